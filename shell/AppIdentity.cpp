@@ -1,0 +1,28 @@
+#include "AppIdentity.h"
+
+#include "KXLogFile.h"
+#include "QProjectConfig.h"
+
+#include <QCoreApplication>
+
+namespace zvapp {
+
+void setupIdentity()
+{
+    QCoreApplication::setOrganizationName("Zenvora");
+    QCoreApplication::setApplicationName("Zenvora Screen Recorder");
+    QProjectConfig* cfg = QProjectConfig::getProjectConfig();
+    cfg->setCompanyName("Zenvora");
+    cfg->setProjectName("Zenvora Screen Recorder");
+    cfg->setProjectShortName("ZSR");
+    cfg->setProjectVersionName("");
+}
+
+bool openLog()
+{
+    KXLogEnable(true);
+    const QByteArray folder = QZVProjectPath::getLogFilePath().toUtf8();
+    return KXLogInit(folder.constData(), "log.txt");
+}
+
+} // namespace zvapp

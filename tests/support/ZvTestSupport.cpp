@@ -1,0 +1,159 @@
+#include "ZvTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace zvtest {
+
+namespace {
+const char* const kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
+                             "TMPDIR"};
+}
+
+TempHome::TempHome()
+{
+    for (const char* v : kVars)
+        m_saved.append({v, qgetenv(v)});
+    const QString p = m_dir.path();
+    QDir().mkpath(p + "/.local/share");
+    QDir().mkpath(p + "/.config");
+    QDir().mkpath(p + "/.cache");
+    QDir().mkpath(p + "/Documents");
+    QDir().mkpath(p + "/tmp");
+    qputenv("HOME", p.toUtf8());
+    qputenv("XDG_DATA_HOME", (p + "/.local/share").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (p + "/.config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (p + "/.cache").toUtf8());
+    qputenv("XDG_DOCUMENTS_DIR", (p + "/Documents").toUtf8());
+    qputenv("TMPDIR", (p + "/tmp").toUtf8());
+}
+
+TempHome::~TempHome()
+{
+    for (const auto& kv : m_saved) {
+        if (kv.second.isEmpty())
+            qunsetenv(kv.first.constData());
+        else
+            qputenv(kv.first.constData(), kv.second);
+    }
+}
+
+QString TempHome::appDataBase() const
+{
+    return m_dir.path() + "/.local/share";
+}
+
+RunResult run(const QString& program, const QStringList& args, int timeoutMs, const QByteArray& stdinData,
+              const QString& workDir)
+{
+    RunResult r;
+    QProcess p;
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start(program, args);
+    if (!p.waitForStarted(10000)) {
+        r.err = "could not start " + program.toUtf8();
+        return r;
+    }
+    if (!stdinData.isEmpty())
+        p.write(stdinData);
+    p.closeWriteChannel();
+    r.finished = p.waitForFinished(timeoutMs);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(2000);
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+bool haveProgram(const QString& program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+QString readFile(const QString& path)
+{
+    return QString::fromUtf8(readBytes(path));
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(data) == data.size();
+}
+
+QStringList readLines(const QString& path)
+{
+    QString text = readFile(path);
+    if (text.endsWith('\n'))
+        text.chop(1);
+    return text.isEmpty() ? QStringList() : text.split('\n');
+}
+
+QDomDocument loadXml(const QString& path, QString* error)
+{
+    QDomDocument doc;
+    QString msg;
+    if (!doc.setContent(readBytes(path), &msg)) {
+        if (error)
+            *error = msg;
+        return QDomDocument();
+    }
+    return doc;
+}
+
+QString sourceDir()
+{
+    QString s = qEnvironmentVariable("ZV_TEST_SOURCE_DIR");
+    return s.isEmpty() ? QString(ZV_SOURCE_DIR) : s;
+}
+
+QString binaryDir()
+{
+    QString s = qEnvironmentVariable("ZV_TEST_BINARY_DIR");
+    return s.isEmpty() ? QString(ZV_BINARY_DIR) : s;
+}
+
+QString binDir()
+{
+    return binaryDir() + "/bin";
+}
+
+QString fixturePath(const QString& relative)
+{
+    return sourceDir() + "/tests/fixtures/" + relative;
+}
+
+bool haveDisplay()
+{
+    return QGuiApplication::platformName() == "xcb" && !qEnvironmentVariable("DISPLAY").isEmpty();
+}
+
+bool havePulse()
+{
+    if (!haveProgram("pactl"))
+        return false;
+    RunResult r = run("pactl", {"info"}, 5000);
+    return r.finished && r.exitCode == 0;
+}
+
+} // namespace zvtest

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDomDocument>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace zvtest {
+
+// Points HOME and the XDG_* folders at a fresh temporary folder for the life of
+// the object, and restores the previous values afterwards.
+class TempHome
+{
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return m_dir.path(); }
+    QString appDataBase() const; // $XDG_DATA_HOME
+
+private:
+    QTemporaryDir m_dir;
+    QList<QPair<QByteArray, QByteArray>> m_saved;
+};
+
+// A test fixture that gives every test its own temporary home.
+class TempHomeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_home = std::make_unique<TempHome>(); }
+    void TearDown() override { m_home.reset(); }
+    QString homePath() const { return m_home->path(); }
+    std::unique_ptr<TempHome> m_home;
+};
+
+struct RunResult
+{
+    int exitCode = -1;
+    bool finished = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program with an argument list (never a shell) and waits for it.
+RunResult run(const QString& program, const QStringList& args, int timeoutMs = 60000,
+              const QByteArray& stdinData = QByteArray(), const QString& workDir = QString());
+bool haveProgram(const QString& program);
+
+QString readFile(const QString& path);
+QByteArray readBytes(const QString& path);
+bool writeFile(const QString& path, const QByteArray& data);
+QStringList readLines(const QString& path);
+// Parses an XML file; an empty document when it does not parse.
+QDomDocument loadXml(const QString& path, QString* error = nullptr);
+
+QString sourceDir();   // the repository
+QString binaryDir();   // the build tree
+QString binDir();      // build/bin, where the executables are
+QString fixturePath(const QString& relative); // tests/fixtures/<relative>
+
+bool haveDisplay();    // a real X display (not offscreen)
+bool havePulse();      // the test PulseAudio server answers
+
+} // namespace zvtest
+
+#define ZV_REQUIRE_DISPLAY()                                              \
+    do {                                                                  \
+        if (!zvtest::haveDisplay())                                       \
+            GTEST_SKIP() << "no X display (run through scripts/test)";    \
+    } while (0)
+
+#define ZV_REQUIRE_PULSE()                                                \
+    do {                                                                  \
+        if (!zvtest::havePulse())                                         \
+            GTEST_SKIP() << "no PulseAudio server (run through scripts/test)"; \
+    } while (0)
+
+#define ZV_REQUIRE_PROGRAM(p)                                             \
+    do {                                                                  \
+        if (!zvtest::haveProgram(p))                                      \
+            GTEST_SKIP() << "missing program " << (p);                    \
+    } while (0)
