@@ -1,0 +1,28 @@
+// Test hooks of the engine (not part of the application's interface).
+#pragma once
+
+#include "kxcodec_dispatch.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace kxcodec_testing {
+
+// The real engine's table, and the one the exported functions use now.
+const KXCodecDispatch* realDispatch();
+const KXCodecDispatch* activeDispatch();
+// Route every KXCodec_ call through another table (null restores the real engine).
+void installDispatch(const KXCodecDispatch* table);
+void restoreRealEngine();
+
+// Replace the monotonic clock (microseconds) of recorders and players.
+void setClock(std::function<int64_t()> clock);
+void clearClock();
+
+// Players behave as if no sound server answered.
+void setNoSoundOutput(bool on);
+
+// Live engine objects of one family ("Stream", "Frame", ...), or of all with null.
+int liveObjects(const char* family);
+
+}  // namespace kxcodec_testing
