@@ -56,25 +56,39 @@ function(zv_add_test name)
         target_precompile_headers(${name} REUSE_FROM zv_pch)
     endif()
     add_dependencies(${name} zv_resources)
-    set(env "ZV_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "ZV_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
-    set(locks "")
+    # The test environment is set by the binary itself before main() runs:
+    # list-valued ctest properties do not survive test discovery.
     if(A_XVFB)
-        list(APPEND env "QT_QPA_PLATFORM=xcb")
-        list(APPEND locks display)
+        set(qpa xcb)
     else()
-        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+        set(qpa offscreen)
     endif()
-    if(A_PULSE)
-        list(APPEND locks pulse)
+    set(envsrc ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cpp)
+    file(CONFIGURE OUTPUT ${envsrc} CONTENT [=[
+#include <cstdlib>
+namespace {
+struct ZvTestEnv
+{
+    ZvTestEnv()
+    {
+        setenv("ZV_TEST_SOURCE_DIR", "@CMAKE_SOURCE_DIR@", 0);
+        setenv("ZV_TEST_BINARY_DIR", "@CMAKE_BINARY_DIR@", 0);
+        setenv("QT_QPA_PLATFORM", "@qpa@", 1);
+    }
+} zvTestEnv;
+}
+]=] @ONLY)
+    target_sources(${name} PRIVATE ${envsrc})
+    set(props TIMEOUT 300)
+    if(A_TIMEOUT)
+        set(props TIMEOUT ${A_TIMEOUT})
     endif()
-    if(A_SERIAL)
-        list(APPEND locks serial)
-    endif()
-    if(NOT A_TIMEOUT)
-        set(A_TIMEOUT 300)
+    # Display, sound-server and serial tests take one shared lock.
+    if(A_XVFB OR A_PULSE OR A_SERIAL)
+        list(APPEND props RESOURCE_LOCK zv_shared_env)
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${env}" RESOURCE_LOCK "${locks}" TIMEOUT ${A_TIMEOUT})
+        PROPERTIES ${props})
 endfunction()

@@ -1,0 +1,167 @@
+#include "QtLocalPeer.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+
+#include <unistd.h>
+
+const char* QtLocalPeer::ack = "ack";
+int QtLocalPeer::receiveTimeoutMs = 5000;
+
+namespace {
+const char* kPending = "zvPendingLength";
+const char* kBuffer = "zvBuffer";
+}
+
+QString QtLocalPeer::checkSocketName(QString& id, bool pathMode)
+{
+    QString prefix = id;
+    const bool usePath = id.isEmpty() || pathMode;
+    if (id.isEmpty())
+        id = QCoreApplication::applicationFilePath();
+    if (usePath) {
+        id.replace('\\', '/');
+        prefix = id.section('/', -1);
+    }
+    prefix.remove(QRegularExpression("[^a-zA-Z]"));
+    prefix.truncate(6);
+    const QByteArray idc = id.toUtf8();
+    const quint16 sum = qChecksum(idc.constData(), uint(idc.size()));
+    return QLatin1String("qtsingleapp-") + prefix + QLatin1Char('-') + QString::number(sum, 16) + QLatin1Char('-') +
+           QString::number(::getuid(), 16);
+}
+
+QtLocalPeer::QtLocalPeer(QObject* parent, const QString& appId) : QObject(parent), m_id(appId)
+{
+    m_socketName = checkSocketName(m_id, false);
+    m_server = new QLocalServer(this);
+    // Only this user may connect.
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_lockFile.setFileName(QDir(QDir::tempPath()).absolutePath() + QLatin1Char('/') + m_socketName +
+                           QLatin1String("-lockfile"));
+    m_lockFile.open(QIODevice::ReadWrite);
+}
+
+bool QtLocalPeer::isClient()
+{
+    if (m_lockFile.isLocked())
+        return false;
+    if (!m_lockFile.lock(QtLP_Private::QtLockedFile::WriteLock, false))
+        return true;
+    bool ok = m_server->listen(m_socketName);
+    if (!ok && m_server->serverError() == QAbstractSocket::AddressInUseError) {
+        QFile::remove(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + m_socketName);
+        ok = m_server->listen(m_socketName);
+    }
+    if (!ok)
+        qWarning("QtSingleCoreApplication: listen on local socket failed, %s", qPrintable(m_server->errorString()));
+    QObject::connect(m_server, &QLocalServer::newConnection, this, &QtLocalPeer::receiveConnection);
+    return false;
+}
+
+bool QtLocalPeer::sendMessage(const QString& message, int timeout)
+{
+    if (!isClient())
+        return false;
+    return sendMessageToSocket(m_socketName, message, timeout);
+}
+
+bool QtLocalPeer::sendMessageToSocket(QString socketName, const QString& message, int timeout)
+{
+    if (socketName.isEmpty())
+        return false;
+    QLocalSocket socket;
+    bool connected = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        socket.connectToServer(socketName);
+        connected = socket.waitForConnected(timeout / 2);
+        if (connected || attempt == 1)
+            break;
+        QThread::msleep(250);
+    }
+    if (!connected)
+        return false;
+    const QByteArray utf8 = message.toUtf8();
+    QDataStream ds(&socket);
+    ds.writeBytes(utf8.constData(), uint(utf8.size()));
+    if (!socket.waitForBytesWritten(timeout))
+        return false;
+    if (!socket.waitForReadyRead(timeout))
+        return false;
+    // The receiver may send "ack" in more than one piece.
+    QByteArray reply = socket.read(qstrlen(ack));
+    while (reply.size() < int(qstrlen(ack)) && socket.waitForReadyRead(timeout))
+        reply += socket.read(qstrlen(ack) - reply.size());
+    return reply == ack;
+}
+
+void QtLocalPeer::receiveConnection()
+{
+    // Every pending connection is read on its own, without blocking the GUI:
+    // a silent or oversized sender is dropped after a short time.
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        socket->setProperty(kPending, -1);
+        QPointer<QLocalSocket> guard(socket);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(receiveTimeoutMs, this, [guard] {
+            if (guard && guard->property(kPending).toLongLong() != -2) {
+                qWarning("QtLocalPeer: Message reception failed %s", "timed out");
+                guard->abort();
+                guard->deleteLater();
+            }
+        });
+        if (socket->bytesAvailable() > 0)
+            readFrom(socket);
+    }
+}
+
+void QtLocalPeer::readFrom(QLocalSocket* socket)
+{
+    qint64 pending = socket->property(kPending).toLongLong();
+    if (pending == -2)
+        return; // already answered
+    QByteArray buffer = socket->property(kBuffer).toByteArray();
+    if (pending == -1) {
+        if (socket->bytesAvailable() < 4)
+            return;
+        QDataStream ds(socket);
+        quint32 len = 0;
+        ds >> len;
+        if (len > MaxMessageSize) {
+            qWarning("QtLocalPeer: Message reception failed %s", "message too large");
+            socket->setProperty(kPending, -2);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        pending = len;
+        socket->setProperty(kPending, pending);
+    }
+    buffer += socket->read(pending - buffer.size());
+    if (socket->error() != QLocalSocket::UnknownSocketError && socket->error() != QLocalSocket::PeerClosedError) {
+        qWarning("QtLocalPeer: Message reception failed %s", qPrintable(socket->errorString()));
+        socket->setProperty(kPending, -2);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (buffer.size() < pending) {
+        socket->setProperty(kBuffer, buffer);
+        return;
+    }
+    socket->setProperty(kPending, -2);
+    const int zero = buffer.indexOf('\0');
+    const QString message = QString::fromUtf8(zero >= 0 ? buffer.left(zero) : buffer);
+    socket->write(ack, qstrlen(ack));
+    socket->waitForBytesWritten(1000);
+    socket->disconnectFromServer();
+    emit messageReceived(message);
+}
