@@ -1,0 +1,242 @@
+#include "AudioTagApe.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const uint32_t MaxTag = 0x1000000;
+const uint32_t MaxValue = 0x800000;
+const char* const Keys[10] = {"Title", "Artist", "Album", "Genre", "Year", "Track", "Comment", "Copyright", "Lyrics",
+                              "Cover Art (front)"};
+
+uint32_t le32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+void putLE32(std::vector<unsigned char>& v, uint32_t x)
+{
+    for (int i = 0; i < 4; ++i)
+        v.push_back((x >> (8 * i)) & 0xFF);
+}
+
+struct Footer
+{
+    uint32_t version, size, count, flags;
+};
+
+bool readFooter(AudioTagStream* s, int64_t at, Footer& f)
+{
+    unsigned char b[32];
+    if (at < 0 || !StreamReadAt(s, at, b, 32) || std::memcmp(b, "APETAGEX", 8) != 0)
+        return false;
+    f.version = le32(b + 8);
+    f.size = le32(b + 12);
+    f.count = le32(b + 16);
+    f.flags = le32(b + 20);
+    return f.version <= 2000 && f.size >= 32 && f.size - 32 <= MaxTag && f.count <= 65536;
+}
+
+int keyId(const std::string& key)
+{
+    for (int i = 0; i < 9; ++i)
+        if (strcasecmp(key.c_str(), Keys[i]) == 0)
+            return i;
+    if (key.size() >= 9 && strncasecmp(key.c_str(), "Cover Art", 9) == 0
+        && (key.size() == 9 || key[9] == ' ' || key[9] == '('))
+        return AudioTagItem_CoverArt;
+    return -1;
+}
+
+void header(std::vector<unsigned char>& v, uint32_t size, uint32_t count, uint32_t flags)
+{
+    const char* m = "APETAGEX";
+    v.insert(v.end(), m, m + 8);
+    putLE32(v, 2000);
+    putLE32(v, size);
+    putLE32(v, count);
+    putLE32(v, flags);
+    v.insert(v.end(), 8, 0);
+}
+
+} // namespace
+
+AudioTagApeBlock::AudioTagApeBlock(AudioTagStream* stream, int* result)
+    : m_stream(stream)
+{
+    int r = parse();
+    if (result)
+        *result = r;
+}
+
+AudioTagApeBlock::~AudioTagApeBlock()
+{
+    delete m_items;
+}
+
+int AudioTagApeBlock::Reload()
+{
+    return parse();
+}
+
+int64_t AudioTagApeBlock::tagEnd()
+{
+    int64_t end = m_stream->Length();
+    char magic[3];
+    if (end >= 128 && StreamReadAt(m_stream, end - 128, magic, 3) && std::memcmp(magic, "TAG", 3) == 0)
+        end -= 128;
+    return end;
+}
+
+int AudioTagApeBlock::parse()
+{
+    delete m_items;
+    m_items = new AudioTagItemList(20);
+    m_start = 0;
+    m_total = 0;
+    if (!m_stream)
+        return -1;
+    AudioTagStreamView view(m_stream);
+    int64_t end = tagEnd();
+    if (end < 32)
+        return 0;
+    Footer f;
+    if (!readFooter(&view, end - 32, f) || (f.flags & (1u << 29)))
+        return 0;
+    int64_t total = int64_t(f.size) + ((f.flags & (1u << 31)) ? 32 : 0);
+    if (total > end)
+        return 0;
+    if (f.flags & (1u << 31)) {
+        Footer h;
+        if (!readFooter(&view, end - total, h) || !(h.flags & (1u << 29)))
+            return 0;
+        f.version = h.version;
+        f.size = h.size;
+        f.count = h.count;
+        if (int64_t(f.size) + 32 > total)
+            return 0;
+    }
+    m_start = end - total;
+    m_total = total;
+    int64_t pos = end - int64_t(f.size);
+    if (pos < 0 || view.Seek(pos) != pos)
+        return 0;
+    const int64_t areaEnd = end - 32;
+    for (uint32_t i = 0; i < f.count && pos < areaEnd; ++i) {
+        unsigned char ih[8];
+        if (pos + 8 > areaEnd || view.Read(ih, 8) != 8)
+            break;
+        pos += 8;
+        uint32_t valueSize = le32(ih), flags = le32(ih + 4);
+        (void)flags;
+        std::string key;
+        bool terminated = false;
+        while (pos < areaEnd) {
+            char c;
+            if (view.Read(&c, 1) != 1)
+                break;
+            ++pos;
+            if (c == 0) {
+                terminated = true;
+                break;
+            }
+            if (key.size() < 32)
+                key += c;
+        }
+        if (!terminated || int64_t(valueSize) > areaEnd - pos)
+            break;
+        int id = keyId(key);
+        if (id < 0 || valueSize < 1 || valueSize > MaxValue) {
+            pos += valueSize;
+            if (view.Seek(pos) != pos)
+                break;
+            continue;
+        }
+        std::vector<char> value(valueSize + 4, 0);
+        if (view.Read(value.data(), int(valueSize)) != int(valueSize))
+            break;
+        pos += valueSize;
+        if (id == AudioTagItem_CoverArt) {
+            size_t nameEnd = 0;
+            while (nameEnd < valueSize && value[nameEnd] != 0)
+                ++nameEnd;
+            if (nameEnd + 1 < valueSize)
+                m_items->AddPicture(6, id, int(valueSize - nameEnd - 1), value.data() + nameEnd + 1);
+        } else {
+            m_items->AddText(6, id, f.version < 2000 ? AudioTagEnc_Detect : AudioTagEnc_Utf8, value.data());
+        }
+    }
+    return 0;
+}
+
+int AudioTagApeBlock::Write()
+{
+    if (!m_stream || !m_items)
+        return -1;
+    AudioTagKeptItems kept = AudioTagPruneItems(m_items, 9, true);
+    std::vector<unsigned char> items;
+    uint32_t count = 0;
+    for (int k = 0; k < kept.count; ++k) {
+        int id = kept.order[k];
+        const AudioTagItem& it = kept.byId[id];
+        if (id == AudioTagItem_CoverArt) {
+            AudioTagImageKind kind = AudioTagItemList::ImageKind(it.data, it.size);
+            const char* name = kind == AudioTagImage_Png ? "conver.png"
+                : kind == AudioTagImage_Gif              ? "conver.gif"
+                : kind == AudioTagImage_Bmp              ? "conver.bmp"
+                                                         : "conver.jpg";
+            if (uint64_t(it.size) + 11 > MaxValue)
+                return -1; // larger than any reader accepts: refused, not cut
+            putLE32(items, uint32_t(it.size) + 11);
+            putLE32(items, 2);
+            const char* key = Keys[9];
+            items.insert(items.end(), key, key + std::strlen(key) + 1);
+            items.insert(items.end(), name, name + 11);
+            const unsigned char* d = static_cast<const unsigned char*>(it.data);
+            items.insert(items.end(), d, d + it.size);
+        } else {
+            int len = 0;
+            char* text = AudioTagItemList::ConvertText(static_cast<const wchar_t*>(it.data), AudioTagEnc_Utf8, &len);
+            if (!text)
+                continue;
+            putLE32(items, uint32_t(len));
+            putLE32(items, 0);
+            items.insert(items.end(), Keys[id], Keys[id] + std::strlen(Keys[id]) + 1);
+            items.insert(items.end(), text, text + len);
+            std::free(text);
+        }
+        ++count;
+    }
+    if (count == 0) {
+        if (m_total == 0)
+            return 1;
+        if (ResizeStreamRegion(m_stream, m_start, m_total, 0) != 0)
+            return -1;
+        m_start = 0;
+        m_total = 0;
+        return 0;
+    }
+    if (items.size() + 32 > MaxTag)
+        return -1;
+    const uint32_t size = uint32_t(items.size() + 32);
+    std::vector<unsigned char> tag;
+    header(tag, size, count, 0xA0000000u);
+    tag.insert(tag.end(), items.begin(), items.end());
+    header(tag, size, count, 0x80000000u);
+    int64_t at = m_start, oldTotal = m_total;
+    if (m_total == 0) {
+        at = tagEnd();
+        if (at < 0)
+            return -1;
+    }
+    if (ResizeStreamRegion(m_stream, at, oldTotal, int64_t(tag.size())) != 0)
+        return -1;
+    if (!StreamWriteAt(m_stream, at, tag.data(), int(tag.size())))
+        return -1;
+    m_start = at;
+    m_total = int64_t(tag.size());
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "AudioTagBlock.h"
+
+// APEv1/APEv2 tags at the end of a file, in front of an ID3v1 tag when one is
+// there; written as APEv2 with header and footer.
+class AudioTagApeBlock : public AudioTagBlock
+{
+public:
+    AudioTagApeBlock(AudioTagStream* stream, int* result);
+    ~AudioTagApeBlock() override;
+    int Reload() override;
+    int Write() override;
+    AudioTagItemList* Items() override { return m_items; }
+
+private:
+    int parse();
+    int64_t tagEnd();
+
+    AudioTagStream* m_stream;
+    AudioTagItemList* m_items = nullptr;
+    int64_t m_start = 0;
+    int64_t m_total = 0;
+};

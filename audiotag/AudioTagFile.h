@@ -1,0 +1,76 @@
+#pragma once
+
+#include "AudioTagBlock.h"
+#include "AudioTagItem.h"
+#include "AudioTagStream.h"
+
+// The operations of a tag file, in the order callers rely on. Results are 0
+// for success and -1 for failure unless said otherwise.
+class AudioTagFileBase
+{
+public:
+    virtual int Open(const wchar_t* path) = 0;
+    virtual int OpenStream(AudioTagStream* stream) = 0;
+    virtual int Close() = 0;
+    virtual int ContainerType() = 0;
+    virtual int Save() = 0;
+    virtual int ItemCount() = 0;
+    virtual AudioTagItem GetItem(int index) = 0;
+    virtual int SetItem(int index, AudioTagItem item) = 0;
+    virtual int SetItemsById(int id, AudioTagItem item) = 0;
+    virtual int AddItem(AudioTagItem item) = 0;
+    virtual int RemoveItem(int index) = 0;
+    virtual int ClearBlock(int slot) = 0;
+    virtual int RemoveItemsById(int id) = 0;
+    virtual int ClearItems() = 0;
+    virtual ~AudioTagFileBase() = default;
+};
+
+// Recognises the container of a file, holds one block per tag format it can
+// carry, and writes the changed blocks back in a fixed order.
+class AudioTagFile : public AudioTagFileBase
+{
+public:
+    AudioTagFile();
+    ~AudioTagFile() override;
+    AudioTagFile(const AudioTagFile&) = delete;
+    AudioTagFile& operator=(const AudioTagFile&) = delete;
+
+    int Open(const wchar_t* path) override;
+    int OpenStream(AudioTagStream* stream) override;
+    int Close() override;
+    int ContainerType() override;
+    // Unlike a silent save, reports -1 when any block failed to write.
+    int Save() override;
+    int ItemCount() override;
+    AudioTagItem GetItem(int index) override;
+    int SetItem(int index, AudioTagItem item) override;
+    int SetItemsById(int id, AudioTagItem item) override;
+    int AddItem(AudioTagItem item) override;
+    int RemoveItem(int index) override;
+    int ClearBlock(int slot) override;
+    int RemoveItemsById(int id) override;
+    int ClearItems() override;
+
+    // The block in a slot, null when empty (for tools and tests).
+    AudioTagBlock* Block(int slot) const;
+
+private:
+    AudioTagBlock* buildContainerBlock(int container, AudioTagStream* stream);
+    int orderOf(int (&slots)[AudioTagSlot_Count]) const;
+    bool locate(int index, int& slot, int& local) const;
+
+    AudioTagFileStream* m_ownStream = nullptr;
+    AudioTagBlock* m_blocks[AudioTagSlot_Count] = {};
+    int m_dirty[AudioTagSlot_Count] = {};
+    int m_container = -1;
+    int m_hint = -1;
+};
+
+extern "C" {
+AudioTagFile* CreateAudioTagFile();
+void DestroyAudioTagFile(AudioTagFile* file);
+}
+
+// The slot a container keeps its own block in.
+int AudioTagContainerSlot(int container);

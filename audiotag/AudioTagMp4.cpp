@@ -1,0 +1,509 @@
+#include "AudioTagMp4.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int64_t MaxItem = 0x800008;
+
+struct AtomName
+{
+    int id;
+    const char* type;
+};
+// The first entry of each id is the atom written.
+const AtomName Atoms[] = {
+    {0, "\xA9nam"}, {1, "\xA9" "ART"}, {1, "\xA9" "aut"}, {2, "\xA9" "alb"}, {3, "\xA9gen"}, {3, "gnre"},
+    {4, "\xA9" "day"}, {5, "trkn"}, {6, "\xA9" "cmt"}, {6, "\xA9inf"}, {6, "\xA9" "des"}, {7, "\xA9" "cpy"},
+    {7, "cprt"}, {8, "\xA9lyr"}, {9, "covr"}, {10, "aART"}, {11, "\xA9wrt"}, {12, "\xA9grp"}, {13, "disk"},
+};
+
+int atomId(const unsigned char* type)
+{
+    for (const AtomName& a : Atoms)
+        if (std::memcmp(a.type, type, 4) == 0)
+            return a.id;
+    return -1;
+}
+
+const char* atomFor(int id)
+{
+    for (const AtomName& a : Atoms)
+        if (a.id == id)
+            return a.type;
+    return nullptr;
+}
+
+uint32_t be32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+uint64_t be64(const unsigned char* p)
+{
+    return (uint64_t(be32(p)) << 32) | be32(p + 4);
+}
+void putBE32(unsigned char* p, uint32_t v)
+{
+    p[0] = v >> 24;
+    p[1] = (v >> 16) & 0xFF;
+    p[2] = (v >> 8) & 0xFF;
+    p[3] = v & 0xFF;
+}
+void putBE64(unsigned char* p, uint64_t v)
+{
+    putBE32(p, uint32_t(v >> 32));
+    putBE32(p + 4, uint32_t(v));
+}
+void appendBE32(std::vector<unsigned char>& v, uint32_t x)
+{
+    unsigned char b[4];
+    putBE32(b, x);
+    v.insert(v.end(), b, b + 4);
+}
+void appendType(std::vector<unsigned char>& v, const char* t)
+{
+    v.insert(v.end(), t, t + 4);
+}
+
+bool printableType(const unsigned char* t)
+{
+    for (int i = 0; i < 4; ++i)
+        if (t[i] < 0x20 || t[i] > 0x7E)
+            return false;
+    return true;
+}
+
+bool knownFirstType(const unsigned char* t)
+{
+    static const char* const types[] = {"ftyp", "moov", "mdat", "free", "junk", "skip",
+                                        "wide", "pnot", "udta", "pict", "uuid", "prfl"};
+    for (const char* k : types)
+        if (std::memcmp(k, t, 4) == 0)
+            return true;
+    return false;
+}
+
+// The first child of the given type inside [start, end), 32-bit sizes only.
+bool findChild(AudioTagStream* s, int64_t start, int64_t end, const char* type, int64_t& off, int64_t& size)
+{
+    int64_t pos = start;
+    unsigned char h[8];
+    while (pos + 8 <= end) {
+        if (!StreamReadAt(s, pos, h, 8))
+            return false;
+        int64_t sz = be32(h);
+        if (sz < 8 || pos + sz > end)
+            return false;
+        if (std::memcmp(h + 4, type, 4) == 0) {
+            off = pos;
+            size = sz;
+            return true;
+        }
+        pos += sz;
+    }
+    return false;
+}
+
+void addValueText(AudioTagItemList* list, int id, std::vector<char>& v)
+{
+    v.insert(v.end(), 4, 0);
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(v.data());
+    size_t n = v.size() - 4;
+    if (n >= 2 && u[0] == 0xFE && u[1] == 0xFF)
+        list->AddText(4, id, AudioTagEnc_Utf16BE, v.data() + 2);
+    else if (n >= 2 && u[0] == 0xFF && u[1] == 0xFE)
+        list->AddText(4, id, AudioTagEnc_Utf16LE, v.data() + 2);
+    else
+        list->AddText(4, id, AudioTagEnc_Detect, v.data());
+}
+
+void readValue(AudioTagStream* s, AudioTagItemList* list, const unsigned char* type, int id, int64_t n)
+{
+    if (n <= 0 || n > MaxItem)
+        return;
+    if (type[0] == 0xA9 || std::memcmp(type, "aART", 4) == 0) {
+        std::vector<char> v(static_cast<size_t>(n));
+        if (StreamReadFull(s, v.data(), int(n)))
+            addValueText(list, id, v);
+    } else if (std::memcmp(type, "gnre", 4) == 0) {
+        unsigned char g[2];
+        // The stored value counts from 1 (ID3v1 index + 1).
+        if (n > 1 && StreamReadFull(s, g, 2) && g[1] > 0)
+            list->AddGenreIndex(4, g[1] - 1);
+    } else if (std::memcmp(type, "trkn", 4) == 0 || std::memcmp(type, "disk", 4) == 0) {
+        unsigned char b[6] = {0};
+        if (n < 4 || !StreamReadFull(s, b, 4))
+            return;
+        int number = (b[2] << 8) | b[3], total = 0;
+        if (n > 5 && StreamReadFull(s, b + 4, 2))
+            total = (b[4] << 8) | b[5];
+        char text[32];
+        if (total)
+            std::snprintf(text, sizeof text, "%d/%d", number, total);
+        else
+            std::snprintf(text, sizeof text, "%d", number);
+        list->AddText(4, id, AudioTagEnc_Legacy, text);
+    } else if (std::memcmp(type, "cprt", 4) == 0) {
+        unsigned char lang[2];
+        if (n < 2 || !StreamReadFull(s, lang, 2))
+            return;
+        std::vector<char> v(size_t(n - 2));
+        if (StreamReadFull(s, v.data(), int(n - 2)))
+            addValueText(list, id, v);
+    } else if (std::memcmp(type, "covr", 4) == 0) {
+        std::vector<char> v(static_cast<size_t>(n));
+        if (StreamReadFull(s, v.data(), int(n)))
+            list->AddPicture(4, id, int(n), v.data());
+    }
+}
+
+} // namespace
+
+AudioTagMp4Block::AudioTagMp4Block(AudioTagStream* stream, int* result)
+    : m_stream(stream)
+{
+    int r = parse();
+    if (result)
+        *result = r;
+}
+
+AudioTagMp4Block::~AudioTagMp4Block()
+{
+    delete m_items;
+}
+
+int AudioTagMp4Block::Reload()
+{
+    return parse();
+}
+
+int AudioTagMp4Block::parse()
+{
+    delete m_items;
+    m_items = nullptr;
+    m_moovOffset = m_moovSize = m_udtaOffset = m_udtaSize = 0;
+    m_moovExtra = 0;
+    if (!m_stream)
+        return -1;
+    AudioTagStreamView view(m_stream);
+    const int64_t L = view.Length();
+    unsigned char h[16];
+    int64_t pos = 0;
+    bool first = true;
+    bool found = false;
+    while (pos + 8 <= L) {
+        if (!StreamReadAt(&view, pos, h, 8))
+            break;
+        int64_t size = be32(h);
+        int extra = 0;
+        if (size == 1) {
+            if (!StreamReadFull(&view, h + 8, 8))
+                break;
+            size = int64_t(be64(h + 8));
+            extra = 8;
+            if (size < 16)
+                break;
+        } else if (size < 8) {
+            break;
+        }
+        if (size > L - pos || size < 0)
+            break;
+        if (first && !knownFirstType(h + 4))
+            return -1;
+        first = false;
+        if (!printableType(h + 4))
+            break;
+        if (std::memcmp(h + 4, "moov", 4) == 0) {
+            m_moovOffset = pos;
+            m_moovSize = size;
+            m_moovExtra = extra;
+            found = true;
+            break;
+        }
+        pos += size;
+    }
+    if (!found)
+        return -1;
+    m_items = new AudioTagItemList(20);
+    const int64_t moovEnd = m_moovOffset + m_moovSize;
+    int64_t udta, udtaSize;
+    if (!findChild(&view, m_moovOffset + 8 + m_moovExtra, moovEnd, "udta", udta, udtaSize))
+        return 0;
+    m_udtaOffset = udta;
+    m_udtaSize = udtaSize;
+    const int64_t udtaEnd = udta + udtaSize;
+    pos = udta + 8;
+    while (pos + 8 <= udtaEnd) {
+        if (!StreamReadAt(&view, pos, h, 8))
+            break;
+        int64_t size = be32(h);
+        if (size < 8 || pos + size > udtaEnd)
+            break;
+        int id = atomId(h + 4);
+        if (std::memcmp(h + 4, "meta", 4) == 0 && size > 11) {
+            int64_t ilst, ilstSize;
+            if (findChild(&view, pos + 12, pos + size, "ilst", ilst, ilstSize)) {
+                int64_t ip = ilst + 8;
+                const int64_t ilstEnd = ilst + ilstSize;
+                while (ip + 8 <= ilstEnd) {
+                    unsigned char ih[8];
+                    if (!StreamReadAt(&view, ip, ih, 8))
+                        break;
+                    int64_t isz = be32(ih);
+                    if (isz < 8 || ip + isz > ilstEnd)
+                        break;
+                    int iid = atomId(ih + 4);
+                    if (iid >= 0 && isz >= 16 && isz <= MaxItem) {
+                        int64_t dp = ip + 8;
+                        while (dp + 8 <= ip + isz) {
+                            unsigned char dh[8];
+                            if (!StreamReadAt(&view, dp, dh, 8))
+                                break;
+                            int64_t dsz = be32(dh);
+                            if (dsz < 8 || dp + dsz > ip + isz)
+                                break;
+                            if (std::memcmp(dh + 4, "data", 4) == 0 && dsz > 16) {
+                                if (view.Seek(dp + 16) == dp + 16)
+                                    readValue(&view, m_items, ih + 4, iid, dsz - 16);
+                                break;
+                            }
+                            dp += dsz;
+                        }
+                    }
+                    ip += isz;
+                }
+            }
+        } else if (id >= 0 && size >= 13 && size <= MaxItem) {
+            if (view.Seek(pos + 12) == pos + 12)
+                readValue(&view, m_items, h + 4, id, size - 12);
+        }
+        pos += size;
+    }
+    return 0;
+}
+
+int AudioTagMp4Block::ShiftChunkOffsets(AudioTagStream* s, int64_t body, int64_t bodyLength, int64_t delta)
+{
+    if (!s)
+        return -1;
+    if (delta == 0 || body + bodyLength >= s->Length())
+        return 0;
+    const int64_t end = body + bodyLength;
+    // Collect the tables first, and check every shifted offset fits, so a
+    // failure leaves the file untouched.
+    struct Table
+    {
+        int64_t entries; // offset of the first entry
+        uint32_t count;
+        bool wide;
+    };
+    std::vector<Table> tables;
+    int64_t pos = body;
+    unsigned char h[8];
+    while (pos + 8 <= end) {
+        if (!StreamReadAt(s, pos, h, 8))
+            return -1;
+        int64_t size = be32(h);
+        if (size < 8 || pos + size > end)
+            break;
+        if (std::memcmp(h + 4, "trak", 4) == 0) {
+            int64_t mdia, mdiaSize, minf, minfSize, stbl, stblSize, co, coSize;
+            if (findChild(s, pos + 8, pos + size, "mdia", mdia, mdiaSize)
+                && findChild(s, mdia + 8, mdia + mdiaSize, "minf", minf, minfSize)
+                && findChild(s, minf + 8, minf + minfSize, "stbl", stbl, stblSize)) {
+                // The first stco or co64 child.
+                int64_t cp = stbl + 8;
+                while (cp + 8 <= stbl + stblSize) {
+                    unsigned char ch[16];
+                    if (!StreamReadAt(s, cp, ch, 8))
+                        return -1;
+                    int64_t csz = be32(ch);
+                    if (csz < 8 || cp + csz > stbl + stblSize)
+                        break;
+                    bool stco = std::memcmp(ch + 4, "stco", 4) == 0, co64 = std::memcmp(ch + 4, "co64", 4) == 0;
+                    if (stco || co64) {
+                        co = cp;
+                        coSize = csz;
+                        if (coSize < 16 || !StreamReadAt(s, co + 8, ch, 8))
+                            return -1;
+                        uint32_t count = be32(ch + 4);
+                        int width = co64 ? 8 : 4;
+                        if (int64_t(count) * width > coSize - 16)
+                            return -1;
+                        tables.push_back({co + 16, count, co64});
+                        break;
+                    }
+                    cp += csz;
+                }
+            }
+        }
+        pos += size;
+    }
+    std::vector<unsigned char> buf;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Table& t : tables) {
+            const int width = t.wide ? 8 : 4;
+            for (uint32_t done = 0; done < t.count;) {
+                uint32_t batch = std::min<uint32_t>(1024, t.count - done);
+                int64_t at = t.entries + int64_t(done) * width;
+                buf.resize(size_t(batch) * width);
+                if (!StreamReadAt(s, at, buf.data(), int(buf.size())))
+                    return -1;
+                bool changed = false;
+                for (uint32_t i = 0; i < batch; ++i) {
+                    unsigned char* e = &buf[size_t(i) * width];
+                    uint64_t v = t.wide ? be64(e) : be32(e);
+                    if (int64_t(v) <= body)
+                        continue;
+                    int64_t nv = int64_t(v) + delta;
+                    if (nv < 0 || (!t.wide && nv > 0xFFFFFFFFll))
+                        return -1; // checked on the first pass, before any write
+                    if (t.wide)
+                        putBE64(e, uint64_t(nv));
+                    else
+                        putBE32(e, uint32_t(nv));
+                    changed = true;
+                }
+                if (pass == 1 && changed && !StreamWriteAt(s, at, buf.data(), int(buf.size())))
+                    return -1;
+                done += batch;
+            }
+        }
+    }
+    return 0;
+}
+
+int AudioTagMp4Block::Write()
+{
+    if (!m_stream || !m_items)
+        return -1;
+    AudioTagKeptItems kept = AudioTagPruneItems(m_items, 13, true);
+
+    // The new ilst.
+    std::vector<unsigned char> ilst;
+    for (int k = 0; k < kept.count; ++k) {
+        int id = kept.order[k];
+        const AudioTagItem& it = kept.byId[id];
+        const char* type = atomFor(id);
+        if (id == AudioTagItem_Track || id == AudioTagItem_Disc) {
+            const wchar_t* text = static_cast<const wchar_t*>(it.data);
+            long number = AudioTagItemList::ParseNumber(text), total = 0;
+            const wchar_t* slash = wcschr(text, L'/');
+            if (slash)
+                total = AudioTagItemList::ParseNumber(slash + 1);
+            if (number < 0 || number > 0xFFFF)
+                number = 0;
+            if (total < 0 || total > 0xFFFF)
+                total = 0;
+            appendBE32(ilst, 32);
+            appendType(ilst, type);
+            appendBE32(ilst, 24);
+            appendType(ilst, "data");
+            appendBE32(ilst, 0);
+            appendBE32(ilst, 0);
+            const unsigned char v[8] = {0, 0, (unsigned char)(number >> 8), (unsigned char)number,
+                                        (unsigned char)(total >> 8), (unsigned char)total, 0, 0};
+            ilst.insert(ilst.end(), v, v + 8);
+        } else if (id == AudioTagItem_CoverArt) {
+            AudioTagImageKind kind = AudioTagItemList::ImageKind(it.data, it.size);
+            uint32_t indicator = kind == AudioTagImage_Png ? 14 : kind == AudioTagImage_Gif ? 15 : kind == AudioTagImage_Bmp ? 27 : 13;
+            appendBE32(ilst, uint32_t(it.size) + 24);
+            appendType(ilst, "covr");
+            appendBE32(ilst, uint32_t(it.size) + 16);
+            appendType(ilst, "data");
+            appendBE32(ilst, indicator);
+            appendBE32(ilst, 0);
+            const unsigned char* d = static_cast<const unsigned char*>(it.data);
+            ilst.insert(ilst.end(), d, d + it.size);
+        } else {
+            int len = 0;
+            char* text = AudioTagItemList::ConvertText(static_cast<const wchar_t*>(it.data), AudioTagEnc_Utf8, &len);
+            if (!text)
+                continue;
+            appendBE32(ilst, uint32_t(len) + 24);
+            appendType(ilst, type);
+            appendBE32(ilst, uint32_t(len) + 16);
+            appendType(ilst, "data");
+            appendBE32(ilst, 1);
+            appendBE32(ilst, 0);
+            ilst.insert(ilst.end(), text, text + len);
+            std::free(text);
+        }
+    }
+
+    // The new udta: the old children that are neither meta nor a value read
+    // into the list (chapters and the like) stay, then the new meta.
+    std::vector<unsigned char> udta(8, 0);
+    std::memcpy(&udta[4], "udta", 4);
+    if (m_udtaSize > 0) {
+        int64_t pos = m_udtaOffset + 8, end = m_udtaOffset + m_udtaSize;
+        unsigned char h[8];
+        while (pos + 8 <= end) {
+            if (!StreamReadAt(m_stream, pos, h, 8))
+                return -1;
+            int64_t size = be32(h);
+            if (size < 8 || pos + size > end)
+                break;
+            if (std::memcmp(h + 4, "meta", 4) != 0 && atomId(h + 4) < 0) {
+                size_t at = udta.size();
+                udta.resize(at + size_t(size));
+                if (!StreamReadAt(m_stream, pos, &udta[at], int(size)))
+                    return -1;
+            }
+            pos += size;
+        }
+    }
+    if (!ilst.empty()) {
+        const uint32_t metaSize = uint32_t(ilst.size() + 8 + 34 + 12);
+        appendBE32(udta, metaSize);
+        appendType(udta, "meta");
+        appendBE32(udta, 0);
+        appendBE32(udta, 34);
+        appendType(udta, "hdlr");
+        appendBE32(udta, 0);
+        appendBE32(udta, 0);
+        appendType(udta, "mdir");
+        appendType(udta, "appl");
+        udta.insert(udta.end(), 10, 0);
+        appendBE32(udta, uint32_t(ilst.size() + 8));
+        appendType(udta, "ilst");
+        udta.insert(udta.end(), ilst.begin(), ilst.end());
+    }
+    int64_t newSize = udta.size() > 8 ? int64_t(udta.size()) : 0;
+    if (newSize > 0xFFFFFFFFll)
+        return -1;
+    if (newSize > 0)
+        putBE32(&udta[0], uint32_t(newSize));
+    if (m_udtaSize == 0 && newSize == 0)
+        return 1;
+
+    const int64_t delta = newSize - m_udtaSize;
+    const int64_t body = m_moovOffset + 8 + m_moovExtra;
+    const int64_t newMoov = m_moovSize + delta;
+    if (m_moovExtra == 0 && newMoov > 0xFFFFFFFFll)
+        return -1;
+    if (ShiftChunkOffsets(m_stream, body, m_moovSize - 8 - m_moovExtra, delta) != 0)
+        return -1;
+    const int64_t at = m_udtaSize > 0 ? m_udtaOffset : m_moovOffset + m_moovSize;
+    if (ResizeStreamRegion(m_stream, at, m_udtaSize, newSize) != 0)
+        return -1;
+    if (newSize > 0 && !StreamWriteAt(m_stream, at, udta.data(), int(newSize)))
+        return -1;
+    unsigned char sz[8];
+    if (m_moovExtra) {
+        putBE64(sz, uint64_t(newMoov));
+        if (!StreamWriteAt(m_stream, m_moovOffset + 8, sz, 8))
+            return -1;
+    } else {
+        putBE32(sz, uint32_t(newMoov));
+        if (!StreamWriteAt(m_stream, m_moovOffset, sz, 4))
+            return -1;
+    }
+    m_moovSize = newMoov;
+    m_udtaOffset = newSize > 0 ? at : 0;
+    m_udtaSize = newSize;
+    return 0;
+}

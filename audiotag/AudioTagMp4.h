@@ -1,0 +1,31 @@
+#pragma once
+
+#include "AudioTagBlock.h"
+
+// iTunes-style metadata of MP4 files: moov/udta/meta/ilst, plus QuickTime
+// text atoms directly under moov/udta.
+class AudioTagMp4Block : public AudioTagBlock
+{
+public:
+    AudioTagMp4Block(AudioTagStream* stream, int* result);
+    ~AudioTagMp4Block() override;
+    int Reload() override;
+    int Write() override;
+    AudioTagItemList* Items() override { return m_items; }
+
+    // Adds delta to every chunk offset of moov's tracks that points behind
+    // moov's body. Returns 0, or -1 when a table cannot be read or written or
+    // an offset would not fit its field (then nothing was changed).
+    static int ShiftChunkOffsets(AudioTagStream* stream, int64_t bodyOffset, int64_t bodyLength, int64_t delta);
+
+private:
+    int parse();
+
+    AudioTagStream* m_stream;
+    AudioTagItemList* m_items = nullptr;
+    int64_t m_moovOffset = 0;
+    int64_t m_moovSize = 0;
+    int m_moovExtra = 0;
+    int64_t m_udtaOffset = 0;
+    int64_t m_udtaSize = 0;
+};

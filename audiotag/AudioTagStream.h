@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <wchar.h>
+
+// A random-access byte stream with 64-bit positions. Every tag block reads and
+// writes its file through one.
+class AudioTagStream
+{
+public:
+    virtual int Read(void* buf, int count) = 0;
+    virtual int Write(const void* buf, int count) = 0;
+    virtual int64_t Length() = 0;
+    virtual int64_t SetLength(int64_t length) = 0;
+    virtual int64_t Tell() = 0;
+    virtual int64_t Seek(int64_t pos) = 0;
+    virtual ~AudioTagStream() = default;
+};
+
+// A file opened by a wide (UTF-32) path. Mode 0 read-only, 1 read-write,
+// 2 read-write created and truncated.
+class AudioTagFileStream : public AudioTagStream
+{
+public:
+    AudioTagFileStream(const wchar_t* path, int mode, int* result);
+    ~AudioTagFileStream() override;
+    int Read(void* buf, int count) override;
+    int Write(const void* buf, int count) override;
+    int64_t Length() override;
+    int64_t SetLength(int64_t length) override;
+    int64_t Tell() override;
+    int64_t Seek(int64_t pos) override;
+
+private:
+    int m_fd = -1;
+};
+
+// A buffered, read-only view for parsers: many small reads cost one read of
+// the inner stream per 4096 bytes. Must not be used after someone else moves
+// the inner stream.
+class AudioTagStreamView : public AudioTagStream
+{
+public:
+    static constexpr int BufferSize = 4096;
+    explicit AudioTagStreamView(AudioTagStream* inner);
+    ~AudioTagStreamView() override;
+    int Read(void* buf, int count) override;
+    int Write(const void* buf, int count) override;
+    int64_t Length() override;
+    int64_t SetLength(int64_t length) override;
+    int64_t Tell() override;
+    int64_t Seek(int64_t pos) override;
+
+private:
+    AudioTagStream* m_inner;
+    unsigned char* m_buf;
+    int m_avail = 0;  // buffered bytes not yet consumed
+    int m_offset = 0; // next unconsumed byte in the buffer
+};
+
+// The inner stream from a base offset on, presented as a stream of its own.
+class AudioTagSubStream : public AudioTagStream
+{
+public:
+    AudioTagSubStream(AudioTagStream* inner, int64_t base);
+    int Read(void* buf, int count) override;
+    int Write(const void* buf, int count) override;
+    int64_t Length() override;
+    int64_t SetLength(int64_t length) override;
+    int64_t Tell() override;
+    int64_t Seek(int64_t pos) override;
+
+private:
+    AudioTagStream* m_inner;
+    int64_t m_base;
+};
+
+// A fixed caller buffer.
+class AudioTagMemoryStream : public AudioTagStream
+{
+public:
+    AudioTagMemoryStream(void* buf, int capacity);
+    int Read(void* buf, int count) override;
+    int Write(const void* buf, int count) override;
+    int64_t Length() override;
+    int64_t SetLength(int64_t length) override;
+    int64_t Tell() override;
+    int64_t Seek(int64_t pos) override;
+
+private:
+    unsigned char* m_buf;
+    int m_capacity;
+    int m_length;
+    int m_pos = 0;
+};
+
+// Grows or shrinks the region [offset, offset + oldLength) to newLength bytes
+// by moving everything behind it. The region's own bytes are left for the
+// caller to write. Returns 0, or -1 when the stream is too short or any read,
+// write or seek of the move falls short (the file is then not truncated).
+int ResizeStreamRegion(AudioTagStream* stream, int64_t offset, int64_t oldLength, int64_t newLength);
+
+// Small helpers the blocks share: exact reads and writes at a position.
+bool StreamReadAt(AudioTagStream* s, int64_t pos, void* buf, int count);
+bool StreamWriteAt(AudioTagStream* s, int64_t pos, const void* buf, int count);
+bool StreamReadFull(AudioTagStream* s, void* buf, int count);
+bool StreamWriteFull(AudioTagStream* s, const void* buf, int count);
+
+// UTF-32 to UTF-8, every code point one to four bytes.
+std::string WideToUtf8(const wchar_t* text);

@@ -1,0 +1,128 @@
+// audiotag: reads and writes the tags of one audio file from the command line.
+//   audiotag dump FILE
+//   audiotag clear FILE
+//   audiotag set FILE key=value...
+//   audiotag cover FILE IMAGE
+#include "AudioTagFile.h"
+#include "AudioTagItemList.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const Keys[AudioTagItem_IdCount] = {"title",   "artist",    "album",  "genre",       "year",
+                                                "track",   "comment",   "copyright", "lyrics",   "cover",
+                                                "albumartist", "composer", "grouping", "disc"};
+const char* const SlotNames[AudioTagSlot_Count] = {"id3v1", "id3v2", "riff", "asf", "mp4", "ogg", "ape", "flac"};
+const char* const ContainerNames[8] = {"wav", "wma", "mp3", "aac", "m4a", "ogg", "ape", "flac"};
+
+std::wstring toWide(const char* utf8)
+{
+    wchar_t* w = AudioTagItemList::DecodeText(utf8, -1, AudioTagEnc_Utf8);
+    std::wstring out = w ? w : L"";
+    std::free(w);
+    return out;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: audiotag dump FILE | clear FILE | set FILE key=value... | cover FILE IMAGE\n"
+                         "keys: title artist album genre year track comment copyright lyrics albumartist composer "
+                         "grouping disc\n");
+    return 2;
+}
+
+int fail(const char* what, const char* path)
+{
+    std::fprintf(stderr, "Error: %s: %s\n", what, path);
+    return 1;
+}
+
+int keyId(const std::string& key)
+{
+    for (int i = 0; i < AudioTagItem_IdCount; ++i)
+        if (key == Keys[i] && i != AudioTagItem_CoverArt)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return usage();
+    const std::string cmd = argv[1];
+    const char* path = argv[2];
+    AudioTagFile* file = CreateAudioTagFile();
+    struct Guard
+    {
+        AudioTagFile* f;
+        ~Guard() { DestroyAudioTagFile(f); }
+    } guard{file};
+    std::wstring wpath = toWide(path);
+    if (wpath.empty() || file->Open(wpath.c_str()) != 0)
+        return fail("cannot open or recognise", path);
+
+    if (cmd == "dump") {
+        std::printf("container: %s\n", ContainerNames[file->ContainerType()]);
+        for (int i = 0; i < file->ItemCount(); ++i) {
+            AudioTagItem it = file->GetItem(i);
+            const char* key = it.id >= 0 && it.id < AudioTagItem_IdCount ? Keys[it.id] : "?";
+            const char* slot = it.block >= 0 && it.block < AudioTagSlot_Count ? SlotNames[it.block] : "?";
+            if (it.type == AudioTagItemType_Text) {
+                char* utf8 = AudioTagItemList::ConvertText(static_cast<const wchar_t*>(it.data), AudioTagEnc_Utf8);
+                std::printf("%s %s=%s\n", slot, key, utf8 ? utf8 : "");
+                std::free(utf8);
+            } else {
+                AudioTagImageKind kind = AudioTagItemList::ImageKind(it.data, it.size);
+                std::printf("%s %s=<%d bytes %s>\n", slot, key, it.size,
+                            kind == AudioTagImage_None ? "unknown" : AudioTagItemList::ImageMime(kind));
+            }
+        }
+        return 0;
+    }
+    if (cmd == "clear") {
+        file->ClearItems();
+    } else if (cmd == "set") {
+        if (argc < 4)
+            return usage();
+        for (int i = 3; i < argc; ++i) {
+            const char* eq = std::strchr(argv[i], '=');
+            int id = eq ? keyId(std::string(argv[i], size_t(eq - argv[i]))) : -1;
+            if (id < 0)
+                return fail("unknown key", argv[i]);
+            std::wstring value = toWide(eq + 1);
+            file->RemoveItemsById(id);
+            if (value.empty())
+                continue;
+            AudioTagItem item{-1, id, AudioTagItemType_Text, int(value.size() * 4), value.c_str()};
+            if (file->AddItem(item) != 0)
+                return fail("cannot add the value", argv[i]);
+        }
+    } else if (cmd == "cover") {
+        if (argc != 4)
+            return usage();
+        std::ifstream in(argv[3], std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            return fail("cannot read", argv[3]);
+        if (AudioTagItemList::ImageKind(bytes.data(), int(bytes.size())) == AudioTagImage_None)
+            return fail("not a PNG, JPEG, GIF or BMP image", argv[3]);
+        file->RemoveItemsById(AudioTagItem_CoverArt);
+        AudioTagItem item{-1, AudioTagItem_CoverArt, AudioTagItemType_Binary, int(bytes.size()), bytes.data()};
+        if (file->AddItem(item) != 0)
+            return fail("cannot add the cover", argv[3]);
+    } else {
+        return usage();
+    }
+    if (file->Save() != 0)
+        return fail("could not write every tag", path);
+    return 0;
+}
