@@ -1,0 +1,705 @@
+// The probe: container, programmes, streams, chapters, tags, cover, packets and
+// thumbnails (as BMP image buffers) of a local file or an engine stream.
+#include "kx_objects.h"
+#include "kx_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace kx {
+
+// Set by the player family: the path or stream an open player plays.
+bool (*playerSourceHook)(void* player, std::string* path, Stream** stream) = nullptr;
+
+namespace {
+
+struct Info : Object {
+    Info() : Object(FamInfo) {}
+    ~Info() { close(); }
+
+    int kind = -1;
+    AVFormatContext* fmt = nullptr;
+    AVIOContext* io = nullptr;
+    AVFormatContext* subFmt = nullptr;  // external subtitles
+    AVIOContext* subIo = nullptr;
+    int programme = 0;
+    std::vector<int> video, audio, subtitle;  // stream indices of the programme
+    int videoSel = 0, audioSel = 0, subtitleSel = 0;
+    bool subtitleExternal = false;
+    int rotationOverride = INT32_MIN, flipOverride = INT32_MIN;
+    std::deque<std::string> strings;  // engine-owned answers, stable addresses
+    PictureRec* cover = nullptr;
+    AVCodecContext* imageDecoder = nullptr;
+    int imageStream = -1;
+
+    void close() {
+        avcodec_free_context(&imageDecoder);
+        imageStream = -1;
+        if (fmt) avformat_close_input(&fmt);
+        closeStreamIO(&io);
+        closeSubtitles();
+        strings.clear();
+        freePicture(cover);
+        cover = nullptr;
+        video.clear();
+        audio.clear();
+        subtitle.clear();
+        programme = videoSel = audioSel = subtitleSel = 0;
+        rotationOverride = flipOverride = INT32_MIN;
+    }
+    void closeSubtitles() {
+        if (subFmt) avformat_close_input(&subFmt);
+        closeStreamIO(&subIo);
+        subtitleExternal = false;
+    }
+
+    const char* keep(const std::string& s) {
+        strings.push_back(s);
+        return strings.back().c_str();
+    }
+
+    void selectProgramme(int index) {
+        programme = index;
+        video.clear();
+        audio.clear();
+        subtitle.clear();
+        std::vector<int> all;
+        if (fmt->nb_programs > 0 && unsigned(index) < fmt->nb_programs) {
+            const AVProgram* p = fmt->programs[index];
+            all.assign(p->stream_index, p->stream_index + p->nb_stream_indexes);
+        } else {
+            for (unsigned i = 0; i < fmt->nb_streams; ++i) all.push_back(int(i));
+        }
+        for (int i : all) {
+            const AVStream* st = fmt->streams[i];
+            switch (st->codecpar->codec_type) {
+            case AVMEDIA_TYPE_VIDEO:
+                if (!(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) video.push_back(i);
+                break;
+            case AVMEDIA_TYPE_AUDIO: audio.push_back(i); break;
+            case AVMEDIA_TYPE_SUBTITLE: subtitle.push_back(i); break;
+            default: break;
+            }
+        }
+        videoSel = audioSel = subtitleSel = 0;
+        subtitleExternal = false;
+    }
+
+    AVStream* videoStream() const {
+        return fmt && videoSel >= 0 && size_t(videoSel) < video.size() ? fmt->streams[video[size_t(videoSel)]] : nullptr;
+    }
+    AVStream* audioStream() const {
+        return fmt && audioSel >= 0 && size_t(audioSel) < audio.size() ? fmt->streams[audio[size_t(audioSel)]] : nullptr;
+    }
+    AVStream* subtitleStream() const {
+        if (subtitleExternal && subFmt) {
+            for (unsigned i = 0; i < subFmt->nb_streams; ++i)
+                if (subFmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE) return subFmt->streams[i];
+            return nullptr;
+        }
+        return fmt && subtitleSel >= 0 && size_t(subtitleSel) < subtitle.size() ? fmt->streams[subtitle[size_t(subtitleSel)]]
+                                                                                 : nullptr;
+    }
+
+    int rotation() const {
+        if (rotationOverride != INT32_MIN) return ((rotationOverride % 360) + 360) % 360;
+        const AVStream* st = videoStream();
+        if (!st) return 0;
+        const uint8_t* m = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+        if (!m) return 0;
+        const double theta = -av_display_rotation_get(reinterpret_cast<const int32_t*>(m));
+        if (std::isnan(theta)) return 0;
+        int deg = int(std::lround(theta / 90.0)) * 90;
+        return ((deg % 360) + 360) % 360;
+    }
+    int flip() const {
+        if (flipOverride != INT32_MIN) return flipOverride;
+        const AVStream* st = videoStream();
+        if (!st) return 0;
+        const auto* m = reinterpret_cast<const int32_t*>(av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+        if (!m) return 0;
+        const double det = double(m[0]) * m[4] - double(m[1]) * m[3];
+        return det < 0 ? 1 : 0;
+    }
+};
+
+Info* info(void* h) { return as<Info>(h, FamInfo); }
+
+AVFormatContext* openInput(Stream* s, const char* name, AVIOContext** ioOut, bool findInfo) {
+    AVIOContext* io = openStreamIO(s, false);
+    if (!io) return nullptr;
+    AVFormatContext* ctx = avformat_alloc_context();
+    ctx->pb = io;
+    ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    ctx->interrupt_callback.callback = interruptCallback;
+    ctx->interrupt_callback.opaque = nullptr;
+    if (avformat_open_input(&ctx, name, nullptr, nullptr) < 0) {
+        closeStreamIO(&io);
+        return nullptr;  // avformat_open_input frees ctx on failure
+    }
+    if (findInfo && avformat_find_stream_info(ctx, nullptr) < 0) {
+        avformat_close_input(&ctx);
+        closeStreamIO(&io);
+        return nullptr;
+    }
+    *ioOut = io;
+    return ctx;
+}
+
+// Only regular files are probed: no protocols, devices or pipes.
+Stream* openLocalFile(const char* path) {
+    if (!path || !*path) return nullptr;
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    return static_cast<Stream*>(kxreal::StreamOpenFile(path, 0));
+}
+
+int openFrom(Info* in, Stream* s, const char* name) {
+    in->close();
+    if (!s || openAborted()) return 0;
+    in->fmt = openInput(s, name, &in->io, true);
+    if (!in->fmt) {
+        logError("probe cannot open %s", name);
+        return 0;
+    }
+    in->selectProgramme(0);
+    return 1;
+}
+
+AVCodecContext* openDecoder(const AVStream* st) {
+    const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!dec) return nullptr;
+    AVCodecContext* c = avcodec_alloc_context3(dec);
+    if (avcodec_parameters_to_context(c, st->codecpar) < 0) {
+        avcodec_free_context(&c);
+        return nullptr;
+    }
+    c->thread_count = threadCount() > 0 ? threadCount() : 0;
+    c->pkt_timebase = st->time_base;
+    if (avcodec_open2(c, dec, nullptr) < 0) {
+        avcodec_free_context(&c);
+        return nullptr;
+    }
+    return c;
+}
+
+// Rotates (clockwise, multiples of 90) and mirrors a BGRA picture.
+std::vector<uint8_t> orient(const uint8_t* src, int stride, int w, int h, int rot, int flip, int* ow, int* oh) {
+    const bool swap = rot == 90 || rot == 270;
+    *ow = swap ? h : w;
+    *oh = swap ? w : h;
+    std::vector<uint8_t> out(size_t(*ow) * *oh * 4);
+    // Mirroring applies to the source picture, the rotation after it.
+    for (int y = 0; y < h; ++y) {
+        const int sy = flip == 2 ? h - 1 - y : y;
+        const auto* row = reinterpret_cast<const uint32_t*>(src + int64_t(sy) * stride);
+        for (int x = 0; x < w; ++x) {
+            const int sx = flip == 1 ? w - 1 - x : x;
+            int dx, dy;
+            switch (rot) {
+            case 90: dx = h - 1 - y; dy = x; break;
+            case 180: dx = w - 1 - x; dy = h - 1 - y; break;
+            case 270: dx = y; dy = w - 1 - x; break;
+            default: dx = x; dy = y; break;
+            }
+            reinterpret_cast<uint32_t*>(out.data())[size_t(dy) * *ow + dx] = row[sx];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+}  // namespace kx
+
+using namespace kx;
+
+KXCodecInfoHandle kxreal::InfoCreate(int kind) {
+    auto* in = new Info;
+    in->kind = kind;
+    return in;
+}
+
+int kxreal::InfoOpen(KXCodecInfoHandle h, const char* utf8Path) {
+    auto* in = info(h);
+    if (!in) return 0;
+    in->close();
+    Stream* s = openLocalFile(utf8Path);
+    if (!s) return 0;
+    int ok = openFrom(in, s, utf8Path);
+    streamUnref(s);
+    return ok;
+}
+
+int kxreal::InfoOpenDVD(KXCodecInfoHandle h, const char*) {
+    if (auto* in = info(h)) in->close();
+    return 0;
+}
+int kxreal::InfoOpenDVDChecked(KXCodecInfoHandle h, const char*) {
+    if (auto* in = info(h)) in->close();
+    return 0;
+}
+
+int kxreal::InfoOpenStream(KXCodecInfoHandle h, KXCodecStreamHandle s) {
+    auto* in = info(h);
+    auto* st = as<Stream>(s, FamStream);
+    if (!in || !st) return 0;
+    return openFrom(in, st, "stream");
+}
+
+int kxreal::InfoOpenWithPlayer(KXCodecInfoHandle h, KXCodecPlayerHandle player) {
+    auto* in = info(h);
+    if (!in) return 0;
+    std::string path;
+    Stream* s = nullptr;
+    if (!playerSourceHook || !playerSourceHook(player, &path, &s)) {
+        in->close();
+        return 0;
+    }
+    if (s) return openFrom(in, s, "stream");
+    return kxreal::InfoOpen(h, path.c_str());
+}
+
+int kxreal::InfoClose(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    if (!in) return 0;
+    in->close();
+    return 1;
+}
+
+void kxreal::InfoRelease(KXCodecInfoHandle h) { delete info(h); }
+
+int kxreal::InfoHasVideo(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    return in && in->fmt && !in->video.empty() ? 1 : 0;
+}
+int kxreal::InfoHasAudio(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    return in && in->fmt && !in->audio.empty() ? 1 : 0;
+}
+int kxreal::InfoCanSeek(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    if (!in || !in->fmt) return 0;
+    return (in->fmt->pb && (in->fmt->pb->seekable & AVIO_SEEKABLE_NORMAL)) && kxreal::InfoGetDuration(h) > 0 ? 1 : 0;
+}
+
+uint64_t kxreal::InfoGetDuration(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    if (!in || !in->fmt) return 0;
+    if (in->fmt->duration != AV_NOPTS_VALUE && in->fmt->duration > 0) return uint64_t(in->fmt->duration);
+    int64_t best = 0;
+    for (unsigned i = 0; i < in->fmt->nb_streams; ++i) {
+        const AVStream* st = in->fmt->streams[i];
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+            best = std::max(best, av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q));
+    }
+    return uint64_t(best);
+}
+
+const char* kxreal::InfoGetFormatName(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    return in && in->fmt && in->fmt->iformat ? in->fmt->iformat->name : "";
+}
+
+const char* kxreal::InfoGetMetaData(KXCodecInfoHandle h, const char* key) {
+    auto* in = info(h);
+    if (!in || !in->fmt || !key) return nullptr;
+    if (std::strcmp(key, "cover_image") == 0) {
+        if (!in->cover) {
+            for (unsigned i = 0; i < in->fmt->nb_streams; ++i) {
+                const AVStream* st = in->fmt->streams[i];
+                if ((st->disposition & AV_DISPOSITION_ATTACHED_PIC) && st->attached_pic.size > 0) {
+                    in->cover = newPicture(st->attached_pic.data, st->attached_pic.size);
+                    break;
+                }
+            }
+        }
+        return reinterpret_cast<const char*>(in->cover);
+    }
+    if (std::strcmp(key, "ffmpeg_format") == 0) return in->fmt->iformat ? in->fmt->iformat->name : nullptr;
+    if (std::strncmp(key, "dvd_", 4) == 0) return nullptr;
+    if (const AVDictionaryEntry* e = av_dict_get(in->fmt->metadata, key, nullptr, 0)) return e->value;
+    if (const AVStream* a = in->audioStream())
+        if (const AVDictionaryEntry* e = av_dict_get(a->metadata, key, nullptr, 0)) return e->value;
+    return nullptr;
+}
+
+int kxreal::InfoGetProgrCount(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    if (!in || !in->fmt) return 0;
+    return std::max(1, int(in->fmt->nb_programs));
+}
+int kxreal::InfoSetProgrIndex(KXCodecInfoHandle h, int index) {
+    auto* in = info(h);
+    if (!in || !in->fmt) return 0;
+    if (index != 0 && (index < 0 || unsigned(index) >= in->fmt->nb_programs)) return 0;
+    in->selectProgramme(index);
+    return 1;
+}
+const char* kxreal::InfoGetProgrName(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    if (!in || !in->fmt || unsigned(in->programme) >= in->fmt->nb_programs) return nullptr;
+    const AVDictionary* md = in->fmt->programs[in->programme]->metadata;
+    if (const AVDictionaryEntry* e = av_dict_get(md, "service_name", nullptr, 0)) return e->value;
+    if (const AVDictionaryEntry* e = av_dict_get(md, "title", nullptr, 0)) return e->value;
+    return nullptr;
+}
+
+int kxreal::InfoGetVideoCount(KXCodecInfoHandle h) { auto* in = info(h); return in && in->fmt ? int(in->video.size()) : 0; }
+int kxreal::InfoGetAudioCount(KXCodecInfoHandle h) { auto* in = info(h); return in && in->fmt ? int(in->audio.size()) : 0; }
+int kxreal::InfoGetSubtlCount(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    return in && in->fmt ? int(in->subtitle.size()) + (in->subFmt ? 1 : 0) : 0;
+}
+int kxreal::InfoGetChapterCount(KXCodecInfoHandle h) { auto* in = info(h); return in && in->fmt ? int(in->fmt->nb_chapters) : 0; }
+
+namespace {
+const AVChapter* chapterAt(void* h, uint32_t i) {
+    auto* in = info(h);
+    if (!in || !in->fmt || i >= in->fmt->nb_chapters) return nullptr;
+    return in->fmt->chapters[i];
+}
+}  // namespace
+
+uint64_t kxreal::InfoGetChapterStartTime(KXCodecInfoHandle h, uint32_t chapter) {
+    const AVChapter* c = chapterAt(h, chapter);
+    if (!c) return 0;
+    return uint64_t(std::max<int64_t>(0, av_rescale_q(c->start, c->time_base, AV_TIME_BASE_Q)));
+}
+uint64_t kxreal::InfoGetChapterDuration(KXCodecInfoHandle h, uint32_t chapter) {
+    const AVChapter* c = chapterAt(h, chapter);
+    if (!c || c->end < c->start) return 0;
+    return uint64_t(av_rescale_q(c->end - c->start, c->time_base, AV_TIME_BASE_Q));
+}
+const char* kxreal::InfoGetChapterTitle(KXCodecInfoHandle h, uint32_t chapter) {
+    const AVChapter* c = chapterAt(h, chapter);
+    if (!c) return nullptr;
+    const AVDictionaryEntry* e = av_dict_get(c->metadata, "title", nullptr, 0);
+    return e ? e->value : nullptr;
+}
+
+int kxreal::InfoSetVideoIndex(KXCodecInfoHandle h, int index) {
+    auto* in = info(h);
+    if (!in || !in->fmt || index < 0 || size_t(index) >= in->video.size()) return 0;
+    in->videoSel = index;
+    avcodec_free_context(&in->imageDecoder);
+    in->imageStream = -1;
+    return 1;
+}
+int kxreal::InfoSetAudioIndex(KXCodecInfoHandle h, int index) {
+    auto* in = info(h);
+    if (!in || !in->fmt || index < -1 || (index >= 0 && size_t(index) >= in->audio.size())) return 0;
+    in->audioSel = index;
+    return 1;
+}
+int kxreal::InfoSetSubtlIndex(KXCodecInfoHandle h, int index) {
+    auto* in = info(h);
+    if (!in || !in->fmt || index < -1) return 0;
+    if (index >= 0 && size_t(index) == in->subtitle.size() && in->subFmt) {
+        in->subtitleExternal = true;
+        return 1;
+    }
+    if (index >= 0 && size_t(index) >= in->subtitle.size()) return 0;
+    in->subtitleSel = index;
+    in->subtitleExternal = false;
+    return 1;
+}
+
+namespace {
+int openSubtitles(void* h, Stream* s, const char* name) {
+    auto* in = info(h);
+    if (!in || !in->fmt || !s) return 0;
+    in->closeSubtitles();
+    in->subFmt = openInput(s, name, &in->subIo, true);
+    if (!in->subFmt) return 0;
+    for (unsigned i = 0; i < in->subFmt->nb_streams; ++i) {
+        if (in->subFmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+            in->subtitleExternal = true;
+            return 1;
+        }
+    }
+    in->closeSubtitles();
+    return 0;
+}
+}  // namespace
+
+int kxreal::InfoSetSubtlFile(KXCodecInfoHandle h, const char* utf8Path) {
+    if (!info(h)) return 0;
+    Stream* s = openLocalFile(utf8Path);
+    if (!s) return 0;
+    int ok = openSubtitles(h, s, utf8Path);
+    streamUnref(s);
+    return ok;
+}
+int kxreal::InfoSetSubtlFileEx(KXCodecInfoHandle h, const char* utf8Path, uint32_t, uint32_t) {
+    return kxreal::InfoSetSubtlFile(h, utf8Path);
+}
+int kxreal::InfoSetSubtlStream(KXCodecInfoHandle h, KXCodecStreamHandle s) {
+    return openSubtitles(h, as<Stream>(s, FamStream), "subtitles");
+}
+int kxreal::InfoSetSubtlStreamEx(KXCodecInfoHandle h, KXCodecStreamHandle s, uint32_t, uint32_t) {
+    return kxreal::InfoSetSubtlStream(h, s);
+}
+
+int kxreal::InfoEnableClosedCaption(KXCodecInfoHandle h, int on) {
+    auto* in = info(h);
+    if (!in || !in->fmt || !on) return 0;
+    const AVStream* v = in->videoStream();
+    if (!v) return 0;
+    const AVCodecID id = v->codecpar->codec_id;
+    if (id != AV_CODEC_ID_H264 && id != AV_CODEC_ID_MPEG2VIDEO) return 0;
+    for (int i : in->subtitle)
+        if (in->fmt->streams[i]->codecpar->codec_id == AV_CODEC_ID_EIA_608) return 1;
+    return 0;
+}
+
+#define KX_VIDEO(h) auto* in = info(h); const AVStream* st = in ? in->videoStream() : nullptr; if (!st) return 0
+#define KX_AUDIO(h) auto* in = info(h); const AVStream* st = in ? in->audioStream() : nullptr; if (!st) return 0
+#define KX_SUBTL(h) auto* in = info(h); const AVStream* st = in ? in->subtitleStream() : nullptr; if (!st) return 0
+
+int32_t kxreal::InfoGetVideoWidth(KXCodecInfoHandle h) { KX_VIDEO(h); return st->codecpar->width; }
+int32_t kxreal::InfoGetVideoHeight(KXCodecInfoHandle h) { KX_VIDEO(h); return st->codecpar->height; }
+
+namespace {
+AVRational displayAspect(Info* in, const AVStream* st) {
+    AVRational sar = av_guess_sample_aspect_ratio(in->fmt, const_cast<AVStream*>(st), nullptr);
+    if (sar.num <= 0 || sar.den <= 0) sar = {1, 1};
+    int num = 0, den = 0;
+    av_reduce(&num, &den, int64_t(st->codecpar->width) * sar.num, int64_t(st->codecpar->height) * sar.den, 1 << 30);
+    return {num, den};
+}
+AVRational frameRate(const AVStream* st) {
+    AVRational r = st->avg_frame_rate;
+    if (r.num <= 0 || r.den <= 0) r = st->r_frame_rate;
+    if (r.num <= 0 || r.den <= 0) return {0, 0};
+    return r;
+}
+}  // namespace
+
+int32_t kxreal::InfoGetVideoAspectRatioX(KXCodecInfoHandle h) { KX_VIDEO(h); return displayAspect(in, st).num; }
+int32_t kxreal::InfoGetVideoAspectRatioY(KXCodecInfoHandle h) { KX_VIDEO(h); return displayAspect(in, st).den; }
+uint32_t kxreal::InfoGetVideoFrameRateNum(KXCodecInfoHandle h) { KX_VIDEO(h); return uint32_t(frameRate(st).num); }
+uint32_t kxreal::InfoGetVideoFrameRateDen(KXCodecInfoHandle h) { KX_VIDEO(h); return uint32_t(frameRate(st).den); }
+uint32_t kxreal::InfoGetVideoBitrate(KXCodecInfoHandle h) {
+    KX_VIDEO(h);
+    return uint32_t(std::clamp<int64_t>(st->codecpar->bit_rate, 0, UINT32_MAX));
+}
+int32_t kxreal::InfoGetVideoCodec(KXCodecInfoHandle h) { KX_VIDEO(h); return engineCodecId(st->codecpar->codec_id, st->codecpar->codec_tag); }
+const char* kxreal::InfoGetVideoCodecName(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    const AVStream* st = in ? in->videoStream() : nullptr;
+    return st ? avcodec_get_name(st->codecpar->codec_id) : "";
+}
+uint32_t kxreal::InfoGetVideoCodecTag(KXCodecInfoHandle h) { KX_VIDEO(h); return st->codecpar->codec_tag; }
+const unsigned char* kxreal::InfoGetVideoExtraData(KXCodecInfoHandle h) {
+    KX_VIDEO(h);
+    return st->codecpar->extradata_size > 0 ? st->codecpar->extradata : nullptr;
+}
+uint32_t kxreal::InfoGetVideoExtraDataSize(KXCodecInfoHandle h) { KX_VIDEO(h); return uint32_t(std::max(0, st->codecpar->extradata_size)); }
+int32_t kxreal::InfoGetVideoRotation(KXCodecInfoHandle h) { auto* in = info(h); return in && in->fmt ? in->rotation() : 0; }
+int32_t kxreal::InfoGetVideoFlip(KXCodecInfoHandle h) { auto* in = info(h); return in && in->fmt ? in->flip() : 0; }
+int kxreal::InfoSetVideoRotation(KXCodecInfoHandle h, int32_t degrees) {
+    auto* in = info(h);
+    if (!in) return 0;
+    in->rotationOverride = int32_t(std::lround(degrees / 90.0)) * 90;
+    return 1;
+}
+int kxreal::InfoSetVideoFlip(KXCodecInfoHandle h, int32_t flip) {
+    auto* in = info(h);
+    if (!in || flip < 0 || flip > 2) return 0;
+    in->flipOverride = flip;
+    return 1;
+}
+int64_t kxreal::InfoGetVideoAttrA(KXCodecInfoHandle h) {
+    KX_VIDEO(h);
+    return st->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
+}
+int64_t kxreal::InfoGetVideoAttrB(KXCodecInfoHandle h) { KX_VIDEO(h); return std::max<int64_t>(0, st->nb_frames); }
+int32_t kxreal::InfoGetVideoAttrC(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    const AVStream* st = in ? in->videoStream() : nullptr;
+    return st && st->codecpar->profile != FF_PROFILE_UNKNOWN ? st->codecpar->profile : -1;
+}
+int32_t kxreal::InfoGetVideoAttrD(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    const AVStream* st = in ? in->videoStream() : nullptr;
+    return st && st->codecpar->level != FF_LEVEL_UNKNOWN ? st->codecpar->level : -1;
+}
+
+int32_t kxreal::InfoGetAudioCodec(KXCodecInfoHandle h) { KX_AUDIO(h); return engineCodecId(st->codecpar->codec_id, st->codecpar->codec_tag); }
+const char* kxreal::InfoGetAudioCodecName(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    const AVStream* st = in ? in->audioStream() : nullptr;
+    return st ? avcodec_get_name(st->codecpar->codec_id) : "";
+}
+uint32_t kxreal::InfoGetAudioCodecTag(KXCodecInfoHandle h) { KX_AUDIO(h); return st->codecpar->codec_tag; }
+uint32_t kxreal::InfoGetAudioSampleRate(KXCodecInfoHandle h) { KX_AUDIO(h); return uint32_t(std::max(0, st->codecpar->sample_rate)); }
+uint32_t kxreal::InfoGetAudioChannels(KXCodecInfoHandle h) { KX_AUDIO(h); return uint32_t(std::max(0, st->codecpar->ch_layout.nb_channels)); }
+uint64_t kxreal::InfoGetAudioBitsPerSample(KXCodecInfoHandle h) {
+    KX_AUDIO(h);
+    const AVCodecParameters* p = st->codecpar;
+    if (p->bits_per_raw_sample > 0) return uint64_t(p->bits_per_raw_sample);
+    if (p->bits_per_coded_sample > 0) return uint64_t(p->bits_per_coded_sample);
+    const int bits = av_get_bits_per_sample(p->codec_id);
+    return bits > 0 ? uint64_t(bits) : 0;
+}
+int32_t kxreal::InfoGetAudioAttrA(KXCodecInfoHandle h) { KX_AUDIO(h); return std::max(0, st->codecpar->bits_per_raw_sample); }
+uint32_t kxreal::InfoGetAudioBitrate(KXCodecInfoHandle h) {
+    KX_AUDIO(h);
+    return uint32_t(std::clamp<int64_t>(st->codecpar->bit_rate, 0, UINT32_MAX));
+}
+
+namespace {
+const char* streamTag(const AVStream* st, const char* key) {
+    if (!st) return nullptr;
+    const AVDictionaryEntry* e = av_dict_get(st->metadata, key, nullptr, 0);
+    return e ? e->value : nullptr;
+}
+}  // namespace
+
+const char* kxreal::InfoGetAudioLanguage(KXCodecInfoHandle h) { KX_AUDIO(h); return streamTag(st, "language"); }
+const char* kxreal::InfoGetAudioTitle(KXCodecInfoHandle h) { KX_AUDIO(h); return streamTag(st, "title"); }
+const unsigned char* kxreal::InfoGetAudioExtraData(KXCodecInfoHandle h) {
+    KX_AUDIO(h);
+    return st->codecpar->extradata_size > 0 ? st->codecpar->extradata : nullptr;
+}
+uint32_t kxreal::InfoGetAudioExtraDataSize(KXCodecInfoHandle h) { KX_AUDIO(h); return uint32_t(std::max(0, st->codecpar->extradata_size)); }
+
+int32_t kxreal::InfoGetSubtlCodec(KXCodecInfoHandle h) { KX_SUBTL(h); return engineCodecId(st->codecpar->codec_id); }
+const char* kxreal::InfoGetSubtlCodecName(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    const AVStream* st = in ? in->subtitleStream() : nullptr;
+    return st ? avcodec_get_name(st->codecpar->codec_id) : "";
+}
+const char* kxreal::InfoGetSubtlLanguage(KXCodecInfoHandle h) { KX_SUBTL(h); return streamTag(st, "language"); }
+const char* kxreal::InfoGetSubtlTitle(KXCodecInfoHandle h) { KX_SUBTL(h); return streamTag(st, "title"); }
+const unsigned char* kxreal::InfoGetSubtlExtraData(KXCodecInfoHandle h) {
+    KX_SUBTL(h);
+    return st->codecpar->extradata_size > 0 ? st->codecpar->extradata : nullptr;
+}
+uint32_t kxreal::InfoGetSubtlExtraDataSize(KXCodecInfoHandle h) { KX_SUBTL(h); return uint32_t(std::max(0, st->codecpar->extradata_size)); }
+
+unsigned char* kxreal::InfoGetVideoImage(KXCodecInfoHandle h, uint64_t timeUs, uint32_t mode, uint32_t width,
+                                        uint32_t height, uint32_t) {
+    auto* in = info(h);
+    const AVStream* st = in ? in->videoStream() : nullptr;
+    if (!st || width > 16384 || height > 16384) return nullptr;
+    if (in->imageStream != st->index) {
+        avcodec_free_context(&in->imageDecoder);
+        in->imageDecoder = openDecoder(st);
+        if (!in->imageDecoder) return nullptr;
+        in->imageStream = st->index;
+    } else {
+        avcodec_flush_buffers(in->imageDecoder);
+    }
+    AVFormatContext* fmt = in->fmt;
+    const int64_t target = av_rescale_q(int64_t(std::min<uint64_t>(timeUs, INT64_MAX / 2)), AV_TIME_BASE_Q, st->time_base) +
+                           (st->start_time != AV_NOPTS_VALUE ? st->start_time : 0);
+    if (av_seek_frame(fmt, st->index, target, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE);
+
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    AVFrame* best = nullptr;
+    bool done = false, draining = false;
+    int packets = 0;
+    while (!done) {
+        int r = draining ? AVERROR_EOF : av_read_frame(fmt, pkt);
+        if (r < 0) {
+            if (!draining) {
+                avcodec_send_packet(in->imageDecoder, nullptr);
+                draining = true;
+            }
+        } else if (pkt->stream_index == st->index) {
+            avcodec_send_packet(in->imageDecoder, pkt);
+            ++packets;
+        }
+        if (r >= 0) av_packet_unref(pkt);
+        while (true) {
+            int d = avcodec_receive_frame(in->imageDecoder, frame);
+            if (d == AVERROR(EAGAIN)) break;
+            if (d < 0) {
+                done = draining;
+                break;
+            }
+            av_frame_free(&best);
+            best = av_frame_clone(frame);
+            av_frame_unref(frame);
+            const int64_t pts = best->best_effort_timestamp;
+            if (mode == 1 || pts == AV_NOPTS_VALUE || pts >= target) {
+                done = true;
+                break;
+            }
+        }
+        if (draining && !done) {
+            // Past the end: keep the last picture decoded.
+            done = true;
+        }
+        if (packets > 100000) done = true;
+    }
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    if (!best) return nullptr;
+
+    // Display size (sample aspect applied), then the orientation.
+    int srcW = best->width, srcH = best->height;
+    AVRational sar = best->sample_aspect_ratio.num > 0 ? best->sample_aspect_ratio : st->codecpar->sample_aspect_ratio;
+    int dispW = srcW, dispH = srcH;
+    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
+        dispW = std::max(1, int(std::lround(double(srcW) * sar.num / sar.den)));
+    const int rot = in->rotation();
+    const int flp = in->flip();
+    const bool swap = rot == 90 || rot == 270;
+    int outW = width && height ? int(width) : (swap ? dispH : dispW);
+    int outH = width && height ? int(height) : (swap ? dispW : dispH);
+    const int scaleW = swap ? outH : outW, scaleH = swap ? outW : outH;
+
+    unsigned char* bmp = nullptr;
+    SwsContext* sws = sws_getContext(srcW, srcH, AVPixelFormat(best->format), scaleW, scaleH, AV_PIX_FMT_BGRA,
+                                     SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (sws) {
+        std::vector<uint8_t> bgra(size_t(scaleW) * scaleH * 4);
+        uint8_t* dst[4] = {bgra.data(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {scaleW * 4, 0, 0, 0};
+        sws_scale(sws, best->data, best->linesize, 0, srcH, dst, dstStride);
+        sws_freeContext(sws);
+        if (rot || flp) {
+            int ow, oh;
+            std::vector<uint8_t> turned = orient(bgra.data(), scaleW * 4, scaleW, scaleH, rot, flp, &ow, &oh);
+            bmp = makeBmp(turned.data(), ow * 4, ow, oh);
+        } else {
+            bmp = makeBmp(bgra.data(), scaleW * 4, scaleW, scaleH);
+        }
+    }
+    av_frame_free(&best);
+    return bmp;
+}
+
+int kxreal::InfoFreeVideoImage(KXCodecInfoHandle, unsigned char* image) {
+    std::free(image);
+    return 1;
+}
+
+KXCodecPacketHandle kxreal::InfoReadPacket(KXCodecInfoHandle h) {
+    auto* in = info(h);
+    if (!in || !in->fmt) return nullptr;
+    auto* p = new Packet;
+    if (av_read_frame(in->fmt, p->pkt) < 0) {
+        delete p;
+        return nullptr;
+    }
+    const AVStream* st = in->fmt->streams[p->pkt->stream_index];
+    auto us = [&](int64_t t) { return t == AV_NOPTS_VALUE ? INT64_MIN : av_rescale_q(t, st->time_base, AV_TIME_BASE_Q); };
+    p->ptsUs = us(p->pkt->pts);
+    p->dtsUs = us(p->pkt->dts);
+    p->durationUs = p->pkt->duration > 0 ? uint64_t(av_rescale_q(p->pkt->duration, st->time_base, AV_TIME_BASE_Q)) : 0;
+    p->hasData = p->pkt->size > 0;
+    return p;
+}

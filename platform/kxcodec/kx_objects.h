@@ -1,0 +1,152 @@
+// Engine object records shared between the family sources.
+#pragma once
+
+#include "kx_internal.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+}
+
+namespace kx {
+
+// ---- abort of blocking opens (process-wide counter) ----
+bool openAborted();
+int interruptCallback(void* extraFlag);  // AVIOInterruptCB; extraFlag: optional std::atomic<bool>*
+
+// ---- process settings ----
+int threadCount();
+std::string workDir();
+
+// ---- streams ----
+struct Stream : Object {
+    enum Kind { File, Memory, Growable, Range };
+    Stream() : Object(FamStream) {}
+    ~Stream();
+    std::atomic<int> refs{1};
+    Kind kind = Memory;
+    std::mutex m;
+    int fd = -1;
+    bool writable = false;
+    std::vector<uint8_t> bytes;          // Memory (copy) and Growable
+    const uint8_t* borrowed = nullptr;   // Memory (wrap)
+    uint64_t borrowedSize = 0;
+    Stream* parent = nullptr;            // Range
+    uint64_t offset = 0, length = 0;     // Range; length 0 = to the parent's end
+    uint64_t pos = 0;                    // position of StreamRead/StreamWrite
+    std::atomic<uint32_t> key{0};
+
+    int64_t size();
+    // Positioned I/O through the cipher; independent of pos.
+    int64_t readAt(uint64_t at, void* buf, uint64_t n);
+    int64_t writeAt(uint64_t at, const void* buf, uint64_t n);
+};
+Stream* streamRef(Stream* s);
+void streamUnref(Stream* s);
+// Applies the position-addressed keystream in place (it is its own inverse).
+void applyCipher(uint32_t key, uint64_t position, uint8_t* data, uint64_t n);
+
+// An AVIOContext reading (and optionally writing) an engine stream from position 0.
+// The context holds a stream reference; free it with closeStreamIO.
+AVIOContext* openStreamIO(Stream* s, bool write);
+void closeStreamIO(AVIOContext** io);
+
+// ---- pictures (first two members fixed by the interface) ----
+struct PictureRec {
+    const unsigned char* data = nullptr;
+    int32_t size = 0;
+    uint32_t tag = 0;
+    std::vector<unsigned char> storage;
+};
+PictureRec* newPicture(const void* data, int32_t size);
+PictureRec* asPicture(void* h);
+void freePicture(PictureRec* p);
+
+// ---- frames ----
+struct Frame : Object {
+    Frame() : Object(FamFrame) {}
+    ~Frame();
+    AVFrame* av = nullptr;  // engine-owned data when set
+    // Caller memory (not owned) described by the setters.
+    bool isVideo = false, isAudio = false;
+    int pixFmt = -1;
+    uint32_t width = 0, height = 0;
+    const void* planes[4] = {nullptr, nullptr, nullptr, nullptr};
+    int32_t strides[4] = {0, 0, 0, 0};
+    int matrix = 0;
+    const void* samples = nullptr;
+    uint32_t sampleFrames = 0;
+    int sampleFmt = -1;
+    uint32_t sampleRate = 0, channels = 0;
+    uint64_t layout = 0;
+    int64_t timeUs = 0;
+    uint64_t durationUs = 0;
+};
+// Deep copy of what a frame describes as an AVFrame (caller memory or engine-owned).
+// Null when the frame has no data (the end mark).
+AVFrame* frameToAV(Frame* f);
+// Engine-made frame owning a reference to av.
+Frame* frameFromAV(const AVFrame* av, int64_t timeUs, bool video);
+unsigned char* buildLevelBlock(const AVFrame* audio, int binFrames, int64_t timeUs, int outChannels);
+
+// ---- packets ----
+struct Packet : Object {
+    Packet() : Object(FamPacket) { pkt = av_packet_alloc(); }
+    ~Packet() { av_packet_free(&pkt); }
+    AVPacket* pkt;
+    int64_t ptsUs = INT64_MIN, dtsUs = INT64_MIN;
+    uint64_t durationUs = 0;
+    bool hasData = false;
+};
+
+// ---- tracks ----
+struct Track : Object {
+    Track() : Object(FamTrack) {}
+    ~Track();
+    struct Item {
+        AVFrame* frame = nullptr;
+        AVPacket* packet = nullptr;
+        int64_t timeUs = INT64_MIN;
+        uint64_t bytes = 0;
+    };
+    std::atomic<int> refs{1};
+    int kind = 0;
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<Item> queue;
+    bool ended = false;
+    uint64_t queuedBytes = 0;
+    uint32_t codec = 0;
+    int format = -1;
+    uint32_t width = 0, height = 0, sampleRate = 0, channels = 0, bitsPerSample = 0;
+    uint64_t layout = 0;
+    uint32_t rateNum = 0, rateDen = 0, displayW = 0, displayH = 0;
+    std::vector<uint8_t> extraData;
+    uint32_t timeScale = 0, timeTicks = 0;
+    int timeBaseMode = 0;
+    int64_t startUs = 0;
+    bool live = false;
+    KXCodecTrackSeekCallback seekCb = nullptr;
+    void* seekUser = nullptr;
+
+    // Consumer side (engine threads).
+    bool pop(Item& out, int waitMs);       // false when nothing arrived (or ended and empty)
+    bool newestFrame(AVFrame** out);       // drains the queue, keeps the newest picture
+    bool atEnd();
+    void seekTo(uint64_t timeUs);          // empties the queue, then calls the seek callback
+};
+Track* trackRef(Track* t);
+void trackUnref(Track* t);
+void freeItem(Track::Item& it);
+
+// Builds the documented BMP image buffer (bottom-up, 32-bit) from a BGRA picture.
+unsigned char* makeBmp(const uint8_t* bgra, int stride, int width, int height);
+
+}  // namespace kx
