@@ -1,6 +1,8 @@
 #include "AppIdentity.h"
 
 #include "KXLogFile.h"
+#include "QBaseAppConfigure.h"
+#include "QZVProjectSetting.h"
 #include "QProjectConfig.h"
 
 #include <QCoreApplication>
@@ -22,7 +24,15 @@ bool openLog()
 {
     KXLogEnable(true);
     const QByteArray folder = QZVProjectPath::getLogFilePath().toUtf8();
+    QZVProjectSetting::setLogFilePath(QZVProjectPath::getLogFilePath() + "/log.txt");
     return KXLogInit(folder.constData(), "log.txt");
+}
+
+void loadSettings()
+{
+    auto* config = new QBaseCommonAppConfigure();
+    config->loadAppPath();
+    QZVProjectSetting::projectInstance()->setProDataConfig(config);
 }
 
 } // namespace zvapp

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+
+// What a stored value was made from; decides how a node is written.
+enum ValueType : int32_t {
+    VT_NONE = 0, // marks an element
+    VT_INT = 1,
+    VT_UINT = 2,
+    VT_REAL = 3,
+    VT_STRING = 4,
+    VT_BOOL = 5,
+    VT_POINT = 6,
+    VT_SIZE = 7,
+    VT_RECT = 8,
+    VT_COLOR = 9,
+};
+
+// One value held as text with a type tag. The conversions parse the text
+// whatever the tag says.
+class QNodeValue
+{
+public:
+    QNodeValue(ValueType type = VT_NONE);
+    QNodeValue(int value);
+    QNodeValue(unsigned int value);
+    QNodeValue(long long value);
+    QNodeValue(unsigned long long value);
+    QNodeValue(double value);
+    QNodeValue(bool value);
+    QNodeValue(const QString& value);
+    QNodeValue(const char* utf8);
+    QNodeValue(const QPoint& value);
+    QNodeValue(const QSize& value);
+    QNodeValue(const QRect& value);
+    QNodeValue(const QColor& value);
+    QNodeValue(const QNodeValue& other) = default;
+    QNodeValue& operator=(const QNodeValue& other);
+
+    virtual int toInt() const;
+    virtual unsigned int toUInt() const;
+    virtual qint64 toQInt64() const;
+    virtual quint64 toQUInt64() const;
+    virtual float toFloat() const;
+    virtual double toDouble() const;
+    virtual bool toBool() const;
+    virtual QString toQString() const;
+    virtual QPoint toQPoint() const;
+    virtual QSize toQSize() const;
+    virtual QRect toQRect() const;
+    virtual QColor toQColor() const;
+    virtual QString Value() const;
+    virtual ValueType Type() const;
+    virtual bool isEmpty() const;
+    virtual bool isNull() const;
+    virtual void setType(ValueType type);
+
+private:
+    QString m_strValue;
+    ValueType m_eType = VT_NONE;
+};

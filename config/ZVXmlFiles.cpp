@@ -1,0 +1,110 @@
+#include "ZVXmlFiles.h"
+
+#include "KXLogFile.h"
+#include "QProjectConfig.h"
+#include "QXMLElement.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace ZVXmlFiles {
+
+bool isResourceFile(const QString& path)
+{
+    const QString root = QFileInfo(QZVProjectPath::getResourcePath()).absoluteFilePath();
+    const QString file = QFileInfo(path).absoluteFilePath();
+    return !root.isEmpty() && file.startsWith(root + "/");
+}
+
+bool keepBadCopy(const QString& path, bool move)
+{
+    const QString bad = path + ".bad";
+    QFile::remove(bad);
+    const bool kept = move ? QFile::rename(path, bad) : QFile::copy(path, bad);
+    if (kept)
+        KXLog("[UI] Error: kept the unreadable file as %s", bad.toUtf8().constData());
+    else
+        KXLog("[UI] Error: could not keep a copy of the unreadable file %s", path.toUtf8().constData());
+    return kept;
+}
+
+static void emptyRoot(QDomDocument& doc)
+{
+    doc.clear();
+    doc = QDomDocument();
+    doc.appendChild(doc.createElement("ROOTITEM"));
+}
+
+bool loadDom(const QString& path, QDomDocument& doc, bool readOnly)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.isEmpty()) {
+        emptyRoot(doc);
+        return true;
+    }
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (doc.setContent(bytes, false, &message, &line, &column))
+        return true;
+
+    const QByteArray path8 = path.toUtf8();
+    const QByteArray message8 = message.toUtf8();
+    KXLog("[UI] %s", QString("Xml Path:%1").arg(path).toUtf8().constData());
+    KXLog("[UI] %s", message8.constData());
+    KXLog("[UI] Error: %s does not parse (line %d, column %d); using defaults", path8.constData(), line, column);
+    if (!readOnly && !isResourceFile(path)) {
+        if (keepBadCopy(path, true))
+            touch(path);
+    }
+    emptyRoot(doc);
+    return true;
+}
+
+bool saveDom(const QString& path, const QDomDocument& doc)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning("error::ParserXML->writeOperateXml->file.open\n");
+        KXLog("[UI] Error: cannot write %s", path.toUtf8().constData());
+        return false;
+    }
+    QTextStream out(&file);
+    out.setCodec("utf-8");
+    doc.save(out, 4, QDomNode::EncodingFromTextStream);
+    out.flush();
+    if (!file.commit()) {
+        KXLog("[UI] Error: cannot write %s", path.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+bool touch(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.close();
+    return true;
+}
+
+bool checkName(const QString& name, const char* what)
+{
+    if (QXMLElement::isValidXmlName(name) && name == name.trimmed())
+        return true;
+    KXLog("[UI] Error: refused the %s name \"%s\"", what, name.toUtf8().constData());
+    return false;
+}
+
+} // namespace ZVXmlFiles
