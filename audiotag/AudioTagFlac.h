@@ -2,14 +2,25 @@
 
 #include "AudioTagBlock.h"
 
+#include <vector>
+
+// Tags of FLAC files: VORBIS_COMMENT and PICTURE metadata blocks. Writing
+// rebuilds the metadata area; every other block is carried through.
 class AudioTagFlacBlock : public AudioTagBlock
 {
 public:
-    AudioTagFlacBlock(AudioTagStream* stream, int* result) : m_stream(stream) { if (result) *result = -1; }
-    int Reload() override { return -1; }
-    int Write() override { return -1; }
-    AudioTagItemList* Items() override { return nullptr; }
+    AudioTagFlacBlock(AudioTagStream* stream, int* result);
+    ~AudioTagFlacBlock() override;
+    int Reload() override;
+    int Write() override;
+    AudioTagItemList* Items() override { return m_items; }
 
 private:
+    int parse();
+
     AudioTagStream* m_stream;
+    AudioTagItemList* m_items = nullptr;
+    int64_t m_flacOffset = 0;
+    int64_t m_tagLength = 0;  // VORBIS_COMMENT and PICTURE blocks, headers included
+    int64_t m_areaLength = 0; // "fLaC" to the end of the last block
 };

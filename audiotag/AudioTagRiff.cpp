@@ -1,0 +1,169 @@
+#include "AudioTagRiff.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct InfoName
+{
+    int id;
+    const char* name;
+};
+// The first entry of each id is the one written.
+const InfoName Names[] = {
+    {0, "INAM"}, {0, "TITL"}, {1, "IART"}, {2, "IPRD"}, {3, "IGNR"}, {3, "GENR"}, {4, "ICRD"}, {4, "YEAR"},
+    {5, "IPRT"}, {5, "ITRK"}, {5, "TRCK"}, {6, "ICMT"}, {6, "CMNT"}, {6, "COMM"}, {7, "ICOP"},
+};
+
+int infoId(const unsigned char* name)
+{
+    for (const InfoName& n : Names)
+        if (std::memcmp(n.name, name, 4) == 0)
+            return n.id;
+    return -1;
+}
+
+const char* infoFor(int id)
+{
+    for (const InfoName& n : Names)
+        if (n.id == id)
+            return n.name;
+    return nullptr;
+}
+
+uint32_t le32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+void putLE32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = (v >> (8 * i)) & 0xFF;
+}
+void appendLE32(std::vector<unsigned char>& v, uint32_t x)
+{
+    unsigned char b[4];
+    putLE32(b, x);
+    v.insert(v.end(), b, b + 4);
+}
+
+} // namespace
+
+AudioTagRiffBlock::AudioTagRiffBlock(AudioTagStream* stream, int* result)
+    : m_stream(stream)
+{
+    int r = parse();
+    if (result)
+        *result = r;
+}
+
+AudioTagRiffBlock::~AudioTagRiffBlock()
+{
+    delete m_items;
+}
+
+int AudioTagRiffBlock::Reload()
+{
+    return parse();
+}
+
+int AudioTagRiffBlock::parse()
+{
+    delete m_items;
+    m_items = nullptr;
+    m_riffSize = 0;
+    m_listOffset = m_listLength = 0;
+    if (!m_stream)
+        return -1;
+    AudioTagStreamView view(m_stream);
+    unsigned char h[12];
+    if (!StreamReadAt(&view, 0, h, 12) || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0)
+        return -1;
+    m_riffSize = le32(h + 4);
+    m_items = new AudioTagItemList(20);
+    const int64_t riffEnd = int64_t(m_riffSize) + 8;
+    int64_t pos = 12;
+    while (pos + 8 <= riffEnd) {
+        unsigned char c[12];
+        if (!StreamReadAt(&view, pos, c, 8))
+            break;
+        int64_t size = le32(c + 4);
+        if (pos + 8 + size > riffEnd)
+            break;
+        if (std::memcmp(c, "LIST", 4) == 0 && size >= 4 && StreamReadFull(&view, c + 8, 4)
+            && std::memcmp(c + 8, "INFO", 4) == 0) {
+            m_listOffset = pos;
+            m_listLength = size + 8;
+            break;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    if (!m_listLength)
+        return 0;
+    const int64_t listEnd = m_listOffset + m_listLength;
+    pos = m_listOffset + 12;
+    while (pos + 8 <= listEnd) {
+        unsigned char c[8];
+        if (!StreamReadAt(&view, pos, c, 8))
+            break;
+        int64_t size = le32(c + 4);
+        if (pos + 8 + size > listEnd)
+            break;
+        int id = infoId(c);
+        if (id >= 0 && size >= 1 && size <= 0x800000) {
+            std::vector<char> text(static_cast<size_t>(size) + 1, 0);
+            if (StreamReadFull(&view, text.data(), int(size)))
+                m_items->AddText(2, id, AudioTagEnc_Legacy, text.data());
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return 0;
+}
+
+int AudioTagRiffBlock::Write()
+{
+    if (!m_stream || !m_items)
+        return -1;
+    AudioTagKeptItems kept = AudioTagPruneItems(m_items, 7, false);
+    std::vector<unsigned char> chunk;
+    chunk.insert(chunk.end(), {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'I', 'N', 'F', 'O'});
+    int written = 0;
+    for (int k = 0; k < kept.count; ++k) {
+        int id = kept.order[k];
+        int len = 0;
+        char* text = AudioTagItemList::ConvertText(static_cast<const wchar_t*>(kept.byId[id].data), AudioTagEnc_Legacy, &len);
+        if (!text)
+            continue;
+        uint32_t size = uint32_t(len + 1 + ((len + 1) & 1));
+        chunk.insert(chunk.end(), infoFor(id), infoFor(id) + 4);
+        appendLE32(chunk, size);
+        chunk.insert(chunk.end(), text, text + len);
+        chunk.insert(chunk.end(), size - uint32_t(len), 0);
+        std::free(text);
+        ++written;
+    }
+    const int64_t oldLength = m_listLength;
+    int64_t newLength = written ? int64_t(chunk.size()) : 0;
+    if (newLength == 0 && oldLength == 0)
+        return 1;
+    int64_t at = oldLength ? m_listOffset : int64_t(m_riffSize) + 8;
+    const int64_t newRiff = int64_t(m_riffSize) + newLength - oldLength;
+    if (newRiff > 0xFFFFFFFFll || at > m_stream->Length())
+        return -1;
+    if (newLength)
+        putLE32(&chunk[4], uint32_t(chunk.size() - 8));
+    if (ResizeStreamRegion(m_stream, at, oldLength, newLength) != 0)
+        return -1;
+    if (newLength && !StreamWriteAt(m_stream, at, chunk.data(), int(chunk.size())))
+        return -1;
+    unsigned char b[4];
+    putLE32(b, uint32_t(newRiff));
+    if (!StreamWriteAt(m_stream, 4, b, 4))
+        return -1;
+    m_riffSize = uint32_t(newRiff);
+    m_listOffset = newLength ? at : 0;
+    m_listLength = newLength;
+    return 0;
+}
