@@ -1,0 +1,149 @@
+#include "QMultiMonitorEnumerator.h"
+
+#include "KXLogFile.h"
+#include "X11Monitors.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopWidget>
+#include <QGuiApplication>
+#include <QScreen>
+
+QMultiMonitorEnumerator::QMultiMonitorEnumerator(QObject* parent) : QObject(parent)
+{
+    if (QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::screenAdded, this, &QMultiMonitorEnumerator::OnScreenChanged);
+        connect(app, &QGuiApplication::screenRemoved, this, &QMultiMonitorEnumerator::OnScreenChanged);
+        connect(app, &QGuiApplication::primaryScreenChanged, this, &QMultiMonitorEnumerator::OnScreenChanged);
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QDesktopWidget* desk = QApplication::desktop();
+        connect(desk, &QDesktopWidget::resized, this, [this](int i) { OnDesktopGeometryChanged(i); });
+        connect(desk, &QDesktopWidget::screenCountChanged, this, [this](int i) { OnDesktopGeometryChanged(i); });
+        connect(desk, &QDesktopWidget::primaryScreenChanged, this, [this]() { OnDesktopGeometryChanged(); });
+    }
+}
+
+QMultiMonitorEnumerator::~QMultiMonitorEnumerator()
+{
+    ReleaseInfo();
+}
+
+QList<MonitorEntry*> QMultiMonitorEnumerator::ReadMonitors()
+{
+    QList<MonitorEntry*> out;
+    QList<zvx11::X11Monitor> monitors;
+    if (zvx11::queryMonitors(&monitors)) {
+        for (const zvx11::X11Monitor& m : monitors) {
+            MonitorEntry* e = new MonitorEntry;
+            e->name = m.name;
+            e->geometry = m.geometry;
+            e->main = m.primary;
+            KXLog("[UI] Screen Name:%s", e->name.toUtf8().constData());
+            out.append(e);
+        }
+        // A server may mark no monitor primary; the first one then is.
+        bool anyMain = false;
+        for (MonitorEntry* e : out)
+            anyMain = anyMain || e->main;
+        if (!anyMain && !out.isEmpty())
+            out.first()->main = true;
+        return out;
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i) {
+        QScreen* s = screens[i];
+        if (!s)
+            continue;
+        MonitorEntry* e = new MonitorEntry;
+        e->name = s->name();
+        if (e->name.isEmpty())
+            e->name = QObject::tr("Display %1").arg(i);
+        KXLog("[UI] Screen Name:%s", e->name.toUtf8().constData());
+        e->geometry = s->geometry();
+        e->main = (s == QGuiApplication::primaryScreen());
+        out.append(e);
+    }
+    return out;
+}
+
+void QMultiMonitorEnumerator::EnumAllMonitors()
+{
+    ReleaseInfo();
+    m_lstMonitors = ReadMonitors();
+}
+
+void QMultiMonitorEnumerator::OnDesktopGeometryChanged(int)
+{
+    EnumAllMonitors();
+    emit emitMonitorChanged();
+}
+
+void QMultiMonitorEnumerator::OnScreenChanged(QScreen*)
+{
+    EnumAllMonitors();
+    emit emitMonitorChanged();
+}
+
+void QMultiMonitorEnumerator::ReleaseInfo()
+{
+    qDeleteAll(m_lstMonitors);
+    m_lstMonitors.clear();
+}
+
+QString QGlobalCurrentMonitorInfo::m_strFriendlyName;
+QRect QGlobalCurrentMonitorInfo::m_rcGeometry;
+QRect QGlobalCurrentMonitorInfo::m_rcMainScreen;
+
+void QGlobalCurrentMonitorInfo::lazyInit()
+{
+    if (!m_strFriendlyName.isEmpty() || !m_rcGeometry.isNull())
+        return;
+    const QPoint pos = QCursor::pos();
+    const QList<MonitorEntry*> monitors = QMultiMonitorEnumerator::ReadMonitors();
+    for (MonitorEntry* m : monitors) {
+        if (m->geometry.contains(pos)) {
+            m_strFriendlyName = m->name;
+            m_rcGeometry = m->geometry;
+            break;
+        }
+    }
+    if (m_strFriendlyName.isEmpty()) {
+        for (MonitorEntry* m : monitors) {
+            if (m->main) {
+                m_strFriendlyName = m->name;
+                m_rcGeometry = m->geometry;
+                break;
+            }
+        }
+    }
+    if (m_strFriendlyName.isEmpty()) {
+        if (QScreen* s = QGuiApplication::primaryScreen()) {
+            m_strFriendlyName = s->name();
+            m_rcGeometry = s->geometry();
+        }
+    }
+    qDeleteAll(monitors);
+}
+
+QString QGlobalCurrentMonitorInfo::GetName()
+{
+    lazyInit();
+    return m_strFriendlyName;
+}
+
+QRect QGlobalCurrentMonitorInfo::GetGeometry()
+{
+    lazyInit();
+    return m_rcGeometry;
+}
+
+QRect QGlobalCurrentMonitorInfo::GetMainScreenRect()
+{
+    if (m_rcMainScreen.isNull()) {
+        QScreen* s = QGuiApplication::primaryScreen();
+        if (s)
+            m_rcMainScreen = s->geometry();
+    }
+    return m_rcMainScreen;
+}

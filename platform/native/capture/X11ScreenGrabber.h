@@ -1,0 +1,57 @@
+#pragma once
+
+#include "X11Connection.h"
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+#include <memory>
+
+namespace zvx11 {
+
+class ShmPool;
+
+// Takes pictures of the root window: an area with MIT-SHM (plain GetImage
+// when shared memory is not available), an area with chosen windows composed
+// out, or one window's own content.
+class X11ScreenGrabber
+{
+public:
+    explicit X11ScreenGrabber(const char* displayName = nullptr);
+    ~X11ScreenGrabber();
+    X11ScreenGrabber(const X11ScreenGrabber&) = delete;
+    X11ScreenGrabber& operator=(const X11ScreenGrabber&) = delete;
+
+    bool isOpen() const { return m_x.isOpen(); }
+    X11Connection& connection() { return m_x; }
+    QRect rootRect() const { return m_x.rootRect(); }
+
+    // Shared memory is tried first; switching it off forces GetImage.
+    void setShmEnabled(bool on) { m_shmEnabled = on; }
+    bool shmActive() const;
+
+    // The area clipped to the root; a null image when nothing is left or
+    // the server refuses. Format_RGB32.
+    QImage grabArea(const QRect& area);
+    // As grabArea, but the given windows (any window id; their top-level
+    // frames are meant) are left out: where one of them overlaps the area the
+    // picture is composed from the other windows, bottom to top, over the
+    // desktop background. Without overlap this is one root grab.
+    QImage grabAreaExcluding(const QRect& area, const QList<uint32_t>& excluded);
+    // A window's own content, rect relative to the window (invalid: whole).
+    QImage grabWindow(uint32_t window, const QRect& rectInWindow = QRect());
+    // Start keeping window contents off-screen ahead of the first picture
+    // that needs them (windows repaint once after this).
+    bool prepareComposite() { return m_x.ensureRedirected(); }
+
+private:
+    QImage grabRootShm(const QRect& r);
+    void paintBackground(QImage& img, const QRect& area, const QRect& part);
+
+    X11Connection m_x;
+    bool m_shmEnabled = true;
+    std::shared_ptr<ShmPool> m_pool;
+};
+
+} // namespace zvx11
