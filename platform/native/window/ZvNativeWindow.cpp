@@ -1,0 +1,166 @@
+#include "ZvNativeWindow.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QX11Info>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+Display* dpy()
+{
+    if (!QX11Info::isPlatformX11())
+        return nullptr;
+    return QX11Info::display();
+}
+
+Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+bool isMapped(Display* d, Window w)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a))
+        return false;
+    return a.map_state != IsUnmapped;
+}
+} // namespace
+
+bool ZvNativeWindow::haveX11() { return dpy() != nullptr; }
+
+QPoint ZvNativeWindow::cursorPos()
+{
+    Display* d = dpy();
+    if (!d)
+        return QCursor::pos();
+    Window root = DefaultRootWindow(d), rootRet, childRet;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(d, root, &rootRet, &childRet, &rx, &ry, &wx, &wy, &mask))
+        return QCursor::pos();
+    return QPoint(rx, ry);
+}
+
+QRect ZvNativeWindow::frameGeometry(quintptr wid)
+{
+    Display* d = dpy();
+    if (!d || !wid)
+        return QRect();
+    Window w = Window(wid);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a))
+        return QRect();
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    // The window manager's decorations, when it reports them.
+    long left = 0, right = 0, top = 0, bottom = 0;
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, atom(d, "_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &n, &after, &data) == Success && data) {
+        if (n == 4 && format == 32) {
+            long* v = reinterpret_cast<long*>(data);
+            left = v[0]; right = v[1]; top = v[2]; bottom = v[3];
+        }
+        XFree(data);
+    }
+    return QRect(int(x - left), int(y - top), int(a.width + left + right), int(a.height + top + bottom));
+}
+
+void ZvNativeWindow::iconify(quintptr wid)
+{
+    Display* d = dpy();
+    if (!d || !wid)
+        return;
+    XIconifyWindow(d, Window(wid), DefaultScreen(d));
+    XFlush(d);
+}
+
+void ZvNativeWindow::setTransientFor(quintptr child, quintptr parent)
+{
+    Display* d = dpy();
+    if (!d || !child || !parent)
+        return;
+    XSetTransientForHint(d, Window(child), Window(parent));
+    XFlush(d);
+}
+
+quintptr ZvNativeWindow::transientFor(quintptr wid)
+{
+    Display* d = dpy();
+    if (!d || !wid)
+        return 0;
+    Window parent = 0;
+    if (!XGetTransientForHint(d, Window(wid), &parent))
+        return 0;
+    return quintptr(parent);
+}
+
+void ZvNativeWindow::setKeepAbove(quintptr wid, bool on)
+{
+    Display* d = dpy();
+    if (!d || !wid)
+        return;
+    Window w = Window(wid);
+    Atom state = atom(d, "_NET_WM_STATE");
+    Atom above = atom(d, "_NET_WM_STATE_ABOVE");
+    if (isMapped(d, w)) {
+        // A mapped window asks the window manager.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = state;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = on ? 1 : 0; // _NET_WM_STATE_ADD / _REMOVE
+        e.xclient.data.l[1] = long(above);
+        e.xclient.data.l[2] = 0;
+        e.xclient.data.l[3] = 1; // normal application
+        XSendEvent(d, DefaultRootWindow(d), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else {
+        // An unmapped window carries the state into its first map.
+        Atom type;
+        int format;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        QVector<Atom> atoms;
+        if (XGetWindowProperty(d, w, state, 0, 64, False, XA_ATOM, &type, &format, &n, &after,
+                               &data) == Success && data) {
+            Atom* a = reinterpret_cast<Atom*>(data);
+            for (unsigned long i = 0; i < n; ++i)
+                if (a[i] != above)
+                    atoms << a[i];
+            XFree(data);
+        }
+        if (on)
+            atoms << above;
+        XChangeProperty(d, w, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(atoms.data()), atoms.size());
+    }
+    XFlush(d);
+}
+
+bool ZvNativeWindow::isKeptAbove(quintptr wid)
+{
+    Display* d = dpy();
+    if (!d || !wid)
+        return false;
+    Atom above = atom(d, "_NET_WM_STATE_ABOVE");
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(d, Window(wid), atom(d, "_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
+                           &format, &n, &after, &data) == Success && data) {
+        Atom* a = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i < n; ++i)
+            found = found || a[i] == above;
+        XFree(data);
+    }
+    return found;
+}

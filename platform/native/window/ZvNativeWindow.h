@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QtGlobal>
+
+// X11 operations on one top-level window, by its native id. All positions are
+// in X's root coordinates (origin top-left of the virtual screen). Without an
+// X display every call is a no-op and queries return empty values.
+class ZvNativeWindow
+{
+public:
+    static bool haveX11();
+    // The pointer position on the root window.
+    static QPoint cursorPos();
+    // Outer frame (window-manager decorations included) of a mapped window;
+    // a null rectangle when the window is unknown.
+    static QRect frameGeometry(quintptr wid);
+    static void iconify(quintptr wid);
+    static void setTransientFor(quintptr child, quintptr parent);
+    static quintptr transientFor(quintptr wid);
+    // Adds or removes _NET_WM_STATE_ABOVE (keep the window above others).
+    static void setKeepAbove(quintptr wid, bool on);
+    static bool isKeptAbove(quintptr wid);
+
+    // Conversions between top-left-origin and bottom-left-origin screen
+    // coordinates of a rectangle's origin, for a screen of the given height.
+    static int toBottomLeftY(int top, int height, int screenHeight) { return screenHeight - top - height; }
+    static int fromBottomLeftY(int y, int height, int screenHeight) { return screenHeight - y - height; }
+};

@@ -1,0 +1,37 @@
+#include "QZVCheckBox.h"
+
+QZVCheckBox::QZVCheckBox(QWidget* parent) : QCheckBox(parent), QZVBaseBoxDraw(this, CheckBoxType) {}
+
+QZVCheckBox::~QZVCheckBox() = default;
+
+void QZVCheckBox::setCheckImage(QString checkedImage, QString uncheckedImage, QString partialImage,
+                                bool twoStates)
+{
+    QZVBaseBoxDraw::setCheckImage(checkedImage, uncheckedImage, partialImage, false, twoStates);
+}
+
+void QZVCheckBox::setCheckImage(QImage* checkedImage, QImage* uncheckedImage, QImage* partialImage,
+                                bool twoStates, bool copy)
+{
+    QZVBaseBoxDraw::setCheckImage(checkedImage, uncheckedImage, partialImage, false, twoStates, copy);
+}
+
+void QZVCheckBox::adjustSize()
+{
+    if (isCustomDraw())
+        QZVBaseBoxDraw::adjustSize();
+    else
+        QWidget::adjustSize();
+}
+
+void QZVCheckBox::mousePressEvent(QMouseEvent* e) { QAbstractButton::mousePressEvent(e); }
+
+void QZVCheckBox::paintEvent(QPaintEvent* e)
+{
+    if (isCustomDraw())
+        QZVBaseBoxDraw::paintEvent(e);
+    else
+        QCheckBox::paintEvent(e);
+}
+
+bool QZVCheckBox::hitButton(const QPoint&) const { return true; }
