@@ -1,0 +1,179 @@
+#include "QZVControlStyleDelegate.h"
+
+#include "IBaseChunk.h"
+#include "QChunkControl.h"
+#include "QDelegateControl.h"
+#include "QZVStyleButton.h"
+
+#include <QPainter>
+#include <QStyleOptionProgressBar>
+#include <QToolTip>
+
+QZVControlStyleDelegate::QZVControlStyleDelegate(QObject* parent) : QZVBaseStyleDelegate(parent) {}
+
+QZVControlStyleDelegate::~QZVControlStyleDelegate() = default;
+
+QList<QZVControlStyleDelegate::PlacedWidget> QZVControlStyleDelegate::layoutRow(IBaseChunk* chunk,
+                                                                                QDelegateControl* group,
+                                                                                const QRect& cell, int row,
+                                                                                int* sumOut) const
+{
+    QList<PlacedWidget> placed;
+    if (sumOut)
+        *sumOut = 0;
+    if (!chunk || !group)
+        return placed;
+    QChunkControl* controls = chunk->getChunkControl();
+    const QList<QWidget*>& widgets = group->getDrawWidgetList();
+    const int s = group->drawSpacing();
+    int visible = 0;
+    int sum = 0;
+    for (QWidget* w : widgets) {
+        ControlAttribute* a = w ? controls->getControlAttribute(w) : nullptr;
+        if (a && !a->hidden) {
+            ++visible;
+            sum += w->width();
+        }
+    }
+    if (sumOut)
+        *sumOut = sum;
+    if (sum == 0)
+        return placed;
+    const int total = sum + (visible - 1) * s;
+    const int cellW = cell.width();
+    const int cellH = cell.height();
+    const Qt::Alignment align = group->drawAlignment();
+    int k = 0;
+    int used = 0;
+    for (QWidget* w : widgets) {
+        ControlAttribute* a = w ? controls->getControlAttribute(w) : nullptr;
+        if (!a || a->hidden)
+            continue;
+        if (a->hoverOnly && row != hoverRow())
+            continue;
+        int x;
+        if (align & (Qt::AlignHCenter | Qt::AlignVCenter))
+            x = (cellW - total + 1) / 2 + used + k * s;
+        else if (align & Qt::AlignRight)
+            x = cellW - total + 1 + used + k * s;
+        else
+            x = used + k * s;
+        int y = (cellH - w->height()) / 2;
+        ++k;
+        used += w->width();
+        if (a->type == ControlButton) {
+            auto* button = qobject_cast<QZVStyleButton*>(w);
+            if (button && button->getTableViewPosEnable()) {
+                x += button->getPos().x();
+                y += button->getPos().y();
+            }
+        }
+        placed.append({w, a, QRect(cell.left() + x, cell.top() + y, w->width(), w->height())});
+    }
+    return placed;
+}
+
+void QZVControlStyleDelegate::drawControl(QPainter* painter, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const
+{
+    if (!painter || !index.isValid())
+        return;
+    IBaseChunk* chunk = chunkFromIndex(index);
+    QDelegateControl* group = columnWidget(index.column());
+    if (!chunk || !group || group->customDraw() || (group->hoverShow() && index.row() != hoverRow())
+        || group->count() == 0)
+        return;
+    const bool cellEnabled = index.data(Qt::EditRole).toBool();
+    const bool selected = option.state & QStyle::State_Selected;
+    for (const PlacedWidget& p : layoutRow(chunk, group, option.rect, index.row())) {
+        if (p.attribute->type == ControlProgress) {
+            auto* bar = qobject_cast<QProgressBar*>(p.widget);
+            if (!bar)
+                continue;
+            QStyleOptionProgressBar opt;
+            opt.rect = p.rect;
+            opt.minimum = bar->minimum();
+            opt.maximum = bar->maximum();
+            opt.progress = int(p.attribute->value);
+            opt.text = QStringLiteral("%50");
+            opt.textVisible = true;
+            opt.state = selected ? QStyle::State_Selected : QStyle::State_None;
+            bar->style()->drawControl(QStyle::CE_ProgressBar, &opt, painter, bar);
+        } else if (p.attribute->type == ControlButton) {
+            auto* button = qobject_cast<QZVStyleButton*>(p.widget);
+            if (button)
+                paintCellButton(painter, button, p.rect, option, index, cellEnabled && p.attribute->enabled);
+        }
+    }
+}
+
+bool QZVControlStyleDelegate::editorControlEvent(QEvent* event, QAbstractItemModel* model,
+                                                 const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (!index.isValid())
+        return false;
+    IBaseChunk* chunk = chunkFromIndex(index);
+    if (!chunk)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    QDelegateControl* group = columnWidget(index.column());
+    if (!group) {
+        setMouseInCtrlRect(false);
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+    QPoint pos, global;
+    eventPoint(event, &pos, &global);
+    setMousePoint(pos);
+    int sum = 0;
+    QList<PlacedWidget> placed = layoutRow(chunk, group, option.rect, index.row(), &sum);
+    if (group->count() == 0 || sum == 0)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+
+    bool handled = false;
+    bool inCtrl = false;
+    const bool cellEnabled = index.data(Qt::EditRole).toBool();
+    for (const PlacedWidget& p : placed) {
+        if (p.attribute->type != ControlButton)
+            continue;
+        auto* button = qobject_cast<QZVStyleButton*>(p.widget);
+        if (!button)
+            continue;
+        if (p.rect.contains(pos)) {
+            if (!button->isShow())
+                continue;
+            setMouseState(0);
+            button->setBtnState(0);
+            handled = true;
+            inCtrl = true;
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                setMouseState(2);
+                button->setBtnState(2);
+                break;
+            case QEvent::MouseButtonRelease:
+                setMouseState(1);
+                button->setBtnState(1);
+                if (cellEnabled && p.attribute->enabled)
+                    button->clickWidgt(index);
+                emit clickWidgt(index);
+                break;
+            case QEvent::MouseMove: {
+                setMouseState(1);
+                button->setBtnState(1);
+                QString tip = p.attribute->toolTip.isEmpty() ? button->toolTip() : p.attribute->toolTip;
+                if (!tip.isEmpty())
+                    QToolTip::showText(global, tip);
+                break;
+            }
+            default:
+                break;
+            }
+            break;
+        }
+        if (getMouseState() != 0)
+            handled = true;
+        setMouseState(0);
+        button->setBtnState(0);
+    }
+    setMouseInCtrlRect(inCtrl);
+    return handled;
+}
