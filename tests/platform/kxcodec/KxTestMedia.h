@@ -1,0 +1,21 @@
+// Small media files made once per test run with ffmpeg, and ffprobe's view of them.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+namespace kxtest {
+
+// Folder holding the generated files (created on first use); empty when ffmpeg is missing.
+QString mediaDir();
+// testsrc2 640x360 at 25 fps + sine, 3 s, H.264/AAC in MP4, title "T".
+QString sampleMp4();
+// ffprobe -show_format -show_streams -show_chapters as JSON.
+QJsonObject ffprobe(const QString& path);
+
+}  // namespace kxtest
+
+#define KX_REQUIRE_FFMPEG()                                         \
+    do {                                                            \
+        if (kxtest::mediaDir().isEmpty()) GTEST_SKIP() << "no ffmpeg"; \
+    } while (0)
