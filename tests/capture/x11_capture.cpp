@@ -1,0 +1,364 @@
+// Window list, capture and monitors against a real X server with a window
+// manager: two coloured helper windows, green behind red.
+#include "QBaseCapturer.h"
+#include "QMultiMonitorEnumerator.h"
+#include "QWindowEnumerator.h"
+#include "X11Monitors.h"
+#include "X11ScreenGrabber.h"
+
+#include "ZvTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+struct HelperWindow
+{
+    std::unique_ptr<QProcess> proc;
+    unsigned long long id = 0;
+};
+
+HelperWindow startWindow(const QString& title, const QString& rgb, int x, int y, int w, int h)
+{
+    HelperWindow hw;
+    hw.proc.reset(new QProcess);
+    hw.proc->start(zvtest::binDir() + "/zv_colorwin",
+                   {title, rgb, QString::number(x), QString::number(y), QString::number(w), QString::number(h)});
+    if (hw.proc->waitForReadyRead(5000))
+        hw.id = hw.proc->readLine().trimmed().toULongLong();
+    return hw;
+}
+
+// Waits until the window manager lists the window as shown.
+bool waitShown(unsigned long long id)
+{
+    QWindowEnumerator e;
+    e.SetFilterRegs(QWindowEnumerator::FilterRegs(0xFF));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000) {
+        if (e.EnumerateWindowIds().contains(id))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+bool allColour(const QImage& img, QRgb rgb, int tolerance = 0, QString* why = nullptr)
+{
+    if (img.isNull())
+        return false;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(rgb)) > tolerance || qAbs(qGreen(p) - qGreen(rgb)) > tolerance ||
+                qAbs(qBlue(p) - qBlue(rgb)) > tolerance) {
+                if (why)
+                    *why = QString("pixel %1,%2 is %3").arg(x).arg(y).arg(p, 8, 16, QChar('0'));
+                return false;
+            }
+        }
+    return true;
+}
+
+class X11CaptureTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!zvtest::haveDisplay())
+            return;
+        green = new HelperWindow(startWindow("ZvGreen", "00ff00", 100, 120, 400, 300));
+        red = new HelperWindow(startWindow("ZvRed", "ff0000", 180, 200, 160, 120));
+        if (green->id && red->id && waitShown(green->id) && waitShown(red->id))
+            QThread::msleep(300); // let the window manager settle the stacking
+    }
+    static void TearDownTestSuite()
+    {
+        for (HelperWindow* w : {green, red}) {
+            if (w && w->proc) {
+                w->proc->kill();
+                w->proc->waitForFinished(2000);
+            }
+            delete w;
+        }
+        green = red = nullptr;
+    }
+    void SetUp() override
+    {
+        ZV_REQUIRE_DISPLAY();
+        ASSERT_TRUE(green && green->id && red && red->id) << "helper windows did not start";
+    }
+    QRect boundsOf(unsigned long long id)
+    {
+        QWindowEnumerator e;
+        for (const QWndInfo& w : e.EnumerateWindowInfos())
+            if (w.m_nWindowId == id)
+                return w.m_rcBounds;
+        return QRect();
+    }
+    static HelperWindow* green;
+    static HelperWindow* red;
+};
+
+HelperWindow* X11CaptureTest::green = nullptr;
+HelperWindow* X11CaptureTest::red = nullptr;
+
+} // namespace
+
+TEST_F(X11CaptureTest, WindowListMatchesXdotoolAndXprop)
+{
+    ZV_REQUIRE_PROGRAM("xdotool");
+    ZV_REQUIRE_PROGRAM("xprop");
+    QWindowEnumerator e;
+    const QList<QWndInfo> infos = e.EnumerateWindowInfos();
+    int redPos = -1, greenPos = -1;
+    for (int i = 0; i < infos.size(); ++i) {
+        if (infos[i].m_nWindowId == red->id)
+            redPos = i;
+        if (infos[i].m_nWindowId == green->id)
+            greenPos = i;
+    }
+    ASSERT_GE(redPos, 0);
+    ASSERT_GE(greenPos, 0);
+    EXPECT_LT(redPos, greenPos) << "the list runs front to back";
+
+    for (HelperWindow* w : {green, red}) {
+        const QWndInfo& info = infos[w == red ? redPos : greenPos];
+        const zvtest::RunResult found =
+            zvtest::run("xdotool", {"search", "--onlyvisible", "--name", "^" + info.m_strTitle + "$"});
+        EXPECT_TRUE(found.out.split('\n').contains(QByteArray::number(w->id))) << found.out.constData();
+
+        const zvtest::RunResult geo = zvtest::run("xdotool", {"getwindowgeometry", "--shell", QString::number(w->id)});
+        QMap<QString, int> v;
+        for (const QByteArray& line : geo.out.split('\n')) {
+            const QList<QByteArray> kv = line.split('=');
+            if (kv.size() == 2)
+                v[QString::fromLatin1(kv[0])] = kv[1].toInt();
+        }
+        EXPECT_EQ(info.m_rcBounds.size(), QSize(v["WIDTH"], v["HEIGHT"])) << geo.out.constData();
+        // xdotool adds the window's offset inside its frame twice, so the
+        // position is checked against xwininfo's absolute corner.
+        if (zvtest::haveProgram("xwininfo")) {
+            const zvtest::RunResult wi = zvtest::run("xwininfo", {"-id", QString::number(w->id)});
+            const QString t = QString::fromLatin1(wi.out);
+            const QRegularExpressionMatch ax = QRegularExpression("Absolute upper-left X:\\s+(-?\\d+)").match(t);
+            const QRegularExpressionMatch ay = QRegularExpression("Absolute upper-left Y:\\s+(-?\\d+)").match(t);
+            ASSERT_TRUE(ax.hasMatch() && ay.hasMatch()) << wi.out.constData();
+            EXPECT_EQ(info.m_rcBounds.topLeft(), QPoint(ax.captured(1).toInt(), ay.captured(1).toInt()));
+        }
+
+        const zvtest::RunResult pid = zvtest::run("xprop", {"-id", QString::number(w->id), "_NET_WM_PID"});
+        const QRegularExpressionMatch m = QRegularExpression("= (\\d+)").match(QString::fromLatin1(pid.out));
+        ASSERT_TRUE(m.hasMatch()) << pid.out.constData();
+        EXPECT_EQ(info.m_nProcessId, m.captured(1).toInt());
+        EXPECT_EQ(info.m_nProcessId, (int)w->proc->processId());
+        EXPECT_EQ(info.m_strBundleIdentifier, "ZvColorWin");
+        EXPECT_TRUE(info.m_strBundlePath.endsWith("zv_colorwin")) << info.m_strBundlePath.toStdString();
+    }
+}
+
+TEST_F(X11CaptureTest, IdQueriesAndThumbnails)
+{
+    QWindowEnumerator e;
+    const QRect g = boundsOf(green->id), r = boundsOf(red->id);
+    ASSERT_TRUE(g.isValid() && r.isValid());
+    EXPECT_TRUE(e.EnumerateIntersectedWindowIds(green->id).contains(red->id));
+    EXPECT_FALSE(e.EnumerateIntersectedWindowIds(green->id).contains(green->id));
+    EXPECT_TRUE(e.EnumerateIntersectedWindowIds(0x7ffffff0ull).isEmpty());
+    EXPECT_TRUE(e.EnumerateWindowIdsByRect(QRect(r.center(), QSize(2, 2))).contains(red->id));
+    const QList<QWndInfo> atPoint = e.EnumerateWindowInfosByPoint(g.topLeft() + QPoint(2, 2));
+    ASSERT_FALSE(atPoint.isEmpty());
+    EXPECT_EQ(atPoint.first().m_nWindowId, green->id);
+    // None of these windows belong to this process.
+    EXPECT_TRUE(e.EnumeratorWindowIdsWithFavorByRect(g).isEmpty());
+
+    e.SetThumbnailSize(QSize(142, 82));
+    QList<QWndInfo*> ptrs = e.EnumerateWindowInfoPtrs();
+    bool checked = false;
+    for (QWndInfo* w : ptrs) {
+        if (w->m_nWindowId != green->id)
+            continue;
+        ASSERT_NE(w->m_pThumbnail, nullptr);
+        EXPECT_EQ(w->m_pThumbnail->size(), WCCommon::CalcDrawRect(QRect(0, 0, 142, 82), g.size()).size());
+        // The thumbnail is the window alone: green even where red covers it.
+        EXPECT_TRUE(allColour(*w->m_pThumbnail, qRgb(0, 255, 0)));
+        checked = true;
+    }
+    qDeleteAll(ptrs);
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(X11CaptureTest, LeavingOutTheFrontWindowShowsTheOneBehind)
+{
+    const QRect r = boundsOf(red->id);
+    ASSERT_TRUE(r.isValid());
+    QAutoCapturer cap;
+    ASSERT_NE(cap.CurrentCapturer(), nullptr);
+    cap.CurrentScreenChanged(QRect(0, 0, 1920, 1080));
+    cap.SetCaptureWindow(0, r);
+    ASSERT_TRUE(cap.SetWindowFilters({}, false));
+    QString why;
+    QImage img = cap.Capture();
+    EXPECT_EQ(img.size(), r.size());
+    EXPECT_TRUE(allColour(img, qRgb(255, 0, 0), 0, &why)) << why.toStdString();
+
+    ASSERT_TRUE(cap.SetWindowFilters({red->id}, false));
+    QThread::msleep(200); // the first redirection makes windows repaint once
+    img = cap.Capture();
+    EXPECT_EQ(img.size(), r.size()); // no size jump when a window is left out
+    EXPECT_TRUE(allColour(img, qRgb(0, 255, 0), 0, &why)) << why.toStdString();
+
+    // Kept by the remain list, the red window is back.
+    cap.SetWindowRemain({red->id});
+    EXPECT_TRUE(allColour(cap.Capture(), qRgb(255, 0, 0), 0, &why)) << why.toStdString();
+    cap.SetWindowRemain({});
+
+    // Everything in the area left out: the desktop background, not nothing.
+    cap.SetWindowFilters({red->id, green->id}, false);
+    img = cap.Capture();
+    EXPECT_EQ(img.size(), r.size());
+    EXPECT_FALSE(allColour(img, qRgb(0, 255, 0)));
+    EXPECT_FALSE(allColour(img, qRgb(255, 0, 0)));
+}
+
+TEST_F(X11CaptureTest, HalfCoveredWindowIsCapturedWhole)
+{
+    const QRect g = boundsOf(green->id);
+    QAutoCapturer cap;
+    cap.SetCaptureWindow(green->id, QRect());
+    EXPECT_EQ(cap.GetCapturedWindowId(), green->id);
+    QThread::msleep(200);
+    QString why;
+    QImage img = cap.Capture();
+    EXPECT_EQ(img.size(), g.size());
+    EXPECT_TRUE(allColour(img, qRgb(0, 255, 0), 0, &why)) << why.toStdString();
+    // A part of the window, relative to it.
+    cap.SetCaptureWindow(green->id, QRect(10, 20, 100, 50));
+    img = cap.Capture();
+    EXPECT_EQ(img.size(), QSize(100, 50));
+    EXPECT_TRUE(allColour(img, qRgb(0, 255, 0)));
+    // A window that does not exist gives no picture.
+    cap.SetCaptureWindow(0x7ffffff0ull, QRect());
+    EXPECT_TRUE(cap.Capture().isNull());
+}
+
+TEST_F(X11CaptureTest, SharedMemoryAndPlainGrabsAgree)
+{
+    zvx11::X11ScreenGrabber grab;
+    ASSERT_TRUE(grab.isOpen());
+    EXPECT_TRUE(grab.shmActive());
+    const QRect area(50, 60, 500, 400);
+    const QImage a = grab.grabArea(area).copy();
+    grab.setShmEnabled(false);
+    const QImage b = grab.grabArea(area);
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a.size(), area.size());
+    EXPECT_EQ(a.format(), QImage::Format_RGB32);
+    EXPECT_EQ(a.convertToFormat(QImage::Format_RGB32), b.convertToFormat(QImage::Format_RGB32));
+    // Partly outside the root: clipped; wholly outside: nothing.
+    EXPECT_EQ(grab.grabArea(QRect(1900, 1000, 100, 100)).size(), QSize(20, 80));
+    EXPECT_TRUE(grab.grabArea(QRect(5000, 5000, 10, 10)).isNull());
+}
+
+namespace {
+
+// A second X server with one wide screen split into two RandR monitors.
+class TwoMonitorServer
+{
+public:
+    TwoMonitorServer()
+    {
+        for (int n = 150; n < 200; ++n) {
+            if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QString("/tmp/.X%1-lock").arg(n)))
+                continue;
+            display = QString(":%1").arg(n);
+            break;
+        }
+        // -noreset: the monitors must outlive the xrandr clients that set them.
+        xvfb.start("Xvfb", {display, "-screen", "0", "2560x720x24", "+extension", "RANDR", "-noreset", "-nolisten", "tcp"});
+        if (!xvfb.waitForStarted(5000))
+            return;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000 && !QFile::exists("/tmp/.X11-unix/X" + display.mid(1)))
+            QThread::msleep(50);
+        QThread::msleep(100);
+        ok = QFile::exists("/tmp/.X11-unix/X" + display.mid(1));
+    }
+    ~TwoMonitorServer()
+    {
+        xvfb.terminate();
+        if (!xvfb.waitForFinished(3000))
+            xvfb.kill();
+    }
+    zvtest::RunResult xrandr(const QStringList& args)
+    {
+        return zvtest::run("xrandr", QStringList{"-display", display} + args);
+    }
+    QString display;
+    QProcess xvfb;
+    bool ok = false;
+};
+
+} // namespace
+
+TEST(X11Monitors, TwoMonitorsMatchXrandr)
+{
+    ZV_REQUIRE_PROGRAM("Xvfb");
+    ZV_REQUIRE_PROGRAM("xrandr");
+    TwoMonitorServer server;
+    ASSERT_TRUE(server.ok) << "second X server did not start";
+    ASSERT_EQ(server.xrandr({"--setmonitor", "*left", "1280/338x720/190+0+0", "screen"}).exitCode, 0);
+    ASSERT_EQ(server.xrandr({"--setmonitor", "right", "1280/338x720/190+1280+0", "none"}).exitCode, 0);
+
+    // " 0: *left 1280/338x720/190+0+0  screen"
+    const zvtest::RunResult listed = server.xrandr({"--listmonitors"});
+    QList<zvx11::X11Monitor> expected;
+    const QRegularExpression re("^\\s*\\d+: ([+*]*)(\\S+) (\\d+)/\\d+x(\\d+)/\\d+\\+(-?\\d+)\\+(-?\\d+)");
+    for (const QString& line : QString::fromUtf8(listed.out).split('\n')) {
+        const QRegularExpressionMatch m = re.match(line);
+        if (!m.hasMatch())
+            continue;
+        zvx11::X11Monitor mon;
+        mon.primary = m.captured(1).contains('*');
+        mon.name = m.captured(2);
+        mon.geometry = QRect(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+        expected.append(mon);
+    }
+    ASSERT_EQ(expected.size(), 2) << listed.out.constData();
+
+    QList<zvx11::X11Monitor> got;
+    ASSERT_TRUE(zvx11::queryMonitors(&got, server.display.toLocal8Bit().constData()));
+    ASSERT_EQ(got.size(), 2);
+    int primaries = 0;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(got[i].name, expected[i].name);
+        EXPECT_EQ(got[i].geometry, expected[i].geometry);
+        EXPECT_EQ(got[i].primary, expected[i].primary);
+        primaries += got[i].primary;
+    }
+    EXPECT_EQ(primaries, 1);
+    EXPECT_EQ(got[0].geometry, QRect(0, 0, 1280, 720));
+    EXPECT_EQ(got[1].geometry, QRect(1280, 0, 1280, 720));
+
+    // The enumerator reads the display the program runs on.
+    const QByteArray saved = qgetenv("DISPLAY");
+    qputenv("DISPLAY", server.display.toLocal8Bit());
+    QMultiMonitorEnumerator e;
+    e.EnumAllMonitors();
+    qputenv("DISPLAY", saved);
+    const QList<MonitorEntry*> entries = e.GetMonitorsInfo();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->name, "left");
+    EXPECT_TRUE(entries[0]->main);
+    EXPECT_EQ(entries[1]->geometry, QRect(1280, 0, 1280, 720));
+    EXPECT_FALSE(entries[1]->main);
+}
