@@ -52,7 +52,9 @@ bool listPulseSources(std::vector<AudioSourceInfo>& out, int timeoutMs) {
         e.out = &out;
         pa_operation* op = nullptr;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (pa_mainloop_iterate(loop, 0, nullptr) < 0) break;
+            // Wait at most 20 ms per round so the deadline always holds.
+            if (pa_mainloop_prepare(loop, 20 * 1000) < 0 || pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0)
+                break;
             const pa_context_state_t st = pa_context_get_state(ctx);
             if (st == PA_CONTEXT_FAILED || st == PA_CONTEXT_TERMINATED) break;
             if (st == PA_CONTEXT_READY && !op) {
@@ -63,10 +65,6 @@ bool listPulseSources(std::vector<AudioSourceInfo>& out, int timeoutMs) {
                 ok = !e.failed;
                 break;
             }
-            // Sleep briefly instead of blocking, so the deadline always holds.
-            pa_mainloop_prepare(loop, 10 * 1000);
-            pa_mainloop_poll(loop);
-            pa_mainloop_dispatch(loop);
         }
         if (op) {
             pa_operation_cancel(op);
