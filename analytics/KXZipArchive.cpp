@@ -3,6 +3,7 @@
 #include <unzip.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -168,6 +169,25 @@ bool copyEntry(unzFile zip, const unz_file_info64& info, int root, const std::ve
     return ok;
 }
 
+// minizip refuses an archive without entries, yet it is a valid zip file:
+// just the end record, optionally with a comment.
+bool isEmptyArchive(const char* archive)
+{
+    FILE* f = std::fopen(archive, "rb");
+    if (!f)
+        return false;
+    unsigned char record[22];
+    const bool read = std::fread(record, 1, sizeof record, f) == sizeof record;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    if (!read || std::memcmp(record, "PK\x05\x06", 4) != 0)
+        return false;
+    const unsigned entries = unsigned(record[10]) | (unsigned(record[11]) << 8);
+    const long comment = long(record[20]) | (long(record[21]) << 8);
+    return entries == 0 && size == 22 + comment;
+}
+
 bool extract(const char* archive, const char* destination, const char* password,
              KXZipArchiveErrorCode* error, KXZipProgressCallback progress, void* user,
              const CancelCheck& cancelled)
@@ -180,6 +200,8 @@ bool extract(const char* archive, const char* destination, const char* password,
     };
     unzFile zip = unzOpen64(archive);
     if (!zip) {
+        if (isEmptyArchive(archive) && Fd(::open(destination, O_RDONLY | O_DIRECTORY | O_CLOEXEC)).valid())
+            return true;
         fail(KXZipArchiveErrorOpen);
         return false;
     }
