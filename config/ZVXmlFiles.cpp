@@ -79,7 +79,7 @@ bool saveDom(const QString& path, const QDomDocument& doc)
     }
     QTextStream out(&file);
     out.setCodec("utf-8");
-    doc.save(out, 4, QDomNode::EncodingFromTextStream);
+    doc.save(out, 4); // no declaration is added to a document without one
     out.flush();
     if (!file.commit()) {
         KXLog("[UI] Error: cannot write %s", path.toUtf8().constData());
