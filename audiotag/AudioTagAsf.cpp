@@ -340,6 +340,9 @@ int AudioTagAsfBlock::Write()
     AudioTagKeptItems kept = AudioTagPruneItems(m_items, 9, true);
     if (kept.count == 0 && m_tagSize == 0)
         return 1;
+    const int64_t length = m_stream->Length();
+    if (m_headerSize > length || m_headerSize > 0x4000000)
+        return -1; // a header that passes the end of the file is not rewritten
     unsigned char h[30];
     std::vector<unsigned char> out;
     if (StreamReadAt(m_stream, 0, h, 30) && std::memcmp(h, HeaderGuid, 16) == 0) {

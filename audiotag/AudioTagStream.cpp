@@ -157,6 +157,8 @@ int AudioTagStreamView::Read(void* buf, int count)
 {
     if (!m_inner || !m_buf || count < 0)
         return -1;
+    if (count == 0)
+        return 0;
     unsigned char* out = static_cast<unsigned char*>(buf);
     if (m_avail >= count) {
         std::memcpy(out, m_buf + m_offset, size_t(count));

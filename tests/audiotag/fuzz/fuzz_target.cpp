@@ -1,0 +1,91 @@
+// One parser per binary: parse the input, then write a title and a cover
+// back through the same block and parse the result again.
+#include "AudioTagApe.h"
+#include "AudioTagAsf.h"
+#include "AudioTagFile.h"
+#include "AudioTagFlac.h"
+#include "AudioTagId3v1.h"
+#include "AudioTagId3v2.h"
+#include "AudioTagMp4.h"
+#include "AudioTagOgg.h"
+#include "AudioTagProbe.h"
+#include "AudioTagRiff.h"
+#include "VectorStream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace {
+
+const std::wstring Title = L"Fuzz \U0001F600";
+const unsigned char Cover[] = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x10, 0x03};
+
+void touchItems(AudioTagItemList* list)
+{
+    if (!list)
+        return;
+    for (int i = 0; i < list->Count(); ++i)
+        (void)list->Get(i);
+}
+
+template <typename Block>
+void exercise(VectorStream& s)
+{
+    int r = -1;
+    Block block(&s, &r);
+    if (r < 0)
+        return;
+    touchItems(block.Items());
+    if (!block.Items())
+        return;
+    block.Items()->Clear();
+    block.Items()->Add(AudioTagItem{0, AudioTagItem_Title, 0, int(Title.size() * 4), Title.c_str()});
+    block.Items()->Add(AudioTagItem{0, AudioTagItem_CoverArt, 1, int(sizeof Cover), Cover});
+    block.Write();
+    block.Reload();
+    touchItems(block.Items());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    VectorStream s{std::vector<unsigned char>(data, data + size)};
+#if defined(FUZZ_ID3V2)
+    exercise<AudioTagId3v2Block>(s);
+#elif defined(FUZZ_ID3V1)
+    exercise<AudioTagId3v1Block>(s);
+#elif defined(FUZZ_APE)
+    exercise<AudioTagApeBlock>(s);
+#elif defined(FUZZ_MP4)
+    exercise<AudioTagMp4Block>(s);
+#elif defined(FUZZ_FLAC)
+    exercise<AudioTagFlacBlock>(s);
+#elif defined(FUZZ_OGG)
+    exercise<AudioTagOggBlock>(s);
+#elif defined(FUZZ_RIFF)
+    exercise<AudioTagRiffBlock>(s);
+#elif defined(FUZZ_ASF)
+    exercise<AudioTagAsfBlock>(s);
+#elif defined(FUZZ_PROBE)
+    FindMpegAudio(&s);
+    FindAdtsAudio(&s);
+    FindMacAudio(&s);
+    FindEa3Audio(&s);
+    FindLayer3Audio(&s);
+#elif defined(FUZZ_FACADE)
+    AudioTagFile f;
+    if (f.OpenStream(&s) == 0) {
+        for (int i = 0; i < f.ItemCount(); ++i)
+            (void)f.GetItem(i);
+        f.ClearItems();
+        f.AddItem(AudioTagItem{-1, AudioTagItem_Title, 0, int(Title.size() * 4), Title.c_str()});
+        f.AddItem(AudioTagItem{-1, AudioTagItem_CoverArt, 1, int(sizeof Cover), Cover});
+        f.Save();
+        f.Close();
+    }
+#endif
+    return 0;
+}
