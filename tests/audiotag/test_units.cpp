@@ -419,3 +419,31 @@ TEST(AudioTagFacade, RecognitionOrderAndPrimaryBlock)
     DestroyAudioTagFile(nullptr);
     attest::removeTree(dir);
 }
+
+TEST(AudioTagFacade, OversizedValuesAndFailedWritesAreReported)
+{
+    const char* src = std::getenv("ZV_TEST_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    std::string flac = attest::readFile(std::string(src) + "/tests/fixtures/audiotag/seeds/seed.flac");
+    ASSERT_FALSE(flac.empty());
+    // A cover past the 24-bit block length is refused, never cut.
+    VectorStream s{flac};
+    AudioTagFile f;
+    ASSERT_EQ(f.OpenStream(&s), 0);
+    ASSERT_EQ(f.ContainerType(), AudioTagContainer_Flac);
+    std::string cover = "\xFF\xD8" + std::string(17 * 1024 * 1024, 'c');
+    ASSERT_EQ(f.ClearItems(), 0);
+    ASSERT_EQ(f.AddItem(AudioTagItem{-1, AudioTagItem_CoverArt, 1, int(cover.size()), cover.data()}), 0);
+    EXPECT_EQ(f.GetItem(f.ItemCount() - 1).block, AudioTagSlot_Flac);
+    EXPECT_EQ(f.Save(), -1);
+    EXPECT_EQ(std::string(s.data.begin(), s.data.end()), flac);
+
+    // A write that fails on the disk makes Save fail.
+    VectorStream mp3{mpegFrames(4)};
+    ASSERT_EQ(f.OpenStream(&mp3), 0);
+    std::wstring title = L"t";
+    ASSERT_EQ(f.AddItem(textItem(AudioTagItem_Title, title)), 0);
+    mp3.failWritesAfter = 0;
+    EXPECT_EQ(f.Save(), -1);
+    f.Close();
+}
