@@ -29,6 +29,23 @@ struct FrameDeleter {
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
+// A step without an effect that scales the picture: the centre part of `in`
+// (100 / scale of each side) is enlarged to fill dst. Scales at or below 100 keep the picture.
+bool zoomInto(AVFrame* dst, const AVFrame* in, int scaleX, int scaleY)
+{
+    FramePtr bgra(allocFrame(AV_PIX_FMT_BGRA, in->width, in->height));
+    if (!bgra || !convertFrame(bgra.get(), in))
+        return false;
+    const int w = in->width, h = in->height;
+    const int cw = scaleX > 100 ? std::max(1, int(int64_t(w) * 100 / scaleX)) : w;
+    const int ch = scaleY > 100 ? std::max(1, int(int64_t(h) * 100 / scaleY)) : h;
+    AVFrame crop = *bgra;
+    crop.data[0] += ptrdiff_t((h - ch) / 2) * crop.linesize[0] + ((w - cw) / 2) * 4;
+    crop.width = cw;
+    crop.height = ch;
+    return convertFrame(dst, &crop);
+}
+
 } // namespace
 
 FxHostCore& FxHostCore::instance()
@@ -220,10 +237,9 @@ int FxHostCore::applyGroup(const FilterGroupParam* group, AVFrame* dst, const AV
     if (group && group->items) {
         for (int i = 0; i < group->count; ++i) {
             const FilterGroupItem& step = group->items[i];
-            if (!step.effectName || !step.params)
-                continue;
-            auto it = m_effects.find(step.effectName);
-            if (it == m_effects.end())
+            const bool zoom = !step.effectName && (step.scaleX > 100 || step.scaleY > 100);
+            auto it = step.effectName && step.params ? m_effects.find(step.effectName) : m_effects.end();
+            if (!zoom && it == m_effects.end())
                 continue;
             const AVFrame* in = src;
             if (ran) { // the next step reads what the previous one wrote
@@ -234,7 +250,8 @@ int FxHostCore::applyGroup(const FilterGroupParam* group, AVFrame* dst, const AV
                 copyPicture(previous.get(), dst);
                 in = previous.get();
             }
-            if (applyLocked(*it->second, step.effectName, step.params, uint32_t(step.paramSize), dst, in) != 0)
+            if (zoom ? !zoomInto(dst, in, step.scaleX, step.scaleY)
+                     : applyLocked(*it->second, step.effectName, step.params, uint32_t(step.paramSize), dst, in) != 0)
                 return -1;
             ran = true;
         }

@@ -47,7 +47,9 @@ FXHOST_API uint32_t Fxhost_SetWatermarkImageNameParam(const char* module, KXCode
 // an unknown effect or a picture that cannot be converted.
 FXHOST_API int32_t Fxhost_ApplyEffect(const char* effect, void* params, uint32_t size, struct AVFrame* dst,
                                       const struct AVFrame* src);
-// Runs the steps of a transition in order; steps without an effect are skipped.
+// Runs the steps of a transition in order. A step without an effect whose
+// scales exceed 100 % enlarges the centre of the picture by them; other steps
+// without an effect are skipped.
 FXHOST_API int32_t Fxhost_ApplyGroup(const FilterGroupParam* group, struct AVFrame* dst, const struct AVFrame* src);
 // True when a loaded module provides the effect.
 FXHOST_API bool Fxhost_HasEffect(const char* effect);

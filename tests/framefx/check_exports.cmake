@@ -20,7 +20,7 @@ execute_process(COMMAND readelf -d ${LIB} OUTPUT_VARIABLE dyn RESULT_VARIABLE rc
 string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dyn}")
 foreach(n IN LISTS needed)
     string(REGEX REPLACE "Shared library: \\[(.*)\\]" "\\1" lib "${n}")
-    if(NOT lib MATCHES "^(libstdc\\+\\+|libm|libgcc_s|libc|ld-linux-x86-64|ld-linux-aarch64|libpthread|libdl)\\.so")
+    if(NOT lib MATCHES "^(libstdc\\+\\+|libm|libgcc_s|libc|ld-linux-x86-64|ld-linux-aarch64|libpthread|libdl|libasan|libubsan|libtsan)\\.so")
         message(FATAL_ERROR "${LIB} needs ${lib}, which is not part of the C/C++ runtime")
     endif()
 endforeach()

@@ -234,3 +234,24 @@ TEST(FxhostBands, EvenEdgesCoverTheFrame)
     }
     EXPECT_EQ(FxHostCore::bandsOf(1080, 4).size(), 4u);
 }
+
+TEST_F(FxhostTest, ScaleStepEnlargesTheCentre)
+{
+    // 16 x 16: a black border of 4 pixels around a white centre; 200 % leaves only white.
+    Frame src(AV_PIX_FMT_BGRA, 16, 16), dst(AV_PIX_FMT_BGRA, 16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint8_t v = (x >= 4 && x < 12 && y >= 4 && y < 12) ? 255 : 0;
+            std::memset(src.f->data[0] + y * src.f->linesize[0] + x * 4, v, 4);
+        }
+    FilterGroupItem step{};
+    step.scaleX = step.scaleY = 200;
+    FilterGroupParam group{nullptr, 1, &step};
+    ASSERT_EQ(Fxhost_ApplyGroup(&group, dst.f, src.f), 0);
+    EXPECT_EQ(dst.bytes(64), std::vector<uint8_t>(16 * 64, 255));
+
+    // 100 % is the plain picture.
+    step.scaleX = step.scaleY = 100;
+    ASSERT_EQ(Fxhost_ApplyGroup(&group, dst.f, src.f), 0);
+    EXPECT_EQ(dst.bytes(64), src.bytes(64));
+}
