@@ -22,11 +22,20 @@ const char kMirrorMoveY[] = "Mirror Move Y";
 const char kTileScale[] = "Tile Scale";
 }
 
-static_assert(sizeof(SwirlParams) >= SwirlParams::kSize, "record smaller than its size");
+// The reported sizes are the records' own layout: base (vtable, count, name) then the fields.
+static_assert(sizeof(SwirlParams) == SwirlParams::kSize && sizeof(VignetteParams) == VignetteParams::kSize
+                  && sizeof(PinchParams) == PinchParams::kSize && sizeof(BulgeParams) == BulgeParams::kSize
+                  && sizeof(ZoomBlurParams) == ZoomBlurParams::kSize
+                  && sizeof(MotionBlurParams) == MotionBlurParams::kSize
+                  && sizeof(GroundGlassParams) == GroundGlassParams::kSize
+                  && sizeof(EmbossParams) == EmbossParams::kSize && sizeof(SketchParams) == SketchParams::kSize
+                  && sizeof(FocusColorParams) == FocusColorParams::kSize
+                  && sizeof(MirrorMoveXParams) == MirrorMoveXParams::kSize
+                  && sizeof(MirrorMoveYParams) == MirrorMoveYParams::kSize
+                  && sizeof(TileScaleParams) == TileScaleParams::kSize,
+              "record layout differs from its reported size");
+// Ripple's lock lies after the table block, outside the reported size.
 static_assert(sizeof(RippleParams) >= RippleParams::kSize, "record smaller than its size");
-static_assert(sizeof(MotionBlurParams) >= MotionBlurParams::kSize, "record smaller than its size");
-static_assert(sizeof(ZoomBlurParams) >= ZoomBlurParams::kSize, "record smaller than its size");
-static_assert(sizeof(TileScaleParams) >= TileScaleParams::kSize, "record smaller than its size");
 
 static int32_t* copyTable(const int32_t* table, int32_t count)
 {

@@ -126,6 +126,15 @@ def bulge(src, strength):
     return warp(src, m, 0.5, 0.5, R)
 
 
+def pinch(src, strength):
+    S = strength / 10000.0
+
+    def m(dx, dy, d):
+        k = (0.5 - d) * 2.0 * S + 1.0
+        return 0.5 + dx * k, 0.5 + dy * k
+    return warp(src, m, 0.5, 0.5, 1.0)
+
+
 def vignette(src, strength):
     b = strength / 10000.0
     r0, r1 = 0.4 - 0.4 * b, 1.8 - 1.8 * b
@@ -315,6 +324,42 @@ def ground_glass_packed(src, strength):
     return dst
 
 
+def ground_glass_planar(src, strength):
+    r = trunc(20 * (strength / 10000.0))
+    W, H = src.w, src.h
+    dst = Frame(src.fmt, W, H)
+    state = 1
+
+    def offset():
+        nonlocal state
+        state = (state * 214013 + 2531011) & 0xFFFFFFFF
+        return (((state >> 16) & 0x7FFF) * 2 * r) // 32767 - r
+    for y in range(0, H, 2):
+        for x in range(0, W, 2):
+            dx, dy = offset() & ~1, offset() & ~1
+            sx, sy = clamp(x + dx, 0, W - 2), clamp(y + dy, 0, H - 2)
+            for j in range(min(2, H - y)):
+                for i in range(min(2, W - x)):
+                    dst.set(0, x + i, y + j, src.get(0, sx + i, sy + j))
+            for p in (1, 2):
+                dst.set(p, x // 2, y // 2, src.get(p, sx // 2, sy // 2))
+    if src.fmt == 35:
+        dst.planes[3] = bytearray(src.planes[3])
+    return dst
+
+
+def mirror_move_y(src, strength):
+    o = strength / 10000.0
+    W, H, bp = src.w, src.h, bpp_of(src.fmt)
+    dst = Frame(src.fmt, W, H)
+    d = fold(math.trunc(H * o + 0.5), H)
+    for y in range(H):
+        sy = mirror(y, d, H)
+        for x in range(W * bp):
+            dst.set(0, x, y, src.get(0, x, sy))
+    return dst
+
+
 def fold(r, L):
     d = math.fmod(r, 2 * L)
     if d > L:
@@ -456,6 +501,7 @@ CASES = [
     ("Swirl", swirl, 30, 23, 17, [2500, 5000, 10000]),
     ("Swirl", swirl, 0, 21, 15, [5000]),
     ("Bulge", bulge, 2, 19, 13, [7000]),
+    ("Pinch", pinch, 296, 19, 13, [5000, 10000]),
     ("Vignette", vignette, 2, 25, 19, [0, 3000]),
     ("Vignette", vignette, 30, 25, 19, [0, 6000]),
     ("Vignette", vignette, 0, 25, 19, [2000]),
@@ -470,6 +516,8 @@ CASES = [
     ("Sketch", sketch, 3, 20, 14, [5000]),
     ("Sketch", sketch, 35, 19, 13, [2000, 6000]),
     ("Ground Glass", ground_glass_packed, 2, 24, 18, [2500]),
+    ("Ground Glass", ground_glass_planar, 35, 23, 17, [3000]),
+    ("Mirror Move Y", mirror_move_y, 30, 5, 12, [2500, -4000, 10000]),
     ("Mirror Move X", mirror_move_x, 0, 27, 9, [2500, 7300, 10000]),
     ("Mirror Move X", mirror_move_x, 30, 10, 3, [-2500, -10000, 1500]),
     ("Tile Scale", tile_scale, 30, 40, 26, [5000, 8000]),
