@@ -105,7 +105,7 @@ def message_background():
     c = Canvas(400, 300)
     c.rounded_rect(0, 0, 400, 300, 12, (250, 250, 252, 255))
     c.shape(0, 0, 400, 44, lambda px, py: py <= 44 and (
-        (min(max(px, 12), 388) - px) ** 2 + (min(max(py, 12), 300) - py) ** 2 <= 144), (58, 64, 82, 255))
+        (min(max(px, 12), 388) - px) ** 2 + (min(max(py, 12), 300) - py) ** 2 <= 144), (226, 231, 240, 255))
     c.rect(0, 200, 400, 100, (236, 238, 242, 0))
     c.shape(0, 200, 400, 300, lambda px, py: (
         (min(max(px, 12), 388) - px) ** 2 + (min(max(py, 0), 288) - py) ** 2 <= 144), (236, 238, 242, 255))
@@ -114,10 +114,10 @@ def message_background():
 
 
 def close_button():
-    colours = [(200, 204, 214, 255), (255, 255, 255, 255), (255, 120, 100, 255), (120, 124, 134, 255)]
+    colours = [(96, 102, 116, 255), (40, 44, 54, 255), (220, 70, 60, 255), (170, 174, 182, 255)]
     def draw(c, x, s):
         if s in (1, 2):
-            c.circle(x + 16, 16, 15, (255, 255, 255, 40))
+            c.circle(x + 16, 16, 15, (0, 0, 0, 24))
         c.line(x + 9, 9, x + 23, 23, 3, colours[s])
         c.line(x + 23, 9, x + 9, 23, 3, colours[s])
     strip(32, 32, draw).save("btn_close.png")
