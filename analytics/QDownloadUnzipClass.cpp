@@ -210,8 +210,9 @@ void QDownloadUnzipClass::run()
         }
         if (m_writeFailed)
             KXLog("[UI] Error: could not write %s", qUtf8Printable(m_tmpPath));
-        // The server holds no more of the file than we have: start over next time.
-        if (result == 416)
+        // On 416 the server holds no more of the file than we have: start over
+        // next time. An empty part is no use either.
+        if (result == 416 || (QFileInfo::exists(m_tmpPath) && QFileInfo(m_tmpPath).size() == 0))
             removeFile(m_tmpPath);
         m_state = KXDownloadStateFailed;
         m_error = KXDownloadErrorTransfer;
