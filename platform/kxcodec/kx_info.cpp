@@ -16,7 +16,6 @@ extern "C" {
 
 namespace kx {
 
-// Set by the player family: the path or stream an open player plays.
 bool (*playerSourceHook)(void* player, std::string* path, Stream** stream) = nullptr;
 
 namespace {
@@ -111,27 +110,35 @@ struct Info : Object {
 
     int rotation() const {
         if (rotationOverride != INT32_MIN) return ((rotationOverride % 360) + 360) % 360;
-        const AVStream* st = videoStream();
-        if (!st) return 0;
-        const uint8_t* m = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
-        if (!m) return 0;
-        const double theta = -av_display_rotation_get(reinterpret_cast<const int32_t*>(m));
-        if (std::isnan(theta)) return 0;
-        int deg = int(std::lround(theta / 90.0)) * 90;
-        return ((deg % 360) + 360) % 360;
+        return streamRotation(videoStream());
     }
     int flip() const {
         if (flipOverride != INT32_MIN) return flipOverride;
-        const AVStream* st = videoStream();
-        if (!st) return 0;
-        const auto* m = reinterpret_cast<const int32_t*>(av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
-        if (!m) return 0;
-        const double det = double(m[0]) * m[4] - double(m[1]) * m[3];
-        return det < 0 ? 1 : 0;
+        return streamFlip(videoStream());
     }
 };
 
 Info* info(void* h) { return as<Info>(h, FamInfo); }
+
+}  // namespace
+
+int streamRotation(const AVStream* st) {
+    if (!st) return 0;
+    const uint8_t* m = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (!m) return 0;
+    const double theta = -av_display_rotation_get(reinterpret_cast<const int32_t*>(m));
+    if (std::isnan(theta)) return 0;
+    const int deg = int(std::lround(theta / 90.0)) * 90;
+    return ((deg % 360) + 360) % 360;
+}
+
+int streamFlip(const AVStream* st) {
+    if (!st) return 0;
+    const auto* m = reinterpret_cast<const int32_t*>(av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!m) return 0;
+    const double det = double(m[0]) * m[4] - double(m[1]) * m[3];
+    return det < 0 ? 1 : 0;
+}
 
 AVFormatContext* openInput(Stream* s, const char* name, AVIOContext** ioOut, bool findInfo) {
     AVIOContext* io = openStreamIO(s, false);
@@ -154,13 +161,15 @@ AVFormatContext* openInput(Stream* s, const char* name, AVIOContext** ioOut, boo
     return ctx;
 }
 
-// Only regular files are probed: no protocols, devices or pipes.
+// Only regular files are opened: no protocols, devices or pipes.
 Stream* openLocalFile(const char* path) {
     if (!path || !*path) return nullptr;
     struct stat st;
     if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     return static_cast<Stream*>(kxreal::StreamOpenFile(path, 0));
 }
+
+namespace {
 
 int openFrom(Info* in, Stream* s, const char* name) {
     in->close();
@@ -173,6 +182,8 @@ int openFrom(Info* in, Stream* s, const char* name) {
     in->selectProgramme(0);
     return 1;
 }
+
+}  // namespace
 
 AVCodecContext* openDecoder(const AVStream* st) {
     const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
@@ -191,7 +202,6 @@ AVCodecContext* openDecoder(const AVStream* st) {
     return c;
 }
 
-// Rotates (clockwise, multiples of 90) and mirrors a BGRA picture.
 std::vector<uint8_t> orient(const uint8_t* src, int stride, int w, int h, int rot, int flip, int* ow, int* oh) {
     const bool swap = rot == 90 || rot == 270;
     *ow = swap ? h : w;
@@ -216,7 +226,6 @@ std::vector<uint8_t> orient(const uint8_t* src, int stride, int w, int h, int ro
     return out;
 }
 
-}  // namespace
 }  // namespace kx
 
 using namespace kx;

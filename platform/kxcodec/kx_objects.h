@@ -146,6 +146,19 @@ Track* trackRef(Track* t);
 void trackUnref(Track* t);
 void freeItem(Track::Item& it);
 
+// Opens a demuxer over an engine stream (abort-aware); null on failure.
+AVFormatContext* openInput(Stream* s, const char* name, AVIOContext** ioOut, bool findInfo);
+// A read stream on a regular local file (no protocols, devices or pipes), or null.
+Stream* openLocalFile(const char* path);
+AVCodecContext* openDecoder(const AVStream* st);
+// Rotates (clockwise, multiples of 90) and mirrors (1 horizontal, 2 vertical) a BGRA picture.
+std::vector<uint8_t> orient(const uint8_t* src, int stride, int w, int h, int rot, int flip, int* ow, int* oh);
+// Display rotation (clockwise degrees) and mirroring of a video stream's display matrix.
+int streamRotation(const AVStream* st);
+int streamFlip(const AVStream* st);
+// Set by the player family: the path or stream an open player plays.
+extern bool (*playerSourceHook)(void* player, std::string* path, Stream** stream);
+
 // Builds the documented BMP image buffer (bottom-up, 32-bit) from a BGRA picture.
 unsigned char* makeBmp(const uint8_t* bgra, int stride, int width, int height);
 

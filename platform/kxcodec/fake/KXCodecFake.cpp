@@ -222,6 +222,8 @@ struct Call {
                 }
             }
             recordCallback(n, a...);
+            // Buffers the fake handed out are real malloc blocks: free them.
+            if (!forwarded(family) && n.find("Free") != std::string::npos) freeLast(a...);
         }
         if (forwarded(family)) {
             if constexpr (std::is_void_v<Ret>) {
@@ -282,6 +284,13 @@ struct Call {
             if (popInt(n, &v)) return Ret(v);
             return Ret(isQuery(n) ? 0 : 1);
         }
+    }
+
+    template <class... A>
+    static void freeLast(A... a) {
+        auto t = std::make_tuple(a...);
+        using Last = std::tuple_element_t<sizeof...(A) - 1, decltype(t)>;
+        if constexpr (sizeof...(A) >= 2 && std::is_pointer_v<Last>) std::free(const_cast<void*>(static_cast<const void*>(std::get<sizeof...(A) - 1>(t))));
     }
 
     template <class F, class... R>

@@ -1,0 +1,246 @@
+#include "kx_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace kx {
+
+namespace {
+
+int evenRound(double v) { return int(2 * std::floor(v / 2 + 0.5)); }
+
+void scaleInto(const Picture& src, uint8_t* dst, int dstStride, int w, int h) {
+    if (w <= 0 || h <= 0 || src.empty()) return;
+    if (w == src.width && h == src.height) {
+        for (int y = 0; y < h; ++y) std::memcpy(dst + size_t(y) * dstStride, src.bgra.data() + size_t(y) * w * 4, size_t(w) * 4);
+        return;
+    }
+    SwsContext* sws = sws_getContext(src.width, src.height, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
+                                     nullptr, nullptr);
+    if (!sws) return;
+    const uint8_t* in[4] = {src.bgra.data(), nullptr, nullptr, nullptr};
+    int inStride[4] = {src.width * 4, 0, 0, 0};
+    uint8_t* out[4] = {dst, nullptr, nullptr, nullptr};
+    int outStride[4] = {dstStride, 0, 0, 0};
+    sws_scale(sws, in, inStride, 0, src.height, out, outStride);
+    sws_freeContext(sws);
+}
+
+inline uint8_t clamp8(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+
+}  // namespace
+
+PictureSettings PictureSettings::from(const EditModel& m) {
+    PictureSettings s;
+    if (m.find("SetVideoCrop")) {
+        s.cropL = m.getDouble("SetVideoCrop", 0, 0);
+        s.cropT = m.getDouble("SetVideoCrop", 1, 0);
+        s.cropW = m.getDouble("SetVideoCrop", 2, 1);
+        s.cropH = m.getDouble("SetVideoCrop", 3, 1);
+    }
+    s.rotate = int(m.getInt("SetVideoRotate", 0, 0));
+    s.mirror = m.getInt("SetVideoMirror", 0, 0) != 0;
+    if (m.find("SetVideoPadAndColor")) {
+        s.pad = m.getInt("SetVideoPadAndColor", 0, 1) != 0;
+        s.padColor = uint32_t(m.getInt("SetVideoPadAndColor", 1, 0xFF000000));
+    }
+    s.aspectX = uint32_t(m.getInt("SetVideoAspectRatio", 0, 0));
+    s.aspectY = uint32_t(m.getInt("SetVideoAspectRatio", 1, 0));
+    s.yOffset = int(std::clamp<int64_t>(m.getInt("SetVideoYOffset", 0, 0), -255, 255));
+    s.saturation = int(std::clamp<int64_t>(m.getInt("SetVideoSaturation", 0, 100), 0, 400));
+    s.contrast = int(std::clamp<int64_t>(m.getInt("SetVideoContrast", 0, 100), 0, 400));
+    s.hue = int(m.getInt("SetVideoHue", 0, 0));
+    s.gamma = m.getDouble("SetVideoGamma", 0, 0);
+    s.keyMode = int(m.getInt("SetKeyColor", 0, 0));
+    s.keyColor = uint32_t(m.getInt("SetKeyColor", 1, 0));
+    s.keyThickness = uint32_t(m.getInt("SetKeyColor", 2, 0));
+    s.keyTolerance = uint32_t(m.getInt("SetKeyColor", 3, 0));
+    return s;
+}
+
+Picture toBgra(const AVFrame* f, int rotation, int flip) {
+    Picture p;
+    if (!f || f->width <= 0 || f->height <= 0) return p;
+    std::vector<uint8_t> buf(size_t(f->width) * f->height * 4);
+    if (f->format == AV_PIX_FMT_BGRA) {
+        for (int y = 0; y < f->height; ++y)
+            std::memcpy(buf.data() + size_t(y) * f->width * 4, f->data[0] + int64_t(y) * f->linesize[0], size_t(f->width) * 4);
+    } else {
+        SwsContext* sws = sws_getContext(f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+                                         AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!sws) return p;
+        if (f->colorspace == AVCOL_SPC_BT709) {
+            sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), f->color_range == AVCOL_RANGE_JPEG,
+                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        }
+        uint8_t* dst[4] = {buf.data(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {f->width * 4, 0, 0, 0};
+        sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+        sws_freeContext(sws);
+        if (!av_pix_fmt_desc_get(AVPixelFormat(f->format)) ||
+            !(av_pix_fmt_desc_get(AVPixelFormat(f->format))->flags & AV_PIX_FMT_FLAG_ALPHA))
+            for (size_t i = 3; i < buf.size(); i += 4) buf[i] = 255;
+    }
+    if (rotation || flip) {
+        p.bgra = orient(buf.data(), f->width * 4, f->width, f->height, rotation, flip, &p.width, &p.height);
+    } else {
+        p.bgra.swap(buf);
+        p.width = f->width;
+        p.height = f->height;
+    }
+    return p;
+}
+
+Picture scaled(const Picture& src, int w, int h) {
+    Picture out;
+    if (src.empty() || w <= 0 || h <= 0) return out;
+    out.width = w;
+    out.height = h;
+    out.bgra.resize(size_t(w) * h * 4);
+    scaleInto(src, out.bgra.data(), w * 4, w, h);
+    return out;
+}
+
+void applyKey(Picture& p, int mode, uint32_t rgb, uint32_t thicknessWord, uint32_t toleranceWord) {
+    if (mode == 0 || p.empty()) return;
+    if (mode == 1) {
+        // The mean of the one-pixel outline 3 pixels inside the picture.
+        const int m = 3;
+        if (p.width <= 2 * m + 1 || p.height <= 2 * m + 1) return;
+        uint64_t r = 0, g = 0, b = 0, n = 0;
+        auto add = [&](int x, int y) {
+            const uint8_t* px = p.bgra.data() + (size_t(y) * p.width + x) * 4;
+            b += px[0];
+            g += px[1];
+            r += px[2];
+            ++n;
+        };
+        for (int x = m; x < p.width - m; ++x) {
+            add(x, m);
+            add(x, p.height - 1 - m);
+        }
+        for (int y = m + 1; y < p.height - 1 - m; ++y) {
+            add(m, y);
+            add(p.width - 1 - m, y);
+        }
+        rgb = uint32_t(r / n) << 16 | uint32_t(g / n) << 8 | uint32_t(b / n);
+    }
+    // Packed words carry bit 31; without them a moderate tolerance and edge apply.
+    const int tol = toleranceWord & (1u << 31) ? int(toleranceWord & 0x3FF) : 20;
+    const int edge = thicknessWord & (1u << 31) ? int((thicknessWord >> 8) & 0xFF) : 16;
+    const double inner = std::min(100, tol) * 2.5;
+    const double outer = inner + std::max(1, edge / 4);
+    auto chroma = [](double r, double g, double b, double* cb, double* cr) {
+        const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+        *cb = 128 + 0.564 * (b - y);
+        *cr = 128 + 0.713 * (r - y);
+    };
+    double kcb, kcr;
+    chroma((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, &kcb, &kcr);
+    for (size_t i = 0; i < p.bgra.size(); i += 4) {
+        double cb, cr;
+        chroma(p.bgra[i + 2], p.bgra[i + 1], p.bgra[i], &cb, &cr);
+        const double d = std::hypot(cb - kcb, cr - kcr);
+        if (d >= outer) continue;
+        const double a = d <= inner ? 0.0 : (d - inner) / (outer - inner);
+        p.bgra[i + 3] = uint8_t(std::lround(a * p.bgra[i + 3]));
+        if (a > 0) {
+            // Pull the key's hue out of the soft edge.
+            const double y = 0.299 * p.bgra[i + 2] + 0.587 * p.bgra[i + 1] + 0.114 * p.bgra[i];
+            for (int c = 0; c < 3; ++c) p.bgra[i + c] = clamp8(y + (p.bgra[i + c] - y) * a);
+        }
+    }
+}
+
+Picture render(const Picture& src, const PictureSettings& s, int outW, int outH) {
+    if (src.empty()) return {};
+    // Crop.
+    const int W = src.width, H = src.height;
+    auto even = [](double v) { return int(2 * std::floor(v / 2 + 0.5)); };
+    int L = std::clamp(even(s.cropL * W), 0, std::max(0, W - 2));
+    int T = std::clamp(even(s.cropT * H), 0, std::max(0, H - 2));
+    int CW = std::clamp(even(s.cropW * W), std::min(2, W - L), W - L);
+    int CH = std::clamp(even(s.cropH * H), std::min(2, H - T), H - T);
+    Picture cur;
+    if (L == 0 && T == 0 && CW == W && CH == H) {
+        cur = src;
+    } else {
+        cur.width = CW;
+        cur.height = CH;
+        cur.bgra.resize(size_t(CW) * CH * 4);
+        for (int y = 0; y < CH; ++y)
+            std::memcpy(cur.bgra.data() + size_t(y) * CW * 4, src.bgra.data() + (size_t(T + y) * W + L) * 4, size_t(CW) * 4);
+    }
+    // Rotate and mirror.
+    const int rot = ((int(std::lround(s.rotate / 90.0)) * 90) % 360 + 360) % 360;
+    if (rot || s.mirror) {
+        Picture t;
+        t.bgra = orient(cur.bgra.data(), cur.width * 4, cur.width, cur.height, 0, s.mirror ? 1 : 0, &t.width, &t.height);
+        if (rot) {
+            Picture r;
+            r.bgra = orient(t.bgra.data(), t.width * 4, t.width, t.height, rot, 0, &r.width, &r.height);
+            cur = std::move(r);
+        } else {
+            cur = std::move(t);
+        }
+    }
+    // Output size: the content keeps its display aspect (or the one set) unless stretched.
+    double contentAspect = double(cur.width) / cur.height;
+    if (s.aspectX > 0 && s.aspectY > 0) contentAspect = double(s.aspectX) / s.aspectY;
+    if (outW <= 0 || outH <= 0) {
+        outH = cur.height;
+        outW = std::max(2, evenRound(outH * contentAspect));
+    }
+    Picture out;
+    out.width = outW;
+    out.height = outH;
+    out.bgra.resize(size_t(outW) * outH * 4);
+    if (s.pad) {
+        int fw = outW, fh = int(std::lround(outW / contentAspect));
+        if (fh > outH) {
+            fh = outH;
+            fw = int(std::lround(outH * contentAspect));
+        }
+        fw = std::clamp(fw, 1, outW);
+        fh = std::clamp(fh, 1, outH);
+        const uint32_t c = s.padColor;
+        for (size_t i = 0; i < out.bgra.size(); i += 4) {
+            out.bgra[i] = uint8_t(c);
+            out.bgra[i + 1] = uint8_t(c >> 8);
+            out.bgra[i + 2] = uint8_t(c >> 16);
+            out.bgra[i + 3] = uint8_t(c >> 24);
+        }
+        const int x0 = (outW - fw) / 2, y0 = (outH - fh) / 2;
+        scaleInto(cur, out.bgra.data() + (size_t(y0) * outW + x0) * 4, outW * 4, fw, fh);
+    } else {
+        scaleInto(cur, out.bgra.data(), outW * 4, outW, outH);
+    }
+    // Colour.
+    if (!s.colourNeutral()) {
+        const double c = s.contrast / 100.0, sat = s.saturation / 100.0;
+        const double h = s.hue * M_PI / 180.0, ch = std::cos(h) * sat, sh = std::sin(h) * sat;
+        uint8_t lut[256];
+        const double g = std::clamp(s.gamma, -0.9, 1.0);
+        for (int i = 0; i < 256; ++i) lut[i] = g == 0 ? uint8_t(i) : clamp8(255.0 * std::pow(i / 255.0, 1.0 / (1.0 + g)));
+        for (size_t i = 0; i < out.bgra.size(); i += 4) {
+            const double b = out.bgra[i], gr = out.bgra[i + 1], r = out.bgra[i + 2];
+            const double y = 0.299 * r + 0.587 * gr + 0.114 * b;
+            const double cb = b - y, cr = r - y;
+            const double y2 = (y - 128) * c + 128 + s.yOffset;
+            const double cb2 = cb * ch - cr * sh, cr2 = cb * sh + cr * ch;
+            const double r2 = y2 + cr2, b2 = y2 + cb2, g2 = (y2 - 0.299 * r2 - 0.114 * b2) / 0.587;
+            out.bgra[i] = lut[clamp8(b2)];
+            out.bgra[i + 1] = lut[clamp8(g2)];
+            out.bgra[i + 2] = lut[clamp8(r2)];
+        }
+    }
+    applyKey(out, s.keyMode, s.keyColor, s.keyThickness, s.keyTolerance);
+    return out;
+}
+
+}  // namespace kx

@@ -1,0 +1,44 @@
+// The geometry and colour stages of the picture pipeline on BGRA pictures:
+// display orientation, crop, rotate/mirror, scale with pad or stretch, colour,
+// gamma and the key colour.
+#pragma once
+
+#include "kx_model.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kx {
+
+struct PictureSettings {
+    double cropL = 0, cropT = 0, cropW = 1, cropH = 1;
+    int rotate = 0;
+    bool mirror = false;
+    bool pad = true;
+    uint32_t padColor = 0xFF000000;
+    uint32_t aspectX = 0, aspectY = 0;
+    int yOffset = 0, saturation = 100, contrast = 100, hue = 0;
+    double gamma = 0;
+    int keyMode = 0;
+    uint32_t keyColor = 0, keyThickness = 0, keyTolerance = 0;
+
+    static PictureSettings from(const EditModel& m);
+    bool colourNeutral() const { return yOffset == 0 && saturation == 100 && contrast == 100 && hue == 0 && gamma == 0; }
+};
+
+struct Picture {
+    std::vector<uint8_t> bgra;
+    int width = 0, height = 0;  // stride = width * 4
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// Converts any decoded picture to BGRA at its own size (display orientation applied).
+Picture toBgra(const AVFrame* f, int rotation, int flip);
+// Renders through the stages; outW/outH 0 = the processed picture's own size.
+Picture render(const Picture& src, const PictureSettings& s, int outW, int outH);
+// Scales a BGRA picture (no aspect handling).
+Picture scaled(const Picture& src, int w, int h);
+// Applies the key colour in place (alpha 0 on keyed pixels, soft edge).
+void applyKey(Picture& p, int mode, uint32_t rgb, uint32_t thicknessWord, uint32_t toleranceWord);
+
+}  // namespace kx
