@@ -5,6 +5,7 @@
 #include "QWindowEnumerator.h"
 #include "X11Monitors.h"
 #include "X11ScreenGrabber.h"
+#include "X11WindowList.h"
 
 #include "ZvTestSupport.h"
 
@@ -14,6 +15,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QWidget>
+#include <QtTest/QTest>
 
 #include <memory>
 
@@ -25,12 +28,13 @@ struct HelperWindow
     unsigned long long id = 0;
 };
 
-HelperWindow startWindow(const QString& title, const QString& rgb, int x, int y, int w, int h)
+HelperWindow startWindow(const QString& title, const QString& rgb, int x, int y, int w, int h,
+                         const QString& cls = "ZvColorWin")
 {
     HelperWindow hw;
     hw.proc.reset(new QProcess);
-    hw.proc->start(zvtest::binDir() + "/zv_colorwin",
-                   {title, rgb, QString::number(x), QString::number(y), QString::number(w), QString::number(h)});
+    hw.proc->start(zvtest::binDir() + "/zv_colorwin", {title, rgb, QString::number(x), QString::number(y),
+                                                        QString::number(w), QString::number(h), cls});
     if (hw.proc->waitForReadyRead(5000))
         hw.id = hw.proc->readLine().trimmed().toULongLong();
     return hw;
@@ -46,6 +50,23 @@ bool waitShown(unsigned long long id)
     while (t.elapsed() < 5000) {
         if (e.EnumerateWindowIds().contains(id))
             return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// Waits until the window manager lists the window at all.
+bool waitManaged(unsigned long long id)
+{
+    zvx11::X11WindowList list;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000) {
+        QList<zvx11::X11WindowEntry> entries;
+        list.clientWindows(&entries);
+        for (const zvx11::X11WindowEntry& e : entries)
+            if (e.id == id && e.onScreen)
+                return true;
         QThread::msleep(50);
     }
     return false;
@@ -162,6 +183,78 @@ TEST_F(X11CaptureTest, WindowListMatchesXdotoolAndXprop)
         EXPECT_EQ(info.m_nProcessId, (int)w->proc->processId());
         EXPECT_EQ(info.m_strBundleIdentifier, "ZvColorWin");
         EXPECT_TRUE(info.m_strBundlePath.endsWith("zv_colorwin")) << info.m_strBundlePath.toStdString();
+    }
+}
+
+TEST_F(X11CaptureTest, FilterRules)
+{
+    ZV_REQUIRE_PROGRAM("xdotool");
+    HelperWindow tiny = startWindow("ZvTiny", "0000ff", 600, 600, 2, 2);
+    HelperWindow thin = startWindow("ZvThin", "0000ff", 620, 600, 1, 300);
+    HelperWindow ownerOnly = startWindow("-", "0000ff", 640, 600, 50, 50, "ZvOwnerOnly");
+    HelperWindow anonymous = startWindow("-", "0000ff", 700, 600, 50, 50, "-");
+    HelperWindow minimized = startWindow("ZvMin", "0000ff", 760, 600, 50, 50);
+    for (HelperWindow* w : {&tiny, &thin, &ownerOnly, &anonymous, &minimized})
+        ASSERT_TRUE(w->id && waitManaged(w->id));
+    zvtest::run("xdotool", {"windowminimize", "--sync", QString::number(minimized.id)});
+
+    // Windows of this process: one shown, one created but never shown.
+    QWidget shown;
+    shown.setWindowTitle("ZvOwnShown");
+    shown.setGeometry(900, 100, 120, 80);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    QWidget hidden;
+    hidden.setGeometry(900, 300, 120, 80);
+    const unsigned long long hiddenId = hidden.winId();
+    const unsigned long long shownId = shown.winId();
+
+    QWindowEnumerator e; // 0xFB: off-screen windows count, own windows left out of records
+    const QString defPath = QDir::temp().filePath("zv_default_thumb.png");
+    QImage def(10, 10, QImage::Format_RGB32);
+    def.fill(Qt::magenta);
+    ASSERT_TRUE(def.save(defPath));
+    e.SetDefaultWindowThumbnail(defPath);
+    e.SetThumbnailSize(QSize(142, 82));
+    const QList<unsigned long long> ids = e.EnumerateWindowIds();
+    EXPECT_FALSE(ids.contains(tiny.id)) << "2 x 2 is left out";
+    EXPECT_TRUE(ids.contains(thin.id)) << "1 x 300 stays";
+    EXPECT_TRUE(ids.contains(ownerOnly.id));
+    EXPECT_FALSE(ids.contains(anonymous.id)) << "neither name nor class";
+    EXPECT_TRUE(ids.contains(minimized.id)) << "off-screen windows count with 0xFB";
+    EXPECT_TRUE(ids.contains(shownId)) << "id lists keep this process's windows";
+
+    bool sawOwnerOnly = false, sawMinimized = false;
+    for (const QWndInfo& w : e.EnumerateWindowInfos()) {
+        EXPECT_NE(w.m_nWindowId, shownId) << "records leave out this process's windows";
+        if (w.m_nWindowId == ownerOnly.id) {
+            EXPECT_EQ(w.m_strTitle, "ZvOwnerOnly");
+            sawOwnerOnly = true;
+        }
+        if (w.m_nWindowId == minimized.id) {
+            // Its picture cannot be read while minimised: the default, stretched.
+            ASSERT_NE(w.m_pThumbnail, nullptr);
+            EXPECT_EQ(w.m_pThumbnail->size(), QSize(142, 82));
+            EXPECT_EQ(w.m_pThumbnail->pixel(70, 40), QColor(Qt::magenta).rgb());
+            sawMinimized = true;
+        }
+    }
+    EXPECT_TRUE(sawOwnerOnly);
+    EXPECT_TRUE(sawMinimized);
+    QFile::remove(defPath);
+
+    e.SetFilterRegs(QWindowEnumerator::FilterRegs(0xFF));
+    EXPECT_FALSE(e.EnumerateWindowIds().contains(minimized.id));
+
+    const QList<unsigned long long> own = e.EnumeratorWindowIdsWithFavorByRect(QRect(0, 0, 1920, 1080));
+    EXPECT_TRUE(own.contains(shownId));
+    EXPECT_TRUE(own.contains(hiddenId)) << "hidden windows of this process count too";
+    EXPECT_FALSE(own.contains(green->id));
+    EXPECT_FALSE(e.EnumeratorWindowIdsWithFavorByRect(QRect(0, 0, 50, 50)).contains(shownId));
+
+    for (HelperWindow* w : {&tiny, &thin, &ownerOnly, &anonymous, &minimized}) {
+        w->proc->kill();
+        w->proc->waitForFinished(2000);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
 
+#include <QVector>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -116,6 +118,32 @@ QList<uint32_t> X11Connection::children(uint32_t window)
             out.append(c[i]);
     }
     free(r);
+    return out;
+}
+
+QList<X11Connection::TopLevel> X11Connection::viewableTopLevels()
+{
+    QList<TopLevel> out;
+    const QList<uint32_t> kids = children(m_root);
+    QVector<xcb_get_window_attributes_cookie_t> attrs(kids.size());
+    QVector<xcb_get_geometry_cookie_t> geos(kids.size());
+    for (int i = 0; i < kids.size(); ++i) {
+        attrs[i] = xcb_get_window_attributes(m_conn, kids[i]);
+        geos[i] = xcb_get_geometry(m_conn, kids[i]);
+    }
+    for (int i = 0; i < kids.size(); ++i) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(m_conn, attrs[i], nullptr);
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(m_conn, geos[i], nullptr);
+        if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            TopLevel t;
+            t.id = kids[i];
+            t.outer = QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+            t.depth = g->depth;
+            out.append(t);
+        }
+        free(a);
+        free(g);
+    }
     return out;
 }
 

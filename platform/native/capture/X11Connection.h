@@ -43,6 +43,16 @@ public:
     QByteArray property(uint32_t window, uint32_t prop, uint32_t type, uint32_t* actualType = nullptr, int* format = nullptr);
     QList<uint32_t> cardinalList(uint32_t window, const char* prop, uint32_t type);
 
+    // The viewable top-level windows (children of the root), bottom to top,
+    // with their outer rectangles; one round trip for all of them.
+    struct TopLevel
+    {
+        uint32_t id = 0;
+        QRect outer;
+        int depth = 0;
+    };
+    QList<TopLevel> viewableTopLevels();
+
     // Children of a window, bottom to top.
     QList<uint32_t> children(uint32_t window);
     uint32_t parentOf(uint32_t window);

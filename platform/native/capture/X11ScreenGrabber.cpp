@@ -227,16 +227,13 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
     struct Top { uint32_t id; QRect rect; bool excluded; };
     QList<Top> tops;
     QRegion cut;
-    for (uint32_t id : m_x.children(m_x.root())) {
-        if (!m_x.isViewable(id))
+    for (const X11Connection::TopLevel& t : m_x.viewableTopLevels()) {
+        if (!t.outer.intersects(r))
             continue;
-        const X11Geometry g = m_x.geometry(id);
-        if (!g.valid || !g.outer.intersects(r))
-            continue;
-        const bool ex = excludedTops.contains(id);
-        tops.append({id, g.outer, ex});
+        const bool ex = excludedTops.contains(t.id);
+        tops.append({t.id, t.outer, ex});
         if (ex)
-            cut += g.outer.intersected(r);
+            cut += t.outer.intersected(r);
     }
     QImage img = grabArea(r);
     if (cut.isEmpty() || img.isNull())

@@ -1,5 +1,6 @@
 // A plain coloured top-level window for capture tests:
 //   zv_colorwin <title> <rrggbb> <x> <y> <width> <height> [class]
+// A title or class of "-" leaves that property unset.
 // The server paints the background itself, so the window stays correct
 // without any drawing code. Runs until killed.
 #include <xcb/xcb.h>
@@ -36,13 +37,17 @@ int main(int argc, char** argv)
     const uint32_t values[] = {color, XCB_EVENT_MASK_EXPOSURE};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, win, s->root, x, y, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, strlen(title), title);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 8,
-                        strlen(title), title);
-    // WM_CLASS: instance and class, each zero-terminated.
-    char buf[256];
-    const int n = snprintf(buf, sizeof buf, "%s%c%s", "zvcolorwin", 0, cls) + 1;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, n, buf);
+    if (strcmp(title, "-") != 0) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, strlen(title), title);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 8,
+                            strlen(title), title);
+    }
+    if (strcmp(cls, "-") != 0) {
+        // WM_CLASS: instance and class, each zero-terminated.
+        char buf[256];
+        const int n = snprintf(buf, sizeof buf, "%s%c%s", "zvcolorwin", 0, cls) + 1;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, n, buf);
+    }
     const uint32_t pid = (uint32_t)getpid();
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     xcb_size_hints_t hints;
