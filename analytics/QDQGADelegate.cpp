@@ -3,7 +3,7 @@
 #include "QProjectConfig.h"
 #include "QZVGAManager.h"
 
-QZVGAManager* QDQGADelegate::m_manager = nullptr;
+QPointer<QZVGAManager> QDQGADelegate::m_manager;
 
 QDQGADelegate::QDQGADelegate(QObject* parent) : QObject(parent) {}
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include "QZVGAManager.h"
 
-class QZVGAManager;
+#include <QObject>
+#include <QPointer>
+#include <QString>
 
 // Usage events of the second editing framework. It configures the shared
 // analytics manager with its own strings and event table; until then every
@@ -53,5 +54,6 @@ public:
     static void clickAudioTrimMerge(bool merge);
 
 private:
-    static QZVGAManager* m_manager;
+    // Guarded: the recorder may release the shared manager behind our back.
+    static QPointer<QZVGAManager> m_manager;
 };

@@ -352,8 +352,16 @@ TEST_F(GATest, DelegateIsSilentUntilInitialisedAndReleasesTheSharedManager)
     EXPECT_EQ(q[2].id, 33);
 
     QZVGAThread* thread = m->gaThread();
+    QZVGAManager::releaseGAManager(); // released by the recorder: the delegate notices
+    QDQGADelegate::clickVideoTrim();
+    EXPECT_EQ(QZVGAManager::GAManager()->gaThread(), nullptr);
+
+    QDQGADelegate::initGAConfig("device-1234+321", "Zenvora Screen Recorder", "", "");
+    QZVGAThread* second = QZVGAManager::GAManager()->gaThread();
+    second->destroy();
     delete new QDQGADelegate; // deletes the shared manager
     QDQGADelegate::clickVideoTrim();
     EXPECT_EQ(QZVGAManager::GAManager()->gaThread(), nullptr);
     delete thread;
+    delete second;
 }
