@@ -18,7 +18,7 @@ public:
     QXMLElement(const QString& name, const QNodeValue& value);
     explicit QXMLElement(TiXmlElement* element);
     explicit QXMLElement(QXMLElement* other); // deep copy, name trimmed
-    ~QXMLElement();
+    virtual ~QXMLElement(); // virtual: subclasses may be released through ReleaseElement
     QXMLElement(const QXMLElement&) = delete;
     QXMLElement& operator=(const QXMLElement&) = delete;
 

@@ -101,7 +101,12 @@ bool touch(const QString& path)
 
 bool checkName(const QString& name, const char* what)
 {
-    if (QXMLElement::isValidXmlName(name) && name == name.trimmed())
+    // The name rule, except that the older files' own sections begin with
+    // "XML" (XML_RECORD_AREA...); such names are well-formed, so they pass.
+    QString probe = name;
+    if (probe.startsWith("xml", Qt::CaseInsensitive))
+        probe.replace(0, 3, "n");
+    if (QXMLElement::isValidXmlName(probe) && name == name.trimmed())
         return true;
     KXLog("[UI] Error: refused the %s name \"%s\"", what, name.toUtf8().constData());
     return false;

@@ -1,7 +1,7 @@
 #include "AppIdentity.h"
 
 #include "KXLogFile.h"
-#include "QBaseAppConfigure.h"
+#include "QProjectSetting.h"
 #include "QZVProjectSetting.h"
 #include "QProjectConfig.h"
 
@@ -30,7 +30,7 @@ bool openLog()
 
 void loadSettings()
 {
-    auto* config = new QBaseCommonAppConfigure();
+    auto* config = new QProjectSetting();
     config->loadAppPath();
     QZVProjectSetting::projectInstance()->setProDataConfig(config);
 }

@@ -63,13 +63,16 @@ TEST_F(VideoSettingTest, ItemAccess)
 TEST_F(VideoSettingTest, CallerNamesAreChecked)
 {
     LogCapture log(homePath() + "/log");
-    for (const char* bad : {"a b", "1abc", "x<y", "xmlSection", ""}) {
+    for (const char* bad : {"a b", "1abc", "x<y", "_x", ""}) {
         EXPECT_FALSE(QVideoSettingXml::SetItemValue(bad, "Key", "v")) << bad;
         EXPECT_FALSE(QVideoSettingXml::SetItemValue("Section", bad, "v")) << bad;
         EXPECT_EQ(QVideoSettingXml::GetItemValue(bad, "Key", "d"), "d");
     }
     EXPECT_FALSE(QFileInfo::exists(settings()));
     EXPECT_TRUE(log.text().contains("Error: refused"));
+    // The older file's own sections begin with "XML" and are well-formed.
+    EXPECT_TRUE(QVideoSettingXml::SetItemValue("XML_RECORD_AREA", "Area_value", "1*2_3*4"));
+    EXPECT_EQ(QVideoSettingXml::GetItemValue("XML_RECORD_AREA", "Area_value", ""), "1*2_3*4");
 }
 
 TEST_F(VideoSettingTest, Screenshots)

@@ -4,9 +4,13 @@
 //                                    event loop until a signal ends it
 //   config_probe saveloop            save over and over with changing values
 //   config_probe language            print the language settings
+//   config_probe recorder [addrecent=N] [wmtext=T] [oneoff=1]
+//                                    install the recorder's settings, change
+//                                    them, print a few values and save at quit
 #include "KXLogFile.h"
 #include "QBaseAppConfigure.h"
 #include "QProjectConfig.h"
+#include "QProjectSetting.h"
 #include "QZVProjectSetting.h"
 #include "ZVSignalQuit.h"
 
@@ -63,6 +67,44 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (mode == "recorder") {
+        auto* rec = new QProjectSetting();
+        rec->loadAppPath();
+        QZVProjectSetting::projectInstance()->setProDataConfig(rec);
+        for (const QString& kv : args.mid(1)) {
+            const QString key = kv.section('=', 0, 0);
+            const QString value = kv.section('=', 1);
+            if (key == "addrecent") {
+                for (int i = 0; i < value.toInt(); ++i) {
+                    rec->q_record.posRec = QPoint(i, i);
+                    rec->q_record.szRec = QSize(100 + i, 50 + i);
+                    rec->q_record.addRecentRect();
+                }
+            } else if (key == "wmtext") {
+                WatermarkTextSetting text = rec->textWatermark();
+                text.strText = value;
+                rec->setTextWatermark(text);
+            } else if (key == "oneoff") {
+                rec->q_oneoffautostop = rec->q_autostop;
+                rec->q_oneoffautostop.bInUse = true;
+                rec->q_oneoffautostop.bFromTask = true;
+                rec->q_oneoffautostop.eRecordComplete = 3;
+            }
+        }
+        QTextStream out(stdout);
+        out << "bShowCount=" << int(rec->q_general.bShowCount) << "\n"
+            << "nInitW=" << rec->q_camera.initSettings.GetResolution().width() << "\n"
+            << "posRec=" << rec->q_record.posRec.x() << "," << rec->q_record.posRec.y() << "\n"
+            << "szRec=" << rec->q_record.szRec.width() << "," << rec->q_record.szRec.height() << "\n"
+            << "recent=" << rec->q_record.lstRecent.size() << "\n"
+            << "firstRecent=" << rec->q_record.lstRecent.value(0).text << "\n"
+            << "wmtext=" << rec->textWatermark().strText << "\n"
+            << "complete=" << rec->q_autostop.eRecordComplete << "\n";
+        out.flush();
+        QZVProjectSetting::saveAtQuit();
+        return 0;
+    }
+
     auto* config = new QBaseCommonAppConfigure();
     config->loadAppPath();
     QZVProjectSetting::projectInstance()->setProDataConfig(config);
@@ -84,6 +126,7 @@ int main(int argc, char** argv)
         return app.exec();
     }
     if (mode == "saveloop") {
+        config->saveValues(); // the file exists before anyone may kill us
         QTextStream(stdout) << "ready" << Qt::endl;
         for (int i = 0;; ++i) {
             config->m_strDefaultOpenPath = QString("/folder/%1/").arg(i).repeated(1 + i % 200);

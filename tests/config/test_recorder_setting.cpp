@@ -1,0 +1,289 @@
+#include "ConfigTestUtil.h"
+#include "QProjectConfig.h"
+#include "QProjectSetting.h"
+#include "QVideoSettingXml.h"
+#include "QZVProjectSetting.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString probe() { return zvtest::binDir() + "/config_probe"; }
+QString probeDir(const QString& home) { return home + "/.local/share/ZenvoraProbe/Probe"; }
+
+QMap<QString, QString> parse(const QByteArray& out)
+{
+    QMap<QString, QString> values;
+    for (const QByteArray& line : out.split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            values[QString::fromUtf8(line.left(eq))] = QString::fromUtf8(line.mid(eq + 1));
+    }
+    return values;
+}
+
+QString xpath(const QString& expr, const QString& file)
+{
+    return QString::fromUtf8(zvtest::run("xmllint", {"--xpath", expr, file}).out).trimmed();
+}
+
+} // namespace
+
+class RecorderSettingTest : public zvtest::TempHomeTest
+{
+protected:
+    // A settings object loaded the way the application loads it.
+    std::unique_ptr<QProjectSetting> load()
+    {
+        auto s = std::make_unique<QProjectSetting>();
+        s->loadAppPath();
+        s->loadValues();
+        return s;
+    }
+    void oldFile(const QByteArray& xml) { zvtest::writeFile(QVideoSettingXml::defaultSettingFile(), xml); }
+};
+
+TEST_F(RecorderSettingTest, DefaultsWithoutAnyFile)
+{
+    auto s = load();
+    EXPECT_EQ(s->s_app_title, "Zenvora Screen Recorder");
+    EXPECT_EQ(s->m_strDefaultOpenPath, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_FALSE(QFileInfo::exists(s->configPath()));
+    EXPECT_FALSE(QFileInfo::exists(QVideoSettingXml::defaultSettingFile()));
+
+    const GeneralSetting& g = s->q_general;
+    EXPECT_TRUE(g.bSelfStart && g.bShowCount && g.bShowBoundary && g.bOpenHistory && g.bExcludeToolbar);
+    EXPECT_FALSE(g.bAutoStart || g.bAdministrator || g.bHideWebcam || g.bHideToolBar);
+    EXPECT_EQ(g.strSnapshotFormat, "JPG");
+    const QString docs = QZVProjectPath::getDocumentPath();
+    EXPECT_EQ(s->q_outputpath.strVideoOPath, docs + "/Converted/Video/");
+    EXPECT_EQ(s->q_outputpath.strSnapshotOPath, docs + "/Converted/Snapshot/");
+    EXPECT_TRUE(s->q_mouse.bShow);
+    EXPECT_EQ(s->q_mouse.nSize, 500);
+    EXPECT_EQ(s->q_mouse.showColor.name(), "#fcca00");
+    EXPECT_EQ(s->q_mouse.leftClickColor.name(), "#d9252b");
+    EXPECT_EQ(s->q_mouse.rightClickColor.name(), "#3788e4");
+    EXPECT_TRUE(s->q_mouse.curSoundLeftFile.endsWith("/Resources/Cursor/Sound/LMouseClick.mp3"));
+    EXPECT_EQ(s->q_hotkey.strStartStop, "0*16777270");
+    EXPECT_EQ(s->q_hotkey.strCut, "134217728*78");
+    EXPECT_EQ(s->q_hotkey.strHideToolbar, "0*16777273");
+    EXPECT_FALSE(s->q_autostop.bAutoStop);
+    EXPECT_NEAR(s->q_autostop.dtStopTime.toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch() + 3600, 5);
+    EXPECT_EQ(s->q_camera.colorChroma, QColor(0, 255, 0));
+    EXPECT_EQ(s->q_camera.eAlignment, Align_BottomRight);
+    EXPECT_DOUBLE_EQ(s->q_camera.dPreviewScaleW, 0.25);
+    EXPECT_EQ(s->q_record.posRec, QPoint(0, 0));
+    EXPECT_EQ(s->q_record.szRec, QSize(640, 480));
+    EXPECT_TRUE(s->q_record.bSystemAudio);
+    EXPECT_FALSE(s->q_record.bMicAudio);
+    EXPECT_EQ(s->q_record.lstPreset.size(), 6);
+    EXPECT_EQ(s->q_record.lstPreset[2].text, "854x480 (16:9)");
+    EXPECT_TRUE(s->q_record.lstRecent.isEmpty());
+    EXPECT_TRUE(s->q_record.bSortAscend);
+    EXPECT_EQ(s->q_textwatermark.nAlign, 8);
+    EXPECT_EQ(s->q_textwatermark.colorText, QColor(0, 0, 0));
+    EXPECT_EQ(s->q_imagewatermark.nAlign, 4);
+    EXPECT_EQ(s->q_imagewatermark.setting.alpha, 255);
+    EXPECT_TRUE(s->q_hotkey.GetStTextForId(1).isEmpty());
+}
+
+TEST_F(RecorderSettingTest, OldFileKeysMigrate)
+{
+    const QByteArray fixture = zvtest::readBytes(zvtest::fixturePath("config/migrate/VideoDefaultSetting.xml"));
+    oldFile(fixture);
+    auto s = load();
+    EXPECT_FALSE(s->q_general.bShowCount); // only "Y" is true
+    EXPECT_TRUE(s->q_general.bHideWebcam);
+    EXPECT_TRUE(s->q_general.bSelfStart);
+    EXPECT_EQ(s->q_general.strSnapshotFormat, "PNG");
+    EXPECT_TRUE(s->q_general.bWarningDeleteTask);
+
+    EXPECT_EQ(s->q_camera.strInitDeviceID, "/dev/video0");
+    EXPECT_EQ(s->q_camera.initSettings.GetResolution(), QSize(1280, 720));
+    EXPECT_EQ(s->q_camera.curSettings.GetFrameRate(), 30);
+    EXPECT_EQ(s->q_camera.eShape, 0); // 2 is no shape
+    EXPECT_TRUE(s->q_camera.bFlipH);
+    EXPECT_EQ(s->q_camera.nAngle, 90);
+    EXPECT_EQ(s->q_camera.mapDeviceSettings.value("/dev/video0").GetResolution(), QSize(1280, 720));
+
+    EXPECT_EQ(s->q_record.posRec, QPoint(10, 20));
+    EXPECT_EQ(s->q_record.szRec, QSize(800, 600));
+    EXPECT_FALSE(s->q_record.bSystemAudio);
+    EXPECT_TRUE(s->q_record.bMicAudio);
+    EXPECT_EQ(s->q_record.eSortMode, 2);
+    EXPECT_FALSE(s->q_record.bSortAscend); // a missing Sort_Ascend
+    ASSERT_EQ(s->q_record.lstRecent.size(), 2);
+    EXPECT_EQ(s->q_record.lstRecent[0].text, "1920x1080");
+    EXPECT_EQ(s->q_record.lstRecent[1].rect, QRect(-1280, 0, 1280, 720));
+
+    EXPECT_FALSE(s->q_mouse.bShow);
+    EXPECT_EQ(s->q_mouse.eHmShow, 1);
+    EXPECT_EQ(s->q_mouse.nShowIndex, 3);
+    EXPECT_EQ(s->q_mouse.leftClickColor, QColor(0, 255, 0));
+    EXPECT_EQ(s->q_mouse.nOpacity, 255);
+
+    EXPECT_EQ(s->q_hotkey.strCut, "67108864*88");
+    EXPECT_EQ(s->q_hotkey.strStartStop, "0*16777270");
+
+    EXPECT_TRUE(s->q_autostop.bAutoStop);
+    EXPECT_EQ(s->q_autostop.nLength, 5400000);
+    EXPECT_EQ(s->q_autostop.eRecordComplete, 1);
+    // A stop time in the past becomes one hour from now.
+    EXPECT_NEAR(s->q_autostop.nStopTime, QDateTime::currentSecsSinceEpoch() + 3600, 5);
+    EXPECT_EQ(s->q_oneoffautostop.nLength, 5400000);
+
+    EXPECT_EQ(s->q_outputpath.strVideoOPath, QZVProjectPath::getDocumentPath() + "/Converted/Video/");
+    EXPECT_EQ(s->q_outputpath.strAudioOPath, "/music/");
+    // Watermarks start every run from their defaults.
+    EXPECT_TRUE(s->q_textwatermark.strText.isEmpty());
+    EXPECT_TRUE(s->q_imagewatermark.strImagePath.isEmpty());
+}
+
+TEST_F(RecorderSettingTest, OldTextFormsOfRegionsAndTimes)
+{
+    QPoint p;
+    QSize sz;
+    struct Case { const char* text; QPoint point; QSize size; bool rewritten; };
+    for (const Case& c : {Case{"10*20_800*600", {10, 20}, {800, 600}, false}, {"800*600", {0, 0}, {640, 480}, true},
+                          {"10*20_800", {10, 20}, {640, 480}, true}}) {
+        oldFile("<ROOTITEM><XML_RECORD_AREA Area_value=\"x\"/></ROOTITEM>");
+        RecordSetting::GetXmlPointAndSize(c.text, p, sz);
+        EXPECT_EQ(p, c.point) << c.text;
+        EXPECT_EQ(sz, c.size) << c.text;
+        EXPECT_EQ(QVideoSettingXml::GetItemValueIfHas("XML_RECORD_AREA", "Area_value", ""),
+                  c.rewritten ? "0*0_640*480" : "x") << c.text;
+    }
+
+    oldFile("<ROOTITEM><RecentlyUsedRegion Region=\"A_0_0_100_50_B_10_10_200_100_C_10\"/></ROOTITEM>");
+    RecordSetting r;
+    r.Reset();
+    r.ParseRecentlyRecordSizeInfoForOldWay();
+    ASSERT_EQ(r.lstRecent.size(), 2);
+    EXPECT_EQ(r.lstRecent[1], RecordRegionInfo("B", QRect(10, 10, 200, 100)));
+
+    const QDateTime future = QDateTime::currentDateTime().addDays(1);
+    const QString text = QLocale::c().toString(future, "ddd MMM d hh:mm:ss yyyy");
+    oldFile("<ROOTITEM><AutoStop StopTime=\"" + text.toUtf8() + "\"/></ROOTITEM>");
+    AutoStopSetting a;
+    a.LoadOldSetting();
+    EXPECT_EQ(a.nStopTime, future.toSecsSinceEpoch());
+}
+
+TEST_F(RecorderSettingTest, RecentRegionRules)
+{
+    RecordSetting r;
+    r.Reset();
+    const RecordRegionInfo a("A", QRect(0, 0, 10, 10)), b("B", QRect(0, 0, 20, 20)), c("C", QRect(1, 1, 10, 10));
+    r.addRecentSize(c);
+    r.addRecentSize(b);
+    r.addRecentSize(a);
+    r.addRecentSize(c);
+    EXPECT_EQ(r.lstRecent, QList<RecordRegionInfo>({c, a, b}));
+    r.addRecentSize(c);
+    EXPECT_EQ(r.lstRecent.size(), 3);
+    r.szRec = QSize(1280, 720);
+    r.addRecentRect();
+    r.addRecentRect();
+    EXPECT_EQ(r.lstRecent[0].text, "1280*720");
+    EXPECT_EQ(r.lstRecent.size(), 4);
+    for (int i = 0; i < 60; ++i)
+        r.addRecentSize(RecordRegionInfo("n", QRect(i, 0, 5, 5)));
+    EXPECT_EQ(r.lstRecent.size(), 50);
+    EXPECT_EQ(r.lstRecent[0].rect.left(), 59);
+}
+
+TEST_F(RecorderSettingTest, RecordRectByMode)
+{
+    QProjectSetting s;
+    s.InitValues();
+    s.q_camera.curSettings.SetResolution(QSize(1280, 720));
+    s.q_record.posRec = QPoint(100, 50);
+    s.q_record.wndWindowTarget.m_rcBounds = QRect(5, 6, 70, 80);
+    s.n_record_mode = RecordMode_Camera;
+    EXPECT_EQ(s.GetRecordRect(), QRect(0, 0, 1280, 720));
+    s.n_record_mode = RecordMode_Screen;
+    EXPECT_EQ(s.GetRecordRect(), QRect(100, 50, 640, 480));
+    s.n_record_mode = RecordMode_Game;
+    EXPECT_EQ(s.GetRecordRect(), QRect(5, 6, 70, 80));
+    EXPECT_FALSE(CameraSetting::isApplicableSize(CameraSettings()));
+    CameraSettings ok;
+    ok.SetResolution(QSize(640, 480));
+    EXPECT_TRUE(CameraSetting::isApplicableSize(ok));
+    s.q_camera.rotate();
+    s.q_camera.rotate();
+    s.q_camera.rotate();
+    s.q_camera.rotate();
+    EXPECT_EQ(s.q_camera.nAngle, 0);
+}
+
+TEST_F(RecorderSettingTest, FirstStartMigratesAndSecondStartReadsProjectDatas)
+{
+    ZV_REQUIRE_PROGRAM("xmllint");
+    ZV_REQUIRE_PROGRAM("xmlstarlet");
+    const QString dir = probeDir(homePath());
+    QDir().mkpath(dir);
+    QFile::copy(zvtest::fixturePath("config/migrate/VideoDefaultSetting.xml"), dir + "/VideoDefaultSetting.xml");
+    zvtest::RunResult r = zvtest::run(probe(), {"recorder"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QString file = dir + "/ProjectDatas.xml";
+    const QStringList sections = QString::fromUtf8(
+        zvtest::run("xmlstarlet", {"sel", "-t", "-m", "/Root_Item/*", "-v", "name()", "-n", file}).out).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(sections, QStringList({"COMMON", "GeneralSetting", "MouseSetting", "OutputPathSetting", "AutoStopSetting",
+                                     "HotKeySetting", "WatermarkTextSetting", "WatermarkImageSetting", "CameraSetting",
+                                     "q_record.lstRecent_RecordRegionInfo", "q_record.lstRecent_RecordRegionInfo"}));
+    EXPECT_EQ(xpath("string(//q_general.bShowCount)", file), "0");
+    EXPECT_EQ(xpath("string(//q_camera.nInitW)", file), "1280");
+    EXPECT_EQ(xpath("string(/Root_Item/COMMON/q_record.posRec)", file), "10,20");
+    EXPECT_EQ(xpath("string(/Root_Item/COMMON/q_record.szRec)", file).section(',', 0, 1), "800,600");
+    EXPECT_EQ(xpath("string(/Root_Item/COMMON/*[1])", file), "");
+    EXPECT_EQ(xpath("name(/Root_Item/COMMON/*[7])", file), "n_watermark_background");
+    EXPECT_EQ(xpath("name(/Root_Item/COMMON/*[8])", file), "q_record.n_watermark_background");
+
+    const QByteArray oldAfterFirst = zvtest::readBytes(dir + "/VideoDefaultSetting.xml");
+    r = zvtest::run(probe(), {"recorder"});
+    ASSERT_EQ(r.exitCode, 0);
+    const QMap<QString, QString> v = parse(r.out);
+    EXPECT_EQ(v["bShowCount"], "0");
+    EXPECT_EQ(v["nInitW"], "1280");
+    EXPECT_EQ(v["posRec"], "10,20");
+    EXPECT_EQ(v["szRec"], "800,600");
+    EXPECT_EQ(zvtest::readBytes(dir + "/VideoDefaultSetting.xml"), oldAfterFirst);
+}
+
+TEST_F(RecorderSettingTest, RecentListWatermarkResetAndOneOffFlag)
+{
+    ZV_REQUIRE_PROGRAM("xmllint");
+    ZV_REQUIRE_PROGRAM("xmlstarlet");
+    const QString file = probeDir(homePath()) + "/ProjectDatas.xml";
+    zvtest::RunResult r = zvtest::run(probe(), {"recorder", "addrecent=51", "wmtext=hello", "oneoff=1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(parse(r.out)["recent"], "50");
+    EXPECT_EQ(xpath("count(/Root_Item/q_record.lstRecent_RecordRegionInfo)", file), "50");
+    EXPECT_EQ(xpath("string(/Root_Item/q_record.lstRecent_RecordRegionInfo[1]/q_record.lstRecent.text)", file), "150*100");
+    // The written watermark text and the task's completion action.
+    EXPECT_EQ(xpath("string(//q_textwatermark.strText)", file), "hello");
+    EXPECT_EQ(xpath("string(//q_autostop.eRecordComplete)", file), "0");
+
+    // An outside edit of the watermark does not survive the next start.
+    zvtest::run("xmlstarlet", {"ed", "-L", "-u", "//q_textwatermark.strText", "-v", "edited", file});
+    r = zvtest::run(probe(), {"recorder"});
+    const QMap<QString, QString> v = parse(r.out);
+    EXPECT_EQ(v["wmtext"], "");
+    EXPECT_EQ(v["recent"], "50");
+    EXPECT_EQ(v["firstRecent"], "150x100"); // "*" becomes "x" on load
+    EXPECT_EQ(v["complete"], "0");
+}
+
+TEST_F(RecorderSettingTest, BrokenProjectDatasGivesDefaultsAndBadCopy)
+{
+    const QString dir = probeDir(homePath());
+    QDir().mkpath(dir);
+    zvtest::writeFile(dir + "/ProjectDatas.xml", "<Root_Item><COMMON>");
+    zvtest::RunResult r = zvtest::run(probe(), {"recorder"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(parse(r.out)["szRec"], "640,480");
+    EXPECT_EQ(zvtest::readBytes(dir + "/ProjectDatas.xml.bad"), "<Root_Item><COMMON>");
+    EXPECT_TRUE(zvtest::readFile(dir + "/log.txt").contains("Error:"));
+    EXPECT_FALSE(zvtest::loadXml(dir + "/ProjectDatas.xml").documentElement().isNull());
+}
