@@ -37,12 +37,14 @@ struct SeenRequest
 class LocalServer
 {
 public:
-    explicit LocalServer(const QString& root = QString())
+    explicit LocalServer(const QString& root = QString(), const QStringList& extraArgs = QStringList())
     {
         m_log = m_dir.path() + "/requests.jsonl";
         QStringList args{zvtest::fixturePath("analytics/local_http_server.py"), "--log", m_log};
         if (!root.isEmpty())
             args << "--root" << root;
+        args << extraArgs;
+        m_scheme = extraArgs.contains("--tls") ? "https" : "http";
         m_proc.start("python3", args);
         if (!m_proc.waitForStarted(10000))
             return;
@@ -60,7 +62,7 @@ public:
         m_proc.waitForFinished(5000);
     }
     bool ok() const { return m_port > 0; }
-    QString base() const { return QString("http://127.0.0.1:%1").arg(m_port); }
+    QString base() const { return QString("%1://127.0.0.1:%2").arg(m_scheme).arg(m_port); }
     QString url(const QString& path) const { return base() + path; }
 
     QList<SeenRequest> requests() const
@@ -101,6 +103,7 @@ private:
     QString m_log;
     QProcess m_proc;
     int m_port = 0;
+    QString m_scheme = "http";
 };
 
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)

@@ -1,6 +1,9 @@
 #include "AnalyticsTestUtil.h"
 
+#include "QDownloadUnzipClass.h"
 #include "QNetworkRequestClass.h"
+
+#include <QFileInfo>
 
 #include <QSignalSpy>
 
@@ -151,4 +154,36 @@ TEST_F(HttpTest, DetectorReportsEachPassAndStopsPromptlyMidCheck)
         clock.start();
     }
     EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST_F(HttpTest, CertificatesAreAlwaysChecked)
+{
+    ZV_REQUIRE_PROGRAM("openssl");
+    const QString cert = homePath() + "/cert.pem";
+    const QString key = homePath() + "/key.pem";
+    const zvtest::RunResult made = zvtest::run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj",
+                                                           "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                                                           "-days", "1", "-keyout", key, "-out", cert});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    antest::LocalServer server(zvtest::fixturePath("analytics"), {"--tls", cert, key});
+    AN_REQUIRE_SERVER(server);
+
+    // A self-signed certificate is refused by every kind of request.
+    EXPECT_EQ(QNetworkRequestClass::GetHttp(server.url("/text")), "");
+    EXPECT_EQ(QNetworkRequestClass::PostHttp(server.url("/post"), {}), "");
+    EXPECT_EQ(QNetworkRequestClass::PostHttpGa(server.url("/mp/collect"), "{}"), "");
+    QNetworkRequestClass::feedbackInfo info;
+    info.url = server.url("/feedback");
+    EXPECT_EQ(QNetworkRequestClass::PostFeedback(info), "");
+
+    QDownloadUnzipClass dl;
+    dl.setNeedUncompress(false);
+    QBaseDownloadInfo job;
+    job.url = server.url("/files/broken_table.dat");
+    job.filePath = homePath() + "/dl/table.dat";
+    ASSERT_TRUE(dl.StartDownload(&job, false));
+    dl.wait();
+    EXPECT_EQ(dl.downloadState(), KXDownloadStateFailed);
+    EXPECT_FALSE(QFileInfo::exists(job.filePath));
+    EXPECT_TRUE(server.requests().isEmpty());
 }
