@@ -85,6 +85,16 @@ QRect QX11Capturer::CaptureArea() const
     return haveRect ? m_rcWindow.intersected(screen) : screen;
 }
 
+QRect QX11Capturer::RectMapToGlobal(unsigned long long id, QRect rect)
+{
+    if (!id || id > 0xFFFFFFFFull || !m_grabber)
+        return rect;
+    QPoint pos;
+    if (!m_grabber->connection().rootPosition((uint32_t)id, &pos))
+        return rect;
+    return rect.translated(pos);
+}
+
 QImage QX11Capturer::Capture()
 {
     if (!m_grabber || !m_grabber->isOpen())

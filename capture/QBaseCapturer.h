@@ -69,6 +69,9 @@ public:
     // The capture area for a desktop capture: the record rectangle (or the
     // screen when none is set) clipped to the screen.
     QRect CaptureArea() const;
+    // rect moved by the window's position on the desktop; unmoved when the
+    // window is unknown or id is 0.
+    QRect RectMapToGlobal(unsigned long long id, QRect rect);
     QImage CaptureDesktop() { return QImage(); }
 
 private:

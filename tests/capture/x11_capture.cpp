@@ -338,6 +338,11 @@ TEST_F(X11CaptureTest, HalfCoveredWindowIsCapturedWhole)
     img = cap.Capture();
     EXPECT_EQ(img.size(), QSize(100, 50));
     EXPECT_TRUE(allColour(img, qRgb(0, 255, 0)));
+    // That part is where the desktop shows it, where nothing covers it.
+    QX11Capturer* x11 = static_cast<QX11Capturer*>(cap.CurrentCapturer());
+    EXPECT_EQ(x11->RectMapToGlobal(green->id, QRect(10, 20, 100, 50)), QRect(g.topLeft() + QPoint(10, 20), QSize(100, 50)));
+    EXPECT_EQ(x11->RectMapToGlobal(0, QRect(10, 20, 100, 50)), QRect(10, 20, 100, 50));
+    EXPECT_EQ(x11->RectMapToGlobal(0x7ffffff0ull, QRect(10, 20, 100, 50)), QRect(10, 20, 100, 50));
     // A window that does not exist gives no picture.
     cap.SetCaptureWindow(0x7ffffff0ull, QRect());
     EXPECT_TRUE(cap.Capture().isNull());
