@@ -48,8 +48,11 @@ void QDownloadUnzipClass::releaseHandle()
 
 bool QDownloadUnzipClass::StartDownload(QBaseDownloadInfo* info, bool resume)
 {
-    if (!info || info->url.isEmpty() || m_running.load() || isRunning())
+    if (!info || info->url.isEmpty() || m_running.load())
         return false;
+    // The last job has signalled its end; its thread is only returning.
+    if (isRunning())
+        wait();
     releaseHandle();
     m_job = nullptr;
     m_percent = 0;
