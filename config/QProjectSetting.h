@@ -43,6 +43,7 @@ public:
     WatermarkImageSetting q_imagewatermark;
     CameraSetting q_camera;
     RecordSetting q_record;
+    GameFilterSetting q_gamefilter;
     OneOffAutoStopSetting q_oneoffautostop;
     QString s_app_title;
 

@@ -1,7 +1,11 @@
 #include "VRSettings.h"
 
 #include "QProjectConfig.h"
+#include "KXLogFile.h"
 #include "QVideoSettingXml.h"
+
+#include <QDomDocument>
+#include <QFile>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -608,4 +612,66 @@ void WatermarkSetting::LoadOldSetting()
     nBackground = oldInt("WatermarkView", "background", "0");
     textSetting.LoadOldSetting();
     imageSetting.LoadOldSetting();
+}
+
+// Game window lists --------------------------------------------------------------
+
+bool GameFilter::Compare(const GameFilter& other) const
+{
+    if (AppName.isEmpty() && ClassName.isEmpty() && WindowName.isEmpty())
+        return false;
+    bool match = true;
+    if (!AppName.isEmpty())
+        match = AppName.compare(other.AppName, Qt::CaseInsensitive) == 0;
+    if (!ClassName.isEmpty())
+        match = match && ClassName.compare(other.ClassName, Qt::CaseInsensitive) == 0;
+    if (!WindowName.isEmpty())
+        match = match && WindowName.compare(other.WindowName, Qt::CaseInsensitive) == 0;
+    return match;
+}
+
+GameFilterSetting::GameFilterSetting()
+{
+    Refresh();
+}
+
+void GameFilterSetting::Reset()
+{
+    lstAccepted.clear();
+    lstAbandoned.clear();
+}
+
+void GameFilterSetting::Refresh()
+{
+    AnalyseXml("GameAccepted.xml", lstAccepted);
+    AnalyseXml("GameAbandoned.xml", lstAbandoned);
+}
+
+void GameFilterSetting::AnalyseXml(const QString& fileName, QList<GameFilter>& list)
+{
+    const QString path = QZVProjectPath::getResourcePath(QString()) + "/" + fileName;
+    QFile file(path);
+    if (!file.exists()) {
+        KXLog("[UI] xml file does not exist!");
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        KXLog("[UI] xml file open failed!");
+        return;
+    }
+    QDomDocument doc;
+    QString message;
+    if (!doc.setContent(&file, false, &message)) {
+        KXLog("[UI] %s", QString("Xml Path:%1").arg(path).toUtf8().constData());
+        KXLog("[UI] %s", message.toUtf8().constData());
+        KXLog("[UI] Error: the game list %s does not parse; keeping the previous list", path.toUtf8().constData());
+        return;
+    }
+    list.clear();
+    for (QDomNode n = doc.documentElement().firstChild(); !n.isNull(); n = n.nextSibling()) {
+        const QDomElement e = n.toElement();
+        if (e.isNull() || e.tagName() != "Item")
+            continue;
+        list.append(GameFilter{e.attribute("AppName"), e.attribute("ClassName"), e.attribute("WindowName")});
+    }
 }

@@ -307,6 +307,30 @@ public:
     WatermarkImageSetting imageSetting;
 };
 
+// One entry of a game window list. As a pattern, its empty texts match anything.
+struct GameFilter
+{
+    QString AppName;    // the window's WM_CLASS class
+    QString ClassName;
+    QString WindowName; // the window title
+
+    bool Compare(const GameFilter& other) const;
+    bool operator==(const GameFilter& other) const { return Compare(other); }
+};
+
+// The shipped lists of known games and of windows that are never games.
+class GameFilterSetting : public VRBaseSetting
+{
+public:
+    GameFilterSetting();
+    void Reset() override;
+    void Refresh();
+    static void AnalyseXml(const QString& fileName, QList<GameFilter>& list);
+
+    QList<GameFilter> lstAccepted;
+    QList<GameFilter> lstAbandoned;
+};
+
 // Helpers shared with the interface utilities.
 namespace VRSettingText {
 // "W*H", as recent regions are named.

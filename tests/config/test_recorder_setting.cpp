@@ -287,3 +287,104 @@ TEST_F(RecorderSettingTest, BrokenProjectDatasGivesDefaultsAndBadCopy)
     EXPECT_TRUE(zvtest::readFile(dir + "/log.txt").contains("Error:"));
     EXPECT_FALSE(zvtest::loadXml(dir + "/ProjectDatas.xml").documentElement().isNull());
 }
+
+TEST_F(RecorderSettingTest, GameFilterLists)
+{
+    const GameFilter app{"SuperTuxKart", "", ""};
+    EXPECT_TRUE(app.Compare({"supertuxkart", "x", "any title"}));
+    EXPECT_FALSE(app.Compare({"Other", "", ""}));
+    const GameFilter both{"Steam", "", "Game"};
+    EXPECT_TRUE(both == GameFilter({"steam", "", "GAME"}));
+    EXPECT_FALSE(both == GameFilter({"steam", "", "Store"}));
+    EXPECT_FALSE(GameFilter().Compare(GameFilter()));
+    EXPECT_FALSE(GameFilter({"", "", ""}).Compare({"a", "b", "c"}));
+
+    // The shipped lists.
+    GameFilterSetting shipped;
+    EXPECT_FALSE(shipped.lstAccepted.isEmpty());
+    EXPECT_TRUE(std::any_of(shipped.lstAbandoned.begin(), shipped.lstAbandoned.end(), [](const GameFilter& f) {
+        return f.Compare({"zenvora-screen-recorder", "", "Zenvora Screen Recorder"});
+    }));
+}
+
+TEST_F(RecorderSettingTest, WatermarkRecordsFromTheOlderFile)
+{
+    oldFile(zvtest::readBytes(zvtest::fixturePath("config/migrate/VideoDefaultSetting.xml")));
+    WatermarkTextSetting text;
+    text.LoadOldSetting();
+    EXPECT_EQ(text.strText, "old text");
+    EXPECT_EQ(text.setting.alpha, 0); // "abc"
+    EXPECT_FALSE(text.bVertically);   // "y" is not "Y"
+    EXPECT_EQ(text.colorText, QColor(0, 0, 0));
+    EXPECT_DOUBLE_EQ(text.dPointSize, 28.0);
+    EXPECT_EQ(text.nAlign, 8);
+
+    WatermarkImageSetting image;
+    image.LoadOldSetting();
+    EXPECT_EQ(image.strImagePath, "/img.png");
+    EXPECT_TRUE(image.bMirrorV); // read under "filpv"
+    EXPECT_FALSE(image.bMirrorH);
+    EXPECT_EQ(image.nAlign, 4);
+
+    // The older writer keeps the six-digit form and the "filpv" key.
+    text.dPosX = 0.123456789;
+    text.Save();
+    EXPECT_EQ(QVideoSettingXml::GetItemValueIfHas("TextWatermark", "posx", ""), "0.123457");
+    EXPECT_EQ(QVideoSettingXml::GetItemValueIfHas("TextWatermark", "pointsize", ""), "28");
+    image.bMirrorV = false;
+    image.Save();
+    EXPECT_EQ(QVideoSettingXml::GetItemValueIfHas("ImageWatermark", "filpv", ""), "N");
+
+    WatermarkSetting pair;
+    oldFile("<ROOTITEM><WatermarkView background=\"2\"/></ROOTITEM>");
+    pair.LoadOldSetting();
+    EXPECT_EQ(pair.nBackground, 2);
+    EXPECT_TRUE(pair.textSetting.strText.isEmpty());
+    EXPECT_EQ(pair.imageSetting.nAlign, 4);
+
+    // Copies through the locked accessors are whole.
+    QProjectSetting s;
+    s.InitValues();
+    WatermarkTextSetting edited = s.textWatermark();
+    edited.strText = "two\nlines";
+    edited.setting.bold = 1;
+    s.setTextWatermark(edited);
+    EXPECT_EQ(s.textWatermark().strText, "two\nlines");
+    EXPECT_EQ(s.q_textwatermark.setting.bold, 1);
+}
+
+TEST_F(RecorderSettingTest, GeneralRemindersAndHotkeyLookup)
+{
+    GeneralSetting g;
+    g.Reset();
+    g.strSnapshotFormat = "PNG";
+    g.bWarningDeleteTask = false;
+    g.bShowCount = false;
+    g.ResetRemind();
+    EXPECT_TRUE(g.bWarningDeleteTask);
+    EXPECT_FALSE(g.bShowCount);
+    g.Reset();
+    EXPECT_EQ(g.strSnapshotFormat, "JPG");
+
+    HotKeySetting h;
+    EXPECT_EQ(h.GetStTextForId(1), "");
+    HotKeySetting::setStTextLookup([](int id) { return id == 1 ? QString("F7") : QString(); });
+    EXPECT_EQ(h.GetStTextForId(1), "F7");
+    EXPECT_EQ(h.GetStTextForId(9), "");
+    HotKeySetting::setStTextLookup(nullptr);
+
+    // Without an old file nothing is migrated, even onto changed texts.
+    h.strCut = "changed";
+    h.LoadOldSetting();
+    EXPECT_EQ(h.strCut, "changed");
+    EXPECT_FALSE(QFileInfo::exists(QVideoSettingXml::defaultSettingFile()));
+
+    OneOffAutoStopSetting once;
+    once.bInUse = true;
+    AutoStopSetting saved;
+    saved.Reset();
+    saved.nLength = 42;
+    once = saved;
+    EXPECT_TRUE(once.bInUse);
+    EXPECT_EQ(once.nLength, 42);
+}
