@@ -365,3 +365,25 @@ TEST_F(GATest, DelegateIsSilentUntilInitialisedAndReleasesTheSharedManager)
     delete thread;
     delete second;
 }
+
+TEST_F(GATest, SaveXmlWritesAWholeIndentedDocument)
+{
+    QDomDocument doc;
+    QDomElement root = doc.createElement("ROOTITEM");
+    doc.appendChild(root);
+    QDomElement item = doc.createElement("item");
+    item.setAttribute("id", 9);
+    item.setAttribute("name", "Größe <&>");
+    root.appendChild(item);
+    const QString path = homePath() + "/table.xml";
+    QZVGAManager::GAManager()->SaveXml(path, doc);
+    const QString text = zvtest::readFile(path);
+    EXPECT_TRUE(text.contains("\n    <item")) << text.toStdString();
+    ZV_REQUIRE_PROGRAM("xmllint");
+    EXPECT_EQ(zvtest::run("xmllint", {"--noout", path}).exitCode, 0);
+    QZVGAManager::GAManager()->loadGAConfigureFile(path);
+    EXPECT_EQ(QZVGAManager::GAManager()->gaTable()[9].name, "Größe <&>");
+
+    QZVGAManager::GAManager()->SaveXml(homePath() + "/no/such/folder/table.xml", doc);
+    EXPECT_EQ(s_messages.filter("error::ParserXML->writeOperateXml->file.open").size(), 1);
+}
