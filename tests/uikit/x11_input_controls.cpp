@@ -1,0 +1,122 @@
+// Input controls driven through the X server with xdotool.
+#include "QZVBaseButton.h"
+#include "QZVLineEdit.h"
+#include "QZVSpinBox.h"
+#include "ZvTestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWindow>
+
+namespace {
+void pumpFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+}
+
+void xdotool(const QStringList& args)
+{
+    zvtest::run("xdotool", args, 10000);
+    pumpFor(100);
+}
+
+void showWindow(QWidget& w)
+{
+    w.show();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000 && !(w.windowHandle() && w.windowHandle()->isExposed()))
+        pumpFor(20);
+    pumpFor(200);
+}
+
+void clickWidget(QWidget* w)
+{
+    const QPoint c = w->mapToGlobal(w->rect().center());
+    xdotool({"mousemove", QString::number(c.x()), QString::number(c.y())});
+    xdotool({"click", "1"});
+}
+} // namespace
+
+TEST(InputDisplay, NumberOnlyEditTyping)
+{
+    ZV_REQUIRE_DISPLAY();
+    ZV_REQUIRE_PROGRAM("xdotool");
+    QWidget host;
+    host.setGeometry(200, 200, 300, 120);
+    auto* edit = new QZVLineEdit(&host);
+    edit->setGeometry(10, 10, 200, 26);
+    edit->onlyInputNumber();
+    auto* other = new QLineEdit(&host);
+    other->setGeometry(10, 60, 200, 26);
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Text, Qt::black);
+    edit->setPalette(pal);
+    edit->setPlaceholderText("Seconds");
+    edit->setPlaceholderTextColor(QColor(150, 150, 150), true);
+    showWindow(host);
+    xdotool({"windowactivate", "--sync", QString::number(host.winId())});
+    clickWidget(other);
+    EXPECT_EQ(QColor(150, 150, 150), edit->palette().color(QPalette::Text));
+
+    clickWidget(edit);
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(QColor(Qt::black), edit->palette().color(QPalette::Text));
+    EXPECT_TRUE(edit->placeholderText().isEmpty());
+
+    xdotool({"type", "--delay", "30", "0-07"});
+    EXPECT_EQ("007", edit->text());
+    EXPECT_TRUE(edit->hasAcceptableInput());
+    edit->clear();
+    xdotool({"type", "--delay", "30", "1-20"});
+    EXPECT_EQ("120", edit->text());
+    EXPECT_TRUE(edit->hasAcceptableInput());
+    edit->clear();
+    xdotool({"type", "--delay", "30", "0"});
+    EXPECT_EQ("0", edit->text());
+    EXPECT_FALSE(edit->hasAcceptableInput());
+    edit->clear();
+
+    clickWidget(other);
+    EXPECT_EQ("Seconds", edit->placeholderText());
+    EXPECT_EQ(QColor(150, 150, 150), edit->palette().color(QPalette::Text));
+}
+
+TEST(InputDisplay, HoldingUpArrowRepeats)
+{
+    ZV_REQUIRE_DISPLAY();
+    ZV_REQUIRE_PROGRAM("xdotool");
+    QTemporaryDir dir;
+    QImage strip(128, 30, QImage::Format_ARGB32);
+    strip.fill(Qt::darkGray);
+    strip.save(dir.path() + "/arrow.png");
+    QWidget host;
+    host.setGeometry(300, 300, 200, 60);
+    auto* spin = new QZVSpinBox(&host);
+    spin->setGeometry(10, 10, 120, 30);
+    spin->setRange(0, 1000);
+    spin->setUpAndDownBtnImage(dir.path() + "/arrow.png", dir.path() + "/arrow.png", true);
+    showWindow(host);
+    ASSERT_EQ(QPoint(104, 0), spin->upButton()->pos());
+    ASSERT_EQ(QPoint(104, 15), spin->downButton()->pos());
+    const QPoint up = spin->upButton()->mapToGlobal(QPoint(8, 7));
+    xdotool({"mousemove", QString::number(up.x()), QString::number(up.y())});
+    zvtest::run("xdotool", {"mousedown", "1"});
+    pumpFor(1050);
+    zvtest::run("xdotool", {"mouseup", "1"});
+    pumpFor(150);
+    // Four steps by the timer (ticks 7 to 10) and one by the click; allow a
+    // tick of scheduling slack either way.
+    EXPECT_GE(spin->value(), 4);
+    EXPECT_LE(spin->value(), 6);
+    const int after = spin->value();
+    pumpFor(300);
+    EXPECT_EQ(after, spin->value());
+}
