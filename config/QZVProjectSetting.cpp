@@ -60,6 +60,9 @@ void QZVProjectSetting::setProDataConfig(QBaseAppConfigure* config)
         if (!connected) {
             connected = true;
             QObject::connect(app, &QCoreApplication::aboutToQuit, [] { saveAtQuit(); });
+            // Without an event loop, still save while the application object
+            // (and the log) exist rather than during static destruction.
+            qAddPostRoutine([] { saveAtQuit(); });
         }
     }
     config->loadValues();
