@@ -131,6 +131,7 @@ void QZVGAThread::run()
             continue; // no endpoint configured, or sending switched off
         const QByteArray json = buildEventJson(clientId, eventName, info);
         qDebug().noquote() << "--url--" << settings.redactedUrl();
+        qDebug().noquote() << "-jsonEvent---" << QJsonDocument::fromJson(json).object();
         qDebug().noquote() << "-jsonStr---" << QString::fromUtf8(json);
         QNetworkRequestClass::PostHttpGa(url, QString::fromUtf8(json));
         ++m_posted;

@@ -49,7 +49,7 @@ protected:
     void run() override;
 
 private:
-    mutable QMutex m_lock{QMutex::Recursive};
+    mutable QRecursiveMutex m_lock;
     QList<QZVGAInfo> m_queue;
     std::atomic<bool> m_stop{false};
     QString m_clientId;
