@@ -388,3 +388,80 @@ TEST_F(RecorderSettingTest, GeneralRemindersAndHotkeyLookup)
     EXPECT_TRUE(once.bInUse);
     EXPECT_EQ(once.nLength, 42);
 }
+
+TEST_F(RecorderSettingTest, EveryKeyInItsSectionAndOrder)
+{
+    auto s = load();
+    s->q_record.lstRecent = {{"a", QRect(1, 2, 3, 4)}};
+    ASSERT_TRUE(s->saveValues());
+    const QDomElement root = zvtest::loadXml(s->configPath()).documentElement();
+    auto keys = [&root](const QString& section) {
+        QStringList names;
+        for (QDomElement e = root.firstChildElement(section).firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            names << e.tagName();
+        return names.join(' ');
+    };
+    struct Row { const char* section; const char* keys; };
+    const Row rows[] = {
+        {"COMMON", "sc_display_language sc_default_open_path bc_pop_close_message bc_auto_update bc_auto_close_min "
+                   "bc_show_logs n_watermark_background q_record.n_watermark_background q_record.nScaleW "
+                   "q_record.nScaleH q_record.bKeepScale q_record.bSystemAudio q_record.bMicAudio q_record.bDlgTop "
+                   "q_record.eSortMode q_record.bSortAscend q_record.posRec q_record.szRec"},
+        {"GeneralSetting", "q_general.bAdministrator q_general.bSelfStart q_general.bShowCount q_general.bShowBoundary "
+                           "q_general.bHideWebcam q_general.bHideToolBar q_general.bOpenHistory q_general.bExcludeToolbar "
+                           "q_general.bAutoStart q_general.bWarningResetAllSetting q_general.bWarningHotkeyOccupied "
+                           "q_general.bWarningGameRecording q_general.bWarningHideToolbar q_general.bWarningExcludeFailed "
+                           "q_general.bWarningDeleteAllTask q_general.bWarningDeleteTask q_general.bWarningTaskDisplay "
+                           "q_general.strSnapshotFormat"},
+        {"MouseSetting", "q_mouse.bShow q_mouse.nSize q_mouse.nOpacity q_mouse.bHighlightShow q_mouse.eHmShow "
+                         "q_mouse.showColor q_mouse.nShowIndex q_mouse.bHighlightLeftClick q_mouse.eHmLeftClick "
+                         "q_mouse.leftClickColor q_mouse.nLeftClickIndex q_mouse.bHighlightRightClick "
+                         "q_mouse.eHmRightClick q_mouse.rightClickColor q_mouse.nRightClickIndex q_mouse.bSoundLeftClick "
+                         "q_mouse.curSoundLeftFile q_mouse.soundLeftFiles q_mouse.bSoundRightClick "
+                         "q_mouse.curSoundRightFile q_mouse.soundRightFiles"},
+        {"OutputPathSetting", "q_outputpath.strVideoOPath q_outputpath.strAudioOPath q_outputpath.strSnapshotOPath"},
+        {"AutoStopSetting", "q_autostop.eStopMode q_autostop.eRecordComplete q_autostop.nLength q_autostop.bAutoStop "
+                            "q_autostop.bRepeat q_autostop.nStopTime"},
+        {"HotKeySetting", "q_hotkey.strStartStop q_hotkey.strPauseResume q_hotkey.strSnapshot q_hotkey.strCut "
+                          "q_hotkey.strHideWebcam q_hotkey.strHideToolbar"},
+        {"WatermarkTextSetting", "q_textwatermark.strText q_textwatermark.strFontName q_textwatermark.colorText "
+                                 "q_textwatermark.dPointSize q_textwatermark.dPosX q_textwatermark.dPosY "
+                                 "q_textwatermark.dScaleX q_textwatermark.dScaleY q_textwatermark.dStretch "
+                                 "q_textwatermark.bVertically q_textwatermark.bTiled q_textwatermark.nAlign "
+                                 "q_textwatermark.nAngle q_textwatermark.nHeight q_textwatermark.nWidth "
+                                 "q_textwatermark.nMarginH q_textwatermark.nTileSpace q_textwatermark.nTileStaggered "
+                                 "q_textwatermark.setting.bold q_textwatermark.setting.italic "
+                                 "q_textwatermark.setting.underline q_textwatermark.setting.strikeout "
+                                 "q_textwatermark.setting.alpha"},
+        {"WatermarkImageSetting", "q_imagewatermark.strImagePath q_imagewatermark.dPosX q_imagewatermark.dPosY "
+                                  "q_imagewatermark.dScale q_imagewatermark.bMirrorH q_imagewatermark.bMirrorV "
+                                  "q_imagewatermark.bTiled q_imagewatermark.nAlign q_imagewatermark.nWidth "
+                                  "q_imagewatermark.nHeight q_imagewatermark.nTileSpace q_imagewatermark.nTileStaggered "
+                                  "q_imagewatermark.setting.alpha q_imagewatermark.setting.angle"},
+        {"CameraSetting", "q_camera.bFlipH q_camera.bFlipV q_camera.nAngle q_camera.eShape q_camera.strInitDeviceID "
+                          "q_camera.nInitFormat q_camera.nInitW q_camera.nInitH q_camera.nInitFramerate "
+                          "q_camera.bUseChroma q_camera.bAutoChroma q_camera.colorChroma q_camera.nThickness "
+                          "q_camera.nTolerace"},
+        {"q_record.lstRecent_RecordRegionInfo", "q_record.lstRecent.text q_record.lstRecent.rect"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(keys(r.section), QString(r.keys)) << r.section;
+
+    // Stored text forms of a few defaults.
+    const QDomElement common = root.firstChildElement("COMMON");
+    EXPECT_EQ(common.firstChildElement("q_record.szRec").text(), "640,480,0,0");
+    EXPECT_EQ(root.firstChildElement("MouseSetting").firstChildElement("q_mouse.showColor").text(), "#fcca00");
+    EXPECT_EQ(root.firstChildElement("CameraSetting").firstChildElement("q_camera.colorChroma").text(), "#00ff00");
+    EXPECT_EQ(root.firstChildElement("CameraSetting").firstChildElement("q_camera.nInitW").text(), "-1");
+
+    // And back: a stored colour comes back opaque, the size from the first two numbers.
+    s->q_mouse.showColor = QColor(1, 2, 3, 100);
+    s->q_record.szRec = QSize(1366, 768);
+    s->q_camera.curSettings.SetResolution(QSize(1280, 720));
+    ASSERT_TRUE(s->saveValues());
+    auto again = load();
+    EXPECT_EQ(again->q_mouse.showColor, QColor(1, 2, 3));
+    EXPECT_EQ(again->q_record.szRec, QSize(1366, 768));
+    EXPECT_EQ(again->q_record.lstRecent, QList<RecordRegionInfo>({{"a", QRect(1, 2, 3, 4)}}));
+    EXPECT_EQ(again->q_camera.curSettings.GetResolution(), QSize(-1, -1)); // no camera chosen: not taken over
+}
