@@ -152,6 +152,43 @@ TEST(Progress, BarAtQuarterFillsFirstQuarterOnly)
     EXPECT_EQ(track, img.pixelColor(10, 100));
 }
 
+TEST(Progress, ImageBarDrawsFillOverTrack)
+{
+    QTemporaryDir dir;
+    QImage track(200, 20, QImage::Format_ARGB32), fill(200, 20, QImage::Format_ARGB32);
+    track.fill(Qt::gray);
+    fill.fill(Qt::red);
+    ASSERT_TRUE(track.save(dir.filePath("track.png")));
+    ASSERT_TRUE(fill.save(dir.filePath("fill.png")));
+    QZVBaseProgress p;
+    p.resize(100, 20);
+    p.resetFormat();
+    p.setCircle(false);
+    EXPECT_FALSE(p.setBottomImage(dir.filePath("missing.png")));
+    ASSERT_TRUE(p.setBottomImage(dir.filePath("track.png")));
+    ASSERT_TRUE(p.setTopImage(dir.filePath("fill.png")));
+    EXPECT_EQ(QRect(QPoint(0, 5), QPoint(99, 14)), p.getBgRect()); // a 10-high track centred
+    p.setValue(50.0);
+    QImage img = p.grab().toImage();
+    EXPECT_EQ(QColor(Qt::red), img.pixelColor(25, 10));
+    EXPECT_EQ(QColor(Qt::gray), img.pixelColor(75, 10));
+    EXPECT_EQ(0, qAlpha(img.pixel(50, 2)));
+}
+
+TEST(Progress, FilledOutline)
+{
+    QZVBaseProgress p;
+    p.resize(200, 20);
+    p.setValue(50.0);
+    EXPECT_EQ(QRectF(0, 0, 100, 20), p.getProPath().boundingRect());
+    p.setValue(5.0); // 10 px: shorter than both caps together
+    QRectF small = p.getProPath().boundingRect();
+    EXPECT_NEAR(0, small.left(), 0.01);
+    EXPECT_NEAR(10, small.width(), 1.0);
+    p.setProgressPolicy(QZVBaseProgress::Ring);
+    EXPECT_TRUE(p.getProPath().isEmpty());
+}
+
 TEST(Progress, RingShowsValueOnlyAboveMinimum)
 {
     QZVBaseProgress p;
