@@ -120,3 +120,82 @@ TEST(InputDisplay, HoldingUpArrowRepeats)
     pumpFor(300);
     EXPECT_EQ(after, spin->value());
 }
+
+#include "QZVMenu.h"
+#include "QZVScrollBar.h"
+
+namespace {
+bool near(QRgb p, QRgb c) { return std::abs(qRed(p) - qRed(c)) < 8 && std::abs(qGreen(p) - qGreen(c)) < 8 && std::abs(qBlue(p) - qBlue(c)) < 8; }
+}
+
+TEST(InputDisplay, ScrollBarTrackOnlyOnHover)
+{
+    ZV_REQUIRE_DISPLAY();
+    ZV_REQUIRE_PROGRAM("xdotool");
+    QWidget host;
+    host.setGeometry(600, 200, 100, 260);
+    auto* bar = new QZVScrollBar(Qt::Vertical, &host);
+    bar->setGeometry(40, 20, 10, 220);
+    bar->setRange(0, 100);
+    bar->setPageStep(30);
+    QZVScrollBarStyleAttribute a = bar->styleAttribute();
+    a.trackColor = QColor(0, 200, 0);
+    a.grooveColor = QColor(255, 255, 255);
+    a.handleColor = QColor(200, 0, 0);
+    a.handleHoverColor = QColor(200, 0, 0);
+    bar->setStyleAttribute(a);
+    showWindow(host);
+    xdotool({"windowactivate", "--sync", QString::number(host.winId())});
+    xdotool({"mousemove", "610", "210"});
+    QImage idle = bar->grab().toImage();
+    // The handle is rounded: its top row is red in the middle, not at the edge.
+    int top = -1;
+    for (int y = 0; y < idle.height() && top < 0; ++y)
+        if (near(idle.pixel(5, y), qRgb(200, 0, 0)))
+            top = y;
+    ASSERT_GE(top, 0);
+    EXPECT_FALSE(near(idle.pixel(0, top), qRgb(200, 0, 0)));
+    bool trackIdle = false;
+    for (int y = 0; y < idle.height(); ++y)
+        trackIdle = trackIdle || near(idle.pixel(5, y), qRgb(0, 200, 0));
+    EXPECT_FALSE(trackIdle);
+
+    const QPoint over = bar->mapToGlobal(QPoint(5, 200));
+    xdotool({"mousemove", QString::number(over.x()), QString::number(over.y())});
+    pumpFor(200);
+    ASSERT_TRUE(bar->underMouse());
+    QImage hovered = bar->grab().toImage();
+    bool trackHover = false;
+    for (int y = 0; y < hovered.height(); ++y)
+        trackHover = trackHover || near(hovered.pixel(5, y), qRgb(0, 200, 0));
+    EXPECT_TRUE(trackHover);
+}
+
+TEST(InputDisplay, MenuKeyboardNavigation)
+{
+    ZV_REQUIRE_DISPLAY();
+    ZV_REQUIRE_PROGRAM("xdotool");
+    QWidget host;
+    host.setGeometry(100, 100, 300, 200);
+    showWindow(host);
+    xdotool({"windowactivate", "--sync", QString::number(host.winId())});
+    QZVMenu menu(&host);
+    menu.setItemHeight(30);
+    QAction* first = menu.addAction("First");
+    menu.addSeparator();
+    QAction* second = menu.addAction("Second");
+    int firstHits = 0, secondHits = 0;
+    QObject::connect(first, &QAction::triggered, [&] { ++firstHits; });
+    QObject::connect(second, &QAction::triggered, [&] { ++secondHits; });
+    menu.popup(QPoint(150, 150));
+    pumpFor(300);
+    ASSERT_TRUE(menu.isVisible());
+    EXPECT_EQ(30, menu.actionGeometry(second).height());
+    xdotool({"key", "Down"});
+    xdotool({"key", "Down"});
+    xdotool({"key", "Return"});
+    pumpFor(200);
+    EXPECT_EQ(0, firstHits);
+    EXPECT_EQ(1, secondHits);
+    EXPECT_FALSE(menu.isVisible());
+}
