@@ -10,9 +10,9 @@ void QZVBaseSortModel::setFilterIdSet(QString ids)
 {
     if (ids == m_filterIdSet)
         return;
+    // The proxy drops its mapping on its own reset, so every row is filtered again.
     beginResetModel();
     m_filterIdSet = ids;
-    invalidateFilter();
     endResetModel();
 }
 
@@ -24,7 +24,6 @@ void QZVBaseSortModel::setDeleteFilter(FilterDeleteMode mode)
         return;
     beginResetModel();
     m_deleteFilter = mode;
-    invalidateFilter();
     endResetModel();
 }
 
