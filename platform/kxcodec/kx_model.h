@@ -29,6 +29,7 @@ using Args = std::vector<Value>;
 
 struct Slot {
     std::map<std::string, Args> values;
+    uint64_t id = 0;  // identity handed out as a slot object
 };
 
 struct EditModel {
@@ -67,6 +68,12 @@ inline Value toValue(double d) { return d; }
 inline Value toValue(uint64_t v) { return v; }
 template <class T>
 std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, uint64_t>, Value> toValue(T v) { return int64_t(v); }
+
+// Other pointers (callbacks, views, buffers) are kept only as set or not set.
+template <class T>
+std::enable_if_t<std::is_pointer_v<T> && !std::is_same_v<T, const char*> && !std::is_same_v<T, void*>, Value> toValue(T v) {
+    return int64_t(v != nullptr);
+}
 
 template <class T, class... R>
 void toArgs(Args& out, T v, R... rest) {

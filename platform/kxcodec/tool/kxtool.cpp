@@ -2,7 +2,13 @@
 // with outside tools (ffprobe, identify, cmp, pactl).
 #include "kxcodec.h"
 
+#include <QImage>
+
+#include <atomic>
+#include <chrono>
 #include <cinttypes>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +23,10 @@ int usage() {
                  "       kxtool thumb FILE OUT.bmp [--at SECONDS] [--size WxH] [--exact]\n"
                  "       kxtool cipher --key N IN OUT\n"
                  "       kxtool decipher --key N IN OUT\n"
-                 "       kxtool devices\n");
+                 "       kxtool devices\n"
+                 "       kxtool play FILE [--kind K] [--seconds S] [--log] [--seek T --show] [--to-end]\n"
+                 "       kxtool snapshot FILE --at T OUT.bmp\n"
+                 "       kxtool key IN.png OUT.png --mode M --color 0xRRGGBB\n");
     return 2;
 }
 
@@ -149,6 +158,154 @@ int devices() {
     return 0;
 }
 
+struct PlayLog {
+    std::mutex m;
+    bool print = false;
+    int count = 0;
+    int64_t lastTime = -1;
+    bool rising = true;
+};
+
+uint32_t onPicture(void* user, void* frame) {
+    auto* log = static_cast<PlayLog*>(user);
+    std::lock_guard<std::mutex> lock(log->m);
+    const int64_t t = KXCodec_FrameGetTime(frame);
+    if (t <= log->lastTime) log->rising = false;
+    log->lastTime = t;
+    ++log->count;
+    if (log->print)
+        std::printf("frame time_us=%" PRId64 " size=%dx%d format=%d\n", t, KXCodec_FrameGetVideoWidth(frame),
+                    KXCodec_FrameGetVideoHeight(frame), KXCodec_FrameGetVideoFormat(frame));
+    std::fflush(stdout);
+    return 1;
+}
+
+int play(int argc, char** argv) {
+    if (argc < 1) return usage();
+    int kind = -1;
+    double seconds = 1, seek = -1;
+    bool show = false, toEnd = false;
+    PlayLog log;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--kind") && i + 1 < argc) kind = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--seek") && i + 1 < argc) seek = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--log")) log.print = true;
+        else if (!std::strcmp(argv[i], "--show")) show = true;
+        else if (!std::strcmp(argv[i], "--to-end")) toEnd = true;
+        else return usage();
+    }
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(kind);
+    KXCodec_PlayerSetVideoFrameHandle(p, onPicture, &log);
+    if (KXCodec_PlayerOpenFile(p, argv[0], 0, 0, 0, 0) != 1) {
+        std::fprintf(stderr, "Error: cannot open %s\n", argv[0]);
+        KXCodec_PlayerRelease(p);
+        return 1;
+    }
+    int rc = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
+    if (seek >= 0) {
+        KXCodec_PlayerSeek(p, uint64_t(seek * 1e6));
+        if (show) {
+            {
+                std::lock_guard<std::mutex> lock(log.m);
+                log.count = 0;
+                log.print = true;
+            }
+            KXCodec_PlayerShowVideoFrame(p);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    } else {
+        KXCodec_PlayerPlay(p);
+        if (toEnd) {
+            while (KXCodec_PlayerIsCompleted(p) != 1 && elapsed() < 600)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::printf("played_seconds=%.3f\n", elapsed());
+        } else {
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        }
+        KXCodec_PlayerPause(p);
+    }
+    KXCodec_PlayerSetVideoFrameHandle(p, nullptr, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(log.m);
+        std::printf("callbacks=%d rising=%d play_time_us=%" PRIu64 "\n", log.count, log.rising ? 1 : 0,
+                    KXCodec_PlayerGetPlayTime(p));
+    }
+    KXCodec_PlayerStop(p);
+    KXCodec_PlayerClose(p);
+    KXCodec_PlayerRelease(p);
+    return rc;
+}
+
+int snapshot(int argc, char** argv) {
+    if (argc != 4 || std::strcmp(argv[1], "--at") != 0) return usage();
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    if (KXCodec_PlayerOpenFile(p, argv[0], 0, 0, 0, 0) != 1) {
+        std::fprintf(stderr, "Error: cannot open %s\n", argv[0]);
+        KXCodec_PlayerRelease(p);
+        return 1;
+    }
+    KXCodec_PlayerSeek(p, uint64_t(std::atof(argv[2]) * 1e6));
+    unsigned char* bmp = KXCodec_PlayerCaptureVideoImage(p, 0, 0, 0);
+    int rc = 1;
+    if (bmp && writeFile(argv[3], bmp, KXCodec_PlayerGetVideoImageSize(p, bmp))) {
+        std::printf("%dx%d\n", KXCodec_ImageGetWidth(bmp), KXCodec_ImageGetHeight(bmp));
+        rc = 0;
+    } else {
+        std::fprintf(stderr, "Error: no picture\n");
+    }
+    KXCodec_PlayerFreeVideoImage(p, bmp);
+    KXCodec_PlayerClose(p);
+    KXCodec_PlayerRelease(p);
+    return rc;
+}
+
+// Runs a picture through the frame pipeline's key colour.
+int key(int argc, char** argv) {
+    if (argc < 2) return usage();
+    int mode = 2;
+    uint32_t color = 0x00FF00;
+    for (int i = 2; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--mode") && i + 1 < argc) mode = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--color") && i + 1 < argc) color = uint32_t(std::strtoul(argv[++i], nullptr, 0));
+        else return usage();
+    }
+    QImage in(QString::fromLocal8Bit(argv[0]));
+    if (in.isNull()) {
+        std::fprintf(stderr, "Error: cannot read %s\n", argv[0]);
+        return 1;
+    }
+    in = in.convertToFormat(QImage::Format_ARGB32);
+    KXCodecTrackHandle track = KXCodec_TrackCreate(1);
+    KXCodec_TrackSetCodec(track, KX_FOURCC_KXRM);
+    KXCodec_TrackSetFormat(track, KX_PIX_BGRA);
+    KXCodec_TrackSetVideoSize(track, uint32_t(in.width()), uint32_t(in.height()));
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(1);
+    KXCodec_PlayerOpenTrack(p, track, 0, 0);
+    KXCodec_PlayerSetKeyColor(p, mode, color, 0, 0);
+    KXCodecFrameHandle f = KXCodec_FrameCreate();
+    KXCodec_FrameSetVideoFormat(f, KX_PIX_BGRA);
+    KXCodec_FrameSetVideoSize(f, uint32_t(in.width()), uint32_t(in.height()));
+    KXCodec_FrameSetVideoData(f, 0, in.constBits(), int32_t(in.bytesPerLine()));
+    KXCodec_TrackPushFrame(track, f);
+    KXCodec_FrameRelease(f);
+    int rc = 1;
+    if (KXCodec_PlayerFrameStep(p, 1)) {
+        KXCodecFrameHandle out = KXCodec_PlayerGetVideoFrame(p);
+        QImage img(KXCodec_FrameGetVideoData(out, 0), KXCodec_FrameGetVideoWidth(out), KXCodec_FrameGetVideoHeight(out),
+                   KXCodec_FrameGetVideoStride(out, 0), QImage::Format_ARGB32);
+        if (img.copy().save(QString::fromLocal8Bit(argv[1]), "PNG")) rc = 0;
+        KXCodec_FrameRelease(out);
+    }
+    if (rc) std::fprintf(stderr, "Error: keying failed\n");
+    KXCodec_PlayerClose(p);
+    KXCodec_PlayerRelease(p);
+    KXCodec_TrackRelease(track);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,5 +316,8 @@ int main(int argc, char** argv) {
     if (cmd == "cipher") return cipher(argc - 2, argv + 2, true);
     if (cmd == "decipher") return cipher(argc - 2, argv + 2, false);
     if (cmd == "devices") return devices();
+    if (cmd == "play") return play(argc - 2, argv + 2);
+    if (cmd == "snapshot") return snapshot(argc - 2, argv + 2);
+    if (cmd == "key") return key(argc - 2, argv + 2);
     return usage();
 }

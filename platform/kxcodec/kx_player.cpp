@@ -1,0 +1,1382 @@
+// Players: file/stream players with or without sound output, the synchronous frame
+// pipeline on a live video track, and the pull-mode sound reader.
+//
+// A file player has one worker thread (demux, decode, present, callbacks) and, with
+// sound output, one sound thread writing to PulseAudio. The clock is the monotonic
+// clock scaled by the speed, pulled gently toward the sound position while the sound
+// server reports one close to it (servers that consume in large blocks, like a null
+// sink, would otherwise stall playback).
+#include "kx_model.h"
+#include "kx_picture.h"
+#include "kx_sound.h"
+#include "kx_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <thread>
+#include <unordered_map>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace kx {
+namespace {
+
+enum PlayState { Closed, Stopped, Paused, Playing, Completed };
+
+struct PendingRequest {
+    bool seek = false;
+    int64_t seekTarget = 0;
+    int seekMode = 0;  // 0 exact, 1 key frame at or before, 2 within the scrub tolerance
+    int step = 0;
+    bool show = false;
+};
+
+struct Player : Object {
+    Player() : Object(FamPlayer) {}
+    std::atomic<int> refs{1};
+    int kind = -1;
+
+    // Callbacks: the recursive lock is held while one runs, so unregistering waits for
+    // a running callback (and a callback may unregister itself).
+    std::recursive_mutex cbMutex;
+    KXCodecFrameCallback cb = nullptr, origCb = nullptr;
+    void* cbUser = nullptr;
+    void* origUser = nullptr;
+
+    // Settings: the live model and the batch being collected.
+    std::mutex settingsMutex;
+    EditModel model, pending;
+    int batch = 0;
+    uint64_t nextSlotId = 1;
+
+    // Source and decoding (owned by the worker once it runs).
+    std::mutex openMutex;  // held during an open; release waits for it
+    std::string path;
+    Stream* stream = nullptr;
+    Track* track = nullptr;  // kind 1
+    AVFormatContext* fmt = nullptr;
+    AVIOContext* io = nullptr;
+    int vIndex = -1, aIndex = -1;
+    AVCodecContext* vdec = nullptr;
+    AVCodecContext* adec = nullptr;
+    SwrContext* swr = nullptr;
+    int outRate = 0, outChannels = 0;
+    int rotation = 0, flip = 0;
+    uint32_t openW = 0, openH = 0;
+    int64_t frameDur = 40000;
+    int64_t durationUs = 0;
+    int64_t audioEnd = INT64_MIN;  // end of the sound decoded so far
+    bool eof = false;
+    std::deque<AVFrame*> videoQueue;
+    AVFrame* current = nullptr;
+    int64_t currentPts = -1;
+
+    // Kind 2 output format, kind 1 output size.
+    int pullChannels = 0, pullFormat = -1;
+    int32_t pipeW = -1, pipeH = -1;
+
+    // Rendered picture (processed), for captures and kind 1.
+    std::mutex pictureMutex;
+    Picture rendered;
+    int64_t renderedPts = -1;
+    bool hasRendered = false;
+
+    // State and requests.
+    std::mutex m;
+    std::condition_variable cv;
+    std::atomic<int> state{Closed};
+    PendingRequest req;
+    uint64_t reqSerial = 0, doneSerial = 0;
+    bool quit = false;
+    bool scrubbing = false;
+    int64_t scrubTolerance = 0, scrubLast = -1;
+    std::thread worker, soundThread;
+
+    // Clock.
+    std::mutex clockMutex;
+    int64_t clockBase = 0, wallBase = 0;
+    std::atomic<int> speed{100};
+    bool soundActive = false;
+    bool soundClockValid = false;  // reset on every clock jump
+
+    // Sound FIFO (interleaved float at outRate/outChannels).
+    std::mutex audioMutex;
+    std::condition_variable audioCv;
+    std::deque<float> fifo;
+    int64_t fifoPts = 0;  // time of fifo.front()
+    bool fifoValid = false;
+    SoundOut sound;
+    bool soundFlush = false;
+
+    // Level data of presented sound.
+    std::mutex levelMutex;
+    std::vector<float> levels;  // interleaved
+    int64_t levelPts = 0;
+};
+
+Player* player(void* h) { return as<Player>(h, FamPlayer); }
+
+int64_t ptsUs(const AVStream* st, const AVFrame* f) {
+    const int64_t t = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+    if (t == AV_NOPTS_VALUE) return INT64_MIN;
+    int64_t us = av_rescale_q(t, st->time_base, AV_TIME_BASE_Q);
+    if (st->start_time != AV_NOPTS_VALUE) us -= av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
+    return us;
+}
+
+// ---- settings ----
+EditModel settingsCopy(Player* p) {
+    std::lock_guard<std::mutex> lock(p->settingsMutex);
+    return p->model;
+}
+
+int64_t settingInt(Player* p, const char* key, int64_t def) {
+    std::lock_guard<std::mutex> lock(p->settingsMutex);
+    return p->model.getInt(key, 0, def);
+}
+
+// ---- clock ----
+int64_t clockNow(Player* p) {
+    std::lock_guard<std::mutex> lock(p->clockMutex);
+    if (p->state.load() != Playing) return p->clockBase;
+    return p->clockBase + (nowUs() - p->wallBase) * p->speed.load() / 100;
+}
+
+void setClock(Player* p, int64_t t) {
+    std::lock_guard<std::mutex> lock(p->clockMutex);
+    p->clockBase = t;
+    p->wallBase = nowUs();
+    p->soundClockValid = false;
+}
+
+// Freezes (pause) or restarts (play) the clock at its current value.
+void freezeClock(Player* p, bool running) {
+    const int64_t t = clockNow(p);
+    std::lock_guard<std::mutex> lock(p->clockMutex);
+    p->clockBase = t;
+    p->wallBase = nowUs();
+    p->soundClockValid = false;
+    (void)running;
+}
+
+// ---- pictures and callbacks ----
+void deliver(Player* p, bool originalToo) {
+    if (!p->current) return;
+    const EditModel settings = settingsCopy(p);
+    Picture src = toBgra(p->current, p->rotation, p->flip);
+    Picture out = render(src, PictureSettings::from(settings), int(p->openW), int(p->openH));
+    {
+        std::lock_guard<std::mutex> lock(p->pictureMutex);
+        p->rendered = out;
+        p->renderedPts = p->currentPts;
+        p->hasRendered = true;
+    }
+    auto lend = [&](const Picture& pic, KXCodecFrameCallback fn, void* user) {
+        if (!fn || pic.empty()) return;
+        AVFrame* f = av_frame_alloc();
+        f->format = AV_PIX_FMT_BGRA;
+        f->width = pic.width;
+        f->height = pic.height;
+        if (av_frame_get_buffer(f, 32) >= 0) {
+            for (int y = 0; y < pic.height; ++y)
+                std::memcpy(f->data[0] + int64_t(y) * f->linesize[0], pic.bgra.data() + size_t(y) * pic.width * 4, size_t(pic.width) * 4);
+            f->pts = p->currentPts;
+            Frame* fr = frameFromAV(f, p->currentPts, true);
+            fr->durationUs = uint64_t(p->frameDur);
+            fn(user, fr);
+            delete fr;
+        }
+        av_frame_free(&f);
+    };
+    std::lock_guard<std::recursive_mutex> lock(p->cbMutex);
+    if (originalToo && p->origCb) lend(src, p->origCb, p->origUser);
+    if (p->cb) lend(out, p->cb, p->cbUser);
+}
+
+// ---- decoding ----
+void pushAudio(Player* p, AVFrame* f) {
+    const AVStream* st = p->fmt->streams[p->aIndex];
+    const int64_t pts = ptsUs(st, f);
+    if (!p->swr) return;
+    const int maxOut = swr_get_out_samples(p->swr, f->nb_samples) + 32;
+    std::vector<float> buf(size_t(maxOut) * p->outChannels);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buf.data())};
+    const int got = swr_convert(p->swr, out, maxOut, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    if (got <= 0) return;
+    std::lock_guard<std::mutex> lock(p->audioMutex);
+    if (!p->fifoValid || p->fifo.empty()) {
+        p->fifoPts = pts != INT64_MIN ? pts : p->fifoPts;
+        p->fifoValid = true;
+    }
+    p->fifo.insert(p->fifo.end(), buf.begin(), buf.begin() + size_t(got) * p->outChannels);
+    const int64_t end = p->fifoPts + int64_t(p->fifo.size() / size_t(p->outChannels)) * 1000000 / p->outRate;
+    p->audioEnd = std::max(p->audioEnd, end);
+    p->audioCv.notify_all();
+}
+
+int64_t fifoEnd(Player* p) {
+    std::lock_guard<std::mutex> lock(p->audioMutex);
+    if (!p->fifoValid) return INT64_MIN;
+    return p->fifoPts + int64_t(p->fifo.size() / size_t(std::max(1, p->outChannels))) * 1000000 / std::max(1, p->outRate);
+}
+
+void receiveFrames(Player* p, AVCodecContext* dec, bool video) {
+    AVFrame* f = av_frame_alloc();
+    while (avcodec_receive_frame(dec, f) >= 0) {
+        if (video) {
+            p->videoQueue.push_back(av_frame_clone(f));
+        } else {
+            pushAudio(p, f);
+        }
+        av_frame_unref(f);
+    }
+    av_frame_free(&f);
+}
+
+// Reads and decodes one packet; false at the end of the media (decoders drained).
+bool readOne(Player* p) {
+    if (p->eof || !p->fmt) return false;
+    AVPacket* pkt = av_packet_alloc();
+    const int r = av_read_frame(p->fmt, pkt);
+    if (r < 0) {
+        if (p->vdec) {
+            avcodec_send_packet(p->vdec, nullptr);
+            receiveFrames(p, p->vdec, true);
+        }
+        if (p->adec) {
+            avcodec_send_packet(p->adec, nullptr);
+            receiveFrames(p, p->adec, false);
+        }
+        p->eof = true;
+        av_packet_free(&pkt);
+        return false;
+    }
+    if (pkt->stream_index == p->vIndex && p->vdec) {
+        if (avcodec_send_packet(p->vdec, pkt) == AVERROR(EAGAIN)) {
+            receiveFrames(p, p->vdec, true);
+            avcodec_send_packet(p->vdec, pkt);
+        }
+        receiveFrames(p, p->vdec, true);
+    } else if (pkt->stream_index == p->aIndex && p->adec) {
+        if (avcodec_send_packet(p->adec, pkt) == AVERROR(EAGAIN)) {
+            receiveFrames(p, p->adec, false);
+            avcodec_send_packet(p->adec, pkt);
+        }
+        receiveFrames(p, p->adec, false);
+    }
+    av_packet_free(&pkt);
+    return true;
+}
+
+void clearQueues(Player* p) {
+    for (AVFrame*& f : p->videoQueue) av_frame_free(&f);
+    p->videoQueue.clear();
+    {
+        std::lock_guard<std::mutex> lock(p->audioMutex);
+        p->fifo.clear();
+        p->fifoValid = false;
+        p->soundFlush = true;
+        p->audioEnd = INT64_MIN;
+    }
+    std::lock_guard<std::mutex> lock(p->levelMutex);
+    p->levels.clear();
+}
+
+void setCurrent(Player* p, AVFrame* f) {
+    av_frame_free(&p->current);
+    p->current = f;
+    p->currentPts = f ? ptsUs(p->fmt->streams[p->vIndex], f) : -1;
+    if (p->currentPts == INT64_MIN) p->currentPts = 0;
+}
+
+// Seeks and decodes the picture at the target: mode 0 the first picture at or after
+// it (or the last one before the end), mode 1 the key frame at or before it.
+void doSeek(Player* p, int64_t target, int mode) {
+    if (!p->fmt) return;
+    target = std::max<int64_t>(0, target);
+    const int si = p->vIndex >= 0 ? p->vIndex : p->aIndex;
+    const AVStream* st = p->fmt->streams[si];
+    int64_t ts = av_rescale_q(target, AV_TIME_BASE_Q, st->time_base);
+    if (st->start_time != AV_NOPTS_VALUE) ts += st->start_time;
+    if (av_seek_frame(p->fmt, si, ts, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(p->fmt, -1, 0, AVSEEK_FLAG_BACKWARD);
+    if (p->vdec) avcodec_flush_buffers(p->vdec);
+    if (p->adec) avcodec_flush_buffers(p->adec);
+    if (p->swr) swr_init(p->swr);
+    clearQueues(p);
+    p->eof = false;
+    if (p->vIndex >= 0) {
+        AVFrame* chosen = nullptr;
+        while (true) {
+            while (p->videoQueue.empty() && readOne(p)) {
+            }
+            if (p->videoQueue.empty()) break;
+            AVFrame* f = p->videoQueue.front();
+            p->videoQueue.pop_front();
+            const int64_t t = ptsUs(st, f);
+            av_frame_free(&chosen);
+            chosen = f;
+            if (mode != 0 || t == INT64_MIN || t + p->frameDur / 2 >= target) break;
+        }
+        if (chosen) setCurrent(p, chosen);
+        // Sound before the picture is not played.
+        const int64_t start = p->current ? p->currentPts : target;
+        std::lock_guard<std::mutex> lock(p->audioMutex);
+        if (p->fifoValid && p->fifoPts < start) {
+            const size_t drop = size_t((start - p->fifoPts) * p->outRate / 1000000) * size_t(p->outChannels);
+            const size_t n = std::min(drop, p->fifo.size());
+            p->fifo.erase(p->fifo.begin(), p->fifo.begin() + long(n));
+            p->fifoPts += int64_t(n / size_t(std::max(1, p->outChannels))) * 1000000 / std::max(1, p->outRate);
+        }
+        setClock(p, p->current ? p->currentPts : target);
+    } else {
+        setClock(p, target);
+    }
+}
+
+// One picture forward (+1) or back (-1); false when there is none.
+bool doStep(Player* p, int direction) {
+    if (!p->fmt || p->vIndex < 0) return false;
+    if (direction > 0) {
+        while (p->videoQueue.empty() && readOne(p)) {
+        }
+        if (p->videoQueue.empty()) return false;
+        AVFrame* f = p->videoQueue.front();
+        p->videoQueue.pop_front();
+        setCurrent(p, f);
+        setClock(p, p->currentPts);
+        return true;
+    }
+    const int64_t cur = p->currentPts;
+    if (cur <= 0) return false;
+    // Decode forward from the key frame before and keep the last picture before the current one.
+    const AVStream* st = p->fmt->streams[p->vIndex];
+    int64_t ts = av_rescale_q(std::max<int64_t>(0, cur - p->frameDur), AV_TIME_BASE_Q, st->time_base);
+    if (st->start_time != AV_NOPTS_VALUE) ts += st->start_time;
+    av_seek_frame(p->fmt, p->vIndex, ts, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(p->vdec);
+    if (p->adec) avcodec_flush_buffers(p->adec);
+    clearQueues(p);
+    p->eof = false;
+    AVFrame* last = nullptr;
+    while (true) {
+        while (p->videoQueue.empty() && readOne(p)) {
+        }
+        if (p->videoQueue.empty()) break;
+        AVFrame* f = p->videoQueue.front();
+        if (ptsUs(st, f) >= cur) break;
+        p->videoQueue.pop_front();
+        av_frame_free(&last);
+        last = f;
+    }
+    if (!last) return false;
+    setCurrent(p, last);
+    setClock(p, p->currentPts);
+    return true;
+}
+
+// Feeds presented sound into the level buffer (players without sound output drop it here).
+void consumeAudioUpTo(Player* p, int64_t clock) {
+    std::vector<float> taken;
+    int64_t takenPts = 0;
+    {
+        std::lock_guard<std::mutex> lock(p->audioMutex);
+        if (!p->fifoValid || p->fifo.empty() || clock <= p->fifoPts) return;
+        const size_t n = std::min(p->fifo.size(), size_t((clock - p->fifoPts) * p->outRate / 1000000) * size_t(p->outChannels));
+        takenPts = p->fifoPts;
+        taken.assign(p->fifo.begin(), p->fifo.begin() + long(n));
+        p->fifo.erase(p->fifo.begin(), p->fifo.begin() + long(n));
+        p->fifoPts += int64_t(n / size_t(p->outChannels)) * 1000000 / p->outRate;
+    }
+    if (settingInt(p, "EnableAudioWaveData", 0)) {
+        std::lock_guard<std::mutex> lock(p->levelMutex);
+        if (p->levels.empty()) p->levelPts = takenPts;
+        p->levels.insert(p->levels.end(), taken.begin(), taken.end());
+        const size_t cap = size_t(p->outRate) * size_t(p->outChannels) * 2;
+        if (p->levels.size() > cap) {
+            const size_t cut = (p->levels.size() - cap) / size_t(p->outChannels) * size_t(p->outChannels);
+            p->levels.erase(p->levels.begin(), p->levels.begin() + long(cut));
+        }
+    }
+}
+
+int64_t mediaEnd(Player* p) {
+    int64_t end = p->current ? p->currentPts + p->frameDur : 0;
+    std::lock_guard<std::mutex> lock(p->audioMutex);
+    if (p->audioEnd != INT64_MIN) end = std::max(end, p->audioEnd);
+    return end;
+}
+
+// One round of playback; false when the worker should wait a little.
+bool playRound(Player* p) {
+    const bool hasVideo = p->vIndex >= 0, hasAudio = p->aIndex >= 0 && p->outChannels > 0;
+    // Keep a picture and about half a second of sound decoded ahead.
+    int guard = 0;
+    while (!p->eof && guard++ < 64) {
+        const bool needVideo = hasVideo && p->videoQueue.empty();
+        const int64_t ahead = hasAudio ? fifoEnd(p) - clockNow(p) : INT64_MAX;
+        const bool needAudio = hasAudio && (ahead == INT64_MIN || ahead < 500000 || fifoEnd(p) == INT64_MIN);
+        if (!needVideo && !needAudio) break;
+        if (!readOne(p)) break;
+    }
+    const int64_t clock = clockNow(p);
+    if (!p->soundActive) consumeAudioUpTo(p, clock);
+    if (!p->videoQueue.empty()) {
+        const AVStream* st = p->fmt->streams[p->vIndex];
+        AVFrame* f = p->videoQueue.front();
+        int64_t t = ptsUs(st, f);
+        if (t == INT64_MIN || t <= clock) {
+            p->videoQueue.pop_front();
+            // Late pictures are dropped, except the newest one due.
+            while (!p->videoQueue.empty()) {
+                const int64_t nt = ptsUs(st, p->videoQueue.front());
+                if (nt == INT64_MIN || nt > clock || clock - t < 2 * p->frameDur) break;
+                av_frame_free(&f);
+                f = p->videoQueue.front();
+                p->videoQueue.pop_front();
+                t = nt;
+            }
+            setCurrent(p, f);
+            deliver(p, true);
+            return true;
+        }
+        return false;
+    }
+    if (p->eof) {
+        if (clock >= mediaEnd(p) - 5000) {
+            if (settingInt(p, "EnableLoop", 0)) {
+                doSeek(p, 0, 0);
+                deliver(p, true);
+                return true;
+            }
+            {
+                std::lock_guard<std::mutex> lock(p->audioMutex);
+                p->fifo.clear();  // anything left was due already
+            }
+            std::lock_guard<std::mutex> lock(p->clockMutex);
+            p->clockBase = std::max<int64_t>(clock, 0);
+            p->state.store(Completed);
+            return false;
+        }
+    }
+    return false;
+}
+
+void workerLoop(Player* p) {
+    std::unique_lock<std::mutex> lk(p->m);
+    while (!p->quit) {
+        if (p->req.seek || p->req.step || p->req.show) {
+            PendingRequest r = p->req;
+            p->req = PendingRequest();
+            const uint64_t serial = p->reqSerial;
+            lk.unlock();
+            bool produced = false;
+            if (r.seek) {
+                doSeek(p, r.seekTarget, r.seekMode);
+                produced = p->current != nullptr;
+            }
+            if (r.step) produced = doStep(p, r.step);
+            if (r.show || (r.step && produced)) deliver(p, true);
+            lk.lock();
+            p->doneSerial = serial;
+            p->req.step = produced ? 1 : 0;  // answer for a waiting FrameStep
+            p->req.step = 0;
+            p->cv.notify_all();
+            continue;
+        }
+        if (p->state.load() != Playing) {
+            const int64_t interval = std::clamp<int64_t>(settingInt(p, "SetTimeInterval", 50000), 5000, 1000000);
+            p->cv.wait_for(lk, std::chrono::microseconds(interval));
+            continue;
+        }
+        lk.unlock();
+        const bool progressed = playRound(p);
+        lk.lock();
+        if (!progressed && !p->quit && !p->req.seek && !p->req.step && !p->req.show)
+            p->cv.wait_for(lk, std::chrono::milliseconds(4));
+    }
+}
+
+void soundLoop(Player* p) {
+    const size_t chunk = size_t(std::max(256, p->outRate / 50));  // 20 ms
+    std::vector<float> buf;
+    while (true) {
+        int64_t pts = 0;
+        {
+            std::unique_lock<std::mutex> lk(p->audioMutex);
+            p->audioCv.wait_for(lk, std::chrono::milliseconds(20), [&] {
+                return p->quit || p->soundFlush || (p->state.load() == Playing && !p->fifo.empty());
+            });
+            if (p->quit) break;
+            if (p->soundFlush) {
+                p->soundFlush = false;
+                lk.unlock();
+                p->sound.flush();
+                continue;
+            }
+            if (p->state.load() != Playing || p->fifo.empty()) continue;
+            // Sound that fell far behind the clock (the server stalled) is skipped.
+            const int64_t clock = clockNow(p);
+            if (p->fifoValid && p->fifoPts < clock - 200000) {
+                const size_t late = std::min(p->fifo.size() / size_t(p->outChannels),
+                                             size_t((clock - p->fifoPts) * p->outRate / 1000000));
+                p->fifo.erase(p->fifo.begin(), p->fifo.begin() + long(late * size_t(p->outChannels)));
+                p->fifoPts += int64_t(late) * 1000000 / p->outRate;
+                if (p->fifo.empty()) continue;
+            }
+            const size_t n = std::min(p->fifo.size() / size_t(p->outChannels), chunk);
+            buf.assign(p->fifo.begin(), p->fifo.begin() + long(n * size_t(p->outChannels)));
+            p->fifo.erase(p->fifo.begin(), p->fifo.begin() + long(n * size_t(p->outChannels)));
+            pts = p->fifoPts;
+            p->fifoPts += int64_t(n) * 1000000 / p->outRate;
+        }
+        const EditModel s = settingsCopy(p);
+        double gain = double(s.getInt("SetAudioVolume", 0, 100)) * double(s.getInt("SetAudioRendererVolume", 0, 100)) / 10000.0;
+        if (s.getInt("SetMute", 0, 0)) gain = 0;
+        if (p->speed.load() != 100) gain = 0;  // no pitch-kept tempo change yet: keep quiet off speed
+        if (gain != 1.0)
+            for (float& v : buf) v = float(std::clamp(v * gain, -1.0, 1.0));
+        if (s.getInt("EnableAudioWaveData", 0, 0)) {
+            std::lock_guard<std::mutex> lock(p->levelMutex);
+            if (p->levels.empty()) p->levelPts = pts;
+            p->levels.insert(p->levels.end(), buf.begin(), buf.end());
+            const size_t cap = size_t(p->outRate) * size_t(p->outChannels) * 2;
+            if (p->levels.size() > cap) p->levels.erase(p->levels.begin(), p->levels.begin() + long(p->levels.size() - cap));
+        }
+        const size_t frames = buf.size() / size_t(p->outChannels);
+        p->sound.write(buf.data(), frames);
+        const int64_t written = pts + int64_t(frames) * 1000000 / p->outRate;
+        const int64_t heard = written - p->sound.latencyUs();
+        const int64_t clock = clockNow(p);
+        std::lock_guard<std::mutex> lock(p->clockMutex);
+        if (p->state.load() == Playing && std::abs(heard - clock) < 300000) p->clockBase += (heard - clock) / 8;
+    }
+}
+
+void stopThreads(Player* p) {
+    {
+        std::lock_guard<std::mutex> lk(p->m);
+        p->quit = true;
+    }
+    p->cv.notify_all();
+    {
+        std::lock_guard<std::mutex> lk(p->audioMutex);
+    }
+    p->audioCv.notify_all();
+    if (p->worker.joinable()) p->worker.join();
+    if (p->soundThread.joinable()) p->soundThread.join();
+    p->quit = false;
+}
+
+void closeMedia(Player* p) {
+    stopThreads(p);
+    p->sound.close();
+    p->soundActive = false;
+    clearQueues(p);
+    av_frame_free(&p->current);
+    p->currentPts = -1;
+    avcodec_free_context(&p->vdec);
+    avcodec_free_context(&p->adec);
+    swr_free(&p->swr);
+    if (p->fmt) avformat_close_input(&p->fmt);
+    closeStreamIO(&p->io);
+    streamUnref(p->stream);
+    p->stream = nullptr;
+    trackUnref(p->track);
+    p->track = nullptr;
+    p->path.clear();
+    p->vIndex = p->aIndex = -1;
+    p->eof = false;
+    p->durationUs = 0;
+    {
+        std::lock_guard<std::mutex> lock(p->pictureMutex);
+        p->rendered = Picture();
+        p->hasRendered = false;
+        p->renderedPts = -1;
+    }
+    p->state.store(Closed);
+    setClock(p, 0);
+}
+
+// Blocks until the worker has handled the request posted under `serial`.
+bool waitDone(Player* p, std::unique_lock<std::mutex>& lk, uint64_t serial) {
+    return p->cv.wait_for(lk, std::chrono::seconds(10), [&] { return p->doneSerial >= serial || !p->worker.joinable(); });
+}
+
+uint64_t post(Player* p, const std::function<void(PendingRequest&)>& fill, bool wait) {
+    std::unique_lock<std::mutex> lk(p->m);
+    if (!p->worker.joinable()) return 0;
+    fill(p->req);
+    const uint64_t serial = ++p->reqSerial;
+    p->cv.notify_all();
+    if (wait) waitDone(p, lk, serial);
+    return serial;
+}
+
+int openSource(Player* p, Stream* s, const char* name, uint32_t width, uint32_t height) {
+    std::lock_guard<std::mutex> openLock(p->openMutex);
+    closeMedia(p);
+    if (!s || openAborted()) return 0;
+    p->fmt = openInput(s, name, &p->io, true);
+    if (!p->fmt) return 0;
+    p->stream = streamRef(s);
+    p->openW = width && height ? width & ~1u : 0;
+    p->openH = width && height ? height & ~1u : 0;
+    const bool wantVideo = p->kind != KX_PLAYER_PULL_AUDIO;
+    if (wantVideo) {
+        for (unsigned i = 0; i < p->fmt->nb_streams; ++i) {
+            const AVStream* st = p->fmt->streams[i];
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                p->vIndex = int(i);
+                break;
+            }
+        }
+    }
+    p->aIndex = av_find_best_stream(p->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (p->aIndex < 0) p->aIndex = -1;
+    if (p->vIndex >= 0) {
+        p->vdec = openDecoder(p->fmt->streams[p->vIndex]);
+        if (!p->vdec) p->vIndex = -1;
+    }
+    if (p->aIndex >= 0) {
+        p->adec = openDecoder(p->fmt->streams[p->aIndex]);
+        if (!p->adec) p->aIndex = -1;
+    }
+    if (p->vIndex < 0 && p->aIndex < 0) {
+        closeMedia(p);
+        return 0;
+    }
+    for (unsigned i = 0; i < p->fmt->nb_streams; ++i)
+        if (int(i) != p->vIndex && int(i) != p->aIndex) p->fmt->streams[i]->discard = AVDISCARD_ALL;
+    p->durationUs = p->fmt->duration > 0 ? p->fmt->duration : 0;
+    if (p->vIndex >= 0) {
+        const AVStream* st = p->fmt->streams[p->vIndex];
+        AVRational r = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+        if (r.num > 0 && r.den > 0) p->frameDur = std::max<int64_t>(1000, av_rescale(1000000, r.den, r.num));
+        p->rotation = streamRotation(st);
+        p->flip = streamFlip(st);
+    }
+    if (p->aIndex >= 0) {
+        const AVCodecParameters* ap = p->fmt->streams[p->aIndex]->codecpar;
+        p->outRate = ap->sample_rate > 0 ? ap->sample_rate : 44100;
+        p->outChannels = std::clamp(ap->ch_layout.nb_channels, 1, 2);
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, p->outChannels);
+        AVChannelLayout inLayout;
+        if (av_channel_layout_copy(&inLayout, &p->adec->ch_layout) < 0 || inLayout.nb_channels <= 0)
+            av_channel_layout_default(&inLayout, std::max(1, ap->ch_layout.nb_channels));
+        if (swr_alloc_set_opts2(&p->swr, &outLayout, AV_SAMPLE_FMT_FLT, p->outRate, &inLayout, p->adec->sample_fmt,
+                                p->adec->sample_rate > 0 ? p->adec->sample_rate : p->outRate, 0, nullptr) < 0 ||
+            swr_init(p->swr) < 0) {
+            swr_free(&p->swr);
+        }
+        av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&outLayout);
+    }
+    if (p->kind == KX_PLAYER_PULL_AUDIO) {
+        p->state.store(Stopped);
+        return p->aIndex >= 0 ? 1 : (closeMedia(p), 0);
+    }
+    // Paused at 0 with the first picture decoded.
+    doSeek(p, 0, 1);
+    p->state.store(Paused);
+    const bool wantSound = p->kind != KX_PLAYER_SILENT && p->aIndex >= 0 && p->swr;
+    if (wantSound) p->soundActive = p->sound.open(p->outRate, p->outChannels, "playback");
+    p->worker = std::thread(workerLoop, p);
+    if (p->soundActive) p->soundThread = std::thread(soundLoop, p);
+    return 1;
+}
+
+bool sourceOf(void* h, std::string* path, Stream** stream) {
+    Player* p = player(h);
+    if (!p || !p->stream) return false;
+    *stream = p->stream;
+    path->clear();
+    return true;
+}
+
+struct HookInstaller {
+    HookInstaller() { playerSourceHook = sourceOf; }
+} gHookInstaller;
+
+void releasePlayer(Player* p) {
+    {
+        std::lock_guard<std::mutex> openLock(p->openMutex);
+        closeMedia(p);
+    }
+    delete p;
+}
+
+// ---- generic settings and queries ----
+template <class Ret>
+struct PlayerCall {
+    const char* name;
+
+    Ret operator()(int) { return Ret{}; }  // creation is always written out
+
+    template <class... A>
+    Ret operator()(KXCodecPlayerHandle h, A... a) {
+        Player* p = player(h);
+        if constexpr (std::is_void_v<Ret>) {
+            return;
+        } else {
+            if (!p) return Ret(0);
+            const std::string n(name);
+            if (n.rfind("PlayerGet", 0) == 0 || n.rfind("PlayerIs", 0) == 0 || n.rfind("PlayerHas", 0) == 0 ||
+                n.rfind("PlayerCan", 0) == 0)
+                return Ret(0);
+            Args args;
+            toArgs(args, a...);
+            return Ret(store(p, std::move(args)));
+        }
+    }
+
+    // Arrays whose length is the last argument are copied.
+    template <class N>
+    Ret operator()(KXCodecPlayerHandle h, const double* x, const double* y, N count) {
+        Player* p = player(h);
+        if (!p || int64_t(count) < 0 || int64_t(count) > 1024 || (count && (!x || !y))) return Ret(0);
+        Args args;
+        args.push_back(count ? std::vector<double>(x, x + count) : std::vector<double>());
+        args.push_back(count ? std::vector<double>(y, y + count) : std::vector<double>());
+        args.push_back(int64_t(count));
+        return Ret(store(p, std::move(args)));
+    }
+    Ret operator()(KXCodecPlayerHandle h, const uint32_t* map, uint32_t count) {
+        Player* p = player(h);
+        if (!p || count > 1024 || (count && !map)) return Ret(0);
+        Args args;
+        std::vector<double> v;
+        for (uint32_t i = 0; i < count; ++i) v.push_back(map[i]);
+        args.push_back(v);
+        args.push_back(int64_t(count));
+        return Ret(store(p, std::move(args)));
+    }
+    Ret operator()(KXCodecPlayerHandle h, double* x, double* y) {  // read-backs of a text box
+        return Ret(0);
+    }
+
+    int store(Player* p, Args args) {
+        bool reshow = false;
+        {
+            std::lock_guard<std::mutex> lock(p->settingsMutex);
+            EditModel& target = p->batch > 0 ? p->pending : p->model;
+            if (!modelStore(target, name, std::move(args))) return 0;
+            reshow = p->batch == 0 && p->model.getInt("EnableShowWhenSetting", 0, 0) != 0;
+        }
+        if (reshow && p->state.load() != Playing) post(p, [](PendingRequest& r) { r.show = true; }, false);
+        return 1;
+    }
+};
+
+}  // namespace
+}  // namespace kx
+
+using namespace kx;
+
+namespace impl {
+
+KXCodecPlayerHandle PlayerCreate(int kind) {
+    auto* p = new Player;
+    p->kind = (kind == -1 || kind == -3 || kind == 1 || kind == 2 || kind == -10241) ? kind : -1;
+    return p;
+}
+
+KXCodecPlayerHandle PlayerReference(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (p) p->refs.fetch_add(1);
+    return p;
+}
+
+void PlayerRelease(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (p && p->refs.fetch_sub(1) == 1) releasePlayer(p);
+}
+
+int PlayerOpenFile(KXCodecPlayerHandle h, const char* utf8Path, uint32_t width, uint32_t height, uint32_t, uint32_t) {
+    Player* p = player(h);
+    if (!p || p->kind == KX_PLAYER_PIPELINE) return 0;
+    Stream* s = openLocalFile(utf8Path);
+    if (!s) return 0;
+    const int ok = openSource(p, s, utf8Path, width, height);
+    if (ok) p->path = utf8Path;
+    streamUnref(s);
+    return ok;
+}
+
+int PlayerOpenStream(KXCodecPlayerHandle h, KXCodecStreamHandle s, uint32_t width, uint32_t height, uint32_t, uint32_t) {
+    Player* p = player(h);
+    Stream* st = as<Stream>(s, FamStream);
+    if (!p || !st || p->kind == KX_PLAYER_PIPELINE) return 0;
+    return openSource(p, st, "stream", width, height);
+}
+
+int PlayerOpenDVDEx(KXCodecPlayerHandle, const char*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
+
+int PlayerOpenTrack(KXCodecPlayerHandle h, KXCodecTrackHandle t, uint32_t width, uint32_t height) {
+    Player* p = player(h);
+    Track* tr = as<Track>(t, FamTrack);
+    if (!p || !tr) return 0;
+    std::lock_guard<std::mutex> openLock(p->openMutex);
+    closeMedia(p);
+    p->track = trackRef(tr);
+    p->openW = width;
+    p->openH = height;
+    p->state.store(Paused);
+    return 1;
+}
+
+int PlayerOpenTracks(KXCodecPlayerHandle, KXCodecTrackHandle, KXCodecTrackHandle, KXCodecTrackHandle, uint32_t, uint32_t,
+                     uint32_t, uint32_t) {
+    return 0;  // live-track playback is not available yet
+}
+
+int PlayerClose(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p) return 0;
+    std::lock_guard<std::mutex> openLock(p->openMutex);
+    closeMedia(p);
+    return 1;
+}
+
+int PlayerPlay(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p || !p->worker.joinable()) return 0;
+    std::lock_guard<std::mutex> lk(p->m);
+    const int st = p->state.load();
+    if (st == Completed) return 1;
+    if (st != Playing) {
+        freezeClock(p, true);
+        p->state.store(Playing);
+        std::lock_guard<std::mutex> clk(p->clockMutex);
+        p->wallBase = nowUs();
+    }
+    p->cv.notify_all();
+    p->audioCv.notify_all();
+    return 1;
+}
+
+int PlayerPause(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p || !p->worker.joinable()) return 0;
+    std::lock_guard<std::mutex> lk(p->m);
+    if (p->state.load() == Playing) {
+        const int64_t t = clockNow(p);
+        p->state.store(Paused);
+        std::lock_guard<std::mutex> clk(p->clockMutex);
+        p->clockBase = t;
+        p->soundClockValid = false;
+    }
+    return p->state.load() == Paused ? 1 : 0;
+}
+
+int PlayerStop(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p) return 0;
+    if (p->kind == KX_PLAYER_PULL_AUDIO && p->fmt) {
+        doSeek(p, 0, 1);
+        return 1;
+    }
+    if (!p->worker.joinable()) return 1;
+    {
+        std::lock_guard<std::mutex> lk(p->m);
+        p->state.store(Stopped);
+    }
+    post(p, [](PendingRequest& r) { r.seek = true; r.seekTarget = 0; r.seekMode = 1; }, true);
+    return 1;
+}
+
+int PlayerSeek(KXCodecPlayerHandle h, uint64_t timeUs) {
+    Player* p = player(h);
+    if (!p || !p->worker.joinable()) return 0;
+    const int64_t t = int64_t(std::min<uint64_t>(timeUs, INT64_MAX / 4));
+    bool scrub;
+    {
+        std::lock_guard<std::mutex> lk(p->m);
+        scrub = p->scrubbing;
+        p->scrubLast = t;
+        if (p->state.load() == Completed || p->state.load() == Stopped) p->state.store(Paused);
+    }
+    post(p, [&](PendingRequest& r) { r.seek = true; r.seekTarget = t; r.seekMode = scrub ? 1 : 0; }, true);
+    return 1;
+}
+
+int PlayerFastSeek(KXCodecPlayerHandle h, uint64_t timeUs, int) {
+    Player* p = player(h);
+    if (!p || !p->worker.joinable()) return 0;
+    const int64_t t = int64_t(std::min<uint64_t>(timeUs, INT64_MAX / 4));
+    post(p, [&](PendingRequest& r) { r.seek = true; r.seekTarget = t; r.seekMode = 1; }, true);
+    return 1;
+}
+
+int PlayerBeginAsyncSeek(KXCodecPlayerHandle h, uint64_t tolerance) {
+    Player* p = player(h);
+    if (!p) return 0;
+    std::lock_guard<std::mutex> lk(p->m);
+    p->scrubbing = true;
+    p->scrubTolerance = int64_t(std::min<uint64_t>(tolerance, INT64_MAX / 4));
+    p->scrubLast = -1;
+    return 1;
+}
+
+int PlayerEndAsyncSeek(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p) return 0;
+    int64_t last;
+    {
+        std::lock_guard<std::mutex> lk(p->m);
+        p->scrubbing = false;
+        last = p->scrubLast;
+    }
+    if (last >= 0 && p->worker.joinable())
+        post(p, [&](PendingRequest& r) { r.seek = true; r.seekTarget = last; r.seekMode = 0; }, true);
+    return 1;
+}
+
+int PlayerFrameStep(KXCodecPlayerHandle h, int direction) {
+    Player* p = player(h);
+    if (!p) return 0;
+    if (p->kind == KX_PLAYER_PIPELINE) {
+        if (!p->track || direction <= 0) return 0;
+        AVFrame* f = nullptr;
+        if (!p->track->newestFrame(&f)) return 0;
+        const int64_t pts = f->pts == AV_NOPTS_VALUE ? 0 : f->pts;
+        Picture src = toBgra(f, 0, 0);
+        av_frame_free(&f);
+        const EditModel settings = settingsCopy(p);
+        const int w = p->pipeW > 0 ? p->pipeW : int(p->openW), hh = p->pipeH > 0 ? p->pipeH : int(p->openH);
+        Picture out = render(src, PictureSettings::from(settings), w, hh);
+        {
+            std::lock_guard<std::mutex> lock(p->pictureMutex);
+            p->rendered = std::move(out);
+            p->renderedPts = pts;
+            p->hasRendered = true;
+        }
+        return 1;
+    }
+    if (!p->worker.joinable() || direction == 0) return 0;
+    int64_t before;
+    {
+        std::lock_guard<std::mutex> lk(p->m);
+        if (p->state.load() == Playing) {
+            p->state.store(Paused);
+            std::lock_guard<std::mutex> clk(p->clockMutex);
+            p->soundClockValid = false;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(p->pictureMutex);
+        before = p->renderedPts;
+    }
+    post(p, [&](PendingRequest& r) { r.step = direction > 0 ? 1 : -1; }, true);
+    std::lock_guard<std::mutex> lock(p->pictureMutex);
+    return p->renderedPts != before ? 1 : 0;
+}
+
+int PlayerKeyFrameStep(KXCodecPlayerHandle h, int direction) {
+    Player* p = player(h);
+    if (!p || !p->worker.joinable() || !direction) return 0;
+    const int64_t cur = std::max<int64_t>(0, p->currentPts);
+    const int64_t target = direction > 0 ? cur + 2 * p->frameDur : std::max<int64_t>(0, cur - p->frameDur);
+    post(p, [&](PendingRequest& r) { r.seek = true; r.seekTarget = target; r.seekMode = 1; r.show = true; }, true);
+    return 1;
+}
+
+int PlayerChangeSpeed(KXCodecPlayerHandle h, int percent) {
+    Player* p = player(h);
+    if (!p) return 0;
+    freezeClock(p, true);
+    p->speed.store(std::clamp(percent <= 0 ? 100 : percent, 10, 1600));
+    std::lock_guard<std::mutex> clk(p->clockMutex);
+    p->wallBase = nowUs();
+    return 1;
+}
+
+int PlayerIsRunning(KXCodecPlayerHandle h) { Player* p = player(h); return p && p->state.load() == Playing ? 1 : 0; }
+int PlayerIsPause(KXCodecPlayerHandle h) { Player* p = player(h); return p && p->state.load() == Paused ? 1 : 0; }
+int PlayerIsStop(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    return p && (p->state.load() == Stopped || p->state.load() == Closed) ? 1 : 0;
+}
+int PlayerIsCompleted(KXCodecPlayerHandle h) { Player* p = player(h); return p && p->state.load() == Completed ? 1 : 0; }
+int PlayerCanSeek(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    return p && p->fmt && p->fmt->pb && (p->fmt->pb->seekable & AVIO_SEEKABLE_NORMAL) ? 1 : 0;
+}
+int PlayerHasVideo(KXCodecPlayerHandle h) { Player* p = player(h); return p && p->fmt && p->vIndex >= 0 ? 1 : 0; }
+int PlayerHasAudio(KXCodecPlayerHandle h) { Player* p = player(h); return p && p->fmt && p->aIndex >= 0 ? 1 : 0; }
+uint64_t PlayerGetDuration(KXCodecPlayerHandle h) { Player* p = player(h); return p ? uint64_t(p->durationUs) : 0; }
+uint64_t PlayerGetPlayTime(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p || !p->fmt) return 0;
+    return uint64_t(std::max<int64_t>(0, clockNow(p)));
+}
+uint64_t PlayerGetVideoTime(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p) return 0;
+    std::lock_guard<std::mutex> lock(p->pictureMutex);
+    return p->renderedPts > 0 ? uint64_t(p->renderedPts) : 0;
+}
+int32_t PlayerGetVideoWidth(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    return p && p->fmt && p->vIndex >= 0 ? p->fmt->streams[p->vIndex]->codecpar->width : 0;
+}
+int32_t PlayerGetVideoHeight(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    return p && p->fmt && p->vIndex >= 0 ? p->fmt->streams[p->vIndex]->codecpar->height : 0;
+}
+namespace {
+AVRational playerAspect(Player* p) {
+    if (!p || !p->fmt || p->vIndex < 0) return {0, 0};
+    AVStream* st = p->fmt->streams[p->vIndex];
+    AVRational sar = av_guess_sample_aspect_ratio(p->fmt, st, nullptr);
+    if (sar.num <= 0 || sar.den <= 0) sar = {1, 1};
+    int n = 0, d = 0;
+    av_reduce(&n, &d, int64_t(st->codecpar->width) * sar.num, int64_t(st->codecpar->height) * sar.den, 1 << 30);
+    return {n, d};
+}
+}  // namespace
+int32_t PlayerGetVideoAspectRatioX(KXCodecPlayerHandle h) { return playerAspect(player(h)).num; }
+int32_t PlayerGetVideoAspectRatioY(KXCodecPlayerHandle h) { return playerAspect(player(h)).den; }
+
+int PlayerSetVideoFrameHandle(KXCodecPlayerHandle h, KXCodecFrameCallback cb, void* user) {
+    Player* p = player(h);
+    if (!p) return 0;
+    std::lock_guard<std::recursive_mutex> lock(p->cbMutex);
+    p->cb = cb;
+    p->cbUser = user;
+    return 1;
+}
+
+int PlayerSetOriginalVideoFrameHandle(KXCodecPlayerHandle h, KXCodecFrameCallback cb, void* user) {
+    Player* p = player(h);
+    if (!p) return 0;
+    std::lock_guard<std::recursive_mutex> lock(p->cbMutex);
+    p->origCb = cb;
+    p->origUser = user;
+    return 1;
+}
+
+int PlayerShowVideoFrame(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p || !p->worker.joinable()) return 0;
+    post(p, [](PendingRequest& r) { r.show = true; }, false);
+    return 1;
+}
+
+int PlayerUpdateVideoFrame(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p || !p->worker.joinable()) return 0;
+    const int64_t t = std::max<int64_t>(0, p->currentPts);
+    post(p, [&](PendingRequest& r) { r.seek = true; r.seekTarget = t; r.seekMode = 0; r.show = true; }, false);
+    return 1;
+}
+
+int PlayerRefreshVideoFrame(KXCodecPlayerHandle h) { return PlayerShowVideoFrame(h); }
+
+int PlayerBeginSettings(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p) return 0;
+    std::lock_guard<std::mutex> lock(p->settingsMutex);
+    if (p->batch++ == 0) p->pending = p->model;
+    return 1;
+}
+
+int PlayerEndSettings(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p) return 0;
+    {
+        std::lock_guard<std::mutex> lock(p->settingsMutex);
+        if (p->batch == 0) return 1;
+        if (--p->batch > 0) return 1;
+        p->model = p->pending;
+        p->pending = EditModel();
+    }
+    if (p->worker.joinable() && p->state.load() != Playing) post(p, [](PendingRequest& r) { r.show = true; }, false);
+    return 1;
+}
+
+unsigned char* PlayerCaptureVideoImage(KXCodecPlayerHandle h, uint32_t width, uint32_t height, uint32_t) {
+    Player* p = player(h);
+    if (!p || width > 16384 || height > 16384) return nullptr;
+    Picture pic;
+    {
+        std::lock_guard<std::mutex> lock(p->pictureMutex);
+        if (!p->hasRendered) {
+            // Nothing delivered yet: render the current picture now.
+            if (!p->current) return nullptr;
+        } else {
+            pic = p->rendered;
+        }
+    }
+    if (pic.empty() && p->current && p->worker.joinable()) {
+        post(p, [](PendingRequest& r) { r.show = true; }, true);
+        std::lock_guard<std::mutex> lock(p->pictureMutex);
+        pic = p->rendered;
+    }
+    if (pic.empty()) return nullptr;
+    if (width && height && (int(width) != pic.width || int(height) != pic.height)) pic = scaled(pic, int(width), int(height));
+    return makeBmp(pic.bgra.data(), pic.width * 4, pic.width, pic.height);
+}
+
+uint32_t PlayerGetVideoImageSize(KXCodecPlayerHandle, const unsigned char* image) {
+    if (!image) return 0;
+    return uint32_t(image[2]) | uint32_t(image[3]) << 8 | uint32_t(image[4]) << 16 | uint32_t(image[5]) << 24;
+}
+
+int PlayerFreeVideoImage(KXCodecPlayerHandle, unsigned char* image) {
+    std::free(image);
+    return 1;
+}
+
+KXCodecWaveData* PlayerGetAudioWaveData(KXCodecPlayerHandle h, uint32_t) {
+    Player* p = player(h);
+    if (!p || p->outChannels <= 0) return nullptr;
+    std::vector<float> taken;
+    int64_t pts;
+    {
+        std::lock_guard<std::mutex> lock(p->levelMutex);
+        if (p->levels.empty()) return nullptr;
+        taken.swap(p->levels);
+        pts = p->levelPts;
+    }
+    AVFrame* a = av_frame_alloc();
+    a->format = AV_SAMPLE_FMT_FLT;
+    a->nb_samples = int(taken.size() / size_t(p->outChannels));
+    a->sample_rate = p->outRate;
+    av_channel_layout_default(&a->ch_layout, p->outChannels);
+    unsigned char* block = nullptr;
+    if (a->nb_samples > 0 && av_frame_get_buffer(a, 0) >= 0) {
+        std::memcpy(a->data[0], taken.data(), size_t(a->nb_samples) * size_t(p->outChannels) * sizeof(float));
+        block = buildLevelBlock(a, 1, pts, 0);
+    }
+    av_frame_free(&a);
+    return block;
+}
+
+int PlayerFreeAudioWaveData(KXCodecPlayerHandle, KXCodecWaveData* block) {
+    std::free(block);
+    return 1;
+}
+
+int PlayerSetAudioOutputFormat(KXCodecPlayerHandle h, int32_t channels, int32_t sampleFormat) {
+    Player* p = player(h);
+    if (!p || channels < 0 || channels > 8) return 0;
+    p->pullChannels = channels;
+    p->pullFormat = sampleFormat;
+    return 1;
+}
+
+KXCodecFrameHandle PlayerGetAudioFrame(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p || p->kind != KX_PLAYER_PULL_AUDIO || !p->fmt || !p->adec) return nullptr;
+    AVFrame* f = av_frame_alloc();
+    Frame* out = nullptr;
+    while (!out) {
+        const int r = avcodec_receive_frame(p->adec, f);
+        if (r == AVERROR(EAGAIN)) {
+            AVPacket* pkt = av_packet_alloc();
+            bool fed = false;
+            while (av_read_frame(p->fmt, pkt) >= 0) {
+                const bool mine = pkt->stream_index == p->aIndex;
+                if (mine) avcodec_send_packet(p->adec, pkt);
+                av_packet_unref(pkt);
+                if (mine) {
+                    fed = true;
+                    break;
+                }
+            }
+            if (!fed) avcodec_send_packet(p->adec, nullptr);
+            av_packet_free(&pkt);
+            continue;
+        }
+        if (r < 0) break;
+        // Convert to the requested format (0 = keep the source's).
+        const int channels = p->pullChannels > 0 ? p->pullChannels : f->ch_layout.nb_channels;
+        const AVSampleFormat fmt = p->pullFormat >= 0 && avSampleFormat(p->pullFormat) != AV_SAMPLE_FMT_NONE
+                                       ? avSampleFormat(p->pullFormat)
+                                       : av_get_packed_sample_fmt(AVSampleFormat(f->format));
+        AVFrame* conv = av_frame_alloc();
+        conv->format = fmt;
+        conv->sample_rate = f->sample_rate;
+        av_channel_layout_default(&conv->ch_layout, channels);
+        SwrContext* s = nullptr;
+        int err = swr_alloc_set_opts2(&s, &conv->ch_layout, fmt, f->sample_rate, &f->ch_layout, AVSampleFormat(f->format),
+                                      f->sample_rate, 0, nullptr);
+        if (err >= 0) err = swr_convert_frame(s, conv, f);
+        if (err < 0) logError("sound reader: conversion failed (%d)", err);
+        if (err >= 0) {
+            const int64_t t = ptsUs(p->fmt->streams[p->aIndex], f);
+            out = frameFromAV(conv, t == INT64_MIN ? 0 : t, false);
+        }
+        swr_free(&s);
+        av_frame_free(&conv);
+        av_frame_unref(f);
+        if (!out) break;
+    }
+    av_frame_free(&f);
+    return out;
+}
+
+int PlayerSetOutputSize(KXCodecPlayerHandle h, int32_t width, int32_t height) {
+    Player* p = player(h);
+    if (!p) return 0;
+    p->pipeW = width;
+    p->pipeH = height;
+    return 1;
+}
+
+KXCodecFrameHandle PlayerGetVideoFrame(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p) return nullptr;
+    std::lock_guard<std::mutex> lock(p->pictureMutex);
+    if (!p->hasRendered || p->rendered.empty()) return nullptr;
+    AVFrame* f = av_frame_alloc();
+    f->format = AV_PIX_FMT_BGRA;
+    f->width = p->rendered.width;
+    f->height = p->rendered.height;
+    Frame* out = nullptr;
+    if (av_frame_get_buffer(f, 32) >= 0) {
+        for (int y = 0; y < f->height; ++y)
+            std::memcpy(f->data[0] + int64_t(y) * f->linesize[0], p->rendered.bgra.data() + size_t(y) * f->width * 4, size_t(f->width) * 4);
+        f->pts = p->renderedPts;
+        out = frameFromAV(f, p->renderedPts, true);
+    }
+    av_frame_free(&f);
+    return out;
+}
+
+int PlayerSetProgrIndex(KXCodecPlayerHandle h, int32_t programme) {
+    Player* p = player(h);
+    if (!p) return 0;
+    if (programme == 0) return 1;
+    return p->fmt && programme > 0 && unsigned(programme) < p->fmt->nb_programs ? 1 : 0;
+}
+
+int PlayerSetAudioIndex(KXCodecPlayerHandle h, int32_t index) {
+    Player* p = player(h);
+    if (!p) return 0;
+    std::lock_guard<std::mutex> lock(p->settingsMutex);
+    // -1 silences the sound; other streams are kept as stored settings.
+    p->model.values["SetAudioIndex"] = Args{int64_t(index)};
+    if (index < 0) p->model.values["SetMute"] = Args{int64_t(1)};
+    return 1;
+}
+
+void* PlayerGetWatermarkObject(KXCodecPlayerHandle h, int32_t slot) {
+    Player* p = player(h);
+    if (!p || slot < 0) return nullptr;
+    std::lock_guard<std::mutex> lock(p->settingsMutex);
+    if (size_t(slot) >= p->model.watermarks.size()) return nullptr;
+    return &p->model.watermarks[size_t(slot)];
+}
+
+void* PlayerGetAudioBackgroundObject(KXCodecPlayerHandle h, int32_t slot) {
+    Player* p = player(h);
+    if (!p || slot < 0) return nullptr;
+    std::lock_guard<std::mutex> lock(p->settingsMutex);
+    if (size_t(slot) >= p->model.backgrounds.size()) return nullptr;
+    Slot& s = p->model.backgrounds[size_t(slot)];
+    if (!s.id) s.id = p->nextSlotId++;
+    return reinterpret_cast<void*>(uintptr_t(s.id));
+}
+
+int PlayerSelectAudioBackgroundObject(KXCodecPlayerHandle h, void* object) {
+    Player* p = player(h);
+    if (!p || !object) return 0;
+    std::lock_guard<std::mutex> lock(p->settingsMutex);
+    for (size_t i = 0; i < p->model.backgrounds.size(); ++i)
+        if (p->model.backgrounds[i].id == uintptr_t(object)) {
+            p->model.backgroundIndex = int(i);
+            return 1;
+        }
+    return 0;
+}
+
+int PlayerRemoveAudioBackgroundObject(KXCodecPlayerHandle h, void* object, int32_t) {
+    Player* p = player(h);
+    if (!p || !object) return 0;
+    std::lock_guard<std::mutex> lock(p->settingsMutex);
+    auto& slots = p->model.backgrounds;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].id == uintptr_t(object)) {
+            slots.erase(slots.begin() + long(i));
+            if (slots.empty()) slots.resize(1);
+            p->model.backgroundIndex = std::min(p->model.backgroundIndex, int(slots.size()) - 1);
+            return 1;
+        }
+    return 0;
+}
+
+uint32_t PlayerSetWatermarkImageNameParam(KXCodecPlayerHandle h, const char* name, const void* data, uint32_t size) {
+    Player* p = player(h);
+    if (!p || size > (64u << 20) || (size && !data)) return 0;
+    Args args;
+    args.push_back(std::string(name ? name : ""));
+    args.push_back(size ? std::string(static_cast<const char*>(data), size) : std::string());
+    args.push_back(int64_t(size));
+    std::lock_guard<std::mutex> lock(p->settingsMutex);
+    return uint32_t(modelStore(p->batch > 0 ? p->pending : p->model, "PlayerSetWatermarkImageNameParam", std::move(args)));
+}
+
+}  // namespace impl
+
+namespace {
+
+#define KX_IMPL(n) {"Player" #n, reinterpret_cast<void*>(static_cast<decltype(&kxreal::Player##n)>(&impl::Player##n))}
+void* playerOverride(const char* name) {
+    static const std::unordered_map<std::string, void*> table = {
+        KX_IMPL(Create), KX_IMPL(Reference), KX_IMPL(Release), KX_IMPL(OpenFile), KX_IMPL(OpenStream),
+        KX_IMPL(OpenDVDEx), KX_IMPL(OpenTrack), KX_IMPL(OpenTracks), KX_IMPL(Close), KX_IMPL(Play), KX_IMPL(Pause),
+        KX_IMPL(Stop), KX_IMPL(Seek), KX_IMPL(FastSeek), KX_IMPL(BeginAsyncSeek), KX_IMPL(EndAsyncSeek),
+        KX_IMPL(FrameStep), KX_IMPL(KeyFrameStep), KX_IMPL(ChangeSpeed), KX_IMPL(IsRunning), KX_IMPL(IsPause),
+        KX_IMPL(IsStop), KX_IMPL(IsCompleted), KX_IMPL(CanSeek), KX_IMPL(HasVideo), KX_IMPL(HasAudio),
+        KX_IMPL(GetDuration), KX_IMPL(GetPlayTime), KX_IMPL(GetVideoTime), KX_IMPL(GetVideoWidth),
+        KX_IMPL(GetVideoHeight), KX_IMPL(GetVideoAspectRatioX), KX_IMPL(GetVideoAspectRatioY),
+        KX_IMPL(SetVideoFrameHandle), KX_IMPL(SetOriginalVideoFrameHandle), KX_IMPL(ShowVideoFrame),
+        KX_IMPL(UpdateVideoFrame), KX_IMPL(RefreshVideoFrame), KX_IMPL(BeginSettings), KX_IMPL(EndSettings),
+        KX_IMPL(CaptureVideoImage), KX_IMPL(GetVideoImageSize), KX_IMPL(FreeVideoImage), KX_IMPL(GetAudioWaveData),
+        KX_IMPL(FreeAudioWaveData), KX_IMPL(SetAudioOutputFormat), KX_IMPL(GetAudioFrame), KX_IMPL(SetOutputSize),
+        KX_IMPL(GetVideoFrame), KX_IMPL(SetProgrIndex), KX_IMPL(SetAudioIndex), KX_IMPL(GetWatermarkObject),
+        KX_IMPL(GetAudioBackgroundObject), KX_IMPL(SelectAudioBackgroundObject),
+        KX_IMPL(RemoveAudioBackgroundObject), KX_IMPL(SetWatermarkImageNameParam),
+    };
+    auto it = table.find(name);
+    return it == table.end() ? nullptr : it->second;
+}
+#undef KX_IMPL
+
+}  // namespace
+
+// Every player call: the written implementation when there is one, else the
+// generic store (setters) or 0 (queries).
+#define KX_FN(family, ret, name, params, args) KX_FN_##family(ret, name, params, args)
+#define KX_IGNORE(ret, name, params, args)
+#define KX_FN_Util KX_IGNORE
+#define KX_FN_Yuv KX_IGNORE
+#define KX_FN_DeviceList KX_IGNORE
+#define KX_FN_Stream KX_IGNORE
+#define KX_FN_Picture KX_IGNORE
+#define KX_FN_Image KX_IGNORE
+#define KX_FN_WaveData KX_IGNORE
+#define KX_FN_Frame KX_IGNORE
+#define KX_FN_Packet KX_IGNORE
+#define KX_FN_Track KX_IGNORE
+#define KX_FN_CropCalc KX_IGNORE
+#define KX_FN_Info KX_IGNORE
+#define KX_FN_Config KX_IGNORE
+#define KX_FN_Recorder KX_IGNORE
+#define KX_FN_Converter KX_IGNORE
+#define KX_FN_Merger KX_IGNORE
+#define KX_FN_Recognizer KX_IGNORE
+#define KX_FN_Player(ret, name, params, args)                                       \
+    ret kxreal::name params {                                                       \
+        static const auto written = reinterpret_cast<ret(*) params>(playerOverride(#name)); \
+        if (written) return written args;                                          \
+        return PlayerCall<ret>{#name} args;                                         \
+    }
+#include "kxcodec_api.def"

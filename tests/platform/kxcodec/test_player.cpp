@@ -1,0 +1,343 @@
+// Players on real files: transport, clock, callbacks, snapshots, levels, the frame
+// pipeline's colour and key stages, the pull reader, and release safety.
+#include "KxTestMedia.h"
+#include "ZvTestSupport.h"
+#include "kxcodec.h"
+#include "kxcodec_testing.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Seen {
+    std::mutex m;
+    std::vector<int64_t> times;
+    std::vector<QSize> sizes;
+    std::vector<int> formats;
+    std::atomic<int> calls{0};
+};
+
+uint32_t record(void* user, void* frame) {
+    auto* s = static_cast<Seen*>(user);
+    std::lock_guard<std::mutex> lock(s->m);
+    s->times.push_back(KXCodec_FrameGetTime(frame));
+    s->sizes.push_back(QSize(KXCodec_FrameGetVideoWidth(frame), KXCodec_FrameGetVideoHeight(frame)));
+    s->formats.push_back(KXCodec_FrameGetVideoFormat(frame));
+    ++s->calls;
+    // Callers keep a picture by taking a reference inside the callback.
+    KXCodecFrameHandle kept = KXCodec_FrameReference(frame);
+    KXCodec_FrameRelease(kept);
+    return 1;
+}
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool waitFor(const std::function<bool()>& cond, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms) return false;
+        sleepMs(5);
+    }
+    return true;
+}
+
+QString tone(double seconds) {
+    const QString out = kxtest::mediaDir() + QString("/tone%1.wav").arg(seconds);
+    if (!QFileInfo::exists(out))
+        zvtest::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds),
+                               "-ac", "2", out});
+    return out;
+}
+
+struct PlayerFixture : ::testing::Test {
+    void SetUp() override { kxcodec_testing::setNoSoundOutput(true); }
+    void TearDown() override {
+        kxcodec_testing::setNoSoundOutput(false);
+        EXPECT_EQ(kxcodec_testing::liveObjects(nullptr), 0) << "engine objects left behind";
+    }
+};
+
+}  // namespace
+
+TEST_F(PlayerFixture, OpensPausedAndDeliversPicturesWithRisingTimes) {
+    KX_REQUIRE_FFMPEG();
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    Seen processed, original;
+    KXCodec_PlayerSetVideoFrameHandle(p, record, &processed);
+    KXCodec_PlayerSetOriginalVideoFrameHandle(p, record, &original);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, kxtest::sampleMp4().toUtf8().constData(), 320, 180, 0, 0), 1);
+    EXPECT_EQ(KXCodec_PlayerIsPause(p), 1);
+    EXPECT_EQ(KXCodec_PlayerHasVideo(p), 1);
+    EXPECT_EQ(KXCodec_PlayerHasAudio(p), 1);
+    EXPECT_EQ(KXCodec_PlayerGetDuration(p), 3000000u);
+    EXPECT_EQ(KXCodec_PlayerGetVideoWidth(p), 640);
+    EXPECT_EQ(KXCodec_PlayerGetVideoAspectRatioX(p), 16);
+    EXPECT_EQ(processed.calls.load(), 0) << "nothing is delivered before it is asked for";
+    KXCodec_PlayerShowVideoFrame(p);
+    ASSERT_TRUE(waitFor([&] { return processed.calls.load() == 1; }, 2000));
+    EXPECT_EQ(processed.times[0], 0);
+    EXPECT_EQ(processed.sizes[0], QSize(320, 180)) << "processed pictures come at the open size";
+    EXPECT_EQ(original.sizes[0], QSize(640, 360)) << "original pictures at the source size";
+    EXPECT_EQ(processed.formats[0], 30);
+
+    EXPECT_EQ(KXCodec_PlayerPlay(p), 1);
+    EXPECT_EQ(KXCodec_PlayerIsRunning(p), 1);
+    sleepMs(500);
+    KXCodec_PlayerPause(p);
+    const uint64_t pausedAt = KXCodec_PlayerGetPlayTime(p);
+    EXPECT_NEAR(double(pausedAt), 500000, 120000);
+    sleepMs(100);
+    EXPECT_EQ(KXCodec_PlayerGetPlayTime(p), pausedAt) << "the clock stops while paused";
+    {
+        std::lock_guard<std::mutex> lock(processed.m);
+        EXPECT_GE(processed.calls.load(), 10);
+        EXPECT_TRUE(std::is_sorted(processed.times.begin(), processed.times.end()));
+        EXPECT_EQ(std::adjacent_find(processed.times.begin(), processed.times.end()), processed.times.end());
+    }
+    EXPECT_GE(original.calls.load(), 10);
+    KXCodec_PlayerStop(p);
+    KXCodec_PlayerClose(p);
+    KXCodec_PlayerRelease(p);
+}
+
+TEST_F(PlayerFixture, SeeksStepsAndSnapshots) {
+    KX_REQUIRE_FFMPEG();
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    Seen seen;
+    KXCodec_PlayerSetVideoFrameHandle(p, record, &seen);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, kxtest::sampleMp4().toUtf8().constData(), 0, 0, 0, 0), 1);
+    struct Case { uint64_t target; int64_t expected; } cases[] = {{2000000, 2000000}, {1010000, 1000000}, {2990000, 2960000}, {0, 0}};
+    for (const auto& c : cases) {
+        const int before = seen.calls.load();
+        EXPECT_EQ(KXCodec_PlayerSeek(p, c.target), 1);
+        KXCodec_PlayerShowVideoFrame(p);
+        ASSERT_TRUE(waitFor([&] { return seen.calls.load() > before; }, 2000));
+        std::lock_guard<std::mutex> lock(seen.m);
+        EXPECT_NEAR(double(seen.times.back()), double(c.expected), 40000) << c.target;
+        EXPECT_EQ(seen.sizes.back(), QSize(640, 360));
+    }
+    KXCodec_PlayerSeek(p, 1000000);
+    EXPECT_EQ(KXCodec_PlayerFrameStep(p, 1), 1);
+    EXPECT_EQ(KXCodec_PlayerGetVideoTime(p), 1040000u);
+    EXPECT_EQ(KXCodec_PlayerFrameStep(p, -1), 1);
+    EXPECT_EQ(KXCodec_PlayerGetVideoTime(p), 1000000u);
+
+    unsigned char* bmp = KXCodec_PlayerCaptureVideoImage(p, 0, 0, 288);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(KXCodec_PlayerGetVideoImageSize(p, bmp), 54u + 640u * 360u * 4u);
+    QImage img;
+    EXPECT_TRUE(img.loadFromData(bmp, int(KXCodec_PlayerGetVideoImageSize(p, bmp)), "BMP"));
+    EXPECT_EQ(img.size(), QSize(640, 360));
+    KXCodec_PlayerFreeVideoImage(p, bmp);
+    bmp = KXCodec_PlayerCaptureVideoImage(p, 160, 90, 0);
+    EXPECT_EQ(KXCodec_ImageGetWidth(bmp), 160);
+    KXCodec_PlayerFreeVideoImage(p, bmp);
+
+    // Scrubbing lands on key frames; leaving it seeks exactly.
+    KXCodec_PlayerBeginAsyncSeek(p, 2000000);
+    KXCodec_PlayerSeek(p, 2500000);
+    KXCodec_PlayerEndAsyncSeek(p);
+    EXPECT_NEAR(double(KXCodec_PlayerGetPlayTime(p)), 2500000, 40000);
+    KXCodec_PlayerRelease(p);
+}
+
+TEST_F(PlayerFixture, RotatedSourcesSnapshotUpright) {
+    KX_REQUIRE_FFMPEG();
+    const QString r90 = kxtest::mediaDir() + "/p90.mp4";
+    zvtest::run("ffmpeg", {"-v", "error", "-y", "-i", kxtest::sampleMp4(), "-c", "copy", "-metadata:s:v:0", "rotate=90", r90});
+    QTemporaryDir dir;
+    auto r = zvtest::run(zvtest::binDir() + "/kxtool", {"snapshot", r90, "--at", "1.0", dir.path() + "/snap.bmp"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(QImage(dir.path() + "/snap.bmp").size(), QSize(360, 640));
+}
+
+TEST_F(PlayerFixture, PlaysToTheEndOnTheMonotonicClock) {
+    KX_REQUIRE_FFMPEG();
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);  // sound output, but no server: the monotonic clock
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, tone(0.5).toUtf8().constData(), 0, 0, 0, 0), 1);
+    EXPECT_EQ(KXCodec_PlayerHasVideo(p), 0);
+    KXCodec_PlayerEnableAudioWaveData(p, 1);
+    QElapsedTimer t;
+    t.start();
+    KXCodec_PlayerPlay(p);
+    sleepMs(200);
+    KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
+    ASSERT_NE(block, nullptr);
+    uint32_t rate;
+    std::memcpy(&rate, block + 24, 4);
+    EXPECT_EQ(rate, 44100u * 2u) << "one value per sample frame and channel";
+    EXPECT_EQ(KXCodec_WaveDataGetChannels(block), 2u);
+    EXPECT_NEAR(double(KXCodec_WaveDataGetCount(block)), 44100 * 0.2, 44100 * 0.08);
+    const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
+    EXPECT_GT(*std::max_element(v, v + KXCodec_WaveDataGetCount(block)), 2000) << "the tone (lavfi's sine is at 1/8 of full scale)";
+    KXCodec_PlayerFreeAudioWaveData(p, block);
+    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }, 3000));
+    EXPECT_NEAR(double(t.elapsed()), 500, 150);
+    EXPECT_EQ(KXCodec_PlayerPlay(p), 1);
+    EXPECT_EQ(KXCodec_PlayerIsCompleted(p), 1) << "playing at the end stays completed";
+    KXCodec_PlayerStop(p);
+    EXPECT_EQ(KXCodec_PlayerIsStop(p), 1);
+    EXPECT_EQ(KXCodec_PlayerGetPlayTime(p), 0u);
+    KXCodec_PlayerRelease(p);
+}
+
+TEST_F(PlayerFixture, ReleaseJoinsAndUnregisteringStopsCallbacks) {
+    KX_REQUIRE_FFMPEG();
+    for (int round = 0; round < 2; ++round) {
+        KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+        Seen seen;
+        KXCodec_PlayerSetVideoFrameHandle(p, record, &seen);
+        ASSERT_EQ(KXCodec_PlayerOpenFile(p, kxtest::sampleMp4().toUtf8().constData(), 0, 0, 0, 0), 1);
+        KXCodec_PlayerPlay(p);
+        ASSERT_TRUE(waitFor([&] { return seen.calls.load() >= 3; }, 2000));
+        if (round == 0) {
+            KXCodec_PlayerSetVideoFrameHandle(p, nullptr, nullptr);
+            const int after = seen.calls.load();
+            sleepMs(150);
+            EXPECT_EQ(seen.calls.load(), after) << "no callback after unregistering";
+            KXCodec_PlayerRelease(p);
+        } else {
+            KXCodecPlayerHandle second = KXCodec_PlayerReference(p);
+            KXCodec_PlayerRelease(p);
+            EXPECT_EQ(KXCodec_PlayerIsRunning(second), 1) << "another reference keeps it playing";
+            KXCodec_PlayerRelease(second);  // the last one: joins, nothing runs after it
+            const int after = seen.calls.load();
+            sleepMs(150);
+            EXPECT_EQ(seen.calls.load(), after);
+        }
+    }
+}
+
+TEST_F(PlayerFixture, BadFilesFailOnceAndQuickly) {
+    KX_REQUIRE_FFMPEG();
+    QTemporaryDir dir;
+    zvtest::writeFile(dir.path() + "/junk.mp4", QByteArray(4096, 'j'));
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
+    QElapsedTimer t;
+    t.start();
+    for (const QString& bad : {dir.path() + "/junk.mp4", dir.path() + "/missing.mp4", dir.path()})
+        EXPECT_EQ(KXCodec_PlayerOpenFile(p, bad.toUtf8().constData(), 0, 0, 0, 0), 0);
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_EQ(KXCodec_PlayerPlay(p), 0);
+    EXPECT_EQ(KXCodec_PlayerSeek(p, 1000), 0);
+    EXPECT_EQ(KXCodec_PlayerGetPlayTime(p), 0u);
+    EXPECT_EQ(KXCodec_PlayerCaptureVideoImage(p, 0, 0, 0), nullptr);
+    EXPECT_EQ(KXCodec_PlayerStop(p), 1) << "stopping with nothing open is fine";
+    EXPECT_EQ(KXCodec_PlayerOpenDVDEx(p, "/dev/null", 0, 0, 0, 0), 0);
+    KXCodec_PlayerRelease(p);
+}
+
+TEST_F(PlayerFixture, PullReaderGivesAllTheSoundAndRewinds) {
+    KX_REQUIRE_FFMPEG();
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(2);
+    KXCodecStreamHandle s = KXCodec_StreamOpenFile(tone(0.5).toUtf8().constData(), 0);
+    ASSERT_EQ(KXCodec_PlayerOpenStream(p, s, 0, 0, 0, 1), 1);
+    KXCodec_StreamRelease(s);
+    KXCodec_PlayerSetAudioOutputFormat(p, 1, 3);
+    for (int pass = 0; pass < 2; ++pass) {
+        uint64_t total = 0;
+        int64_t last = -1;
+        int frames = 0;
+        while (KXCodecFrameHandle f = KXCodec_PlayerGetAudioFrame(p)) {
+            EXPECT_GT(KXCodec_FrameGetTime(f), last);
+            last = KXCodec_FrameGetTime(f);
+            total += KXCodec_FrameGetDuration(f);
+            EXPECT_EQ(KXCodec_FrameIsSilent(f, 0.001), 0);
+            KXCodec_FrameRelease(f);
+            ++frames;
+        }
+        EXPECT_GT(frames, 5);
+        EXPECT_NEAR(double(total), 500000, 30000);
+        KXCodec_PlayerStop(p);  // rewinds
+    }
+    KXCodec_PlayerRelease(p);
+}
+
+TEST_F(PlayerFixture, FramePipelineColourAndKey) {
+    // Left half green, right half red, a soft band between them.
+    const int W = 64, H = 16;
+    QImage img(W, H, QImage::Format_ARGB32);
+    for (int x = 0; x < W; ++x) {
+        const int t = std::clamp((x - 28) * 32, 0, 255);
+        for (int y = 0; y < H; ++y) img.setPixel(x, y, qRgb(t, 255 - t, 0));
+    }
+    KXCodecTrackHandle track = KXCodec_TrackCreate(1);
+    KXCodec_TrackSetCodec(track, KX_FOURCC_VFRM);
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(1);
+    ASSERT_EQ(KXCodec_PlayerOpenTrack(p, track, 0, 0), 1);
+    KXCodec_PlayerSetOutputSize(p, -1, -1);
+    KXCodec_PlayerSetOutputFormat(p, 1, 30, 2);
+    auto step = [&]() {
+        KXCodecFrameHandle f = KXCodec_FrameCreate();
+        KXCodec_FrameSetVideoFormat(f, 30);
+        KXCodec_FrameSetVideoSize(f, W, H);
+        KXCodec_FrameSetVideoData(f, 0, img.constBits(), int32_t(img.bytesPerLine()));
+        KXCodec_TrackPushFrame(track, f);
+        KXCodec_FrameRelease(f);
+        EXPECT_EQ(KXCodec_PlayerFrameStep(p, 1), 1);
+        KXCodecFrameHandle out = KXCodec_PlayerGetVideoFrame(p);
+        EXPECT_NE(out, nullptr);
+        QImage res(KXCodec_FrameGetVideoData(out, 0), KXCodec_FrameGetVideoWidth(out), KXCodec_FrameGetVideoHeight(out),
+                   KXCodec_FrameGetVideoStride(out, 0), QImage::Format_ARGB32);
+        QImage copy = res.copy();
+        KXCodec_FrameRelease(out);
+        return copy;
+    };
+    EXPECT_EQ(KXCodec_PlayerFrameStep(p, 1), 0) << "nothing pushed yet";
+
+    KXCodec_PlayerSetVideoContrast(p, 100);
+    KXCodec_PlayerSetVideoSaturation(p, 100);
+    KXCodec_PlayerSetVideoHue(p, 0);
+    KXCodec_PlayerSetVideoYOffset(p, 0);
+    const QImage neutral = step();
+    EXPECT_EQ(neutral, img) << "neutral settings leave the bytes unchanged";
+
+    KXCodec_PlayerSetVideoYOffset(p, 50);
+    const QImage brighter = step();
+    EXPECT_GT(qGray(brighter.pixel(60, 8)), qGray(img.pixel(60, 8)) + 30);
+    KXCodec_PlayerSetVideoYOffset(p, 0);
+
+    KXCodec_PlayerSetKeyColor(p, 2, 0x00FF00, 40u | 160u << 8 | 160u << 16 | 1u << 31, 20u | 20u << 10 | 20u << 18 | 1u << 31);
+    const QImage keyed = step();
+    EXPECT_EQ(qAlpha(keyed.pixel(2, 8)), 0) << "green is keyed out";
+    EXPECT_EQ(qAlpha(keyed.pixel(62, 8)), 255) << "red stays";
+    bool graded = false;
+    for (int x = 28; x < 40; ++x) graded |= qAlpha(keyed.pixel(x, 8)) > 0 && qAlpha(keyed.pixel(x, 8)) < 255;
+    EXPECT_TRUE(graded) << "a soft edge between them";
+    KXCodec_PlayerSetKeyColor(p, 0, 0, 0, 0);
+    EXPECT_EQ(qAlpha(step().pixel(2, 8)), 255);
+
+    KXCodec_PlayerClose(p);
+    KXCodec_PlayerRelease(p);
+    KXCodec_TrackRelease(track);
+}
+
+TEST_F(PlayerFixture, SettingsBatchesApplyTogether) {
+    KX_REQUIRE_FFMPEG();
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    Seen seen;
+    KXCodec_PlayerSetVideoFrameHandle(p, record, &seen);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, kxtest::sampleMp4().toUtf8().constData(), 0, 0, 0, 0), 1);
+    KXCodec_PlayerBeginSettings(p);
+    KXCodec_PlayerSetVideoCrop(p, 0, 0, 0.5, 0.5);
+    KXCodec_PlayerSetVideoRotate(p, 90);
+    KXCodec_PlayerShowVideoFrame(p);
+    ASSERT_TRUE(waitFor([&] { return seen.calls.load() == 1; }, 2000));
+    EXPECT_EQ(seen.sizes[0], QSize(640, 360)) << "a batch waits for its end";
+    KXCodec_PlayerEndSettings(p);  // re-renders while paused
+    ASSERT_TRUE(waitFor([&] { return seen.calls.load() == 2; }, 2000));
+    std::lock_guard<std::mutex> lock(seen.m);
+    EXPECT_EQ(seen.sizes[1], QSize(180, 320)) << "cropped to a quarter, then turned";
+    KXCodec_PlayerRelease(p);
+}
