@@ -2,6 +2,7 @@
 
 #include "QProjectConfig.h"
 #include "QZVShortcutXmlConfig.h"
+#include "VRSettings.h"
 #include "ZvX11Hotkeys.h"
 
 QZVShortcutCombined::~QZVShortcutCombined()
@@ -156,6 +157,8 @@ QZVAppShortcutManager* QSRGlobalShortCut::GetSTObject()
     if (!s_manager) {
         s_manager = new QZVAppShortcutManager(nullptr);
         zvnative::setHotkeyHandler(&QSRGlobalShortCut::dispatchHotkey);
+        // The hot-key settings record shows the combinations in force.
+        HotKeySetting::setStTextLookup([](int id) { return s_manager ? s_manager->getStTextForId(id) : QString(); });
     }
     return s_manager;
 }

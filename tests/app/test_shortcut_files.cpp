@@ -1,6 +1,7 @@
 #include "QProjectConfig.h"
 #include "QZVAppShortcutManager.h"
 #include "QZVShortcutXmlConfig.h"
+#include "VRSettings.h"
 #include "ZvTestSupport.h"
 
 #include <QCryptographicHash>
@@ -172,4 +173,15 @@ TEST_F(ShortcutFiles, BrokenUserFileIsKeptAsBadAndResourcesStayUntouched)
     EXPECT_EQ("garbage", zvtest::readFile(res));
     EXPECT_FALSE(QFile::exists(res + ".bad"));
     QFile::remove(res);
+}
+
+TEST_F(ShortcutFiles, SettingsRecordShowsTheCombinationsInForce)
+{
+    QSRGlobalShortCut::GetSTObject()->loadShortcutData(dir() + "/none.xml",
+                                                       QZVProjectPath::getResourcePath("/shortcutDefault.xml"));
+    HotKeySetting record;
+    EXPECT_EQ("⌥ + N", record.GetStTextForId(4));
+    EXPECT_EQ("F7", record.GetStTextForId(1));
+    QSRGlobalShortCut::ReleaseSTObject();
+    EXPECT_EQ("", record.GetStTextForId(1));
 }
