@@ -2,6 +2,7 @@
 #include "ZvTestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -235,4 +236,28 @@ TEST(Frameless, PanImageTilesAtNaturalSize)
     EXPECT_EQ(qRgb(255, 0, 0), out.pixel(20, 0));
     EXPECT_EQ(qRgb(255, 255, 255), out.pixel(5, 5));
     EXPECT_EQ(qRgb(255, 0, 0), out.pixel(0, 10)); // second row
+}
+
+TEST(Frameless, CloseAnimationsCloseTheWindow)
+{
+    QWidget a;
+    a.setGeometry(100, 100, 200, 100);
+    a.show();
+    QDialogColseAnimation::startCloseGeometryAnimation(a);
+    EXPECT_EQ(QSize(0, 0), a.minimumSize());
+    QWidget b;
+    b.show();
+    // The offscreen platform warns on every opacity step; keep the log clean.
+    QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    QDialogColseAnimation::ColseTransparentAnimation(b);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2000 && (a.isVisible() || b.isVisible()))
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    qInstallMessageHandler(old);
+    EXPECT_FALSE(a.isVisible());
+    EXPECT_FALSE(b.isVisible());
+    // The geometry animation ends with no height at the old middle.
+    EXPECT_EQ(150, a.geometry().top());
+    EXPECT_EQ(0, a.geometry().height());
 }
