@@ -19,7 +19,7 @@
 #define KX_FN_CropCalc(ret, name, params)
 #define KX_FN_Info(ret, name, params)
 #define KX_FN_Config(ret, name, params)
-#define KX_FN_Recorder(ret, name, params) KX_STUB(ret, name, params)
+#define KX_FN_Recorder(ret, name, params)
 #define KX_FN_Player(ret, name, params)
 #define KX_FN_Converter(ret, name, params) KX_STUB(ret, name, params)
 #define KX_FN_Merger(ret, name, params) KX_STUB(ret, name, params)

@@ -308,6 +308,8 @@ int key(int argc, char** argv) {
 
 }  // namespace
 
+int kxtoolRecord(const std::string& cmd, int argc, char** argv);
+
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string cmd = argv[1];
@@ -319,5 +321,6 @@ int main(int argc, char** argv) {
     if (cmd == "play") return play(argc - 2, argv + 2);
     if (cmd == "snapshot") return snapshot(argc - 2, argv + 2);
     if (cmd == "key") return key(argc - 2, argv + 2);
+    if (cmd == "record" || cmd == "record-matrix") return kxtoolRecord(cmd, argc - 2, argv + 2);
     return usage();
 }

@@ -1,0 +1,1129 @@
+// The recorder family: pushed pictures and sound, and live sound tracks, encoded into one
+// output stream on the recording's own encoder thread.
+#include "kx_recorder.h"
+#include "kx_recorder_testing.h"
+#include "kx_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace kx {
+
+namespace {
+
+constexpr size_t kVideoQueue = 8;
+constexpr int64_t kAudioMarginUs = 200000;
+
+struct QueuedPicture {
+    AVFrame* bgra = nullptr;  // source picture as pushed
+    int64_t slot = 0;
+};
+
+// Encoder choices of one recording, read from the configuration copy.
+struct VideoPlan {
+    const AVCodec* codec = nullptr;
+    uint32_t tag = 0;
+    int width = 0, height = 0;
+    AVRational rate{25, 1};
+    bool forcedSize = false;
+};
+
+struct Session {
+    EditModel model;
+    Stream* out = nullptr;
+    AVIOContext* io = nullptr;
+    AVFormatContext* fmt = nullptr;
+    bool imageMuxer = false;   // one picture only
+    bool headerWritten = false;
+    std::atomic<bool> failed{false};
+
+    // ---- clock ----
+    std::mutex clockM;
+    int64_t startUs = 0, pausedTotal = 0, pauseStart = 0;
+    bool paused = false;
+    int64_t lastTimeUs = 0;  // R of the newest accepted frame or block
+
+    // ---- video ----
+    bool hasVideo = false;
+    VideoPlan vplan;
+    AVCodecContext* venc = nullptr;
+    AVStream* vst = nullptr;
+    std::mutex vm;
+    std::condition_variable vcv, idleCv;
+    std::deque<QueuedPicture> queue;
+    bool busy = false;
+    int64_t lastPushedSlot = -1;
+    std::atomic<int64_t> dropped{0}, written{0};
+    int64_t lastEncodedSlot = -1;
+    AVFrame* lastBgra = nullptr;    // newest source picture
+    AVFrame* lastEncoded = nullptr; // its converted picture
+    SwsContext* fitSws = nullptr;
+    SwsContext* encSws = nullptr;
+    OverlayLayer overlay;
+    std::vector<uint8_t> canvas;
+
+    // ---- audio ----
+    bool hasAudio = false;
+    AVCodecContext* aenc = nullptr;
+    AVStream* ast = nullptr;
+    SwrContext* outSwr = nullptr;
+    AVAudioFifo* fifo = nullptr;
+    int64_t audioPts = 0;
+    std::mutex am;
+    MixTimeline mix;
+    SourcePlacer pushedPlacer;
+    MixConverter pushedConv;
+    struct TrackSource {
+        Track* track = nullptr;
+        SourcePlacer placer;
+        MixConverter conv;
+    };
+    std::vector<std::unique_ptr<TrackSource>> tracks;
+    std::vector<float> levels;  // mixed sound not yet handed out as a level block
+    int64_t levelsTimeUs = 0;
+
+    // ---- thread ----
+    std::thread thread;
+    bool stopRequested = false;
+    int64_t endUs = 0;
+
+    int64_t recordTime(int64_t now) {
+        const int64_t t = (paused ? pauseStart : now) - startUs - pausedTotal;
+        return std::max<int64_t>(0, t);
+    }
+    int64_t slotTimeUs(int64_t slot) const {
+        return av_rescale(slot, int64_t(vplan.rate.den) * 1000000, vplan.rate.num);
+    }
+
+    ~Session() {
+        for (auto& p : queue) av_frame_free(&p.bgra);
+        av_frame_free(&lastBgra);
+        av_frame_free(&lastEncoded);
+        sws_freeContext(fitSws);
+        sws_freeContext(encSws);
+        avcodec_free_context(&venc);
+        avcodec_free_context(&aenc);
+        swr_free(&outSwr);
+        if (fifo) av_audio_fifo_free(fifo);
+        if (fmt) avformat_free_context(fmt);
+        closeStreamIO(&io);
+        for (auto& t : tracks) trackUnref(t->track);
+        if (out) streamUnref(out);
+    }
+};
+
+struct SoundClip {
+    std::vector<float> samples;  // float stereo at the mix rate
+};
+
+}  // namespace
+
+struct Recorder : Object {
+    Recorder() : Object(FamRecorder) {}
+    std::mutex m;  // guards session and the fields below
+    std::shared_ptr<Session> session;
+    std::atomic<int> state{0};
+    KXCodecRecorderCallback cb = nullptr;
+    void* cbUser = nullptr;
+    int dataChannels = 2;
+    int64_t finalTimeUs = 0;
+    int64_t lastWritten = 0, lastDropped = 0;
+    std::map<std::string, std::shared_ptr<SoundClip>> sounds;
+    std::shared_ptr<SoundClip> currentSound;
+
+    std::shared_ptr<Session> current() {
+        std::lock_guard<std::mutex> lock(m);
+        return session;
+    }
+};
+
+namespace {
+
+Recorder* rec(void* h) { return as<Recorder>(h, FamRecorder); }
+
+// ---- encoder set-up ----
+
+bool isOneOf(const char* name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (!std::strcmp(name, n)) return true;
+    return false;
+}
+
+// Engine container name -> muxer name; null when nothing can write it.
+const char* muxerName(const std::string& name, bool* image) {
+    *image = false;
+    if (name.empty() || name == "ape") return nullptr;
+    if (name == "bmp" || name == "png" || name == "tiff" || name == "jpeg") {
+        *image = true;
+        return "image2pipe";
+    }
+    if (name == "framedump") return "nut";
+    return name.c_str();
+}
+
+const AVCodec* findEncoder(int32_t id, const AVOutputFormat* of, bool video, uint32_t* tag, const std::string& byName) {
+    *tag = 0;
+    if (id == 0) {
+        // The container's default; the common containers record H.264 and AAC.
+        const bool common = isOneOf(of->name, {"mp4", "mov", "matroska", "webm", "ipod", "f4v"});
+        AVCodecID cid = video ? of->video_codec : of->audio_codec;
+        if (common && std::strcmp(of->name, "webm") != 0) cid = video ? AV_CODEC_ID_H264 : AV_CODEC_ID_AAC;
+        if (cid == AV_CODEC_ID_NONE) return nullptr;
+        if (cid == AV_CODEC_ID_H264) return avcodec_find_encoder_by_name("libx264");
+        return avcodec_find_encoder(cid);
+    }
+    const CodecRow* row = codecByEngineId(id);
+    if (!row || !row->encoder) return nullptr;
+    if (!video && !byName.empty()) {
+        const AVCodec* named = avcodec_find_encoder_by_name(byName.c_str());
+        if (named && named->id == row->avId) return named;
+    }
+    *tag = row->codecTag;
+    const AVCodec* c = avcodec_find_encoder_by_name(row->encoder);
+    if (!c && row->avId == AV_CODEC_ID_MPEG4) c = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    return c;
+}
+
+AVPixelFormat pickPixFmt(const AVCodec* c) {
+    if (c->id == AV_CODEC_ID_GIF) return AV_PIX_FMT_RGB8;
+    if (c->id == AV_CODEC_ID_PRORES) return AV_PIX_FMT_YUV422P10LE;
+    const AVPixelFormat* list = c->pix_fmts;
+    if (!list) return AV_PIX_FMT_YUV420P;
+    for (AVPixelFormat want : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P})
+        for (const AVPixelFormat* p = list; *p != AV_PIX_FMT_NONE; ++p)
+            if (*p == want) return want;
+    return avcodec_find_best_pix_fmt_of_list(list, AV_PIX_FMT_BGRA, 1, nullptr);
+}
+
+AVSampleFormat pickSampleFmt(const AVCodec* c, int wanted) {
+    const AVSampleFormat* list = c->sample_fmts;
+    if (!list) return AV_SAMPLE_FMT_S16;
+    if (wanted > 0) {
+        const AVSampleFormat w = avSampleFormat(wanted);
+        for (const AVSampleFormat* p = list; *p != AV_SAMPLE_FMT_NONE; ++p)
+            if (*p == w || av_get_packed_sample_fmt(*p) == w) return *p;
+    }
+    for (AVSampleFormat want : {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16P})
+        for (const AVSampleFormat* p = list; *p != AV_SAMPLE_FMT_NONE; ++p)
+            if (*p == want) return want;
+    return list[0];
+}
+
+int pickRate(const AVCodec* c, int wanted) {
+    if (!c->supported_samplerates) return wanted;
+    int best = c->supported_samplerates[0];
+    for (const int* r = c->supported_samplerates; *r; ++r)
+        if (std::abs(*r - wanted) < std::abs(best - wanted)) best = *r;
+    return best;
+}
+
+void applyVideoQuality(AVCodecContext* ctx, const EditModel& m) {
+    const int64_t q = m.getInt("SetVideoQuality", 0, 0);
+    const int64_t bitrate = m.getInt("SetVideoBitrate", 0, 0);
+    const std::string enc = ctx->codec->name;
+    if (q >= 1) {
+        const double k = double(100 - std::min<int64_t>(q, 100));
+        if (enc == "libx264" || enc == "libx265") {
+            av_opt_set_double(ctx->priv_data, "crf", std::clamp(std::round(18 + k * 0.3), 0.0, 51.0), 0);
+        } else if (enc == "libvpx" || enc == "libvpx-vp9") {
+            av_opt_set_int(ctx->priv_data, "crf", int64_t(std::clamp(std::round(10 + k * 0.4), 4.0, 63.0)), 0);
+            ctx->bit_rate = 0;
+        } else if (enc == "libtheora") {
+            ctx->flags |= AV_CODEC_FLAG_QSCALE;
+            ctx->global_quality = int(std::lround(q / 10.0)) * FF_QP2LAMBDA;
+        } else if (enc == "libwebp_anim" || enc == "libwebp") {
+            av_opt_set_double(ctx->priv_data, "quality", double(q), 0);
+        } else if (isOneOf(enc.c_str(), {"mpeg1video", "mpeg2video", "mpeg4", "msmpeg4", "wmv1", "wmv2", "flv", "h263",
+                                         "mjpeg", "libxvid"})) {
+            ctx->flags |= AV_CODEC_FLAG_QSCALE;
+            ctx->global_quality = int(std::clamp(std::round(2 + k * 0.29), 2.0, 31.0)) * FF_QP2LAMBDA;
+        }
+    } else if (bitrate > 0) {
+        ctx->bit_rate = bitrate;
+        if (enc == "libx264") {
+            ctx->rc_max_rate = bitrate * 3 / 2;
+            ctx->rc_buffer_size = int(std::min<int64_t>(bitrate * 2, INT32_MAX));
+        }
+    }
+}
+
+bool openVideoEncoder(Session& s, int srcW, int srcH) {
+    VideoPlan& v = s.vplan;
+    if (!v.forcedSize && (v.width <= 0 || v.height <= 0)) {
+        v.width = srcW;
+        v.height = srcH;
+    }
+    v.width &= ~1;
+    v.height &= ~1;
+    if (v.width <= 0 || v.height <= 0) return false;
+    AVCodecContext* ctx = avcodec_alloc_context3(v.codec);
+    if (!ctx) return false;
+    s.venc = ctx;
+    ctx->width = v.width;
+    ctx->height = v.height;
+    ctx->time_base = av_inv_q(v.rate);
+    ctx->framerate = v.rate;
+    ctx->pix_fmt = pickPixFmt(v.codec);
+    ctx->gop_size = std::max(1, int(2 * av_q2d(v.rate) + 0.5));
+    ctx->sample_aspect_ratio = {1, 1};
+    const int64_t ax = s.model.getInt("SetVideoAspectRatio", 0, 0), ay = s.model.getInt("SetVideoAspectRatio", 1, 0);
+    if (ax > 0 && ay > 0)
+        ctx->sample_aspect_ratio = av_d2q((double(ax) / double(ay)) / (double(v.width) / v.height), 1000);
+    ctx->thread_count = threadCount();
+    if (s.fmt->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const std::string enc = v.codec->name;
+    const int64_t option = s.model.getInt("SetVideoEncodeOption", 0, 0);
+    const int64_t profile = s.model.getInt("SetVideoProfile", 0, -1);
+    if (enc == "libx264" || enc == "libx265") {
+        av_opt_set(ctx->priv_data, "preset", option == 2 ? "veryfast" : option == 1 ? "faster" : "medium", 0);
+        if (option == 2) ctx->max_b_frames = 0;
+        if (enc == "libx264" && (profile == 66 || profile == 77 || profile == 100))
+            av_opt_set(ctx->priv_data, "profile", profile == 66 ? "baseline" : profile == 77 ? "main" : "high", 0);
+        if (enc == "libx265") {
+            if (profile == 1) av_opt_set(ctx->priv_data, "profile", "main", 0);
+            av_opt_set(ctx->priv_data, "x265-params", "log-level=error", 0);
+        }
+    } else if (enc == "prores_ks") {
+        av_opt_set_int(ctx->priv_data, "profile", profile >= 0 && profile <= 4 ? profile : 2, 0);
+    } else if (enc == "libvpx" || enc == "libvpx-vp9") {
+        av_opt_set(ctx->priv_data, "deadline", "realtime", 0);
+        av_opt_set_int(ctx->priv_data, "cpu-used", 8, 0);
+        if (!s.model.find("SetVideoBitrate") && !s.model.find("SetVideoQuality")) ctx->bit_rate = 2000000;
+    } else if (v.codec->id == AV_CODEC_ID_MPEG1VIDEO || v.codec->id == AV_CODEC_ID_MPEG2VIDEO) {
+        ctx->max_b_frames = 0;
+    }
+    applyVideoQuality(ctx, s.model);
+    if (avcodec_open2(ctx, v.codec, nullptr) < 0) {
+        logError("cannot open the video encoder %s", v.codec->name);
+        return false;
+    }
+    if (avcodec_parameters_from_context(s.vst->codecpar, ctx) < 0) return false;
+    s.vst->time_base = ctx->time_base;
+    s.vst->avg_frame_rate = v.rate;
+    s.vst->sample_aspect_ratio = ctx->sample_aspect_ratio;
+    if (v.tag) s.vst->codecpar->codec_tag = v.tag;
+    else if (v.codec->id == AV_CODEC_ID_HEVC && isOneOf(s.fmt->oformat->name, {"mp4", "mov"}))
+        s.vst->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    s.overlay = buildOverlay(s.model, v.width, v.height);
+    return true;
+}
+
+bool openAudioEncoder(Session& s, const AVCodec* c) {
+    AVCodecContext* ctx = avcodec_alloc_context3(c);
+    if (!ctx) return false;
+    s.aenc = ctx;
+    const int channels = int(std::clamp<int64_t>(s.model.getInt("SetAudioChannels", 0, 2), 1, 8));
+    int rate = int(std::clamp<int64_t>(s.model.getInt("SetAudioSampleRate", 0, 44100), 8000, 192000));
+    if (std::strcmp(s.fmt->oformat->name, "dv") == 0) rate = 48000;
+    ctx->sample_rate = pickRate(c, rate);
+    av_channel_layout_default(&ctx->ch_layout, channels);
+    ctx->sample_fmt = pickSampleFmt(c, int(s.model.getInt("SetAudioSampleFormat", 0, 0)));
+    ctx->time_base = {1, ctx->sample_rate};
+    ctx->thread_count = 1;
+    const int64_t bitrate = s.model.getInt("SetAudioBitrate", 0, 0);
+    if (bitrate > 0) ctx->bit_rate = bitrate;
+    else if (c->id == AV_CODEC_ID_MP2 || c->id == AV_CODEC_ID_AAC || c->id == AV_CODEC_ID_AC3) ctx->bit_rate = 192000;
+    if (c->capabilities & AV_CODEC_CAP_EXPERIMENTAL) ctx->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    if (s.fmt->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(ctx, c, nullptr) < 0) {
+        logError("cannot open the audio encoder %s", c->name);
+        return false;
+    }
+    s.ast = avformat_new_stream(s.fmt, nullptr);
+    if (!s.ast || avcodec_parameters_from_context(s.ast->codecpar, ctx) < 0) return false;
+    s.ast->time_base = ctx->time_base;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&s.outSwr, &ctx->ch_layout, ctx->sample_fmt, ctx->sample_rate, &stereo, AV_SAMPLE_FMT_FLT,
+                            kMixRate, 0, nullptr) < 0 ||
+        swr_init(s.outSwr) < 0)
+        return false;
+    s.fifo = av_audio_fifo_alloc(ctx->sample_fmt, channels, 4096);
+    return s.fifo != nullptr;
+}
+
+// Removes what a failed start wrote: the file the caller just created for it.
+void removeEmptyOutput(Stream* out, bool wasEmpty) {
+    if (!out || out->kind != Stream::File || out->fd < 0 || !wasEmpty) return;
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", out->fd);
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0) return;
+    path[n] = 0;
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (ftruncate(out->fd, 0) == 0) unlink(path);
+    }
+}
+
+// ---- encoder thread ----
+
+bool writePackets(Session& s, AVCodecContext* ctx, AVStream* st) {
+    AVPacket* pkt = av_packet_alloc();
+    bool ok = true;
+    for (;;) {
+        const int r = avcodec_receive_packet(ctx, pkt);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
+        if (r < 0) {
+            ok = false;
+            break;
+        }
+        if (st == s.vst && s.imageMuxer && s.written.load() > 1) {
+            av_packet_unref(pkt);
+            continue;  // an image container keeps the first picture
+        }
+        av_packet_rescale_ts(pkt, ctx->time_base, st->time_base);
+        pkt->stream_index = st->index;
+        if (!s.failed && av_interleaved_write_frame(s.fmt, pkt) < 0) {
+            logError("cannot write to the output");
+            ok = false;
+        }
+        av_packet_unref(pkt);
+        if (!ok) break;
+    }
+    av_packet_free(&pkt);
+    if (!ok) s.failed = true;
+    return ok;
+}
+
+AVFrame* convertPicture(Session& s, const AVFrame* src) {
+    const int W = s.vplan.width, H = s.vplan.height;
+    const uint8_t* data = src->data[0];
+    int stride = src->linesize[0];
+    if (src->width != W || src->height != H || !s.overlay.empty()) {
+        s.canvas.assign(size_t(W) * H * 4, 0);
+        for (size_t i = 3; i < s.canvas.size(); i += 4) s.canvas[i] = 255;
+        // Fitted into the output keeping the picture's aspect, with black bars.
+        int fw = W, fh = H;
+        if (int64_t(src->width) * H > int64_t(W) * src->height) fh = std::max(2, int(int64_t(W) * src->height / src->width));
+        else fw = std::max(2, int(int64_t(H) * src->width / src->height));
+        const int ox = (W - fw) / 2, oy = (H - fh) / 2;
+        uint8_t* dst = s.canvas.data() + (size_t(oy) * W + ox) * 4;
+        const int dstStride = W * 4;
+        if (fw == src->width && fh == src->height) {
+            av_image_copy_plane(dst, dstStride, src->data[0], src->linesize[0], fw * 4, fh);
+        } else {
+            s.fitSws = sws_getCachedContext(s.fitSws, src->width, src->height, AV_PIX_FMT_BGRA, fw, fh, AV_PIX_FMT_BGRA,
+                                            SWS_BILINEAR, nullptr, nullptr, nullptr);
+            if (!s.fitSws) return nullptr;
+            sws_scale(s.fitSws, src->data, src->linesize, 0, src->height, &dst, &dstStride);
+        }
+        if (!s.overlay.empty()) s.overlay.composite(s.canvas.data(), dstStride);
+        data = s.canvas.data();
+        stride = dstStride;
+    }
+    AVFrame* f = av_frame_alloc();
+    f->format = s.venc->pix_fmt;
+    f->width = W;
+    f->height = H;
+    if (av_frame_get_buffer(f, 0) < 0) {
+        av_frame_free(&f);
+        return nullptr;
+    }
+    s.encSws = sws_getCachedContext(s.encSws, W, H, AV_PIX_FMT_BGRA, W, H, s.venc->pix_fmt, SWS_BILINEAR, nullptr,
+                                    nullptr, nullptr);
+    if (!s.encSws) {
+        av_frame_free(&f);
+        return nullptr;
+    }
+    const uint8_t* srcPlanes[1] = {data};
+    sws_scale(s.encSws, srcPlanes, &stride, 0, H, f->data, f->linesize);
+    return f;
+}
+
+void notify(Recorder* r, Session& s, const AVFrame* bgra, int64_t slot) {
+    KXCodecRecorderCallback cb;
+    void* user;
+    {
+        std::lock_guard<std::mutex> lock(r->m);
+        cb = r->cb;
+        user = r->cbUser;
+    }
+    if (!cb || !bgra) return;
+    Frame* f = frameFromAV(bgra, s.slotTimeUs(slot), true);
+    if (!f) return;
+    cb(user, r, 1, f);
+    delete f;
+}
+
+bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
+    if (!s.lastEncoded) return false;
+    AVFrame* f = av_frame_alloc();
+    av_frame_ref(f, s.lastEncoded);
+    f->pts = slot;
+    const bool ok = avcodec_send_frame(s.venc, f) >= 0;
+    av_frame_free(&f);
+    s.lastEncodedSlot = slot;
+    s.written++;
+    if (!ok) {
+        s.failed = true;
+        return false;
+    }
+    writePackets(s, s.venc, s.vst);
+    notify(r, s, s.lastBgra, slot);
+    return true;
+}
+
+bool writeHeader(Session& s) {
+    const int r = avformat_write_header(s.fmt, nullptr);
+    if (r < 0) {
+        logError("cannot write the header of %s", s.fmt->oformat->name);
+        return false;
+    }
+    s.headerWritten = true;
+    return true;
+}
+
+void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
+    if (!s.venc) {
+        if (!openVideoEncoder(s, p.bgra->width, p.bgra->height) || !writeHeader(s)) {
+            s.failed = true;
+            av_frame_free(&p.bgra);
+            return;
+        }
+    }
+    AVFrame* converted = convertPicture(s, p.bgra);
+    if (!converted) {
+        av_frame_free(&p.bgra);
+        return;
+    }
+    for (int64_t n = s.lastEncodedSlot + 1; n < p.slot && s.lastEncoded && !s.failed; ++n) encodeSlot(r, s, n);
+    av_frame_free(&s.lastEncoded);
+    av_frame_free(&s.lastBgra);
+    s.lastEncoded = converted;
+    s.lastBgra = p.bgra;
+    p.bgra = nullptr;
+    if (!s.failed) encodeSlot(r, s, p.slot);
+}
+
+void encodeAudio(Session& s, const std::vector<float>& mixed, bool flush) {
+    const int64_t frames = int64_t(mixed.size() / kMixChannels);
+    AVCodecContext* ctx = s.aenc;
+    if (frames > 0) {
+        const int maxOut = swr_get_out_samples(s.outSwr, int(frames));
+        uint8_t** buf = nullptr;
+        int lines = 0;
+        if (av_samples_alloc_array_and_samples(&buf, &lines, ctx->ch_layout.nb_channels, std::max(1, maxOut),
+                                               ctx->sample_fmt, 0) < 0)
+            return;
+        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(mixed.data())};
+        const int n = swr_convert(s.outSwr, buf, maxOut, in, int(frames));
+        if (n > 0) av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(buf), n);
+        av_freep(&buf[0]);
+        av_freep(&buf);
+    }
+    const int frameSize = ctx->frame_size > 0 ? ctx->frame_size : 1024;
+    while (av_audio_fifo_size(s.fifo) >= frameSize || (flush && av_audio_fifo_size(s.fifo) > 0)) {
+        const int n = std::min(frameSize, av_audio_fifo_size(s.fifo));
+        AVFrame* f = av_frame_alloc();
+        f->nb_samples = (ctx->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || n == frameSize ? n : frameSize;
+        f->format = ctx->sample_fmt;
+        f->sample_rate = ctx->sample_rate;
+        av_channel_layout_copy(&f->ch_layout, &ctx->ch_layout);
+        if (av_frame_get_buffer(f, 0) < 0) {
+            av_frame_free(&f);
+            return;
+        }
+        av_samples_set_silence(f->extended_data, 0, f->nb_samples, ctx->ch_layout.nb_channels, ctx->sample_fmt);
+        av_audio_fifo_read(s.fifo, reinterpret_cast<void**>(f->extended_data), n);
+        f->pts = s.audioPts;
+        s.audioPts += f->nb_samples;
+        const bool ok = avcodec_send_frame(ctx, f) >= 0;
+        av_frame_free(&f);
+        if (!ok) {
+            s.failed = true;
+            return;
+        }
+        writePackets(s, ctx, s.ast);
+    }
+}
+
+// Places one converted block of a source on the timeline; overlaps are trimmed.
+void placeBlock(MixTimeline& mix, SourcePlacer& pl, const std::vector<float>& samples, int64_t ts, int64_t arrival,
+                int64_t paused) {
+    const int64_t n = int64_t(samples.size() / kMixChannels);
+    const bool first = !pl.anchored;
+    const int64_t pos = pl.place(ts, n, arrival, paused);
+    const int64_t skip = first ? 0 : std::max<int64_t>(0, pl.nextPos - pos);
+    if (skip < n) mix.add(pos + skip, samples.data() + skip * kMixChannels, n - skip);
+    pl.nextPos = first ? pos + n : std::max(pl.nextPos, pos + n);
+}
+
+void pullTracks(Session& s) {
+    for (auto& src : s.tracks) {
+        Track::Item item;
+        while (src->track->pop(item, 0)) {
+            if (item.frame && item.frame->nb_samples > 0) {
+                std::vector<float> samples;
+                if (src->conv.convert(item.frame, samples)) {
+                    int64_t arrival;
+                    bool paused;
+                    {
+                        std::lock_guard<std::mutex> lock(s.clockM);
+                        arrival = s.recordTime(nowUs());
+                        paused = s.paused;
+                    }
+                    if (!paused) {  // track stamps already leave the pauses out
+                        std::lock_guard<std::mutex> lock(s.am);
+                        placeBlock(s.mix, src->placer, samples, item.timeUs, arrival, 0);
+                    }
+                }
+            }
+            freeItem(item);
+        }
+    }
+}
+
+void emitAudio(Session& s, int64_t upToSamples, bool flush) {
+    std::vector<float> mixed;
+    int64_t startPos;
+    {
+        std::lock_guard<std::mutex> lock(s.am);
+        startPos = s.mix.taken();
+        if (upToSamples <= startPos && !flush) return;
+        mixed = s.mix.take(upToSamples);
+        constexpr size_t kMaxLevels = size_t(kMixRate) * kMixChannels * 5;
+        if (s.levels.empty()) s.levelsTimeUs = samplesToUs(startPos);
+        if (s.levels.size() + mixed.size() <= kMaxLevels) s.levels.insert(s.levels.end(), mixed.begin(), mixed.end());
+    }
+    if (s.headerWritten && !s.failed) encodeAudio(s, mixed, flush);
+}
+
+void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
+    Session& s = *sp;
+    for (;;) {
+        QueuedPicture p;
+        bool stop = false, have = false;
+        {
+            std::unique_lock<std::mutex> lock(s.vm);
+            s.vcv.wait_for(lock, std::chrono::milliseconds(10), [&] { return !s.queue.empty() || s.stopRequested; });
+            if (!s.queue.empty()) {
+                p = s.queue.front();
+                s.queue.pop_front();
+                have = true;
+                s.busy = true;
+            } else {
+                stop = s.stopRequested;
+                s.busy = false;
+                s.idleCv.notify_all();
+            }
+        }
+        if (have) {
+            if (!s.failed) handlePicture(r, s, p);
+            av_frame_free(&p.bgra);
+            std::lock_guard<std::mutex> lock(s.vm);
+            s.busy = false;
+            if (s.queue.empty()) s.idleCv.notify_all();
+        }
+        if (s.hasAudio) {
+            pullTracks(s);
+            int64_t now;
+            {
+                std::lock_guard<std::mutex> lock(s.clockM);
+                now = s.recordTime(nowUs());
+            }
+            int64_t frontier = now - kAudioMarginUs;
+            // Sound never runs ahead of the pictures written, so the click sounds of the
+            // frame callback still land in order.
+            if (s.hasVideo) {
+                const int64_t videoDone = s.lastEncodedSlot >= 0 ? s.slotTimeUs(s.lastEncodedSlot + 1) : -1;
+                if (videoDone < 0 && !s.headerWritten) frontier = 0;
+                else if (now - videoDone < 3000000) frontier = std::min(frontier, videoDone);
+            }
+            if (s.headerWritten && frontier > 0) emitAudio(s, usToSamples(frontier), false);
+        }
+        if (stop) break;
+    }
+    // Finish: pictures up to the end time, then the sound up to the same point.
+    int64_t endUs = s.endUs;
+    if (s.hasVideo && s.venc && !s.failed) {
+        const int64_t frames = std::max(s.lastEncodedSlot + 1,
+                                        av_rescale_rnd(endUs, s.vplan.rate.num, int64_t(s.vplan.rate.den) * 1000000, AV_ROUND_NEAR_INF));
+        for (int64_t n = s.lastEncodedSlot + 1; n < frames && !s.failed; ++n) encodeSlot(r, s, n);
+        endUs = s.slotTimeUs(frames);
+        avcodec_send_frame(s.venc, nullptr);
+        writePackets(s, s.venc, s.vst);
+    }
+    if (s.hasAudio && s.headerWritten) {
+        pullTracks(s);
+        emitAudio(s, usToSamples(endUs), true);
+        if (!s.failed) {
+            avcodec_send_frame(s.aenc, nullptr);
+            writePackets(s, s.aenc, s.ast);
+        }
+    }
+    s.endUs = endUs;
+    std::lock_guard<std::mutex> lock(s.vm);
+    s.busy = false;
+    s.idleCv.notify_all();
+}
+
+bool finishSession(Recorder* r, Session& s) {
+    {
+        std::lock_guard<std::mutex> lock(s.clockM);
+        s.endUs = s.recordTime(nowUs());
+    }
+    {
+        std::lock_guard<std::mutex> lock(s.vm);
+        s.stopRequested = true;
+    }
+    s.vcv.notify_all();
+    if (s.thread.joinable()) s.thread.join();
+    bool ok = !s.failed;
+    if (s.headerWritten) {
+        if (av_write_trailer(s.fmt) < 0) ok = false;
+        if (s.fmt->pb) avio_flush(s.fmt->pb);
+        if (s.fmt->pb && s.fmt->pb->error < 0) ok = false;
+    } else {
+        ok = false;
+    }
+    r->finalTimeUs = s.endUs;
+    r->lastWritten = s.written;
+    r->lastDropped = s.dropped;
+    return ok;
+}
+
+std::shared_ptr<SoundClip> decodeSound(const char* path) {
+    Stream* st = openLocalFile(path);  // local files only: no protocols, devices or pipes
+    if (!st) return nullptr;
+    AVIOContext* io = nullptr;
+    AVFormatContext* in = openInput(st, path, &io, true);
+    streamUnref(st);
+    if (!in) return nullptr;
+    auto clip = std::make_shared<SoundClip>();
+    const int idx = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    AVCodecContext* dec = idx >= 0 ? openDecoder(in->streams[idx]) : nullptr;
+    if (dec) {
+        MixConverter conv;
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* f = av_frame_alloc();
+        constexpr size_t kMax = size_t(kMixRate) * kMixChannels * 30;  // a click sound, not a song
+        bool more = true;
+        while (more && clip->samples.size() < kMax) {
+            more = av_read_frame(in, pkt) >= 0;
+            if (more && pkt->stream_index != idx) {
+                av_packet_unref(pkt);
+                continue;
+            }
+            avcodec_send_packet(dec, more ? pkt : nullptr);
+            av_packet_unref(pkt);
+            while (avcodec_receive_frame(dec, f) >= 0) {
+                conv.convert(f, clip->samples);
+                av_frame_unref(f);
+            }
+        }
+        av_frame_free(&f);
+        av_packet_free(&pkt);
+        avcodec_free_context(&dec);
+    }
+    avformat_close_input(&in);
+    closeStreamIO(&io);
+    if (clip->samples.empty()) return nullptr;
+    return clip;
+}
+
+}  // namespace
+
+}  // namespace kx
+
+using namespace kx;
+
+KXCodecRecorderHandle kxreal::RecorderCreate(int) { return new Recorder; }
+
+void kxreal::RecorderRelease(KXCodecRecorderHandle h) {
+    auto* r = rec(h);
+    if (!r) return;
+    RecorderStop(h);
+    RecorderClose(h);
+    delete r;
+}
+
+int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle, const char* format, KXCodecConfigHandle cfgHandle) {
+    auto* r = rec(h);
+    auto* out = as<Stream>(outHandle, FamStream);
+    auto* cfg = as<Config>(cfgHandle, FamConfig);
+    if (!r || !out || !format) return 0;
+    if (r->current()) {
+        RecorderStop(h);
+        RecorderClose(h);
+    }
+    const bool wasEmpty = out->size() == 0;
+    auto s = std::make_shared<Session>();
+    if (cfg) s->model = cfg->model;
+    std::string name(format);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    bool image = false;
+    const char* muxer = muxerName(name, &image);
+    const auto fail = [&](const char* why) {
+        logError("recording into %s: %s", name.c_str(), why);
+        s.reset();
+        removeEmptyOutput(out, wasEmpty);
+        return 0;
+    };
+    if (!muxer || avformat_alloc_output_context2(&s->fmt, nullptr, muxer, nullptr) < 0 || !s->fmt)
+        return fail("no such container");
+    s->imageMuxer = image;
+    const AVOutputFormat* of = s->fmt->oformat;
+    const EditModel& m = s->model;
+
+    // Video.
+    const int32_t vid = int32_t(m.getInt("SetVideoCodec", 0, 0));
+    const bool containerHasVideo = of->video_codec != AV_CODEC_ID_NONE;
+    if (vid != -1 && (vid != 0 || containerHasVideo)) {
+        uint32_t tag = 0;
+        const AVCodec* vc = findEncoder(vid, of, true, &tag, {});
+        if (!vc) return fail("no video encoder");
+        if (avformat_query_codec(of, vc->id, FF_COMPLIANCE_NORMAL) == 0) return fail("video codec not allowed");
+        s->hasVideo = true;
+        VideoPlan& v = s->vplan;
+        v.codec = vc;
+        v.tag = tag;
+        v.width = int(std::clamp<int64_t>(m.getInt("SetVideoSize", 0, 0), 0, 16384));
+        v.height = int(std::clamp<int64_t>(m.getInt("SetVideoSize", 1, 0), 0, 16384));
+        const int64_t num = m.getInt("SetFrameRate", 0, 0), den = m.getInt("SetFrameRate", 1, 1);
+        if (num > 0 && den > 0) v.rate = av_make_q(int(std::min<int64_t>(num, INT32_MAX)), int(std::min<int64_t>(den, INT32_MAX)));
+        av_reduce(&v.rate.num, &v.rate.den, v.rate.num, v.rate.den, 1 << 20);
+        if (vc->id == AV_CODEC_ID_H263) {
+            v.width = 352;
+            v.height = 288;
+            v.forcedSize = true;
+        } else if (vc->id == AV_CODEC_ID_DVVIDEO) {
+            const double fps = av_q2d(v.rate);
+            const bool ntsc = fps > 29 && fps < 31;
+            v.width = 720;
+            v.height = ntsc ? 480 : 576;
+            v.rate = ntsc ? AVRational{30000, 1001} : AVRational{25, 1};
+            v.forcedSize = true;
+        } else if (vc->supported_framerates) {
+            v.rate = vc->supported_framerates[av_find_nearest_q_idx(v.rate, vc->supported_framerates)];
+        }
+        s->vst = avformat_new_stream(s->fmt, nullptr);
+        if (!s->vst) return fail("out of memory");
+    }
+
+    // Audio.
+    const int32_t aid = int32_t(m.getInt("SetAudioCodec", 0, 0));
+    if (aid != -1 && (aid != 0 || of->audio_codec != AV_CODEC_ID_NONE) && !image &&
+        std::strcmp(of->name, "gif") != 0 && std::strcmp(of->name, "apng") != 0 && std::strcmp(of->name, "webp") != 0) {
+        uint32_t tag = 0;
+        const AVCodec* ac = findEncoder(aid, of, false, &tag, m.getString("SetAudioEncoderName", 0));
+        if (!ac) return fail("no audio encoder");
+        if (avformat_query_codec(of, ac->id, FF_COMPLIANCE_NORMAL) == 0) return fail("audio codec not allowed");
+        if (!openAudioEncoder(*s, ac)) return fail("audio encoder");
+        s->hasAudio = true;
+    }
+    if (!s->hasVideo && !s->hasAudio) return fail("nothing to record");
+
+    // Live sound tracks of the background slots.
+    for (const Slot& slot : m.backgrounds) {
+        auto it = slot.values.find("SetAudioBackgroundTrack");
+        if (it == slot.values.end() || it->second.empty()) continue;
+        auto* ref = std::get_if<HeldRef>(&it->second[0]);
+        if (!ref || ref->family != FamTrack) continue;
+        auto src = std::make_unique<Session::TrackSource>();
+        src->track = trackRef(static_cast<Track*>(ref->handle));
+        s->tracks.push_back(std::move(src));
+    }
+
+    s->io = openStreamIO(out, true);
+    if (!s->io) return fail("cannot write the output");
+    s->fmt->pb = s->io;
+    s->out = streamRef(out);
+    if (image) av_opt_set_int(s->fmt->priv_data, "update", 1, AV_OPT_SEARCH_CHILDREN);
+    if (s->hasVideo && s->vplan.width > 0 && s->vplan.height > 0) {
+        if (!openVideoEncoder(*s, 0, 0)) return fail("video encoder");
+        if (!writeHeader(*s)) return fail("header");
+    } else if (!s->hasVideo) {
+        if (!writeHeader(*s)) return fail("header");
+    }
+    {
+        std::lock_guard<std::mutex> lock(s->clockM);
+        s->startUs = nowUs();
+    }
+    {
+        std::lock_guard<std::mutex> lock(r->m);
+        r->session = s;
+        r->finalTimeUs = 0;
+    }
+    r->state = 1;
+    s->thread = std::thread(encoderThread, r, s);
+    return 1;
+}
+
+int kxreal::RecorderGetState(KXCodecRecorderHandle h) {
+    auto* r = rec(h);
+    if (!r) return 0;
+    auto s = r->current();
+    if (s && s->failed && r->state == 1) return 2;
+    return r->state.load();
+}
+
+int kxreal::RecorderSetCallback(KXCodecRecorderHandle h, KXCodecRecorderCallback cb, void* user) {
+    auto* r = rec(h);
+    if (!r) return 0;
+    std::lock_guard<std::mutex> lock(r->m);
+    r->cb = cb;
+    r->cbUser = user;
+    return 1;
+}
+
+int kxreal::RecorderSetDataChannels(KXCodecRecorderHandle h, int channels) {
+    auto* r = rec(h);
+    if (!r || channels < 1 || channels > 2) return 0;
+    std::lock_guard<std::mutex> lock(r->m);
+    r->dataChannels = channels;
+    return 1;
+}
+
+int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle fh) {
+    auto* r = rec(h);
+    auto* f = as<Frame>(fh, FamFrame);
+    if (!r || !f) return 0;
+    auto s = r->current();
+    if (!s || !s->hasVideo || r->state != 1) return 0;
+    int64_t t;
+    {
+        std::lock_guard<std::mutex> lock(s->clockM);
+        if (s->paused) return 0;
+        t = s->recordTime(nowUs());
+    }
+    const int64_t slot = av_rescale_rnd(t, s->vplan.rate.num, int64_t(s->vplan.rate.den) * 1000000, AV_ROUND_DOWN);
+    {
+        std::lock_guard<std::mutex> lock(s->vm);
+        if (s->stopRequested) return 0;
+        if (slot <= s->lastPushedSlot) return 1;  // this slot already has its picture
+    }
+    AVFrame* copy = frameToAV(f);
+    if (!copy) return 0;
+    if (copy->format != AV_PIX_FMT_BGRA) {
+        // Other pushed formats are turned into the pipeline's BGRA first.
+        AVFrame* bgra = av_frame_alloc();
+        bgra->format = AV_PIX_FMT_BGRA;
+        bgra->width = copy->width;
+        bgra->height = copy->height;
+        SwsContext* c = sws_getContext(copy->width, copy->height, AVPixelFormat(copy->format), copy->width, copy->height,
+                                       AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!c || av_frame_get_buffer(bgra, 0) < 0) {
+            sws_freeContext(c);
+            av_frame_free(&bgra);
+            av_frame_free(&copy);
+            return 0;
+        }
+        sws_scale(c, copy->data, copy->linesize, 0, copy->height, bgra->data, bgra->linesize);
+        sws_freeContext(c);
+        av_frame_free(&copy);
+        copy = bgra;
+    }
+    {
+        std::lock_guard<std::mutex> lock(s->vm);
+        if (slot <= s->lastPushedSlot || s->stopRequested) {
+            av_frame_free(&copy);
+            return 1;
+        }
+        s->lastPushedSlot = slot;
+        if (s->queue.size() >= kVideoQueue) {
+            av_frame_free(&s->queue.front().bgra);
+            s->queue.pop_front();
+            s->dropped++;
+        }
+        s->queue.push_back({copy, slot});
+    }
+    s->vcv.notify_one();
+    std::lock_guard<std::mutex> lock(s->clockM);
+    s->lastTimeUs = std::max(s->lastTimeUs, t);
+    return 1;
+}
+
+int kxreal::RecorderPushVideoFrameEx(KXCodecRecorderHandle h, KXCodecFrameHandle f, int) { return RecorderPushVideoFrame(h, f); }
+
+int kxreal::RecorderPushAudioFrame(KXCodecRecorderHandle h, KXCodecFrameHandle fh) {
+    auto* r = rec(h);
+    auto* f = as<Frame>(fh, FamFrame);
+    if (!r || !f) return 0;
+    auto s = r->current();
+    if (!s || !s->hasAudio || r->state != 1) return 0;
+    AVFrame* a = frameToAV(f);
+    if (!a) return 0;
+    if (!a->sample_rate) a->sample_rate = kMixRate;
+    std::vector<float> samples;
+    int64_t arrival, paused;
+    {
+        std::lock_guard<std::mutex> lock(s->clockM);
+        if (s->paused) {
+            av_frame_free(&a);
+            return 0;
+        }
+        arrival = s->recordTime(nowUs());
+        paused = s->pausedTotal;
+    }
+    std::lock_guard<std::mutex> lock(s->am);
+    const bool ok = s->pushedConv.convert(a, samples);
+    av_frame_free(&a);
+    if (!ok) return 0;
+    placeBlock(s->mix, s->pushedPlacer, samples, f->timeUs, arrival, paused);
+    std::lock_guard<std::mutex> clock(s->clockM);
+    s->lastTimeUs = std::max(s->lastTimeUs, arrival);
+    return 1;
+}
+
+int kxreal::RecorderPause(KXCodecRecorderHandle h) {
+    auto* r = rec(h);
+    if (!r) return 0;
+    auto s = r->current();
+    if (!s || r->state != 1) return 0;
+    std::lock_guard<std::mutex> lock(s->clockM);
+    if (s->paused) return 0;
+    s->paused = true;
+    s->pauseStart = nowUs();
+    return 1;
+}
+
+uint64_t kxreal::RecorderResume(KXCodecRecorderHandle h) {
+    auto* r = rec(h);
+    if (!r) return 0;
+    auto s = r->current();
+    if (!s) return 0;
+    std::lock_guard<std::mutex> lock(s->clockM);
+    if (!s->paused) return 0;
+    s->pausedTotal += std::max<int64_t>(0, nowUs() - s->pauseStart);
+    s->paused = false;
+    return uint64_t(s->pausedTotal);
+}
+
+uint64_t kxreal::RecorderGetRecordTime(KXCodecRecorderHandle h) {
+    auto* r = rec(h);
+    if (!r) return 0;
+    auto s = r->current();
+    if (!s || r->state != 1) return uint64_t(r->finalTimeUs);
+    std::lock_guard<std::mutex> lock(s->clockM);
+    return uint64_t(s->lastTimeUs);
+}
+
+KXCodecWaveData* kxreal::RecorderGetAudioWaveData(KXCodecRecorderHandle h, int) {
+    auto* r = rec(h);
+    if (!r) return nullptr;
+    auto s = r->current();
+    if (!s) return nullptr;
+    int channels;
+    {
+        std::lock_guard<std::mutex> lock(r->m);
+        channels = r->dataChannels;
+    }
+    std::vector<float> levels;
+    int64_t t;
+    {
+        std::lock_guard<std::mutex> lock(s->am);
+        levels.swap(s->levels);
+        t = s->levelsTimeUs;
+    }
+    if (levels.empty()) return nullptr;
+    AVFrame* a = av_frame_alloc();
+    a->format = AV_SAMPLE_FMT_FLT;
+    a->sample_rate = kMixRate;
+    a->nb_samples = int(levels.size() / kMixChannels);
+    av_channel_layout_default(&a->ch_layout, kMixChannels);
+    a->extended_data = a->data;
+    a->data[0] = reinterpret_cast<uint8_t*>(levels.data());
+    unsigned char* block = buildLevelBlock(a, 441, t, channels);
+    a->data[0] = nullptr;
+    av_frame_free(&a);
+    return block;
+}
+
+void kxreal::RecorderFreeAudioWaveData(KXCodecRecorderHandle, KXCodecWaveData* block) { std::free(block); }
+
+int kxreal::RecorderSetSoundFile(KXCodecRecorderHandle h, const char* utf8Path) {
+    auto* r = rec(h);
+    if (!r || !utf8Path || !*utf8Path) return 0;
+    {
+        std::lock_guard<std::mutex> lock(r->m);
+        auto it = r->sounds.find(utf8Path);
+        if (it != r->sounds.end()) {
+            r->currentSound = it->second;
+            return r->currentSound ? 1 : 0;
+        }
+    }
+    auto clip = decodeSound(utf8Path);
+    std::lock_guard<std::mutex> lock(r->m);
+    if (r->sounds.size() < 64) r->sounds[utf8Path] = clip;
+    r->currentSound = clip;
+    if (!clip) logError("cannot decode the sound %s", utf8Path);
+    return clip ? 1 : 0;
+}
+
+int kxreal::RecorderPlaySoundAt(KXCodecRecorderHandle h, uint64_t timeUs, int) {
+    auto* r = rec(h);
+    if (!r) return 0;
+    std::shared_ptr<SoundClip> clip;
+    std::shared_ptr<Session> s;
+    {
+        std::lock_guard<std::mutex> lock(r->m);
+        clip = r->currentSound;
+        s = r->session;
+    }
+    if (!clip || !s || !s->hasAudio || timeUs > uint64_t(INT64_MAX / kMixRate)) return 0;
+    std::lock_guard<std::mutex> lock(s->am);
+    s->mix.add(usToSamples(int64_t(timeUs)), clip->samples.data(), int64_t(clip->samples.size() / kMixChannels));
+    return 1;
+}
+
+int kxreal::RecorderStop(KXCodecRecorderHandle h) {
+    auto* r = rec(h);
+    if (!r) return 0;
+    auto s = r->current();
+    if (!s || r->state == 0) return 1;
+    const bool ok = finishSession(r, *s);
+    r->state = 0;
+    return ok ? 1 : 0;
+}
+
+int kxreal::RecorderClose(KXCodecRecorderHandle h) {
+    auto* r = rec(h);
+    if (!r) return 0;
+    if (r->state != 0) RecorderStop(h);
+    std::shared_ptr<Session> s;
+    {
+        std::lock_guard<std::mutex> lock(r->m);
+        s.swap(r->session);
+    }
+    return 1;
+}
+
+namespace kxcodec_testing {
+
+void recorderWaitIdle(void* h) {
+    auto* r = rec(h);
+    if (!r) return;
+    auto s = r->current();
+    if (!s) return;
+    std::unique_lock<std::mutex> lock(s->vm);
+    s->idleCv.wait_for(lock, std::chrono::seconds(30), [&] { return (s->queue.empty() && !s->busy) || !s->thread.joinable(); });
+}
+
+int64_t recorderWrittenFrames(void* h) {
+    auto* r = rec(h);
+    if (!r) return 0;
+    auto s = r->current();
+    return s && r->state == 1 ? s->written.load() : r->lastWritten;
+}
+
+int64_t recorderDroppedFrames(void* h) {
+    auto* r = rec(h);
+    if (!r) return 0;
+    auto s = r->current();
+    return s && r->state == 1 ? s->dropped.load() : r->lastDropped;
+}
+
+}  // namespace kxcodec_testing

@@ -1,0 +1,287 @@
+// Sound timeline, source placement and the overlay layer of the recorder.
+#include "kx_recorder.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+extern "C" {
+#include <libswresample/swresample.h>
+}
+
+namespace kx {
+
+MixConverter::~MixConverter() {
+    swr_free(&swr_);
+    av_channel_layout_uninit(&layout_);
+}
+
+bool MixConverter::convert(const AVFrame* in, std::vector<float>& out) {
+    if (!in || in->nb_samples <= 0 || in->sample_rate <= 0 || in->ch_layout.nb_channels <= 0) return false;
+    if (!swr_ || fmt_ != in->format || rate_ != in->sample_rate || av_channel_layout_compare(&layout_, &in->ch_layout) != 0) {
+        swr_free(&swr_);
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, kMixRate, const_cast<AVChannelLayout*>(&in->ch_layout), AVSampleFormat(in->format),
+                                in->sample_rate, 0, nullptr) < 0 ||
+            swr_init(swr_) < 0) {
+            swr_free(&swr_);
+            return false;
+        }
+        fmt_ = in->format;
+        rate_ = in->sample_rate;
+        av_channel_layout_uninit(&layout_);
+        av_channel_layout_copy(&layout_, &in->ch_layout);
+    }
+    const int maxOut = swr_get_out_samples(swr_, in->nb_samples);
+    if (maxOut <= 0) return true;
+    const size_t old = out.size();
+    out.resize(old + size_t(maxOut) * kMixChannels);
+    uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(out.data() + old)};
+    const int n = swr_convert(swr_, dst, maxOut, const_cast<const uint8_t**>(in->extended_data), in->nb_samples);
+    out.resize(old + size_t(std::max(0, n)) * kMixChannels);
+    return n >= 0;
+}
+
+void MixTimeline::add(int64_t pos, const float* data, int64_t frames) {
+    if (frames <= 0) return;
+    if (pos < base_) {
+        const int64_t skip = base_ - pos;
+        if (skip >= frames) return;
+        data += skip * kMixChannels;
+        frames -= skip;
+        pos = base_;
+    }
+    const size_t start = size_t(pos - base_) * kMixChannels;
+    const size_t end = start + size_t(frames) * kMixChannels;
+    if (acc_.size() < end) acc_.resize(end, 0.0f);
+    for (size_t i = 0; i < size_t(frames) * kMixChannels; ++i) acc_[start + i] += data[i];
+}
+
+std::vector<float> MixTimeline::take(int64_t upTo) {
+    std::vector<float> out;
+    if (upTo <= base_) return out;
+    const size_t n = size_t(upTo - base_) * kMixChannels;
+    out.assign(n, 0.0f);
+    const size_t have = std::min(n, acc_.size());
+    std::copy(acc_.begin(), acc_.begin() + std::ptrdiff_t(have), out.begin());
+    acc_.erase(acc_.begin(), acc_.begin() + std::ptrdiff_t(have));
+    base_ = upTo;
+    for (float& v : out) v = std::clamp(v, -1.0f, 1.0f);
+    return out;
+}
+
+int64_t SourcePlacer::place(int64_t ts, int64_t frames, int64_t arrivalUs, int64_t pausedUs) {
+    constexpr int64_t kMaxGap = 2 * kMixRate;
+    const bool timed = ts != INT64_MIN && (lastTs == INT64_MIN || ts > lastTs);
+    bool anchorNow = !anchored;
+    int64_t pos = nextPos;  // no usable stamp: continue the previous block
+    if (anchored && timed) {
+        pos = pos0 + usToSamples(ts - ts0) - usToSamples(pausedUs - pausedAtAnchor);
+        if (pos - nextPos > kMaxGap) anchorNow = true;                      // a jump: anchor again
+        else if (std::llabs(pos - nextPos) <= 2) pos = nextPos;             // rounding of the stamps
+    }
+    if (anchorNow) {
+        pos = usToSamples(arrivalUs) - frames;  // the block ends now
+        anchored = true;
+        ts0 = ts == INT64_MIN ? 0 : ts;
+        pos0 = pos;
+        pausedAtAnchor = pausedUs;
+    }
+    if (ts != INT64_MIN) lastTs = std::max(lastTs, ts);
+    return pos;
+}
+
+void OverlayLayer::composite(uint8_t* dst, int stride) const {
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* s = bgra.data() + size_t(y) * size_t(width) * 4;
+        uint8_t* d = dst + size_t(y) * size_t(stride);
+        for (int x = 0; x < width; ++x, s += 4, d += 4) {
+            const unsigned a = s[3];
+            if (!a) continue;
+            const unsigned inv = 255 - a;
+            d[0] = uint8_t(s[0] + (d[0] * inv + 127) / 255);
+            d[1] = uint8_t(s[1] + (d[1] * inv + 127) / 255);
+            d[2] = uint8_t(s[2] + (d[2] * inv + 127) / 255);
+            d[3] = 255;
+        }
+    }
+}
+
+namespace {
+
+QImage slotImage(const Slot& slot) {
+    auto it = slot.values.find("SetWatermarkImageStream");
+    if (it != slot.values.end() && !it->second.empty()) {
+        if (auto* ref = std::get_if<HeldRef>(&it->second[0]); ref && ref->family == FamStream) {
+            auto* s = static_cast<Stream*>(ref->handle);
+            const int64_t size = s->size();
+            if (size > 0 && size < (64 << 20)) {
+                std::vector<uint8_t> bytes(static_cast<size_t>(size));
+                if (s->readAt(0, bytes.data(), uint64_t(size)) == size) {
+                    QImage img;
+                    if (img.loadFromData(bytes.data(), int(size))) return img;
+                }
+            }
+        }
+    }
+    it = slot.values.find("SetWatermarkImageTrackEx");
+    if (it != slot.values.end() && !it->second.empty()) {
+        if (auto* ref = std::get_if<HeldRef>(&it->second[0]); ref && ref->family == FamTrack) {
+            auto* t = static_cast<Track*>(ref->handle);
+            std::lock_guard<std::mutex> lock(t->m);
+            for (auto& item : t->queue) {
+                const AVFrame* f = item.frame;
+                if (f && f->format == AV_PIX_FMT_BGRA && f->width > 0 && f->height > 0)
+                    return QImage(f->data[0], f->width, f->height, f->linesize[0], QImage::Format_ARGB32).copy();
+            }
+        }
+    }
+    it = slot.values.find("SetWatermarkImageFile");
+    if (it != slot.values.end() && !it->second.empty()) {
+        if (auto* path = std::get_if<std::string>(&it->second[0]); path && !path->empty()) {
+            QImage img;
+            if (img.load(QString::fromStdString(*path))) return img;
+        }
+    }
+    return {};
+}
+
+double num(const Slot& s, const char* key, size_t arg, double def) {
+    auto it = s.values.find(key);
+    if (it == s.values.end() || arg >= it->second.size()) return def;
+    const Value& v = it->second[arg];
+    if (auto* d = std::get_if<double>(&v)) return *d;
+    if (auto* i = std::get_if<int64_t>(&v)) return double(*i);
+    if (auto* u = std::get_if<uint64_t>(&v)) return double(*u);
+    return def;
+}
+
+std::string str(const Slot& s, const char* key) {
+    auto it = s.values.find(key);
+    if (it == s.values.end() || it->second.empty()) return {};
+    auto* v = std::get_if<std::string>(&it->second[0]);
+    return v ? *v : std::string();
+}
+
+void drawImagePart(QPainter& p, const Slot& slot, const QImage& src, int W, int H) {
+    QImage img = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double cl = num(slot, "SetWatermarkImageCrop", 0, 0), ct = num(slot, "SetWatermarkImageCrop", 1, 0);
+    const double cw = num(slot, "SetWatermarkImageCrop", 2, 1), ch = num(slot, "SetWatermarkImageCrop", 3, 1);
+    if (cl != 0 || ct != 0 || cw != 1 || ch != 1) {
+        const QRect r(int(std::lround(cl * img.width())), int(std::lround(ct * img.height())),
+                      int(std::lround(cw * img.width())), int(std::lround(ch * img.height())));
+        img = img.copy(r.intersected(img.rect()));
+    }
+    if (num(slot, "SetWatermarkImageMirror", 0, 0) != 0) img = img.mirrored(true, false);
+    double w = num(slot, "SetWatermarkImageSize", 0, 0) * W, h = num(slot, "SetWatermarkImageSize", 1, 0) * H;
+    if (w <= 0 || h <= 0) {
+        w = img.width();
+        h = img.height();
+    }
+    w *= num(slot, "SetWatermarkImageScale", 0, 100) / 100.0;
+    h *= num(slot, "SetWatermarkImageScale", 1, 100) / 100.0;
+    if (w < 1 || h < 1) return;
+    const QRectF target(std::round(num(slot, "SetWatermarkImagePosition", 0, 0) * W),
+                        std::round(num(slot, "SetWatermarkImagePosition", 1, 0) * H), std::round(w), std::round(h));
+    p.save();
+    p.setOpacity(std::clamp(num(slot, "SetWatermarkImageAlpha", 0, 255), 0.0, 255.0) / 255.0);
+    const double angle = num(slot, "SetWatermarkImageAngle", 0, 0);
+    if (angle != 0) {
+        p.translate(target.center());
+        p.rotate(angle);
+        p.translate(-target.center());
+    }
+    p.drawImage(target, img);
+    p.restore();
+}
+
+void drawTextPart(QPainter& p, const Slot& slot, int W, int H) {
+    const std::string text = str(slot, "SetWatermarkText");
+    // Text needs the font database of a running GUI application.
+    if (text.empty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    const double k = H / 720.0;
+    QFont font(QString::fromStdString(str(slot, "SetWatermarkTextFont")));
+    font.setPixelSize(std::max(1, int(std::lround(num(slot, "SetWatermarkTextSize", 0, 28) * k))));
+    font.setBold(num(slot, "SetWatermarkTextBold", 0, 0) != 0);
+    font.setItalic(num(slot, "SetWatermarkTextItalic", 0, 0) != 0);
+    font.setUnderline(num(slot, "SetWatermarkTextUnderline", 0, 0) != 0);
+    font.setStrikeOut(num(slot, "SetWatermarkTextStrikeout", 0, 0) != 0);
+    QPainterPath path;
+    const QFontMetricsF fm(font);
+    path.addText(0, fm.ascent(), font, QString::fromStdString(text));
+    p.save();
+    p.setOpacity(std::clamp(num(slot, "SetWatermarkTextAlpha", 0, 255), 0.0, 255.0) / 255.0);
+    p.translate(std::round(num(slot, "SetWatermarkTextPosition", 0, 0) * W),
+                std::round(num(slot, "SetWatermarkTextPosition", 1, 0) * H));
+    p.scale(num(slot, "SetWatermarkTextScale", 0, 100) / 100.0, num(slot, "SetWatermarkTextScale", 1, 100) / 100.0);
+    const QRectF box = path.boundingRect();
+    const double angle = num(slot, "SetWatermarkTextAngle", 0, 0);
+    if (angle != 0) {
+        p.translate(box.center());
+        p.rotate(angle);
+        p.translate(-box.center());
+    }
+    const auto colour = [&](const char* key, double def) { return QColor::fromRgba(QRgb(uint32_t(num(slot, key, 0, def)))); };
+    const double shadow = num(slot, "SetWatermarkTextShadowOffset", 0, 0) * k;
+    const QColor shadowColour = colour("SetWatermarkTextShadowColor", double(0x80000000u));
+    if (shadow != 0 && shadowColour.alpha() > 0) p.fillPath(path.translated(shadow, shadow), shadowColour);
+    const double outline = num(slot, "SetWatermarkTextOutlineSize", 0, 0) * k;
+    if (outline > 0) p.strokePath(path, QPen(colour("SetWatermarkTextOutlineColor", double(0xFF000000u)), outline * 2));
+    p.fillPath(path, colour("SetWatermarkTextColor", double(0xFFFFFFFFu)));
+    p.restore();
+}
+
+}  // namespace
+
+OverlayLayer buildOverlay(const EditModel& m, int W, int H) {
+    OverlayLayer layer;
+    if (W <= 0 || H <= 0) return layer;
+    std::vector<std::pair<int, size_t>> order;
+    for (size_t i = 0; i < m.watermarks.size(); ++i)
+        order.emplace_back(int(num(m.watermarks[i], "SetWatermarkImageLayer", 0, 0)), i);
+    std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    bool drawn = false;
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (auto& [layerNo, i] : order) {
+            const Slot& slot = m.watermarks[i];
+            const QImage src = slotImage(slot);
+            const bool topmost = num(slot, "SetWatermarkTextLayerTopmost", 0, 1) != 0;
+            if (!topmost) drawTextPart(p, slot, W, H);
+            if (!src.isNull()) {
+                drawImagePart(p, slot, src, W, H);
+                drawn = true;
+            }
+            if (topmost) drawTextPart(p, slot, W, H);
+            if (!str(slot, "SetWatermarkText").empty()) drawn = true;
+        }
+    }
+    if (!drawn) return layer;
+    layer.width = W;
+    layer.height = H;
+    layer.bgra.resize(size_t(W) * size_t(H) * 4);
+    layer.top = H;
+    layer.bottom = 0;
+    for (int y = 0; y < H; ++y) {
+        const uchar* row = img.constScanLine(y);
+        std::memcpy(layer.bgra.data() + size_t(y) * size_t(W) * 4, row, size_t(W) * 4);
+        bool any = false;
+        for (int x = 0; x < W && !any; ++x) any = row[x * 4 + 3] != 0;
+        if (any) {
+            layer.top = std::min(layer.top, y);
+            layer.bottom = y + 1;
+        }
+    }
+    return layer;
+}
+
+}  // namespace kx
