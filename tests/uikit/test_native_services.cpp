@@ -2,6 +2,7 @@
 #include "ZvMacosInterface.h"
 #include "ZvSystemServices.h"
 #include "ZvTestSupport.h"
+#include "KXLogFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,4 +128,20 @@ TEST_F(NativeServicesTest, WindowCallsWithoutNativeWindow)
     ZvMacosInterface::setWgtTopLevel(&w);
     EXPECT_EQ(nullptr, w.windowHandle() ? w.windowHandle()->transientParent() : nullptr);
     ZvMacosInterface::hideDock();
+}
+
+TEST_F(NativeServicesTest, RefusedPowerRequestLogsError)
+{
+    const bool wasEnabled = KXLogIsEnabled();
+    KXLogEnable(true);
+    ASSERT_TRUE(KXLogInit(homePath().toUtf8().constData(), "log.txt"));
+    ZvPower::setBackend([](ZvPower::Action) { return false; });
+    EXPECT_FALSE(QUiCommonInterface::sleepComputer());
+    ZvFileReveal::setBackend([](const QString&) { return false; });
+    QUiCommonInterface::showFileInFolder((homePath() + "/100% done.mp4").toStdString());
+    KXLogClose();
+    KXLogEnable(wasEnabled);
+    const QString log = zvtest::readFile(homePath() + "/log.txt");
+    EXPECT_TRUE(log.contains("Error: [System] suspend request failed")) << log.toStdString();
+    EXPECT_TRUE(log.contains("100% done.mp4")) << log.toStdString();
 }
