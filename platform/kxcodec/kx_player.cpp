@@ -73,8 +73,9 @@ struct Player : Object {
     int64_t audioEnd = INT64_MIN;  // end of the sound decoded so far
     bool eof = false;
     std::deque<AVFrame*> videoQueue;
-    AVFrame* current = nullptr;
-    int64_t currentPts = -1;
+    AVFrame* current = nullptr;  // worker-owned
+    std::atomic<int64_t> currentPts{-1};
+    std::atomic<bool> hasPicture{false};
 
     // Kind 2 output format, kind 1 output size.
     int pullChannels = 0, pullFormat = -1;
@@ -290,8 +291,9 @@ void clearQueues(Player* p) {
 void setCurrent(Player* p, AVFrame* f) {
     av_frame_free(&p->current);
     p->current = f;
-    p->currentPts = f ? ptsUs(p->fmt->streams[p->vIndex], f) : -1;
-    if (p->currentPts == INT64_MIN) p->currentPts = 0;
+    const int64_t t = f ? ptsUs(p->fmt->streams[p->vIndex], f) : -1;
+    p->currentPts = t == INT64_MIN ? 0 : t;
+    p->hasPicture = f != nullptr;
 }
 
 // Seeks and decodes the picture at the target: mode 0 the first picture at or after
@@ -324,7 +326,7 @@ void doSeek(Player* p, int64_t target, int mode) {
         }
         if (chosen) setCurrent(p, chosen);
         // Sound before the picture is not played.
-        const int64_t start = p->current ? p->currentPts : target;
+        const int64_t start = p->current ? p->currentPts.load() : target;
         std::lock_guard<std::mutex> lock(p->audioMutex);
         if (p->fifoValid && p->fifoPts < start) {
             const size_t drop = size_t((start - p->fifoPts) * p->outRate / 1000000) * size_t(p->outChannels);
@@ -332,7 +334,7 @@ void doSeek(Player* p, int64_t target, int mode) {
             p->fifo.erase(p->fifo.begin(), p->fifo.begin() + long(n));
             p->fifoPts += int64_t(n / size_t(std::max(1, p->outChannels))) * 1000000 / std::max(1, p->outRate);
         }
-        setClock(p, p->current ? p->currentPts : target);
+        setClock(p, p->current ? p->currentPts.load() : target);
     } else {
         setClock(p, target);
     }
@@ -579,6 +581,7 @@ void closeMedia(Player* p) {
     clearQueues(p);
     av_frame_free(&p->current);
     p->currentPts = -1;
+    p->hasPicture = false;
     avcodec_free_context(&p->vdec);
     avcodec_free_context(&p->adec);
     swr_free(&p->swr);
@@ -980,7 +983,7 @@ int PlayerFrameStep(KXCodecPlayerHandle h, int direction) {
 int PlayerKeyFrameStep(KXCodecPlayerHandle h, int direction) {
     Player* p = player(h);
     if (!p || !p->worker.joinable() || !direction) return 0;
-    const int64_t cur = std::max<int64_t>(0, p->currentPts);
+    const int64_t cur = std::max<int64_t>(0, p->currentPts.load());
     const int64_t target = direction > 0 ? cur + 2 * p->frameDur : std::max<int64_t>(0, cur - p->frameDur);
     post(p, [&](PendingRequest& r) { r.seek = true; r.seekTarget = target; r.seekMode = 1; r.show = true; }, true);
     return 1;
@@ -1071,7 +1074,7 @@ int PlayerShowVideoFrame(KXCodecPlayerHandle h) {
 int PlayerUpdateVideoFrame(KXCodecPlayerHandle h) {
     Player* p = player(h);
     if (!p || !p->worker.joinable()) return 0;
-    const int64_t t = std::max<int64_t>(0, p->currentPts);
+    const int64_t t = std::max<int64_t>(0, p->currentPts.load());
     post(p, [&](PendingRequest& r) { r.seek = true; r.seekTarget = t; r.seekMode = 0; r.show = true; }, false);
     return 1;
 }
@@ -1106,14 +1109,10 @@ unsigned char* PlayerCaptureVideoImage(KXCodecPlayerHandle h, uint32_t width, ui
     Picture pic;
     {
         std::lock_guard<std::mutex> lock(p->pictureMutex);
-        if (!p->hasRendered) {
-            // Nothing delivered yet: render the current picture now.
-            if (!p->current) return nullptr;
-        } else {
-            pic = p->rendered;
-        }
+        if (p->hasRendered) pic = p->rendered;
     }
-    if (pic.empty() && p->current && p->worker.joinable()) {
+    // Nothing delivered yet: have the worker render the current picture now.
+    if (pic.empty() && p->hasPicture && p->worker.joinable()) {
         post(p, [](PendingRequest& r) { r.show = true; }, true);
         std::lock_guard<std::mutex> lock(p->pictureMutex);
         pic = p->rendered;

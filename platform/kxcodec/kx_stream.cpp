@@ -242,19 +242,21 @@ using namespace kx;
 KXCodecStreamHandle kxreal::StreamOpenFile(const char* utf8Path, int mode) {
     if (!utf8Path || !*utf8Path) return nullptr;
     const bool write = mode == 1;
-    int fd = write ? ::open(utf8Path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
-                   : ::open(utf8Path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking open so that a pipe or device never hangs the caller; only regular
+    // files are accepted.
+    int fd = write ? ::open(utf8Path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644)
+                   : ::open(utf8Path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         logError("cannot open %s", utf8Path);
         return nullptr;
     }
-    if (!write) {
-        struct stat st;
-        if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            return nullptr;
-        }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        logError("not a regular file: %s", utf8Path);
+        ::close(fd);
+        return nullptr;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto* s = new Stream;
     s->kind = Stream::File;
     s->fd = fd;
