@@ -198,4 +198,15 @@ TEST(InputDisplay, MenuKeyboardNavigation)
     EXPECT_EQ(0, firstHits);
     EXPECT_EQ(1, secondHits);
     EXPECT_FALSE(menu.isVisible());
+
+    // A mouse click on an item triggers it too.
+    menu.popup(QPoint(150, 150));
+    pumpFor(300);
+    ASSERT_TRUE(menu.isVisible());
+    const QPoint item = menu.mapToGlobal(menu.actionGeometry(first).center());
+    xdotool({"mousemove", QString::number(item.x()), QString::number(item.y())});
+    xdotool({"click", "1"});
+    pumpFor(200);
+    EXPECT_EQ(1, firstHits);
+    EXPECT_FALSE(menu.isVisible());
 }
