@@ -1,0 +1,6 @@
+#include "VEHelper.h"
+
+zvtext::Utf32Buffer VEHelper::ConvertCharToUtft32(const char* text)
+{
+    return zvtext::utf8ToUtf32(text);
+}

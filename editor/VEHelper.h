@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Utf32Text.h"
+
+// Text conversions of the editor family.
+class VEHelper
+{
+public:
+    VEHelper() {}
+
+    // NUL-terminated UTF-32 copy of a NUL-terminated UTF-8 text, owned by the
+    // caller; null when the text is null or not valid UTF-8.
+    static zvtext::Utf32Buffer ConvertCharToUtft32(const char* text);
+};
