@@ -25,6 +25,16 @@ protected:
     }
 };
 
+template <typename Pred>
+bool waitUntil(Pred pred, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms)
+        QTest::qWait(5);
+    return pred();
+}
+
 void moveTo(QWidget& w, QPoint pos)
 {
     QMouseEvent e(QEvent::MouseMove, QPointF(pos), QPointF(w.mapToGlobal(pos)), Qt::NoButton, Qt::LeftButton,
@@ -229,9 +239,17 @@ TEST(Progress, UpdateIntervalThrottlesRepaints)
     // slow machine does not fail it).
     EXPECT_LE(p.paints, int(clock.elapsed() / 100) + 1);
     EXPECT_GE(p.paints, 1);
+    // Two changes in a row: the second one waits for the timer, which paints
+    // it once, two intervals after the last repaint.
+    p.setValue(11.0);
+    QCoreApplication::processEvents();
     int before = p.paints;
-    QTest::qWait(350);
-    EXPECT_EQ(before + 1, p.paints); // the last pending value is painted once
+    p.setValue(12.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(before, p.paints);
+    EXPECT_TRUE(waitUntil([&] { return p.paints > before; }));
+    QTest::qWait(250);
+    EXPECT_EQ(before + 1, p.paints);
     p.setUpdateInterval(0);
     p.setValue(50.0);
     QTest::qWait(20);
@@ -247,7 +265,7 @@ TEST(Spinner, TurnsAndStops)
     s.setAnimationDelay(10);
     s.startAnimation();
     EXPECT_TRUE(s.isAnimated());
-    QTRY_VERIFY(s.angle() >= 60);
+    EXPECT_TRUE(waitUntil([&] { return s.angle() >= 60; }));
     EXPECT_EQ(0, s.angle() % 30);
     s.stopAnimation();
     EXPECT_FALSE(s.isAnimated());
