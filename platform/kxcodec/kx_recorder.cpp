@@ -200,6 +200,7 @@ const AVCodec* findEncoder(int32_t id, const AVOutputFormat* of, bool video, uin
 AVPixelFormat pickPixFmt(const AVCodec* c) {
     if (c->id == AV_CODEC_ID_GIF) return AV_PIX_FMT_RGB8;
     if (c->id == AV_CODEC_ID_PRORES) return AV_PIX_FMT_YUV422P10LE;
+    if (c->id == AV_CODEC_ID_MJPEG) return AV_PIX_FMT_YUVJ420P;
     const AVPixelFormat* list = c->pix_fmts;
     if (!list) return AV_PIX_FMT_YUV420P;
     for (AVPixelFormat want : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P})
@@ -278,6 +279,7 @@ bool openVideoEncoder(Session& s, int srcW, int srcH) {
     ctx->framerate = v.rate;
     ctx->pix_fmt = pickPixFmt(v.codec);
     ctx->gop_size = std::max(1, int(2 * av_q2d(v.rate) + 0.5));
+    if (std::strcmp(s.fmt->oformat->name, "nut") == 0) ctx->gop_size = 1;  // frame dump: every picture a key frame
     ctx->sample_aspect_ratio = {1, 1};
     const int64_t ax = s.model.getInt("SetVideoAspectRatio", 0, 0), ay = s.model.getInt("SetVideoAspectRatio", 1, 0);
     if (ax > 0 && ay > 0)

@@ -1,0 +1,306 @@
+// The recorder writes real files: checked with ffprobe/ffmpeg from outside, and through the
+// engine interface on an injected clock.
+#include "KxTestMedia.h"
+#include "ZvTestSupport.h"
+#include "kx_recorder_testing.h"
+#include "kxcodec.h"
+#include "kxcodec_testing.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QString kxtool() { return zvtest::binDir() + "/kxtool"; }
+
+QJsonObject streamOf(const QJsonObject& probe, const QString& type) {
+    for (const auto& v : probe.value("streams").toArray())
+        if (v.toObject().value("codec_type").toString() == type) return v.toObject();
+    return {};
+}
+
+double durationOf(const QJsonObject& probe) { return probe.value("format").toObject().value("duration").toString().toDouble(); }
+
+// Drives a recorder on an injected clock.
+class RecorderRun {
+public:
+    RecorderRun() {
+        kxcodec_testing::setClock([this] { return now; });
+        rec = KXCodec_RecorderCreate(-1);
+        vf = KXCodec_FrameCreate();
+        af = KXCodec_FrameCreate();
+    }
+    ~RecorderRun() {
+        KXCodec_RecorderRelease(rec);
+        KXCodec_FrameRelease(vf);
+        KXCodec_FrameRelease(af);
+        kxcodec_testing::clearClock();
+    }
+    int start(const QString& path, const char* format, KXCodecConfigHandle cfg) {
+        KXCodecStreamHandle s = KXCodec_StreamOpenFile(path.toUtf8().constData(), 1);
+        const int ok = KXCodec_RecorderStart(rec, s, format, cfg);
+        KXCodec_ConfigRelease(cfg);
+        KXCodec_StreamRelease(s);
+        return ok;
+    }
+    // Pushes pictures and 1024-frame sound blocks for `us` microseconds of clock.
+    void run(int64_t us, float level = 0.0f, bool video = true) {
+        const int64_t end = now + us;
+        for (; now < end; now += 10000) {
+            if (video) {
+                pic.assign(size_t(w) * h * 4, 128);
+                KXCodec_FrameSetVideoFormat(vf, KX_PIX_BGRA);
+                KXCodec_FrameSetVideoSize(vf, uint32_t(w), uint32_t(h));
+                KXCodec_FrameSetVideoData(vf, 0, pic.data(), w * 4);
+                KXCodec_RecorderPushVideoFrame(rec, vf);
+                kxcodec_testing::recorderWaitIdle(rec);
+            }
+            while (captured * 1000000 / 44100 <= now - startClock) pushSound(level);
+        }
+    }
+    void pushSound(float level) {
+        std::vector<float> s(2048);
+        for (int i = 0; i < 1024; ++i) s[size_t(i) * 2] = s[size_t(i) * 2 + 1] = level * float(std::sin(i * 0.0627));
+        KXCodec_FrameSetSampleFormat(af, KX_SAMPLE_FLT);
+        KXCodec_FrameSetSampleRate(af, 44100);
+        KXCodec_FrameSetChannels(af, 2);
+        KXCodec_FrameSetAudioData(af, s.data(), 1024);
+        KXCodec_FrameSetTime(af, captured * 1000000 / 44100);
+        KXCodec_RecorderPushAudioFrame(rec, af);
+        captured += 1024;
+    }
+    static KXCodecConfigHandle config(int32_t v, int32_t a, uint32_t w, uint32_t h) {
+        KXCodecConfigHandle c = KXCodec_ConfigCreate();
+        KXCodec_ConfigSetVideoCodec(c, v);
+        KXCodec_ConfigSetAudioCodec(c, a);
+        KXCodec_ConfigSetVideoEncodeOption(c, 2);
+        KXCodec_ConfigSetVideoSize(c, w, h);
+        KXCodec_ConfigSetFrameRate(c, 25, 1);
+        KXCodec_ConfigSetAudioChannels(c, 2);
+        KXCodec_ConfigSetAudioSampleRate(c, 44100);
+        return c;
+    }
+
+    int64_t now = 5000000, startClock = 5000000, captured = 0;
+    int w = 160, h = 120;
+    std::vector<uint8_t> pic;
+    KXCodecRecorderHandle rec, vf, af;
+};
+
+class RecorderTest : public zvtest::TempHomeTest {
+protected:
+    void SetUp() override {
+        TempHomeTest::SetUp();
+        if (!zvtest::haveProgram("ffprobe") || !zvtest::haveProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString file(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(RecorderTest, RecordsH264AacMp4WithExactTiming) {
+    const QString out = file("r.mp4");
+    auto r = zvtest::run(kxtool(), {"record", "--seconds", "3", "--fps", "25", "--size", "1280x720", "--format", "mp4", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    auto c = zvtest::run("ffprobe", {"-v", "error", "-count_frames", "-print_format", "json", "-show_format", "-show_streams", out});
+    const QJsonObject probe = QJsonDocument::fromJson(c.out).object();
+    const QJsonObject v = streamOf(probe, "video"), a = streamOf(probe, "audio");
+    EXPECT_EQ(v.value("codec_name").toString(), "h264");
+    EXPECT_EQ(v.value("width").toInt(), 1280);
+    EXPECT_EQ(v.value("height").toInt(), 720);
+    EXPECT_EQ(v.value("nb_read_frames").toString().toInt(), 75);
+    EXPECT_EQ(a.value("codec_name").toString(), "aac");
+    EXPECT_EQ(a.value("sample_rate").toString(), "44100");
+    EXPECT_EQ(a.value("channels").toInt(), 2);
+    EXPECT_NEAR(durationOf(probe), 3.0, 0.04);
+}
+
+TEST_F(RecorderTest, FlashAndClickMeetAcrossAPause) {
+    const QString out = file("f.mp4");
+    auto r = zvtest::run(kxtool(), {"record", "--flash-at", "1.0", "--click-at", "1.0", "--pause", "1.5:2.0", "--seconds", "3",
+                                    "--size", "320x240", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_NEAR(durationOf(kxtest::ffprobe(out)), 2.5, 0.04);
+    auto v = zvtest::run("ffmpeg", {"-hide_banner", "-i", out, "-an", "-vf", "signalstats,metadata=print:key=lavfi.signalstats.YAVG",
+                                    "-f", "null", "-"});
+    // The white picture: the first frame whose mean luma is near full scale.
+    double white = -1, lastTime = -1;
+    for (const QString& line : QString::fromUtf8(v.err).split('\n')) {
+        auto m = QRegularExpression("pts_time:([0-9.]+)").match(line);
+        if (m.hasMatch()) lastTime = m.captured(1).toDouble();
+        auto y = QRegularExpression("YAVG=([0-9.]+)").match(line);
+        if (y.hasMatch() && y.captured(1).toDouble() > 200 && white < 0) white = lastTime;
+    }
+    auto a = zvtest::run("ffmpeg", {"-hide_banner", "-i", out, "-vn", "-af", "silencedetect=n=-40dB:d=0.01", "-f", "null", "-"});
+    auto m = QRegularExpression("silence_end: ([0-9.]+)").match(QString::fromUtf8(a.err));
+    ASSERT_TRUE(m.hasMatch()) << a.err.constData();
+    ASSERT_GE(white, 0);
+    EXPECT_NEAR(white, 1.0, 0.041);
+    EXPECT_NEAR(m.captured(1).toDouble(), white, 0.04);
+}
+
+TEST_F(RecorderTest, MatrixWritesEveryEncodableRowAndRefusesTheOthers) {
+    auto r = zvtest::run(kxtool(), {"record-matrix", dir.path()}, 120000);
+    EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+    int written = 0, refused = 0;
+    for (const QString& line : QString::fromUtf8(r.out).split('\n')) {
+        const QStringList f = line.split(' ');
+        if (f.value(0) == "written" && f.size() == 4) {
+            ++written;
+            const QJsonObject probe = kxtest::ffprobe(f[1]);
+            if (f[2] != "-") EXPECT_EQ(streamOf(probe, "video").value("codec_name").toString(), f[2]) << f[1].toStdString();
+            else EXPECT_TRUE(streamOf(probe, "video").isEmpty()) << f[1].toStdString();
+            if (f[3] != "-") EXPECT_EQ(streamOf(probe, "audio").value("codec_name").toString(), f[3]) << f[1].toStdString();
+        } else if (f.value(0) == "refused") {
+            ++refused;
+            EXPECT_FALSE(QFile::exists(f.value(1)));
+        } else if (!line.startsWith("frames") && !line.isEmpty()) {
+            ADD_FAILURE() << line.toStdString();
+        }
+    }
+    EXPECT_GE(written, 50);
+    EXPECT_EQ(refused, 6);
+}
+
+TEST_F(RecorderTest, CutGivesTwoCompleteFilesOnOneHandle) {
+    RecorderRun run;
+    ASSERT_EQ(run.start(file("a.mp4"), "mp4", RecorderRun::config(28, 86018, 160, 120)), 1);
+    EXPECT_EQ(KXCodec_RecorderGetState(run.rec), 1);
+    run.run(1000000, 0.2f);
+    EXPECT_EQ(KXCodec_RecorderStop(run.rec), 1);
+    EXPECT_EQ(KXCodec_RecorderClose(run.rec), 1);
+    EXPECT_EQ(KXCodec_RecorderGetRecordTime(run.rec), 1000000u);
+    ASSERT_EQ(run.start(file("b.mkv"), "matroska", RecorderRun::config(28, 86018, 160, 120)), 1);
+    run.run(600000, 0.2f);
+    EXPECT_EQ(KXCodec_RecorderStop(run.rec), 1);
+    EXPECT_EQ(KXCodec_RecorderGetState(run.rec), 0);
+    EXPECT_NEAR(durationOf(kxtest::ffprobe(file("a.mp4"))), 1.0, 0.04);
+    EXPECT_NEAR(durationOf(kxtest::ffprobe(file("b.mkv"))), 0.6, 0.04);
+    // Pictures pushed after the stop are refused.
+    EXPECT_EQ(KXCodec_RecorderPushVideoFrame(run.rec, run.vf), 0);
+}
+
+TEST_F(RecorderTest, UnwritableContainerFailsAndLeavesNoFile) {
+    RecorderRun run;
+    EXPECT_EQ(run.start(file("x.ape"), "ape", RecorderRun::config(-1, 65536, 0, 0)), 0);
+    EXPECT_FALSE(QFile::exists(file("x.ape")));
+    EXPECT_EQ(run.start(file("x.wmv"), "asf", RecorderRun::config(72, 86024, 160, 120)), 0);
+    EXPECT_FALSE(QFile::exists(file("x.wmv")));
+    EXPECT_EQ(KXCodec_RecorderGetState(run.rec), 0);
+}
+
+TEST_F(RecorderTest, LevelBlocksHaveTheDocumentedSize) {
+    for (int channels : {1, 2}) {
+        RecorderRun run;
+        KXCodec_RecorderSetDataChannels(run.rec, channels);
+        ASSERT_EQ(run.start(file(QString("l%1.m4a").arg(channels)), "mp4", RecorderRun::config(-1, 86018, 0, 0)), 1);
+        run.run(800000, 0.5f, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the encoder thread mixes on its own tick
+        KXCodecWaveData* b = KXCodec_RecorderGetAudioWaveData(run.rec, 1);
+        ASSERT_NE(b, nullptr);
+        uint32_t header, ch, count, bytes;
+        std::memcpy(&header, b, 4);
+        std::memcpy(&ch, b + 8, 4);
+        std::memcpy(&count, b + 12, 4);
+        std::memcpy(&bytes, b + 40, 4);
+        EXPECT_EQ(header, 44u);
+        EXPECT_EQ(int(ch), channels);
+        EXPECT_GT(count, 20u);
+        EXPECT_EQ(bytes, ch * count * 2);
+        EXPECT_EQ(KXCodec_WaveDataGetCount(b), int(count));
+        const auto* values = reinterpret_cast<const uint16_t*>(b + 44);
+        EXPECT_GT(*std::max_element(values, values + ch * count), 10000);  // the 0.5 tone
+        KXCodec_RecorderFreeAudioWaveData(run.rec, b);
+        EXPECT_EQ(KXCodec_RecorderGetAudioWaveData(run.rec, 1), nullptr);  // nothing new yet
+        KXCodec_RecorderStop(run.rec);
+    }
+}
+
+TEST_F(RecorderTest, MicrophoneTrackIsMixedIn) {
+    RecorderRun run;
+    KXCodecTrackHandle mic = KXCodec_TrackCreate(2);
+    KXCodecConfigHandle cfg = RecorderRun::config(-1, 65536, 0, 0);
+    KXCodec_ConfigSetAudioBackgroundCount(cfg, 2);
+    KXCodec_ConfigSetAudioBackgroundIndex(cfg, 0);
+    KXCodec_ConfigSetAudioBackgroundTrack(cfg, mic);
+    KXCodec_ConfigSetAudioBackgroundMixMode(cfg, 1);
+    ASSERT_EQ(run.start(file("mic.wav"), "wav", cfg), 1);
+    // The pushed system sound is silent; only the track carries a tone.
+    std::vector<float> tone(2048);
+    for (int i = 0; i < 1024; ++i) tone[size_t(i) * 2] = tone[size_t(i) * 2 + 1] = 0.5f * float(std::sin(i * 0.0627));
+    KXCodecFrameHandle f = KXCodec_FrameCreate();
+    int64_t micSamples = 0;
+    for (int step = 0; step < 100; ++step) {
+        run.run(10000, 0.0f, false);
+        while (micSamples * 1000000 / 44100 <= run.now - run.startClock) {
+            KXCodec_FrameSetSampleFormat(f, KX_SAMPLE_FLT);
+            KXCodec_FrameSetSampleRate(f, 44100);
+            KXCodec_FrameSetChannels(f, 2);
+            KXCodec_FrameSetAudioData(f, tone.data(), 1024);
+            KXCodec_FrameSetTime(f, micSamples * 1000000 / 44100);
+            KXCodec_TrackPushFrame(mic, f);
+            micSamples += 1024;
+        }
+    }
+    KXCodec_TrackRelease(mic);
+    KXCodec_FrameRelease(f);
+    EXPECT_EQ(KXCodec_RecorderStop(run.rec), 1);
+    auto a = zvtest::run("ffmpeg", {"-hide_banner", "-i", file("mic.wav"), "-af", "volumedetect", "-f", "null", "-"});
+    auto m = QRegularExpression("max_volume: (-?[0-9.]+) dB").match(QString::fromUtf8(a.err));
+    ASSERT_TRUE(m.hasMatch()) << a.err.constData();
+    EXPECT_GT(m.captured(1).toDouble(), -10.0);
+    EXPECT_NEAR(durationOf(kxtest::ffprobe(file("mic.wav"))), 1.0, 0.04);
+}
+
+TEST_F(RecorderTest, ClickSoundsOpenOnlyLocalFiles) {
+    RecorderRun run;
+    EXPECT_EQ(KXCodec_RecorderSetSoundFile(run.rec, "http://127.0.0.1:1/click.wav"), 0);
+    EXPECT_EQ(KXCodec_RecorderSetSoundFile(run.rec, dir.path().toUtf8().constData()), 0);
+    EXPECT_EQ(KXCodec_RecorderSetSoundFile(run.rec, "/dev/zero"), 0);
+    EXPECT_EQ(KXCodec_RecorderSetSoundFile(run.rec, file("missing.wav").toUtf8().constData()), 0);
+    // Nothing to play and no recording: refused quietly.
+    EXPECT_EQ(KXCodec_RecorderPlaySoundAt(run.rec, 0, 0), 0);
+}
+
+TEST_F(RecorderTest, WatermarkSlotPictureCoversTheFrame) {
+    // A memory PNG at size 1 x 1: red on the left half, transparent on the right.
+    QImage mask(64, 48, QImage::Format_ARGB32);
+    mask.fill(Qt::transparent);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 32; ++x) mask.setPixel(x, y, qRgba(255, 0, 0, 255));
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    mask.save(&buf, "PNG");
+    KXCodecConfigHandle cfg = RecorderRun::config(62, -1, 160, 120);  // PNG pictures keep colours exact
+    KXCodec_ConfigSetWatermarkCount(cfg, 2);
+    KXCodec_ConfigSetWatermarkIndex(cfg, 0);
+    KXCodecStreamHandle s = KXCodec_StreamCreateMemory(png.constData(), uint64_t(png.size()), 1);
+    KXCodec_ConfigSetWatermarkImageStream(cfg, s);
+    KXCodec_ConfigSetWatermarkImageSize(cfg, 1.0, 1.0);
+    KXCodec_StreamRelease(s);
+    RecorderRun run;
+    ASSERT_EQ(run.start(file("wm.mov"), "mov", cfg), 1);
+    run.run(200000);
+    ASSERT_EQ(KXCodec_RecorderStop(run.rec), 1);
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", file("wm.mov"), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    ASSERT_EQ(r.out.size(), 160 * 120 * 3);
+    const auto px = [&](int x, int y) { return QColor(uchar(r.out[(y * 160 + x) * 3]), uchar(r.out[(y * 160 + x) * 3 + 1]), uchar(r.out[(y * 160 + x) * 3 + 2])); };
+    EXPECT_EQ(px(20, 60), QColor(255, 0, 0));
+    EXPECT_EQ(px(140, 60), QColor(128, 128, 128));
+}
