@@ -1,0 +1,307 @@
+// Table, list and tab scroll views driven through the X server with xdotool.
+#include "IBaseChunk.h"
+#include "QBaseIconListDelegate.h"
+#include "QCheckHeaderView.h"
+#include "QDelegateControl.h"
+#include "QZVBaseStyleDelegate.h"
+#include "QZVCheckBox.h"
+#include "QZVListView.h"
+#include "QZVStyleButton.h"
+#include "QZVTabScrollView.h"
+#include "QZVTableView.h"
+#include "QZvDynamicModel.h"
+#include "ZvTestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolTip>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+void pumpFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+}
+
+void xdotool(const QStringList& args)
+{
+    zvtest::run("xdotool", args, 10000);
+    pumpFor(100);
+}
+
+void moveTo(const QPoint& p)
+{
+    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+}
+
+void showWindow(QWidget& w)
+{
+    w.show();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000 && !(w.windowHandle() && w.windowHandle()->isExposed()))
+        pumpFor(20);
+    pumpFor(200);
+    xdotool({"windowactivate", "--sync", QString::number(w.winId())});
+}
+
+struct Rows
+{
+    std::vector<std::unique_ptr<IBaseChunk>> owned;
+    std::vector<IBaseChunk*> rows;
+    explicit Rows(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            owned.push_back(std::make_unique<IBaseChunk>(false));
+            owned.back()->SetTitle("Recording " + std::to_string(i));
+            rows.push_back(owned.back().get());
+        }
+    }
+};
+
+template <typename Base> class TitledModel : public Base
+{
+public:
+    using Base::Base;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        IBaseChunk* c = this->chunkAt(index);
+        if (c && role == Qt::DisplayRole)
+            return QString::fromStdString(c->GetTitle()) + QString(" / %1").arg(index.column());
+        return Base::data(index, role);
+    }
+};
+
+// Counts the tool tips the view asks for.
+class CountingTable : public QZVTableView
+{
+public:
+    using QZVTableView::QZVTableView;
+    int asked = 0;
+
+protected:
+    QString showToolTipText(QModelIndex index) override
+    {
+        ++asked;
+        return QZVTableView::showToolTipText(index);
+    }
+};
+
+QImage solid(int w, int h, QColor c)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(c);
+    return img;
+}
+} // namespace
+
+TEST(ViewsDisplay, GalleryTableHoverToolTipAndHeaderCheck)
+{
+    ZV_REQUIRE_DISPLAY();
+    ZV_REQUIRE_PROGRAM("xdotool");
+    QTemporaryDir dir;
+    ASSERT_TRUE(solid(40, 56, QColor(60, 60, 60)).save(dir.path() + "/header.png"));
+    ASSERT_TRUE(solid(28, 28, QColor(0, 160, 0)).save(dir.path() + "/checked.png"));
+    ASSERT_TRUE(solid(28, 28, QColor(200, 200, 200)).save(dir.path() + "/unchecked.png"));
+    ASSERT_TRUE(solid(28, 28, QColor(0, 0, 160)).save(dir.path() + "/partial.png"));
+
+    Rows data(20);
+    TitledModel<QBaseDetailsModel> model;
+    model.setHeaderList({"Name", "Size", "Date"});
+    model.setDatas(&data.rows);
+    const QColor hover(200, 40, 40), plain(20, 20, 80);
+    model.setHoverBgColor(hover, Qt::white);
+    model.setItemBgColor(plain, plain);
+
+    QWidget host;
+    host.setGeometry(150, 150, 480, 420);
+    auto* view = new CountingTable(&host);
+    view->setGeometry(0, 0, 480, 420);
+    auto* header = new QCheckHeaderView(Qt::Horizontal, view);
+    view->setHorizontalHeader(header);
+    view->setModel(&model);
+    QZVBaseStyleDelegate delegate;
+    delegate.setDrawBottomLine(false);
+    view->setItemDelegate(&delegate);
+    view->setSourceModel(&model);
+    view->setStyleDelegate(&delegate);
+    ASSERT_TRUE(header->setBackgroundImage(dir.path() + "/header.png"));
+    header->setCheckImage(dir.path() + "/unchecked.png", dir.path() + "/checked.png", dir.path() + "/partial.png");
+    header->setTristate(true);
+    header->OnStateChanged(1);
+    ASSERT_EQ(Qt::PartiallyChecked, header->getCheckState());
+    view->SetToolTipShowTime(400);
+    view->SetToolTip(true);
+    showWindow(host);
+
+    // Hovering row 3 paints row 3, and only it, in the hover colour.
+    const QRect row3 = view->visualRect(model.index(3, 2));
+    moveTo(view->viewport()->mapToGlobal(QPoint(row3.right() - 4, row3.center().y())));
+    pumpFor(150);
+    EXPECT_EQ(3, view->hoverRow());
+    const QImage shot = view->viewport()->grab().toImage();
+    const int x = row3.right() - 2;
+    for (int r = 0; r < 10; ++r) {
+        const QRect cell = view->visualRect(model.index(r, 2));
+        const QColor c = shot.pixelColor(int(x * shot.devicePixelRatio()),
+                                         int(cell.center().y() * shot.devicePixelRatio()));
+        EXPECT_EQ(r == 3 ? hover : plain, c) << "row " << r;
+    }
+
+    // The tool tip comes after the rest and is not asked for again in the same cell.
+    pumpFor(700);
+    EXPECT_EQ(1, view->asked);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ("Recording 3 / 2", QToolTip::text());
+    moveTo(view->viewport()->mapToGlobal(QPoint(row3.right() - 12, row3.center().y() + 2)));
+    pumpFor(700);
+    EXPECT_EQ(1, view->asked);
+    // Another cell hides it and starts the delay again.
+    const QRect row5 = view->visualRect(model.index(5, 1));
+    moveTo(view->viewport()->mapToGlobal(row5.center()));
+    pumpFor(150);
+    EXPECT_EQ(1, view->asked);
+    pumpFor(700);
+    EXPECT_EQ(2, view->asked);
+    EXPECT_EQ("Recording 5 / 1", QToolTip::text());
+
+    // The select-all box: a click from partial checks, the next unchecks.
+    QSignalSpy checks(header, &QCheckHeaderView::checkChange);
+    QZVCheckBox* box = header->checkBox();
+    const QPoint boxCentre = box->mapToGlobal(box->rect().center());
+    moveTo(boxCentre);
+    xdotool({"click", "1"});
+    EXPECT_EQ(Qt::Checked, header->getCheckState());
+    xdotool({"click", "1"});
+    EXPECT_EQ(Qt::Unchecked, header->getCheckState());
+    xdotool({"click", "1"});
+    EXPECT_EQ(Qt::Checked, header->getCheckState());
+    ASSERT_EQ(3, checks.count());
+    EXPECT_TRUE(checks.at(0).at(0).toBool());
+    EXPECT_FALSE(checks.at(1).at(0).toBool());
+    EXPECT_TRUE(checks.at(2).at(0).toBool());
+}
+
+namespace {
+class FixedTileDelegate : public QBaseIconListDelegate
+{
+public:
+    using QBaseIconListDelegate::QBaseIconListDelegate;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(100, 80); }
+};
+} // namespace
+
+TEST(ViewsDisplay, ListFetchesInBatchesAndTileButtonsNeedOneTile)
+{
+    ZV_REQUIRE_DISPLAY();
+    ZV_REQUIRE_PROGRAM("xdotool");
+    Rows data(250);
+    TitledModel<QZvDynamicModel> model;
+    model.setHeaderList({"Name"});
+    QSignalSpy populated(&model, &QZvDynamicModel::numberPopulated);
+
+    QWidget host;
+    host.setGeometry(200, 120, 440, 360);
+    auto* view = new QZVListView(&host);
+    view->setGeometry(0, 0, 440, 360);
+    view->setSpacing(0);
+    view->setMovement(QListView::Static);
+    view->setModel(&model);
+    FixedTileDelegate delegate;
+    view->setItemDelegate(&delegate);
+    view->setSourceModel(&model);
+    view->setStyleDelegate(&delegate);
+    QZVStyleButton button;
+    QImage strip(320, 40, QImage::Format_ARGB32);
+    strip.fill(Qt::darkCyan);
+    QImage none;
+    button.setButtonImage(strip, none, false);
+    button.setPos(QPoint(30, 30));
+    QDelegateControl group(0);
+    group.addButton(&button);
+    group.setHoverShow(false);
+    delegate.addButtonWidget(&group);
+    QSignalSpy clicks(&delegate, &QBaseIconListDelegate::clickWidgt);
+
+    model.setDatas(&data.rows);
+    showWindow(host);
+    EXPECT_EQ(100, model.rowCount());
+    QScrollBar* bar = view->verticalScrollBar();
+    for (int i = 0; i < 10 && model.rowCount() < 250; ++i) {
+        bar->setValue(bar->maximum());
+        pumpFor(150);
+    }
+    EXPECT_EQ(250, model.rowCount());
+    ASSERT_EQ(3, populated.count());
+    EXPECT_EQ(100, populated.at(0).at(0).toInt());
+    EXPECT_EQ(100, populated.at(1).at(0).toInt());
+    EXPECT_EQ(50, populated.at(2).at(0).toInt());
+
+    bar->setValue(0);
+    pumpFor(150);
+    const QRect tile0 = view->visualRect(model.index(0, 0));
+    const QRect tile1 = view->visualRect(model.index(1, 0));
+    ASSERT_EQ(QSize(100, 80), tile0.size());
+    auto buttonCentre = [&](const QRect& tile) {
+        return view->viewport()->mapToGlobal(tile.topLeft() + QPoint(30 + 20, 30 + 10));
+    };
+    // Pressed on tile 0's button, released over tile 1's: nothing is clicked.
+    moveTo(buttonCentre(tile0));
+    xdotool({"mousedown", "1"});
+    moveTo(buttonCentre(tile1) - QPoint(10, 0));
+    moveTo(buttonCentre(tile1));
+    xdotool({"mouseup", "1"});
+    EXPECT_EQ(0, clicks.count());
+    EXPECT_EQ(1, button.getBtnState());
+    // A press and release on one tile's button clicks it.
+    xdotool({"click", "1"});
+    ASSERT_EQ(1, clicks.count());
+    EXPECT_EQ(1, clicks.at(0).at(0).value<QModelIndex>().row());
+    EXPECT_EQ(1, view->hoverRow());
+}
+
+TEST(ViewsDisplay, TabClickScrollsToItsPage)
+{
+    ZV_REQUIRE_DISPLAY();
+    ZV_REQUIRE_PROGRAM("xdotool");
+    QZVTabScrollView view(true);
+    view.setGeometry(250, 200, 600, 350);
+    view.setItemPreviewHeight(20);
+    QList<QWidget*> pages;
+    for (int h : {300, 200, 400}) {
+        auto* page = new QWidget();
+        page->setFixedHeight(h);
+        pages.append(page);
+        view.addItem(QString("Page %1").arg(pages.size()), QString(), page);
+    }
+    view.refreshPresetWgt();
+    QSignalSpy pageChanges(&view, &QZVTabScrollView::emitCurrentWgtChange);
+    showWindow(view);
+    QWidget* tab2 = view.tabAreaWgt()->getItemWgt(2);
+    ASSERT_TRUE(tab2);
+    moveTo(tab2->mapToGlobal(tab2->rect().center()));
+    xdotool({"click", "1"});
+    QScrollBar* bar = view.contentAreaWgt()->scrollArea()->verticalScrollBar();
+    EXPECT_EQ(480, bar->value());
+    EXPECT_EQ(2, view.tabAreaWgt()->getCurrentIndex());
+    ASSERT_GE(pageChanges.count(), 1);
+    EXPECT_EQ(pages[2], pageChanges.last().at(0).value<QWidget*>());
+    // Scrolling by hand moves the tab.
+    bar->setValue(285);
+    EXPECT_EQ(1, view.tabAreaWgt()->getCurrentIndex());
+    bar->setValue(270);
+    EXPECT_EQ(0, view.tabAreaWgt()->getCurrentIndex());
+}
