@@ -520,6 +520,10 @@ int kxreal::TrackPushFrame(KXCodecTrackHandle h, KXCodecFrameHandle fh) {
     if (!it.frame) return 0;
     it.timeUs = f->timeUs;
     it.frame->pts = f->timeUs;
+    int64_t end = f->timeUs;
+    if (it.frame->sample_rate > 0 && it.frame->nb_samples > 0) end += int64_t(it.frame->nb_samples) * 1000000 / it.frame->sample_rate;
+    for (int64_t seen = t->maxEndUs.load(); end > seen && !t->maxEndUs.compare_exchange_weak(seen, end);) {
+    }
     for (int p = 0; p < AV_NUM_DATA_POINTERS && it.frame->buf[p]; ++p) it.bytes += it.frame->buf[p]->size;
     return pushItem(t, it, false);
 }

@@ -118,6 +118,7 @@ struct Track : Object {
     };
     std::atomic<int> refs{1};
     int kind = 0;
+    std::atomic<int64_t> maxEndUs{INT64_MIN};  // latest end time pushed
     std::mutex m;
     std::condition_variable cv;
     std::deque<Item> queue;

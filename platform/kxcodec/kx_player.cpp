@@ -59,6 +59,9 @@ struct Player : Object {
     std::string path;
     Stream* stream = nullptr;
     Track* track = nullptr;  // kind 1
+    Track* vSrc = nullptr;   // kind -10241
+    Track* aSrc = nullptr;
+    bool trackMode = false;
     AVFormatContext* fmt = nullptr;
     AVIOContext* io = nullptr;
     int vIndex = -1, aIndex = -1;
@@ -129,6 +132,18 @@ int64_t ptsUs(const AVStream* st, const AVFrame* f) {
     if (st->start_time != AV_NOPTS_VALUE) us -= av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
     return us;
 }
+
+// Presentation time of a decoded or pushed frame, microseconds from the media start.
+int64_t framePts(Player* p, const AVFrame* f, bool video) {
+    if (p->trackMode) {
+        if (f->pts == AV_NOPTS_VALUE) return INT64_MIN;
+        const Track* t = video ? p->vSrc : p->aSrc;
+        return f->pts - (t && t->startUs > 0 ? t->startUs : 0);
+    }
+    return ptsUs(p->fmt->streams[video ? p->vIndex : p->aIndex], f);
+}
+
+bool hasSource(const Player* p) { return p->fmt || p->trackMode; }
 
 // ---- settings ----
 EditModel settingsCopy(Player* p) {
@@ -201,8 +216,17 @@ void deliver(Player* p, bool originalToo) {
 
 // ---- decoding ----
 void pushAudio(Player* p, AVFrame* f) {
-    const AVStream* st = p->fmt->streams[p->aIndex];
-    const int64_t pts = ptsUs(st, f);
+    const int64_t pts = framePts(p, f, false);
+    if (p->trackMode && !p->swr && p->outChannels > 0) {
+        // Pushed sound is converted from whatever format its first block has.
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, p->outChannels);
+        if (swr_alloc_set_opts2(&p->swr, &outLayout, AV_SAMPLE_FMT_FLT, p->outRate, &f->ch_layout, AVSampleFormat(f->format),
+                                f->sample_rate > 0 ? f->sample_rate : p->outRate, 0, nullptr) < 0 ||
+            swr_init(p->swr) < 0)
+            swr_free(&p->swr);
+        av_channel_layout_uninit(&outLayout);
+    }
     if (!p->swr) return;
     const int maxOut = swr_get_out_samples(p->swr, f->nb_samples) + 32;
     std::vector<float> buf(size_t(maxOut) * p->outChannels);
@@ -239,8 +263,38 @@ void receiveFrames(Player* p, AVCodecContext* dec, bool video) {
     av_frame_free(&f);
 }
 
+// Takes what live tracks hold; false when nothing arrived (or both ended).
+bool readTracks(Player* p) {
+    bool got = false;
+    if (p->vSrc && p->videoQueue.size() < 3) {
+        Track::Item it;
+        if (p->vSrc->pop(it, p->vSrc->live ? 0 : 20)) {
+            if (it.frame) {
+                p->videoQueue.push_back(it.frame);
+                it.frame = nullptr;
+            }
+            freeItem(it);
+            got = true;
+        }
+    }
+    if (p->aSrc) {
+        Track::Item it;
+        if (p->aSrc->pop(it, p->vSrc || p->aSrc->live ? 0 : 20)) {
+            if (it.frame) pushAudio(p, it.frame);
+            freeItem(it);
+            got = true;
+        }
+    }
+    if ((!p->vSrc || p->vSrc->atEnd()) && (!p->aSrc || p->aSrc->atEnd())) {
+        p->eof = true;
+        return false;
+    }
+    return got;
+}
+
 // Reads and decodes one packet; false at the end of the media (decoders drained).
 bool readOne(Player* p) {
+    if (p->trackMode) return !p->eof && readTracks(p);
     if (p->eof || !p->fmt) return false;
     AVPacket* pkt = av_packet_alloc();
     const int r = av_read_frame(p->fmt, pkt);
@@ -291,7 +345,7 @@ void clearQueues(Player* p) {
 void setCurrent(Player* p, AVFrame* f) {
     av_frame_free(&p->current);
     p->current = f;
-    const int64_t t = f ? ptsUs(p->fmt->streams[p->vIndex], f) : -1;
+    const int64_t t = f ? framePts(p, f, true) : -1;
     p->currentPts = t == INT64_MIN ? 0 : t;
     p->hasPicture = f != nullptr;
 }
@@ -299,27 +353,35 @@ void setCurrent(Player* p, AVFrame* f) {
 // Seeks and decodes the picture at the target: mode 0 the first picture at or after
 // it (or the last one before the end), mode 1 the key frame at or before it.
 void doSeek(Player* p, int64_t target, int mode) {
-    if (!p->fmt) return;
+    if (!hasSource(p)) return;
     target = std::max<int64_t>(0, target);
-    const int si = p->vIndex >= 0 ? p->vIndex : p->aIndex;
-    const AVStream* st = p->fmt->streams[si];
-    int64_t ts = av_rescale_q(target, AV_TIME_BASE_Q, st->time_base);
-    if (st->start_time != AV_NOPTS_VALUE) ts += st->start_time;
-    if (av_seek_frame(p->fmt, si, ts, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(p->fmt, -1, 0, AVSEEK_FLAG_BACKWARD);
-    if (p->vdec) avcodec_flush_buffers(p->vdec);
-    if (p->adec) avcodec_flush_buffers(p->adec);
-    if (p->swr) swr_init(p->swr);
-    clearQueues(p);
-    p->eof = false;
+    if (p->trackMode) {
+        // The application refills the tracks from their seek callbacks.
+        clearQueues(p);
+        p->eof = false;
+        if (p->vSrc) p->vSrc->seekTo(uint64_t(target));
+        if (p->aSrc) p->aSrc->seekTo(uint64_t(target));
+    } else {
+        const int si = p->vIndex >= 0 ? p->vIndex : p->aIndex;
+        const AVStream* st = p->fmt->streams[si];
+        int64_t ts = av_rescale_q(target, AV_TIME_BASE_Q, st->time_base);
+        if (st->start_time != AV_NOPTS_VALUE) ts += st->start_time;
+        if (av_seek_frame(p->fmt, si, ts, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(p->fmt, -1, 0, AVSEEK_FLAG_BACKWARD);
+        if (p->vdec) avcodec_flush_buffers(p->vdec);
+        if (p->adec) avcodec_flush_buffers(p->adec);
+        if (p->swr) swr_init(p->swr);
+        clearQueues(p);
+        p->eof = false;
+    }
     if (p->vIndex >= 0) {
         AVFrame* chosen = nullptr;
         while (true) {
-            while (p->videoQueue.empty() && readOne(p)) {
-            }
+            for (int wait = 0; p->videoQueue.empty() && !p->eof && wait < (p->trackMode ? 50 : 1000000); ++wait)
+                if (!readOne(p) && !p->trackMode) break;
             if (p->videoQueue.empty()) break;
             AVFrame* f = p->videoQueue.front();
             p->videoQueue.pop_front();
-            const int64_t t = ptsUs(st, f);
+            const int64_t t = framePts(p, f, true);
             av_frame_free(&chosen);
             chosen = f;
             if (mode != 0 || t == INT64_MIN || t + p->frameDur / 2 >= target) break;
@@ -342,10 +404,10 @@ void doSeek(Player* p, int64_t target, int mode) {
 
 // One picture forward (+1) or back (-1); false when there is none.
 bool doStep(Player* p, int direction) {
-    if (!p->fmt || p->vIndex < 0) return false;
+    if (!hasSource(p) || p->vIndex < 0) return false;
     if (direction > 0) {
-        while (p->videoQueue.empty() && readOne(p)) {
-        }
+        for (int wait = 0; p->videoQueue.empty() && !p->eof && wait < (p->trackMode ? 50 : 1000000); ++wait)
+            if (!readOne(p) && !p->trackMode) break;
         if (p->videoQueue.empty()) return false;
         AVFrame* f = p->videoQueue.front();
         p->videoQueue.pop_front();
@@ -355,6 +417,10 @@ bool doStep(Player* p, int direction) {
     }
     const int64_t cur = p->currentPts;
     if (cur <= 0) return false;
+    if (p->trackMode) {
+        doSeek(p, cur - p->frameDur, 0);
+        return p->currentPts < cur;
+    }
     // Decode forward from the key frame before and keep the last picture before the current one.
     const AVStream* st = p->fmt->streams[p->vIndex];
     int64_t ts = av_rescale_q(std::max<int64_t>(0, cur - p->frameDur), AV_TIME_BASE_Q, st->time_base);
@@ -370,7 +436,7 @@ bool doStep(Player* p, int direction) {
         }
         if (p->videoQueue.empty()) break;
         AVFrame* f = p->videoQueue.front();
-        if (ptsUs(st, f) >= cur) break;
+        if (framePts(p, f, true) >= cur) break;
         p->videoQueue.pop_front();
         av_frame_free(&last);
         last = f;
@@ -428,14 +494,13 @@ bool playRound(Player* p) {
     const int64_t clock = clockNow(p);
     if (!p->soundActive) consumeAudioUpTo(p, clock);
     if (!p->videoQueue.empty()) {
-        const AVStream* st = p->fmt->streams[p->vIndex];
         AVFrame* f = p->videoQueue.front();
-        int64_t t = ptsUs(st, f);
+        int64_t t = framePts(p, f, true);
         if (t == INT64_MIN || t <= clock) {
             p->videoQueue.pop_front();
             // Late pictures are dropped, except the newest one due.
             while (!p->videoQueue.empty()) {
-                const int64_t nt = ptsUs(st, p->videoQueue.front());
+                const int64_t nt = framePts(p, p->videoQueue.front(), true);
                 if (nt == INT64_MIN || nt > clock || clock - t < 2 * p->frameDur) break;
                 av_frame_free(&f);
                 f = p->videoQueue.front();
@@ -591,6 +656,10 @@ void closeMedia(Player* p) {
     p->stream = nullptr;
     trackUnref(p->track);
     p->track = nullptr;
+    trackUnref(p->vSrc);
+    trackUnref(p->aSrc);
+    p->vSrc = p->aSrc = nullptr;
+    p->trackMode = false;
     p->path.clear();
     p->vIndex = p->aIndex = -1;
     p->eof = false;
@@ -833,9 +902,48 @@ int PlayerOpenTrack(KXCodecPlayerHandle h, KXCodecTrackHandle t, uint32_t width,
     return 1;
 }
 
-int PlayerOpenTracks(KXCodecPlayerHandle, KXCodecTrackHandle, KXCodecTrackHandle, KXCodecTrackHandle, uint32_t, uint32_t,
-                     uint32_t, uint32_t) {
-    return 0;  // live-track playback is not available yet
+int PlayerOpenTracks(KXCodecPlayerHandle h, KXCodecTrackHandle video, KXCodecTrackHandle audio, KXCodecTrackHandle,
+                     uint32_t width, uint32_t height, uint32_t, uint32_t) {
+    Player* p = player(h);
+    Track* v = as<Track>(video, FamTrack);
+    Track* a = as<Track>(audio, FamTrack);
+    if (!p || (!v && !a) || p->kind == KX_PLAYER_PIPELINE || p->kind == KX_PLAYER_PULL_AUDIO) return 0;
+    std::lock_guard<std::mutex> openLock(p->openMutex);
+    closeMedia(p);
+    p->trackMode = true;
+    p->vSrc = trackRef(v);
+    p->aSrc = trackRef(a);
+    p->vIndex = v ? 0 : -1;
+    p->aIndex = a ? 1 : -1;
+    p->openW = width && height ? width & ~1u : 0;
+    p->openH = width && height ? height & ~1u : 0;
+    p->rotation = p->flip = 0;
+    const int64_t num = settingInt(p, "SetPreviewParamC", 0);
+    if (num > 0) {
+        std::lock_guard<std::mutex> lock(p->settingsMutex);
+        const int64_t den = std::max<int64_t>(1, p->model.getInt("SetPreviewParamC", 1, 1));
+        p->frameDur = std::max<int64_t>(1000, 1000000 * den / num);
+    }
+    if (a) {
+        std::lock_guard<std::mutex> lock(a->m);
+        p->outRate = a->sampleRate ? int(a->sampleRate) : 44100;
+        p->outChannels = std::clamp(int(a->channels ? a->channels : 2), 1, 2);
+    }
+    // The first picture, when the application has pushed one already.
+    if (v) {
+        for (int wait = 0; p->videoQueue.empty() && !p->eof && wait < 10; ++wait) readTracks(p);
+        if (!p->videoQueue.empty()) {
+            AVFrame* f = p->videoQueue.front();
+            p->videoQueue.pop_front();
+            setCurrent(p, f);
+        }
+    }
+    setClock(p, 0);
+    p->state.store(Paused);
+    if (p->kind != KX_PLAYER_SILENT && a) p->soundActive = p->sound.open(p->outRate, p->outChannels, "playback");
+    p->worker = std::thread(workerLoop, p);
+    if (p->soundActive) p->soundThread = std::thread(soundLoop, p);
+    return 1;
 }
 
 int PlayerClose(KXCodecPlayerHandle h) {
@@ -1010,12 +1118,22 @@ int PlayerCanSeek(KXCodecPlayerHandle h) {
     Player* p = player(h);
     return p && p->fmt && p->fmt->pb && (p->fmt->pb->seekable & AVIO_SEEKABLE_NORMAL) ? 1 : 0;
 }
-int PlayerHasVideo(KXCodecPlayerHandle h) { Player* p = player(h); return p && p->fmt && p->vIndex >= 0 ? 1 : 0; }
-int PlayerHasAudio(KXCodecPlayerHandle h) { Player* p = player(h); return p && p->fmt && p->aIndex >= 0 ? 1 : 0; }
-uint64_t PlayerGetDuration(KXCodecPlayerHandle h) { Player* p = player(h); return p ? uint64_t(p->durationUs) : 0; }
+int PlayerHasVideo(KXCodecPlayerHandle h) { Player* p = player(h); return p && hasSource(p) && p->vIndex >= 0 ? 1 : 0; }
+int PlayerHasAudio(KXCodecPlayerHandle h) { Player* p = player(h); return p && hasSource(p) && p->aIndex >= 0 ? 1 : 0; }
+uint64_t PlayerGetDuration(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p) return 0;
+    if (p->trackMode) {
+        int64_t end = 0;
+        for (const Track* t : {p->vSrc, p->aSrc})
+            if (t && t->maxEndUs.load() != INT64_MIN) end = std::max(end, t->maxEndUs.load() - std::max<int64_t>(0, t->startUs));
+        return uint64_t(end);
+    }
+    return uint64_t(p->durationUs);
+}
 uint64_t PlayerGetPlayTime(KXCodecPlayerHandle h) {
     Player* p = player(h);
-    if (!p || !p->fmt) return 0;
+    if (!p || !hasSource(p)) return 0;
     return uint64_t(std::max<int64_t>(0, clockNow(p)));
 }
 uint64_t PlayerGetVideoTime(KXCodecPlayerHandle h) {

@@ -341,3 +341,72 @@ TEST_F(PlayerFixture, SettingsBatchesApplyTogether) {
     EXPECT_EQ(seen.sizes[1], QSize(180, 320)) << "cropped to a quarter, then turned";
     KXCodec_PlayerRelease(p);
 }
+
+namespace {
+
+// Fills a video track from a given time: 25 pictures a second up to 2 s, then the end mark.
+struct TrackFeeder {
+    KXCodecTrackHandle track = KXCodec_TrackCreate(1);
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(32 * 18 * 4);
+    std::atomic<int> seeks{0};
+    std::atomic<uint64_t> lastSeek{0};
+    void fill(int64_t from) {
+        KXCodecFrameHandle f = KXCodec_FrameCreate();
+        KXCodec_FrameSetVideoFormat(f, 30);
+        KXCodec_FrameSetVideoSize(f, 32, 18);
+        for (int64_t t = from / 40000 * 40000; t < 2000000; t += 40000) {
+            std::fill(pixels.begin(), pixels.end(), uint8_t(t / 40000));
+            KXCodec_FrameSetVideoData(f, 0, pixels.data(), 32 * 4);
+            KXCodec_FrameSetTime(f, t);
+            KXCodec_TrackPushFrame(track, f);
+        }
+        KXCodec_FrameSetVideoData(f, 0, nullptr, 0);
+        KXCodec_TrackPushFrame(track, f);
+        KXCodec_FrameRelease(f);
+    }
+    static uint32_t onSeek(void* user, uint64_t t) {
+        auto* self = static_cast<TrackFeeder*>(user);
+        ++self->seeks;
+        self->lastSeek = t;
+        self->fill(int64_t(t));
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(PlayerFixture, TrackPlayerPlaysPushedPicturesAndSeeksThroughTheCallback) {
+    TrackFeeder feeder;
+    KXCodec_TrackSetSeekCallback(feeder.track, TrackFeeder::onSeek, &feeder);
+    feeder.fill(0);
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-10241);
+    Seen seen;
+    KXCodec_PlayerSetVideoFrameHandle(p, record, &seen);
+    ASSERT_EQ(KXCodec_PlayerOpenTracks(p, feeder.track, nullptr, nullptr, 0, 0, 0, 0), 1);
+    EXPECT_EQ(KXCodec_PlayerHasVideo(p), 1);
+    EXPECT_EQ(KXCodec_PlayerGetDuration(p), 1960000u);
+    KXCodec_PlayerShowVideoFrame(p);
+    ASSERT_TRUE(waitFor([&] { return seen.calls.load() == 1; }, 2000));
+    EXPECT_EQ(seen.times[0], 0);
+    EXPECT_EQ(seen.sizes[0], QSize(32, 18));
+
+    KXCodec_PlayerSeek(p, 1000000);
+    EXPECT_EQ(feeder.seeks.load(), 1);
+    EXPECT_EQ(feeder.lastSeek.load(), 1000000u);
+    KXCodec_PlayerShowVideoFrame(p);
+    ASSERT_TRUE(waitFor([&] { return seen.calls.load() == 2; }, 2000));
+    EXPECT_EQ(seen.times[1], 1000000);
+
+    KXCodec_PlayerPlay(p);
+    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }, 3000));
+    {
+        std::lock_guard<std::mutex> lock(seen.m);
+        EXPECT_GE(seen.calls.load(), 20);
+        EXPECT_EQ(seen.times.back(), 1960000);
+    }
+    KXCodec_PlayerStop(p);
+    EXPECT_EQ(feeder.seeks.load(), 2) << "stopping rewinds through the callback";
+    KXCodec_PlayerClose(p);
+    KXCodec_PlayerRelease(p);
+    KXCodec_TrackRelease(feeder.track);
+}
