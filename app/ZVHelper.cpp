@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -49,7 +50,8 @@ struct Parts
 Parts split(unsigned long long us)
 {
     // Milliseconds in a 32-bit count, as the other time texts keep them.
-    const qint32 ms = qint32(double(us) / 1000.0);
+    // Held in a 32-bit count; longer times stop at its largest value.
+    const qint32 ms = qint32(std::min(double(us) / 1000.0, 2147483647.0));
     return {ms, ms / 3600000, (ms / 60000) % 60, (ms / 1000) % 60};
 }
 

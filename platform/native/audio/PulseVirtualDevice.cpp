@@ -1,0 +1,241 @@
+#include "PulseVirtualDevice.h"
+
+#include "KXLogFile.h"
+#include "PulseSourceList.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace zvaudio {
+
+const char* const kVirtualSinkName = "zv_dozozed_aruvud";
+const char* const kVirtualSourceName = "zv_dozozed_aruvud_input";
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A connection to the user's sound server whose operations run to their end
+// on the calling thread, each bounded by the connection's deadline.
+class PulseSession {
+public:
+    explicit PulseSession(int timeoutMs) : m_deadline(Clock::now() + std::chrono::milliseconds(timeoutMs)) {
+        m_loop = pa_mainloop_new();
+        if (m_loop) m_ctx = pa_context_new(pa_mainloop_get_api(m_loop), "zenvora-virtual-device");
+    }
+    ~PulseSession() {
+        if (m_ctx) {
+            pa_context_disconnect(m_ctx);
+            pa_context_unref(m_ctx);
+        }
+        if (m_loop) pa_mainloop_free(m_loop);
+    }
+
+    bool connect() {
+        if (!m_ctx || pa_context_connect(m_ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+        return runUntil([this] {
+            const pa_context_state_t st = pa_context_get_state(m_ctx);
+            return st == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(st);
+        }) && pa_context_get_state(m_ctx) == PA_CONTEXT_READY;
+    }
+
+    // Runs the loop until done() or the deadline; false on the deadline or a
+    // broken connection.
+    bool runUntil(const std::function<bool()>& done) {
+        while (!done()) {
+            if (Clock::now() >= m_deadline) return false;
+            if (pa_mainloop_prepare(m_loop, 20 * 1000) < 0 || pa_mainloop_poll(m_loop) < 0 ||
+                pa_mainloop_dispatch(m_loop) < 0)
+                return false;
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_ctx))) return done();
+        }
+        return true;
+    }
+
+    bool finish(pa_operation* op, const bool& done) {
+        if (!op) return false;
+        const bool ok = runUntil([&] { return done; });
+        if (!ok) pa_operation_cancel(op);
+        pa_operation_unref(op);
+        return ok;
+    }
+
+    pa_context* ctx() const { return m_ctx; }
+
+private:
+    pa_mainloop* m_loop = nullptr;
+    pa_context* m_ctx = nullptr;
+    Clock::time_point m_deadline;
+};
+
+struct Module {
+    uint32_t index = 0;
+    std::string name;
+    std::string argument;
+};
+
+struct Snapshot {
+    bool done = false;
+    std::vector<Module> modules;
+    std::string defaultSink;
+    bool sinkExists = false;
+    bool sourceExists = false;
+};
+
+bool mentions(const Module& m, const char* what) { return m.argument.find(what) != std::string::npos; }
+
+bool snapshot(PulseSession& s, Snapshot* snap) {
+    snap->done = false;
+    bool ok = s.finish(pa_context_get_module_info_list(
+                           s.ctx(),
+                           [](pa_context*, const pa_module_info* i, int eol, void* u) {
+                               auto* sn = static_cast<Snapshot*>(u);
+                               if (eol != 0) {
+                                   sn->done = true;
+                                   return;
+                               }
+                               sn->modules.push_back({i->index, i->name ? i->name : "", i->argument ? i->argument : ""});
+                           },
+                           snap),
+                       snap->done);
+    snap->done = false;
+    ok = ok && s.finish(pa_context_get_server_info(
+                            s.ctx(),
+                            [](pa_context*, const pa_server_info* i, void* u) {
+                                auto* sn = static_cast<Snapshot*>(u);
+                                sn->defaultSink = i && i->default_sink_name ? i->default_sink_name : "";
+                                sn->done = true;
+                            },
+                            snap),
+                        snap->done);
+    snap->done = false;
+    ok = ok && s.finish(pa_context_get_sink_info_by_name(
+                            s.ctx(), kVirtualSinkName,
+                            [](pa_context*, const pa_sink_info* i, int eol, void* u) {
+                                auto* sn = static_cast<Snapshot*>(u);
+                                if (eol == 0 && i) sn->sinkExists = true;
+                                if (eol != 0) sn->done = true;
+                            },
+                            snap),
+                        snap->done);
+    snap->done = false;
+    ok = ok && s.finish(pa_context_get_source_info_by_name(
+                            s.ctx(), kVirtualSourceName,
+                            [](pa_context*, const pa_source_info* i, int eol, void* u) {
+                                auto* sn = static_cast<Snapshot*>(u);
+                                if (eol == 0 && i) sn->sourceExists = true;
+                                if (eol != 0) sn->done = true;
+                            },
+                            snap),
+                        snap->done);
+    return ok;
+}
+
+std::string monitorName() { return std::string(kVirtualSinkName) + ".monitor"; }
+
+bool hasLoopback(const Snapshot& snap) {
+    const std::string arg = "source=" + monitorName();
+    for (const Module& m : snap.modules)
+        if (m.name == "module-loopback" && mentions(m, arg.c_str())) return true;
+    return false;
+}
+
+struct LoadResult {
+    bool done = false;
+    uint32_t index = PA_INVALID_INDEX;
+};
+
+bool loadModule(PulseSession& s, const char* name, const std::string& args) {
+    LoadResult r;
+    const bool ran = s.finish(pa_context_load_module(
+                                  s.ctx(), name, args.c_str(),
+                                  [](pa_context*, uint32_t idx, void* u) {
+                                      auto* lr = static_cast<LoadResult*>(u);
+                                      lr->index = idx;
+                                      lr->done = true;
+                                  },
+                                  &r),
+                              r.done);
+    if (!ran || r.index == PA_INVALID_INDEX) {
+        KXLog("Error: [Audio] could not load %s: %s", name, pa_strerror(pa_context_errno(s.ctx())));
+        return false;
+    }
+    KXLog("[Audio] loaded %s (module %u)", name, r.index);
+    return true;
+}
+
+std::string describedAs() { return std::string("'device.description=\"") + kVirtualDeviceName + "\"'"; }
+
+}  // namespace
+
+VirtualDeviceState queryVirtualDevice(int timeoutMs) {
+    VirtualDeviceState st;
+    PulseSession s(timeoutMs);
+    Snapshot snap;
+    if (!s.connect() || !snapshot(s, &snap)) return st;
+    st.serverAnswered = true;
+    st.sink = snap.sinkExists;
+    st.source = snap.sourceExists;
+    st.loopback = hasLoopback(snap);
+    return st;
+}
+
+bool ensureVirtualDevice(int timeoutMs) {
+    PulseSession s(timeoutMs);
+    Snapshot snap;
+    if (!s.connect() || !snapshot(s, &snap)) {
+        KXLog("Error: [Audio] no sound server for the virtual device");
+        return false;
+    }
+    const std::string realOutput = snap.defaultSink;
+    if (!snap.sinkExists &&
+        !loadModule(s, "module-null-sink",
+                    std::string("sink_name=") + kVirtualSinkName + " sink_properties=" + describedAs()))
+        return false;
+    if (!snap.sourceExists &&
+        !loadModule(s, "module-remap-source",
+                    "master=" + monitorName() + " source_name=" + kVirtualSourceName +
+                        " source_properties=" + describedAs()))
+        return false;
+    // Forward to the real output; never into the device itself.
+    if (!hasLoopback(snap) && !realOutput.empty() && realOutput != kVirtualSinkName)
+        loadModule(s, "module-loopback", "source=" + monitorName() + " sink=" + realOutput +
+                                             " source_dont_move=true latency_msec=60");
+    Snapshot after;
+    return snapshot(s, &after) && after.sinkExists && after.sourceExists;
+}
+
+bool removeVirtualDevice(int timeoutMs) {
+    PulseSession s(timeoutMs);
+    Snapshot snap;
+    if (!s.connect() || !snapshot(s, &snap)) return false;
+    bool ok = true;
+    // Dependents first: the loopback and the remapped source, then the sink.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Module& m : snap.modules) {
+            const bool dependent = (m.name == "module-loopback" || m.name == "module-remap-source") &&
+                                   mentions(m, monitorName().c_str());
+            const bool sink = m.name == "module-null-sink" &&
+                              mentions(m, (std::string("sink_name=") + kVirtualSinkName).c_str());
+            if ((pass == 0 && !dependent) || (pass == 1 && !sink)) continue;
+            bool done = false;
+            struct Ctx { bool* done; bool ok; } c{&done, false};
+            ok = s.finish(pa_context_unload_module(
+                              s.ctx(), m.index,
+                              [](pa_context*, int success, void* u) {
+                                  auto* cc = static_cast<Ctx*>(u);
+                                  cc->ok = success != 0;
+                                  *cc->done = true;
+                              },
+                              &c),
+                          done) && c.ok && ok;
+        }
+    }
+    return ok;
+}
+
+}  // namespace zvaudio
