@@ -65,10 +65,11 @@ QString QVeAnyUtiliy::splitStringline(QString text, QFont& font, int width)
                 else
                     next += ' ' + words[i];
             }
-            // The last character of the text leaves nothing to wrap: no empty
-            // trailing line.
-            if (tail.isEmpty() && words.size() == 1)
+            // A cut that leaves nothing to wrap still ends with its line break.
+            if (tail.isEmpty() && words.size() == 1) {
+                lines << QString();
                 break;
+            }
             rest = next;
             continue;
         }

@@ -140,7 +140,7 @@ TEST(CommonUtils, WrappingTerminates)
     const QString text = "one two three";
     EXPECT_EQ(text, QUiAnyUtiliy::splitStringline(text, font, 10000));
     const QString narrow = QUiAnyUtiliy::splitStringline("abc", font, -5);
-    EXPECT_TRUE(narrow.startsWith("a\nb\nc")) << narrow.toStdString();
+    EXPECT_EQ("a\nb\nc\n", narrow);
 }
 
 class AutoStart : public zvtest::TempHomeTest

@@ -80,10 +80,10 @@ TEST(KitUtilities, SplitZeroAndNegativeWidthEnd)
     QFont f("DejaVu Sans", 12);
     // Width 0: one character per line; a negative width behaves the same and
     // must not loop forever.
-    EXPECT_EQ(QString("a\nb\nc"), QVeAnyUtiliy::splitStringline("abc", f, 0));
-    EXPECT_EQ(QString("a\nb\nc"), QVeAnyUtiliy::splitStringline("abc", f, -5));
+    EXPECT_EQ(QString("a\nb\nc\n"), QVeAnyUtiliy::splitStringline("abc", f, 0));
+    EXPECT_EQ(QString("a\nb\nc\n"), QVeAnyUtiliy::splitStringline("abc", f, -5));
     EXPECT_EQ(QString(), QVeAnyUtiliy::splitStringline("", f, -1));
-    EXPECT_EQ(QString("a\nb"), QVeAnyUtiliy::splitStringline("a b", f, 0));
+    EXPECT_EQ(QString("a\nb\n"), QVeAnyUtiliy::splitStringline("a b", f, 0));
 }
 
 TEST(KitUtilities, ResourcePathBesideBinFolder)
