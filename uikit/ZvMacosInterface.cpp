@@ -1,5 +1,7 @@
 #include "ZvMacosInterface.h"
 
+#include "Utf32Text.h"
+
 #include "ZvNativeWindow.h"
 
 #include <QGuiApplication>
@@ -75,8 +77,8 @@ void ZvMacosInterface::hideDock() {}
 
 char* ZvMacosInterface::ConvertCharToUtft32(char* utf8)
 {
-    thread_local QVector<uint> buffer;
-    buffer = QString::fromUtf8(utf8 ? utf8 : "").toUcs4();
-    buffer.append(0);
-    return reinterpret_cast<char*>(buffer.data());
+    // Like a pool-owned result: valid until the next call on this thread.
+    thread_local zvtext::Utf32Buffer buffer;
+    buffer = zvtext::utf8ToUtf32(utf8);
+    return reinterpret_cast<char*>(buffer.get());
 }

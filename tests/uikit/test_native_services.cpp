@@ -113,6 +113,8 @@ TEST_F(NativeServicesTest, SmallServices)
     EXPECT_EQ(0xE9u, u[1]);
     EXPECT_EQ(0x1F3A5u, u[2]);
     EXPECT_EQ(0u, u[3]);
+    char bad[] = "a\xc3";
+    EXPECT_EQ(nullptr, ZvMacosInterface::ConvertCharToUtft32(bad));
 }
 
 TEST_F(NativeServicesTest, WindowCallsWithoutNativeWindow)
