@@ -9,6 +9,7 @@ Prints its port on the first line of standard output, then serves:
   /stall        sends headers and a few bytes, then waits without data
   /file         200 with 1000 bytes; a Range request gets 206 with the rest
   /hits?path=/x how many requests reached /x
+  /max          the most /hello requests that were in progress at once
 """
 import cgi
 import io
@@ -21,6 +22,7 @@ from urllib.parse import parse_qs, urlparse
 
 hits = {}
 lock = threading.Lock()
+inflight = [0, 0]  # now, most at once
 FILE = bytes(range(250)) * 4
 
 
@@ -51,8 +53,16 @@ class Handler(BaseHTTPRequestHandler):
                 n = hits.get(q.get("path", [""])[0], 0)
             return self.send(200, str(n).encode())
         self.count(u.path)
+        if u.path == "/max":
+            with lock:
+                return self.send(200, str(inflight[1]).encode())
         if u.path == "/hello":
+            with lock:
+                inflight[0] += 1
+                inflight[1] = max(inflight[1], inflight[0])
             time.sleep(int(q.get("delay", ["0"])[0]) / 1000.0)
+            with lock:
+                inflight[0] -= 1
             return self.send(200, b"hello")
         if u.path == "/missing":
             return self.send(404, b"<html>not here</html>", "text/html")

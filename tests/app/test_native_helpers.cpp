@@ -102,6 +102,25 @@ TEST(ZVHelperProbe, RealVideoHasDurationAndFirstPicture)
     EXPECT_EQ(cover.size(), QSize(160, 120));
 }
 
+TEST(ZVHelperProbe, CoverArtComesBeforeTheFirstPicture)
+{
+    ZV_REQUIRE_PROGRAM("ffmpeg");
+    QTemporaryDir dir;
+    QImage red(32, 24, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(dir.filePath("cover.png")));
+    const QString mp3 = dir.filePath("song.mp3");
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-i", dir.filePath("cover.png"),
+                                    "-map", "0:a", "-map", "1:v", "-c:a", "libmp3lame", "-c:v", "png",
+                                    "-disposition:v:0", "attached_pic", "-id3v2_version", "3", mp3});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(ZVHelper::hasVedeoOrAudio(mp3));
+    const QImage cover = ZVHelper::getCoverImage(mp3);
+    ASSERT_FALSE(cover.isNull());
+    EXPECT_EQ(cover.size(), QSize(32, 24));
+    EXPECT_EQ(cover.pixelColor(5, 5), QColor(255, 0, 0));
+}
+
 // ---- native helpers ----
 
 TEST(ZvCommonInterfaceTest, Utf32ConversionOwnsItsBufferAndRejectsInvalidText)
@@ -594,6 +613,16 @@ TEST_F(HttpTest, DownloadsResumeTheirOwnPartAndStalledOnesRetryThreeTimes)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("stall.bin")));
     m_http->setTimeouts(15000, 60000, 15000);
     EXPECT_EQ(hits("/stall"), 4) << "the first try and three retries";
+}
+
+TEST_F(HttpTest, AtMostFiveRequestsRunAtOnce)
+{
+    for (int i = 0; i < 8; ++i)
+        m_http->requestWithURLString(url("/hello?delay=400"), {}, {{"reqid", QString("r%1").arg(i)}});
+    EXPECT_EQ(m_http->queuedCount(), 8);
+    ASSERT_TRUE(waitFor([&] { return m_rec.reports.size() == 8; }, 10000));
+    EXPECT_EQ(m_rec.started.size(), 8);
+    EXPECT_EQ(QString::fromUtf8(m_http->syncRequestWithURLString(url("/max"), {}, {})).toInt(), 5);
 }
 
 TEST_F(HttpTest, CancelledRequestsAreNotReported)
