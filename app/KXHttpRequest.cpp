@@ -85,7 +85,7 @@ const QVariantMap* KXHttpRequest::hasRequestTask(const QString& taskId) const
     if (taskId.isEmpty())
         return nullptr;
     for (KXHttpTask* t : m_tasks)
-        if (!t->done && t->reqid == taskId)
+        if (!t->done && !t->sync && t->reqid == taskId)
             return &t->userInfo;
     return nullptr;
 }

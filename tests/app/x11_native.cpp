@@ -54,6 +54,15 @@ TEST(NativePointer, PositionButtonsAndCursorImage)
 {
     ZV_REQUIRE_DISPLAY();
     ZV_REQUIRE_PROGRAM("xdotool");
+    // Presses land on a window of ours, never on the desktop (whose menus
+    // would open).
+    QWidget target;
+    target.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    target.setGeometry(100, 30, 200, 100);
+    target.show();
+    ASSERT_TRUE(waitFor([&] { return target.isVisible(); }));
+    QThread::msleep(200);
+    QCoreApplication::processEvents();
     xdo({"mousemove", "123", "45"});
     EXPECT_EQ(ZvCommonInterface::getMousePoint(), QPoint(123, 45));
     EXPECT_FALSE(ZvCommonInterface::mouseIsPressed());
