@@ -125,6 +125,8 @@ struct Player : Object {
 
 Player* player(void* h) { return as<Player>(h, FamPlayer); }
 
+bool onWorker(const Player* p) { return p->worker.joinable() && p->worker.get_id() == std::this_thread::get_id(); }
+
 int64_t ptsUs(const AVStream* st, const AVFrame* f) {
     const int64_t t = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
     if (t == AV_NOPTS_VALUE) return INT64_MIN;
@@ -550,8 +552,6 @@ void workerLoop(Player* p) {
             if (r.show || (r.step && produced)) deliver(p, true);
             lk.lock();
             p->doneSerial = serial;
-            p->req.step = produced ? 1 : 0;  // answer for a waiting FrameStep
-            p->req.step = 0;
             p->cv.notify_all();
             continue;
         }
@@ -685,11 +685,13 @@ uint64_t post(Player* p, const std::function<void(PendingRequest&)>& fill, bool 
     fill(p->req);
     const uint64_t serial = ++p->reqSerial;
     p->cv.notify_all();
-    if (wait) waitDone(p, lk, serial);
+    // A call from inside a callback runs on the worker: it is handled after the callback returns.
+    if (wait && !onWorker(p)) waitDone(p, lk, serial);
     return serial;
 }
 
 int openSource(Player* p, Stream* s, const char* name, uint32_t width, uint32_t height) {
+    if (onWorker(p)) return 0;  // not from inside its own callback
     std::lock_guard<std::mutex> openLock(p->openMutex);
     closeMedia(p);
     if (!s || openAborted()) return 0;
@@ -776,6 +778,11 @@ struct HookInstaller {
 } gHookInstaller;
 
 void releasePlayer(Player* p) {
+    if (onWorker(p)) {
+        // Released from inside its own callback: finish on a helper thread, which can join the worker.
+        std::thread([p] { releasePlayer(p); }).detach();
+        return;
+    }
     {
         std::lock_guard<std::mutex> openLock(p->openMutex);
         closeMedia(p);
@@ -948,7 +955,7 @@ int PlayerOpenTracks(KXCodecPlayerHandle h, KXCodecTrackHandle video, KXCodecTra
 
 int PlayerClose(KXCodecPlayerHandle h) {
     Player* p = player(h);
-    if (!p) return 0;
+    if (!p || onWorker(p)) return 0;  // not from inside its own callback
     std::lock_guard<std::mutex> openLock(p->openMutex);
     closeMedia(p);
     return 1;

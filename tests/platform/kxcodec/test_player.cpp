@@ -219,6 +219,29 @@ TEST_F(PlayerFixture, ReleaseJoinsAndUnregisteringStopsCallbacks) {
     }
 }
 
+namespace {
+struct SelfRelease {
+    KXCodecPlayerHandle player = nullptr;
+    std::atomic<int> calls{0};
+    static uint32_t onFrame(void* user, void*) {
+        auto* self = static_cast<SelfRelease*>(user);
+        if (++self->calls == 3) KXCodec_PlayerRelease(self->player);
+        return 1;
+    }
+};
+}  // namespace
+
+TEST_F(PlayerFixture, ReleaseFromInsideItsOwnCallback) {
+    KX_REQUIRE_FFMPEG();
+    SelfRelease self;
+    self.player = KXCodec_PlayerCreate(-3);
+    KXCodec_PlayerSetVideoFrameHandle(self.player, SelfRelease::onFrame, &self);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(self.player, kxtest::sampleMp4().toUtf8().constData(), 0, 0, 0, 0), 1);
+    KXCodec_PlayerPlay(self.player);
+    EXPECT_TRUE(waitFor([&] { return kxcodec_testing::liveObjects("Player") == 0; }, 3000));
+    EXPECT_EQ(self.calls.load(), 3);
+}
+
 TEST_F(PlayerFixture, BadFilesFailOnceAndQuickly) {
     KX_REQUIRE_FFMPEG();
     QTemporaryDir dir;
