@@ -183,9 +183,8 @@ TEST(ZvCommonInterfaceTest, WritableFolderTestUsesAFreeNameAndLeavesNothing)
 
     QDir(folder).mkdir("ro");
     QFile::setPermissions(folder + "ro", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(folder + "ro").isWritable())
-        GTEST_SKIP() << "running as root: folder permissions are not enforced";
-    EXPECT_FALSE(ZvCommonInterface::isWritableDir(folder + "ro/"));
+    // As root the permissions are not enforced and the folder is writable.
+    EXPECT_EQ(ZvCommonInterface::isWritableDir(folder + "ro/"), QFileInfo(folder + "ro").isWritable());
     EXPECT_TRUE(QDir(folder + "ro").entryList(QDir::Files).isEmpty());
 }
 
