@@ -1,0 +1,563 @@
+#include "QZVSDComboBox.h"
+
+#include "QZVBaseButton.h"
+
+#include <QAbstractItemView>
+#include <QFile>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+// ---- QComboBoxItemDelegate ----------------------------------------------------
+
+struct QComboBoxItemDelegate::Private
+{
+    int itemHeight = 25;
+    QColor itemBg;
+    QColor itemHover;
+    QColor itemHoverText;
+    QColor itemText;
+    bool showSelect = false;
+    int currentRow = 0;
+    QRect iconLocation = QRect(5, -1, 20, 20);
+    bool followIcon = true;
+};
+
+QComboBoxItemDelegate::QComboBoxItemDelegate(QObject* parent) : QBaseIconListDelegate(parent), d(new Private) {}
+
+QComboBoxItemDelegate::~QComboBoxItemDelegate()
+{
+    delete d;
+}
+
+void QComboBoxItemDelegate::setItemHeight(int height)
+{
+    if (height >= 0)
+        d->itemHeight = height;
+}
+
+int QComboBoxItemDelegate::itemHeight() const { return d->itemHeight; }
+void QComboBoxItemDelegate::setItemBgColor(QColor color) { d->itemBg = color; }
+void QComboBoxItemDelegate::setItemTextColor(QColor color) { d->itemText = color; }
+void QComboBoxItemDelegate::setItemHoverColor(QColor color) { d->itemHover = color; }
+void QComboBoxItemDelegate::setItemHoverTextColor(QColor color) { d->itemHoverText = color; }
+void QComboBoxItemDelegate::setShowItemSelectColor(bool show) { d->showSelect = show; }
+void QComboBoxItemDelegate::setIconLocation(QRect rect) { d->iconLocation = rect; }
+void QComboBoxItemDelegate::setTextDrawFollowIcon(bool follow) { d->followIcon = follow; }
+int QComboBoxItemDelegate::currentRow() const { return d->currentRow; }
+void QComboBoxItemDelegate::changeIndex(int row) { d->currentRow = row; }
+
+void QComboBoxItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt(option);
+    opt.state &= ~QStyle::State_HasFocus;
+    painter->save();
+    DrawBackground(painter, opt, index);
+    drawImage(painter, opt, index);
+    drawItemText(painter, opt, index);
+    painter->restore();
+}
+
+QSize QComboBoxItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.isValid())
+        return QSize(100, d->itemHeight);
+    return QStyledItemDelegate::sizeHint(option, index);
+}
+
+QImage QComboBoxItemDelegate::getDrawImage(const QModelIndex& index) const
+{
+    if (index.isValid() && index.model()) {
+        const QVariant value = index.data(Qt::DecorationRole);
+        if (value.canConvert<QIcon>()) {
+            const QIcon icon = value.value<QIcon>();
+            if (!icon.isNull()) {
+                const QList<QSize> sizes = icon.availableSizes();
+                const QSize size = sizes.isEmpty() ? d->iconLocation.size() * 2 : sizes.last();
+                const QImage image = icon.pixmap(size).toImage();
+                if (!image.isNull())
+                    return image;
+            }
+        }
+    }
+    return QBaseIconListDelegate::getDrawImage(index);
+}
+
+QRect QComboBoxItemDelegate::getImgDrawRect(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    QRect r = d->iconLocation.translated(option.rect.topLeft());
+    if (d->iconLocation.y() == -1) {
+        const int h = d->iconLocation.bottom() + 2;
+        r.moveTop(option.rect.top() + (option.rect.height() - 2 - d->iconLocation.bottom()) / 2);
+        r.setHeight(h);
+    }
+    return r;
+}
+
+QColor QComboBoxItemDelegate::itemBgColor(const QModelIndex& index) const
+{
+    if (d->showSelect && index.isValid() && index.row() == d->currentRow)
+        return getSelectedBackgroundColor();
+    return d->itemBg;
+}
+
+void QComboBoxItemDelegate::DrawItemBackground(QPainter* painter, const QStyleOptionViewItem& option,
+                                               const QModelIndex& index) const
+{
+    if (!painter || !d->showSelect || !index.isValid())
+        return;
+    if ((option.state & QStyle::State_Selected) && index.row() != d->currentRow)
+        painter->fillRect(itemBgRect(option, index), d->itemHover);
+}
+
+void QComboBoxItemDelegate::drawImage(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
+{
+    QBaseIconListDelegate::drawImage(painter, option, index);
+}
+
+void QComboBoxItemDelegate::DrawCheckbox(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const {}
+
+void QComboBoxItemDelegate::drawItemText(QPainter* painter, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const
+{
+    if (!painter || !index.isValid() || !index.model())
+        return;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return;
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    const QFont font = option.widget ? option.widget->font() : option.font;
+    painter->setFont(font);
+    const bool selected = option.state & QStyle::State_Selected;
+    QColor pen = selected ? getSelectedTextColor() : d->itemText;
+    if (d->showSelect) {
+        if (index.row() == d->currentRow)
+            pen = getSelectedTextColor();
+        else if (selected)
+            pen = d->itemHoverText;
+    }
+    painter->setPen(pen);
+    const QMargins m = drawTextMargins();
+    QRect r = option.rect;
+    r.setLeft(r.left() + m.left());
+    r.setTop(r.top() + m.top());
+    r.setRight(r.right() - m.right());
+    r.setBottom(r.bottom() - m.bottom());
+    if (d->followIcon && !getDrawImage(index).isNull()) {
+        const QRect icon = getImgDrawRect(option, index);
+        r.setLeft(r.left() + icon.left() + icon.right() + 1);
+    }
+    const QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, qMax(0, r.width()));
+    painter->drawText(r, int(getAlignment()), elided);
+}
+
+// ---- QZVComboboxStyle ---------------------------------------------------------
+
+QZVComboboxStyle::QZVComboboxStyle(QStyle* base) : QProxyStyle(base) {}
+QZVComboboxStyle::~QZVComboboxStyle() = default;
+
+void QZVComboboxStyle::setItemWidth(int width) { m_itemWidth = width; }
+int QZVComboboxStyle::itemWidth() const { return m_itemWidth; }
+
+void QZVComboboxStyle::setViewBorder(int width, QColor color)
+{
+    m_borderWidth = width;
+    m_borderColor = color;
+}
+
+int QZVComboboxStyle::viewBorderWidth() const { return m_borderWidth; }
+QColor QZVComboboxStyle::viewBorderColor() const { return m_borderColor; }
+
+void QZVComboboxStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                     const QWidget* widget) const
+{
+    if (element == QStyle::PE_Frame && option && painter) {
+        painter->save();
+        painter->fillRect(option->rect, m_borderColor);
+        painter->restore();
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void QZVComboboxStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                   const QWidget* widget) const
+{
+    if (element == QStyle::CE_ShapedFrame && option && painter) {
+        painter->fillRect(option->rect, m_borderColor);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QRect QZVComboboxStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
+{
+    return QProxyStyle::subElementRect(element, option, widget);
+}
+
+QSize QZVComboboxStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                         const QWidget* widget) const
+{
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
+}
+
+QRect QZVComboboxStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sc,
+                                       const QWidget* widget) const
+{
+    if (control == QStyle::CC_ComboBox && sc == QStyle::SC_ComboBoxListBoxPopup && option)
+        return QRect(0, 0, qMax(option->rect.width(), m_itemWidth), option->rect.height());
+    return QProxyStyle::subControlRect(control, option, sc, widget);
+}
+
+int QZVComboboxStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    switch (metric) {
+    case QStyle::PM_MenuHMargin:
+    case QStyle::PM_MenuVMargin:
+        return 0;
+    case QStyle::PM_ComboBoxFrameWidth:
+        return 10;
+    default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+}
+
+int QZVComboboxStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                                QStyleHintReturn* returnData) const
+{
+    if (hint == QStyle::SH_ComboBox_Popup)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+// ---- QZVComboBoxModel ---------------------------------------------------------
+
+QZVComboBoxModel::QZVComboBoxModel(QObject* parent) : QStandardItemModel(parent) {}
+QZVComboBoxModel::QZVComboBoxModel(int rows, int columns, QObject* parent) : QStandardItemModel(rows, columns, parent)
+{
+}
+
+QVariant QZVComboBoxModel::data(const QModelIndex& index, int role) const
+{
+    if (index.isValid()) {
+        if (role == Qt::ForegroundRole)
+            return QBrush(Qt::black);
+        if (role == Qt::BackgroundRole)
+            return QBrush(Qt::white);
+    }
+    return QStandardItemModel::data(index, role);
+}
+
+// ---- QZVSDComboBox ------------------------------------------------------------
+
+struct QZVSDComboBox::Private
+{
+    QString styleSheet;
+    qint16 btnLeft = -1, btnTop = -1, btnRight = 0, btnBottom = 0;
+    QZVBaseButton* button = nullptr;
+    bool keepButtonSize = true;
+    QColor faceText = QColor(0, 0, 0);
+    QColor faceDisabledText = QColor(0, 0, 0);
+    QComboBoxItemDelegate* delegate = nullptr;
+    QZVComboboxStyle* style = nullptr;
+};
+
+QZVSDComboBox::QZVSDComboBox(QWidget* parent) : QComboBox(parent), QZVBaseRectImageDraw(this), d(new Private)
+{
+    d->delegate = new QComboBoxItemDelegate(this);
+    d->delegate->setItemBgColor(QColor(255, 255, 255));
+    d->delegate->setSelectedBackgroundColor(QColor(0, 125, 215));
+    setItemTextColor(QColor(0, 0, 0), QColor(255, 255, 255));
+    d->delegate->setFont(font());
+    setItemDelegate(d->delegate);
+
+    d->style = new QZVComboboxStyle();
+    setStyle(d->style);
+
+    connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), d->delegate,
+            &QComboBoxItemDelegate::changeIndex);
+    connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int i) { drawTextChange(itemText(i)); });
+    InitMacStyle();
+}
+
+QZVSDComboBox::~QZVSDComboBox()
+{
+    setItemDelegate(nullptr);
+    delete d->delegate;
+    setStyle(nullptr);
+    delete d->style;
+    delete d->button;
+    delete d;
+}
+
+void QZVSDComboBox::InitMacStyle()
+{
+    QComboBox::setEditable(true);
+    if (lineEdit())
+        lineEdit()->hide();
+    QComboBox::setEditable(false);
+    if (view())
+        view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void QZVSDComboBox::setBackgroundImage(QString path)
+{
+    if (!QZVBaseRectImageDraw::setBackgroundImage(path))
+        return;
+    d->styleSheet += "QComboBox {background-color:transparent;border:none}";
+    d->styleSheet += "QComboBox QAbstractItemView{background-color:transparent;}";
+    setStyleSheet(d->styleSheet);
+}
+
+QString QZVSDComboBox::assembledStyleSheet() const { return d->styleSheet; }
+void QZVSDComboBox::setBtnMode(bool on) { QZVBaseRectImageDraw::setBtnMode(on); }
+bool QZVSDComboBox::isBtnMode() const { return QZVBaseRectImageDraw::isBtnMode(); }
+void QZVSDComboBox::setIconBtnMode(bool on) { QZVBaseRectImageDraw::setIconBtnMode(on); }
+bool QZVSDComboBox::IsIconBtnMode() const { return QZVBaseRectImageDraw::IsIconBtnMode(); }
+
+void QZVSDComboBox::setButtonImage(QString path, bool keepSize)
+{
+    delete d->button;
+    d->button = nullptr;
+    if (!QFile::exists(path))
+        return;
+    d->button = new QZVBaseButton(this);
+    d->button->setButtonImage(path, true);
+    d->button->setFocusPolicy(Qt::NoFocus);
+    d->button->show();
+    connect(d->button, &QAbstractButton::clicked, this, &QZVSDComboBox::showPopup);
+    d->keepButtonSize = keepSize;
+    resetBtnLocation();
+}
+
+void QZVSDComboBox::setBtnMargins(int left, int top, int right, int bottom)
+{
+    d->btnLeft = qint16(left);
+    d->btnTop = qint16(top);
+    d->btnRight = qint16(right);
+    d->btnBottom = qint16(bottom);
+    update();
+    updateGeometry();
+}
+
+void QZVSDComboBox::setBtnMargins(const QMargins& m) { setBtnMargins(m.left(), m.top(), m.right(), m.bottom()); }
+
+void QZVSDComboBox::setButtonKeepSize(bool keep)
+{
+    d->keepButtonSize = keep;
+    resetBtnLocation();
+}
+
+bool QZVSDComboBox::buttonKeepSize() const { return d->keepButtonSize; }
+QZVBaseButton* QZVSDComboBox::dropButton() const { return d->button; }
+
+void QZVSDComboBox::resetBtnLocation()
+{
+    if (!d->button)
+        return;
+    int x = d->btnLeft;
+    if (x < 0) {
+        x = width() - d->button->width() - d->btnRight;
+        d->btnLeft = qint16(x);
+    }
+    int y = d->btnTop;
+    if (y < 0) {
+        y = (height() - d->button->height() - d->btnBottom) / 2;
+        d->btnTop = qint16(y);
+    }
+    if (d->keepButtonSize)
+        d->button->move(x, y);
+    else
+        d->button->setGeometry(QRect(QPoint(x, y), QPoint(width() - 1 - d->btnRight, height() - 1 - d->btnBottom)));
+}
+
+void QZVSDComboBox::setShowText(QString text)
+{
+    setDrawText(text);
+    setToolTip(text);
+}
+
+void QZVSDComboBox::applyFaceColours(QWidget* w) const
+{
+    QPalette palette = w->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(g, QPalette::Text, d->faceText);
+    palette.setColor(QPalette::Disabled, QPalette::Text, d->faceDisabledText);
+    w->setPalette(palette);
+}
+
+void QZVSDComboBox::drawTextChange(QString text)
+{
+    if (QLineEdit* le = lineEdit()) {
+        applyFaceColours(le);
+        le->setFrame(false);
+    }
+    setShowText(text);
+}
+
+void QZVSDComboBox::setTextColor(QColor color)
+{
+    QZVBaseRectImageDraw::setTextColor(color);
+    d->faceText = color;
+    d->faceDisabledText = color;
+}
+
+void QZVSDComboBox::setTextColor(QColor normal, QColor hover, QColor pressed, QColor disabled)
+{
+    QZVBaseRectImageDraw::setTextColor(normal, hover, pressed, disabled);
+    d->faceText = normal;
+    d->faceDisabledText = disabled;
+    applyFaceColours(this);
+    if (QLineEdit* le = lineEdit()) {
+        applyFaceColours(le);
+        le->setFrame(false);
+    }
+}
+
+void QZVSDComboBox::setEditable(bool editable)
+{
+    QComboBox::setEditable(editable);
+    if (QLineEdit* le = lineEdit()) {
+        applyFaceColours(le);
+        le->setFrame(false);
+        le->setStyleSheet("QLineEdit {background-color:transparent;border:none}");
+    }
+}
+
+void QZVSDComboBox::setItemBgColor(QColor color)
+{
+    if (d->delegate)
+        d->delegate->setItemBgColor(color);
+}
+
+void QZVSDComboBox::setItemSelectedColor(QColor color)
+{
+    if (d->delegate)
+        d->delegate->setSelectedBackgroundColor(color);
+}
+
+void QZVSDComboBox::setItemTextColor(QColor normal, QColor selected)
+{
+    if (!d->delegate)
+        return;
+    d->delegate->setItemTextColor(normal);
+    d->delegate->setSelectedTextColor(selected);
+}
+
+void QZVSDComboBox::setItemTextMargins(int left, int top, int right, int bottom)
+{
+    if (d->delegate)
+        d->delegate->setDrawTextMargins(left, top, right, bottom);
+}
+
+void QZVSDComboBox::setItemHeight(int height)
+{
+    if (d->delegate)
+        d->delegate->setItemHeight(height);
+}
+
+void QZVSDComboBox::setItemFont(const QFont& font)
+{
+    if (d->delegate)
+        d->delegate->setFont(font);
+}
+
+void QZVSDComboBox::setItemWidth(int width)
+{
+    if (d->style)
+        d->style->setItemWidth(width);
+}
+
+void QZVSDComboBox::setItemBorder(int width, QColor color)
+{
+    if (d->style)
+        d->style->setViewBorder(width, color);
+}
+
+QComboBoxItemDelegate* QZVSDComboBox::comboBoxItemDelegate() const { return d->delegate; }
+QZVComboboxStyle* QZVSDComboBox::comboboxStyle() const { return d->style; }
+
+void QZVSDComboBox::showPopup() { QComboBox::showPopup(); }
+
+void QZVSDComboBox::paintEvent(QPaintEvent* e)
+{
+    if (!isCustomDraw()) {
+        QComboBox::paintEvent(e);
+        return;
+    }
+    QLineEdit* le = lineEdit();
+    setTextDrawable(le ? le->isHidden() : !isEditable());
+    if (d->button && d->button->x() > width() / 2) {
+        const QMargins m = drawTextMargins();
+        if (m.right() < width() - d->button->x())
+            setDrawTextMargins(m.left(), m.top(), width() - d->button->x(), m.bottom());
+    }
+    if (isEditable() && le) {
+        const QMargins m = drawTextMargins();
+        if (le->x() != m.left())
+            le->setGeometry(
+                QRect(QPoint(m.left(), m.top()), QPoint(width() - 1 - m.right(), height() - 1 - m.bottom())));
+    }
+    QZVBaseRectImageDraw::paintEvent(e);
+}
+
+void QZVSDComboBox::showEvent(QShowEvent* e)
+{
+    QComboBox::showEvent(e);
+    resetBtnLocation();
+}
+
+void QZVSDComboBox::resizeEvent(QResizeEvent* e)
+{
+    QComboBox::resizeEvent(e);
+    resetBtnLocation();
+}
+
+void QZVSDComboBox::mousePressEvent(QMouseEvent* e)
+{
+    if (!d->button || !isEditable()) {
+        mousePressEventDraw(e);
+        QComboBox::mousePressEvent(e);
+    }
+    emit emitClicked();
+}
+
+void QZVSDComboBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    mouseReleaseEventDraw(e);
+    QComboBox::mouseReleaseEvent(e);
+    if (lineEdit() && lineEdit()->isHidden())
+        emit emitShowPopup();
+}
+
+void QZVSDComboBox::enterEvent(QEvent* e)
+{
+    enterEventDraw(e);
+    QComboBox::enterEvent(e);
+}
+
+void QZVSDComboBox::leaveEvent(QEvent* e)
+{
+    leaveEventDraw(e);
+    QComboBox::leaveEvent(e);
+}
+
+void QZVSDComboBox::changeEvent(QEvent* e)
+{
+    changeEventDraw(e);
+    QComboBox::changeEvent(e);
+}
+
+void QZVSDComboBox::wheelEvent(QWheelEvent* e)
+{
+    if (!wheelAllowed()) {
+        e->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(e);
+}
