@@ -18,6 +18,8 @@
 #include <unordered_map>
 
 extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -568,7 +570,97 @@ void workerLoop(Player* p) {
     }
 }
 
+// Tempo change with the pitch kept (atempo stages of 0.5 to 2.0 each), for speeds other than 100.
+class Tempo {
+public:
+    ~Tempo() { reset(); }
+    void reset() {
+        avfilter_graph_free(&graph_);
+        src_ = sink_ = nullptr;
+        percent_ = 0;
+    }
+    // Returns the processed samples (possibly none while the filter fills up).
+    std::vector<float> process(const std::vector<float>& in, int rate, int channels, int percent) {
+        std::vector<float> out;
+        if (percent != percent_ && !build(rate, channels, percent)) return out;
+        AVFrame* f = av_frame_alloc();
+        f->format = AV_SAMPLE_FMT_FLT;
+        f->sample_rate = rate;
+        av_channel_layout_default(&f->ch_layout, channels);
+        f->nb_samples = int(in.size() / size_t(channels));
+        f->pts = pts_;
+        pts_ += f->nb_samples;
+        if (f->nb_samples > 0 && av_frame_get_buffer(f, 0) >= 0) {
+            std::memcpy(f->data[0], in.data(), in.size() * sizeof(float));
+            if (av_buffersrc_add_frame(src_, f) >= 0) {
+                AVFrame* o = av_frame_alloc();
+                while (av_buffersink_get_frame(sink_, o) >= 0) {
+                    const auto* d = reinterpret_cast<const float*>(o->data[0]);
+                    out.insert(out.end(), d, d + size_t(o->nb_samples) * size_t(channels));
+                    av_frame_unref(o);
+                }
+                av_frame_free(&o);
+            }
+        }
+        av_frame_free(&f);
+        return out;
+    }
+
+private:
+    bool build(int rate, int channels, int percent) {
+        reset();
+        graph_ = avfilter_graph_alloc();
+        char args[256];
+        AVChannelLayout layout;
+        av_channel_layout_default(&layout, channels);
+        char layoutName[64];
+        av_channel_layout_describe(&layout, layoutName, sizeof layoutName);
+        std::snprintf(args, sizeof args, "sample_rate=%d:sample_fmt=flt:channel_layout=%s:time_base=1/%d", rate, layoutName, rate);
+        std::string chain;
+        double factor = percent / 100.0;
+        while (factor > 2.0) {
+            chain += "atempo=2.0,";
+            factor /= 2.0;
+        }
+        while (factor < 0.5) {
+            chain += "atempo=0.5,";
+            factor /= 0.5;
+        }
+        char last[64];
+        std::snprintf(last, sizeof last, "atempo=%.6f,aformat=sample_fmts=flt", factor);
+        chain += last;
+        AVFilterInOut* outputs = avfilter_inout_alloc();
+        AVFilterInOut* inputs = avfilter_inout_alloc();
+        bool ok = avfilter_graph_create_filter(&src_, avfilter_get_by_name("abuffer"), "in", args, nullptr, graph_) >= 0 &&
+                  avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph_) >= 0;
+        if (ok) {
+            outputs->name = av_strdup("in");
+            outputs->filter_ctx = src_;
+            inputs->name = av_strdup("out");
+            inputs->filter_ctx = sink_;
+            ok = avfilter_graph_parse_ptr(graph_, chain.c_str(), &inputs, &outputs, nullptr) >= 0 &&
+                 avfilter_graph_config(graph_, nullptr) >= 0;
+        }
+        avfilter_inout_free(&inputs);
+        avfilter_inout_free(&outputs);
+        if (!ok) {
+            reset();
+            return false;
+        }
+        percent_ = percent;
+        pts_ = 0;
+        return true;
+    }
+
+    AVFilterGraph* graph_ = nullptr;
+    AVFilterContext* src_ = nullptr;
+    AVFilterContext* sink_ = nullptr;
+    int percent_ = 0;
+    int64_t pts_ = 0;
+};
+
 void soundLoop(Player* p) {
+    Tempo tempo;
     const size_t chunk = size_t(std::max(256, p->outRate / 50));  // 20 ms
     std::vector<float> buf;
     while (true) {
@@ -583,6 +675,7 @@ void soundLoop(Player* p) {
                 p->soundFlush = false;
                 lk.unlock();
                 p->sound.flush();
+                tempo.reset();
                 continue;
             }
             if (p->state.load() != Playing || p->fifo.empty()) continue;
@@ -604,7 +697,6 @@ void soundLoop(Player* p) {
         const EditModel s = settingsCopy(p);
         double gain = double(s.getInt("SetAudioVolume", 0, 100)) * double(s.getInt("SetAudioRendererVolume", 0, 100)) / 10000.0;
         if (s.getInt("SetMute", 0, 0)) gain = 0;
-        if (p->speed.load() != 100) gain = 0;  // no pitch-kept tempo change yet: keep quiet off speed
         if (gain != 1.0)
             for (float& v : buf) v = float(std::clamp(v * gain, -1.0, 1.0));
         if (s.getInt("EnableAudioWaveData", 0, 0)) {
@@ -615,9 +707,16 @@ void soundLoop(Player* p) {
             if (p->levels.size() > cap) p->levels.erase(p->levels.begin(), p->levels.begin() + long(p->levels.size() - cap));
         }
         const size_t frames = buf.size() / size_t(p->outChannels);
-        p->sound.write(buf.data(), frames);
+        const int speed = p->speed.load();
+        if (speed != 100) {
+            const std::vector<float> stretched = tempo.process(buf, p->outRate, p->outChannels, speed);
+            if (!stretched.empty()) p->sound.write(stretched.data(), stretched.size() / size_t(p->outChannels));
+        } else {
+            tempo.reset();
+            p->sound.write(buf.data(), frames);
+        }
         const int64_t written = pts + int64_t(frames) * 1000000 / p->outRate;
-        const int64_t heard = written - p->sound.latencyUs();
+        const int64_t heard = written - p->sound.latencyUs() * speed / 100;
         const int64_t clock = clockNow(p);
         std::lock_guard<std::mutex> lock(p->clockMutex);
         if (p->state.load() == Playing && std::abs(heard - clock) < 300000) p->clockBase += (heard - clock) / 8;
