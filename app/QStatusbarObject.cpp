@@ -1,5 +1,6 @@
 #include "QStatusbarObject.h"
 
+#include "KXLogFile.h"
 #include "ZvGlobalMouseMonitor.h"
 #include "ZvX11Pointer.h"
 
@@ -178,6 +179,8 @@ void QStatusbarObject::showStatusBar()
 {
     if (m_view)
         return;
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        KXLog("Warning: [UI] the desktop shows no notification area; the recording item stays hidden");
     m_view = NSStatusBarView::createStatusBarView();
     connect(m_view, &QObject::destroyed, this, [this] { m_view = nullptr; });
     m_view->setShowPopoverCallback(NSShowRecorderView, this);
