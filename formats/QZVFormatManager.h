@@ -50,6 +50,8 @@ public:
     void setCurrentFormat(const MEDIA_FORMAT::QFEFormatChunk& format);
     void releaseCurFormat();
 
+    // The published description of the current format.
+    using QDQFormatSettingObserver::getFormatInfo;
     bool getFormatInfo(QDQFormatInfo& out, QString categorie, QString mediaType, QString encoder);
     bool getMediaChunk(MEDIA_FORMAT::MediaEncoderChunk& out, QString categorie, QString mediaType, QString encoder);
 
