@@ -149,6 +149,12 @@ TEST_F(PlayerFixture, SeeksStepsAndSnapshots) {
     KXCodec_PlayerSeek(p, 2500000);
     KXCodec_PlayerEndAsyncSeek(p);
     EXPECT_NEAR(double(KXCodec_PlayerGetPlayTime(p)), 2500000, 40000);
+
+    // A probe can open what the player plays.
+    KXCodecInfoHandle info = KXCodec_InfoCreate(-1);
+    EXPECT_EQ(KXCodec_InfoOpenWithPlayer(info, p), 1);
+    EXPECT_EQ(KXCodec_InfoGetVideoCodec(info), 28);
+    KXCodec_InfoRelease(info);
     KXCodec_PlayerRelease(p);
 }
 
