@@ -1,0 +1,43 @@
+#include "ZvSkinFonts.h"
+
+#include "KXLogFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+
+namespace {
+
+QStringList& folders()
+{
+    static QStringList list{QStringLiteral("/usr/share/wine/fonts"), QStringLiteral("/usr/lib/wine/fonts")};
+    return list;
+}
+
+bool tahomaKnown()
+{
+    return QFontDatabase().families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+void zvSetSkinFontFolders(const QStringList& list) { folders() = list; }
+QStringList zvSkinFontFolders() { return folders(); }
+
+bool zvLoadSkinFonts()
+{
+    if (tahomaKnown())
+        return true;
+    for (const QString& dir : folders()) {
+        for (const char* name : {"tahoma.ttf", "tahomabd.ttf"}) {
+            const QString path = QDir(dir).filePath(QLatin1String(name));
+            if (QFile::exists(path) && QFontDatabase::addApplicationFont(path) < 0)
+                KXLog("[UI] Warning: font %s could not be loaded", path.toUtf8().constData());
+        }
+        if (tahomaKnown())
+            return true;
+    }
+    KXLog("[UI] Warning: no Tahoma face found, the skins fall back to the default family");
+    return false;
+}

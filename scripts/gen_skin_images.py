@@ -1,0 +1,338 @@
+#!/usr/bin/env python3
+"""Draws the images of the application's control skins into resources/image/.
+
+Every image is stored at double resolution (a 14 px logical box is 28 px).
+Button faces, combo faces, arrows and thumbs are strips of four equal states
+side by side: normal, hover, pressed, disabled. Check and radio images with a
+disabled state hold two halves: enabled left, disabled right.
+Pure Python (zlib only) so the output is the same on every machine.
+Run: python3 scripts/gen_skin_images.py
+"""
+import math
+import os
+import struct
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+
+
+def hexc(s, a=255):
+    s = s.lstrip("#")
+    return (int(s[0:2], 16), int(s[2:4], 16), int(s[4:6], 16), a)
+
+
+class Canvas:
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.px = [[(0, 0, 0, 0)] * w for _ in range(h)]
+
+    def blend(self, x, y, rgba, cover):
+        if not (0 <= x < self.w and 0 <= y < self.h) or cover <= 0:
+            return
+        r, g, b, a = rgba
+        a = a * min(1.0, cover) / 255.0
+        dr, dg, db, da = self.px[y][x]
+        da /= 255.0
+        oa = a + da * (1 - a)
+        if oa <= 0:
+            return
+
+        def mix(s, d):
+            return (s * a + d * da * (1 - a)) / oa
+        self.px[y][x] = (round(mix(r, dr)), round(mix(g, dg)), round(mix(b, db)), round(oa * 255))
+
+    def shape(self, x0, y0, x1, y1, inside, rgba, ss=3):
+        for y in range(max(0, int(y0)), min(self.h, int(math.ceil(y1)))):
+            for x in range(max(0, int(x0)), min(self.w, int(math.ceil(x1)))):
+                # Only pixels on an edge need the samples.
+                if inside(x + 0.01, y + 0.01) and inside(x + 0.99, y + 0.01) and \
+                        inside(x + 0.01, y + 0.99) and inside(x + 0.99, y + 0.99):
+                    self.blend(x, y, rgba, 1.0)
+                    continue
+                n = 0
+                for sy in range(ss):
+                    for sx in range(ss):
+                        if inside(x + (sx + 0.5) / ss, y + (sy + 0.5) / ss):
+                            n += 1
+                if n:
+                    self.blend(x, y, rgba, n / (ss * ss))
+
+    def rounded_rect(self, x, y, w, h, r, rgba):
+        def inside(px, py):
+            if not (x <= px <= x + w and y <= py <= y + h):
+                return False
+            if r <= 0:
+                return True
+            cx = min(max(px, x + r), x + w - r)
+            cy = min(max(py, y + r), y + h - r)
+            return (px - cx) ** 2 + (py - cy) ** 2 <= r * r
+        self.shape(x, y, x + w, y + h, inside, rgba)
+
+    def frame(self, x, y, w, h, r, width, rgba):
+        """A rounded outline of the given width inside the box."""
+        def inr(px, py, x, y, w, h, r):
+            if not (x <= px <= x + w and y <= py <= y + h):
+                return False
+            if r <= 0:
+                return True
+            cx = min(max(px, x + r), x + w - r)
+            cy = min(max(py, y + r), y + h - r)
+            return (px - cx) ** 2 + (py - cy) ** 2 <= r * r
+        self.shape(x, y, x + w, y + h,
+                   lambda px, py: inr(px, py, x, y, w, h, r) and
+                   not inr(px, py, x + width, y + width, w - 2 * width, h - 2 * width, max(0, r - width)), rgba)
+
+    def circle(self, cx, cy, r, rgba):
+        self.shape(cx - r, cy - r, cx + r, cy + r, lambda px, py: (px - cx) ** 2 + (py - cy) ** 2 <= r * r, rgba)
+
+    def ring(self, cx, cy, r, width, rgba):
+        self.shape(cx - r, cy - r, cx + r, cy + r,
+                   lambda px, py: (r - width) ** 2 <= (px - cx) ** 2 + (py - cy) ** 2 <= r * r, rgba)
+
+    def line(self, x0, y0, x1, y1, width, rgba):
+        dx, dy = x1 - x0, y1 - y0
+        ln2 = dx * dx + dy * dy or 1
+
+        def inside(px, py):
+            t = max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / ln2))
+            qx, qy = x0 + t * dx, y0 + t * dy
+            return (px - qx) ** 2 + (py - qy) ** 2 <= (width / 2.0) ** 2
+        pad = width
+        self.shape(min(x0, x1) - pad, min(y0, y1) - pad, max(x0, x1) + pad, max(y0, y1) + pad, inside, rgba)
+
+    def polyline(self, pts, width, rgba):
+        for a, b in zip(pts, pts[1:]):
+            self.line(a[0], a[1], b[0], b[1], width, rgba)
+
+    def triangle(self, pts, rgba):
+        (ax, ay), (bx, by), (cx, cy) = pts
+
+        def side(px, py, x0, y0, x1, y1):
+            return (x1 - x0) * (py - y0) - (y1 - y0) * (px - x0)
+
+        def inside(px, py):
+            s1 = side(px, py, ax, ay, bx, by)
+            s2 = side(px, py, bx, by, cx, cy)
+            s3 = side(px, py, cx, cy, ax, ay)
+            return (s1 >= 0 and s2 >= 0 and s3 >= 0) or (s1 <= 0 and s2 <= 0 and s3 <= 0)
+        xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+        self.shape(min(xs), min(ys), max(xs) + 1, max(ys) + 1, inside, rgba)
+
+    def save(self, rel):
+        raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in self.px)
+
+        def chunk(tag, data):
+            return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+        png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
+        png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+        path = os.path.join(ROOT, rel.lstrip("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(png)
+
+
+def strip(seg_w, seg_h, draw, states=4):
+    """seg_w x seg_h pixels per state; draw(canvas, x offset, state)."""
+    c = Canvas(seg_w * states, seg_h)
+    for s in range(states):
+        draw(c, s * seg_w, s)
+    return c
+
+
+# Skin colours.
+TEXT = "#FFFFFF"
+GREY = "#666666"
+ROW = "#313131"
+DEEP = "#181818"
+ACCENT = "#23EDD3"
+
+
+def backgrounds():
+    # Dialog backgrounds: 120 x 120 logical, nine-grid cells of 50 keep the
+    # rounded corners and the title band; the middle stretches.
+    looks = {
+        "bg_1": ("#262626", "#1E1E1E"),
+        "bg_2": ("#2A2A2A", "#222222"),
+        "bg_3": ("#242424", "#1C1C1C"),
+        "bg_4": ("#282828", "#202020"),
+        "bg_5": ("#252525", "#1D1D1D"),
+        "bg_7": ("#2C2C2C", "#232323"),
+    }
+    for name, (body, band) in looks.items():
+        c = Canvas(240, 240)
+        c.rounded_rect(0, 0, 240, 240, 12, hexc(body))
+        c.shape(0, 0, 240, 72, lambda px, py: py < 72 and ((px - min(max(px, 12), 228)) ** 2 +
+                (py - min(max(py, 12), 228)) ** 2 <= 144), hexc(band))
+        c.frame(0, 0, 240, 240, 12, 2, hexc("#3C3C3C"))
+        c.save("/image/common/%s.png" % name)
+    # The history window: 200 x 200 logical with cells of 80.
+    c = Canvas(400, 400)
+    c.rounded_rect(0, 0, 400, 400, 12, hexc(DEEP))
+    c.shape(0, 0, 400, 88, lambda px, py: py < 88 and ((px - min(max(px, 12), 388)) ** 2 +
+            (py - min(max(py, 12), 388)) ** 2 <= 144), hexc("#202020"))
+    c.frame(0, 0, 400, 400, 12, 2, hexc("#3C3C3C"))
+    c.save("/image/history_dlg/bg_history.png")
+
+
+def face(c, x, w, h, fill, border, r=8, bw=2):
+    c.rounded_rect(x, 0, w, h, r, hexc(border))
+    c.rounded_rect(x + bw, bw, w - 2 * bw, h - 2 * bw, max(0, r - bw), hexc(fill))
+
+
+def buttons():
+    # Plain buttons: 80 x 28 logical per state; the looks stretch them as a nine-grid.
+    def plain(fills, borders, name, w=160, h=56):
+        def draw(c, x, s):
+            face(c, x, w, h, fills[s], borders[s])
+        strip(w, h, draw).save(name)
+
+    plain(["#3C3C3C", "#4A4A4A", "#2E2E2E", "#333333"], ["#555555", "#6A6A6A", "#444444", "#3C3C3C"],
+          "/image/common/btn_common.png")
+    plain(["#313131", "#3D3D3D", "#262626", "#2C2C2C"], ["#4A4A4A", "#5A5A5A", "#3A3A3A", "#363636"],
+          "/image/common/btn_common1.png")
+    plain([ACCENT, "#5FF3E0", "#1BBFAA", "#3A5A56"], [ACCENT, "#5FF3E0", "#1BBFAA", "#3A5A56"],
+          "/image/common/btn_common_color.png")
+    plain(["#262626", "#303030", "#1E1E1E", "#262626"], ["#C8C8C8", "#E0E0E0", "#A0A0A0", "#555555"],
+          "/image/common/btn_reset.png")
+    plain(["#2E2E2E", "#3A3A3A", "#242424", "#2A2A2A"], ["#777777", "#8A8A8A", "#5A5A5A", "#444444"],
+          "/image/common/btn_reset_all.png")
+
+    # History tab: 100 x 30 logical; the pressed (checked) state carries an accent line.
+    def tab(c, x, s):
+        fill = ["#202020", "#2A2A2A", "#313131", "#202020"][s]
+        c.rounded_rect(x, 0, 200, 60, 6, hexc(fill))
+        if s == 2:
+            c.rounded_rect(x + 20, 54, 160, 6, 3, hexc(ACCENT))
+    strip(200, 60, tab).save("/image/history_dlg/btn_tab.png")
+
+    # Preferences tab strip: 164 x 40 logical; checked tab lit, with an accent bar at the left.
+    def scrolltab(c, x, s):
+        fill = ["#1E1E1E", "#2A2A2A", "#313131", "#1E1E1E"][s]
+        c.rounded_rect(x, 0, 328, 80, 0, hexc(fill))
+        if s == 2:
+            c.rounded_rect(x, 16, 8, 48, 0, hexc(ACCENT))
+    strip(328, 80, scrolltab).save("/image/SettingDlg/btn_scrolltab.png")
+
+
+def arrow_down(c, x0, y0, w, h, rgba):
+    c.triangle([(x0, y0), (x0 + w, y0), (x0 + w / 2.0, y0 + h)], rgba)
+
+
+def arrow_up(c, x0, y0, w, h, rgba):
+    c.triangle([(x0, y0 + h), (x0 + w, y0 + h), (x0 + w / 2.0, y0)], rgba)
+
+
+def combos():
+    # Combo faces: 120 x 24 logical per state.
+    def combo(fills, borders, name, w=240, h=48):
+        def draw(c, x, s):
+            face(c, x, w, h, fills[s], borders[s], r=6)
+        strip(w, h, draw).save(name)
+
+    combo(["#2B2B2B", "#333333", "#232323", "#262626"], ["#4A4A4A", "#666666", ACCENT, "#383838"],
+          "/image/common/cmb_common.png")
+    combo(["#313131", "#3A3A3A", "#282828", "#2A2A2A"], ["#313131", "#4A4A4A", ACCENT, "#2A2A2A"],
+          "/image/common/cmb_common1.png")
+    # The main window's combo: 200 x 32 logical per state.
+    combo(["#242424", "#2E2E2E", "#1C1C1C", "#222222"], ["#555555", "#777777", ACCENT, "#3A3A3A"],
+          "/image/cmb_main.png", w=400, h=64)
+
+    # Drop-down arrow: 10 x 6 logical per state.
+    def arrow(c, x, s):
+        col = [TEXT, ACCENT, ACCENT, GREY][s]
+        arrow_down(c, x + 1, 1, 18, 10, hexc(col))
+    strip(20, 12, arrow).save("/image/common/btn_arrow.png")
+
+
+def boxes():
+    # Check boxes: 14 x 14 logical.
+    def check(c, x, on, enabled, size):
+        border = hexc("#8A8A8A" if enabled else "#4A4A4A")
+        c.rounded_rect(x + 1, 1, size - 2, size - 2, 4, border)
+        if on:
+            c.rounded_rect(x + 1, 1, size - 2, size - 2, 4, hexc(ACCENT if enabled else "#3A5A56"))
+            k = size / 28.0
+            c.polyline([(x + 7 * k, 14 * k), (x + 12 * k, 19 * k), (x + 21 * k, 9 * k)], 3 * k,
+                       hexc(DEEP))
+        else:
+            c.rounded_rect(x + 3, 3, size - 6, size - 6, 3, hexc("#262626" if enabled else "#2A2A2A"))
+
+    for on in (True, False):
+        tag = "on" if on else "off"
+        c = Canvas(28, 28)
+        check(c, 0, on, True, 28)
+        c.save("/image/common/btn_check_%s.png" % tag)
+        # Two halves: enabled, disabled. 16 x 16 logical for the device panels.
+        c = Canvas(64, 32)
+        check(c, 0, on, True, 32)
+        check(c, 32, on, False, 32)
+        c.save("/image/common/btn_check_%s_1.png" % tag)
+        c = Canvas(56, 28)
+        check(c, 0, on, True, 28)
+        check(c, 28, on, False, 28)
+        c.save("/image/common/btn_check_%s_2.png" % tag)
+
+    # Radio buttons: 14 x 14 logical, enabled and disabled halves.
+    for on, name in ((True, "yes"), (False, "no")):
+        c = Canvas(56, 28)
+        for half, enabled in ((0, True), (28, False)):
+            c.ring(half + 14, 14, 13, 2.5, hexc("#8A8A8A" if enabled else "#4A4A4A"))
+            if on:
+                c.circle(half + 14, 14, 6.5, hexc(ACCENT if enabled else "#3A5A56"))
+        c.save("/image/common/Edit_selections_%s.png" % name)
+
+
+def edits():
+    # Edit backgrounds (stretched over the control): 120 x 24 logical.
+    def edit(fill, border, name, w=240, h=48, r=6):
+        c = Canvas(w, h)
+        face(c, 0, w, h, fill, border, r=r)
+        c.save(name)
+
+    edit("#1E1E1E", "#4A4A4A", "/image/common/edit.png")
+    edit("#262626", "#3C3C3C", "/image/common/edit1.png")
+    edit("#202020", "#444444", "/image/common/edit2.png")
+    edit("#1C1C1C", "#555555", "/image/edit_main.png", w=400, h=64)
+    edit("#1E1E1E", "#3C3C3C", "/image/common/search.png", w=400, h=56, r=28)
+    edit("#262626", "#3C3C3C", "/image/SettingDlg/text_edit_path.png", w=480, h=48)
+
+    # Search glass: 14 x 14 logical.
+    c = Canvas(28, 28)
+    c.ring(11, 11, 9, 2.5, hexc("#AAAAAA"))
+    c.line(18, 18, 25, 25, 3, hexc("#AAAAAA"))
+    c.save("/image/common/search_ico.png")
+
+    # Spin arrows: 8 x 7 logical per state.
+    for suffix, cols in (("", [TEXT, ACCENT, "#1BBFAA", GREY]), ("_1", ["#C8C8C8", TEXT, ACCENT, GREY])):
+        strip(16, 14, lambda c, x, s: arrow_up(c, x + 2, 3, 12, 8, hexc(cols[s]))).save(
+            "/image/common/spinbox_arrow_up%s.png" % suffix)
+        strip(16, 14, lambda c, x, s: arrow_down(c, x + 2, 3, 12, 8, hexc(cols[s]))).save(
+            "/image/common/spinbox_arrow_down%s.png" % suffix)
+
+
+def slider():
+    # Track and fill: 100 x 4 logical; thumb 12 x 12 logical per state.
+    c = Canvas(200, 8)
+    c.rounded_rect(0, 0, 200, 8, 4, hexc("#444444"))
+    c.save("/image/common/slider_bottom.png")
+    c = Canvas(200, 8)
+    c.rounded_rect(0, 0, 200, 8, 4, hexc(ACCENT))
+    c.save("/image/common/slider_top.png")
+
+    def thumb(c, x, s):
+        c.circle(x + 12, 12, 11, hexc(["#FFFFFF", "#F0F0F0", ACCENT, "#777777"][s]))
+        c.circle(x + 12, 12, 4, hexc(["#23EDD3", "#23EDD3", "#FFFFFF", "#555555"][s]))
+    strip(24, 24, thumb).save("/image/common/slider_btn.png")
+
+
+def main():
+    backgrounds()
+    buttons()
+    combos()
+    boxes()
+    edits()
+    slider()
+
+
+if __name__ == "__main__":
+    main()
