@@ -143,7 +143,7 @@ TEST(ViewsDisplay, GalleryTableHoverToolTipAndHeaderCheck)
     header->setTristate(true);
     header->OnStateChanged(1);
     ASSERT_EQ(Qt::PartiallyChecked, header->getCheckState());
-    view->SetToolTipShowTime(400);
+    view->SetToolTipShowTime(800);
     view->SetToolTip(true);
     showWindow(host);
 
@@ -162,19 +162,19 @@ TEST(ViewsDisplay, GalleryTableHoverToolTipAndHeaderCheck)
     }
 
     // The tool tip comes after the rest and is not asked for again in the same cell.
-    pumpFor(700);
+    pumpFor(1100);
     EXPECT_EQ(1, view->asked);
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ("Recording 3 / 2", QToolTip::text());
     moveTo(view->viewport()->mapToGlobal(QPoint(row3.right() - 12, row3.center().y() + 2)));
-    pumpFor(700);
+    pumpFor(1100);
     EXPECT_EQ(1, view->asked);
     // Another cell hides it and starts the delay again.
     const QRect row5 = view->visualRect(model.index(5, 1));
     moveTo(view->viewport()->mapToGlobal(row5.center()));
     pumpFor(150);
     EXPECT_EQ(1, view->asked);
-    pumpFor(700);
+    pumpFor(1100);
     EXPECT_EQ(2, view->asked);
     EXPECT_EQ("Recording 5 / 1", QToolTip::text());
 
@@ -218,7 +218,6 @@ TEST(ViewsDisplay, ListFetchesInBatchesAndTileButtonsNeedOneTile)
     auto* view = new QZVListView(&host);
     view->setGeometry(0, 0, 440, 360);
     view->setSpacing(0);
-    view->setMovement(QListView::Static);
     view->setModel(&model);
     FixedTileDelegate delegate;
     view->setItemDelegate(&delegate);
