@@ -91,12 +91,15 @@ TEST_F(PlayerFixture, OpensPausedAndDeliversPicturesWithRisingTimes) {
     EXPECT_EQ(original.sizes[0], QSize(640, 360)) << "original pictures at the source size";
     EXPECT_EQ(processed.formats[0], 30);
 
+    QElapsedTimer wall;
+    wall.start();
     EXPECT_EQ(KXCodec_PlayerPlay(p), 1);
     EXPECT_EQ(KXCodec_PlayerIsRunning(p), 1);
     sleepMs(500);
     KXCodec_PlayerPause(p);
+    const double played = double(wall.nsecsElapsed()) / 1000.0;
     const uint64_t pausedAt = KXCodec_PlayerGetPlayTime(p);
-    EXPECT_NEAR(double(pausedAt), 500000, 120000);
+    EXPECT_NEAR(double(pausedAt), played, 50000) << "the clock follows the wall time while playing";
     sleepMs(100);
     EXPECT_EQ(KXCodec_PlayerGetPlayTime(p), pausedAt) << "the clock stops while paused";
     {
