@@ -95,7 +95,7 @@ void QCheckHeaderView::setCheckImage(QString unchecked, QString checked, QString
 void QCheckHeaderView::setCheckState(Qt::CheckState state) { d->checkBox->setCheckState(state); }
 Qt::CheckState QCheckHeaderView::getCheckState() const { return d->checkBox->checkState(); }
 void QCheckHeaderView::setCheckVisable(bool visible) { d->checkBox->setVisible(visible); }
-bool QCheckHeaderView::getCheckVisable() const { return d->checkBox->isVisible(); }
+bool QCheckHeaderView::getCheckVisable() const { return !d->checkBox->isHidden(); }
 void QCheckHeaderView::setCheckboxEnable(bool enable) { d->checkBox->setEnabled(enable); }
 bool QCheckHeaderView::checkboxEnable() const { return d->checkBox->isEnabled(); }
 void QCheckHeaderView::setTristate(bool on) { d->checkBox->setTristate(on); }

@@ -287,7 +287,7 @@ QZVSDComboBox::QZVSDComboBox(QWidget* parent) : QComboBox(parent), QZVBaseRectIm
 
 QZVSDComboBox::~QZVSDComboBox()
 {
-    setItemDelegate(nullptr);
+    // The view holds the delegate weakly and lets go of it when it is deleted.
     delete d->delegate;
     setStyle(nullptr);
     delete d->style;
