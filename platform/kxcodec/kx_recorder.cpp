@@ -32,6 +32,48 @@ struct QueuedPicture {
     int64_t slot = 0;
 };
 
+// Pictures of one size reused between frames, so a recording does not map and unmap
+// megabytes per picture. A picture someone else still references is never reused.
+class FramePool {
+public:
+    ~FramePool() {
+        for (AVFrame*& f : free_) av_frame_free(&f);
+    }
+    AVFrame* take(AVPixelFormat fmt, int w, int h) {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            while (!free_.empty()) {
+                AVFrame* f = free_.back();
+                free_.pop_back();
+                if (f->format == fmt && f->width == w && f->height == h && av_frame_is_writable(f)) return f;
+                av_frame_free(&f);
+            }
+        }
+        AVFrame* f = av_frame_alloc();
+        if (!f) return nullptr;
+        f->format = fmt;
+        f->width = w;
+        f->height = h;
+        if (av_frame_get_buffer(f, 0) < 0) av_frame_free(&f);
+        return f;
+    }
+    void give(AVFrame*& f) {
+        if (!f) return;
+        std::lock_guard<std::mutex> lock(m_);
+        if (free_.size() < 4) {
+            f->pts = AV_NOPTS_VALUE;
+            free_.push_back(f);
+            f = nullptr;
+        } else {
+            av_frame_free(&f);
+        }
+    }
+
+private:
+    std::mutex m_;
+    std::vector<AVFrame*> free_;
+};
+
 // Encoder choices of one recording, read from the configuration copy.
 struct VideoPlan {
     const AVCodec* codec = nullptr;
@@ -47,6 +89,7 @@ struct Session {
     AVIOContext* io = nullptr;
     AVFormatContext* fmt = nullptr;
     bool imageMuxer = false;   // one picture only
+    int imagePackets = 0;
     bool headerWritten = false;
     std::atomic<bool> failed{false};
 
@@ -74,6 +117,7 @@ struct Session {
     SwsContext* encSws = nullptr;
     OverlayLayer overlay;
     std::vector<uint8_t> canvas;
+    FramePool bgraPool, encPool;
 
     // ---- audio ----
     bool hasAudio = false;
@@ -284,7 +328,7 @@ bool openVideoEncoder(Session& s, int srcW, int srcH) {
     const int64_t ax = s.model.getInt("SetVideoAspectRatio", 0, 0), ay = s.model.getInt("SetVideoAspectRatio", 1, 0);
     if (ax > 0 && ay > 0)
         ctx->sample_aspect_ratio = av_d2q((double(ax) / double(ay)) / (double(v.width) / v.height), 1000);
-    ctx->thread_count = threadCount();
+    ctx->thread_count = s.imageMuxer ? 1 : threadCount();
     if (s.fmt->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const std::string enc = v.codec->name;
     const int64_t option = s.model.getInt("SetVideoEncodeOption", 0, 0);
@@ -382,7 +426,7 @@ bool writePackets(Session& s, AVCodecContext* ctx, AVStream* st) {
             ok = false;
             break;
         }
-        if (st == s.vst && s.imageMuxer && s.written.load() > 1) {
+        if (st == s.vst && s.imageMuxer && s.imagePackets++ > 0) {
             av_packet_unref(pkt);
             continue;  // an image container keeps the first picture
         }
@@ -426,14 +470,8 @@ AVFrame* convertPicture(Session& s, const AVFrame* src) {
         data = s.canvas.data();
         stride = dstStride;
     }
-    AVFrame* f = av_frame_alloc();
-    f->format = s.venc->pix_fmt;
-    f->width = W;
-    f->height = H;
-    if (av_frame_get_buffer(f, 0) < 0) {
-        av_frame_free(&f);
-        return nullptr;
-    }
+    AVFrame* f = s.encPool.take(s.venc->pix_fmt, W, H);
+    if (!f) return nullptr;
     s.encSws = sws_getCachedContext(s.encSws, W, H, AV_PIX_FMT_BGRA, W, H, s.venc->pix_fmt, SWS_BILINEAR, nullptr,
                                     nullptr, nullptr);
     if (!s.encSws) {
@@ -502,8 +540,8 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
         return;
     }
     for (int64_t n = s.lastEncodedSlot + 1; n < p.slot && s.lastEncoded && !s.failed; ++n) encodeSlot(r, s, n);
-    av_frame_free(&s.lastEncoded);
-    av_frame_free(&s.lastBgra);
+    s.encPool.give(s.lastEncoded);
+    s.bgraPool.give(s.lastBgra);
     s.lastEncoded = converted;
     s.lastBgra = p.bgra;
     p.bgra = nullptr;
@@ -624,7 +662,7 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
         }
         if (have) {
             if (!s.failed) handlePicture(r, s, p);
-            av_frame_free(&p.bgra);
+            s.bgraPool.give(p.bgra);
             std::lock_guard<std::mutex> lock(s.vm);
             s.busy = false;
             if (s.queue.empty()) s.idleCv.notify_all();
@@ -907,7 +945,18 @@ int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f
         if (s->stopRequested) return 0;
         if (slot <= s->lastPushedSlot) return 1;  // this slot already has its picture
     }
-    AVFrame* copy = frameToAV(f);
+    AVFrame* copy = nullptr;
+    if (!f->av && f->isVideo && f->pixFmt == KX_PIX_BGRA && f->planes[0] && f->width && f->height &&
+        f->width <= 16384 && f->height <= 16384) {
+        // The usual case: a BGRA picture in caller memory, copied into a pooled picture.
+        copy = s->bgraPool.take(AV_PIX_FMT_BGRA, int(f->width), int(f->height));
+        if (!copy) return 0;
+        const int line = int(f->width) * 4;
+        av_image_copy_plane(copy->data[0], copy->linesize[0], static_cast<const uint8_t*>(f->planes[0]),
+                            f->strides[0] ? f->strides[0] : line, line, int(f->height));
+    } else {
+        copy = frameToAV(f);
+    }
     if (!copy) return 0;
     if (copy->format != AV_PIX_FMT_BGRA) {
         // Other pushed formats are turned into the pipeline's BGRA first.
@@ -936,7 +985,7 @@ int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f
         }
         s->lastPushedSlot = slot;
         if (s->queue.size() >= kVideoQueue) {
-            av_frame_free(&s->queue.front().bgra);
+            s->bgraPool.give(s->queue.front().bgra);
             s->queue.pop_front();
             s->dropped++;
         }
