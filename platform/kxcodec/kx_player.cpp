@@ -36,6 +36,7 @@ struct PendingRequest {
     int seekMode = 0;  // 0 exact, 1 key frame at or before, 2 within the scrub tolerance
     int step = 0;
     bool show = false;
+    int audioStream = -1;  // switch the sound to this stream of the file
 };
 
 struct Player : Object {
@@ -64,6 +65,7 @@ struct Player : Object {
     Track* vSrc = nullptr;   // kind -10241
     Track* aSrc = nullptr;
     bool trackMode = false;
+    std::atomic<bool> audioOff{false};  // audio index -1
     AVFormatContext* fmt = nullptr;
     AVIOContext* io = nullptr;
     int vIndex = -1, aIndex = -1;
@@ -537,10 +539,38 @@ bool playRound(Player* p) {
     return false;
 }
 
+// Decodes another audio stream of the file from the current position on.
+void switchAudio(Player* p, int streamIndex) {
+    if (!p->fmt || streamIndex == p->aIndex || unsigned(streamIndex) >= p->fmt->nb_streams) return;
+    AVStream* st = p->fmt->streams[streamIndex];
+    AVCodecContext* dec = openDecoder(st);
+    if (!dec) return;
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, std::max(1, p->outChannels));
+    SwrContext* swr = nullptr;
+    if (swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_FLT, p->outRate, &dec->ch_layout, dec->sample_fmt,
+                            dec->sample_rate > 0 ? dec->sample_rate : p->outRate, 0, nullptr) < 0 ||
+        swr_init(swr) < 0) {
+        swr_free(&swr);
+        avcodec_free_context(&dec);
+        av_channel_layout_uninit(&outLayout);
+        return;
+    }
+    av_channel_layout_uninit(&outLayout);
+    if (p->aIndex >= 0) p->fmt->streams[p->aIndex]->discard = AVDISCARD_ALL;
+    st->discard = AVDISCARD_DEFAULT;
+    avcodec_free_context(&p->adec);
+    swr_free(&p->swr);
+    p->adec = dec;
+    p->swr = swr;
+    p->aIndex = streamIndex;
+    doSeek(p, std::max<int64_t>(0, p->currentPts.load()), 0);
+}
+
 void workerLoop(Player* p) {
     std::unique_lock<std::mutex> lk(p->m);
     while (!p->quit) {
-        if (p->req.seek || p->req.step || p->req.show) {
+        if (p->req.seek || p->req.step || p->req.show || p->req.audioStream >= 0) {
             PendingRequest r = p->req;
             p->req = PendingRequest();
             const uint64_t serial = p->reqSerial;
@@ -550,6 +580,7 @@ void workerLoop(Player* p) {
                 doSeek(p, r.seekTarget, r.seekMode);
                 produced = p->current != nullptr;
             }
+            if (r.audioStream >= 0) switchAudio(p, r.audioStream);
             if (r.step) produced = doStep(p, r.step);
             if (r.show || (r.step && produced)) deliver(p, true);
             lk.lock();
@@ -565,7 +596,7 @@ void workerLoop(Player* p) {
         lk.unlock();
         const bool progressed = playRound(p);
         lk.lock();
-        if (!progressed && !p->quit && !p->req.seek && !p->req.step && !p->req.show)
+        if (!progressed && !p->quit && !p->req.seek && !p->req.step && !p->req.show && p->req.audioStream < 0)
             p->cv.wait_for(lk, std::chrono::milliseconds(4));
     }
 }
@@ -696,7 +727,7 @@ void soundLoop(Player* p) {
         }
         const EditModel s = settingsCopy(p);
         double gain = double(s.getInt("SetAudioVolume", 0, 100)) * double(s.getInt("SetAudioRendererVolume", 0, 100)) / 10000.0;
-        if (s.getInt("SetMute", 0, 0)) gain = 0;
+        if (s.getInt("SetMute", 0, 0) || p->audioOff.load()) gain = 0;
         if (gain != 1.0)
             for (float& v : buf) v = float(std::clamp(v * gain, -1.0, 1.0));
         if (s.getInt("EnableAudioWaveData", 0, 0)) {
@@ -1483,10 +1514,18 @@ int PlayerSetProgrIndex(KXCodecPlayerHandle h, int32_t programme) {
 int PlayerSetAudioIndex(KXCodecPlayerHandle h, int32_t index) {
     Player* p = player(h);
     if (!p) return 0;
-    std::lock_guard<std::mutex> lock(p->settingsMutex);
-    // -1 silences the sound; other streams are kept as stored settings.
-    p->model.values["SetAudioIndex"] = Args{int64_t(index)};
-    if (index < 0) p->model.values["SetMute"] = Args{int64_t(1)};
+    {
+        std::lock_guard<std::mutex> lock(p->settingsMutex);
+        p->model.values["SetAudioIndex"] = Args{int64_t(index)};
+    }
+    // -1 silences the sound; another index switches to that audio stream of the file.
+    p->audioOff = index < 0;
+    if (index < 0 || !p->fmt || p->trackMode || p->outChannels <= 0) return 1;
+    int found = -1, n = 0;
+    for (unsigned i = 0; i < p->fmt->nb_streams && found < 0; ++i)
+        if (p->fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && n++ == index) found = int(i);
+    if (found < 0) return 0;
+    if (found != p->aIndex) post(p, [&](PendingRequest& r) { r.audioStream = found; }, true);
     return 1;
 }
 

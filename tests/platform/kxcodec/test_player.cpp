@@ -442,3 +442,38 @@ TEST_F(PlayerFixture, TrackPlayerPlaysPushedPicturesAndSeeksThroughTheCallback) 
     KXCodec_PlayerRelease(p);
     KXCodec_TrackRelease(feeder.track);
 }
+
+TEST_F(PlayerFixture, AudioIndexSwitchesTheSoundStream) {
+    KX_REQUIRE_FFMPEG();
+    // Stream 0 is a tone, stream 1 silence.
+    const QString two = kxtest::mediaDir() + "/two-audio.mkv";
+    ASSERT_EQ(zvtest::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-f", "lavfi", "-i",
+                                     "anullsrc=r=44100:cl=stereo", "-t", "3", "-map", "0", "-map", "1", "-c:a", "pcm_s16le", two})
+                  .exitCode,
+              0);
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, two.toUtf8().constData(), 0, 0, 0, 0), 1);
+    KXCodec_PlayerEnableAudioWaveData(p, 1);
+    auto peakWhilePlaying = [&]() {
+        KXCodec_PlayerFreeAudioWaveData(p, KXCodec_PlayerGetAudioWaveData(p, 1));  // drop what came before
+        KXCodec_PlayerPlay(p);
+        sleepMs(250);
+        KXCodec_PlayerPause(p);
+        KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
+        int peak = -1;
+        if (block) {
+            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
+            const uint32_t n = KXCodec_WaveDataGetCount(block) * KXCodec_WaveDataGetChannels(block);
+            peak = n ? int(*std::max_element(v, v + n)) : -1;
+        }
+        KXCodec_PlayerFreeAudioWaveData(p, block);
+        return peak;
+    };
+    EXPECT_GT(peakWhilePlaying(), 2000);
+    EXPECT_EQ(KXCodec_PlayerSetAudioIndex(p, 1), 1);
+    EXPECT_EQ(peakWhilePlaying(), 0) << "the second stream is silent";
+    EXPECT_EQ(KXCodec_PlayerSetAudioIndex(p, 0), 1);
+    EXPECT_GT(peakWhilePlaying(), 2000);
+    EXPECT_EQ(KXCodec_PlayerSetAudioIndex(p, 5), 0);
+    KXCodec_PlayerRelease(p);
+}
