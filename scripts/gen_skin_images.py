@@ -325,7 +325,97 @@ def slider():
     strip(24, 24, thumb).save("/image/common/slider_btn.png")
 
 
+def meters_and_tips():
+    # Level meter lumps: 10 x 3 logical.
+    c = Canvas(20, 6)
+    c.rounded_rect(0, 0, 20, 6, 1.5, hexc("#3A3A3A"))
+    c.save("/image/lunp_bottom.png")
+    c = Canvas(20, 6)
+    c.rounded_rect(0, 0, 20, 6, 1.5, hexc("#3BD16F"))
+    c.save("/image/lunp_top.png")
+    # Tool-tip plate (black text on it): 60 x 40 logical, nine-grid.
+    c = Canvas(120, 80)
+    c.rounded_rect(0, 0, 120, 80, 8, hexc("#B0B0B0"))
+    c.rounded_rect(2, 2, 116, 76, 6, hexc("#F4F4F4"))
+    c.save("/image/common/rect.png")
+    # Fill of the volume sliders, enabled and disabled: 100 x 4 logical.
+    c = Canvas(200, 8)
+    c.rounded_rect(0, 0, 200, 8, 4, hexc(ACCENT))
+    c.save("/image/slider_top.png")
+    c = Canvas(200, 8)
+    c.rounded_rect(0, 0, 200, 8, 4, hexc("#5A5A5A"))
+    c.save("/image/slider_top_dis.png")
+
+
+def title_glyph(c, x, kind, size, rgba):
+    m = size * 0.3
+    if kind == "close":
+        c.line(x + m, m, x + size - m, size - m, size / 10.0, rgba)
+        c.line(x + size - m, m, x + m, size - m, size / 10.0, rgba)
+    elif kind == "min":
+        c.line(x + m, size / 2.0, x + size - m, size / 2.0, size / 10.0, rgba)
+    else:
+        c.frame(x + m, m, size - 2 * m, size - 2 * m, 0, size / 12.0, rgba)
+
+
+def title_buttons():
+    # Title buttons of the dialogs: 16 x 16 logical per state.
+    for kind in ("close", "min", "max"):
+        def draw(c, x, s, kind=kind):
+            if s in (1, 2):
+                c.rounded_rect(x, 0, 32, 32, 4, hexc("#E04848" if kind == "close" else "#3C3C3C",
+                                                      255 if s == 1 else 200))
+            title_glyph(c, x, kind, 32, hexc(["#BBBBBB", TEXT, TEXT, "#555555"][s]))
+        strip(32, 32, draw).save("/image/btn_%s.png" % kind)
+
+
+def message_box():
+    # Skinned message box: background 90 x 90 logical drawn as a nine-grid of thirds,
+    # the title band inside the top third.
+    c = Canvas(180, 180)
+    c.rounded_rect(0, 0, 180, 180, 12, hexc("#4A4A4A"))
+    c.rounded_rect(2, 2, 176, 176, 10, hexc("#262626"))
+    c.shape(2, 2, 178, 56, lambda px, py: py < 56 and ((px - min(max(px, 12), 168)) ** 2 +
+            (py - min(max(py, 12), 168)) ** 2 <= 100), hexc("#1E1E1E"))
+    c.save("/pic/bg_msg.png")
+
+    def close(c, x, s):
+        if s in (1, 2):
+            c.circle(x + 12, 12, 12, hexc("#E04848", 255 if s == 1 else 200))
+        title_glyph(c, x, "close", 24, hexc(["#BBBBBB", TEXT, TEXT, "#555555"][s]))
+    strip(24, 24, close).save("/pic/btn_close.png")
+
+    def button(c, x, s):
+        face(c, x, 160, 50, ["#3C3C3C", "#4A4A4A", "#2E2E2E", "#333333"][s],
+             ["#555555", "#6A6A6A", "#444444", "#3C3C3C"][s])
+    strip(160, 50, button).save("/pic/btn_common.png")
+
+    # Message icons: 32 x 32 logical.
+    c = Canvas(64, 64)
+    c.triangle([(32, 4), (62, 58), (2, 58)], hexc("#F2B233"))
+    c.line(32, 22, 32, 40, 6, hexc(DEEP))
+    c.circle(32, 49, 3.5, hexc(DEEP))
+    c.save("/pic/warning.png")
+    c = Canvas(64, 64)
+    c.circle(32, 32, 30, hexc("#3BD16F"))
+    c.polyline([(18, 33), (28, 43), (47, 22)], 6, hexc(TEXT))
+    c.save("/pic/Success.png")
+    c = Canvas(64, 64)
+    c.circle(32, 32, 30, hexc("#E04848"))
+    c.line(22, 22, 42, 42, 6, hexc(TEXT))
+    c.line(42, 22, 22, 42, 6, hexc(TEXT))
+    c.save("/pic/error.png")
+    # Title icon: 16 x 16 logical, a record dot.
+    c = Canvas(32, 32)
+    c.ring(16, 16, 15, 3, hexc(TEXT))
+    c.circle(16, 16, 8, hexc("#E04848"))
+    c.save("/pic/msg_title_icon.png")
+
+
 def main():
+    meters_and_tips()
+    title_buttons()
+    message_box()
     backgrounds()
     buttons()
     combos()
