@@ -304,3 +304,42 @@ TEST_F(RecorderTest, WatermarkSlotPictureCoversTheFrame) {
     EXPECT_EQ(px(20, 60), QColor(255, 0, 0));
     EXPECT_EQ(px(140, 60), QColor(128, 128, 128));
 }
+
+TEST_F(RecorderTest, PicturesOfAnotherSizeAreFittedWithBlackBars) {
+    RecorderRun run;
+    ASSERT_EQ(run.start(file("fit.mov"), "mov", RecorderRun::config(62, -1, 160, 120)), 1);
+    run.h = 60;  // a wide picture: bars above and below
+    run.run(120000);
+    ASSERT_EQ(KXCodec_RecorderStop(run.rec), 1);
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", file("fit.mov"), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    ASSERT_EQ(r.out.size(), 160 * 120);
+    EXPECT_EQ(uchar(r.out[5 * 160 + 80]), 0);
+    EXPECT_EQ(uchar(r.out[60 * 160 + 80]), 128);
+    EXPECT_EQ(uchar(r.out[115 * 160 + 80]), 0);
+}
+
+TEST_F(RecorderTest, SizeOfTheFirstPictureRoundedToEvenWhenNoneIsSet) {
+    RecorderRun run;
+    run.w = 161;
+    run.h = 121;
+    ASSERT_EQ(run.start(file("first.mp4"), "mp4", RecorderRun::config(28, 86018, 0, 0)), 1);
+    run.run(400000, 0.1f);
+    ASSERT_EQ(KXCodec_RecorderStop(run.rec), 1);
+    const QJsonObject v = streamOf(kxtest::ffprobe(file("first.mp4")), "video");
+    EXPECT_EQ(v.value("width").toInt(), 160);
+    EXPECT_EQ(v.value("height").toInt(), 120);
+}
+
+TEST_F(RecorderTest, KeyedOutputStreamIsEnciphered) {
+    RecorderRun run;
+    KXCodecStreamHandle s = KXCodec_StreamOpenFile(file("enc.bin").toUtf8().constData(), 1);
+    KXCodec_StreamSetCryptKey(s, 4660);
+    ASSERT_EQ(KXCodec_RecorderStart(run.rec, s, "mp4", RecorderRun::config(28, 86018, 160, 120)), 1);
+    KXCodec_StreamRelease(s);
+    run.run(400000, 0.1f);
+    ASSERT_EQ(KXCodec_RecorderStop(run.rec), 1);
+    KXCodec_RecorderClose(run.rec);
+    EXPECT_TRUE(kxtest::ffprobe(file("enc.bin")).value("streams").toArray().isEmpty());
+    ASSERT_EQ(zvtest::run(kxtool(), {"decipher", "--key", "4660", file("enc.bin"), file("plain.mp4")}).exitCode, 0);
+    EXPECT_NEAR(durationOf(kxtest::ffprobe(file("plain.mp4"))), 0.4, 0.04);
+}
