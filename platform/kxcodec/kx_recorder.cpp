@@ -132,6 +132,7 @@ struct Session {
     MixConverter pushedConv;
     struct TrackSource {
         Track* track = nullptr;
+        float gain = 1.0f;
         SourcePlacer placer;
         MixConverter conv;
     };
@@ -615,6 +616,8 @@ void pullTracks(Session& s) {
                         arrival = s.recordTime(nowUs());
                         paused = s.paused;
                     }
+                    if (src->gain != 1.0f)
+                        for (float& v : samples) v *= src->gain;
                     if (!paused) {  // track stamps already leave the pauses out
                         std::lock_guard<std::mutex> lock(s.am);
                         placeBlock(s.mix, src->placer, samples, item.timeUs, arrival, 0);
@@ -874,6 +877,9 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
         if (!ref || ref->family != FamTrack) continue;
         auto src = std::make_unique<Session::TrackSource>();
         src->track = trackRef(static_cast<Track*>(ref->handle));
+        auto vol = slot.values.find("SetAudioBackgroundVolume");
+        if (vol != slot.values.end() && !vol->second.empty())
+            if (auto* v = std::get_if<int64_t>(&vol->second[0])) src->gain = float(std::clamp<int64_t>(*v, 0, 1000)) / 100.0f;
         s->tracks.push_back(std::move(src));
     }
 

@@ -239,6 +239,7 @@ TEST_F(RecorderTest, MicrophoneTrackIsMixedIn) {
     KXCodec_ConfigSetAudioBackgroundIndex(cfg, 0);
     KXCodec_ConfigSetAudioBackgroundTrack(cfg, mic);
     KXCodec_ConfigSetAudioBackgroundMixMode(cfg, 1);
+    KXCodec_ConfigSetAudioBackgroundVolume(cfg, 50);  // 0.5 tone at half volume: about -12 dB
     ASSERT_EQ(run.start(file("mic.wav"), "wav", cfg), 1);
     // The pushed system sound is silent; only the track carries a tone.
     std::vector<float> tone(2048);
@@ -263,7 +264,7 @@ TEST_F(RecorderTest, MicrophoneTrackIsMixedIn) {
     auto a = zvtest::run("ffmpeg", {"-hide_banner", "-i", file("mic.wav"), "-af", "volumedetect", "-f", "null", "-"});
     auto m = QRegularExpression("max_volume: (-?[0-9.]+) dB").match(QString::fromUtf8(a.err));
     ASSERT_TRUE(m.hasMatch()) << a.err.constData();
-    EXPECT_GT(m.captured(1).toDouble(), -10.0);
+    EXPECT_NEAR(m.captured(1).toDouble(), -12.0, 1.0);
     EXPECT_NEAR(durationOf(kxtest::ffprobe(file("mic.wav"))), 1.0, 0.04);
 }
 
@@ -342,4 +343,28 @@ TEST_F(RecorderTest, KeyedOutputStreamIsEnciphered) {
     EXPECT_TRUE(kxtest::ffprobe(file("enc.bin")).value("streams").toArray().isEmpty());
     ASSERT_EQ(zvtest::run(kxtool(), {"decipher", "--key", "4660", file("enc.bin"), file("plain.mp4")}).exitCode, 0);
     EXPECT_NEAR(durationOf(kxtest::ffprobe(file("plain.mp4"))), 0.4, 0.04);
+}
+
+TEST_F(RecorderTest, TextWatermarkIsDrawnWhereItIsPlaced) {
+    KXCodecConfigHandle cfg = RecorderRun::config(62, -1, 320, 240);
+    KXCodec_ConfigSetWatermarkCount(cfg, 2);
+    KXCodec_ConfigSetWatermarkIndex(cfg, 1);
+    KXCodec_ConfigSetWatermarkText(cfg, "\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88");  // full blocks
+    KXCodec_ConfigSetWatermarkTextSize(cfg, 120);
+    KXCodec_ConfigSetWatermarkTextColor(cfg, 0xFFFFFFFFu);
+    KXCodec_ConfigSetWatermarkTextOutlineSize(cfg, 0);
+    KXCodec_ConfigSetWatermarkTextPosition(cfg, 0.5, 0.5);
+    RecorderRun run;
+    run.w = 320;
+    run.h = 240;
+    ASSERT_EQ(run.start(file("text.mov"), "mov", cfg), 1);
+    run.run(120000);
+    ASSERT_EQ(KXCodec_RecorderStop(run.rec), 1);
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", file("text.mov"), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    ASSERT_EQ(r.out.size(), 320 * 240);
+    int bright = 0;
+    for (int y = 125; y < 235; ++y)
+        for (int x = 165; x < 315; ++x) bright += uchar(r.out[y * 320 + x]) > 200;
+    EXPECT_GT(bright, 1000);                       // text below and right of the middle
+    EXPECT_EQ(uchar(r.out[40 * 320 + 40]), 128);  // nothing above and left of it
 }
