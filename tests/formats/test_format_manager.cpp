@@ -246,3 +246,29 @@ TEST_F(FormatManager, FiltersOnATreeAlreadyRead)
     all.setUseSourceFile(true);
     EXPECT_TRUE(original->GetChildByIndex(0)->getShow());
 }
+
+TEST_F(FormatManager, WholeTemplateRoundTrip)
+{
+    ZV_REQUIRE_PROGRAM("xmllint");
+    const QString dir = appData() + "/format/";
+    const QString written = homePath() + "/FormatConfig.xml";
+    QStringList before;
+    std::vector<size_t> counts;
+    {
+        QZVFormatManager all(nullptr, QZVFormatManager::FormatFilters(0x2), formatstest::shippedTemplate(),
+                             dir + "c.xml", dir + "r.xml", dir + "cur.xml");
+        before = formatstest::dumpTree(all.getRootNode());
+        for (int i = 1; i <= 8; ++i)
+            counts.push_back(all.FormatList()->getFormatList(FormatList(i))->size());
+        all.saveDate(written);
+    }
+    ASSERT_GT(before.size(), 50);
+    EXPECT_EQ(zvtest::run("xmllint", {"--noout", written}).exitCode, 0);
+    EXPECT_EQ(xpath(written, "count(//FrameRateList/FrameRate[@name='FR_Common']/item[@value='29.97'])"), "1");
+
+    QZVFormatManager again(nullptr, QZVFormatManager::FormatFilters(0x2), written, dir + "c.xml", dir + "r.xml",
+                           dir + "cur.xml");
+    EXPECT_EQ(formatstest::dumpTree(again.getRootNode()), before);
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(again.FormatList()->getFormatList(FormatList(i))->size(), counts[size_t(i - 1)]) << i;
+}
