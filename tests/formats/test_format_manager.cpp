@@ -1,8 +1,10 @@
 // The format manager over the shipped template: first start, exit writes,
 // custom and recent formats, descriptions and filters.
 #include "FormatsTestUtil.h"
+#include "QFormatAnalysisManager.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFile>
 
 using namespace MEDIA_FORMAT;
@@ -271,4 +273,71 @@ TEST_F(FormatManager, WholeTemplateRoundTrip)
     EXPECT_EQ(formatstest::dumpTree(again.getRootNode()), before);
     for (int i = 1; i <= 8; ++i)
         EXPECT_EQ(again.FormatList()->getFormatList(FormatList(i))->size(), counts[size_t(i - 1)]) << i;
+}
+
+TEST_F(FormatManager, TemplateOffersOnlyWritableCodecsAndContainers)
+{
+    const QString dir = appData() + "/format/";
+    QZVFormatManager all(nullptr, QZVFormatManager::FormatFilters(0x2), formatstest::shippedTemplate(),
+                         dir + "c.xml", dir + "r.xml", dir + "cur.xml");
+    QFormatAnalysisManager tables;
+    const QStringList notWritable = {"WMV3", "VC-1", "WMA3", "AMRN", "AMRW", "APE "};
+    auto checkKey = [&](const QString& key, const QString& where) {
+        if (key.isEmpty())
+            return;
+        EXPECT_NE(tables.getCodecIDForEncodeKey(key), 0) << where.toStdString() << " [" << key.toStdString() << "]";
+        EXPECT_FALSE(notWritable.contains(key)) << where.toStdString();
+    };
+    QFEBaseChunk* root = all.getRootNode();
+    int encoders = 0;
+    QSet<QString> containers;
+    for (int c = 0; c < root->GetChildCount(); ++c) {
+        QFEBaseChunk* category = root->GetChildByIndex(c);
+        for (int m = 0; m < category->GetChildCount(); ++m) {
+            auto* media = dynamic_cast<QMediaTypeChunk*>(category->GetChildByIndex(m));
+            ASSERT_NE(media, nullptr);
+            for (int e = 0; e < media->GetChildCount(); ++e) {
+                auto* encoder = dynamic_cast<MediaEncoderChunk*>(media->GetChildByIndex(e));
+                ASSERT_NE(encoder, nullptr);
+                ++encoders;
+                const QString where = category->Name() + "/" + media->Name() + "/" + encoder->Name();
+                checkKey(encoder->Default.VCode.Name(), where);
+                checkKey(encoder->Default.ACode.Name(), where);
+                for (const VideoCodecInfo& v : encoder->VCode) {
+                    checkKey(v.codec->Name(), where);
+                    for (const AudioCodecInfo& a : v.ACode)
+                        checkKey(a.codec->Name(), where);
+                }
+                for (const AudioCodecInfo& a : encoder->ACode)
+                    checkKey(a.codec->Name(), where);
+                QFEFormatChunk chosen;
+                chosen.setEncoderChunk(encoder);
+                const QDQFormatInfo info = QZVFormatManager::formatChunkToFormatInfo(chosen);
+                if (media->sourceFile)
+                    continue;
+                const QString container = tables.getFileFormatForName(info.strFormat);
+                EXPECT_FALSE(info.strSuffix.isEmpty()) << where.toStdString();
+                EXPECT_FALSE(container.isEmpty()) << where.toStdString();
+                EXPECT_NE(container, "ape");
+                EXPECT_NE(container, "amr");
+                containers.insert(container);
+            }
+        }
+    }
+    EXPECT_GT(encoders, 50);
+
+    // Every container is a muxer of the installed FFmpeg.
+    if (!zvtest::haveProgram("ffmpeg"))
+        return;
+    const zvtest::RunResult muxers = zvtest::run("ffmpeg", {"-hide_banner", "-muxers"});
+    ASSERT_EQ(muxers.exitCode, 0);
+    QSet<QString> known;
+    for (const QString& line : QString::fromUtf8(muxers.out).split('\n')) {
+        const QStringList parts = line.simplified().split(' ');
+        if (parts.size() >= 2 && parts[0].contains('E'))
+            for (const QString& name : parts[1].split(','))
+                known.insert(name);
+    }
+    for (const QString& container : containers)
+        EXPECT_TRUE(known.contains(container)) << container.toStdString();
 }
