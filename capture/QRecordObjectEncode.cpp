@@ -1,6 +1,7 @@
 // Encoder parameters of a recording and the engine configuration made from them.
 #include "CAVEncodeParam.h"
 #include "KXLogFile.h"
+#include "QConverterSetting.h"
 #include "QProjectSetting.h"
 #include "QRecordCameraObject.h"
 #include "QRecordObject.h"
@@ -10,23 +11,10 @@
 #include <QBuffer>
 #include <QDebug>
 #include <QImage>
-#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
-
-QMutex& sourceMutex()
-{
-    static QMutex m;
-    return m;
-}
-
-std::function<RecordOutputAttributes()>& attributeSource()
-{
-    static std::function<RecordOutputAttributes()> source;
-    return source;
-}
 
 const QProjectSetting* settings()
 {
@@ -56,35 +44,12 @@ QRecordObject::~QRecordObject()
 
 void QRecordObject::SetRecordMode(Record_Mode mode) { m_eRecordMode = mode; }
 
-void QRecordObject::setAttributeSource(std::function<RecordOutputAttributes()> source)
-{
-    QMutexLocker lock(&sourceMutex());
-    attributeSource() = std::move(source);
-}
-
-RecordOutputAttributes QRecordObject::currentAttributes()
-{
-    QMutexLocker lock(&sourceMutex());
-    if (attributeSource())
-        return attributeSource()();
-    RecordOutputAttributes a;
-    a.strFormat = "MP4";
-    a.strVideoEncoder = "H264";
-    a.nVideoCodecID = 28;
-    a.nQuality = -1;
-    a.strAudioEncoder = "AAC";
-    a.nAudioCodecID = 86018;
-    a.nChannels = 2;
-    a.nSampleRate = 44100;
-    a.nAudioBitrate = 128000;
-    return a;
-}
-
 void QRecordObject::getEncodeParam(CAVEncodeParam* param)
 {
     if (!param)
         return;
-    const RecordOutputAttributes a = currentAttributes();
+    // The current output attributes; none set yet reads as all zero.
+    const AttributeSetting a = QConverterSetting::m_attributeSetting ? *QConverterSetting::m_attributeSetting : AttributeSetting();
     const QProjectSetting* s = settings();
     KXLog("[UI] Converter Info:");
 

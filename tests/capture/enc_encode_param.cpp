@@ -1,6 +1,7 @@
 // Encoder parameters of a recording and the configuration calls made from them,
 // checked through the recording fake engine.
 #include "CAVEncodeParam.h"
+#include "QConverterSetting.h"
 #include "KXCodecFake.h"
 #include "QProjectSetting.h"
 #include "QRecordCameraObject.h"
@@ -44,11 +45,11 @@ protected:
         attrs.nSampleRate = 44100;
         attrs.nAudioBitrate = 128000;
         attrs.nFrameRateDen = 1;
-        QRecordObject::setAttributeSource([this] { return attrs; });
+        QConverterSetting::m_attributeSetting = &attrs;
     }
     void TearDown() override
     {
-        QRecordObject::setAttributeSource(nullptr);
+        QConverterSetting::m_attributeSetting = nullptr;
         QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);  // deletes the settings
         TempHomeTest::TearDown();
     }
@@ -70,7 +71,7 @@ protected:
     }
 
     QProjectSetting* settings = nullptr;
-    RecordOutputAttributes attrs;
+    AttributeSetting attrs;
 };
 
 } // namespace
