@@ -253,8 +253,9 @@ TEST(ZvCommonInterfaceTest, AppVersionFallsBackWithoutTheEntry)
 {
     const QString file = ZvCommonInterface::getAppInfoFile();
     ASSERT_TRUE(file.endsWith("/Info.plist"));
-    if (!QFileInfo::exists(file))
+    if (!QFileInfo::exists(file)) {
         EXPECT_EQ(ZvCommonInterface::getAppVersion(), "2.6.0");
+    }
     EXPECT_FALSE(ZvCommonInterface::SystemVersionInfo().isEmpty());
 }
 
