@@ -21,8 +21,8 @@
 #define KX_FN_Config(ret, name, params)
 #define KX_FN_Recorder(ret, name, params)
 #define KX_FN_Player(ret, name, params)
-#define KX_FN_Converter(ret, name, params) KX_STUB(ret, name, params)
-#define KX_FN_Merger(ret, name, params) KX_STUB(ret, name, params)
-#define KX_FN_Recognizer(ret, name, params) KX_STUB(ret, name, params)
+#define KX_FN_Converter(ret, name, params)
+#define KX_FN_Merger(ret, name, params)
+#define KX_FN_Recognizer(ret, name, params)
 
 #include "kxcodec_api.def"

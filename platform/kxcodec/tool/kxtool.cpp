@@ -309,6 +309,7 @@ int key(int argc, char** argv) {
 }  // namespace
 
 int kxtoolRecord(const std::string& cmd, int argc, char** argv);
+int kxtoolConvert(const std::string& cmd, int argc, char** argv);
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
@@ -322,5 +323,6 @@ int main(int argc, char** argv) {
     if (cmd == "snapshot") return snapshot(argc - 2, argv + 2);
     if (cmd == "key") return key(argc - 2, argv + 2);
     if (cmd == "record" || cmd == "record-matrix") return kxtoolRecord(cmd, argc - 2, argv + 2);
+    if (cmd == "convert" || cmd == "merge") return kxtoolConvert(cmd, argc - 2, argv + 2);
     return usage();
 }

@@ -1,0 +1,269 @@
+// The converter family: one source (file, stream or live tracks) into one output,
+// re-encoded with the configuration or copied stream by stream.
+#include "kx_converter.h"
+
+namespace kx {
+
+struct Converter : Object {
+    explicit Converter(bool copy) : Object(FamConverter), copy(copy) {}
+    ~Converter() { close(); }
+    const bool copy;
+    std::mutex m;  // serialises the calls of the family on one converter
+    std::unique_ptr<Job> job;
+    std::atomic<bool> abortFlag{false};
+    uint64_t start = 0, duration = 0;
+
+    void close() {
+        if (job) {
+            job->requestStop();
+            if (job->worker.joinable()) job->worker.join();
+        }
+        job.reset();
+    }
+};
+
+namespace {
+
+Converter* conv(void* h) { return as<Converter>(h, FamConverter); }
+
+void updateTotal(Converter* c) {
+    if (!c->job || c->job->sources.empty()) return;
+    Source& s = *c->job->sources[0];
+    s.startUs = c->start;
+    s.durationUs = c->duration;
+    c->job->total = s.isTracks() ? 0 : s.length();
+}
+
+// Opens the job on a source; the output is created at the start.
+int openJob(Converter* c, std::unique_ptr<Source> src, const std::string& dest, Stream* destStream, const char* format,
+            KXCodecConfigHandle cfgHandle) {
+    c->close();
+    if (!format || (dest.empty() && !destStream)) return 0;
+    auto job = std::make_unique<Job>(c->copy);
+    if (auto* cfg = as<Config>(cfgHandle, FamConfig)) job->model = cfg->model;
+    job->container = format;
+    job->destPath = dest;
+    job->destStream = destStream ? streamRef(destStream) : nullptr;
+    job->extAbort = &c->abortFlag;
+    src->model = job->model;
+    if (c->copy && !src->isTracks()) {
+        src->copyVideo = src->vi >= 0;
+        src->copyAudio = src->ai >= 0 && audioNeutral(job->model);
+        if (!src->copyAudio && src->ai >= 0) sourceParameters(*src, job->model);
+    }
+    if (!job->prepare(*src)) return 0;
+    job->sources.push_back(std::move(src));
+    c->job = std::move(job);
+    updateTotal(c);
+    return 1;
+}
+
+std::unique_ptr<Source> fileSource(Converter* c, Stream* s, const char* name, KXCodecConfigHandle cfgHandle) {
+    auto src = std::make_unique<Source>();
+    int audioIndex = 0;
+    if (auto* cfg = as<Config>(cfgHandle, FamConfig)) {
+        audioIndex = int(cfg->model.getInt("SetAudioIndex", 0, 0));
+        if (cfg->model.getInt("SetAudioCodec", 0, 0) == -1 && !c->copy) audioIndex = -1;
+    }
+    if (!src->open(s, name, &c->abortFlag, audioIndex)) {
+        logError("converter cannot open %s", name);
+        return nullptr;
+    }
+    return src;
+}
+
+int openFile(Converter* c, const char* source, const std::string& dest, Stream* destStream, const char* format,
+             KXCodecConfigHandle cfg) {
+    Stream* s = openLocalFile(source);
+    if (!s) {
+        logError("converter cannot read %s", source ? source : "");
+        return 0;
+    }
+    auto src = fileSource(c, s, source, cfg);
+    streamUnref(s);
+    return src ? openJob(c, std::move(src), dest, destStream, format, cfg) : 0;
+}
+
+int openTracks(Converter* c, void* v, void* a, void* t, const std::string& dest, Stream* destStream, const char* format,
+               KXCodecConfigHandle cfg) {
+    auto src = std::make_unique<Source>();
+    void* handles[3] = {v, a, t};
+    bool any = false;
+    for (int k = 0; k < 3; ++k) {
+        if (auto* tr = as<Track>(handles[k], FamTrack)) {
+            src->tracks[k] = trackRef(tr);
+            any = true;
+        }
+    }
+    if (!any) return 0;
+    return openJob(c, std::move(src), dest, destStream, format, cfg);
+}
+
+}  // namespace
+
+}  // namespace kx
+
+using namespace kx;
+
+#define KX_CONV(h, fail)        \
+    auto* c = conv(h);          \
+    if (!c) return fail;        \
+    std::lock_guard<std::mutex> lock(c->m)
+
+KXCodecConverterHandle kxreal::ConverterCreate(int) { return new Converter(false); }
+KXCodecConverterHandle kxreal::ConverterCreateS(int) { return new Converter(true); }
+
+int kxreal::ConverterOpenFile(KXCodecConverterHandle h, const char* source, const char* dest, const char* format,
+                              KXCodecConfigHandle cfg) {
+    KX_CONV(h, 0);
+    if (!dest || !*dest) return 0;
+    return openFile(c, source, dest, nullptr, format, cfg);
+}
+
+int kxreal::ConverterOpenDVD(KXCodecConverterHandle, const char*, const char*, const char*, KXCodecConfigHandle) { return 0; }
+
+int kxreal::ConverterOpenStream(KXCodecConverterHandle h, KXCodecStreamHandle source, const char* dest, const char* format,
+                                KXCodecConfigHandle cfg) {
+    KX_CONV(h, 0);
+    auto* s = as<Stream>(source, FamStream);
+    if (!s || !dest || !*dest) return 0;
+    auto src = fileSource(c, s, "stream", cfg);
+    return src ? openJob(c, std::move(src), dest, nullptr, format, cfg) : 0;
+}
+
+int kxreal::ConverterOpenStreamToStream(KXCodecConverterHandle h, KXCodecStreamHandle source, KXCodecStreamHandle output,
+                                        const char* format, KXCodecConfigHandle cfg) {
+    KX_CONV(h, 0);
+    auto* s = as<Stream>(source, FamStream);
+    auto* o = as<Stream>(output, FamStream);
+    if (!s || !o) return 0;
+    auto src = fileSource(c, s, "stream", cfg);
+    return src ? openJob(c, std::move(src), {}, o, format, cfg) : 0;
+}
+
+int kxreal::ConverterOpenDVDToStream(KXCodecConverterHandle, const char*, KXCodecStreamHandle, const char*,
+                                     KXCodecConfigHandle) {
+    return 0;
+}
+
+int kxreal::ConverterOpenTracks(KXCodecConverterHandle h, KXCodecTrackHandle v, KXCodecTrackHandle a, KXCodecTrackHandle t,
+                                const char* dest, const char* format, KXCodecConfigHandle cfg) {
+    KX_CONV(h, 0);
+    if (!dest || !*dest) return 0;
+    return openTracks(c, v, a, t, dest, nullptr, format, cfg);
+}
+
+int kxreal::ConverterOpenTracksToStream(KXCodecConverterHandle h, KXCodecTrackHandle v, KXCodecTrackHandle a,
+                                        KXCodecTrackHandle t, KXCodecStreamHandle output, const char* format,
+                                        KXCodecConfigHandle cfg) {
+    KX_CONV(h, 0);
+    auto* o = as<Stream>(output, FamStream);
+    if (!o) return 0;
+    return openTracks(c, v, a, t, {}, o, format, cfg);
+}
+
+int kxreal::ConverterSetTimeRange(KXCodecConverterHandle h, uint64_t startUs, uint64_t durationUs) {
+    KX_CONV(h, 0);
+    if (c->job && c->job->started) return 0;
+    c->start = startUs;
+    c->duration = durationUs;
+    updateTotal(c);
+    return 1;
+}
+
+void* kxreal::ConverterSetCoverImage(KXCodecConverterHandle) { return nullptr; }
+
+int kxreal::ConverterStart(KXCodecConverterHandle h) {
+    KX_CONV(h, 0);
+    Job* j = c->job.get();
+    if (!j) return 0;
+    if (j->started) {
+        // Resumes a paused job.
+        j->pauseFlag = false;
+        j->cv.notify_all();
+        return j->stopped || j->completed ? 0 : 1;
+    }
+    Source& s = *j->sources[0];
+    updateTotal(c);
+    if (c->copy && !s.isTracks()) {
+        // Copying starts only on a key frame; otherwise the range is re-encoded with the
+        // source's own parameters so that it keeps its exact length.
+        if (s.vi >= 0 && !s.startsOnKeyFrame()) {
+            s.copyVideo = s.copyAudio = false;
+            sourceParameters(s, j->model);
+            s.model = j->model;
+            s.model.values.erase("SetVideoCrop");
+        }
+    }
+    if (!j->prepare(s) || !j->out->open(j->destPath, j->destStream, j->model)) {
+        if (j->out) j->out->removeFile();
+        j->stopped = true;
+        return 0;
+    }
+    return j->startWorker() ? 1 : 0;
+}
+
+int kxreal::ConverterPause(KXCodecConverterHandle h) {
+    KX_CONV(h, 0);
+    Job* j = c->job.get();
+    if (!j || !j->started || j->stopped || j->completed) return 0;
+    j->pauseFlag = true;
+    return 1;
+}
+
+int kxreal::ConverterStop(KXCodecConverterHandle h) {
+    KX_CONV(h, 0);
+    Job* j = c->job.get();
+    if (!j) return 1;
+    j->requestStop();
+    if (j->worker.joinable()) j->worker.join();
+    if (!j->started) j->stopped = true;
+    return 1;
+}
+
+int kxreal::ConverterSetAbort(KXCodecConverterHandle h, int abort) {
+    auto* c = conv(h);
+    if (!c) return 0;
+    // No lock: it must reach an open or a job that another thread is waiting on.
+    c->abortFlag = abort != 0;
+    return 1;
+}
+
+#define KX_CONV_STATE(name, expr)                   \
+    int kxreal::name(KXCodecConverterHandle h) {    \
+        auto* c = conv(h);                          \
+        if (!c) return 0;                           \
+        Job* j = c->job.get();                      \
+        return j && (expr) ? 1 : 0;                 \
+    }
+
+KX_CONV_STATE(ConverterIsRunning, j->running && !j->paused)
+KX_CONV_STATE(ConverterIsPaused, j->paused || (j->pauseFlag && j->running))
+KX_CONV_STATE(ConverterIsStopped, j->stopped)
+KX_CONV_STATE(ConverterIsCompleted, j->completed)
+
+uint64_t kxreal::ConverterGetTotalTime(KXCodecConverterHandle h) {
+    auto* c = conv(h);
+    return c && c->job ? c->job->total.load() : 0;
+}
+
+uint64_t kxreal::ConverterGetCurrentTime(KXCodecConverterHandle h) {
+    auto* c = conv(h);
+    return c && c->job ? c->job->current.load() : 0;
+}
+
+int kxreal::ConverterClose(KXCodecConverterHandle h) {
+    KX_CONV(h, 0);
+    c->close();
+    return 1;
+}
+
+void kxreal::ConverterRelease(KXCodecConverterHandle h) {
+    auto* c = conv(h);
+    if (!c) return;
+    {
+        std::lock_guard<std::mutex> lock(c->m);
+        c->close();
+    }
+    delete c;
+}

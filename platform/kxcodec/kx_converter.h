@@ -1,0 +1,93 @@
+// The conversion job shared by the converter and the merger: sources (files, streams
+// or live tracks) decoded, processed and encoded (or copied) into one output, on
+// one worker thread, with progress, pause, stop and abort.
+#pragma once
+
+#include "kx_encoder.h"
+#include "kx_picture.h"
+#include "kx_recorder.h"
+
+#include <condition_variable>
+#include <memory>
+#include <thread>
+
+namespace kx {
+
+// One input: a demuxer, or up to three live tracks.
+struct Source {
+    Stream* stream = nullptr;
+    AVIOContext* io = nullptr;
+    AVFormatContext* fmt = nullptr;
+    int vi = -1, ai = -1;
+    AVCodecContext* vdec = nullptr;
+    AVCodecContext* adec = nullptr;
+    int64_t zeroUs = 0;          // container start time
+    int rotation = 0, flip = 0;
+    Track* tracks[3] = {nullptr, nullptr, nullptr};  // video, audio, third
+
+    EditModel model;             // this source's settings
+    uint64_t startUs = 0, durationUs = 0;
+    bool copyVideo = false, copyAudio = false;
+
+    ~Source();
+    bool open(Stream* s, const char* name, std::atomic<bool>* abort, int audioIndex);
+    bool isTracks() const { return !fmt; }
+    uint64_t length() const;      // source duration after start, µs (0 unknown)
+    AVRational frameRate() const;
+    // The video packet at the range start is a key frame (copying starts there exactly).
+    bool startsOnKeyFrame();
+};
+
+struct Job {
+    explicit Job(bool copyKind) : copyKind(copyKind) {}
+    ~Job();
+
+    const bool copyKind;
+    bool merger = false;
+    EditModel model;                    // output configuration
+    std::unique_ptr<Output> out;
+    std::string container;
+    std::string destPath;
+    Stream* destStream = nullptr;
+    bool prepared = false;
+
+    // Video and sound encoding state.
+    int outW = 0, outH = 0;
+    AVRational rate{25, 1};
+    int64_t lastVideoPts = -1;          // in 1/rate
+    int64_t audioPts = 0;               // in samples of the encoder
+    SwsContext* sws = nullptr;
+    const AVCodec* vcodec = nullptr;
+    const AVCodec* acodec = nullptr;
+    uint32_t vtag = 0;
+    int64_t copyOffset[3] = {0, 0, 0};  // merger: µs already written per copied stream
+
+    // Sources in order (the merger appends while running).
+    std::vector<std::unique_ptr<Source>> sources;
+    size_t nextSource = 0;
+    int64_t timelineUs = 0;             // output time where the next source begins
+
+    // Control and progress (read lock-free by polling callers).
+    std::mutex m;
+    std::condition_variable cv;
+    std::thread worker;
+    std::atomic<bool> abortFlag{false}, stopFlag{false}, pauseFlag{false};
+    std::atomic<bool>* extAbort = nullptr;  // the owner's abort flag
+    bool aborted() const { return abortFlag || (extAbort && *extAbort) || openAborted(); }
+    std::atomic<bool> running{false}, paused{false}, stopped{false}, completed{false}, started{false};
+    std::atomic<bool> keepOpen{false};  // merger: wait for more sources
+    std::atomic<uint64_t> total{0}, current{0}, doneBefore{0};
+
+    // Output set-up from the first source; false when a codec or container refuses.
+    bool prepare(Source& first);
+    // Starts the worker (the converter has prepared and opened the output already).
+    bool startWorker();
+    void requestStop();
+    void run();
+};
+
+// Builds an engine source model for re-encoding with the source's own parameters.
+void sourceParameters(Source& s, EditModel& m);
+bool audioNeutral(const EditModel& m);
+
+}  // namespace kx

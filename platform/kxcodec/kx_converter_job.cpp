@@ -1,0 +1,805 @@
+// The conversion worker: demux -> decode -> picture and sound stages -> encode -> mux,
+// or packet copy, for every queued source in turn.
+#include "kx_converter.h"
+#include "kx_tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace kx {
+
+namespace {
+
+constexpr int64_t kEdgeUs = 500;  // frame times within this of a range edge count as on it
+
+int64_t toUs(int64_t ts, AVRational tb) { return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, tb, AV_TIME_BASE_Q); }
+
+double speedOf(const EditModel& m) {
+    const double v = double(m.getInt("SetVideoSpeed", 0, 100));
+    return v > 0 ? v / 100.0 : 1.0;
+}
+
+double tempoOf(const EditModel& m) {
+    double s = double(m.getInt("SetAudioSpeed", 0, m.getInt("SetVideoSpeed", 0, 100)));
+    double r = double(m.getInt("SetAudioRate", 0, 100));
+    if (s <= 0) s = 100;
+    if (r <= 0) r = 100;
+    return s / 100.0 * r / 100.0;
+}
+
+void equaliser(const EditModel& m, std::vector<double>& f, std::vector<double>& g) {
+    const Args* a = m.find("SetAudioEqualize");
+    if (!a || a->size() < 2) return;
+    if (auto* v = std::get_if<std::vector<double>>(&(*a)[0])) f = *v;
+    if (auto* v = std::get_if<std::vector<double>>(&(*a)[1])) g = *v;
+}
+
+bool pictureNeutral(const PictureSettings& p) {
+    return p.cropL == 0 && p.cropT == 0 && p.cropW == 1 && p.cropH == 1 && p.rotate % 360 == 0 && !p.mirror &&
+           p.aspectX == 0 && p.colourNeutral();
+}
+
+// Codec parameters of a track of compressed packets.
+bool trackParameters(const Track* t, AVCodecParameters* par) {
+    const CodecRow* row = codecByEngineId(int32_t(t->codec));
+    AVCodecID id = row ? row->avId : AV_CODEC_ID_NONE;
+    if (t->kind == 8 && id == AV_CODEC_ID_NONE) id = t->codec == 94210 ? AV_CODEC_ID_TEXT : AV_CODEC_ID_MOV_TEXT;
+    if (id == AV_CODEC_ID_NONE) return false;
+    par->codec_id = id;
+    par->codec_type = t->kind == 1 ? AVMEDIA_TYPE_VIDEO : t->kind == 2 ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_SUBTITLE;
+    if (t->kind == 1) {
+        par->width = int(t->width);
+        par->height = int(t->height);
+        par->format = AV_PIX_FMT_YUV420P;
+        if (t->displayW && t->displayH && t->width && t->height)
+            par->sample_aspect_ratio = av_d2q(double(t->displayW) * t->height / (double(t->displayH) * t->width), 1000);
+    } else if (t->kind == 2) {
+        par->sample_rate = int(t->sampleRate);
+        av_channel_layout_default(&par->ch_layout, int(std::max<uint32_t>(1, t->channels)));
+    }
+    if (!t->extraData.empty()) {
+        par->extradata = static_cast<uint8_t*>(av_mallocz(t->extraData.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!par->extradata) return false;
+        std::memcpy(par->extradata, t->extraData.data(), t->extraData.size());
+        par->extradata_size = int(t->extraData.size());
+    }
+    return true;
+}
+
+bool isRawTrack(const Track* t) {
+    return t->codec == 0x4D52584B || t->codec == 0x4D524656 || t->codec == 0x4D524641 || t->codec == 0;
+}
+
+// What one source needs while it is converted.
+struct Run {
+    Source& s;
+    PictureSettings pic;
+    OverlayLayer overlay;
+    bool fast = false;
+    double speed = 1;
+    AudioChain chain;
+    bool chainBuilt = false, chainFailed = false;
+    int64_t start = 0, end = INT64_MAX, offset = 0;
+    bool vDone = false, aDone = false;
+    bool gotKey = false;
+    int64_t copyBase = 0;
+    int64_t firstVideo = INT64_MIN;
+    int64_t videoEnd = 0, audioEnd = 0;  // output µs
+    explicit Run(Source& src) : s(src) {}
+};
+
+}  // namespace
+
+// ---- Source ----
+
+Source::~Source() {
+    avcodec_free_context(&vdec);
+    avcodec_free_context(&adec);
+    if (fmt) avformat_close_input(&fmt);
+    closeStreamIO(&io);
+    if (stream) streamUnref(stream);
+    for (Track*& t : tracks)
+        if (t) trackUnref(t), t = nullptr;
+}
+
+bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, int audioIndex) {
+    if (!s || openAborted() || (abort && *abort)) return false;
+    stream = streamRef(s);
+    fmt = openInput(stream, name, &io, true);
+    if (!fmt) return false;
+    fmt->interrupt_callback.opaque = abort;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* st = fmt->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && vi < 0)
+            vi = int(i);
+    }
+    if (audioIndex >= 0) {
+        int n = 0;
+        for (unsigned i = 0; i < fmt->nb_streams; ++i)
+            if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && n++ == audioIndex) ai = int(i);
+        if (ai < 0) ai = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (ai < 0) ai = -1;
+    }
+    if (vi >= 0) {
+        rotation = streamRotation(fmt->streams[vi]);
+        flip = streamFlip(fmt->streams[vi]);
+    }
+    zeroUs = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
+    return vi >= 0 || ai >= 0;
+}
+
+uint64_t Source::length() const {
+    if (!fmt || fmt->duration <= 0) return 0;
+    const int64_t d = fmt->duration - int64_t(startUs);
+    if (d <= 0) return 0;
+    return durationUs ? std::min<uint64_t>(durationUs, uint64_t(d)) : uint64_t(d);
+}
+
+AVRational Source::frameRate() const {
+    if (fmt && vi >= 0) {
+        const AVStream* st = fmt->streams[vi];
+        if (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 && av_q2d(st->avg_frame_rate) < 1000) return st->avg_frame_rate;
+        if (st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0 && av_q2d(st->r_frame_rate) < 1000) return st->r_frame_rate;
+    }
+    if (tracks[0] && tracks[0]->rateNum && tracks[0]->rateDen)
+        return AVRational{int(tracks[0]->rateNum), int(tracks[0]->rateDen)};
+    return AVRational{25, 1};
+}
+
+bool Source::startsOnKeyFrame() {
+    if (!fmt || vi < 0 || startUs == 0) return true;
+    const AVStream* st = fmt->streams[vi];
+    const AVRational r = frameRate();
+    const int64_t half = int64_t(5e5 * r.den / r.num);
+    bool key = false;
+    if (avformat_seek_file(fmt, -1, INT64_MIN, zeroUs + int64_t(startUs), zeroUs + int64_t(startUs), 0) >= 0) {
+        AVPacket* pkt = av_packet_alloc();
+        for (int n = 0; n < 2000 && av_read_frame(fmt, pkt) >= 0; ++n) {
+            if (pkt->stream_index == vi) {
+                const int64_t t = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, st->time_base) - zeroUs;
+                key = (pkt->flags & AV_PKT_FLAG_KEY) && std::llabs(t - int64_t(startUs)) <= half;
+                av_packet_unref(pkt);
+                break;
+            }
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+    }
+    return key;
+}
+
+bool audioNeutral(const EditModel& m) {
+    std::vector<double> f, g;
+    equaliser(m, f, g);
+    bool eq = false;
+    for (size_t i = 0; i < f.size() && i < g.size(); ++i) eq = eq || g[i] != 0;
+    return m.getInt("SetAudioVolume", 0, 100) == 100 && std::fabs(tempoOf(m) - 1.0) < 1e-6 && !eq;
+}
+
+void sourceParameters(Source& s, EditModel& m) {
+    if (!s.fmt) return;
+    Args a;
+    if (s.vi >= 0) {
+        const AVStream* st = s.fmt->streams[s.vi];
+        const int32_t id = engineCodecId(st->codecpar->codec_id, st->codecpar->codec_tag);
+        m.values["SetVideoCodec"] = {int64_t(id ? id : 0)};
+        m.values["SetVideoSize"] = {int64_t(st->codecpar->width), int64_t(st->codecpar->height)};
+        const AVRational r = s.frameRate();
+        m.values["SetFrameRate"] = {int64_t(r.num), int64_t(r.den)};
+        int64_t br = st->codecpar->bit_rate;
+        if (br <= 0 && s.fmt->bit_rate > 0) br = s.fmt->bit_rate * 9 / 10;
+        if (br > 0) m.values["SetVideoBitrate"] = {br};
+        m.values["SetVideoEncodeOption"] = {int64_t(1)};
+    }
+    if (s.ai >= 0) {
+        const AVStream* st = s.fmt->streams[s.ai];
+        const int32_t id = engineCodecId(st->codecpar->codec_id, st->codecpar->codec_tag);
+        m.values["SetAudioCodec"] = {int64_t(id ? id : 0)};
+        m.values["SetAudioSampleRate"] = {int64_t(st->codecpar->sample_rate)};
+        m.values["SetAudioChannels"] = {int64_t(st->codecpar->ch_layout.nb_channels)};
+        if (st->codecpar->bit_rate > 0) m.values["SetAudioBitrate"] = {int64_t(st->codecpar->bit_rate)};
+        if (st->codecpar->codec_id == AV_CODEC_ID_AAC) m.values["SetAudioEncoderName"] = {std::string("aac")};
+    }
+}
+
+// ---- Job ----
+
+Job::~Job() {
+    requestStop();
+    if (worker.joinable()) worker.join();
+    sws_freeContext(sws);
+    if (destStream) streamUnref(destStream);
+}
+
+bool Job::prepare(Source& first) {
+    out = std::make_unique<Output>();
+    Output& o = *out;
+    if (!o.create(container)) {
+        logError("no container %s", container.c_str());
+        return false;
+    }
+    const AVOutputFormat* of = o.fmt->oformat;
+    const bool audioContainer = !o.image && of->audio_codec != AV_CODEC_ID_NONE &&
+                                std::strcmp(of->name, "gif") != 0 && std::strcmp(of->name, "apng") != 0 &&
+                                std::strcmp(of->name, "webp") != 0;
+    const bool videoContainer = of->video_codec != AV_CODEC_ID_NONE;
+    Track* vt = first.tracks[0];
+    Track* at = first.tracks[1];
+    Track* tt = first.tracks[2];
+    const bool srcVideo = first.vi >= 0 || vt;
+    const bool srcAudio = first.ai >= 0 || at;
+    const int32_t vid = int32_t(model.getInt("SetVideoCodec", 0, 0));
+    const int32_t aid = int32_t(model.getInt("SetAudioCodec", 0, 0));
+
+    if (srcVideo && (vid != -1 || first.copyVideo) && (videoContainer || vid > 0 || first.copyVideo)) {
+        const bool copy = first.copyVideo || (vt && !isRawTrack(vt));
+        if (copy) {
+            if (vt) {
+                AVCodecParameters* par = avcodec_parameters_alloc();
+                const bool ok = trackParameters(vt, par) &&
+                                (o.vst = o.addCopy(par, {1, 1000000}, first.frameRate(), par->sample_aspect_ratio));
+                avcodec_parameters_free(&par);
+                if (!ok) return false;
+            } else {
+                const AVStream* st = first.fmt->streams[first.vi];
+                o.vst = o.addCopy(st->codecpar, st->time_base, st->avg_frame_rate, st->sample_aspect_ratio);
+                if (!o.vst) {
+                    logError("the video codec cannot be copied into %s", container.c_str());
+                    return false;
+                }
+            }
+        } else {
+            vcodec = encoderFor(vid, of, true, &vtag, {});
+            if (!vcodec) {
+                logError("no video encoder");
+                return false;
+            }
+            int w = int(std::clamp<int64_t>(model.getInt("SetVideoSize", 0, 0), 0, 16384));
+            int h = int(std::clamp<int64_t>(model.getInt("SetVideoSize", 1, 0), 0, 16384));
+            if (w <= 0 || h <= 0) {
+                // The processed picture's own size.
+                int sw = 0, sh = 0;
+                if (first.fmt) {
+                    sw = first.fmt->streams[first.vi]->codecpar->width;
+                    sh = first.fmt->streams[first.vi]->codecpar->height;
+                    if (first.rotation == 90 || first.rotation == 270) std::swap(sw, sh);
+                } else {
+                    sw = int(vt->width);
+                    sh = int(vt->height);
+                }
+                if (sw <= 0 || sh <= 0) return false;
+                Picture probe;
+                probe.width = sw;
+                probe.height = sh;
+                probe.bgra.assign(size_t(sw) * sh * 4, 0);
+                PictureSettings ps = PictureSettings::from(first.model);
+                ps.yOffset = 0, ps.saturation = 100, ps.contrast = 100, ps.hue = 0, ps.gamma = 0;
+                const Picture r = render(probe, ps, 0, 0);
+                w = r.width;
+                h = r.height;
+            }
+            const int64_t num = model.getInt("SetFrameRate", 0, 0), den = model.getInt("SetFrameRate", 1, 1);
+            rate = num > 0 && den > 0 ? av_make_q(int(std::min<int64_t>(num, INT32_MAX)), int(std::min<int64_t>(den, INT32_MAX)))
+                                      : first.frameRate();
+            av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1 << 20);
+            if (vcodec->id == AV_CODEC_ID_H263) w = 352, h = 288;
+            if (vcodec->id == AV_CODEC_ID_DVVIDEO) {
+                const bool ntsc = av_q2d(rate) > 29 && av_q2d(rate) < 31;
+                w = 720, h = ntsc ? 480 : 576;
+                rate = ntsc ? AVRational{30000, 1001} : AVRational{25, 1};
+            }
+            if (!o.addVideoEncoder(vcodec, vtag, w, h, rate, model)) {
+                logError("video encoder or codec refused by %s", container.c_str());
+                return false;
+            }
+            rate = o.venc->framerate;
+            outW = o.venc->width;
+            outH = o.venc->height;
+        }
+    }
+    if (srcAudio && (aid != -1 || first.copyAudio) && audioContainer) {
+        const bool copy = first.copyAudio || (at && !isRawTrack(at));
+        if (copy) {
+            if (at) {
+                AVCodecParameters* par = avcodec_parameters_alloc();
+                const bool ok = trackParameters(at, par) && (o.ast = o.addCopy(par, {1, 1000000}, {0, 1}, {0, 1}));
+                avcodec_parameters_free(&par);
+                if (!ok) return false;
+            } else {
+                const AVStream* st = first.fmt->streams[first.ai];
+                o.ast = o.addCopy(st->codecpar, st->time_base, {0, 1}, {0, 1});
+                if (!o.ast) {
+                    logError("the audio codec cannot be copied into %s", container.c_str());
+                    return false;
+                }
+            }
+        } else {
+            uint32_t tag = 0;
+            acodec = encoderFor(aid, of, false, &tag, model.getString("SetAudioEncoderName", 0));
+            int ch = 2, sr = 44100;
+            if (first.fmt && first.ai >= 0) {
+                ch = first.fmt->streams[first.ai]->codecpar->ch_layout.nb_channels;
+                sr = first.fmt->streams[first.ai]->codecpar->sample_rate;
+            } else if (at) {
+                ch = int(at->channels ? at->channels : 2);
+                sr = int(at->sampleRate ? at->sampleRate : 44100);
+            }
+            if (!acodec || !o.addAudioEncoder(acodec, model, std::clamp(ch, 1, 8), sr > 0 ? sr : 44100)) {
+                logError("audio encoder or codec refused by %s", container.c_str());
+                return false;
+            }
+        }
+    }
+    if (tt && !isRawTrack(tt)) {
+        AVCodecParameters* par = avcodec_parameters_alloc();
+        if (trackParameters(tt, par)) o.sst = o.addCopy(par, {1, 1000}, {0, 1}, {0, 1});
+        avcodec_parameters_free(&par);
+    }
+    if (!o.vst && !o.ast) {
+        logError("nothing to write into %s", container.c_str());
+        return false;
+    }
+    prepared = true;
+    return true;
+}
+
+namespace {
+
+// Processes one decoded picture into an encoder frame of the output size.
+AVFrame* processPicture(Job& j, Run& r, const AVFrame* f) {
+    AVCodecContext* enc = j.out->venc;
+    if (r.fast && f->width == j.outW && f->height == j.outH && f->format == enc->pix_fmt) {
+        AVFrame* c = av_frame_clone(f);
+        if (c) c->pict_type = AV_PICTURE_TYPE_NONE;
+        return c;
+    }
+    AVFrame* o = av_frame_alloc();
+    o->format = enc->pix_fmt;
+    o->width = j.outW;
+    o->height = j.outH;
+    if (av_frame_get_buffer(o, 0) < 0) {
+        av_frame_free(&o);
+        return nullptr;
+    }
+    if (r.fast) {
+        j.sws = sws_getCachedContext(j.sws, f->width, f->height, AVPixelFormat(f->format), j.outW, j.outH, enc->pix_fmt,
+                                     SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!j.sws) {
+            av_frame_free(&o);
+            return nullptr;
+        }
+        sws_scale(j.sws, f->data, f->linesize, 0, f->height, o->data, o->linesize);
+        return o;
+    }
+    Picture src = toBgra(f, r.s.rotation, r.s.flip);
+    Picture p = render(src, r.pic, j.outW, j.outH);
+    if (p.empty()) {
+        av_frame_free(&o);
+        return nullptr;
+    }
+    if (!r.overlay.empty()) r.overlay.composite(p.bgra.data(), p.width * 4);
+    j.sws = sws_getCachedContext(j.sws, p.width, p.height, AV_PIX_FMT_BGRA, j.outW, j.outH, enc->pix_fmt, SWS_BICUBIC,
+                                 nullptr, nullptr, nullptr);
+    if (!j.sws) {
+        av_frame_free(&o);
+        return nullptr;
+    }
+    const uint8_t* in[1] = {p.bgra.data()};
+    const int stride[1] = {p.width * 4};
+    sws_scale(j.sws, in, stride, 0, p.height, o->data, o->linesize);
+    return o;
+}
+
+void progress(Job& j, int64_t relUs) {
+    if (relUs < 0) return;
+    uint64_t v = j.doneBefore + uint64_t(relUs);
+    if (j.total > 0) v = std::min<uint64_t>(v, j.total);
+    uint64_t cur = j.current.load();
+    while (v > cur && !j.current.compare_exchange_weak(cur, v)) {
+    }
+}
+
+// A decoded picture at source time t (µs from the source's zero).
+bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
+    if (!j.out->venc || r.vDone) return true;
+    if (t < r.start - kEdgeUs) return true;
+    if (t >= r.end - kEdgeUs) {
+        r.vDone = true;
+        return true;
+    }
+    // The output starts with the first picture at or after the range start, unless the
+    // source's pictures begin later than one frame after it.
+    if (r.firstVideo == INT64_MIN)
+        r.firstVideo = t - r.start < av_rescale(1000000, j.rate.den, j.rate.num) ? t : r.start;
+    const int64_t outT = r.offset + int64_t(double(t - r.firstVideo) / r.speed);
+    const int64_t n = av_rescale_rnd(outT, j.rate.num, int64_t(j.rate.den) * 1000000, AV_ROUND_NEAR_INF);
+    progress(j, t - r.start);
+    if (n <= j.lastVideoPts) return true;
+    AVFrame* e = processPicture(j, r, f);
+    if (!e) return false;
+    e->pts = n;
+    const bool ok = avcodec_send_frame(j.out->venc, e) >= 0;
+    av_frame_free(&e);
+    if (!ok) return false;
+    j.lastVideoPts = n;
+    r.videoEnd = std::max(r.videoEnd, av_rescale(n + 1, int64_t(j.rate.den) * 1000000, j.rate.num));
+    return j.out->drain(j.out->venc, j.out->vst);
+}
+
+bool encodeAudioFrame(Job& j, AVFrame* f) {
+    AVCodecContext* enc = j.out->aenc;
+    f->pts = j.audioPts;
+    j.audioPts += f->nb_samples;
+    const bool ok = avcodec_send_frame(enc, f) >= 0;
+    return ok && j.out->drain(enc, j.out->ast);
+}
+
+bool pullAudio(Job& j, Run& r) {
+    while (AVFrame* o = r.chain.pull()) {
+        const bool ok = encodeAudioFrame(j, o);
+        av_frame_free(&o);
+        if (!ok) return false;
+    }
+    r.audioEnd = std::max(r.audioEnd, av_rescale(j.audioPts, 1000000, j.out->aenc->sample_rate));
+    return true;
+}
+
+// Silence up to output time `untilUs` (a merged source without sound, or a late start).
+bool padAudio(Job& j, int64_t untilUs) {
+    AVCodecContext* enc = j.out->aenc;
+    const int64_t target = av_rescale(untilUs, enc->sample_rate, 1000000);
+    const int size = enc->frame_size > 0 ? enc->frame_size : 1024;
+    while (j.audioPts + size <= target) {
+        AVFrame* f = av_frame_alloc();
+        f->nb_samples = size;
+        f->format = enc->sample_fmt;
+        f->sample_rate = enc->sample_rate;
+        av_channel_layout_copy(&f->ch_layout, &enc->ch_layout);
+        if (av_frame_get_buffer(f, 0) < 0) {
+            av_frame_free(&f);
+            return false;
+        }
+        av_samples_set_silence(f->extended_data, 0, size, enc->ch_layout.nb_channels, enc->sample_fmt);
+        const bool ok = encodeAudioFrame(j, f);
+        av_frame_free(&f);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// A decoded block of sound starting at source time t0.
+bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
+    if (!j.out->aenc || r.aDone || r.chainFailed || f->nb_samples <= 0 || f->sample_rate <= 0) return true;
+    const int sr = f->sample_rate;
+    const int nb = f->nb_samples;
+    int skip = t0 < r.start ? int(std::min<int64_t>(nb, av_rescale(r.start - t0, sr, 1000000))) : 0;
+    int keep = nb - skip;
+    if (r.end != INT64_MAX) {
+        const int64_t endSample = av_rescale(r.end - t0, sr, 1000000);
+        if (endSample <= skip) {
+            r.aDone = true;
+            return true;
+        }
+        if (endSample < nb) {
+            keep = int(endSample) - skip;
+            r.aDone = true;
+        }
+    }
+    if (keep <= 0) return true;
+    progress(j, t0 - r.start + int64_t(keep) * 1000000 / sr);
+    if (!r.chainBuilt) {
+        r.chainBuilt = true;
+        std::vector<double> fr, g;
+        equaliser(r.s.model, fr, g);
+        if (!r.chain.build(f, j.out->aenc, double(r.s.model.getInt("SetAudioVolume", 0, 100)) / 100.0,
+                           tempoOf(r.s.model), fr, g)) {
+            logError("cannot build the sound stages");
+            r.chainFailed = true;
+            return false;
+        }
+        if (!padAudio(j, r.offset)) return false;
+    }
+    AVFrame* part = f;
+    AVFrame* copy = nullptr;
+    if (skip > 0 || keep < nb) {
+        copy = av_frame_alloc();
+        copy->format = f->format;
+        copy->sample_rate = sr;
+        copy->nb_samples = keep;
+        av_channel_layout_copy(&copy->ch_layout, &f->ch_layout);
+        if (av_frame_get_buffer(copy, 0) < 0) {
+            av_frame_free(&copy);
+            return false;
+        }
+        av_samples_copy(copy->extended_data, f->extended_data, 0, skip, keep, f->ch_layout.nb_channels,
+                        AVSampleFormat(f->format));
+        part = copy;
+    }
+    part->pts = AV_NOPTS_VALUE;
+    const bool ok = r.chain.push(part);
+    av_frame_free(&copy);
+    return ok && pullAudio(j, r);
+}
+
+bool decodeAll(Job& j, Run& r, AVCodecContext* dec, const AVStream* st, bool video) {
+    AVFrame* f = av_frame_alloc();
+    bool ok = true;
+    while (ok && avcodec_receive_frame(dec, f) >= 0) {
+        int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        if (ts != AV_NOPTS_VALUE) {
+            const int64_t t = toUs(ts, st->time_base) - r.s.zeroUs;
+            ok = video ? videoFrame(j, r, f, t) : audioFrame(j, r, f, t);
+        }
+        av_frame_unref(f);
+    }
+    av_frame_free(&f);
+    return ok;
+}
+
+// A packet copied as it is, its times moved onto the output timeline.
+bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video) {
+    const int64_t pts = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, ist->time_base);
+    const int64_t dts = toUs(pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts, ist->time_base);
+    if (pts == AV_NOPTS_VALUE) return true;
+    const int64_t t = pts - r.s.zeroUs, td = dts - r.s.zeroUs;
+    const int64_t dur = toUs(pkt->duration, ist->time_base);
+    if (video) {
+        if (r.vDone) return true;
+        if (td >= r.end - kEdgeUs) {
+            r.vDone = true;
+            return true;
+        }
+        if (!r.gotKey) {
+            if (!(pkt->flags & AV_PKT_FLAG_KEY)) return true;
+            r.gotKey = true;
+            r.copyBase = std::min(t, r.start);
+        }
+        if (t >= r.end - kEdgeUs || t < r.copyBase - kEdgeUs) return true;
+    } else {
+        if (r.aDone) return true;
+        if (t >= r.end - kEdgeUs) {
+            r.aDone = true;
+            return true;
+        }
+        if (j.out->vst && r.s.copyVideo && !r.gotKey) return true;
+        const int64_t base = r.s.copyVideo ? r.copyBase : r.start;
+        if (t + std::max<int64_t>(dur, 0) <= base) return true;
+        if (!r.s.copyVideo) r.copyBase = r.start;
+    }
+    progress(j, t - r.start);
+    const int64_t shift = r.offset - r.copyBase - r.s.zeroUs;
+    AVPacket* o = av_packet_clone(pkt);
+    if (!o) return false;
+    o->pts = av_rescale_q(pts + shift, AV_TIME_BASE_Q, ost->time_base);
+    o->dts = av_rescale_q(dts + shift, AV_TIME_BASE_Q, ost->time_base);
+    o->duration = av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base);
+    o->stream_index = ost->index;
+    o->pos = -1;
+    const int64_t endOut = pts + shift + std::max<int64_t>(dur, 0);
+    (video ? r.videoEnd : r.audioEnd) = std::max(video ? r.videoEnd : r.audioEnd, endOut);
+    const bool ok = j.out->write(o);
+    av_packet_free(&o);
+    return ok;
+}
+
+bool waitWhilePaused(Job& j) {
+    if (!j.pauseFlag) return true;
+    std::unique_lock<std::mutex> lock(j.m);
+    j.paused = true;
+    j.running = false;
+    j.cv.wait(lock, [&] { return !j.pauseFlag || j.stopFlag || j.aborted(); });
+    j.paused = false;
+    j.running = !j.stopFlag && !j.aborted();
+    return true;
+}
+
+bool runFile(Job& j, Run& r) {
+    Source& s = r.s;
+    if (r.start > 0) avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs + r.start, s.zeroUs + r.start, 0);
+    else if (s.fmt->pb && s.fmt->pb->seekable) avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs, s.zeroUs, 0);
+    const bool wantVideo = j.out->vst && s.vi >= 0;
+    const bool wantAudio = j.out->ast && s.ai >= 0;
+    if (wantVideo && !s.copyVideo) {
+        avcodec_free_context(&s.vdec);
+        s.vdec = openDecoder(s.fmt->streams[s.vi]);
+        if (!s.vdec) return false;
+    }
+    if (wantAudio && !s.copyAudio) {
+        avcodec_free_context(&s.adec);
+        s.adec = openDecoder(s.fmt->streams[s.ai]);
+        if (!s.adec) return false;
+    }
+    r.vDone = !wantVideo;
+    r.aDone = !wantAudio;
+    AVPacket* pkt = av_packet_alloc();
+    bool ok = true;
+    while (ok && !(r.vDone && r.aDone)) {
+        waitWhilePaused(j);
+        if (j.stopFlag || j.aborted()) break;
+        const int rr = av_read_frame(s.fmt, pkt);
+        if (rr == AVERROR(EAGAIN)) continue;
+        if (rr < 0) {
+            if (rr != AVERROR_EOF && !j.stopFlag && !j.aborted() && !(s.fmt->pb && avio_feof(s.fmt->pb))) ok = false;
+            break;
+        }
+        const AVStream* st = s.fmt->streams[pkt->stream_index];
+        if (pkt->stream_index == s.vi && wantVideo) {
+            if (s.copyVideo) ok = copyPacket(j, r, pkt, st, j.out->vst, true);
+            else {
+                avcodec_send_packet(s.vdec, pkt);
+                ok = decodeAll(j, r, s.vdec, st, true);
+            }
+        } else if (pkt->stream_index == s.ai && wantAudio) {
+            if (s.copyAudio) ok = copyPacket(j, r, pkt, st, j.out->ast, false);
+            else {
+                avcodec_send_packet(s.adec, pkt);
+                ok = decodeAll(j, r, s.adec, st, false);
+            }
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    if (!ok || j.aborted()) return ok;
+    // Pictures and sound still inside the decoders and the sound stages.
+    if (wantVideo && s.vdec && !r.vDone && !j.stopFlag) {
+        avcodec_send_packet(s.vdec, nullptr);
+        ok = decodeAll(j, r, s.vdec, s.fmt->streams[s.vi], true);
+    }
+    if (ok && wantAudio && s.adec && !j.stopFlag) {
+        if (!r.aDone) {
+            avcodec_send_packet(s.adec, nullptr);
+            ok = decodeAll(j, r, s.adec, s.fmt->streams[s.ai], false);
+        }
+        if (ok && r.chainBuilt && !r.chainFailed) ok = r.chain.push(nullptr) && pullAudio(j, r);
+    }
+    return ok;
+}
+
+bool runTracks(Job& j, Run& r) {
+    Source& s = r.s;
+    AVStream* streams[3] = {j.out->vst, j.out->ast, j.out->sst};
+    bool ended[3];
+    for (int k = 0; k < 3; ++k) ended[k] = !s.tracks[k] || !streams[k];
+    bool ok = true;
+    while (ok && !(ended[0] && ended[1] && ended[2])) {
+        waitWhilePaused(j);
+        if (j.stopFlag || j.aborted()) break;
+        bool any = false;
+        for (int k = 0; k < 3 && ok; ++k) {
+            if (ended[k]) continue;
+            Track* t = s.tracks[k];
+            Track::Item it;
+            if (!t->pop(it, 0)) {
+                if (t->atEnd()) ended[k] = true;
+                continue;
+            }
+            any = true;
+            if (it.packet) {
+                AVPacket* p = it.packet;
+                const int64_t pts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+                const int64_t dts = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
+                if (pts != AV_NOPTS_VALUE) {
+                    progress(j, pts - t->startUs);
+                    AVPacket* o = av_packet_clone(p);
+                    o->pts = av_rescale_q(pts, AV_TIME_BASE_Q, streams[k]->time_base);
+                    o->dts = av_rescale_q(dts, AV_TIME_BASE_Q, streams[k]->time_base);
+                    o->duration = av_rescale_q(p->duration, AV_TIME_BASE_Q, streams[k]->time_base);
+                    o->stream_index = streams[k]->index;
+                    ok = j.out->write(o);
+                    av_packet_free(&o);
+                }
+            } else if (it.frame && k == 0 && j.out->venc) {
+                ok = videoFrame(j, r, it.frame, it.timeUs - t->startUs);
+            } else if (it.frame && k == 1 && j.out->aenc) {
+                ok = audioFrame(j, r, it.frame, it.timeUs - t->startUs);
+            }
+            freeItem(it);
+        }
+        if (!any) {
+            for (int k = 0; k < 3; ++k)
+                if (!ended[k]) {
+                    Track::Item it;
+                    std::unique_lock<std::mutex> lock(s.tracks[k]->m);
+                    s.tracks[k]->cv.wait_for(lock, std::chrono::milliseconds(20),
+                                             [&] { return !s.tracks[k]->queue.empty() || s.tracks[k]->ended; });
+                    break;
+                }
+        }
+    }
+    if (ok && !j.aborted() && r.chainBuilt && !r.chainFailed) ok = r.chain.push(nullptr) && pullAudio(j, r);
+    return ok;
+}
+
+}  // namespace
+
+void Job::requestStop() {
+    {
+        std::lock_guard<std::mutex> lock(m);
+        stopFlag = true;
+        keepOpen = false;
+    }
+    cv.notify_all();
+}
+
+void Job::run() {
+    bool ok = true;
+    for (;;) {
+        Source* s = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (nextSource >= sources.size() && keepOpen && !stopFlag && !abortFlag) {
+                completed = !sources.empty();
+                running = false;
+                cv.wait(lock, [&] { return nextSource < sources.size() || !keepOpen || stopFlag || aborted(); });
+            }
+            if (stopFlag || aborted() || nextSource >= sources.size()) break;
+            s = sources[nextSource].get();
+            completed = false;
+            running = !pauseFlag;
+        }
+        if (!prepared) {
+            ok = prepare(*s) && out->open(destPath, destStream, model);
+            if (!ok) break;
+        }
+        Run r(*s);
+        r.pic = PictureSettings::from(s->model);
+        r.speed = speedOf(s->model);
+        r.start = int64_t(s->startUs);
+        r.end = s->durationUs ? r.start + int64_t(s->durationUs) : INT64_MAX;
+        // Sound decoded past the container's length (encoder padding) is not part of it.
+        if (s->fmt && s->fmt->duration > 0) r.end = std::min(r.end, s->fmt->duration);
+        r.offset = timelineUs;
+        if (out->venc) {
+            r.overlay = buildOverlay(s->model, outW, outH);
+            r.fast = pictureNeutral(r.pic) && r.overlay.empty() && s->rotation == 0 && s->flip == 0;
+        }
+        ok = s->isTracks() ? runTracks(*this, r) : runFile(*this, r);
+        if (!ok) break;
+        // The next source follows the pictures; sound only leads where there are none.
+        timelineUs = std::max(timelineUs, out->vst ? r.videoEnd : r.audioEnd);
+        std::lock_guard<std::mutex> lock(m);
+        if (stopFlag || aborted()) break;
+        doneBefore += s->isTracks() ? 0 : s->length();
+        current = std::max(current.load(), doneBefore.load());
+        ++nextSource;
+    }
+    if (!prepared || !out) ok = false;
+    // Finalise: drain the encoders and write the trailer, also after a stop.
+    if (ok && out->headerWritten) {
+        if (out->venc) {
+            avcodec_send_frame(out->venc, nullptr);
+            ok = out->drain(out->venc, out->vst) && ok;
+        }
+        if (out->aenc && ok) {
+            avcodec_send_frame(out->aenc, nullptr);
+            ok = out->drain(out->aenc, out->ast) && ok;
+        }
+    }
+    if (out && out->headerWritten) ok = out->finish() && ok;
+    if (!ok && out) out->removeFile();
+    const bool interrupted = stopFlag || aborted();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        running = false;
+        paused = false;
+        // A merger ends by a stop once every source is written.
+        completed = ok && (!interrupted || (merger && nextSource >= sources.size() && !aborted()));
+        stopped = !ok || interrupted;
+    }
+    cv.notify_all();
+}
+
+bool Job::startWorker() {
+    started = true;
+    running = true;
+    worker = std::thread([this] { run(); });
+    return true;
+}
+
+}  // namespace kx

@@ -1,0 +1,447 @@
+#include "kx_encoder.h"
+#include "kx_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+namespace kx {
+
+namespace {
+
+bool isOneOf(const char* name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (!std::strcmp(name, n)) return true;
+    return false;
+}
+
+}  // namespace
+
+const char* muxerFor(const std::string& name, bool* image) {
+    *image = false;
+    if (name.empty() || name == "ape") return nullptr;
+    if (name == "bmp" || name == "png" || name == "tiff" || name == "jpeg") {
+        *image = true;
+        return "image2pipe";
+    }
+    if (name == "framedump") return "nut";
+    return name.c_str();
+}
+
+const AVCodec* encoderFor(int32_t id, const AVOutputFormat* of, bool video, uint32_t* tag, const std::string& byName) {
+    *tag = 0;
+    if (id == 0) {
+        const bool common = isOneOf(of->name, {"mp4", "mov", "matroska", "ipod", "f4v"});
+        AVCodecID cid = video ? of->video_codec : of->audio_codec;
+        if (common) cid = video ? AV_CODEC_ID_H264 : AV_CODEC_ID_AAC;
+        if (cid == AV_CODEC_ID_NONE) return nullptr;
+        if (cid == AV_CODEC_ID_H264) return avcodec_find_encoder_by_name("libx264");
+        return avcodec_find_encoder(cid);
+    }
+    const CodecRow* row = codecByEngineId(id);
+    if (!row || !row->encoder) return nullptr;
+    if (!video && !byName.empty()) {
+        const AVCodec* named = avcodec_find_encoder_by_name(byName.c_str());
+        if (named && named->id == row->avId) return named;
+    }
+    *tag = row->codecTag;
+    const AVCodec* c = avcodec_find_encoder_by_name(row->encoder);
+    if (!c && row->avId == AV_CODEC_ID_MPEG4) c = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    return c;
+}
+
+AVPixelFormat encoderPixFmt(const AVCodec* c) {
+    if (c->id == AV_CODEC_ID_GIF) return AV_PIX_FMT_RGB8;
+    if (c->id == AV_CODEC_ID_PRORES) return AV_PIX_FMT_YUV422P10LE;
+    if (c->id == AV_CODEC_ID_MJPEG) return AV_PIX_FMT_YUVJ420P;
+    const AVPixelFormat* list = c->pix_fmts;
+    if (!list) return AV_PIX_FMT_YUV420P;
+    for (AVPixelFormat want : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P})
+        for (const AVPixelFormat* p = list; *p != AV_PIX_FMT_NONE; ++p)
+            if (*p == want) return want;
+    return avcodec_find_best_pix_fmt_of_list(list, AV_PIX_FMT_BGRA, 1, nullptr);
+}
+
+AVSampleFormat encoderSampleFmt(const AVCodec* c, int wanted) {
+    const AVSampleFormat* list = c->sample_fmts;
+    if (!list) return AV_SAMPLE_FMT_S16;
+    if (wanted > 0) {
+        const AVSampleFormat w = avSampleFormat(wanted);
+        for (const AVSampleFormat* p = list; *p != AV_SAMPLE_FMT_NONE; ++p)
+            if (*p == w || av_get_packed_sample_fmt(*p) == w) return *p;
+    }
+    for (AVSampleFormat want : {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16P})
+        for (const AVSampleFormat* p = list; *p != AV_SAMPLE_FMT_NONE; ++p)
+            if (*p == want) return want;
+    return list[0];
+}
+
+int encoderRate(const AVCodec* c, int wanted) {
+    if (!c->supported_samplerates) return wanted;
+    int best = c->supported_samplerates[0];
+    for (const int* r = c->supported_samplerates; *r; ++r)
+        if (std::abs(*r - wanted) < std::abs(best - wanted)) best = *r;
+    return best;
+}
+
+void applyQuality(AVCodecContext* ctx, const EditModel& m) {
+    const int64_t q = m.getInt("SetVideoQuality", 0, 0);
+    const int64_t bitrate = m.getInt("SetVideoBitrate", 0, 0);
+    const std::string enc = ctx->codec->name;
+    if (q >= 1) {
+        const double k = double(100 - std::min<int64_t>(q, 100));
+        if (enc == "libx264" || enc == "libx265") {
+            av_opt_set_double(ctx->priv_data, "crf", std::clamp(std::round(18 + k * 0.3), 0.0, 51.0), 0);
+        } else if (enc == "libvpx" || enc == "libvpx-vp9") {
+            av_opt_set_int(ctx->priv_data, "crf", int64_t(std::clamp(std::round(10 + k * 0.4), 4.0, 63.0)), 0);
+            ctx->bit_rate = 0;
+        } else if (enc == "libtheora") {
+            ctx->flags |= AV_CODEC_FLAG_QSCALE;
+            ctx->global_quality = int(std::lround(q / 10.0)) * FF_QP2LAMBDA;
+        } else if (enc == "libwebp_anim" || enc == "libwebp") {
+            av_opt_set_double(ctx->priv_data, "quality", double(q), 0);
+        } else if (isOneOf(enc.c_str(), {"mpeg1video", "mpeg2video", "mpeg4", "msmpeg4", "wmv1", "wmv2", "flv", "h263",
+                                         "mjpeg", "libxvid"})) {
+            ctx->flags |= AV_CODEC_FLAG_QSCALE;
+            ctx->global_quality = int(std::clamp(std::round(2 + k * 0.29), 2.0, 31.0)) * FF_QP2LAMBDA;
+        }
+    } else if (bitrate > 0) {
+        ctx->bit_rate = bitrate;
+        if (enc == "libx264") {
+            ctx->rc_max_rate = bitrate * 3 / 2;
+            ctx->rc_buffer_size = int(std::min<int64_t>(bitrate * 2, INT32_MAX));
+        }
+    }
+}
+
+// ---- Output ----
+
+Output::~Output() {
+    avcodec_free_context(&venc);
+    avcodec_free_context(&aenc);
+    if (fmt) avformat_free_context(fmt);
+    closeStreamIO(&io);
+    if (out) streamUnref(out);
+}
+
+bool Output::create(const std::string& name) {
+    container = name;
+    std::transform(container.begin(), container.end(), container.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const char* muxer = muxerFor(container, &image);
+    if (!muxer || avformat_alloc_output_context2(&fmt, nullptr, muxer, nullptr) < 0 || !fmt) {
+        fmt = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool Output::addVideoEncoder(const AVCodec* c, uint32_t tag, int w, int h, AVRational rate, const EditModel& m) {
+    if (avformat_query_codec(fmt->oformat, c->id, FF_COMPLIANCE_NORMAL) == 0) return false;
+    w &= ~1;
+    h &= ~1;
+    if (w <= 0 || h <= 0) return false;
+    venc = avcodec_alloc_context3(c);
+    if (!venc) return false;
+    venc->width = w;
+    venc->height = h;
+    if (c->supported_framerates) rate = c->supported_framerates[av_find_nearest_q_idx(rate, c->supported_framerates)];
+    venc->time_base = av_inv_q(rate);
+    venc->framerate = rate;
+    venc->pix_fmt = encoderPixFmt(c);
+    venc->gop_size = std::max(1, int(2 * av_q2d(rate) + 0.5));
+    if (container == "framedump") venc->gop_size = 1;
+    venc->sample_aspect_ratio = {1, 1};
+    const int64_t ax = m.getInt("SetVideoAspectRatio", 0, 0), ay = m.getInt("SetVideoAspectRatio", 1, 0);
+    if (ax > 0 && ay > 0) venc->sample_aspect_ratio = av_d2q((double(ax) / double(ay)) / (double(w) / h), 1000);
+    venc->thread_count = threadCount();
+    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const std::string enc = c->name;
+    const int64_t option = m.getInt("SetVideoEncodeOption", 0, 0);
+    const int64_t profile = m.getInt("SetVideoProfile", 0, -1);
+    if (enc == "libx264" || enc == "libx265") {
+        av_opt_set(venc->priv_data, "preset", option == 2 ? "veryfast" : option == 1 ? "faster" : "medium", 0);
+        if (option == 2) venc->max_b_frames = 0;
+        if (enc == "libx264" && (profile == 66 || profile == 77 || profile == 100))
+            av_opt_set(venc->priv_data, "profile", profile == 66 ? "baseline" : profile == 77 ? "main" : "high", 0);
+        if (enc == "libx265") {
+            if (profile == 1) av_opt_set(venc->priv_data, "profile", "main", 0);
+            av_opt_set(venc->priv_data, "x265-params", "log-level=error", 0);
+        }
+    } else if (enc == "prores_ks") {
+        av_opt_set_int(venc->priv_data, "profile", profile >= 0 && profile <= 4 ? profile : 2, 0);
+    } else if (enc == "libvpx" || enc == "libvpx-vp9") {
+        av_opt_set(venc->priv_data, "deadline", "realtime", 0);
+        av_opt_set_int(venc->priv_data, "cpu-used", 8, 0);
+        if (!m.find("SetVideoBitrate") && !m.find("SetVideoQuality")) venc->bit_rate = 2000000;
+    } else if (c->id == AV_CODEC_ID_MPEG1VIDEO || c->id == AV_CODEC_ID_MPEG2VIDEO) {
+        venc->max_b_frames = 0;
+    }
+    applyQuality(venc, m);
+    if (avcodec_open2(venc, c, nullptr) < 0) {
+        logError("cannot open the video encoder %s", c->name);
+        return false;
+    }
+    vst = avformat_new_stream(fmt, nullptr);
+    if (!vst || avcodec_parameters_from_context(vst->codecpar, venc) < 0) return false;
+    vst->time_base = venc->time_base;
+    vst->avg_frame_rate = rate;
+    vst->sample_aspect_ratio = venc->sample_aspect_ratio;
+    if (tag) vst->codecpar->codec_tag = tag;
+    else if (c->id == AV_CODEC_ID_HEVC && isOneOf(fmt->oformat->name, {"mp4", "mov"}))
+        vst->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    return true;
+}
+
+bool Output::addAudioEncoder(const AVCodec* c, const EditModel& m, int channelsDefault, int rateDefault) {
+    if (avformat_query_codec(fmt->oformat, c->id, FF_COMPLIANCE_NORMAL) == 0) return false;
+    aenc = avcodec_alloc_context3(c);
+    if (!aenc) return false;
+    const int channels = int(std::clamp<int64_t>(m.getInt("SetAudioChannels", 0, channelsDefault), 1, 8));
+    int rate = int(std::clamp<int64_t>(m.getInt("SetAudioSampleRate", 0, rateDefault), 8000, 192000));
+    if (container == "dv") rate = 48000;
+    aenc->sample_rate = encoderRate(c, rate);
+    av_channel_layout_default(&aenc->ch_layout, channels);
+    aenc->sample_fmt = encoderSampleFmt(c, int(m.getInt("SetAudioSampleFormat", 0, 0)));
+    aenc->time_base = {1, aenc->sample_rate};
+    aenc->thread_count = 1;
+    const int64_t bitrate = m.getInt("SetAudioBitrate", 0, 0);
+    if (bitrate > 0) aenc->bit_rate = bitrate;
+    else if (c->id == AV_CODEC_ID_MP2 || c->id == AV_CODEC_ID_AAC || c->id == AV_CODEC_ID_AC3) aenc->bit_rate = 192000;
+    if (c->capabilities & AV_CODEC_CAP_EXPERIMENTAL) aenc->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(aenc, c, nullptr) < 0) {
+        logError("cannot open the audio encoder %s", c->name);
+        return false;
+    }
+    ast = avformat_new_stream(fmt, nullptr);
+    if (!ast || avcodec_parameters_from_context(ast->codecpar, aenc) < 0) return false;
+    ast->time_base = aenc->time_base;
+    return true;
+}
+
+AVStream* Output::addCopy(const AVCodecParameters* par, AVRational timeBase, AVRational frameRate, AVRational sar) {
+    if (avformat_query_codec(fmt->oformat, par->codec_id, FF_COMPLIANCE_NORMAL) == 0) return nullptr;
+    AVStream* st = avformat_new_stream(fmt, nullptr);
+    if (!st || avcodec_parameters_copy(st->codecpar, par) < 0) return nullptr;
+    // A tag that belongs to another container would be refused by this muxer.
+    if (st->codecpar->codec_tag && fmt->oformat->codec_tag &&
+        av_codec_get_id(fmt->oformat->codec_tag, st->codecpar->codec_tag) != st->codecpar->codec_id)
+        st->codecpar->codec_tag = 0;
+    else if (!fmt->oformat->codec_tag)
+        st->codecpar->codec_tag = 0;
+    st->time_base = timeBase;
+    st->avg_frame_rate = frameRate;
+    st->sample_aspect_ratio = sar;
+    return st;
+}
+
+bool Output::open(const std::string& destPath, Stream* destStream, const EditModel& m) {
+    Stream* s = destStream ? streamRef(destStream) : nullptr;
+    if (!s) {
+        s = static_cast<Stream*>(kxreal::StreamOpenFile(destPath.c_str(), 1));
+        if (!s) {
+            logError("cannot create %s", destPath.c_str());
+            return false;
+        }
+        path = destPath;
+    }
+    out = s;
+    io = openStreamIO(out, true);
+    if (!io) return false;
+    fmt->pb = io;
+    if (image) av_opt_set_int(fmt->priv_data, "update", 1, AV_OPT_SEARCH_CHILDREN);
+    // Tags: empty texts are not written; the year only when no date is given.
+    for (auto& [key, value] : m.metadata) {
+        if (value.empty() || key == "cover_image") continue;
+        if (key == "year" && m.metadata.count("date") && !m.metadata.at("date").empty()) continue;
+        av_dict_set(&fmt->metadata, key == "year" && container != "mp3" ? "date" : key.c_str(), value.c_str(), 0);
+    }
+    for (auto& ch : m.chapters) {
+        AVChapter* c = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (!c) continue;
+        c->id = fmt->nb_chapters;
+        c->time_base = {1, 1000000};
+        c->start = int64_t(ch.start);
+        c->end = int64_t(ch.start + ch.duration);
+        if (!ch.title.empty()) av_dict_set(&c->metadata, "title", ch.title.c_str(), 0);
+        if (av_dynarray_add_nofree(&fmt->chapters, reinterpret_cast<int*>(&fmt->nb_chapters), c) < 0) {
+            av_dict_free(&c->metadata);
+            av_free(c);
+        }
+    }
+    // The cover as an attached picture where the container carries one.
+    AVStream* coverSt = nullptr;
+    AVPacket* coverPkt = nullptr;
+    auto* cover = m.cover.handle ? static_cast<PictureRec*>(m.cover.handle) : nullptr;
+    if (cover && cover->size > 8 &&
+        isOneOf(fmt->oformat->name, {"mp4", "mov", "ipod", "mp3", "flac", "matroska"})) {
+        const unsigned char* d = cover->data;
+        const bool png = d[0] == 0x89 && d[1] == 'P';
+        const bool jpeg = d[0] == 0xFF && d[1] == 0xD8;
+        if (png || jpeg) {
+            AVCodecParameters par{};
+            par.codec_type = AVMEDIA_TYPE_VIDEO;
+            par.codec_id = png ? AV_CODEC_ID_PNG : AV_CODEC_ID_MJPEG;
+            coverSt = avformat_new_stream(fmt, nullptr);
+            if (coverSt) {
+                coverSt->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+                coverSt->codecpar->codec_id = par.codec_id;
+                coverSt->disposition |= AV_DISPOSITION_ATTACHED_PIC;
+                coverSt->time_base = {1, 90000};
+                coverPkt = av_packet_alloc();
+                if (av_new_packet(coverPkt, cover->size) == 0) {
+                    std::memcpy(coverPkt->data, d, size_t(cover->size));
+                    coverPkt->flags |= AV_PKT_FLAG_KEY;
+                    coverPkt->stream_index = coverSt->index;
+                }
+            }
+        }
+    }
+    if (avformat_write_header(fmt, nullptr) < 0) {
+        logError("cannot write the header of %s", fmt->oformat->name);
+        av_packet_free(&coverPkt);
+        return false;
+    }
+    headerWritten = true;
+    if (coverPkt) {
+        if (coverPkt->size > 0 && std::strcmp(fmt->oformat->name, "matroska") != 0)
+            av_write_frame(fmt, coverPkt);
+        av_packet_free(&coverPkt);
+    }
+    return true;
+}
+
+bool Output::write(AVPacket* pkt) {
+    if (failed) {
+        av_packet_unref(pkt);
+        return false;
+    }
+    if (av_interleaved_write_frame(fmt, pkt) < 0 || (fmt->pb && fmt->pb->error < 0)) {
+        logError("cannot write to the output");
+        failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool Output::drain(AVCodecContext* ctx, AVStream* st) {
+    AVPacket* pkt = av_packet_alloc();
+    for (;;) {
+        const int r = avcodec_receive_packet(ctx, pkt);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
+        if (r < 0) {
+            failed = true;
+            break;
+        }
+        av_packet_rescale_ts(pkt, ctx->time_base, st->time_base);
+        pkt->stream_index = st->index;
+        if (!write(pkt)) break;
+    }
+    av_packet_free(&pkt);
+    return !failed;
+}
+
+bool Output::finish() {
+    if (!headerWritten) return false;
+    headerWritten = false;
+    bool ok = av_write_trailer(fmt) >= 0;
+    if (fmt->pb) {
+        avio_flush(fmt->pb);
+        if (fmt->pb->error < 0) ok = false;
+    }
+    closeStreamIO(&io);
+    if (fmt) fmt->pb = nullptr;
+    return ok && !failed;
+}
+
+void Output::removeFile() {
+    closeStreamIO(&io);
+    if (fmt) fmt->pb = nullptr;
+    if (out) {
+        streamUnref(out);
+        out = nullptr;
+    }
+    if (path.empty()) return;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    path.clear();
+}
+
+// ---- AudioChain ----
+
+AudioChain::~AudioChain() { avfilter_graph_free(&graph); }
+
+bool AudioChain::build(const AVFrame* first, const AVCodecContext* enc, double volume, double tempo,
+                       const std::vector<double>& freqs, const std::vector<double>& gains) {
+    avfilter_graph_free(&graph);
+    graph = avfilter_graph_alloc();
+    if (!graph) return false;
+    graph->nb_threads = 1;
+    char layout[128] = "";
+    AVChannelLayout inLayout{};
+    if (first->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || first->ch_layout.nb_channels <= 0)
+        av_channel_layout_default(&inLayout, std::max(1, first->ch_layout.nb_channels));
+    else
+        av_channel_layout_copy(&inLayout, &first->ch_layout);
+    av_channel_layout_describe(&inLayout, layout, sizeof layout);
+    av_channel_layout_uninit(&inLayout);
+    char args[512];
+    std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", first->sample_rate,
+                  first->sample_rate, av_get_sample_fmt_name(AVSampleFormat(first->format)), layout);
+    if (avfilter_graph_create_filter(&src, avfilter_get_by_name("abuffer"), "in", args, nullptr, graph) < 0) return false;
+    if (avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph) < 0)
+        return false;
+    std::string chain;
+    auto add = [&](const std::string& f) { chain += (chain.empty() ? "" : ",") + f; };
+    if (std::fabs(volume - 1.0) > 1e-6) add("volume=" + std::to_string(volume));
+    double t = std::clamp(tempo, 0.01, 100.0);
+    while (std::fabs(t - 1.0) > 1e-6) {
+        const double stage = std::clamp(t, 0.5, 2.0);
+        add("atempo=" + std::to_string(stage));
+        t /= stage;
+    }
+    for (size_t i = 0; i < freqs.size() && i < gains.size(); ++i)
+        if (freqs[i] > 0 && gains[i] != 0)
+            add("equalizer=f=" + std::to_string(freqs[i]) + ":t=q:w=1:g=" + std::to_string(gains[i]));
+    char outLayout[128] = "";
+    av_channel_layout_describe(&enc->ch_layout, outLayout, sizeof outLayout);
+    add(std::string("aformat=sample_fmts=") + av_get_sample_fmt_name(enc->sample_fmt) +
+        ":sample_rates=" + std::to_string(enc->sample_rate) + ":channel_layouts=" + outLayout);
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = src;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = sink;
+    const int r = avfilter_graph_parse_ptr(graph, chain.c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (r < 0 || avfilter_graph_config(graph, nullptr) < 0) return false;
+    if (!(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0)
+        av_buffersink_set_frame_size(sink, unsigned(enc->frame_size));
+    return true;
+}
+
+bool AudioChain::push(AVFrame* f) {
+    return av_buffersrc_add_frame_flags(src, f, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0;
+}
+
+AVFrame* AudioChain::pull() {
+    AVFrame* f = av_frame_alloc();
+    if (av_buffersink_get_frame(sink, f) < 0) {
+        av_frame_free(&f);
+        return nullptr;
+    }
+    return f;
+}
+
+}  // namespace kx

@@ -1,0 +1,73 @@
+// The output side of an encoding job: the container, its encoders or copied streams,
+// tags, cover and chapters, and the packet writer. Shared by the converter and the
+// merger (the recorder keeps an older copy of the encoder choices).
+#pragma once
+
+#include "kx_model.h"
+
+#include <string>
+#include <vector>
+
+struct SwsContext;
+struct AVFilterGraph;
+struct AVFilterContext;
+
+namespace kx {
+
+// Engine container name (lower case) -> muxer name; null when nothing can write it.
+const char* muxerFor(const std::string& name, bool* image);
+// Encoder of an engine codec id (0 = the container's default); null when none.
+const AVCodec* encoderFor(int32_t id, const AVOutputFormat* of, bool video, uint32_t* tag, const std::string& byName);
+AVPixelFormat encoderPixFmt(const AVCodec* c);
+AVSampleFormat encoderSampleFmt(const AVCodec* c, int wantedEngineFormat);
+int encoderRate(const AVCodec* c, int wanted);
+void applyQuality(AVCodecContext* ctx, const EditModel& m);
+
+struct Output {
+    std::string container;       // engine name, lower case
+    AVFormatContext* fmt = nullptr;
+    AVIOContext* io = nullptr;
+    Stream* out = nullptr;
+    std::string path;            // set when the engine created the file
+    bool image = false;
+    bool headerWritten = false;
+    bool failed = false;
+
+    // Encoded streams (null when copied or absent).
+    AVCodecContext* venc = nullptr;
+    AVCodecContext* aenc = nullptr;
+    AVStream* vst = nullptr;
+    AVStream* ast = nullptr;
+    AVStream* sst = nullptr;     // third (subtitle/data) copied stream
+    uint32_t vtag = 0;
+
+    ~Output();
+    // Resolves the container; 0 on failure.
+    bool create(const std::string& container);
+    // Adds an encoded video stream of the given size and rate.
+    bool addVideoEncoder(const AVCodec* c, uint32_t tag, int w, int h, AVRational rate, const EditModel& m);
+    bool addAudioEncoder(const AVCodec* c, const EditModel& m, int channelsDefault, int rateDefault);
+    // Adds a copied stream with the parameters given.
+    AVStream* addCopy(const AVCodecParameters* par, AVRational timeBase, AVRational frameRate, AVRational sar);
+    // Opens the destination (a file created/truncated, or a stream) and writes the header
+    // with the model's tags, cover and chapters.
+    bool open(const std::string& destPath, Stream* destStream, const EditModel& m);
+    bool write(AVPacket* pkt);       // interleaved; takes the packet's data
+    bool drain(AVCodecContext* ctx, AVStream* st);  // receive and write every ready packet
+    bool finish();                   // trailer + flush; false on any write error
+    void removeFile();               // removes a file this output created
+};
+
+// Audio from decoded frames to encoder frames: volume, tempo, equaliser, format.
+struct AudioChain {
+    AVFilterGraph* graph = nullptr;
+    AVFilterContext* src = nullptr;
+    AVFilterContext* sink = nullptr;
+    ~AudioChain();
+    bool build(const AVFrame* first, const AVCodecContext* enc, double volume, double tempo,
+               const std::vector<double>& freqs, const std::vector<double>& gains);
+    bool push(AVFrame* f);           // null flushes
+    AVFrame* pull();                 // null when nothing is ready
+};
+
+}  // namespace kx

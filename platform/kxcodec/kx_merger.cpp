@@ -1,0 +1,179 @@
+// The merger family: source ranges joined one after another into one output, each
+// with its own settings, re-encoded to the output configuration or copied.
+#include "kx_converter.h"
+
+namespace kx {
+
+struct Merger : Object {
+    explicit Merger(bool copy) : Object(FamMerger), copy(copy) {}
+    ~Merger() { close(); }
+    const bool copy;
+    std::mutex m;
+    std::unique_ptr<Job> job;
+
+    void close() {
+        if (job) {
+            job->requestStop();
+            if (job->worker.joinable()) job->worker.join();
+        }
+        job.reset();
+    }
+};
+
+namespace {
+
+Merger* merger(void* h) { return as<Merger>(h, FamMerger); }
+
+// Copied sources must carry the codecs of the first one.
+bool sameCodecs(const Source& a, const Source& b) {
+    auto par = [](const Source& s, int i) { return i >= 0 ? s.fmt->streams[i]->codecpar : nullptr; };
+    const AVCodecParameters *av = par(a, a.vi), *bv = par(b, b.vi), *aa = par(a, a.ai), *ba = par(b, b.ai);
+    if ((av != nullptr) != (bv != nullptr) || (aa != nullptr) != (ba != nullptr)) return false;
+    if (av && (av->codec_id != bv->codec_id || av->width != bv->width || av->height != bv->height)) return false;
+    if (aa && (aa->codec_id != ba->codec_id || aa->sample_rate != ba->sample_rate ||
+               aa->ch_layout.nb_channels != ba->ch_layout.nb_channels))
+        return false;
+    return true;
+}
+
+}  // namespace
+
+}  // namespace kx
+
+using namespace kx;
+
+#define KX_MERGER(h, fail)      \
+    auto* mg = merger(h);       \
+    if (!mg) return fail;       \
+    std::lock_guard<std::mutex> lock(mg->m)
+
+KXCodecMergerHandle kxreal::MergerCreate(int) { return new Merger(false); }
+KXCodecMergerHandle kxreal::MergerCreateS(int) { return new Merger(true); }
+
+int kxreal::MergerOpen(KXCodecMergerHandle h, const char* dest, const char* format, KXCodecConfigHandle cfgHandle) {
+    KX_MERGER(h, 0);
+    mg->close();
+    if (!dest || !*dest || !format) return 0;
+    auto job = std::make_unique<Job>(mg->copy);
+    job->merger = true;
+    job->keepOpen = true;
+    if (auto* cfg = as<Config>(cfgHandle, FamConfig)) job->model = cfg->model;
+    job->container = format;
+    job->destPath = dest;
+    // The container and the encoders it needs must exist now; the streams are set up
+    // from the first source.
+    Output probe;
+    if (!probe.create(format)) return 0;
+    if (!mg->copy) {
+        uint32_t tag = 0;
+        const int32_t vid = int32_t(job->model.getInt("SetVideoCodec", 0, 0));
+        const int32_t aid = int32_t(job->model.getInt("SetAudioCodec", 0, 0));
+        if (vid > 0 && !encoderFor(vid, probe.fmt->oformat, true, &tag, {})) return 0;
+        if (aid > 0 && !encoderFor(aid, probe.fmt->oformat, false, &tag, job->model.getString("SetAudioEncoderName", 0)))
+            return 0;
+    }
+    mg->job = std::move(job);
+    return 1;
+}
+
+int kxreal::MergerStart(KXCodecMergerHandle h) {
+    KX_MERGER(h, 0);
+    Job* j = mg->job.get();
+    if (!j || j->stopped) return 0;
+    if (j->started) {
+        j->pauseFlag = false;
+        j->cv.notify_all();
+        return 1;
+    }
+    return j->startWorker() ? 1 : 0;
+}
+
+int kxreal::MergerAddFile(KXCodecMergerHandle h, const char* path, uint64_t startUs, uint64_t durationUs,
+                          KXCodecConfigHandle cfgHandle) {
+    KX_MERGER(h, 0);
+    Job* j = mg->job.get();
+    if (!j || j->stopped) return 0;
+    Stream* s = openLocalFile(path);
+    if (!s) return 0;
+    auto src = std::make_unique<Source>();
+    auto* cfg = as<Config>(cfgHandle, FamConfig);
+    src->model = cfg ? cfg->model : j->model;
+    const int audioIndex = int(src->model.getInt("SetAudioIndex", 0, 0));
+    const bool opened = src->open(s, path, &j->abortFlag, audioIndex);
+    streamUnref(s);
+    if (!opened) return 0;
+    src->startUs = startUs;
+    src->durationUs = durationUs;
+    if (mg->copy) {
+        src->copyVideo = src->vi >= 0;
+        src->copyAudio = src->ai >= 0;
+    }
+    {
+        std::lock_guard<std::mutex> jl(j->m);
+        if (mg->copy && !j->sources.empty() && !sameCodecs(*j->sources.front(), *src)) return 0;
+        j->total += src->length();
+        j->sources.push_back(std::move(src));
+        j->completed = false;
+    }
+    j->cv.notify_all();
+    return 1;
+}
+
+int kxreal::MergerAddDVD(KXCodecMergerHandle, const char*, uint64_t, uint64_t, KXCodecConfigHandle) { return 0; }
+
+int kxreal::MergerPause(KXCodecMergerHandle h) {
+    KX_MERGER(h, 0);
+    Job* j = mg->job.get();
+    if (!j || !j->started || j->stopped) return 0;
+    j->pauseFlag = true;
+    return 1;
+}
+
+int kxreal::MergerStop(KXCodecMergerHandle h) {
+    KX_MERGER(h, 0);
+    Job* j = mg->job.get();
+    if (!j) return 1;
+    j->requestStop();
+    if (j->worker.joinable()) j->worker.join();
+    if (!j->started) j->stopped = true;
+    return 1;
+}
+
+#define KX_MERGER_STATE(name, expr)              \
+    int kxreal::name(KXCodecMergerHandle h) {    \
+        auto* mg = merger(h);                    \
+        if (!mg) return 0;                       \
+        Job* j = mg->job.get();                  \
+        return j && (expr) ? 1 : 0;              \
+    }
+
+KX_MERGER_STATE(MergerIsRunning, j->running && !j->paused)
+KX_MERGER_STATE(MergerIsPaused, j->paused || (j->pauseFlag && j->running))
+KX_MERGER_STATE(MergerIsStopped, j->stopped)
+KX_MERGER_STATE(MergerIsCompleted, j->completed)
+
+uint64_t kxreal::MergerGetTotalTime(KXCodecMergerHandle h) {
+    auto* mg = merger(h);
+    return mg && mg->job ? mg->job->total.load() : 0;
+}
+
+uint64_t kxreal::MergerGetCurrentTime(KXCodecMergerHandle h) {
+    auto* mg = merger(h);
+    return mg && mg->job ? mg->job->current.load() : 0;
+}
+
+int kxreal::MergerClose(KXCodecMergerHandle h) {
+    KX_MERGER(h, 0);
+    mg->close();
+    return 1;
+}
+
+void kxreal::MergerRelease(KXCodecMergerHandle h) {
+    auto* mg = merger(h);
+    if (!mg) return;
+    {
+        std::lock_guard<std::mutex> lock(mg->m);
+        mg->close();
+    }
+    delete mg;
+}
