@@ -332,7 +332,6 @@ void QZVSDComboBox::setButtonImage(QString path, bool keepSize)
     d->button->show();
     connect(d->button, &QAbstractButton::clicked, this, &QZVSDComboBox::showPopup);
     d->keepButtonSize = keepSize;
-    resetBtnLocation();
 }
 
 void QZVSDComboBox::setBtnMargins(int left, int top, int right, int bottom)

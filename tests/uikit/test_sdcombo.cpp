@@ -1,4 +1,5 @@
 // Styled combo box with delegate popup, offscreen.
+#include "QZVBaseButton.h"
 #include "QZVSDComboBox.h"
 #include "ZvTestSupport.h"
 
@@ -118,4 +119,27 @@ TEST(SDComboBox, ModelAnswersFixedColours)
     EXPECT_EQ(QColor(Qt::white), model.data(model.index(1, 0), Qt::BackgroundRole).value<QBrush>().color());
     EXPECT_EQ("x", model.data(model.index(0, 0)).toString());
     EXPECT_FALSE(model.data(QModelIndex(), Qt::ForegroundRole).isValid());
+}
+
+TEST(SDComboBox, DropButtonPlacedAtTheRightWithoutFocus)
+{
+    QTemporaryDir dir;
+    QImage strip(160, 40, QImage::Format_ARGB32);
+    strip.fill(Qt::darkBlue);
+    ASSERT_TRUE(strip.save(dir.path() + "/arrow.png"));
+    QZVSDComboBox combo;
+    combo.setButtonImage(dir.path() + "/missing.png", false);
+    EXPECT_EQ(nullptr, combo.dropButton());
+    EXPECT_TRUE(combo.buttonKeepSize());
+    combo.setButtonImage(dir.path() + "/arrow.png", true);
+    ASSERT_TRUE(combo.dropButton());
+    EXPECT_EQ(Qt::NoFocus, combo.dropButton()->focusPolicy());
+    combo.setBtnMargins(-1, -1, 4, 0);
+    combo.resize(150, 30);
+    combo.show();
+    const QSize b = combo.dropButton()->size();
+    EXPECT_EQ(QPoint(150 - b.width() - 4, (30 - b.height()) / 2), combo.dropButton()->pos());
+    combo.setButtonKeepSize(false);
+    EXPECT_EQ(QRect(QPoint(150 - b.width() - 4, (30 - b.height()) / 2), QPoint(150 - 1 - 4, 29)),
+              combo.dropButton()->geometry());
 }
