@@ -37,6 +37,7 @@ struct PendingRequest {
     int step = 0;
     bool show = false;
     int audioStream = -1;  // switch the sound to this stream of the file
+    int videoStream = -1;  // switch the pictures to this stream of the file
 };
 
 struct Player : Object {
@@ -68,7 +69,7 @@ struct Player : Object {
     std::atomic<bool> audioOff{false};  // audio index -1
     AVFormatContext* fmt = nullptr;
     AVIOContext* io = nullptr;
-    int vIndex = -1, aIndex = -1;
+    std::atomic<int> vIndex{-1}, aIndex{-1};  // written by the worker, read by queries
     AVCodecContext* vdec = nullptr;
     AVCodecContext* adec = nullptr;
     SwrContext* swr = nullptr;
@@ -567,10 +568,46 @@ void switchAudio(Player* p, int streamIndex) {
     doSeek(p, std::max<int64_t>(0, p->currentPts.load()), 0);
 }
 
+// Decodes another video stream of the file from the current position on.
+void switchVideo(Player* p, int streamIndex) {
+    if (!p->fmt || streamIndex == p->vIndex || unsigned(streamIndex) >= p->fmt->nb_streams) return;
+    AVStream* st = p->fmt->streams[streamIndex];
+    AVCodecContext* dec = openDecoder(st);
+    if (!dec) return;
+    if (p->vIndex >= 0) p->fmt->streams[p->vIndex]->discard = AVDISCARD_ALL;
+    st->discard = AVDISCARD_DEFAULT;
+    avcodec_free_context(&p->vdec);
+    p->vdec = dec;
+    const int64_t at = std::max<int64_t>(0, p->currentPts.load());
+    p->vIndex = streamIndex;
+    AVRational r = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    if (r.num > 0 && r.den > 0) p->frameDur = std::max<int64_t>(1000, av_rescale(1000000, r.den, r.num));
+    p->rotation = streamRotation(st);
+    p->flip = streamFlip(st);
+    doSeek(p, at, 0);
+}
+
+// Index of the n-th stream of a kind (attached pictures excluded), restricted to a programme when given.
+int nthStream(const AVFormatContext* fmt, AVMediaType type, int n, int programme) {
+    std::vector<int> order;
+    if (programme > 0 && unsigned(programme) < fmt->nb_programs) {
+        const AVProgram* prog = fmt->programs[programme];
+        order.assign(prog->stream_index, prog->stream_index + prog->nb_stream_indexes);
+    } else {
+        for (unsigned i = 0; i < fmt->nb_streams; ++i) order.push_back(int(i));
+    }
+    for (int i : order) {
+        const AVStream* st = fmt->streams[i];
+        if (st->codecpar->codec_type != type || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+        if (n-- == 0) return i;
+    }
+    return -1;
+}
+
 void workerLoop(Player* p) {
     std::unique_lock<std::mutex> lk(p->m);
     while (!p->quit) {
-        if (p->req.seek || p->req.step || p->req.show || p->req.audioStream >= 0) {
+        if (p->req.seek || p->req.step || p->req.show || p->req.audioStream >= 0 || p->req.videoStream >= 0) {
             PendingRequest r = p->req;
             p->req = PendingRequest();
             const uint64_t serial = p->reqSerial;
@@ -580,6 +617,7 @@ void workerLoop(Player* p) {
                 doSeek(p, r.seekTarget, r.seekMode);
                 produced = p->current != nullptr;
             }
+            if (r.videoStream >= 0) switchVideo(p, r.videoStream);
             if (r.audioStream >= 0) switchAudio(p, r.audioStream);
             if (r.step) produced = doStep(p, r.step);
             if (r.show || (r.step && produced)) deliver(p, true);
@@ -596,7 +634,7 @@ void workerLoop(Player* p) {
         lk.unlock();
         const bool progressed = playRound(p);
         lk.lock();
-        if (!progressed && !p->quit && !p->req.seek && !p->req.step && !p->req.show && p->req.audioStream < 0)
+        if (!progressed && !p->quit && !p->req.seek && !p->req.step && !p->req.show && p->req.audioStream < 0 && p->req.videoStream < 0)
             p->cv.wait_for(lk, std::chrono::milliseconds(4));
     }
 }
@@ -1507,8 +1545,29 @@ KXCodecFrameHandle PlayerGetVideoFrame(KXCodecPlayerHandle h) {
 int PlayerSetProgrIndex(KXCodecPlayerHandle h, int32_t programme) {
     Player* p = player(h);
     if (!p) return 0;
-    if (programme == 0) return 1;
-    return p->fmt && programme > 0 && unsigned(programme) < p->fmt->nb_programs ? 1 : 0;
+    if (programme != 0 && (!p->fmt || programme < 0 || unsigned(programme) >= p->fmt->nb_programs)) return 0;
+    {
+        std::lock_guard<std::mutex> lock(p->settingsMutex);
+        p->model.values["SetProgrIndex"] = Args{int64_t(programme)};
+    }
+    if (!p->fmt || p->trackMode || p->fmt->nb_programs == 0) return 1;
+    // The programme's first pictures and sound.
+    const int v = p->vIndex >= 0 ? nthStream(p->fmt, AVMEDIA_TYPE_VIDEO, 0, programme) : -1;
+    const int a = p->outChannels > 0 ? nthStream(p->fmt, AVMEDIA_TYPE_AUDIO, 0, programme) : -1;
+    post(p, [&](PendingRequest& r) {
+        if (v >= 0 && v != p->vIndex) r.videoStream = v;
+        if (a >= 0 && a != p->aIndex) r.audioStream = a;
+    }, true);
+    return 1;
+}
+
+int PlayerSetVideoIndex(KXCodecPlayerHandle h, int32_t index) {
+    Player* p = player(h);
+    if (!p || !p->fmt || p->trackMode || p->vIndex < 0 || index < 0) return 0;
+    const int found = nthStream(p->fmt, AVMEDIA_TYPE_VIDEO, index, int(settingInt(p, "SetProgrIndex", 0)));
+    if (found < 0) return 0;
+    if (found != p->vIndex) post(p, [&](PendingRequest& r) { r.videoStream = found; }, true);
+    return 1;
 }
 
 int PlayerSetAudioIndex(KXCodecPlayerHandle h, int32_t index) {
@@ -1521,9 +1580,7 @@ int PlayerSetAudioIndex(KXCodecPlayerHandle h, int32_t index) {
     // -1 silences the sound; another index switches to that audio stream of the file.
     p->audioOff = index < 0;
     if (index < 0 || !p->fmt || p->trackMode || p->outChannels <= 0) return 1;
-    int found = -1, n = 0;
-    for (unsigned i = 0; i < p->fmt->nb_streams && found < 0; ++i)
-        if (p->fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && n++ == index) found = int(i);
+    const int found = nthStream(p->fmt, AVMEDIA_TYPE_AUDIO, index, int(settingInt(p, "SetProgrIndex", 0)));
     if (found < 0) return 0;
     if (found != p->aIndex) post(p, [&](PendingRequest& r) { r.audioStream = found; }, true);
     return 1;
@@ -1603,7 +1660,7 @@ void* playerOverride(const char* name) {
         KX_IMPL(UpdateVideoFrame), KX_IMPL(RefreshVideoFrame), KX_IMPL(BeginSettings), KX_IMPL(EndSettings),
         KX_IMPL(CaptureVideoImage), KX_IMPL(GetVideoImageSize), KX_IMPL(FreeVideoImage), KX_IMPL(GetAudioWaveData),
         KX_IMPL(FreeAudioWaveData), KX_IMPL(SetAudioOutputFormat), KX_IMPL(GetAudioFrame), KX_IMPL(SetOutputSize),
-        KX_IMPL(GetVideoFrame), KX_IMPL(SetProgrIndex), KX_IMPL(SetAudioIndex), KX_IMPL(GetWatermarkObject),
+        KX_IMPL(GetVideoFrame), KX_IMPL(SetProgrIndex), KX_IMPL(SetVideoIndex), KX_IMPL(SetAudioIndex), KX_IMPL(GetWatermarkObject),
         KX_IMPL(GetAudioBackgroundObject), KX_IMPL(SelectAudioBackgroundObject),
         KX_IMPL(RemoveAudioBackgroundObject), KX_IMPL(SetWatermarkImageNameParam),
     };

@@ -477,3 +477,27 @@ TEST_F(PlayerFixture, AudioIndexSwitchesTheSoundStream) {
     EXPECT_EQ(KXCodec_PlayerSetAudioIndex(p, 5), 0);
     KXCodec_PlayerRelease(p);
 }
+
+TEST_F(PlayerFixture, VideoIndexSwitchesThePictureStream) {
+    KX_REQUIRE_FFMPEG();
+    const QString two = kxtest::mediaDir() + "/two-video.mkv";
+    ASSERT_EQ(zvtest::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25", "-f", "lavfi", "-i",
+                                     "testsrc2=size=160x120:rate=25", "-t", "2", "-map", "0", "-map", "1", "-c:v", "mjpeg", two})
+                  .exitCode,
+              0);
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    Seen seen;
+    KXCodec_PlayerSetOriginalVideoFrameHandle(p, record, &seen);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, two.toUtf8().constData(), 0, 0, 0, 0), 1);
+    KXCodec_PlayerSeek(p, 1000000);
+    EXPECT_EQ(KXCodec_PlayerSetVideoIndex(p, 1), 1);
+    KXCodec_PlayerShowVideoFrame(p);
+    ASSERT_TRUE(waitFor([&] { return seen.calls.load() >= 1; }, 2000));
+    std::lock_guard<std::mutex> lock(seen.m);
+    EXPECT_EQ(seen.sizes.back(), QSize(160, 120));
+    EXPECT_NEAR(double(seen.times.back()), 1000000, 40000) << "the position is kept";
+    EXPECT_EQ(KXCodec_PlayerSetVideoIndex(p, 2), 0);
+    EXPECT_EQ(KXCodec_PlayerSetProgrIndex(p, 3), 0) << "no such programme";
+    EXPECT_EQ(KXCodec_PlayerSetProgrIndex(p, 0), 1);
+    KXCodec_PlayerRelease(p);
+}
