@@ -24,7 +24,7 @@ int usage() {
                  "       kxtool cipher --key N IN OUT\n"
                  "       kxtool decipher --key N IN OUT\n"
                  "       kxtool devices\n"
-                 "       kxtool play FILE [--kind K] [--seconds S] [--log] [--seek T --show] [--to-end]\n"
+                 "       kxtool play FILE [--kind K] [--seconds S | --to-end] [--log] [--seek T --show]\n"
                  "       kxtool snapshot FILE --at T OUT.bmp\n"
                  "       kxtool key IN.png OUT.png --mode M --color 0xRRGGBB\n");
     return 2;
@@ -183,7 +183,7 @@ uint32_t onPicture(void* user, void* frame) {
 int play(int argc, char** argv) {
     if (argc < 1) return usage();
     int kind = -1;
-    double seconds = 1, seek = -1;
+    double seconds = -1, seek = -1;  // no --seconds: play to the end
     bool show = false, toEnd = false;
     PlayLog log;
     for (int i = 1; i < argc; ++i) {
@@ -218,7 +218,7 @@ int play(int argc, char** argv) {
         }
     } else {
         KXCodec_PlayerPlay(p);
-        if (toEnd) {
+        if (toEnd || seconds < 0) {
             while (KXCodec_PlayerIsCompleted(p) != 1 && elapsed() < 600)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::printf("played_seconds=%.3f\n", elapsed());
