@@ -10,9 +10,12 @@
 #include "QZVLineEdit.h"
 #include "QZVMenu.h"
 #include "QZVRadioButton.h"
+#include "QZVSDComboBox.h"
 #include "QZVScrollBar.h"
 #include "QZVSpinBox.h"
+#include "QZVTimeEdit.h"
 
+#include <QAbstractItemView>
 #include <QImage>
 #include <QLabel>
 
@@ -175,6 +178,99 @@ void imageCombo(void* p, int width, int height, const ComboLook& look)
     if (look.popupWidth > 0)
         box->setItemWidth(look.popupWidth);
     comboBlock(box, look.frameOff);
+}
+
+void scrollBar(void* p, const QColor& bar);
+
+struct SDComboLook
+{
+    const char* face = "/image/common/cmb_common.png";
+    bool clickFocus = false;
+    bool rightButton = false; // the button against the right margin (left -1)
+    bool rowAlign = true;
+    void (*popupBar)(void*) = nullptr;
+};
+
+void sdCombo(void* p, int width, int height, const SDComboLook& look)
+{
+    QZVSDComboBox* box = as<QZVSDComboBox>(p);
+    if (!box)
+        return;
+    if (look.clickFocus)
+        box->setFocusPolicy(Qt::ClickFocus);
+    box->setBackgroundImage(res(look.face));
+    box->setButtonImage(res("/image/common/btn_arrow.png"), true);
+    box->setBtnMode(true);
+    box->setItemHeight(20);
+    auto colours = [&] {
+        box->setTextColor(kText, kText, kText, kGrey);
+        box->setItemBorder(0, kGrey);
+        box->setItemBgColor(kRow);
+        box->setItemSelectedColor(kDeep);
+        box->setItemTextColor(kText, kText);
+    };
+    if (!look.rightButton)
+        colours();
+    box->setBtnMargins(look.rightButton ? -1 : width - 18, -1, 8, 0);
+    if (look.rightButton) {
+        box->setDrawTextMargins(8, 0, 17, 1);
+        box->resize(width, height);
+    }
+    box->setItemTextMargins(2, 0, 0, 0);
+    if (look.rightButton) {
+        colours();
+        box->setFrame(false);
+    }
+    if (look.rowAlign && box->comboBoxItemDelegate())
+        box->comboBoxItemDelegate()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (!look.rightButton) {
+        box->setDrawTextMargins(8, 0, 17, 1);
+        if (width > 0)
+            box->resize(width, height);
+    }
+    if (QAbstractItemView* view = box->view()) {
+        QZVScrollBar* bar = new QZVScrollBar();
+        look.popupBar(bar);
+        view->setVerticalScrollBar(bar);
+    }
+    QFont rowFont = box->font();
+    rowFont.setPixelSize(12);
+    box->setItemFont(rowFont);
+    QInitCtrlStyle::InitFont(box, 12);
+    QInitCtrlStyle::InitPalette(box, QPalette::WindowText, kText);
+}
+
+struct TimeLook
+{
+    const char* bg = "/image/common/edit.png";
+    QMargins buttons{-1, 4, 8, 4};
+    const char* up = "/image/common/spinbox_arrow_up.png";
+    const char* down = "/image/common/spinbox_arrow_down.png";
+    const char* format = "hh:mm:ss";
+    bool alwaysResize = true;
+    int textLeft = 6;
+    int font = 11;
+};
+
+void timeEdit(void* p, int width, int height, const TimeLook& look)
+{
+    QZVDateTimeEdit* e = as<QZVDateTimeEdit>(p);
+    if (!e)
+        return;
+    e->setFocusPolicy(Qt::StrongFocus);
+    e->setWheelEnablePolicy(QZVBaseRectImageDraw::WheelWithFocus);
+    e->setBackgroundImage(res(look.bg));
+    e->setBtnMargins(look.buttons);
+    e->setUpAndDownBtnImage(res(look.up), res(look.down), true);
+    e->setDisplayFormat(QLatin1String(look.format));
+    if (look.alwaysResize || width > 0)
+        e->resize(width, height);
+    e->setTextMargins(look.textLeft, 0, 0, 0);
+    QInitCtrlStyle::InitFont(p, look.font);
+    QInitCtrlStyle::InitPalette(p, QPalette::Text, kText);
+    QPalette pal = e->palette();
+    pal.setBrush(QPalette::Disabled, QPalette::Text, kGrey);
+    e->setPalette(pal);
 }
 
 void scrollBar(void* p, const QColor& bar)
@@ -419,6 +515,44 @@ void QInitCtrlStyle::InitScreenSDCombox(void* box)
     ComboLook look;
     look.popupWidth = 86;
     imageCombo(box, 0, 0, look);
+}
+
+void QInitCtrlStyle::InitZVSDCombox(void* box, int width, int height)
+{
+    SDComboLook look;
+    look.popupBar = InitZvScrollBar2;
+    sdCombo(box, width, height, look);
+}
+
+void QInitCtrlStyle::InitZVSDCombox1(void* box, int width, int height)
+{
+    SDComboLook look;
+    look.face = "/image/common/cmb_common1.png";
+    look.popupBar = InitZvScrollBar;
+    sdCombo(box, width, height, look);
+}
+
+void QInitCtrlStyle::InitZVSDCombox2(void* box, int width, int height)
+{
+    SDComboLook look;
+    look.rightButton = true;
+    look.rowAlign = false;
+    look.popupBar = InitZvScrollBar;
+    sdCombo(box, width, height, look);
+}
+
+void QInitCtrlStyle::InitEditSDCombox(void* box, int width, int height)
+{
+    SDComboLook look;
+    look.face = "/image/common/cmb_common1.png";
+    look.clickFocus = true;
+    look.popupBar = InitZvScrollBar2;
+    sdCombo(box, width, height, look);
+}
+
+void QInitCtrlStyle::InitZVSDComboxCallback(void* box)
+{
+    InitZVSDCombox2(box, 0, 24);
 }
 
 // ---- scroll bars, menus, sliders ----
@@ -672,6 +806,49 @@ void QInitCtrlStyle::InitTextEdit(void* edit)
     }
     e->setEditMargins(3, 0, 0, 0);
     e->setFocusPolicy(Qt::ClickFocus);
+}
+
+// ---- time edits ----
+
+void QInitCtrlStyle::InitTimeEdit(void* edit, int width, int height)
+{
+    timeEdit(edit, width, height, TimeLook());
+}
+
+void QInitCtrlStyle::InitTimeEdit1(void* edit, int width, int height)
+{
+    TimeLook look;
+    look.bg = "/image/common/edit2.png";
+    look.buttons = QMargins(-1, 6, 6, 6);
+    look.textLeft = 3;
+    look.font = 12;
+    timeEdit(edit, width, height, look);
+}
+
+void QInitCtrlStyle::InitTimeEdit2(void* edit, int width, int height)
+{
+    TimeLook look;
+    look.up = "/image/common/spinbox_arrow_up_1.png";
+    look.down = "/image/common/spinbox_arrow_down_1.png";
+    timeEdit(edit, width, height, look);
+}
+
+void QInitCtrlStyle::InitDateTimeEdit(void* edit, int width, int height)
+{
+    TimeLook look;
+    look.format = "yyyy/MM/dd hh:mm:ss";
+    look.alwaysResize = false;
+    timeEdit(edit, width, height, look);
+}
+
+void QInitCtrlStyle::InitDateTimeEdit1(void* edit, int width, int height)
+{
+    TimeLook look;
+    look.up = "/image/common/spinbox_arrow_up_1.png";
+    look.down = "/image/common/spinbox_arrow_down_1.png";
+    look.format = "yyyy/MM/dd hh:mm:ss";
+    look.alwaysResize = false;
+    timeEdit(edit, width, height, look);
 }
 
 // ---- spin boxes ----

@@ -45,6 +45,11 @@ public:
     static void InitZVCombox4(void* box, int width, int height);
     static void InitCheckboxCombox(void* box);
     static void InitScreenSDCombox(void* box);
+    static void InitZVSDCombox(void* box, int width, int height);
+    static void InitZVSDCombox1(void* box, int width, int height);
+    static void InitZVSDCombox2(void* box, int width, int height);
+    static void InitEditSDCombox(void* box, int width, int height);
+    static void InitZVSDComboxCallback(void* box);
 
     // Scroll bars, menus, sliders.
     static void InitZvScrollBar(void* bar);
@@ -80,6 +85,11 @@ public:
     static void InitSearchEdit(void* edit, int width, int height);
     static void InitOutputPathTextEdit(void* edit);
     static void InitTextEdit(void* edit);
+    static void InitTimeEdit(void* edit, int width, int height);
+    static void InitTimeEdit1(void* edit, int width, int height);
+    static void InitTimeEdit2(void* edit, int width, int height);
+    static void InitDateTimeEdit(void* edit, int width, int height);
+    static void InitDateTimeEdit1(void* edit, int width, int height);
     static void InitZVSpinBox(void* box, int width, int height, QString suffix);
     static void InitZVSpinBox1(void* box, int width, int height, QString suffix);
     static void InitZVDBSpinBox(void* box, int width, int height);

@@ -10,9 +10,11 @@
 #include "QZVLineEdit.h"
 #include "QZVMenu.h"
 #include "QZVRadioButton.h"
+#include "QZVSDComboBox.h"
 #include "QZVScrollBar.h"
 #include "QZVSpinBox.h"
 #include "QZVStandardDialog.h"
+#include "QZVTimeEdit.h"
 #include "ZvSkinFonts.h"
 #include "ZvTestSupport.h"
 
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QImage>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QPainter>
 
@@ -64,6 +67,18 @@ std::function<QWidget*()> make()
 QMargins editMargins(QWidget* w)
 {
     return static_cast<QLineEdit*>(w)->textMargins();
+}
+
+QMargins innerMargins(QWidget* w)
+{
+    QLineEdit* e = w->findChild<QLineEdit*>();
+    return e ? e->textMargins() : QMargins(-9, -9, -9, -9);
+}
+
+QColor popupBarColor(QWidget* w)
+{
+    auto* bar = qobject_cast<QZVScrollBar*>(static_cast<QComboBox*>(w)->view()->verticalScrollBar());
+    return bar ? bar->styleAttribute().grooveColor : QColor();
 }
 
 } // namespace
@@ -214,6 +229,40 @@ TEST_F(CtrlSkins, TableOfLooks)
              EXPECT_EQ(25, static_cast<QZVComboBox*>(w)->itemHeight());
              EXPECT_EQ(86, static_cast<QZVComboBox*>(w)->itemWidth());
          }},
+        {"InitZVSDCombox width 0", make<QZVSDComboBox>(), [](void* p) { QInitCtrlStyle::InitZVSDCombox(p, 0, 24); },
+         QSize(), 12, QPalette::WindowText, kWhite,
+         [](QWidget* w) {
+             auto* b = static_cast<QZVSDComboBox*>(w);
+             EXPECT_EQ(QMargins(8, 0, 17, 1), b->drawTextMargins());
+             EXPECT_TRUE(b->isBtnMode());
+             EXPECT_EQ(QColor(0x31, 0x31, 0x31), popupBarColor(w));
+             EXPECT_EQ(Qt::AlignLeft | Qt::AlignVCenter, b->comboBoxItemDelegate()->getAlignment());
+         }},
+        {"InitZVSDComboxCallback", make<QZVSDComboBox>(), [](void* p) { QInitCtrlStyle::InitZVSDComboxCallback(p); },
+         QSize(0, 24), 12, QPalette::WindowText, kWhite,
+         [](QWidget* w) {
+             EXPECT_FALSE(static_cast<QZVSDComboBox*>(w)->hasFrame());
+             EXPECT_EQ(QColor(0x18, 0x18, 0x18), popupBarColor(w));
+         }},
+        {"InitEditSDCombox", make<QZVSDComboBox>(), [](void* p) { QInitCtrlStyle::InitEditSDCombox(p, 150, 24); },
+         QSize(150, 24), 12, QPalette::WindowText, kWhite,
+         [](QWidget* w) { EXPECT_EQ(Qt::ClickFocus, w->focusPolicy()); }},
+        {"InitTimeEdit width 0", make<QZVTimeEdit>(), [](void* p) { QInitCtrlStyle::InitTimeEdit(p, 0, 24); },
+         QSize(0, 24), 11, QPalette::Text, kWhite,
+         [](QWidget* w) {
+             auto* e = static_cast<QZVTimeEdit*>(w);
+             EXPECT_EQ("hh:mm:ss", e->displayFormat());
+             EXPECT_EQ(QMargins(6, 0, 0, 0), innerMargins(w));
+             EXPECT_EQ(QZVBaseRectImageDraw::WheelWithFocus, e->getWheelEnablePolicy());
+             EXPECT_EQ(kGrey, e->palette().color(QPalette::Disabled, QPalette::Text));
+             ASSERT_TRUE(e->upButton());
+         }},
+        {"InitTimeEdit1", make<QZVDateTimeEdit>(), [](void* p) { QInitCtrlStyle::InitTimeEdit1(p, 80, 26); },
+         QSize(80, 26), 12, QPalette::Text, kWhite,
+         [](QWidget* w) { EXPECT_EQ(QMargins(3, 0, 0, 0), innerMargins(w)); }},
+        {"InitDateTimeEdit width 0", make<QZVDateTimeEdit>(),
+         [](void* p) { QInitCtrlStyle::InitDateTimeEdit(p, 0, 24); }, QSize(), 11, QPalette::Text, kWhite,
+         [](QWidget* w) { EXPECT_EQ("yyyy/MM/dd hh:mm:ss", static_cast<QZVDateTimeEdit*>(w)->displayFormat()); }},
         {"InitZVSlider", make<QZVBaseSlider>(), [](void* p) { QInitCtrlStyle::InitZVSlider(p); }, QSize(), 0,
          QPalette::NoRole, QColor(),
          [](QWidget* w) {
@@ -346,6 +395,14 @@ TEST_F(CtrlSkins, RegistryHandsOutTheRegisteredLooks)
     m->setControlStyleFun(ZV_UI::ControlPushButton, static_cast<void (*)(void*)>(QInitCtrlStyle::InitZVButton));
     m->setControlStyleFun(ZV_UI::ControlLineEdit, static_cast<void (*)(void*)>(QInitCtrlStyle::InitLineEdit));
     m->setControlStyleFun(ZV_UI::ControlLabel, QInitCtrlStyle::InitLabelCallback);
+    m->setControlStyleFun(ZV_UI::ControlComboBox, QInitCtrlStyle::InitZVSDComboxCallback);
+
+    QZVSDComboBox combo;
+    EXPECT_TRUE(QZVInitStyleManager::InitStyle(&combo, ZV_UI::ControlComboBox));
+    EXPECT_EQ(QSize(0, 24), combo.size());
+    QLabel label("old");
+    EXPECT_TRUE(QZVInitStyleManager::InitStyle(&label, ZV_UI::ControlLabel));
+    EXPECT_TRUE(label.text().isEmpty());
 
     QZVBaseButton btn;
     EXPECT_TRUE(QZVInitStyleManager::InitStyle(&btn, ZV_UI::ControlPushButton, "", "bottom"));
