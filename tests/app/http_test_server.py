@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A scripted HTTP server on 127.0.0.1 for the request helper's tests.
 
-Prints its port on the first line of standard output, then serves:
+Prints its port on the first line of standard output, then serves (over
+HTTPS with "--tls cert.pem key.pem"):
   /hello?..     200 with the body "hello" (after ?delay=ms)
   /missing      404 with an error page
   /form         200 echoing the urlencoded body
@@ -108,6 +109,12 @@ class Handler(BaseHTTPRequestHandler):
 
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+if len(sys.argv) == 4 and sys.argv[1] == "--tls":
+    # Serves HTTPS with the given self-signed certificate and key.
+    import ssl
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(sys.argv[2], sys.argv[3])
+    server.socket = ctx.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 threading.Thread(target=lambda: (sys.stdin.read(), server.shutdown()), daemon=True).start()
 server.serve_forever()

@@ -241,6 +241,9 @@ print(json.dumps({k: [type(v).__name__, v] for k, v in d.items()}))
     ZvCommonInterface::InitInfoToFile(broken.toUtf8().constData());
     EXPECT_EQ(zvtest::readFile(broken), "<plist><dict><key>a</key>");
 
+    // A folder that cannot be written gets no file and no partial file.
+    ZvCommonInterface::InitInfoToFile(dir.filePath("absent/Info.plist").toUtf8().constData());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("absent")));
     QDir(dir.path()).mkdir("ro");
     QFile::setPermissions(dir.filePath("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     if (!QFileInfo(dir.filePath("ro")).isWritable()) {
@@ -482,12 +485,13 @@ public:
 class HttpTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { startServer({}); }
+    void startServer(const QStringList& extra)
     {
         if (!zvtest::haveProgram("python3"))
             GTEST_SKIP() << "python3 missing";
         m_server.setProgram("python3");
-        m_server.setArguments({"-W", "ignore", QDir(zvtest::sourceDir()).filePath("tests/app/http_test_server.py")});
+        m_server.setArguments(QStringList{"-W", "ignore", QDir(zvtest::sourceDir()).filePath("tests/app/http_test_server.py")} + extra);
         m_server.start();
         ASSERT_TRUE(m_server.waitForStarted(5000));
         ASSERT_TRUE(m_server.waitForReadyRead(10000));
@@ -508,7 +512,10 @@ protected:
             }
         }
     }
-    QString url(const QString& path) const { return QString("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
+    QString url(const QString& path) const
+    {
+        return QString("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_port).arg(path);
+    }
     int hits(const QString& path)
     {
         KXHttpRequest::releaseInstance();
@@ -518,6 +525,7 @@ protected:
     }
 
     QProcess m_server;
+    QString m_scheme = "http";
     int m_port = 0;
     KXHttpRequest* m_http = nullptr;
     Recorder m_rec;
@@ -623,6 +631,35 @@ TEST_F(HttpTest, AtMostFiveRequestsRunAtOnce)
     ASSERT_TRUE(waitFor([&] { return m_rec.reports.size() == 8; }, 10000));
     EXPECT_EQ(m_rec.started.size(), 8);
     EXPECT_EQ(QString::fromUtf8(m_http->syncRequestWithURLString(url("/max"), {}, {})).toInt(), 5);
+}
+
+class HttpsTest : public HttpTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!zvtest::haveProgram("openssl"))
+            GTEST_SKIP() << "openssl missing";
+        const QString cert = m_dir.filePath("cert.pem"), key = m_dir.filePath("key.pem");
+        auto made = zvtest::run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                                            "-days", "1", "-keyout", key, "-out", cert});
+        ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+        m_scheme = "https";
+        startServer({"--tls", cert, key});
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(HttpsTest, UnverifiedCertificatesAreRefused)
+{
+    m_http->requestWithURLString(url("/hello"), {}, {{"reqid", "tls"}});
+    const QString dest = m_dir.filePath("got.bin");
+    m_http->downloadFileWithURLString(url("/file"), dest, {{"reqid", "tlsfile"}});
+    ASSERT_TRUE(waitFor([&] { return m_rec.reports.size() == 2; }));
+    for (const QVariantMap& r : m_rec.reports)
+        EXPECT_EQ(r.value("reqcode").toInt(), 400);
+    EXPECT_FALSE(QFileInfo::exists(dest));
+    EXPECT_TRUE(m_http->syncRequestWithURLString(url("/hello"), {}, {}).isNull());
 }
 
 TEST_F(HttpTest, CancelledRequestsAreNotReported)
