@@ -353,6 +353,13 @@ bool openVideoEncoder(Session& s, int srcW, int srcH) {
         ctx->max_b_frames = 0;
     }
     applyVideoQuality(ctx, s.model);
+    if (std::strcmp(s.fmt->oformat->name, "vcd") == 0) {
+        // The constant rate a Video CD player expects.
+        ctx->flags &= ~AV_CODEC_FLAG_QSCALE;
+        ctx->bit_rate = ctx->rc_min_rate = ctx->rc_max_rate = 1150000;
+        ctx->rc_buffer_size = 40 * 1024 * 8;
+        ctx->gop_size = v.height == 240 ? 18 : 15;
+    }
     if (avcodec_open2(ctx, v.codec, nullptr) < 0) {
         logError("cannot open the video encoder %s", v.codec->name);
         return false;
@@ -375,13 +382,16 @@ bool openAudioEncoder(Session& s, const AVCodec* c) {
     const int channels = int(std::clamp<int64_t>(s.model.getInt("SetAudioChannels", 0, 2), 1, 8));
     int rate = int(std::clamp<int64_t>(s.model.getInt("SetAudioSampleRate", 0, 44100), 8000, 192000));
     if (std::strcmp(s.fmt->oformat->name, "dv") == 0) rate = 48000;
+    const bool vcd = std::strcmp(s.fmt->oformat->name, "vcd") == 0;
+    if (vcd) rate = 44100;
     ctx->sample_rate = pickRate(c, rate);
     av_channel_layout_default(&ctx->ch_layout, channels);
     ctx->sample_fmt = pickSampleFmt(c, int(s.model.getInt("SetAudioSampleFormat", 0, 0)));
     ctx->time_base = {1, ctx->sample_rate};
     ctx->thread_count = 1;
     const int64_t bitrate = s.model.getInt("SetAudioBitrate", 0, 0);
-    if (bitrate > 0) ctx->bit_rate = bitrate;
+    if (vcd) ctx->bit_rate = 224000;
+    else if (bitrate > 0) ctx->bit_rate = bitrate;
     else if (c->id == AV_CODEC_ID_MP2 || c->id == AV_CODEC_ID_AAC || c->id == AV_CODEC_ID_AC3) ctx->bit_rate = 192000;
     if (c->capabilities & AV_CODEC_CAP_EXPERIMENTAL) ctx->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     if (s.fmt->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -818,6 +828,7 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     if (!muxer || avformat_alloc_output_context2(&s->fmt, nullptr, muxer, nullptr) < 0 || !s->fmt)
         return fail("no such container");
     s->imageMuxer = image;
+    s->fmt->max_delay = 700000;  // interleaving slack of the MPEG muxers, as the ffmpeg tool uses
     const AVOutputFormat* of = s->fmt->oformat;
     const EditModel& m = s->model;
 
@@ -841,6 +852,14 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
         if (vc->id == AV_CODEC_ID_H263) {
             v.width = 352;
             v.height = 288;
+            v.forcedSize = true;
+        } else if (std::strcmp(of->name, "vcd") == 0) {
+            // Video CD: its fixed picture sizes and rates.
+            const double fps = av_q2d(v.rate);
+            const bool ntsc = fps > 29 && fps < 31;
+            v.width = 352;
+            v.height = ntsc ? 240 : 288;
+            v.rate = ntsc ? AVRational{30000, 1001} : AVRational{25, 1};
             v.forcedSize = true;
         } else if (vc->id == AV_CODEC_ID_DVVIDEO) {
             const double fps = av_q2d(v.rate);
@@ -888,6 +907,11 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     s->fmt->pb = s->io;
     s->out = streamRef(out);
     if (image) av_opt_set_int(s->fmt->priv_data, "update", 1, AV_OPT_SEARCH_CHILDREN);
+    if (std::strcmp(of->name, "vcd") == 0) {
+        s->fmt->packet_size = 2324;
+        av_opt_set_int(s->fmt->priv_data, "muxrate", 1411200, 0);
+        av_opt_set_int(s->fmt->priv_data, "preload", 440000, 0);
+    }
     if (s->hasVideo && s->vplan.width > 0 && s->vplan.height > 0) {
         if (!openVideoEncoder(*s, 0, 0)) return fail("video encoder");
         if (!writeHeader(*s)) return fail("header");

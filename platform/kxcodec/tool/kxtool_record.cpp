@@ -263,6 +263,7 @@ const Row kRows[] = {
     {"mpeg", KX_CODEC_MPEG1VIDEO, KX_CODEC_MP2, "mpeg1video", "mp2", "mpg"},
     {"vob", KX_CODEC_MPEG2VIDEO, KX_CODEC_AC3, "mpeg2video", "ac3", "vob"},
     {"dvd", KX_CODEC_MPEG2VIDEO, KX_CODEC_MP2, "mpeg2video", "mp2", "vob"},
+    {"vcd", KX_CODEC_MPEG1VIDEO, KX_CODEC_MP2, "mpeg1video", "mp2", "mpg"},
     {"dv", KX_CODEC_DVVIDEO, KX_CODEC_PCM_S16LE, "dvvideo", "pcm_s16le", "dv"},
     {"swf", KX_CODEC_FLV1, KX_CODEC_MP3, "flv1", "mp3", "swf"},
     {"gif", KX_CODEC_GIF, KX_CODEC_NONE, "gif", "", "gif"},
