@@ -1,6 +1,8 @@
 #include "kx_encoder.h"
 #include "kx_tables.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 #include <unistd.h>
@@ -291,8 +293,11 @@ bool Output::open(const std::string& destPath, Stream* destStream, const EditMod
             AVCodecParameters par{};
             par.codec_type = AVMEDIA_TYPE_VIDEO;
             par.codec_id = png ? AV_CODEC_ID_PNG : AV_CODEC_ID_MJPEG;
-            coverSt = avformat_new_stream(fmt, nullptr);
+            const QImage decoded = QImage::fromData(d, cover->size);
+            coverSt = decoded.isNull() ? nullptr : avformat_new_stream(fmt, nullptr);
             if (coverSt) {
+                coverSt->codecpar->width = decoded.width();
+                coverSt->codecpar->height = decoded.height();
                 coverSt->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
                 coverSt->codecpar->codec_id = par.codec_id;
                 coverSt->disposition |= AV_DISPOSITION_ATTACHED_PIC;

@@ -1,0 +1,535 @@
+// Converter, merger, tracks written into files and the recognizer, checked from outside
+// with ffprobe and ffmpeg.
+#include "KxTestMedia.h"
+#include "ZvTestSupport.h"
+#include "kxcodec.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QJsonArray>
+#include <QPainterPath>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <thread>
+#include <sys/resource.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QTemporaryDir& outDir() {
+    static QTemporaryDir dir(QDir::tempPath() + "/kxconv-XXXXXX");
+    return dir;
+}
+
+QString out(const char* name) { return outDir().path() + "/" + name; }
+
+// Made once: a source with key frames every 0.5 s, a flat blue picture, a 1 s clip and a long clip.
+QString media(const QString& name, const QStringList& args) {
+    const QString path = kxtest::mediaDir() + "/" + name;
+    if (!QFile::exists(path)) {
+        QStringList all = {"-v", "error", "-y"};
+        all << args << path;
+        auto r = zvtest::run("ffmpeg", all, 120000);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    }
+    return path;
+}
+
+QString keyedMp4() {
+    return media("k.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=20", "-f", "lavfi", "-i", "sine=frequency=440",
+                           "-t", "3", "-c:v", "libx264", "-preset", "veryfast", "-force_key_frames", "expr:gte(t,n_forced*0.5)",
+                           "-c:a", "aac"});
+}
+QString blueMp4() {
+    return media("blue.mp4", {"-f", "lavfi", "-i", "color=c=0x0000FF:size=640x360:rate=25", "-t", "1", "-c:v", "libx264",
+                              "-preset", "veryfast", "-pix_fmt", "yuv420p"});
+}
+QString clipMp4() {
+    return media("clip.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", "sine", "-t",
+                              "1", "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac"});
+}
+QString longMp4() {
+    return media("long.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", "sine", "-t",
+                              "20", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
+}
+
+double formatDuration(const QJsonObject& probe) { return probe["format"].toObject()["duration"].toString().toDouble(); }
+
+QJsonObject stream(const QJsonObject& probe, const char* type) {
+    for (const auto& s : probe["streams"].toArray()) {
+        const QJsonObject o = s.toObject();
+        if (o["codec_type"].toString() == type && o["disposition"].toObject()["attached_pic"].toInt() == 0) return o;
+    }
+    return {};
+}
+
+// Runs a converter job to its end; progress must never go back.
+struct JobResult {
+    int open = 0, start = 0, completed = 0, stopped = 0;
+    uint64_t total = 0, current = 0;
+    bool progressMonotonic = true;
+};
+
+JobResult convert(const QString& src, const QString& dst, const char* format, KXCodecConfigHandle cfg, double start = 0,
+                  double length = 0, bool copy = false) {
+    JobResult r;
+    KXCodecConverterHandle c = copy ? KXCodec_ConverterCreateS(-1) : KXCodec_ConverterCreate(-1);
+    r.open = KXCodec_ConverterOpenFile(c, src.toUtf8().constData(), dst.toUtf8().constData(), format, cfg);
+    if (r.open == 1) {
+        KXCodec_ConverterSetTimeRange(c, uint64_t(start * 1e6), uint64_t(length * 1e6));
+        r.start = KXCodec_ConverterStart(c);
+        uint64_t last = 0;
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (r.start == 1 && !KXCodec_ConverterIsCompleted(c) && !KXCodec_ConverterIsStopped(c) && Clock::now() < deadline) {
+            const uint64_t now = KXCodec_ConverterGetCurrentTime(c);
+            if (now < last) r.progressMonotonic = false;
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        r.completed = KXCodec_ConverterIsCompleted(c);
+        r.stopped = KXCodec_ConverterIsStopped(c);
+        r.total = KXCodec_ConverterGetTotalTime(c);
+        r.current = KXCodec_ConverterGetCurrentTime(c);
+    }
+    KXCodec_ConverterClose(c);
+    KXCodec_ConverterRelease(c);
+    return r;
+}
+
+KXCodecConfigHandle fastConfig() {
+    KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
+    KXCodec_ConfigSetVideoCodec(cfg, 28);
+    KXCodec_ConfigSetVideoEncodeOption(cfg, 2);
+    KXCodec_ConfigSetAudioCodec(cfg, 86018);
+    KXCodec_ConfigSetAudioEncoderName(cfg, "aac");
+    return cfg;
+}
+
+// RGB of one decoded pixel of the picture at `seconds`.
+QImage frameAt(const QString& path, double seconds) {
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-ss", QString::number(seconds), "-i", path, "-frames:v", "1", "-f",
+                                    "image2pipe", "-vcodec", "png", "-"});
+    QImage img;
+    img.loadFromData(r.out, "PNG");
+    return img;
+}
+
+double rmsDb(const QString& path) {
+    auto r = zvtest::run("ffmpeg", {"-hide_banner", "-i", path, "-af", "astats=measure_perchannel=none", "-f", "null", "-"});
+    const QString err = QString::fromUtf8(r.err);
+    const int at = err.lastIndexOf("RMS level dB:");
+    return at < 0 ? 0 : err.mid(at + 13).section('\n', 0, 0).trimmed().toDouble();
+}
+
+QString firstVideoHash(const QString& path, double atSeconds) {
+    auto r = zvtest::run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_data_hash", "MD5", "-show_entries",
+                                     "packet=pts_time,data_hash", "-of", "csv=p=0", path});
+    for (const QString& line : QString::fromUtf8(r.out).split('\n')) {
+        const QStringList f = line.split(',');
+        if (f.size() == 2 && std::abs(f[0].toDouble() - atSeconds) < 0.001) return f[1];
+    }
+    return {};
+}
+
+class Converter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KX_REQUIRE_FFMPEG();
+        ASSERT_TRUE(outDir().isValid());
+    }
+};
+
+// Geometry settings give the expected picture size; the range gives the duration.
+TEST_F(Converter, RangeAndGeometry) {
+    struct Case {
+        const char* name;
+        std::function<void(KXCodecConfigHandle)> set;
+        int w, h;
+    };
+    const Case cases[] = {
+        {"crop.mkv", [](KXCodecConfigHandle c) { KXCodec_ConfigSetVideoCrop(c, 0, 0, 0.5, 0.5); }, 320, 180},
+        {"rotate.mp4", [](KXCodecConfigHandle c) { KXCodec_ConfigSetVideoRotate(c, 90); }, 360, 640},
+        {"size.mp4", [](KXCodecConfigHandle c) { KXCodec_ConfigSetVideoSize(c, 320, 240); }, 320, 240},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        KXCodecConfigHandle cfg = fastConfig();
+        k.set(cfg);
+        const QString dst = out(k.name);
+        const JobResult r = convert(kxtest::sampleMp4(), dst, QString(k.name).endsWith("mkv") ? "matroska" : "mp4", cfg, 1.0, 1.0);
+        KXCodec_ConfigRelease(cfg);
+        ASSERT_EQ(r.open, 1);
+        ASSERT_EQ(r.start, 1);
+        EXPECT_EQ(r.completed, 1);
+        EXPECT_EQ(r.stopped, 0);
+        EXPECT_TRUE(r.progressMonotonic);
+        EXPECT_EQ(r.total, 1000000u);
+        EXPECT_EQ(r.current, r.total);
+        const QJsonObject p = kxtest::ffprobe(dst);
+        const QJsonObject v = stream(p, "video");
+        EXPECT_EQ(v["codec_name"].toString(), "h264");
+        EXPECT_EQ(v["width"].toInt(), k.w);
+        EXPECT_EQ(v["height"].toInt(), k.h);
+        EXPECT_EQ(stream(p, "audio")["codec_name"].toString(), "aac");
+        EXPECT_NEAR(formatDuration(p), 1.0, 0.04);
+    }
+}
+
+TEST_F(Converter, SpeedAndVolume) {
+    KXCodecConfigHandle cfg = fastConfig();
+    KXCodec_ConfigSetVideoSpeed(cfg, 200);
+    KXCodec_ConfigSetAudioSpeed(cfg, 200);
+    KXCodec_ConfigSetAudioVolume(cfg, 50);
+    const QString dst = out("speed.mp4");
+    const JobResult r = convert(kxtest::sampleMp4(), dst, "mp4", cfg);
+    KXCodec_ConfigRelease(cfg);
+    ASSERT_EQ(r.completed, 1);
+    EXPECT_NEAR(formatDuration(kxtest::ffprobe(dst)), 1.5, 0.04);
+    EXPECT_NEAR(rmsDb(kxtest::sampleMp4()) - rmsDb(dst), 6.0, 0.5);
+}
+
+TEST_F(Converter, ImageWatermarkAtItsPlace) {
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0));
+    const QString png = out("red.png");
+    ASSERT_TRUE(red.save(png));
+    KXCodecConfigHandle cfg = fastConfig();
+    KXCodec_ConfigSetWatermarkCount(cfg, 3);
+    KXCodec_ConfigSetWatermarkIndex(cfg, 1);
+    KXCodec_ConfigSetWatermarkImageFile(cfg, png.toUtf8().constData());
+    KXCodec_ConfigSetWatermarkImagePosition(cfg, 0.1, 0.1);
+    KXCodec_ConfigSetWatermarkImageSize(cfg, 0.2, 0.2);
+    const QString dst = out("wm.mp4");
+    const JobResult r = convert(blueMp4(), dst, "mp4", cfg);
+    KXCodec_ConfigRelease(cfg);
+    ASSERT_EQ(r.completed, 1);
+    const QImage f = frameAt(dst, 0.5);
+    ASSERT_FALSE(f.isNull());
+    const QColor in = f.pixelColor(int(0.2 * f.width()), int(0.2 * f.height()));
+    EXPECT_GT(in.red(), 200);
+    EXPECT_LT(in.blue(), 60);
+    const QColor outside = f.pixelColor(int(0.5 * f.width()), int(0.5 * f.height()));
+    EXPECT_GT(outside.blue(), 200);
+    EXPECT_LT(outside.red(), 60);
+}
+
+TEST_F(Converter, TextWatermarkOnlyInsideItsBox) {
+    KXCodecConfigHandle cfg = fastConfig();
+    KXCodec_ConfigSetWatermarkText(cfg, "Zenvora");
+    KXCodec_ConfigSetWatermarkTextSize(cfg, 80);
+    KXCodec_ConfigSetWatermarkTextColor(cfg, 0xFFFFFFFF);
+    KXCodec_ConfigSetWatermarkTextPosition(cfg, 0.25, 0.4);
+    const QString dst = out("text.mp4");
+    const JobResult r = convert(blueMp4(), dst, "mp4", cfg);
+    KXCodec_ConfigRelease(cfg);
+    ASSERT_EQ(r.completed, 1);
+    const QImage f = frameAt(dst, 0.5).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(f.width(), 640);
+    // The box the text occupies at the output size (sizes are of a 720-line frame; no
+    // family set = the default family).
+    QFont font(QString{});
+    font.setPixelSize(int(std::lround(80 * 360 / 720.0)));
+    QPainterPath path;
+    path.addText(0, QFontMetricsF(font).ascent(), font, "Zenvora");
+    const QRectF box = path.boundingRect().translated(0.25 * 640, 0.4 * 360).adjusted(-4, -4, 4, 4);
+    int inside = 0, outsideChanged = 0;
+    for (int y = 0; y < f.height(); ++y) {
+        for (int x = 0; x < f.width(); ++x) {
+            const QColor c = f.pixelColor(x, y);
+            const bool changed = c.red() > 80 || c.green() > 80;
+            if (!changed) continue;
+            if (box.contains(x, y)) ++inside;
+            else ++outsideChanged;
+        }
+    }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outsideChanged, 0);
+}
+
+TEST_F(Converter, TagsCoverAndChapters) {
+    QImage cover(16, 16, QImage::Format_RGB32);
+    cover.fill(Qt::green);
+    QByteArray png;
+    {
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        cover.save(&buf, "PNG");
+    }
+    KXCodecConfigHandle cfg = fastConfig();
+    KXCodec_ConfigSetMetaData(cfg, "title", "Exported");
+    KXCodec_ConfigSetMetaData(cfg, "artist", "Someone");
+    KXCodec_ConfigSetMetaData(cfg, "comment", "");
+    KXCodecPicture pic = KXCodec_PictureCreate(png.constData(), png.size());
+    KXCodec_ConfigSetMetaData(cfg, "cover_image", pic);
+    KXCodec_PictureRelease(pic);
+    KXCodec_ConfigAddChapter(cfg, 0, 500000, "One");
+    KXCodec_ConfigAddChapter(cfg, 500000, 500000, "Two");
+    const QString dst = out("tags.mp4");
+    const JobResult r = convert(kxtest::sampleMp4(), dst, "mp4", cfg, 0, 1.0);
+    KXCodec_ConfigRelease(cfg);
+    ASSERT_EQ(r.completed, 1);
+    const QJsonObject p = kxtest::ffprobe(dst);
+    const QJsonObject tags = p["format"].toObject()["tags"].toObject();
+    EXPECT_EQ(tags["title"].toString(), "Exported");
+    EXPECT_EQ(tags["artist"].toString(), "Someone");
+    EXPECT_FALSE(tags.contains("comment"));
+    const QJsonArray chapters = p["chapters"].toArray();
+    ASSERT_EQ(chapters.size(), 2);
+    EXPECT_EQ(chapters[1].toObject()["tags"].toObject()["title"].toString(), "Two");
+    bool attached = false;
+    for (const auto& s : p["streams"].toArray())
+        attached = attached || s.toObject()["disposition"].toObject()["attached_pic"].toInt() == 1;
+    EXPECT_TRUE(attached);
+}
+
+// Copying keeps the very packets when the range starts on a key frame; elsewhere the
+// range is re-encoded and still lasts what was asked.
+TEST_F(Converter, CopyTrims) {
+    struct Case {
+        QString src;
+        const char* name;
+        double keyAt;  // < 0: the start is not on a key frame
+    };
+    const Case cases[] = {{keyedMp4(), "copy.mp4", 0.5}, {kxtest::sampleMp4(), "offkey.mp4", -1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
+        KXCodec_ConfigSetMetaData(cfg, "title", "Trim");
+        const QString dst = out(k.name);
+        const JobResult r = convert(k.src, dst, "mp4", cfg, 0.5, 1.0, true);
+        KXCodec_ConfigRelease(cfg);
+        ASSERT_EQ(r.completed, 1);
+        const QJsonObject p = kxtest::ffprobe(dst);
+        EXPECT_EQ(stream(p, "video")["codec_name"].toString(), "h264");
+        EXPECT_EQ(stream(p, "audio")["codec_name"].toString(), "aac");
+        EXPECT_NEAR(formatDuration(p), 1.0, 0.04);
+        EXPECT_EQ(p["format"].toObject()["tags"].toObject()["title"].toString(), "Trim");
+        if (k.keyAt >= 0) {
+            const QString hash = firstVideoHash(k.src, k.keyAt);
+            EXPECT_FALSE(hash.isEmpty());
+            EXPECT_EQ(firstVideoHash(dst, 0), hash);
+        }
+    }
+}
+
+TEST_F(Converter, StopFinalisesAndWriteErrorRemoves) {
+    const QString dst = out("stopped.mp4");
+    KXCodecConfigHandle cfg = fastConfig();
+    KXCodecConverterHandle c = KXCodec_ConverterCreate(-1);
+    ASSERT_EQ(KXCodec_ConverterOpenFile(c, longMp4().toUtf8().constData(), dst.toUtf8().constData(), "mp4", cfg), 1);
+    ASSERT_EQ(KXCodec_ConverterStart(c), 1);
+    EXPECT_EQ(KXCodec_ConverterPause(c), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint64_t pausedAt = KXCodec_ConverterGetCurrentTime(c);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(KXCodec_ConverterIsPaused(c), 1);
+    EXPECT_EQ(KXCodec_ConverterGetCurrentTime(c), pausedAt);
+    EXPECT_EQ(KXCodec_ConverterStart(c), 1);  // resumes
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(KXCodec_ConverterIsRunning(c), 1);
+    const auto t0 = Clock::now();
+    EXPECT_EQ(KXCodec_ConverterStop(c), 1);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 1.0);
+    EXPECT_EQ(KXCodec_ConverterIsStopped(c), 1);
+    EXPECT_EQ(KXCodec_ConverterIsCompleted(c), 0);
+    KXCodec_ConverterClose(c);
+    KXCodec_ConverterRelease(c);
+    const QJsonObject p = kxtest::ffprobe(dst);
+    EXPECT_GT(formatDuration(p), 0.2);
+    EXPECT_LT(formatDuration(p), 19.0);
+
+    // A write failure (the file size limit) ends the job stopped and leaves no file.
+    const QString failed = out("failed.mp4");
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const JobResult r = convert(longMp4(), failed, "mp4", cfg);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    KXCodec_ConfigRelease(cfg);
+    EXPECT_EQ(r.start, 1);
+    EXPECT_EQ(r.completed, 0);
+    EXPECT_EQ(r.stopped, 1);
+    EXPECT_FALSE(QFile::exists(failed));
+}
+
+TEST_F(Converter, RefusedJobsCreateNothing) {
+    const QString dst = out("refused.out");
+    KXCodecConverterHandle c = KXCodec_ConverterCreate(-1);
+    KXCodecConfigHandle wma = KXCodec_ConfigCreate();
+    KXCodec_ConfigSetAudioCodec(wma, 86054);  // no encoder
+    struct Case {
+        const char* src;
+        const char* format;
+        KXCodecConfigHandle cfg;
+    };
+    const QByteArray sample = kxtest::sampleMp4().toUtf8();
+    const QByteArray folder = kxtest::mediaDir().toUtf8();
+    const Case cases[] = {{"/nonexistent/a.mp4", "mp4", nullptr}, {sample.constData(), "ape", nullptr},
+                          {sample.constData(), "nosuchformat", nullptr}, {sample.constData(), "asf", wma},
+                          {folder.constData(), "mp4", nullptr}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.format);
+        EXPECT_EQ(KXCodec_ConverterOpenFile(c, k.src, dst.toUtf8().constData(), k.format, k.cfg), 0);
+        EXPECT_EQ(KXCodec_ConverterStart(c), 0);
+        EXPECT_FALSE(QFile::exists(dst));
+    }
+    EXPECT_EQ(KXCodec_ConverterOpenDVD(c, sample.constData(), dst.toUtf8().constData(), "mp4", nullptr), 0);
+    EXPECT_EQ(KXCodec_ConverterSetCoverImage(c), nullptr);
+    EXPECT_EQ(KXCodec_ConverterStop(c), 1);
+    KXCodec_ConverterRelease(c);
+    KXCodec_ConfigRelease(wma);
+    EXPECT_EQ(KXCodec_ConverterStart(nullptr), 0);
+    EXPECT_EQ(KXCodec_ConverterIsCompleted(nullptr), 0);
+}
+
+TEST_F(Converter, MergeTwoClips) {
+    for (bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "encode");
+        const QString dst = out(copy ? "mergec.mp4" : "merge.mp4");
+        KXCodecConfigHandle cfg = fastConfig();
+        KXCodecMergerHandle m = copy ? KXCodec_MergerCreateS(-1) : KXCodec_MergerCreate(-1);
+        ASSERT_EQ(KXCodec_MergerOpen(m, dst.toUtf8().constData(), "mp4", cfg), 1);
+        ASSERT_EQ(KXCodec_MergerStart(m), 1);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(KXCodec_MergerAddFile(m, clipMp4().toUtf8().constData(), 0, 0, cfg), 1);
+        if (copy) {
+            EXPECT_EQ(KXCodec_MergerAddFile(m, kxtest::sampleMp4().toUtf8().constData(), 0, 0, cfg), 0);  // other size
+        }
+        EXPECT_EQ(KXCodec_MergerGetTotalTime(m), 2000000u);
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (!KXCodec_MergerIsCompleted(m) && !KXCodec_MergerIsStopped(m) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(KXCodec_MergerIsCompleted(m), 1);
+        EXPECT_EQ(KXCodec_MergerStop(m), 1);
+        EXPECT_EQ(KXCodec_MergerClose(m), 1);
+        KXCodec_MergerRelease(m);
+        KXCodec_ConfigRelease(cfg);
+        auto r = zvtest::run("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+                                         "stream=nb_read_frames", "-of", "csv=p=0", dst});
+        EXPECT_EQ(r.out.trimmed(), "50");
+        EXPECT_NEAR(formatDuration(kxtest::ffprobe(dst)), 2.0, 0.05);
+    }
+}
+
+// Packets of an H.264/AAC file pushed into tracks are written as they are.
+TEST_F(Converter, PacketTracksIntoFile) {
+    const QByteArray src = kxtest::sampleMp4().toUtf8();
+    AVFormatContext* in = nullptr;
+    ASSERT_EQ(avformat_open_input(&in, src.constData(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(in, nullptr), 0);
+    KXCodecTrackHandle tracks[2] = {KXCodec_TrackCreate(1), KXCodec_TrackCreate(2)};
+    int index[2] = {-1, -1};
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVStream* st = in->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && index[0] < 0) {
+            index[0] = int(i);
+            KXCodec_TrackSetCodec(tracks[0], 28);
+            KXCodec_TrackSetVideoSize(tracks[0], uint32_t(par->width), uint32_t(par->height));
+            KXCodec_TrackSetFrameRate(tracks[0], uint32_t(st->avg_frame_rate.num), uint32_t(st->avg_frame_rate.den));
+            KXCodec_TrackSetDisplaySize(tracks[0], uint32_t(par->width), uint32_t(par->height));
+            KXCodec_TrackSetExtraData(tracks[0], par->extradata, uint32_t(par->extradata_size));
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && index[1] < 0) {
+            index[1] = int(i);
+            KXCodec_TrackSetCodec(tracks[1], 86018);
+            KXCodec_TrackSetSampleRate(tracks[1], uint32_t(par->sample_rate));
+            KXCodec_TrackSetChannels(tracks[1], uint32_t(par->ch_layout.nb_channels));
+            KXCodec_TrackSetExtraData(tracks[1], par->extradata, uint32_t(par->extradata_size));
+        }
+    }
+    const QString dst = out("tracks.mp4");
+    KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
+    KXCodecConverterHandle c = KXCodec_ConverterCreate(-1);
+    ASSERT_EQ(KXCodec_ConverterOpenTracks(c, tracks[0], tracks[1], nullptr, dst.toUtf8().constData(), "mp4", cfg), 1);
+    KXCodec_ConfigRelease(cfg);
+    ASSERT_EQ(KXCodec_ConverterStart(c), 1);
+    AVPacket* pkt = av_packet_alloc();
+    while (av_read_frame(in, pkt) >= 0) {
+        for (int k = 0; k < 2; ++k) {
+            if (pkt->stream_index != index[k]) continue;
+            const AVRational tb = in->streams[pkt->stream_index]->time_base;
+            KXCodecPacketHandle p = KXCodec_PacketCreate();
+            KXCodec_PacketSetData(p, pkt->data, uint32_t(pkt->size));
+            KXCodec_PacketSetPts(p, av_rescale_q(pkt->pts, tb, AV_TIME_BASE_Q));
+            KXCodec_PacketSetDts(p, av_rescale_q(pkt->dts, tb, AV_TIME_BASE_Q));
+            KXCodec_PacketSetDuration(p, uint64_t(av_rescale_q(pkt->duration, tb, AV_TIME_BASE_Q)));
+            KXCodec_PacketSetFlags(p, (pkt->flags & AV_PKT_FLAG_KEY) ? 1 : 0);
+            KXCodec_TrackPushPacket(tracks[k], p);
+            KXCodec_PacketRelease(p);
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&in);
+    for (KXCodecTrackHandle t : tracks) {
+        KXCodecPacketHandle end = KXCodec_PacketCreate();
+        KXCodec_PacketSetData(end, nullptr, 0);
+        KXCodec_TrackPushPacket(t, end);
+        KXCodec_PacketRelease(end);
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!KXCodec_ConverterIsCompleted(c) && !KXCodec_ConverterIsStopped(c) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(KXCodec_ConverterIsCompleted(c), 1);
+    KXCodec_ConverterClose(c);
+    KXCodec_ConverterRelease(c);
+    for (KXCodecTrackHandle t : tracks) KXCodec_TrackRelease(t);
+
+    const QJsonObject p = kxtest::ffprobe(dst);
+    const QJsonObject v = stream(p, "video");
+    EXPECT_EQ(v["codec_name"].toString(), "h264");
+    EXPECT_EQ(v["width"].toInt(), 640);
+    EXPECT_EQ(v["height"].toInt(), 360);
+    EXPECT_EQ(v["avg_frame_rate"].toString(), "25/1");
+    EXPECT_EQ(stream(p, "audio")["codec_name"].toString(), "aac");
+    EXPECT_NEAR(formatDuration(p), formatDuration(kxtest::ffprobe(kxtest::sampleMp4())), 0.04);
+    // It decodes without errors.
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", dst, "-f", "null", "-"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+}
+
+TEST_F(Converter, Recognizer) {
+    KXCodecRecognizerHandle r = KXCodec_RecognizerCreate(-1);
+    ASSERT_EQ(KXCodec_RecognizerOpenFile(r, kxtest::sampleMp4().toUtf8().constData()), 1);
+    EXPECT_EQ(KXCodec_RecognizerStart(r), 1);
+    EXPECT_EQ(KXCodec_RecognizerIsCompleted(r), 1);
+    EXPECT_STREQ(KXCodec_RecognizerGetMetaData(r, "title"), "T");
+    EXPECT_EQ(KXCodec_RecognizerGetMetaData(r, "artist"), nullptr);
+
+    KXCodecTrackHandle t = KXCodec_TrackCreate(2);
+    ASSERT_EQ(KXCodec_RecognizerOpenTrack(r, 0, t, 0), 1);
+    EXPECT_EQ(KXCodec_RecognizerStart(r), 1);
+    EXPECT_EQ(KXCodec_RecognizerIsCompleted(r), 0);
+    KXCodecFrameHandle end = KXCodec_FrameCreate();
+    KXCodec_FrameSetAudioData(end, nullptr, 0);
+    KXCodec_TrackPushFrame(t, end);
+    KXCodec_FrameRelease(end);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!KXCodec_RecognizerIsCompleted(r) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(KXCodec_RecognizerIsCompleted(r), 1);
+    EXPECT_EQ(KXCodec_RecognizerGetMetaData(r, "title"), nullptr);
+    EXPECT_EQ(KXCodec_RecognizerStop(r), 1);
+    EXPECT_EQ(KXCodec_RecognizerClose(r), 1);
+    KXCodec_RecognizerRelease(r);
+    KXCodec_TrackRelease(t);
+}
+
+}  // namespace
