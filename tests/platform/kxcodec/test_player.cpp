@@ -501,3 +501,95 @@ TEST_F(PlayerFixture, VideoIndexSwitchesThePictureStream) {
     EXPECT_EQ(KXCodec_PlayerSetProgrIndex(p, 0), 1);
     KXCodec_PlayerRelease(p);
 }
+
+TEST_F(PlayerFixture, GeometryStagesCropTurnMirrorPadAndStretch) {
+    // 64x32: left half red, right half blue.
+    QImage img(64, 32, QImage::Format_ARGB32);
+    for (int x = 0; x < 64; ++x)
+        for (int y = 0; y < 32; ++y) img.setPixel(x, y, x < 32 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    KXCodecTrackHandle track = KXCodec_TrackCreate(1);
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(1);
+    ASSERT_EQ(KXCodec_PlayerOpenTrack(p, track, 0, 0), 1);
+    auto render = [&](int w, int h) {
+        KXCodec_PlayerSetOutputSize(p, w, h);
+        KXCodecFrameHandle f = KXCodec_FrameCreate();
+        KXCodec_FrameSetVideoFormat(f, 30);
+        KXCodec_FrameSetVideoSize(f, 64, 32);
+        KXCodec_FrameSetVideoData(f, 0, img.constBits(), int32_t(img.bytesPerLine()));
+        KXCodec_TrackPushFrame(track, f);
+        KXCodec_FrameRelease(f);
+        KXCodec_PlayerFrameStep(p, 1);
+        KXCodecFrameHandle out = KXCodec_PlayerGetVideoFrame(p);
+        QImage res = QImage(KXCodec_FrameGetVideoData(out, 0), KXCodec_FrameGetVideoWidth(out), KXCodec_FrameGetVideoHeight(out),
+                            KXCodec_FrameGetVideoStride(out, 0), QImage::Format_ARGB32).copy();
+        KXCodec_FrameRelease(out);
+        return res;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        int w, h;
+        QSize size;
+        QPoint at;
+        QRgb colour;
+    } cases[] = {
+        {"crop the right half", [&] { KXCodec_PlayerSetVideoCrop(p, 0.5, 0, 0.5, 1); }, -1, -1, QSize(32, 32), QPoint(16, 16), qRgb(0, 0, 255)},
+        {"mirror", [&] { KXCodec_PlayerSetVideoMirror(p, 1); }, -1, -1, QSize(64, 32), QPoint(4, 16), qRgb(0, 0, 255)},
+        {"turn 90 clockwise", [&] { KXCodec_PlayerSetVideoRotate(p, 90); }, -1, -1, QSize(32, 64), QPoint(16, 4), qRgb(255, 0, 0)},
+        {"letterbox in white", [&] { KXCodec_PlayerSetVideoPadAndColor(p, 1, 0xFFFFFFFF); }, 64, 64, QSize(64, 64), QPoint(32, 4), qRgb(255, 255, 255)},
+        {"stretch", [&] { KXCodec_PlayerSetVideoPadAndColor(p, 0, 0xFFFFFFFF); }, 64, 64, QSize(64, 64), QPoint(4, 4), qRgb(255, 0, 0)},
+        {"display aspect 1:1 in a 64x32 frame", [&] { KXCodec_PlayerSetVideoAspectRatio(p, 1, 1); }, 64, 32, QSize(64, 32), QPoint(4, 16), qRgb(0, 0, 0)},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KXCodec_PlayerBeginSettings(p);  // back to neutral, then this case's setting
+        KXCodec_PlayerSetVideoCrop(p, 0, 0, 1, 1);
+        KXCodec_PlayerSetVideoMirror(p, 0);
+        KXCodec_PlayerSetVideoRotate(p, 0);
+        KXCodec_PlayerSetVideoPadAndColor(p, 1, 0xFF000000);
+        KXCodec_PlayerSetVideoAspectRatio(p, 0, 0);
+        c.set();
+        KXCodec_PlayerEndSettings(p);
+        const QImage out = render(c.w, c.h);
+        EXPECT_EQ(out.size(), c.size);
+        EXPECT_EQ(out.pixel(c.at) & 0xFFFFFF, c.colour & 0xFFFFFF);
+    }
+    KXCodec_PlayerRelease(p);
+    KXCodec_TrackRelease(track);
+}
+
+TEST_F(PlayerFixture, TrackPlayerPlaysPushedSound) {
+    KXCodecTrackHandle audio = KXCodec_TrackCreate(2);
+    KXCodec_TrackSetSampleRate(audio, 48000);
+    KXCodec_TrackSetChannels(audio, 2);
+    std::vector<int16_t> block(2 * 4800);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = int16_t(i % 2 ? 8000 : -8000);
+    KXCodecFrameHandle f = KXCodec_FrameCreate();
+    KXCodec_FrameSetSampleFormat(f, 1);
+    KXCodec_FrameSetSampleRate(f, 48000);
+    KXCodec_FrameSetChannels(f, 2);
+    for (int i = 0; i < 5; ++i) {  // 0.5 s in 100 ms blocks
+        KXCodec_FrameSetAudioData(f, block.data(), 4800);
+        KXCodec_FrameSetTime(f, i * 100000);
+        KXCodec_TrackPushFrame(audio, f);
+    }
+    KXCodec_FrameSetAudioData(f, nullptr, 0);
+    KXCodec_TrackPushFrame(audio, f);
+    KXCodec_FrameRelease(f);
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-10241);
+    ASSERT_EQ(KXCodec_PlayerOpenTracks(p, nullptr, audio, nullptr, 0, 0, 0, 0), 1);
+    KXCodec_TrackRelease(audio);  // the player holds its own reference
+    EXPECT_EQ(KXCodec_PlayerGetDuration(p), 500000u);
+    KXCodec_PlayerEnableAudioWaveData(p, 1);
+    QElapsedTimer t;
+    t.start();
+    KXCodec_PlayerPlay(p);
+    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }, 3000));
+    EXPECT_NEAR(double(t.elapsed()), 500, 150);
+    KXCodecWaveData* b = KXCodec_PlayerGetAudioWaveData(p, 1);
+    ASSERT_NE(b, nullptr);
+    const auto* v = reinterpret_cast<const uint16_t*>(b + 44);
+    EXPECT_NEAR(double(v[0]), 8000.0 / 32768 * 32767, 2);
+    KXCodec_PlayerFreeAudioWaveData(p, b);
+    KXCodec_PlayerRelease(p);
+}
