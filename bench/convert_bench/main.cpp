@@ -1,0 +1,126 @@
+// convert_bench: a 60 s 1920x1080 H.264/AAC file transcoded to H.264/AAC with the same
+// settings through the converter and through the ffmpeg command line; then a copy-path
+// trim of the same file beside cp. Prints wall and CPU seconds, MB/s and the ratios.
+// Never fails on the figures.
+#include "kxcodec.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+double cpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double wallSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double fileMB(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? double(st.st_size) / 1e6 : 0;
+}
+
+// Runs a program with an argument list (no shell), quietly; true on exit status 0.
+bool spawn(const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Figures {
+    double wall = 0, cpu = 0;
+    bool ok = false;
+};
+
+Figures runConverter(const std::string& src, const std::string& dst, bool copy, double start, double length) {
+    Figures f;
+    KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
+    if (!copy) {
+        KXCodec_ConfigSetVideoCodec(cfg, 28);
+        KXCodec_ConfigSetVideoEncodeOption(cfg, 2);
+        KXCodec_ConfigSetAudioCodec(cfg, 86018);
+        KXCodec_ConfigSetAudioEncoderName(cfg, "aac");
+    }
+    KXCodecConverterHandle c = copy ? KXCodec_ConverterCreateS(-1) : KXCodec_ConverterCreate(-1);
+    const double w0 = wallSeconds(), c0 = cpuSeconds(RUSAGE_SELF);
+    if (KXCodec_ConverterOpenFile(c, src.c_str(), dst.c_str(), "mp4", cfg) == 1) {
+        KXCodec_ConverterSetTimeRange(c, uint64_t(start * 1e6), uint64_t(length * 1e6));
+        if (KXCodec_ConverterStart(c) == 1) {
+            while (!KXCodec_ConverterIsCompleted(c) && !KXCodec_ConverterIsStopped(c))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            f.ok = KXCodec_ConverterIsCompleted(c) == 1;
+        }
+    }
+    f.wall = wallSeconds() - w0;
+    f.cpu = cpuSeconds(RUSAGE_SELF) - c0;
+    KXCodec_ConverterClose(c);
+    KXCodec_ConverterRelease(c);
+    KXCodec_ConfigRelease(cfg);
+    return f;
+}
+
+Figures runChild(const std::vector<std::string>& args) {
+    Figures f;
+    const double w0 = wallSeconds(), c0 = cpuSeconds(RUSAGE_CHILDREN);
+    f.ok = spawn(args);
+    f.wall = wallSeconds() - w0;
+    f.cpu = cpuSeconds(RUSAGE_CHILDREN) - c0;
+    return f;
+}
+
+void print(const char* what, const Figures& f) {
+    std::printf("%-28s %s wall %7.2f s  cpu %7.2f s\n", what, f.ok ? "ok  " : "FAIL", f.wall, f.cpu);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string dir = argc > 1 ? argv[1] : "/tmp";
+    const std::string src = dir + "/convert_bench_src.mp4";
+    const std::string a = dir + "/convert_bench_engine.mp4", b = dir + "/convert_bench_ffmpeg.mp4";
+    const std::string t = dir + "/convert_bench_trim.mp4", cpy = dir + "/convert_bench_cp.mp4";
+    std::printf("making the 60 s 1920x1080 source...\n");
+    std::fflush(stdout);
+    if (!spawn({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i",
+                "sine=frequency=440", "-t", "60", "-c:v", "libx264", "-preset", "veryfast", "-g", "60", "-c:a", "aac",
+                "-b:a", "192k", src})) {
+        std::fprintf(stderr, "Error: ffmpeg could not make the source\n");
+        return 1;
+    }
+    const Figures engine = runConverter(src, a, false, 0, 0);
+    const Figures cli = runChild({"ffmpeg", "-v", "error", "-y", "-i", src, "-c:v", "libx264", "-preset", "veryfast", "-bf",
+                                  "0", "-g", "60", "-c:a", "aac", "-b:a", "192k", b});
+    print("converter transcode", engine);
+    print("ffmpeg transcode", cli);
+    if (cli.wall > 0 && cli.cpu > 0)
+        std::printf("ratio converter/ffmpeg      wall %.3fx  cpu %.3fx  (target <= 1.05x)\n", engine.wall / cli.wall,
+                    engine.cpu / cli.cpu);
+
+    const Figures trim = runConverter(src, t, true, 10, 40);
+    const Figures cp = runChild({"cp", src, cpy});
+    print("converter copy trim 40 s", trim);
+    print("cp of the whole file", cp);
+    if (trim.wall > 0 && cp.wall > 0)
+        std::printf("copy trim %.1f MB/s   cp %.1f MB/s\n", fileMB(t) / trim.wall, fileMB(cpy) / cp.wall);
+    for (const std::string& f : {src, a, b, t, cpy}) unlink(f.c_str());
+    return 0;
+}
