@@ -593,3 +593,16 @@ TEST_F(PlayerFixture, TrackPlayerPlaysPushedSound) {
     KXCodec_PlayerFreeAudioWaveData(p, b);
     KXCodec_PlayerRelease(p);
 }
+
+TEST_F(PlayerFixture, LoopRestartsInsteadOfCompleting) {
+    KX_REQUIRE_FFMPEG();
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, tone(0.5).toUtf8().constData(), 0, 0, 0, 0), 1);
+    KXCodec_PlayerEnableLoop(p, 1);
+    KXCodec_PlayerPlay(p);
+    sleepMs(800);
+    EXPECT_EQ(KXCodec_PlayerIsCompleted(p), 0);
+    EXPECT_EQ(KXCodec_PlayerIsRunning(p), 1);
+    EXPECT_LT(KXCodec_PlayerGetPlayTime(p), 500000u) << "the clock started over";
+    KXCodec_PlayerRelease(p);
+}
