@@ -412,7 +412,34 @@ def message_box():
     c.save("/pic/msg_title_icon.png")
 
 
+def cursor_pictures():
+    # Cursor highlights and click effects: 32 x 32 logical, drawn around the pointer.
+    highlight = ["#FFE14D", "#4DD2FF", "#FF6B6B", "#7CFF6B", "#FF9F40", "#C77DFF", "#FFFFFF"]
+    for n, col in enumerate(highlight, 1):
+        c = Canvas(64, 64)
+        if n <= 4:
+            c.circle(32, 32, 30, hexc(col, 110))
+        else:
+            # Items 5 to 7 show their lower-right part in the picker: a ring with a dot.
+            c.ring(32, 32, 30, 5, hexc(col, 200))
+            c.circle(32, 32, 10, hexc(col, 160))
+        c.save("/Cursor/Hightlight/%d.png" % n)
+    click = ["#FF4D4D", "#4D9BFF", "#FFD24D", "#4DFF88", "#FF4DF0", "#FFFFFF", "#23EDD3"]
+    for n, col in enumerate(click, 1):
+        c = Canvas(64, 64)
+        c.ring(32, 32, 30, 3, hexc(col, 230))
+        c.ring(32, 32, 20, 3, hexc(col, 160))
+        c.circle(32, 32, 6, hexc(col, 200))
+        c.save("/Cursor/Click/%d.png" % n)
+    # The picker's add cell: 20 x 20 logical.
+    c = Canvas(40, 40)
+    c.line(20, 10, 20, 30, 4, hexc(TEXT))
+    c.line(10, 20, 30, 20, 4, hexc(TEXT))
+    c.save("/image/cmb_add.png")
+
+
 def main():
+    cursor_pictures()
     meters_and_tips()
     title_buttons()
     message_box()
