@@ -147,6 +147,17 @@ TEST_F(CtrlSkins, TableOfLooks)
              EXPECT_TRUE(b->isCheckable());
              EXPECT_TRUE(b->isIconbtnMode());
          }},
+        {"InitZVButton1", make<QZVBaseButton>(), [](void* p) { QInitCtrlStyle::InitZVButton1(p, 81, 24); },
+         QSize(81, 24), 12, QPalette::ButtonText, QColor(), nullptr},
+        {"InitOKBtn registered form", make<QZVBaseButton>(), [](void* p) { QInitCtrlStyle::InitOKBtn(p); },
+         QSize(80, 28), 12, QPalette::ButtonText, QColor(), nullptr},
+        {"InitResetBtn", make<QZVBaseButton>(), [](void* p) { QInitCtrlStyle::InitResetBtn(p, 0, 24); },
+         QSize(80, 28), 12, QPalette::ButtonText, QColor(), nullptr},
+        {"InitResetAllBtn", make<QZVBaseButton>(), [](void* p) { QInitCtrlStyle::InitResetAllBtn(p, 120, 30); },
+         QSize(120, 30), 12, QPalette::ButtonText, QColor(), nullptr},
+        {"InitTabBtn", make<QZVBaseButton>(), [](void* p) { QInitCtrlStyle::InitTabBtn(p); }, QSize(100, 30), 12,
+         QPalette::ButtonText, QColor(),
+         [](QWidget* w) { EXPECT_TRUE(static_cast<QZVBaseButton*>(w)->isCheckable()); }},
         {"InitLabel", make<QLabel>(), [](void* p) { QInitCtrlStyle::InitLabel(p, 120, 20, 14, "Hello", false); },
          QSize(120, 20), 14, QPalette::WindowText, kWhite,
          [](QWidget* w) {
@@ -161,6 +172,17 @@ TEST_F(CtrlSkins, TableOfLooks)
         {"InitCheckBox", make<QZVCheckBox>(), [](void* p) { QInitCtrlStyle::InitCheckBox(p); }, QSize(), 12,
          QPalette::WindowText, kWhite,
          [](QWidget* w) { EXPECT_EQ(kGrey, w->palette().color(QPalette::Disabled, QPalette::WindowText)); }},
+        {"InitCheckBoxHasDisabledState", make<QZVCheckBox>(),
+         [](void* p) { QInitCtrlStyle::InitCheckBoxHasDisabledState(p); }, QSize(), 12, QPalette::WindowText, kWhite,
+         nullptr},
+        {"InitAskCheckBox", make<QZVCheckBox>(), [](void* p) { QInitCtrlStyle::InitAskCheckBox(p); }, QSize(), 12,
+         QPalette::WindowText, kWhite, nullptr},
+        {"InitRadio", make<QZVRadioButton>(), [](void* p) { QInitCtrlStyle::InitRadio(p); }, QSize(), 12,
+         QPalette::WindowText, kWhite,
+         [](QWidget* w) { EXPECT_EQ(kGrey, w->palette().color(QPalette::Disabled, QPalette::WindowText)); }},
+        {"InitLabel adjust", make<QLabel>(),
+         [](void* p) { QInitCtrlStyle::InitLabel(p, 500, 500, 12, "Adjusted", true); }, kAnySize, 12,
+         QPalette::WindowText, kWhite, [](QWidget* w) { EXPECT_EQ(w->sizeHint(), w->size()); }},
         {"InitCheckBox1", make<QZVCheckBox>(), [](void* p) { QInitCtrlStyle::InitCheckBox1(p); }, QSize(16, 16), 12,
          QPalette::WindowText, kWhite, nullptr},
         {"InitRadio1", make<QZVRadioButton>(), [](void* p) { QInitCtrlStyle::InitRadio1(p); }, kAnySize, 12,
@@ -171,6 +193,21 @@ TEST_F(CtrlSkins, TableOfLooks)
          [](QWidget* w) {
              EXPECT_EQ(QMargins(4, 0, 0, 0), editMargins(w));
              EXPECT_EQ(kGrey, w->palette().color(QPalette::Disabled, QPalette::Text));
+             EXPECT_EQ(Qt::ClickFocus, w->focusPolicy());
+         }},
+        {"InitLineEdit sized", make<QZVLineEdit>(), [](void* p) { QInitCtrlStyle::InitLineEdit(p, 120, 24); },
+         QSize(120, 24), 11, QPalette::Text, kWhite, nullptr},
+        {"InitLineEdit1", make<QZVLineEdit>(), [](void* p) { QInitCtrlStyle::InitLineEdit1(p, 0, 0); }, QSize(0, 0),
+         11, QPalette::Text, kWhite, [](QWidget* w) { EXPECT_EQ(QMargins(4, 0, 0, 0), editMargins(w)); }},
+        {"InitTextEdit", make<QZVTextEdit>(), [](void* p) { QInitCtrlStyle::InitTextEdit(p); }, QSize(), 0,
+         QPalette::NoRole, QColor(),
+         [](QWidget* w) {
+             QZVBaseTextEdit* inner = static_cast<QZVTextEdit*>(w)->baseTextEdit();
+             ASSERT_TRUE(inner);
+             EXPECT_EQ(11, inner->font().pixelSize());
+             EXPECT_EQ("Tahoma", inner->font().family());
+             EXPECT_EQ(kWhite, inner->palette().color(QPalette::Text));
+             EXPECT_EQ(Qt::ScrollBarAlwaysOff, inner->verticalScrollBarPolicy());
              EXPECT_EQ(Qt::ClickFocus, w->focusPolicy());
          }},
         {"InitLineEditMain", make<QZVLineEdit>(), [](void* p) { QInitCtrlStyle::InitLineEditMain(p, 200, 32); },
@@ -204,6 +241,8 @@ TEST_F(CtrlSkins, TableOfLooks)
              ASSERT_TRUE(b->upButton() && b->downButton());
              EXPECT_EQ(QSize(8, 7), b->upButton()->size());
          }},
+        {"InitZVSpinBox1", make<QZVSpinBox>(), [](void* p) { QInitCtrlStyle::InitZVSpinBox1(p, 0, 24, " s"); },
+         QSize(), 12, QPalette::Text, kWhite, [](QWidget* w) { EXPECT_EQ(" s", static_cast<QZVSpinBox*>(w)->suffix()); }},
         {"InitZVDBSpinBox", make<QZVDoubleSpinBox>(), [](void* p) { QInitCtrlStyle::InitZVDBSpinBox(p, 0, 24); },
          QSize(), 12, QPalette::Text, kWhite,
          [](QWidget* w) { EXPECT_TRUE(static_cast<QZVDoubleSpinBox*>(w)->suffix().isEmpty()); }},
@@ -223,6 +262,27 @@ TEST_F(CtrlSkins, TableOfLooks)
              EXPECT_EQ(QMargins(8, 0, 18, 1), b->drawTextMargins());
              EXPECT_TRUE(b->hasFrame());
          }},
+        {"InitZVCombox", make<QZVComboBox>(), [](void* p) { QInitCtrlStyle::InitZVCombox(p); }, QSize(), 12,
+         QPalette::WindowText, kWhite,
+         [](QWidget* w) {
+             EXPECT_FALSE(static_cast<QZVComboBox*>(w)->isBtnMode());
+             EXPECT_EQ(20, static_cast<QZVComboBox*>(w)->itemHeight());
+         }},
+        {"InitZVCombox2", make<QZVComboBox>(), [](void* p) { QInitCtrlStyle::InitZVCombox2(p, 100, 24); },
+         QSize(100, 24), 12, QPalette::WindowText, kWhite,
+         [](QWidget* w) {
+             EXPECT_EQ(20, static_cast<QZVComboBox*>(w)->maxVisibleItems());
+             EXPECT_TRUE(static_cast<QZVComboBox*>(w)->isBtnMode());
+         }},
+        {"InitZVCombox3", make<QZVComboBox>(), [](void* p) { QInitCtrlStyle::InitZVCombox3(p, 100, 24); },
+         QSize(100, 24), 12, QPalette::WindowText, kWhite,
+         [](QWidget* w) { EXPECT_EQ(QMargins(2, 0, 17, 1), static_cast<QZVComboBox*>(w)->drawTextMargins()); }},
+        {"InitZVCombox4", make<QZVComboBox>(), [](void* p) { QInitCtrlStyle::InitZVCombox4(p, 100, 24); },
+         QSize(100, 24), 12, QPalette::WindowText, kWhite,
+         [](QWidget* w) { EXPECT_FALSE(static_cast<QZVComboBox*>(w)->hasFrame()); }},
+        {"InitScreenSDCombox", make<QZVComboBox>(), [](void* p) { QInitCtrlStyle::InitScreenSDCombox(p); }, QSize(),
+         12, QPalette::WindowText, kWhite,
+         [](QWidget* w) { EXPECT_EQ(86, static_cast<QZVComboBox*>(w)->itemWidth()); }},
         {"InitCheckboxCombox", make<QZVComboBox>(), [](void* p) { QInitCtrlStyle::InitCheckboxCombox(p); }, QSize(),
          12, QPalette::WindowText, kWhite,
          [](QWidget* w) {
@@ -244,6 +304,9 @@ TEST_F(CtrlSkins, TableOfLooks)
              EXPECT_FALSE(static_cast<QZVSDComboBox*>(w)->hasFrame());
              EXPECT_EQ(QColor(0x18, 0x18, 0x18), popupBarColor(w));
          }},
+        {"InitZVSDCombox1", make<QZVSDComboBox>(), [](void* p) { QInitCtrlStyle::InitZVSDCombox1(p, 120, 24); },
+         QSize(120, 24), 12, QPalette::WindowText, kWhite,
+         [](QWidget* w) { EXPECT_EQ(QColor(0x18, 0x18, 0x18), popupBarColor(w)); }},
         {"InitEditSDCombox", make<QZVSDComboBox>(), [](void* p) { QInitCtrlStyle::InitEditSDCombox(p, 150, 24); },
          QSize(150, 24), 12, QPalette::WindowText, kWhite,
          [](QWidget* w) { EXPECT_EQ(Qt::ClickFocus, w->focusPolicy()); }},
@@ -260,6 +323,10 @@ TEST_F(CtrlSkins, TableOfLooks)
         {"InitTimeEdit1", make<QZVDateTimeEdit>(), [](void* p) { QInitCtrlStyle::InitTimeEdit1(p, 80, 26); },
          QSize(80, 26), 12, QPalette::Text, kWhite,
          [](QWidget* w) { EXPECT_EQ(QMargins(3, 0, 0, 0), innerMargins(w)); }},
+        {"InitTimeEdit2", make<QZVDateTimeEdit>(), [](void* p) { QInitCtrlStyle::InitTimeEdit2(p, 90, 24); },
+         QSize(90, 24), 11, QPalette::Text, kWhite, nullptr},
+        {"InitDateTimeEdit1", make<QZVDateTimeEdit>(), [](void* p) { QInitCtrlStyle::InitDateTimeEdit1(p, 160, 24); },
+         QSize(160, 24), 11, QPalette::Text, kWhite, nullptr},
         {"InitDateTimeEdit width 0", make<QZVDateTimeEdit>(),
          [](void* p) { QInitCtrlStyle::InitDateTimeEdit(p, 0, 24); }, QSize(), 11, QPalette::Text, kWhite,
          [](QWidget* w) { EXPECT_EQ("yyyy/MM/dd hh:mm:ss", static_cast<QZVDateTimeEdit*>(w)->displayFormat()); }},
@@ -307,6 +374,62 @@ TEST_F(CtrlSkins, TableOfLooks)
         const QSize once = w->size();
         c.apply(w.get());
         EXPECT_EQ(once, w->size());
+    }
+}
+
+TEST_F(CtrlSkins, ScrollBarsAndMenu)
+{
+    const struct { void (*look)(void*); QColor bar; } bars[] = {
+        {QInitCtrlStyle::InitZvScrollBar, QColor(0x18, 0x18, 0x18)},
+        {QInitCtrlStyle::InitZvScrollBar1, QColor(0, 0, 0)},
+        {QInitCtrlStyle::InitZvScrollBar2, QColor(0x31, 0x31, 0x31)},
+    };
+    for (const auto& b : bars) {
+        QZVScrollBar bar(Qt::Vertical);
+        b.look(&bar);
+        const QZVScrollBarStyleAttribute a = bar.styleAttribute();
+        EXPECT_EQ(b.bar, a.grooveColor);
+        EXPECT_EQ(b.bar, a.trackColor);
+        EXPECT_EQ(b.bar, a.stepButtonColor);
+        EXPECT_TRUE(a.alwaysShowTrack);
+        EXPECT_FALSE(a.showArrows);
+        EXPECT_EQ(kGrey, a.handleColor);
+        EXPECT_EQ(kGrey, a.handleHoverColor);
+        EXPECT_EQ(3, a.handleMargin);
+        EXPECT_EQ(2, a.handleRadius);
+        EXPECT_EQ(11, a.extent);
+        EXPECT_TRUE(a.handleImage.isNull());
+    }
+
+    QZVMenu menu;
+    menu.setItemTextColor(Qt::red);
+    QInitCtrlStyle::InitZvMenu(&menu);
+    const QZVMenuStyleAttribute* m = menu.styleAttribute();
+    EXPECT_EQ(0, m->frameWidth);
+    EXPECT_EQ(kGrey, m->frameColor);
+    EXPECT_EQ(QColor(0x31, 0x31, 0x31), m->areaColor);
+    EXPECT_EQ(QColor(0x31, 0x31, 0x31), m->itemColor);
+    EXPECT_EQ(kWhite, m->itemTextColor);
+    EXPECT_EQ(QColor(0x18, 0x18, 0x18), m->itemSelectColor);
+    EXPECT_EQ(kGrey, m->itemTextEabledColor);
+    EXPECT_EQ(QColor(0x31, 0x31, 0x31), m->itemEabledColor);
+    EXPECT_EQ(kGrey, m->separatorColor);
+}
+
+TEST_F(CtrlSkins, EveryBackgroundLook)
+{
+    const struct { void (*look)(void*); const char* image; } looks[] = {
+        {QInitCtrlStyle::InitBg1, "/image/common/bg_1.png"}, {QInitCtrlStyle::InitBg2, "/image/common/bg_2.png"},
+        {QInitCtrlStyle::InitBg3, "/image/common/bg_3.png"}, {QInitCtrlStyle::InitBg4, "/image/common/bg_4.png"},
+        {QInitCtrlStyle::InitBg5, "/image/common/bg_5.png"}, {QInitCtrlStyle::InitBg7, "/image/common/bg_7.png"},
+    };
+    for (const auto& l : looks) {
+        SCOPED_TRACE(l.image);
+        QZVDialog dlg;
+        l.look(&dlg);
+        EXPECT_EQ(QImage(res(l.image)).size() / 2, dlg.size());
+        EXPECT_EQ(QBaseDrawWidget::NoStretch, dlg.stretchPolicy());
+        EXPECT_EQ(Qt::WindowFlags(Qt::Dialog | Qt::FramelessWindowHint), dlg.windowFlags());
     }
 }
 
