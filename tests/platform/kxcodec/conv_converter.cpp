@@ -2,6 +2,7 @@
 // with ffprobe and ffmpeg.
 #include "KxTestMedia.h"
 #include "ZvTestSupport.h"
+#include "kx_compositor.h"
 #include "kxcodec.h"
 
 #include <QBuffer>
@@ -530,6 +531,61 @@ TEST_F(Converter, Recognizer) {
     EXPECT_EQ(KXCodec_RecognizerClose(r), 1);
     KXCodec_RecognizerRelease(r);
     KXCodec_TrackRelease(t);
+}
+
+// The read-back layout and the drawn pixels agree; show times hide parts.
+TEST_F(Converter, CompositorLayoutMatchesDrawing) {
+    QImage red(40, 20, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0));
+    const QString png = out("layout.png");
+    ASSERT_TRUE(red.save(png));
+    kx::EditModel m;
+    kx::modelStore(m, "ConfigSetWatermarkCount", {int64_t(2)});
+    kx::modelStore(m, "ConfigSetWatermarkIndex", {int64_t(0)});
+    kx::modelStore(m, "ConfigSetWatermarkImageFile", {png.toStdString()});
+    kx::modelStore(m, "ConfigSetWatermarkImagePosition", {0.5, 0.5});
+    kx::modelStore(m, "ConfigSetWatermarkImageScale", {int64_t(200), int64_t(100)});
+    kx::modelStore(m, "ConfigSetWatermarkIndex", {int64_t(1)});
+    kx::modelStore(m, "PlayerSetWatermarkText", {std::string("Layout")});
+    kx::modelStore(m, "PlayerSetWatermarkTextPosition", {0.1, 0.2});
+    kx::modelStore(m, "PlayerSetWatermarkTextSize", {int64_t(60)});
+    kx::modelStore(m, "PlayerSetWatermarkTextShowTime", {uint64_t(1000000), uint64_t(0)});
+
+    const kx::SlotLayout img = kx::layoutSlot(m.watermarks[0], 320, 240);
+    ASSERT_TRUE(img.hasImage);
+    EXPECT_EQ(img.imageX, 160);
+    EXPECT_EQ(img.imageY, 120);
+    EXPECT_EQ(img.imageW, 80);  // own width, scaled twice
+    EXPECT_EQ(img.imageH, 20);
+    const kx::SlotLayout txt = kx::layoutSlot(m.watermarks[1], 320, 240);
+    ASSERT_TRUE(txt.hasText);
+    EXPECT_EQ(txt.cornersX[0], txt.textX);
+    EXPECT_EQ(txt.cornersY[3], txt.textY + txt.textH);
+
+    for (int64_t t : {int64_t(0), int64_t(2000000)}) {
+        SCOPED_TRACE(t);
+        kx::Picture p;
+        p.width = 320;
+        p.height = 240;
+        p.bgra.assign(size_t(320) * 240 * 4, 0);
+        for (size_t i = 0; i < p.bgra.size(); i += 4) p.bgra[i] = 255, p.bgra[i + 3] = 255;  // blue
+        kx::Compositor c;
+        c.apply(p, m, 1, t);
+        int textPixels = 0, stray = 0;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const uint8_t* px = p.bgra.data() + (size_t(y) * 320 + x) * 4;
+                const bool inImage = x >= img.imageX && x < img.imageX + img.imageW && y >= img.imageY && y < img.imageY + img.imageH;
+                const bool inText = x >= txt.textX - 1 && x <= txt.textX + txt.textW + 1 && y >= txt.textY - 1 &&
+                                    y <= txt.textY + txt.textH + 1;
+                if (inImage) EXPECT_EQ(px[2], 255) << x << "," << y;
+                else if (px[1] > 0 || px[2] > 0) (inText ? textPixels : stray)++;
+            }
+        }
+        EXPECT_EQ(stray, 0);
+        if (t < 1000000) EXPECT_EQ(textPixels, 0);
+        else EXPECT_GT(textPixels, 30);
+    }
 }
 
 }  // namespace

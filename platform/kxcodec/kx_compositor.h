@@ -1,0 +1,44 @@
+// The watermark stage of the picture pipeline for players and converters: where each
+// slot's picture and text land on a frame (the read-backs of a preview), and the slots
+// visible at a playback time drawn over a BGRA picture. Drawing goes through the same
+// overlay layer as recordings, so previews, conversions and recordings agree.
+#pragma once
+
+#include "kx_picture.h"
+#include "kx_recorder.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kx {
+
+// Placement of one watermark slot on a W x H frame, in pixels.
+struct SlotLayout {
+    bool hasImage = false;
+    double imageX = 0, imageY = 0, imageW = 0, imageH = 0;  // unrotated target rectangle
+    double imageAngle = 0;
+    bool hasText = false;
+    double textX = 0, textY = 0, textW = 0, textH = 0;      // unrotated text box
+    // Corners of the text box after its rotation: top-left, top-right, bottom-left, bottom-right.
+    double cornersX[4] = {0, 0, 0, 0}, cornersY[4] = {0, 0, 0, 0};
+};
+
+SlotLayout layoutSlot(const Slot& slot, int width, int height);
+
+// Draws the slots visible at `timeUs` over pictures of one size; the layer is rebuilt
+// only when the settings generation, the size or the set of visible parts changes.
+class Compositor {
+public:
+    void apply(Picture& p, const EditModel& m, uint64_t generation, int64_t timeUs);
+
+private:
+    OverlayLayer layer_;
+    uint64_t generation_ = UINT64_MAX;
+    int width_ = 0, height_ = 0;
+    std::string visible_;
+};
+
+// Whether the part ("Image" or "Text") of a slot shows at `timeUs` (its show time).
+bool partVisible(const Slot& slot, const char* part, int64_t timeUs);
+
+}  // namespace kx
