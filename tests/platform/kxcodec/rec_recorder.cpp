@@ -335,8 +335,11 @@ TEST_F(RecorderTest, KeyedOutputStreamIsEnciphered) {
     RecorderRun run;
     KXCodecStreamHandle s = KXCodec_StreamOpenFile(file("enc.bin").toUtf8().constData(), 1);
     KXCodec_StreamSetCryptKey(s, 4660);
-    ASSERT_EQ(KXCodec_RecorderStart(run.rec, s, "mp4", RecorderRun::config(28, 86018, 160, 120)), 1);
+    KXCodecConfigHandle cfg = RecorderRun::config(28, 86018, 160, 120);
+    const int started = KXCodec_RecorderStart(run.rec, s, "mp4", cfg);
+    KXCodec_ConfigRelease(cfg);
     KXCodec_StreamRelease(s);
+    ASSERT_EQ(started, 1);
     run.run(400000, 0.1f);
     ASSERT_EQ(KXCodec_RecorderStop(run.rec), 1);
     KXCodec_RecorderClose(run.rec);
