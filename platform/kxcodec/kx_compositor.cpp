@@ -142,6 +142,33 @@ SlotLayout layoutSlot(const Slot& slot, int W, int H) {
     return l;
 }
 
+WatermarkReadBack readBack(const EditModel& m, int W, int H) {
+    WatermarkReadBack r;
+    if (W <= 0 || H <= 0 || m.watermarkIndex < 0 || size_t(m.watermarkIndex) >= m.watermarks.size()) return r;
+    const SlotLayout l = layoutSlot(m.watermarks[size_t(m.watermarkIndex)], W, H);
+    if (l.hasImage) {
+        r.hasImage = true;
+        // A turned picture occupies the box around its turned corners.
+        const double a = l.imageAngle * M_PI / 180.0;
+        r.imageW = (std::fabs(l.imageW * std::cos(a)) + std::fabs(l.imageH * std::sin(a))) / W;
+        r.imageH = (std::fabs(l.imageW * std::sin(a)) + std::fabs(l.imageH * std::cos(a))) / H;
+        r.imageX = l.imageX / W;
+        r.imageY = l.imageY / H;
+    }
+    if (l.hasText) {
+        r.hasText = true;
+        r.textW = l.textW / W;
+        r.textH = l.textH / H;
+        r.textX = l.textX / W;
+        r.textY = l.textY / H;
+        for (int i = 0; i < 4; ++i) {
+            r.cornersX[i] = l.cornersX[i] / W;
+            r.cornersY[i] = l.cornersY[i] / H;
+        }
+    }
+    return r;
+}
+
 void Compositor::apply(Picture& p, const EditModel& m, uint64_t generation, int64_t timeUs) {
     if (p.empty()) return;
     std::string visible;

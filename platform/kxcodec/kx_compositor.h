@@ -38,6 +38,16 @@ private:
     std::string visible_;
 };
 
+// Read-backs of the selected slot on a W x H frame, as fractions of the frame (the
+// player's GetWatermarkImage/Text Width, Height, PosX, PosY and Rect calls).
+struct WatermarkReadBack {
+    double imageW = 0, imageH = 0, imageX = 0, imageY = 0;
+    double textW = 0, textH = 0, textX = 0, textY = 0;
+    double cornersX[4] = {0, 0, 0, 0}, cornersY[4] = {0, 0, 0, 0};
+    bool hasImage = false, hasText = false;
+};
+WatermarkReadBack readBack(const EditModel& m, int width, int height);
+
 // Whether the part ("Image" or "Text") of a slot shows at `timeUs` (its show time).
 bool partVisible(const Slot& slot, const char* part, int64_t timeUs);
 

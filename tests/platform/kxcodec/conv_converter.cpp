@@ -507,6 +507,64 @@ TEST_F(Converter, PacketTracksIntoFile) {
     EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
 }
 
+// Raw pictures and sound pushed into tracks are encoded with the configuration's codecs.
+TEST_F(Converter, RawTracksEncoded) {
+    KXCodecTrackHandle video = KXCodec_TrackCreate(1), audio = KXCodec_TrackCreate(2);
+    KXCodec_TrackSetCodec(video, 0x4D52584B);
+    KXCodec_TrackSetFormat(video, 30);
+    KXCodec_TrackSetVideoSize(video, 160, 120);
+    KXCodec_TrackSetFrameRate(video, 25, 1);
+    KXCodec_TrackSetCodec(audio, 0x4D524641);
+    KXCodec_TrackSetFormat(audio, 3);
+    KXCodec_TrackSetSampleRate(audio, 44100);
+    KXCodec_TrackSetChannels(audio, 2);
+    const QString dst = out("raw.mp4");
+    KXCodecConfigHandle cfg = fastConfig();
+    KXCodecConverterHandle c = KXCodec_ConverterCreate(-1);
+    ASSERT_EQ(KXCodec_ConverterOpenTracks(c, video, audio, nullptr, dst.toUtf8().constData(), "mp4", cfg), 1);
+    KXCodec_ConfigRelease(cfg);
+    ASSERT_EQ(KXCodec_ConverterStart(c), 1);
+    std::vector<uint8_t> pixels(160 * 120 * 4, 200);
+    std::vector<float> sound(1024 * 2, 0.25f);
+    KXCodecFrameHandle f = KXCodec_FrameCreate();
+    for (int n = 0; n < 25; ++n) {
+        KXCodec_FrameSetVideoFormat(f, 30);
+        KXCodec_FrameSetVideoSize(f, 160, 120);
+        KXCodec_FrameSetVideoData(f, 0, pixels.data(), 160 * 4);
+        KXCodec_FrameSetTime(f, n * 40000);
+        KXCodec_TrackPushFrame(video, f);
+    }
+    KXCodec_FrameSetVideoData(f, 0, nullptr, 0);
+    KXCodec_TrackPushFrame(video, f);
+    KXCodec_FrameRelease(f);
+    for (int64_t pos = 0; pos < 44100; pos += 1024) {
+        KXCodecFrameHandle a = KXCodec_FrameCreate();
+        KXCodec_FrameSetSampleFormat(a, 3);
+        KXCodec_FrameSetSampleRate(a, 44100);
+        KXCodec_FrameSetChannels(a, 2);
+        KXCodec_FrameSetAudioData(a, sound.data(), 1024);
+        KXCodec_FrameSetTime(a, pos * 1000000 / 44100);
+        KXCodec_TrackPushFrame(audio, a);
+        KXCodec_FrameRelease(a);
+    }
+    KXCodecFrameHandle end = KXCodec_FrameCreate();
+    KXCodec_FrameSetAudioData(end, nullptr, 0);
+    KXCodec_TrackPushFrame(audio, end);
+    KXCodec_FrameRelease(end);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!KXCodec_ConverterIsCompleted(c) && !KXCodec_ConverterIsStopped(c) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(KXCodec_ConverterIsCompleted(c), 1);
+    KXCodec_ConverterClose(c);
+    KXCodec_ConverterRelease(c);
+    KXCodec_TrackRelease(video);
+    KXCodec_TrackRelease(audio);
+    const QJsonObject p = kxtest::ffprobe(dst);
+    EXPECT_EQ(stream(p, "video")["width"].toInt(), 160);
+    EXPECT_EQ(stream(p, "audio")["codec_name"].toString(), "aac");
+    EXPECT_NEAR(formatDuration(p), 1.0, 0.06);
+}
+
 TEST_F(Converter, Recognizer) {
     KXCodecRecognizerHandle r = KXCodec_RecognizerCreate(-1);
     ASSERT_EQ(KXCodec_RecognizerOpenFile(r, kxtest::sampleMp4().toUtf8().constData()), 1);
@@ -558,6 +616,10 @@ TEST_F(Converter, CompositorLayoutMatchesDrawing) {
     EXPECT_EQ(img.imageW, 80);  // own width, scaled twice
     EXPECT_EQ(img.imageH, 20);
     const kx::SlotLayout txt = kx::layoutSlot(m.watermarks[1], 320, 240);
+    const kx::WatermarkReadBack rb = kx::readBack(m, 320, 240);  // slot 1 is selected
+    EXPECT_FALSE(rb.hasImage);
+    EXPECT_TRUE(rb.hasText);
+    EXPECT_DOUBLE_EQ(rb.textW, txt.textW / 320);
     ASSERT_TRUE(txt.hasText);
     EXPECT_EQ(txt.cornersX[0], txt.textX);
     EXPECT_EQ(txt.cornersY[3], txt.textY + txt.textH);
