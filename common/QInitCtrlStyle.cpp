@@ -14,6 +14,7 @@
 #include "QZVScrollBar.h"
 #include "QZVSpinBox.h"
 #include "QZVTimeEdit.h"
+#include "ZvSkinFonts.h"
 
 #include <QAbstractItemView>
 #include <QImage>
@@ -391,6 +392,7 @@ void QInitCtrlStyle::InitFont(void* control, int pixelSize)
 {
     if (!control)
         return;
+    zvLoadSkinFonts();
     QWidget* w = widgetOf(control);
     QFont f = w->font();
     f.setFamily(QStringLiteral("Tahoma"));

@@ -2,6 +2,7 @@
 
 #include "QBaseImageDraw.h"
 #include "QZVBaseButton.h"
+#include "ZvSkinFonts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -236,6 +237,7 @@ void QZVMessageDlg::placeButtons()
 
 void QZVMessageDlg::showEvent(QShowEvent* e)
 {
+    zvLoadSkinFonts();
     m_titleFont.setFamily(QStringLiteral("Tahoma"));
     m_titleFont.setPixelSize(11);
     m_msgFont.setFamily(QStringLiteral("Tahoma"));

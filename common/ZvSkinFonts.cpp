@@ -9,6 +9,9 @@
 
 namespace {
 
+// -1: not tried yet; 0 or 1: the answer of the last attempt.
+int g_state = -1;
+
 QStringList& folders()
 {
     static QStringList list{QStringLiteral("/usr/share/wine/fonts"), QStringLiteral("/usr/lib/wine/fonts")};
@@ -22,11 +25,18 @@ bool tahomaKnown()
 
 } // namespace
 
-void zvSetSkinFontFolders(const QStringList& list) { folders() = list; }
+void zvSetSkinFontFolders(const QStringList& list)
+{
+    folders() = list;
+    g_state = -1;
+}
 QStringList zvSkinFontFolders() { return folders(); }
 
 bool zvLoadSkinFonts()
 {
+    if (g_state >= 0)
+        return g_state == 1;
+    g_state = 1;
     if (tahomaKnown())
         return true;
     for (const QString& dir : folders()) {
@@ -39,5 +49,6 @@ bool zvLoadSkinFonts()
             return true;
     }
     KXLog("[UI] Warning: no Tahoma face found, the skins fall back to the default family");
+    g_state = 0;
     return false;
 }
