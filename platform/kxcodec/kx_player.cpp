@@ -84,6 +84,7 @@ struct Player : Object {
     AVFrame* current = nullptr;  // worker-owned
     std::atomic<int64_t> currentPts{-1};
     std::atomic<bool> hasPicture{false};
+    std::atomic<bool> renderedStale{true};  // the current picture changed since the last rendering
 
     // Kind 2 output format, kind 1 output size.
     int pullChannels = 0, pullFormat = -1;
@@ -198,6 +199,7 @@ void deliver(Player* p, bool originalToo) {
         p->rendered = out;
         p->renderedPts = p->currentPts;
         p->hasRendered = true;
+        p->renderedStale = false;
     }
     auto lend = [&](const Picture& pic, KXCodecFrameCallback fn, void* user) {
         if (!fn || pic.empty()) return;
@@ -355,6 +357,7 @@ void setCurrent(Player* p, AVFrame* f) {
     const int64_t t = f ? framePts(p, f, true) : -1;
     p->currentPts = t == INT64_MIN ? 0 : t;
     p->hasPicture = f != nullptr;
+    p->renderedStale = true;
 }
 
 // Seeks and decodes the picture at the target: mode 0 the first picture at or after
@@ -788,7 +791,7 @@ void soundLoop(Player* p) {
         const int64_t heard = written - p->sound.latencyUs() * speed / 100;
         const int64_t clock = clockNow(p);
         std::lock_guard<std::mutex> lock(p->clockMutex);
-        if (p->state.load() == Playing && std::abs(heard - clock) < 300000) p->clockBase += (heard - clock) / 8;
+        if (p->state.load() == Playing && std::abs(heard - clock) < 120000) p->clockBase += (heard - clock) / 8;
     }
 }
 
@@ -1402,10 +1405,10 @@ unsigned char* PlayerCaptureVideoImage(KXCodecPlayerHandle h, uint32_t width, ui
     Picture pic;
     {
         std::lock_guard<std::mutex> lock(p->pictureMutex);
-        if (p->hasRendered) pic = p->rendered;
+        if (p->hasRendered && !p->renderedStale) pic = p->rendered;
     }
-    // Nothing delivered yet: have the worker render the current picture now.
-    if (pic.empty() && p->hasPicture && p->worker.joinable()) {
+    // Not rendered since the picture changed (a seek, a step): have the worker render it now.
+    if (pic.empty() && p->hasPicture && p->worker.joinable() && !onWorker(p)) {
         post(p, [](PendingRequest& r) { r.show = true; }, true);
         std::lock_guard<std::mutex> lock(p->pictureMutex);
         pic = p->rendered;

@@ -236,3 +236,36 @@ TEST(KxTool, ProbePrintsTheEngineNumbers) {
         EXPECT_TRUE(out.contains(line)) << line << "\n" << r.out.constData();
     EXPECT_NE(zvtest::run(zvtest::binDir() + "/kxtool", {"probe", "/nonexistent"}).exitCode, 0);
 }
+
+TEST(KxInfo, ProgrammesRestrictTheStreams) {
+    KX_REQUIRE_FFMPEG();
+    const QString ts = make("prog.ts", {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25", "-f", "lavfi", "-i",
+                                        "testsrc2=size=160x120:rate=25", "-t", "1", "-map", "0", "-map", "1", "-c:v", "mpeg2video",
+                                        "-program", "title=First:st=0", "-program", "title=Second:st=1", "-f", "mpegts"});
+    Probe p;
+    ASSERT_EQ(KXCodec_InfoOpen(p.h, ts.toUtf8().constData()), 1);
+    ASSERT_EQ(KXCodec_InfoGetProgrCount(p.h), 2);
+    EXPECT_STREQ(KXCodec_InfoGetProgrName(p.h), "First");
+    EXPECT_EQ(KXCodec_InfoGetVideoCount(p.h), 1);
+    EXPECT_EQ(KXCodec_InfoGetVideoWidth(p.h), 320);
+    ASSERT_EQ(KXCodec_InfoSetProgrIndex(p.h, 1), 1);
+    EXPECT_STREQ(KXCodec_InfoGetProgrName(p.h), "Second");
+    EXPECT_EQ(KXCodec_InfoGetVideoWidth(p.h), 160);
+    EXPECT_EQ(KXCodec_InfoGetVideoAspectRatioX(p.h), 4);
+    EXPECT_EQ(KXCodec_InfoSetProgrIndex(p.h, 2), 0);
+    // The stream starts late (a transport stream's offset): times are from the media start.
+    unsigned char* bmp = KXCodec_InfoGetVideoImage(p.h, 500000, 0, 0, 0, 0);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(KXCodec_ImageGetWidth(bmp), 160);
+    KXCodec_InfoFreeVideoImage(p.h, bmp);
+    EXPECT_EQ(KXCodec_InfoGetVideoAttrA(p.h) > 1000000, true) << "the start time is reported";
+
+    KXCodecPlayerHandle player = KXCodec_PlayerCreate(-3);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(player, ts.toUtf8().constData(), 0, 0, 0, 0), 1);
+    EXPECT_EQ(KXCodec_PlayerSetProgrIndex(player, 1), 1);
+    unsigned char* snap = KXCodec_PlayerCaptureVideoImage(player, 0, 0, 0);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(KXCodec_ImageGetWidth(snap), 160) << "the player shows the second programme";
+    KXCodec_PlayerFreeVideoImage(player, snap);
+    KXCodec_PlayerRelease(player);
+}
