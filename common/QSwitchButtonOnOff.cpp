@@ -23,25 +23,25 @@ QSwitchButtonOnOff::~QSwitchButtonOnOff()
     delete m_animation;
 }
 
-bool QSwitchButtonOnOff::loadFrames(const QString& path, QImage* frames[4])
+QSize QSwitchButtonOnOff::loadFrames(const QString& path, QImage* frames[4])
 {
     const QImage strip(path);
     if (strip.isNull()) {
         qWarning("%s does not exit.", qUtf8Printable(path));
-        return false;
+        return QSize();
     }
     const int w = strip.width() / 4;
     for (int i = 0; i < 4; ++i)
         frames[i] = new QImage(strip.copy(i * w, 0, w, strip.height()));
-    return true;
+    return strip.size();
 }
 
 void QSwitchButtonOnOff::SetBottomImage(QString path)
 {
     ReleaseBackgroundImage();
-    if (!loadFrames(path, m_track))
+    const QSize strip = loadFrames(path, m_track);
+    if (strip.isEmpty())
         return;
-    const QImage strip(path);
     resize(strip.width() / 8, strip.height() / 2);
     InitAnimationProperty();
 }
@@ -49,7 +49,7 @@ void QSwitchButtonOnOff::SetBottomImage(QString path)
 void QSwitchButtonOnOff::SetTopImage(QString path)
 {
     ReleaseTopButtonImage();
-    if (!loadFrames(path, m_knob))
+    if (loadFrames(path, m_knob).isEmpty())
         return;
     InitAnimationProperty();
 }

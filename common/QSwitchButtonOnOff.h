@@ -47,7 +47,8 @@ private slots:
     void OnSliderAnimation(QVariant value);
 
 private:
-    bool loadFrames(const QString& path, QImage* frames[4]);
+    // Cuts the strip into four frames; the strip's pixel size, empty when it does not load.
+    QSize loadFrames(const QString& path, QImage* frames[4]);
 
     QImage* m_track[4] = {nullptr, nullptr, nullptr, nullptr};
     QImage* m_knob[4] = {nullptr, nullptr, nullptr, nullptr};

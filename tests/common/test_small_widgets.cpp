@@ -258,9 +258,30 @@ TEST(SwitchButton, GeometryFromTheStripsAndStateChanges)
     EXPECT_EQ(sw.onPosition(), sw.knobPosition());
     EXPECT_EQ(0, clicked.count());
 
+    // Press, then release outside: nothing flips.
+    sw.show();
+    QTest::mousePress(&sw, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCursor::setPos(sw.mapToGlobal(QPoint(200, 200)));
+    QTest::mouseRelease(&sw, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(sw.GetCurrentState());
+    EXPECT_EQ(0, clicked.count());
+    EXPECT_EQ(0, sw.look());
+    // Press and release on it: turns off, tells once, the knob slides back.
+    QCursor::setPos(sw.mapToGlobal(QPoint(5, 5)));
+    QTest::mousePress(&sw, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(&sw, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_FALSE(sw.GetCurrentState());
+    ASSERT_EQ(1, clicked.count());
+    EXPECT_FALSE(clicked.at(0).at(0).toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(sw.animation()->state(), QAbstractAnimation::Stopped, 2000);
+    EXPECT_EQ(sw.offPosition(), sw.knobPosition());
+    EXPECT_EQ(3, sw.look());
+    sw.SetCurrentState(true);
+    QTRY_COMPARE_WITH_TIMEOUT(sw.animation()->state(), QAbstractAnimation::Stopped, 2000);
+    clicked.clear();
+
     // Disabled: presses and releases do nothing.
     sw.setEnabled(false);
-    sw.show();
     QCursor::setPos(sw.mapToGlobal(QPoint(5, 5)));
     QTest::mouseClick(&sw, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_TRUE(sw.GetCurrentState());
