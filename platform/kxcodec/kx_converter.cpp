@@ -2,6 +2,8 @@
 // re-encoded with the configuration or copied stream by stream.
 #include "kx_converter.h"
 
+#include <sys/stat.h>
+
 namespace kx {
 
 struct Converter : Object {
@@ -72,8 +74,19 @@ std::unique_ptr<Source> fileSource(Converter* c, Stream* s, const char* name, KX
     return src;
 }
 
+// Writing onto the source would truncate it before it is read.
+bool sameFile(const char* a, const std::string& b) {
+    struct stat sa, sb;
+    return a && !b.empty() && ::stat(a, &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 int openFile(Converter* c, const char* source, const std::string& dest, Stream* destStream, const char* format,
              KXCodecConfigHandle cfg) {
+    if (sameFile(source, dest)) {
+        logError("converter refuses to write onto its source %s", source);
+        return 0;
+    }
     Stream* s = openLocalFile(source);
     if (!s) {
         logError("converter cannot read %s", source ? source : "");

@@ -256,6 +256,12 @@ bool Job::prepare(Source& first) {
             }
         } else {
             vcodec = encoderFor(vid, of, true, &vtag, {});
+            if (o.image && vid == 0) {
+                // One picture in the container's own picture format.
+                const AVCodecID id = container == "png" ? AV_CODEC_ID_PNG : container == "bmp" ? AV_CODEC_ID_BMP
+                                   : container == "tiff" ? AV_CODEC_ID_TIFF : AV_CODEC_ID_MJPEG;
+                vcodec = avcodec_find_encoder(id);
+            }
             if (!vcodec) {
                 logError("no video encoder");
                 return false;
@@ -757,7 +763,14 @@ void Job::run() {
         r.offset = timelineUs;
         if (out->venc) {
             r.overlay = buildOverlay(s->model, outW, outH);
-            r.fast = pictureNeutral(r.pic) && r.overlay.empty() && s->rotation == 0 && s->flip == 0;
+            // Pictures go straight to the encoder only when nothing changes them.
+            int sw = 0, sh = 0;
+            if (s->fmt && s->vi >= 0) {
+                sw = s->fmt->streams[s->vi]->codecpar->width;
+                sh = s->fmt->streams[s->vi]->codecpar->height;
+            }
+            r.fast = pictureNeutral(r.pic) && r.overlay.empty() && s->rotation == 0 && s->flip == 0 && sw == outW &&
+                     sh == outH;
         }
         ok = s->isTracks() ? runTracks(*this, r) : runFile(*this, r);
         if (!ok) break;

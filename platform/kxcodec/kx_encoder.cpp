@@ -347,6 +347,10 @@ bool Output::drain(AVCodecContext* ctx, AVStream* st) {
             failed = true;
             break;
         }
+        if (st == vst && image && videoPackets++ > 0) {
+            av_packet_unref(pkt);
+            continue;
+        }
         av_packet_rescale_ts(pkt, ctx->time_base, st->time_base);
         pkt->stream_index = st->index;
         if (!write(pkt)) break;

@@ -40,6 +40,7 @@ struct Output {
     AVStream* ast = nullptr;
     AVStream* sst = nullptr;     // third (subtitle/data) copied stream
     uint32_t vtag = 0;
+    int64_t videoPackets = 0;    // an image container keeps the first picture only
 
     ~Output();
     // Resolves the container; 0 on failure.

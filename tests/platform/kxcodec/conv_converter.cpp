@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -188,6 +189,20 @@ TEST_F(Converter, RangeAndGeometry) {
         EXPECT_EQ(stream(p, "audio")["codec_name"].toString(), "aac");
         EXPECT_NEAR(formatDuration(p), 1.0, 0.04);
     }
+}
+
+// A picture container keeps one picture, letterboxed into the size asked.
+TEST_F(Converter, OnePictureContainer) {
+    KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
+    KXCodec_ConfigSetVideoSize(cfg, 320, 320);
+    const QString dst = out("one.png");
+    const JobResult r = convert(kxtest::sampleMp4(), dst, "png", cfg, 1.0, 0.5);
+    KXCodec_ConfigRelease(cfg);
+    ASSERT_EQ(r.completed, 1);
+    QImage img(dst, "PNG");
+    ASSERT_EQ(img.size(), QSize(320, 320));
+    EXPECT_EQ(QColor(img.pixel(160, 10)), QColor(Qt::black));  // the bar above the picture
+    EXPECT_NE(QColor(img.pixel(160, 160)), QColor(Qt::black));
 }
 
 TEST_F(Converter, SpeedAndVolume) {
@@ -392,6 +407,10 @@ TEST_F(Converter, RefusedJobsCreateNothing) {
         EXPECT_EQ(KXCodec_ConverterStart(c), 0);
         EXPECT_FALSE(QFile::exists(dst));
     }
+    // Never onto its own source.
+    const qint64 before = QFileInfo(kxtest::sampleMp4()).size();
+    EXPECT_EQ(KXCodec_ConverterOpenFile(c, sample.constData(), sample.constData(), "mp4", nullptr), 0);
+    EXPECT_EQ(QFileInfo(kxtest::sampleMp4()).size(), before);
     EXPECT_EQ(KXCodec_ConverterOpenDVD(c, sample.constData(), dst.toUtf8().constData(), "mp4", nullptr), 0);
     EXPECT_EQ(KXCodec_ConverterSetCoverImage(c), nullptr);
     EXPECT_EQ(KXCodec_ConverterStop(c), 1);
