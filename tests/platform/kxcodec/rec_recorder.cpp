@@ -210,24 +210,31 @@ TEST_F(RecorderTest, LevelBlocksHaveTheDocumentedSize) {
         KXCodec_RecorderSetDataChannels(run.rec, channels);
         ASSERT_EQ(run.start(file(QString("l%1.m4a").arg(channels)), "mp4", RecorderRun::config(-1, 86018, 0, 0)), 1);
         run.run(800000, 0.5f, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the encoder thread mixes on its own tick
-        KXCodecWaveData* b = KXCodec_RecorderGetAudioWaveData(run.rec, 1);
-        ASSERT_NE(b, nullptr);
-        uint32_t header, ch, count, bytes;
-        std::memcpy(&header, b, 4);
-        std::memcpy(&ch, b + 8, 4);
-        std::memcpy(&count, b + 12, 4);
-        std::memcpy(&bytes, b + 40, 4);
-        EXPECT_EQ(header, 44u);
-        EXPECT_EQ(int(ch), channels);
-        EXPECT_GT(count, 20u);
-        EXPECT_EQ(bytes, ch * count * 2);
-        EXPECT_EQ(KXCodec_WaveDataGetCount(b), int(count));
-        const auto* values = reinterpret_cast<const uint16_t*>(b + 44);
-        EXPECT_GT(*std::max_element(values, values + ch * count), 10000);  // the 0.5 tone
-        KXCodec_RecorderFreeAudioWaveData(run.rec, b);
-        EXPECT_EQ(KXCodec_RecorderGetAudioWaveData(run.rec, 1), nullptr);  // nothing new yet
+        // The encoder thread mixes on its own tick: collect blocks until 0.5 s arrived.
+        uint32_t total = 0, peak = 0;
+        for (int i = 0; i < 300 && total < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            KXCodecWaveData* b = KXCodec_RecorderGetAudioWaveData(run.rec, 1);
+            if (!b) continue;
+            uint32_t header, ch, count, bytes;
+            std::memcpy(&header, b, 4);
+            std::memcpy(&ch, b + 8, 4);
+            std::memcpy(&count, b + 12, 4);
+            std::memcpy(&bytes, b + 40, 4);
+            EXPECT_EQ(header, 44u);
+            EXPECT_EQ(int(ch), channels);
+            EXPECT_EQ(bytes, ch * count * 2);
+            EXPECT_EQ(KXCodec_WaveDataGetCount(b), int(count));
+            const auto* values = reinterpret_cast<const uint16_t*>(b + 44);
+            for (uint32_t k = 0; k < ch * count; ++k) peak = std::max<uint32_t>(peak, values[k]);
+            total += count;
+            KXCodec_RecorderFreeAudioWaveData(run.rec, b);
+        }
+        EXPECT_GE(total, 50u);
+        EXPECT_GT(peak, 10000u);  // the 0.5 tone
         KXCodec_RecorderStop(run.rec);
+        KXCodec_RecorderClose(run.rec);
+        EXPECT_EQ(KXCodec_RecorderGetAudioWaveData(run.rec, 1), nullptr);  // nothing after the close
     }
 }
 
