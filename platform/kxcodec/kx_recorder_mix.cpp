@@ -114,6 +114,22 @@ void OverlayLayer::composite(uint8_t* dst, int stride) const {
 
 namespace {
 
+// The first BGRA picture queued in a one-frame video track of the slot.
+QImage trackPicture(const Slot& slot, const char* key) {
+    auto it = slot.values.find(key);
+    if (it == slot.values.end() || it->second.empty()) return {};
+    auto* ref = std::get_if<HeldRef>(&it->second[0]);
+    if (!ref || ref->family != FamTrack) return {};
+    auto* t = static_cast<Track*>(ref->handle);
+    std::lock_guard<std::mutex> lock(t->m);
+    for (auto& item : t->queue) {
+        const AVFrame* f = item.frame;
+        if (f && f->format == AV_PIX_FMT_BGRA && f->width > 0 && f->height > 0)
+            return QImage(f->data[0], f->width, f->height, f->linesize[0], QImage::Format_ARGB32).copy();
+    }
+    return {};
+}
+
 QImage slotImage(const Slot& slot) {
     auto it = slot.values.find("SetWatermarkImageStream");
     if (it != slot.values.end() && !it->second.empty()) {
@@ -129,17 +145,9 @@ QImage slotImage(const Slot& slot) {
             }
         }
     }
-    it = slot.values.find("SetWatermarkImageTrackEx");
-    if (it != slot.values.end() && !it->second.empty()) {
-        if (auto* ref = std::get_if<HeldRef>(&it->second[0]); ref && ref->family == FamTrack) {
-            auto* t = static_cast<Track*>(ref->handle);
-            std::lock_guard<std::mutex> lock(t->m);
-            for (auto& item : t->queue) {
-                const AVFrame* f = item.frame;
-                if (f && f->format == AV_PIX_FMT_BGRA && f->width > 0 && f->height > 0)
-                    return QImage(f->data[0], f->width, f->height, f->linesize[0], QImage::Format_ARGB32).copy();
-            }
-        }
+    for (const char* key : {"SetWatermarkImageTrackEx", "SetWatermarkImageTrack"}) {
+        QImage img = trackPicture(slot, key);
+        if (!img.isNull()) return img;
     }
     it = slot.values.find("SetWatermarkImageFile");
     if (it != slot.values.end() && !it->second.empty()) {
