@@ -191,6 +191,29 @@ TEST_F(Converter, RangeAndGeometry) {
     }
 }
 
+double meanLuma(const QString& path) {
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", path, "-vf",
+                                    "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-", "-an", "-f", "null", "-"});
+    const QString text = QString::fromUtf8(r.out);
+    const int at = text.lastIndexOf("YAVG=");
+    return at < 0 ? -1 : text.mid(at + 5).section('\n', 0, 0).toDouble();
+}
+
+// The equaliser lifts its band; the brightness offset lifts the luma.
+TEST_F(Converter, EqualiserAndBrightness) {
+    KXCodecConfigHandle cfg = fastConfig();
+    const double freqs[] = {440, 4000};
+    const double gains[] = {10, 0};
+    KXCodec_ConfigSetAudioEqualize(cfg, freqs, gains, 2);
+    KXCodec_ConfigSetVideoYOffset(cfg, 60);
+    const QString dst = out("eq.mp4");
+    const JobResult r = convert(kxtest::sampleMp4(), dst, "mp4", cfg, 0, 1.0);
+    KXCodec_ConfigRelease(cfg);
+    ASSERT_EQ(r.completed, 1);
+    EXPECT_NEAR(rmsDb(dst) - rmsDb(kxtest::sampleMp4()), 10.0, 1.5);
+    EXPECT_GT(meanLuma(dst) - meanLuma(kxtest::sampleMp4()), 20);  // less where bright colours clip
+}
+
 // A picture container keeps one picture, letterboxed into the size asked.
 TEST_F(Converter, OnePictureContainer) {
     KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
@@ -367,6 +390,20 @@ TEST_F(Converter, StopFinalisesAndWriteErrorRemoves) {
     const QJsonObject p = kxtest::ffprobe(dst);
     EXPECT_GT(formatDuration(p), 0.2);
     EXPECT_LT(formatDuration(p), 19.0);
+
+    // The abort flag ends a running job without a stop call.
+    const QString aborted = out("aborted.mp4");
+    c = KXCodec_ConverterCreate(-1);
+    ASSERT_EQ(KXCodec_ConverterOpenFile(c, longMp4().toUtf8().constData(), aborted.toUtf8().constData(), "mp4", cfg), 1);
+    ASSERT_EQ(KXCodec_ConverterStart(c), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto a0 = Clock::now();
+    KXCodec_ConverterSetAbort(c, 1);
+    while (!KXCodec_ConverterIsStopped(c) && Clock::now() - a0 < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(KXCodec_ConverterIsStopped(c), 1);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - a0).count(), 1.0);
+    KXCodec_ConverterRelease(c);
 
     // A write failure (the file size limit) ends the job stopped and leaves no file.
     const QString failed = out("failed.mp4");
