@@ -810,7 +810,7 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     if (!r || !out || !format) return 0;
     if (r->current()) {
         RecorderStop(h);
-        RecorderClose(h);
+        if (!RecorderClose(h)) return 0;  // the running recording could not be ended here
     }
     const bool wasEmpty = out->size() == 0;
     auto s = std::make_shared<Session>();
@@ -1165,6 +1165,8 @@ int kxreal::RecorderStop(KXCodecRecorderHandle h) {
     if (!r) return 0;
     auto s = r->current();
     if (!s || r->state == 0) return 1;
+    // The encoder thread cannot wait for itself (a stop from inside the frame callback).
+    if (s->thread.get_id() == std::this_thread::get_id()) return 0;
     const bool ok = finishSession(r, *s);
     r->state = 0;
     return ok ? 1 : 0;
@@ -1173,7 +1175,7 @@ int kxreal::RecorderStop(KXCodecRecorderHandle h) {
 int kxreal::RecorderClose(KXCodecRecorderHandle h) {
     auto* r = rec(h);
     if (!r) return 0;
-    if (r->state != 0) RecorderStop(h);
+    if (r->state != 0 && RecorderStop(h) == 0 && r->state != 0) return 0;  // still running
     std::shared_ptr<Session> s;
     {
         std::lock_guard<std::mutex> lock(r->m);
