@@ -91,7 +91,13 @@ struct Run {
     int64_t copyBase = 0;
     int64_t firstVideo = INT64_MIN;
     int64_t videoEnd = 0, audioEnd = 0;  // output µs
+    std::vector<AVPacket*> pendingAudio;  // copied sound read before the first key picture
+    AVFrame* lastPicture = nullptr;        // repeated where the output rate has no picture
     explicit Run(Source& src) : s(src) {}
+    ~Run() {
+        for (AVPacket*& p : pendingAudio) av_packet_free(&p);
+        av_frame_free(&lastPicture);
+    }
 };
 
 }  // namespace
@@ -429,6 +435,20 @@ bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
     if (n <= j.lastVideoPts) return true;
     AVFrame* e = processPicture(j, r, f);
     if (!e) return false;
+    // Slots of the constant output rate without a picture of their own (slow motion,
+    // gaps) repeat the previous picture.
+    if (r.lastPicture && n - j.lastVideoPts > 1 && n - j.lastVideoPts <= int64_t(10 * av_q2d(j.rate)) + 1) {
+        for (int64_t k = j.lastVideoPts + 1; k < n; ++k) {
+            AVFrame* d = av_frame_clone(r.lastPicture);
+            if (!d) break;
+            d->pts = k;
+            const bool sent = avcodec_send_frame(j.out->venc, d) >= 0;
+            av_frame_free(&d);
+            if (!sent || !j.out->drain(j.out->venc, j.out->vst)) return false;
+        }
+    }
+    av_frame_free(&r.lastPicture);
+    r.lastPicture = av_frame_clone(e);
     e->pts = n;
     const bool ok = avcodec_send_frame(j.out->venc, e) >= 0;
     av_frame_free(&e);
@@ -565,6 +585,14 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             if (!(pkt->flags & AV_PKT_FLAG_KEY)) return true;
             r.gotKey = true;
             r.copyBase = std::min(t, r.start);
+            std::vector<AVPacket*> pending;
+            pending.swap(r.pendingAudio);
+            bool ok = true;
+            for (AVPacket*& p : pending) {
+                if (ok && r.s.ai >= 0 && j.out->ast) ok = copyPacket(j, r, p, r.s.fmt->streams[r.s.ai], j.out->ast, false);
+                av_packet_free(&p);
+            }
+            if (!ok) return false;
         }
         if (t >= r.end - kEdgeUs || t < r.copyBase - kEdgeUs) return true;
     } else {
@@ -573,7 +601,13 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             r.aDone = true;
             return true;
         }
-        if (j.out->vst && r.s.copyVideo && !r.gotKey) return true;
+        if (j.out->vst && r.s.copyVideo && !r.gotKey) {
+            // Placed once the first key picture fixes where the copy begins.
+            if (r.pendingAudio.size() < 1000) {
+                if (AVPacket* c = av_packet_clone(pkt)) r.pendingAudio.push_back(c);
+            }
+            return true;
+        }
         const int64_t base = r.s.copyVideo ? r.copyBase : r.start;
         if (t + std::max<int64_t>(dur, 0) <= base) return true;
         if (!r.s.copyVideo) r.copyBase = r.start;
