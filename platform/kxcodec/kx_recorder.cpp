@@ -579,7 +579,8 @@ void encodeAudio(Session& s, const std::vector<float>& mixed, bool flush) {
     while (av_audio_fifo_size(s.fifo) >= frameSize || (flush && av_audio_fifo_size(s.fifo) > 0)) {
         const int n = std::min(frameSize, av_audio_fifo_size(s.fifo));
         AVFrame* f = av_frame_alloc();
-        f->nb_samples = (ctx->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || n == frameSize ? n : frameSize;
+        const bool shortOk = ctx->codec->capabilities & (AV_CODEC_CAP_VARIABLE_FRAME_SIZE | AV_CODEC_CAP_SMALL_LAST_FRAME);
+        f->nb_samples = shortOk || n == frameSize ? n : frameSize;
         f->format = ctx->sample_fmt;
         f->sample_rate = ctx->sample_rate;
         av_channel_layout_copy(&f->ch_layout, &ctx->ch_layout);
