@@ -107,6 +107,11 @@ TEST(MessageDlg, ShowMessageKeepsTheDefaultTitleAndReturnsTheCode)
             dlg->okButton()->click();
         }
     });
+    // Never hang the run if the box was not found in time.
+    QTimer::singleShot(5000, [] {
+        if (auto* dlg = qobject_cast<QZVMessageDlg*>(QApplication::activeModalWidget()))
+            dlg->done(-1);
+    });
     EXPECT_EQ(0x400, ShowMessage(QString("Done"), QString(), 0, false));
     EXPECT_EQ("Screen Recorder", title);
 }
