@@ -108,10 +108,13 @@ TEST(MessageDlg, ShowMessageKeepsTheDefaultTitleAndReturnsTheCode)
         }
     });
     // Never hang the run if the box was not found in time.
-    QTimer::singleShot(5000, [] {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
         if (auto* dlg = qobject_cast<QZVMessageDlg*>(QApplication::activeModalWidget()))
             dlg->done(-1);
     });
+    guard.start(5000);
     EXPECT_EQ(0x400, ShowMessage(QString("Done"), QString(), 0, false));
     EXPECT_EQ("Screen Recorder", title);
 }
