@@ -214,6 +214,39 @@ TEST_F(Converter, EqualiserAndBrightness) {
     EXPECT_GT(meanLuma(dst) - meanLuma(kxtest::sampleMp4()), 20);  // less where bright colours clip
 }
 
+// Stream to stream: the output carries the cipher key; only a keyed read sees the media.
+TEST_F(Converter, StreamToEncipheredStream) {
+    const QString dst = out("keyed.mp4");
+    KXCodecStreamHandle in = KXCodec_StreamOpenFile(kxtest::sampleMp4().toUtf8().constData(), 0);
+    KXCodecStreamHandle o = KXCodec_StreamOpenFile(dst.toUtf8().constData(), 1);
+    ASSERT_TRUE(in && o);
+    KXCodec_StreamSetCryptKey(o, 4660);
+    KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
+    KXCodec_ConfigSetMetaData(cfg, "title", "Keyed");
+    KXCodecConverterHandle c = KXCodec_ConverterCreateS(-1);
+    ASSERT_EQ(KXCodec_ConverterOpenStreamToStream(c, in, o, "mp4", cfg), 1);
+    KXCodec_StreamRelease(in);
+    KXCodec_StreamRelease(o);
+    KXCodec_ConfigRelease(cfg);
+    ASSERT_EQ(KXCodec_ConverterStart(c), 1);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!KXCodec_ConverterIsCompleted(c) && !KXCodec_ConverterIsStopped(c) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(KXCodec_ConverterIsCompleted(c), 1);
+    KXCodec_ConverterRelease(c);
+
+    EXPECT_NE(zvtest::run("ffprobe", {"-v", "error", dst}).exitCode, 0);
+    KXCodecStreamHandle back = KXCodec_StreamOpenFile(dst.toUtf8().constData(), 0);
+    KXCodec_StreamSetCryptKey(back, 4660);
+    KXCodecInfoHandle info = KXCodec_InfoCreate(-1);
+    ASSERT_EQ(KXCodec_InfoOpenStream(info, back), 1);
+    KXCodec_StreamRelease(back);
+    EXPECT_NEAR(double(KXCodec_InfoGetDuration(info)) / 1e6, 3.0, 0.05);
+    EXPECT_STREQ(KXCodec_InfoGetMetaData(info, "title"), "Keyed");
+    EXPECT_EQ(KXCodec_InfoGetVideoWidth(info), 640);
+    KXCodec_InfoRelease(info);
+}
+
 // A picture container keeps one picture, letterboxed into the size asked.
 TEST_F(Converter, OnePictureContainer) {
     KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
