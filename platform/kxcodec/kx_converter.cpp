@@ -62,12 +62,11 @@ int openJob(Converter* c, std::unique_ptr<Source> src, const std::string& dest, 
 
 std::unique_ptr<Source> fileSource(Converter* c, Stream* s, const char* name, KXCodecConfigHandle cfgHandle) {
     auto src = std::make_unique<Source>();
-    int audioIndex = 0;
-    if (auto* cfg = as<Config>(cfgHandle, FamConfig)) {
-        audioIndex = int(cfg->model.getInt("SetAudioIndex", 0, 0));
-        if (cfg->model.getInt("SetAudioCodec", 0, 0) == -1 && !c->copy) audioIndex = -1;
-    }
-    if (!src->open(s, name, &c->abortFlag, audioIndex)) {
+    auto* cfg = as<Config>(cfgHandle, FamConfig);
+    const EditModel none;
+    const EditModel& m = cfg ? cfg->model : none;
+    const bool noAudio = m.getInt("SetAudioCodec", 0, 0) == -1 && !c->copy;
+    if (!src->open(s, name, &c->abortFlag, m, noAudio)) {
         logError("converter cannot open %s", name);
         return nullptr;
     }

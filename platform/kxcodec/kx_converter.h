@@ -30,7 +30,8 @@ struct Source {
     bool copyVideo = false, copyAudio = false;
 
     ~Source();
-    bool open(Stream* s, const char* name, std::atomic<bool>* abort, int audioIndex);
+    // Picks the programme's first picture stream and the configured sound stream.
+    bool open(Stream* s, const char* name, std::atomic<bool>* abort, const EditModel& m, bool noAudio);
     bool isTracks() const { return !fmt; }
     uint64_t length() const;      // source duration after start, µs (0 unknown)
     AVRational frameRate() const;

@@ -114,24 +114,38 @@ Source::~Source() {
         if (t) trackUnref(t), t = nullptr;
 }
 
-bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, int audioIndex) {
+bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const EditModel& m, bool noAudio) {
     if (!s || openAborted() || (abort && *abort)) return false;
     stream = streamRef(s);
     fmt = openInput(stream, name, &io, true);
     if (!fmt) return false;
     fmt->interrupt_callback.opaque = abort;
-    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    // Streams of the chosen programme only (files without programmes: all).
+    std::vector<int> allowed;
+    const int64_t programme = m.getInt("SetProgrIndex", 0, 0);
+    if (fmt->nb_programs > 0 && programme >= 0 && programme < int64_t(fmt->nb_programs)) {
+        const AVProgram* pr = fmt->programs[programme];
+        allowed.assign(pr->stream_index, pr->stream_index + pr->nb_stream_indexes);
+    } else {
+        for (unsigned i = 0; i < fmt->nb_streams; ++i) allowed.push_back(int(i));
+    }
+    int audioSeen = 0;
+    const int64_t audioIndex = m.getInt("SetAudioIndex", 0, 0);
+    for (int i : allowed) {
+        if (i < 0 || unsigned(i) >= fmt->nb_streams) continue;
         const AVStream* st = fmt->streams[i];
         if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && vi < 0)
-            vi = int(i);
+            vi = i;
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && audioSeen++ == audioIndex) ai = i;
     }
-    if (audioIndex >= 0) {
-        int n = 0;
-        for (unsigned i = 0; i < fmt->nb_streams; ++i)
-            if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && n++ == audioIndex) ai = int(i);
-        if (ai < 0) ai = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (ai < 0) ai = -1;
+    // The source's default sound when asked for, or when the index names none.
+    const int64_t selectKind = m.getInt("SetStreamSelect", 0, 0), selectIndex = m.getInt("SetStreamSelect", 1, 0);
+    if ((selectKind == 2 || selectKind == 3) && selectIndex == -1) ai = -1;
+    if (ai < 0 && audioIndex >= 0) {
+        const int best = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, vi, nullptr, 0);
+        if (best >= 0 && std::find(allowed.begin(), allowed.end(), best) != allowed.end()) ai = best;
     }
+    if (noAudio || audioIndex < 0) ai = -1;
     if (vi >= 0) {
         rotation = streamRotation(fmt->streams[vi]);
         flip = streamFlip(fmt->streams[vi]);

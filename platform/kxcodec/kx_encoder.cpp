@@ -207,8 +207,12 @@ bool Output::addAudioEncoder(const AVCodec* c, const EditModel& m, int channelsD
     if (avformat_query_codec(fmt->oformat, c->id, FF_COMPLIANCE_NORMAL) == 0) return false;
     aenc = avcodec_alloc_context3(c);
     if (!aenc) return false;
-    const int channels = int(std::clamp<int64_t>(m.getInt("SetAudioChannels", 0, channelsDefault), 1, 8));
-    int rate = int(std::clamp<int64_t>(m.getInt("SetAudioSampleRate", 0, rateDefault), 8000, 192000));
+    // 0 (or nothing set) keeps the source's.
+    int64_t ch = m.getInt("SetAudioChannels", 0, 0), sr = m.getInt("SetAudioSampleRate", 0, 0);
+    if (ch <= 0) ch = channelsDefault;
+    if (sr <= 0) sr = rateDefault;
+    const int channels = int(std::clamp<int64_t>(ch, 1, 8));
+    int rate = int(std::clamp<int64_t>(sr, 8000, 192000));
     if (container == "dv") rate = 48000;
     aenc->sample_rate = encoderRate(c, rate);
     av_channel_layout_default(&aenc->ch_layout, channels);

@@ -98,8 +98,7 @@ int kxreal::MergerAddFile(KXCodecMergerHandle h, const char* path, uint64_t star
     auto src = std::make_unique<Source>();
     auto* cfg = as<Config>(cfgHandle, FamConfig);
     src->model = cfg ? cfg->model : j->model;
-    const int audioIndex = int(src->model.getInt("SetAudioIndex", 0, 0));
-    const bool opened = src->open(s, path, &j->abortFlag, audioIndex);
+    const bool opened = src->open(s, path, &j->abortFlag, src->model, false);
     streamUnref(s);
     if (!opened) return 0;
     src->startUs = startUs;

@@ -247,6 +247,29 @@ TEST_F(Converter, StreamToEncipheredStream) {
     KXCodec_InfoRelease(info);
 }
 
+// The configured sound stream is used; -1 leaves the sound out.
+TEST_F(Converter, AudioStreamChoice) {
+    const QString src = media("two.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i",
+                                          "sine=r=44100", "-f", "lavfi", "-i", "sine=r=22050", "-map", "0:v", "-map", "1:a",
+                                          "-map", "2:a", "-t", "1", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "flac"});
+    struct Case {
+        int index;
+        int rate;  // 0: no sound stream
+    };
+    for (const Case& k : {Case{0, 44100}, Case{1, 22050}, Case{-1, 0}}) {
+        SCOPED_TRACE(k.index);
+        KXCodecConfigHandle cfg = fastConfig();
+        KXCodec_ConfigSetAudioIndex(cfg, k.index);
+        KXCodec_ConfigSetAudioSampleRate(cfg, 0);
+        const QString dst = out("choice.mkv");
+        const JobResult r = convert(src, dst, "matroska", cfg);
+        KXCodec_ConfigRelease(cfg);
+        ASSERT_EQ(r.completed, 1);
+        const QJsonObject a = stream(kxtest::ffprobe(dst), "audio");
+        EXPECT_EQ(a["sample_rate"].toString().toInt(), k.rate);
+    }
+}
+
 // A picture container keeps one picture, letterboxed into the size asked.
 TEST_F(Converter, OnePictureContainer) {
     KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
