@@ -828,6 +828,12 @@ void Job::run() {
         if (stopFlag || aborted()) break;
         doneBefore += s->isTracks() ? 0 : s->length();
         current = std::max(current.load(), doneBefore.load());
+        // A merged source is done with its decoders and file (the first one stays open:
+        // later sources are compared with it).
+        if (nextSource > 0 && !s->isTracks()) {
+            avcodec_free_context(&s->vdec);
+            avcodec_free_context(&s->adec);
+        }
         ++nextSource;
     }
     if (!prepared || !out) ok = false;
