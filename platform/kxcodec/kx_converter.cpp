@@ -48,6 +48,7 @@ int openJob(Converter* c, std::unique_ptr<Source> src, const std::string& dest, 
     job->destStream = destStream ? streamRef(destStream) : nullptr;
     job->extAbort = &c->abortFlag;
     src->model = job->model;
+    if (c->copy) pictureNeutralModel(src->model);
     if (c->copy && !src->isTracks()) {
         src->copyVideo = src->vi >= 0;
         src->copyAudio = src->ai >= 0 && audioNeutral(job->model);
@@ -93,6 +94,7 @@ int openFile(Converter* c, const char* source, const std::string& dest, Stream* 
     }
     auto src = fileSource(c, s, source, cfg);
     streamUnref(s);
+    if (src) src->path = source;
     return src ? openJob(c, std::move(src), dest, destStream, format, cfg) : 0;
 }
 
@@ -204,7 +206,7 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
             s.copyVideo = s.copyAudio = false;
             sourceParameters(s, j->model);
             s.model = j->model;
-            s.model.values.erase("SetVideoCrop");
+            pictureNeutralModel(s.model);
         }
     }
     if (!j->prepare(s) || !j->out->open(j->destPath, j->destStream, j->model)) {

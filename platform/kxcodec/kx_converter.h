@@ -24,6 +24,7 @@ struct Source {
     int64_t zeroUs = 0;          // container start time
     int rotation = 0, flip = 0;
     Track* tracks[3] = {nullptr, nullptr, nullptr};  // video, audio, third
+    std::string path;            // the source file, when it is one
 
     EditModel model;             // this source's settings
     uint64_t startUs = 0, durationUs = 0;
@@ -90,5 +91,7 @@ struct Job {
 // Builds an engine source model for re-encoding with the source's own parameters.
 void sourceParameters(Source& s, EditModel& m);
 bool audioNeutral(const EditModel& m);
+// Leaves only what a stream-copy job applies: no picture changes, overlays or subtitles.
+void pictureNeutralModel(EditModel& m);
 
 }  // namespace kx

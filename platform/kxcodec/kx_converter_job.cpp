@@ -1,6 +1,7 @@
 // The conversion worker: demux -> decode -> picture and sound stages -> encode -> mux,
 // or packet copy, for every queued source in turn.
 #include "kx_converter.h"
+#include "kx_subtitles.h"
 #include "kx_tables.h"
 
 #include <algorithm>
@@ -91,6 +92,7 @@ struct Run {
     int64_t copyBase = 0;
     int64_t firstVideo = INT64_MIN;
     int64_t videoEnd = 0, audioEnd = 0;  // output µs
+    SubtitleBurner subtitles;
     std::vector<AVPacket*> pendingAudio;  // copied sound read before the first key picture
     AVFrame* lastPicture = nullptr;        // repeated where the output rate has no picture
     explicit Run(Source& src) : s(src) {}
@@ -192,6 +194,15 @@ bool Source::startsOnKeyFrame() {
         av_packet_free(&pkt);
     }
     return key;
+}
+
+void pictureNeutralModel(EditModel& m) {
+    for (const char* k : {"SetVideoCrop", "SetVideoRotate", "SetVideoMirror", "SetVideoPadAndColor", "SetVideoAspectRatio",
+                          "SetVideoYOffset", "SetVideoSaturation", "SetVideoContrast", "SetVideoHue", "SetVideoSize",
+                          "SetSubtlFile", "SetSubtlIndex"})
+        m.values.erase(k);
+    m.watermarks.assign(1, Slot{});
+    m.watermarkIndex = 0;
 }
 
 bool audioNeutral(const EditModel& m) {
@@ -378,7 +389,7 @@ bool Job::prepare(Source& first) {
 namespace {
 
 // Processes one decoded picture into an encoder frame of the output size.
-AVFrame* processPicture(Job& j, Run& r, const AVFrame* f) {
+AVFrame* processPicture(Job& j, Run& r, const AVFrame* f, int64_t t) {
     AVCodecContext* enc = j.out->venc;
     if (r.fast && f->width == j.outW && f->height == j.outH && f->format == enc->pix_fmt) {
         AVFrame* c = av_frame_clone(f);
@@ -410,6 +421,7 @@ AVFrame* processPicture(Job& j, Run& r, const AVFrame* f) {
         return nullptr;
     }
     if (!r.overlay.empty()) r.overlay.composite(p.bgra.data(), p.width * 4);
+    if (r.subtitles.active()) r.subtitles.apply(p, t);
     j.sws = sws_getCachedContext(j.sws, p.width, p.height, AV_PIX_FMT_BGRA, j.outW, j.outH, enc->pix_fmt, SWS_BICUBIC,
                                  nullptr, nullptr, nullptr);
     if (!j.sws) {
@@ -447,7 +459,7 @@ bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
     const int64_t n = av_rescale_rnd(outT, j.rate.num, int64_t(j.rate.den) * 1000000, AV_ROUND_NEAR_INF);
     progress(j, t - r.start);
     if (n <= j.lastVideoPts) return true;
-    AVFrame* e = processPicture(j, r, f);
+    AVFrame* e = processPicture(j, r, f, t);
     if (!e) return false;
     // Slots of the constant output rate without a picture of their own (slow motion,
     // gaps) repeat the previous picture.
@@ -817,8 +829,13 @@ void Job::run() {
                 sw = s->fmt->streams[s->vi]->codecpar->width;
                 sh = s->fmt->streams[s->vi]->codecpar->height;
             }
-            r.fast = pictureNeutral(r.pic) && r.overlay.empty() && s->rotation == 0 && s->flip == 0 && sw == outW &&
-                     sh == outH;
+            // Subtitles: a file, or a subtitle stream of the source file.
+            const std::string subFile = s->model.getString("SetSubtlFile", 0);
+            const int64_t subIndex = s->model.getInt("SetSubtlIndex", 0, -1);
+            if (!subFile.empty()) r.subtitles.build(outW, outH, subFile, -1, s->model);
+            else if (subIndex >= 0 && !s->path.empty()) r.subtitles.build(outW, outH, s->path, int(subIndex), s->model);
+            r.fast = pictureNeutral(r.pic) && r.overlay.empty() && !r.subtitles.active() && s->rotation == 0 &&
+                     s->flip == 0 && sw == outW && sh == outH;
         }
         ok = s->isTracks() ? runTracks(*this, r) : runFile(*this, r);
         if (!ok) break;

@@ -101,6 +101,7 @@ int kxreal::MergerAddFile(KXCodecMergerHandle h, const char* path, uint64_t star
     const bool opened = src->open(s, path, &j->abortFlag, src->model, false);
     streamUnref(s);
     if (!opened) return 0;
+    src->path = path;
     src->startUs = startUs;
     src->durationUs = durationUs;
     if (mg->copy) {

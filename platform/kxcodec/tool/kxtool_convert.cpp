@@ -24,7 +24,8 @@ int usage() {
                  "usage: kxtool convert SRC DST [--format NAME] [--copy] [--range START:LEN] [--vcodec ID] [--acodec ID]\n"
                  "              [--size WxH] [--fps N] [--crop L,T,W,H] [--rotate DEG] [--mirror] [--color Y,S,C,H]\n"
                  "              [--speed PCT] [--volume PCT] [--watermark IMG@X,Y,W,H] [--text TEXT@X,Y[,SIZE]]\n"
-                 "              [--tag KEY=VALUE] [--cover IMG] [--chapter START:LEN:TITLE] [--stop-after S]\n"
+                 "              [--tag KEY=VALUE] [--cover IMG] [--chapter START:LEN:TITLE] [--subtitles FILE]\n"
+                 "              [--stop-after S]\n"
                  "       kxtool merge SRC... DST [--format NAME] [--copy]\n");
     return 2;
 }
@@ -183,7 +184,8 @@ int kxtoolConvert(const std::string& cmd, int argc, char** argv) {
                 char title[256] = "";
                 if (std::sscanf(v, "%lf:%lf:%255[^\n]", &s, &l, title) < 2) return usage();
                 KXCodec_ConfigAddChapter(cfg, uint64_t(s * 1e6), uint64_t(l * 1e6), title);
-            } else if (a == "--stop-after") stopAfter = std::atof(v);
+            } else if (a == "--subtitles") KXCodec_ConfigSetSubtlFile(cfg, v);
+            else if (a == "--stop-after") stopAfter = std::atof(v);
             else return usage();
         }
     }

@@ -270,6 +270,31 @@ TEST_F(Converter, AudioStreamChoice) {
     }
 }
 
+// A subtitle file is burnt in while its cue lasts.
+TEST_F(Converter, SubtitlesBurntIn) {
+    const QString srt = out("cues.srt");
+    ASSERT_TRUE(zvtest::writeFile(srt, "1\n00:00:00,000 --> 00:00:00,600\nHELLO WORLD\n\n"));
+    KXCodecConfigHandle cfg = fastConfig();
+    KXCodec_ConfigSetSubtlFile(cfg, srt.toUtf8().constData());
+    KXCodec_ConfigSetSubtlTextSize(cfg, 60);
+    KXCodec_ConfigSetSubtlTextColor(cfg, 0xFFFFFF00);
+    const QString dst = out("subs.mp4");
+    const JobResult r = convert(blueMp4(), dst, "mp4", cfg);
+    KXCodec_ConfigRelease(cfg);
+    ASSERT_EQ(r.completed, 1);
+    auto yellowPixels = [](const QImage& f) {
+        int n = 0;
+        for (int y = f.height() / 2; y < f.height(); ++y)
+            for (int x = 0; x < f.width(); ++x) {
+                const QColor c = f.pixelColor(x, y);
+                n += c.red() > 180 && c.green() > 180 && c.blue() < 100;
+            }
+        return n;
+    };
+    EXPECT_GT(yellowPixels(frameAt(dst, 0.3)), 100);
+    EXPECT_EQ(yellowPixels(frameAt(dst, 0.8)), 0);
+}
+
 // A picture container keeps one picture, letterboxed into the size asked.
 TEST_F(Converter, OnePictureContainer) {
     KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
