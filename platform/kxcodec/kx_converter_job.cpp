@@ -865,6 +865,10 @@ void Job::run() {
             ok = out->drain(out->aenc, out->ast) && ok;
         }
     }
+    if (ok && out && out->headerWritten && out->written == 0 && !stopFlag && !aborted()) {
+        logError("nothing of the source lies in the range");
+        ok = false;
+    }
     if (out && out->headerWritten) ok = out->finish() && ok;
     if (!ok && out) out->removeFile();
     const bool interrupted = stopFlag || aborted();

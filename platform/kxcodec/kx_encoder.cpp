@@ -339,6 +339,7 @@ bool Output::write(AVPacket* pkt) {
         failed = true;
         return false;
     }
+    ++written;
     return true;
 }
 

@@ -41,6 +41,7 @@ struct Output {
     AVStream* sst = nullptr;     // third (subtitle/data) copied stream
     uint32_t vtag = 0;
     int64_t videoPackets = 0;    // an image container keeps the first picture only
+    int64_t written = 0;         // packets written
 
     ~Output();
     // Resolves the container; 0 on failure.

@@ -525,6 +525,14 @@ TEST_F(Converter, RefusedJobsCreateNothing) {
         EXPECT_EQ(KXCodec_ConverterStart(c), 0);
         EXPECT_FALSE(QFile::exists(dst));
     }
+    // A range past the end writes nothing and fails.
+    {
+        const JobResult r = convert(kxtest::sampleMp4(), dst, "mp4", nullptr, 10.0, 1.0);
+        EXPECT_EQ(r.start, 1);
+        EXPECT_EQ(r.stopped, 1);
+        EXPECT_EQ(r.completed, 0);
+        EXPECT_FALSE(QFile::exists(dst));
+    }
     // Never onto its own source.
     const qint64 before = QFileInfo(kxtest::sampleMp4()).size();
     EXPECT_EQ(KXCodec_ConverterOpenFile(c, sample.constData(), sample.constData(), "mp4", nullptr), 0);
