@@ -251,7 +251,7 @@ int kxreal::ConverterSetAbort(KXCodecConverterHandle h, int abort) {
         return j && (expr) ? 1 : 0;                 \
     }
 
-KX_CONV_STATE(ConverterIsRunning, j->running && !j->paused)
+KX_CONV_STATE(ConverterIsRunning, j->running && !j->paused && !j->pauseFlag)
 KX_CONV_STATE(ConverterIsPaused, j->paused || (j->pauseFlag && j->running))
 KX_CONV_STATE(ConverterIsStopped, j->stopped)
 KX_CONV_STATE(ConverterIsCompleted, j->completed)

@@ -147,7 +147,7 @@ int kxreal::MergerStop(KXCodecMergerHandle h) {
         return j && (expr) ? 1 : 0;              \
     }
 
-KX_MERGER_STATE(MergerIsRunning, j->running && !j->paused)
+KX_MERGER_STATE(MergerIsRunning, j->running && !j->paused && !j->pauseFlag)
 KX_MERGER_STATE(MergerIsPaused, j->paused || (j->pauseFlag && j->running))
 KX_MERGER_STATE(MergerIsStopped, j->stopped)
 KX_MERGER_STATE(MergerIsCompleted, j->completed)
