@@ -3,6 +3,7 @@
 // one worker thread, with progress, pause, stop and abort.
 #pragma once
 
+#include "kx_background.h"
 #include "kx_encoder.h"
 #include "kx_picture.h"
 #include "kx_recorder.h"
@@ -58,6 +59,8 @@ struct Job {
     AVRational rate{25, 1};
     int64_t lastVideoPts = -1;          // in 1/rate
     int64_t audioPts = 0;               // in samples of the encoder
+    std::vector<BackgroundSound> backgrounds;
+    bool backgroundsLoaded = false;
     SwsContext* sws = nullptr;
     const AVCodec* vcodec = nullptr;
     const AVCodec* acodec = nullptr;

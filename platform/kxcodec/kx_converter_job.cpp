@@ -486,6 +486,11 @@ bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
 
 bool encodeAudioFrame(Job& j, AVFrame* f) {
     AVCodecContext* enc = j.out->aenc;
+    if (!j.backgroundsLoaded) {
+        j.backgroundsLoaded = true;
+        j.backgrounds = loadBackgrounds(j.model, enc->sample_rate, enc->ch_layout.nb_channels);
+    }
+    if (!j.backgrounds.empty() && av_frame_make_writable(f) >= 0) mixBackgrounds(j.backgrounds, f, j.audioPts);
     f->pts = j.audioPts;
     j.audioPts += f->nb_samples;
     const bool ok = avcodec_send_frame(enc, f) >= 0;

@@ -295,6 +295,33 @@ TEST_F(Converter, SubtitlesBurntIn) {
     EXPECT_EQ(yellowPixels(frameAt(dst, 0.8)), 0);
 }
 
+// A background sound file is summed into the output where it shows.
+TEST_F(Converter, BackgroundSound) {
+    const QString tone = media("tone.wav", {"-f", "lavfi", "-i", "sine=frequency=2000:r=48000", "-t", "0.5"});
+    KXCodecConfigHandle cfg = fastConfig();
+    KXCodec_ConfigSetAudioBackgroundCount(cfg, 2);
+    KXCodec_ConfigSetAudioBackgroundIndex(cfg, 1);
+    KXCodec_ConfigSetAudioBackgroundFile(cfg, tone.toUtf8().constData());
+    KXCodec_ConfigSetAudioBackgroundMixMode(cfg, 1);
+    KXCodec_ConfigSetAudioBackgroundLoop(cfg, 1);
+    KXCodec_ConfigSetAudioBackgroundShowTime(cfg, 1000000, 1000000);
+    const QString dst = out("music.mp4");
+    const JobResult r = convert(kxtest::sampleMp4(), dst, "mp4", cfg);
+    KXCodec_ConfigRelease(cfg);
+    ASSERT_EQ(r.completed, 1);
+    // The 2 kHz band is loud only from 1 s to 2 s (the loop fills the second).
+    auto band = [&](double from) {
+        auto rr = zvtest::run("ffmpeg", {"-hide_banner", "-ss", QString::number(from), "-t", "0.4", "-i", dst, "-af",
+                                         "bandpass=f=2000:width_type=q:w=5,astats=measure_perchannel=none", "-f", "null", "-"});
+        const QString err = QString::fromUtf8(rr.err);
+        const int at = err.lastIndexOf("RMS level dB:");
+        return at < 0 ? -200.0 : err.mid(at + 13).section('\n', 0, 0).trimmed().toDouble();
+    };
+    const double before = band(0.3), during = band(1.5), after = band(2.4);
+    EXPECT_GT(during - before, 20);
+    EXPECT_GT(during - after, 20);
+}
+
 // A picture container keeps one picture, letterboxed into the size asked.
 TEST_F(Converter, OnePictureContainer) {
     KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
