@@ -10,8 +10,8 @@ Run: python3 scripts/gen_skin_images.py
 """
 import math
 import os
-import struct
-import zlib
+
+from png_canvas import RgbaCanvas
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
 
@@ -21,26 +21,7 @@ def hexc(s, a=255):
     return (int(s[0:2], 16), int(s[2:4], 16), int(s[4:6], 16), a)
 
 
-class Canvas:
-    def __init__(self, w, h):
-        self.w, self.h = w, h
-        self.px = [[(0, 0, 0, 0)] * w for _ in range(h)]
-
-    def blend(self, x, y, rgba, cover):
-        if not (0 <= x < self.w and 0 <= y < self.h) or cover <= 0:
-            return
-        r, g, b, a = rgba
-        a = a * min(1.0, cover) / 255.0
-        dr, dg, db, da = self.px[y][x]
-        da /= 255.0
-        oa = a + da * (1 - a)
-        if oa <= 0:
-            return
-
-        def mix(s, d):
-            return (s * a + d * da * (1 - a)) / oa
-        self.px[y][x] = (round(mix(r, dr)), round(mix(g, dg)), round(mix(b, db)), round(oa * 255))
-
+class Canvas(RgbaCanvas):
     def shape(self, x0, y0, x1, y1, inside, rgba, ss=3):
         for y in range(max(0, int(y0)), min(self.h, int(math.ceil(y1)))):
             for x in range(max(0, int(x0)), min(self.w, int(math.ceil(x1)))):
@@ -119,16 +100,7 @@ class Canvas:
         self.shape(min(xs), min(ys), max(xs) + 1, max(ys) + 1, inside, rgba)
 
     def save(self, rel):
-        raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in self.px)
-
-        def chunk(tag, data):
-            return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-        png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
-        png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-        path = os.path.join(ROOT, rel.lstrip("/"))
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(png)
+        self.write_png(os.path.join(ROOT, rel.lstrip("/")))
 
 
 def strip(seg_w, seg_h, draw, states=4):

@@ -8,30 +8,13 @@ Run: python3 scripts/gen_uikit_images.py
 """
 import math
 import os
-import struct
-import zlib
+
+from png_canvas import RgbaCanvas
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "uikit", "pic")
 
 
-class Canvas:
-    def __init__(self, w, h):
-        self.w, self.h = w, h
-        self.px = [[(0, 0, 0, 0)] * w for _ in range(h)]
-
-    def blend(self, x, y, rgba, cover):
-        if not (0 <= x < self.w and 0 <= y < self.h) or cover <= 0:
-            return
-        r, g, b, a = rgba
-        a = a * min(1.0, cover) / 255.0
-        dr, dg, db, da = self.px[y][x]
-        da /= 255.0
-        oa = a + da * (1 - a)
-        if oa <= 0:
-            return
-        mix = lambda s, d: (s * a + d * da * (1 - a)) / oa
-        self.px[y][x] = (round(mix(r, dr)), round(mix(g, dg)), round(mix(b, db)), round(oa * 255))
-
+class Canvas(RgbaCanvas):
     def shape(self, x0, y0, x1, y1, inside, rgba, ss=4):
         """Fills pixels of the box whose samples fall inside(x, y) (supersampled)."""
         for y in range(max(0, int(y0)), min(self.h, int(math.ceil(y1)))):
@@ -81,15 +64,7 @@ class Canvas:
         self.shape(min(xs), min(ys), max(xs), max(ys), inside, rgba)
 
     def save(self, name):
-        raw = b"".join(b"\x00" + b"".join(struct.pack("BBBB", *p) for p in row) for row in self.px)
-        def chunk(tag, data):
-            c = struct.pack(">I", len(data)) + tag + data
-            return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-        png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
-        png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-        os.makedirs(OUT, exist_ok=True)
-        with open(os.path.join(OUT, name), "wb") as f:
-            f.write(png)
+        self.write_png(os.path.join(OUT, name))
 
 
 def strip(seg_w, seg_h, draw):
