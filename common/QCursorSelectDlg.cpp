@@ -4,8 +4,10 @@
 #include "QBaseDetailsModel.h"
 #include "QBaseIconListDelegate.h"
 #include "QProjectConfig.h"
+#include "QZVImageRegistry.h"
 #include "QZVListView.h"
 #include "ZvCursorImages.h"
+#include "ZvIconRowModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,7 +56,7 @@ void QCursorSelectDlg::setModelFactory(ModelFactory factory)
 
 QCursorSelectDlg::QCursorSelectDlg(QString folder, QWidget* parent) : QDialog(parent), m_folder(folder)
 {
-    m_model = g_factory ? g_factory(nullptr) : new QBaseDetailsModel(nullptr);
+    m_model = g_factory ? g_factory(nullptr) : new ZvIconRowModel(nullptr);
     setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -97,7 +99,8 @@ void QCursorSelectDlg::InitList()
                 auto* crop = new QImage(img.copy(int(0.4 * img.width()), int(0.4 * img.height()),
                                                  int(0.6 * img.width()), int(0.6 * img.height())));
                 m_images.append(crop);
-                row->setImage(QStringLiteral("0x%1").arg(quintptr(crop), 0, 16).toStdString());
+                // The icon delegate finds in-memory pictures by their registry token.
+                row->setImage(QZVImageRegistry::registerImage(crop, *crop).toStdString());
             } else {
                 row->setImage(path.toStdString());
             }
@@ -211,6 +214,8 @@ void QCursorSelectDlg::ReleaseDatas()
         if (m_model)
             m_model->setDatas(m_rows);
     }
+    for (QImage* img : m_images)
+        QZVImageRegistry::unregisterImage(img);
     qDeleteAll(m_images);
     m_images.clear();
 }

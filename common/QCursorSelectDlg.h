@@ -29,7 +29,7 @@ class QCursorSelectDlg : public QDialog, public Ui::QCursorSelectDlg
     Q_OBJECT
 public:
     // The icon list model lives with the format pages; that library installs
-    // its factory. Until then the list gets a plain row model.
+    // its factory. Until then the list gets a plain icon row model.
     typedef QBaseDetailsModel* (*ModelFactory)(QObject* parent);
     static void setModelFactory(ModelFactory factory);
 
