@@ -627,10 +627,14 @@ TEST_F(Converter, PacketTracksIntoFile) {
             KXCodec_TrackSetExtraData(tracks[1], par->extradata, uint32_t(par->extradata_size));
         }
     }
+    // A third track of timed text packets.
+    KXCodecTrackHandle text = KXCodec_TrackCreate(8);
+    KXCodec_TrackSetCodec(text, 94213);
+    KXCodec_TrackSetTimeBase(text, 1000, 1);
     const QString dst = out("tracks.mp4");
     KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
     KXCodecConverterHandle c = KXCodec_ConverterCreate(-1);
-    ASSERT_EQ(KXCodec_ConverterOpenTracks(c, tracks[0], tracks[1], nullptr, dst.toUtf8().constData(), "mp4", cfg), 1);
+    ASSERT_EQ(KXCodec_ConverterOpenTracks(c, tracks[0], tracks[1], text, dst.toUtf8().constData(), "mp4", cfg), 1);
     KXCodec_ConfigRelease(cfg);
     ASSERT_EQ(KXCodec_ConverterStart(c), 1);
     AVPacket* pkt = av_packet_alloc();
@@ -651,7 +655,18 @@ TEST_F(Converter, PacketTracksIntoFile) {
     }
     av_packet_free(&pkt);
     avformat_close_input(&in);
-    for (KXCodecTrackHandle t : tracks) {
+    {
+        const char cue[] = "\0\x05Hello";
+        KXCodecPacketHandle p = KXCodec_PacketCreate();
+        KXCodec_PacketSetData(p, cue, 7);
+        KXCodec_PacketSetPts(p, 500000);
+        KXCodec_PacketSetDts(p, 500000);
+        KXCodec_PacketSetDuration(p, 1000000);
+        KXCodec_PacketSetFlags(p, 1);
+        KXCodec_TrackPushPacket(text, p);
+        KXCodec_PacketRelease(p);
+    }
+    for (KXCodecTrackHandle t : {tracks[0], tracks[1], text}) {
         KXCodecPacketHandle end = KXCodec_PacketCreate();
         KXCodec_PacketSetData(end, nullptr, 0);
         KXCodec_TrackPushPacket(t, end);
@@ -664,6 +679,7 @@ TEST_F(Converter, PacketTracksIntoFile) {
     KXCodec_ConverterClose(c);
     KXCodec_ConverterRelease(c);
     for (KXCodecTrackHandle t : tracks) KXCodec_TrackRelease(t);
+    KXCodec_TrackRelease(text);
 
     const QJsonObject p = kxtest::ffprobe(dst);
     const QJsonObject v = stream(p, "video");
@@ -672,6 +688,7 @@ TEST_F(Converter, PacketTracksIntoFile) {
     EXPECT_EQ(v["height"].toInt(), 360);
     EXPECT_EQ(v["avg_frame_rate"].toString(), "25/1");
     EXPECT_EQ(stream(p, "audio")["codec_name"].toString(), "aac");
+    EXPECT_EQ(stream(p, "subtitle")["codec_name"].toString(), "mov_text");
     EXPECT_NEAR(formatDuration(p), formatDuration(kxtest::ffprobe(kxtest::sampleMp4())), 0.04);
     // It decodes without errors.
     auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", dst, "-f", "null", "-"});
