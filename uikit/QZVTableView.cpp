@@ -1,46 +1,28 @@
 #include "QZVTableView.h"
 
-#include "QBaseDetailsModel.h"
-#include "QZVBaseSortModel.h"
 #include "QZVBaseStyleDelegate.h"
+#include "ZvViewHoverTracker.h"
 
-#include <QCursor>
-#include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolTip>
 
 struct QZVTableView::Private
 {
-    int hoverRow = -1;
-    int hoverColumn = -1;
-    QBaseDetailsModel* sourceModel = nullptr;
-    QZVBaseSortModel* sortModel = nullptr;
+    explicit Private(QZVTableView* view) : hover(view) {}
+    ZvViewHoverTracker hover;
     QZVBaseStyleDelegate* styleDelegate = nullptr;
-    bool toolTipEnabled = false;
-    int toolTipShowTime = 1000;
-    QTimer* toolTipTimer = nullptr;
-    QDateTime lastHoverChange;
-    bool toolTipShown = false;
-    bool dragFinished = false;
-    QString (*toolTipCallBack)(const QModelIndex&) = nullptr;
 };
 
-QZVTableView::QZVTableView(QWidget* parent) : QTableView(parent), d(new Private)
+QZVTableView::QZVTableView(QWidget* parent) : QTableView(parent), d(new Private(this))
 {
     InitView();
-    d->toolTipTimer = new QTimer(this);
-    connect(d->toolTipTimer, &QTimer::timeout, this, &QZVTableView::OnToolTipTimer);
+    connect(d->hover.toolTipTimer(), &QTimer::timeout, this, &QZVTableView::OnToolTipTimer);
 }
 
-QZVTableView::~QZVTableView()
-{
-    delete d->toolTipTimer;
-    delete d;
-}
+QZVTableView::~QZVTableView() { delete d; }
 
 void QZVTableView::InitView()
 {
@@ -58,55 +40,33 @@ void QZVTableView::InitView()
     setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
-void QZVTableView::setSourceModel(QBaseDetailsModel* model) { d->sourceModel = model; }
-void QZVTableView::setSortModel(QZVBaseSortModel* model) { d->sortModel = model; }
-void QZVTableView::setStyleDelegate(QZVBaseStyleDelegate* delegate) { d->styleDelegate = delegate; }
-
-void QZVTableView::SetToolTip(bool on)
+void QZVTableView::setSourceModel(QBaseDetailsModel* model) { d->hover.setSourceModel(model); }
+void QZVTableView::setSortModel(QZVBaseSortModel* model) { d->hover.setSortModel(model); }
+void QZVTableView::setStyleDelegate(QZVBaseStyleDelegate* delegate)
 {
-    d->toolTipEnabled = on;
-    if (on)
-        d->toolTipTimer->start(100);
+    d->styleDelegate = delegate;
+    if (delegate)
+        d->hover.setDelegateHover([delegate](int row) { delegate->setHoverRow(row); });
     else
-        d->toolTipTimer->stop();
+        d->hover.setDelegateHover(nullptr);
 }
 
-void QZVTableView::SetToolTipShowTime(int ms) { d->toolTipShowTime = ms; }
-void QZVTableView::setToolTipCallBack(QString (*callBack)(const QModelIndex&)) { d->toolTipCallBack = callBack; }
+void QZVTableView::SetToolTip(bool on) { d->hover.setToolTipEnabled(on); }
+
+void QZVTableView::SetToolTipShowTime(int ms) { d->hover.setToolTipShowTime(ms); }
+void QZVTableView::setToolTipCallBack(QString (*callBack)(const QModelIndex&)) { d->hover.setToolTipCallBack(callBack); }
 
 bool QZVTableView::mouseIsInCtrlRect() const
 {
     return d->styleDelegate && d->styleDelegate->mouseInCtrlRect();
 }
 
-void QZVTableView::dragFinish() { d->dragFinished = true; }
-int QZVTableView::hoverRow() const { return d->hoverRow; }
-int QZVTableView::hoverColumn() const { return d->hoverColumn; }
-bool QZVTableView::isToolTipEnabled() const { return d->toolTipEnabled; }
+void QZVTableView::dragFinish() { d->hover.dragFinished(); }
+int QZVTableView::hoverRow() const { return d->hover.row(); }
+int QZVTableView::hoverColumn() const { return d->hover.column(); }
+bool QZVTableView::isToolTipEnabled() const { return d->hover.toolTipEnabled(); }
 
-void QZVTableView::updateRow(int row)
-{
-    if (row == d->hoverRow)
-        return;
-    if (d->sortModel)
-        d->sortModel->setHoverRow(row);
-    if (d->sourceModel)
-        d->sourceModel->setHoverRow(row);
-    if (!d->sortModel && !d->sourceModel) {
-        if (d->styleDelegate)
-            d->styleDelegate->setHoverRow(row);
-        return;
-    }
-    if (QAbstractItemModel* m = model()) {
-        for (int c = m->columnCount() - 1; c >= 0; --c) {
-            update(m->index(d->hoverRow, c));
-            update(m->index(row, c));
-        }
-    }
-    d->hoverRow = row;
-    if (d->styleDelegate)
-        d->styleDelegate->setHoverRow(row);
-}
+void QZVTableView::updateRow(int row) { d->hover.updateRow(row); }
 
 bool QZVTableView::event(QEvent* e)
 {
@@ -131,27 +91,18 @@ void QZVTableView::mouseDoubleClickEvent(QMouseEvent* e)
 void QZVTableView::mouseMoveEvent(QMouseEvent* e)
 {
     QTableView::mouseMoveEvent(e);
-    const QPoint eventPos(qRound(e->localPos().x()), qRound(e->localPos().y()));
-    QPoint pos = eventPos;
-    if (d->dragFinished) {
-        // After a drag the event position is stale; the cursor is not.
-        d->dragFinished = false;
-        pos = viewport()->mapFromGlobal(QCursor::pos());
-    }
-    const int row = indexAt(pos).row();
-    const int column = indexAt(eventPos).column();
-    if (isReShowToolTipText(row, column)) {
-        d->toolTipShown = false;
-        d->lastHoverChange = QDateTime::currentDateTime();
-        QToolTip::showText(QCursor::pos(), QString());
-    }
+    int row = -1;
+    int column = -1;
+    d->hover.hitAt(e, &row, &column);
+    if (isReShowToolTipText(row, column))
+        d->hover.restartToolTipWait();
     updateRow(row);
-    d->hoverColumn = column;
+    d->hover.setColumn(column);
 }
 
 bool QZVTableView::isReShowToolTipText(int row, int column)
 {
-    return row != d->hoverRow || column != d->hoverColumn;
+    return row != d->hover.row() || column != d->hover.column();
 }
 
 void QZVTableView::keyPressEvent(QKeyEvent* e)
@@ -173,18 +124,7 @@ void QZVTableView::enterEvent(QEvent* e) { QTableView::enterEvent(e); }
 void QZVTableView::leaveEvent(QEvent* e)
 {
     QTableView::leaveEvent(e);
-    if (d->sortModel)
-        d->sortModel->setHoverRow(-1);
-    if (d->styleDelegate)
-        d->styleDelegate->setHoverRow(-1);
-    if (d->sourceModel)
-        d->sourceModel->setHoverRow(-1);
-    if (QAbstractItemModel* m = model()) {
-        for (int c = m->columnCount() - 1; c >= 0; --c)
-            update(m->index(d->hoverRow, c));
-        d->hoverRow = -1;
-        d->hoverColumn = -1;
-    }
+    d->hover.leave();
 }
 
 void QZVTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -197,41 +137,21 @@ void QZVTableView::currentChanged(const QModelIndex& current, const QModelIndex&
 void QZVTableView::startDrag(Qt::DropActions supportedActions)
 {
     QTableView::startDrag(supportedActions);
-    d->dragFinished = true;
+    d->hover.dragFinished();
 }
 
 void QZVTableView::OnToolTipTimer()
 {
-    const qint64 rested = d->lastHoverChange.msecsTo(QDateTime::currentDateTime());
-    if (rested > d->toolTipShowTime && !d->toolTipShown) {
-        d->toolTipShown = true;
-        showToolTip(d->hoverRow, d->hoverColumn);
-    }
+    if (d->hover.toolTipDue())
+        showToolTip(d->hover.row(), d->hover.column());
 }
 
 void QZVTableView::showToolTip(int row, int column)
 {
-    if (!d->toolTipEnabled || !model())
-        return;
-    const QModelIndex index = model()->index(row, column);
+    const QModelIndex index = d->hover.toolTipIndex(row, column);
     if (!index.isValid())
         return;
-    QString text = showToolTipText(index);
-    if (d->toolTipCallBack)
-        text = d->toolTipCallBack(index);
-    if (!text.isEmpty())
-        QToolTip::showText(QCursor::pos(), text, this);
+    d->hover.showToolTip(index, showToolTipText(index));
 }
 
-QString QZVTableView::showToolTipText(QModelIndex index)
-{
-    if (!index.isValid())
-        return QString();
-    if (d->sortModel) {
-        const QModelIndex source = index.model() == d->sortModel ? d->sortModel->mapToSource(index) : index;
-        return source.data(Qt::DisplayRole).toString();
-    }
-    if (d->sourceModel)
-        return index.data(Qt::DisplayRole).toString();
-    return QString();
-}
+QString QZVTableView::showToolTipText(QModelIndex index) { return d->hover.displayText(index); }
