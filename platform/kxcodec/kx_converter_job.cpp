@@ -5,6 +5,7 @@
 #include "kx_tables.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 extern "C" {
@@ -859,11 +860,17 @@ void Job::run() {
         ++nextSource;
     }
     if (!prepared || !out) ok = false;
-    // Finalise: drain the encoders and write the trailer, also after a stop.
+    // Finalise: drain the encoders and write the trailer, also after a stop. A job stopped
+    // in the middle gives the video encoder a short while for the pictures it still holds,
+    // so that the stop returns promptly even for large pictures.
+    const bool cut = (stopFlag || aborted()) && !(merger && nextSource >= sources.size());
     if (ok && out->headerWritten) {
         if (out->venc) {
             avcodec_send_frame(out->venc, nullptr);
-            ok = out->drain(out->venc, out->vst) && ok;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+            std::function<bool()> enough;
+            if (cut) enough = [&] { return std::chrono::steady_clock::now() > deadline; };
+            ok = out->drain(out->venc, out->vst, enough) && ok;
         }
         if (out->aenc && ok) {
             avcodec_send_frame(out->aenc, nullptr);

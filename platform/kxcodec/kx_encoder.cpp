@@ -343,9 +343,10 @@ bool Output::write(AVPacket* pkt) {
     return true;
 }
 
-bool Output::drain(AVCodecContext* ctx, AVStream* st) {
+bool Output::drain(AVCodecContext* ctx, AVStream* st, const std::function<bool()>& enough) {
     AVPacket* pkt = av_packet_alloc();
     for (;;) {
+        if (enough && enough()) break;
         const int r = avcodec_receive_packet(ctx, pkt);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
         if (r < 0) {

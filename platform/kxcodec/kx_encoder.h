@@ -5,6 +5,7 @@
 
 #include "kx_model.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ struct Output {
     // with the model's tags, cover and chapters.
     bool open(const std::string& destPath, Stream* destStream, const EditModel& m);
     bool write(AVPacket* pkt);       // interleaved; takes the packet's data
-    bool drain(AVCodecContext* ctx, AVStream* st);  // receive and write every ready packet
+    // Receives and writes every ready packet; `enough` (optional) ends a long flush early.
+    bool drain(AVCodecContext* ctx, AVStream* st, const std::function<bool()>& enough = {});
     bool finish();                   // trailer + flush; false on any write error
     void removeFile();               // removes a file this output created
 };
