@@ -2,15 +2,14 @@
 
 #include "IBaseChunk.h"
 #include "QBaseDetailsModel.h"
-#include "QBaseImageDraw.h"
 #include "QChunkControl.h"
 #include "QDelegateControl.h"
 #include "QZVBaseStyleDelegate.h"
 #include "QZVStyleButton.h"
+#include "ZvDelegateParts.h"
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QStyleOptionButton>
 #include <QToolTip>
 
 struct QBaseIconListDelegate::Private
@@ -23,30 +22,20 @@ struct QBaseIconListDelegate::Private
     qint16 textMargins[4] = {1, 1, 1, 1};
     Qt::Alignment alignment = Qt::AlignCenter;
     Qt::TextElideMode elide = Qt::ElideRight;
-    bool checkboxEnable = true;
-    QImage* unchecked = nullptr;
-    QImage* partially = nullptr;
-    QImage* checked = nullptr;
-    QPoint checkboxPos = QPoint(5, -1);
-    int checkboxWidth = 0;
-    int checkboxHeight = 0;
-    int hitLeft = 0, hitTop = 0, hitRight = 0, hitBottom = 0;
+    ZvDelegateCheckbox checkbox;
     QRect shadowRect;
     QColor shadowStart = QColor(0, 0, 0, 0);
     QColor shadowEnd = QColor(0, 0, 0, 255);
     bool shadowVertical = true;
     QModelIndex pressed;
     int mouseState = 0;
-    QMap<int, QDelegateControl*> groups;
+    ZvDelegateButtonColumns groups;
 };
 
 QBaseIconListDelegate::QBaseIconListDelegate(QObject* parent) : QStyledItemDelegate(parent), d(new Private) {}
 
 QBaseIconListDelegate::~QBaseIconListDelegate()
 {
-    delete d->unchecked;
-    delete d->partially;
-    delete d->checked;
     d->groups.clear();
     delete d;
 }
@@ -114,72 +103,42 @@ QModelIndex QBaseIconListDelegate::getIndexPress() const { return d->pressed; }
 void QBaseIconListDelegate::setHideCtrl(bool hide) { d->hideCtrl = hide; }
 bool QBaseIconListDelegate::isHideCtrl() const { return d->hideCtrl; }
 
-bool QBaseIconListDelegate::addButtonWidget(QDelegateControl* group)
-{
-    if (!group)
-        return false;
-    d->groups.insert(group->column(), group);
-    return true;
-}
-
+bool QBaseIconListDelegate::addButtonWidget(QDelegateControl* group) { return d->groups.add(group); }
 void QBaseIconListDelegate::removeColumnWidget(int column) { d->groups.remove(column); }
-QDelegateControl* QBaseIconListDelegate::columnWidget(int column) const { return d->groups.value(column, nullptr); }
+QDelegateControl* QBaseIconListDelegate::columnWidget(int column) const { return d->groups.at(column); }
 
-void QBaseIconListDelegate::setCheckboxEnable(bool enable) { d->checkboxEnable = enable; }
-bool QBaseIconListDelegate::checkboxEnable() const { return d->checkboxEnable; }
+void QBaseIconListDelegate::setCheckboxEnable(bool enable) { d->checkbox.enable = enable; }
+bool QBaseIconListDelegate::checkboxEnable() const { return d->checkbox.enable; }
 
 void QBaseIconListDelegate::setCheckboxImage(QString unchecked, QString partially, QString checked)
 {
-    delete d->unchecked;
-    delete d->partially;
-    delete d->checked;
-    d->unchecked = d->partially = d->checked = nullptr;
-    if (!unchecked.isEmpty())
-        d->unchecked = new QImage(unchecked);
-    if (!partially.isEmpty())
-        d->partially = new QImage(partially);
-    if (!checked.isEmpty()) {
-        d->checked = new QImage(checked);
-        d->checkboxWidth = d->checked->width() / 2;
-        d->checkboxHeight = d->checked->height() / 2;
-    }
-    for (QImage* image : {d->unchecked, d->partially, d->checked})
-        if (image)
-            image->setDevicePixelRatio(2);
+    d->checkbox.setImages(unchecked, partially, checked);
 }
 
-QImage* QBaseIconListDelegate::unCheckedImage() const { return d->unchecked; }
-QImage* QBaseIconListDelegate::partiallyImage() const { return d->partially; }
-QImage* QBaseIconListDelegate::checkedImage() const { return d->checked; }
+QImage* QBaseIconListDelegate::unCheckedImage() const { return d->checkbox.unchecked; }
+QImage* QBaseIconListDelegate::partiallyImage() const { return d->checkbox.partially; }
+QImage* QBaseIconListDelegate::checkedImage() const { return d->checkbox.checked; }
 
 void QBaseIconListDelegate::setCheckboxOffest(int all) { setCheckboxOffest(all, all, all, all); }
 
 void QBaseIconListDelegate::setCheckboxOffest(int left, int top, int right, int bottom)
 {
-    d->hitLeft = left;
-    d->hitTop = top;
-    d->hitRight = right;
-    d->hitBottom = bottom;
+    d->checkbox.setHitMargins(left, top, right, bottom);
 }
 
 void QBaseIconListDelegate::getCheckboxOffest(int& left, int& top, int& right, int& bottom) const
 {
-    left = d->hitLeft;
-    top = d->hitTop;
-    right = d->hitRight;
-    bottom = d->hitBottom;
+    d->checkbox.hitMargins(left, top, right, bottom);
 }
 
-void QBaseIconListDelegate::setCheckboxPos(QPoint pos) { d->checkboxPos = pos; }
-QPoint QBaseIconListDelegate::checkboxPos() const { return d->checkboxPos; }
-int QBaseIconListDelegate::checkboxWidth() const { return d->checkboxWidth; }
-int QBaseIconListDelegate::checkboxHeight() const { return d->checkboxHeight; }
+void QBaseIconListDelegate::setCheckboxPos(QPoint pos) { d->checkbox.pos = pos; }
+QPoint QBaseIconListDelegate::checkboxPos() const { return d->checkbox.pos; }
+int QBaseIconListDelegate::checkboxWidth() const { return d->checkbox.width; }
+int QBaseIconListDelegate::checkboxHeight() const { return d->checkbox.height; }
 
 QRect QBaseIconListDelegate::checkboxRect(const QRect& item) const
 {
-    const int x = d->checkboxPos.x() == -1 ? 5 : d->checkboxPos.x();
-    const int y = d->checkboxPos.y() == -1 ? (item.height() - d->checkboxHeight) / 2 : d->checkboxPos.y();
-    return QRect(item.left() + x, item.top() + y, d->checkboxWidth, d->checkboxHeight);
+    return QRect(item.topLeft() + d->checkbox.offsetIn(item), QSize(d->checkbox.width, d->checkbox.height));
 }
 
 QRect QBaseIconListDelegate::tileButtonRect(QZVStyleButton* button, const QRect& item)
@@ -253,14 +212,7 @@ void QBaseIconListDelegate::drawImage(QPainter* painter, const QStyleOptionViewI
     const QColor current = currtItemBgColor(option, index);
     QImage image = getDrawImage(index);
     const QRect rect = getImgDrawRect(option, index);
-    ImageDrawInfo info;
-    info.backgroundColor = getImageBgColorForIndex(index);
-    info.fillWhenEmpty = getImageBgIsShow();
-    info.cornerColor = current;
-    const QZVDrawViewRoundedInfo rounded = getDrawRoundedInfo();
-    info.radius = rounded.imageRadius;
-    info.useMask = rounded.imageMask;
-    info.overlayColor = getImageFgColorForIndex(index);
+    ImageDrawInfo info = zvViewImageInfo(*this, index, current);
     drawViewImage(painter, &image, rect, getImageDrawType(), &info);
     drawMarkImage(painter, option, index);
 }
@@ -336,26 +288,7 @@ void QBaseIconListDelegate::paintTileButton(QPainter* painter, QZVStyleButton* b
                                             const QStyleOptionViewItem& option, const QModelIndex& index,
                                             bool enabled) const
 {
-    bool selected = option.state & QStyle::State_Selected;
-    if (button->getBgHoverFollwSelected() && index.row() == d->hoverRow)
-        selected = true;
-    button->SetBgSelected(selected);
-    QStyleOptionButton opt;
-    opt.rect = rect;
-    opt.state = QStyle::State_Enabled;
-    opt.iconSize = QSize(19, 17);
-    opt.text = button->text();
-    if (enabled) {
-        if (rect.contains(d->mousePoint)) {
-            if (button->getBtnState() == 1)
-                opt.state |= QStyle::State_MouseOver;
-            else if (button->getBtnState() == 2)
-                opt.state |= QStyle::State_Sunken;
-        }
-    } else {
-        opt.state &= ~QStyle::State_Enabled;
-    }
-    button->style()->drawControl(QStyle::CE_PushButton, &opt, painter, button);
+    zvPaintCellButton(painter, button, rect, option, index, enabled, d->hoverRow, d->mousePoint);
 }
 
 void QBaseIconListDelegate::drawControl(QPainter* painter, const QStyleOptionViewItem& option,
@@ -393,11 +326,8 @@ void QBaseIconListDelegate::DrawCheckbox(QPainter* painter, const QStyleOptionVi
 
 void QBaseIconListDelegate::drawCheckboxCtrl(QPainter* painter, QRect box, Qt::CheckState state) const
 {
-    QImage* image = state == Qt::Unchecked ? d->unchecked : (state == Qt::PartiallyChecked ? d->partially : d->checked);
-    if (!painter || !image || image->isNull())
-        return;
-    QRect source(QPoint(0, 0), QPoint(image->width() / 2 - 1, image->height() / 2 - 1));
-    QBaseImageDraw::drawImage(*painter, box, source, *image);
+    const int check = state == Qt::Unchecked ? 0 : (state == Qt::PartiallyChecked ? 1 : 2);
+    ZvDelegateCheckbox::paint(painter, box, d->checkbox.image(check));
 }
 
 bool QBaseIconListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -406,10 +336,8 @@ bool QBaseIconListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
     if (!index.model())
         return false;
     IBaseChunk* chunk = index.isValid() ? QZVBaseStyleDelegate::chunkFromIndex(index) : nullptr;
-    if (chunk && d->checkboxEnable && chunk->getCheckEnable()) {
-        const QRect box = checkboxRect(option.rect);
-        QRect hit(QPoint(box.left() - d->hitLeft, box.top() - d->hitTop),
-                  QPoint(box.left() + box.width() + d->hitRight - 1, box.top() + box.height() + d->hitBottom - 1));
+    if (chunk && d->checkbox.enable && chunk->getCheckEnable()) {
+        const QRect hit = d->checkbox.hitRect(checkboxRect(option.rect));
         QPoint pos;
         const bool hasPos = QZVBaseStyleDelegate::eventPoint(event, &pos);
         if (event->type() == QEvent::MouseButtonPress && hasPos && hit.contains(pos)) {
@@ -438,50 +366,23 @@ bool QBaseIconListDelegate::editorControlEvent(QEvent* event, QAbstractItemModel
     QPoint pos;
     QZVBaseStyleDelegate::eventPoint(event, &pos);
     d->mousePoint = pos;
-    bool handled = false;
-    bool inCtrl = false;
     const bool enabled = index.data(Qt::EditRole).toBool();
-    for (int i = 0; i < group->count(); ++i) {
-        QZVStyleButton* button = group->widgetFromIndex(i);
-        if (!button)
-            continue;
-        const QRect rect = tileButtonRect(button, option.rect);
-        if (rect.contains(pos)) {
-            if (!button->isShow())
-                continue;
-            d->mouseState = 0;
-            button->setBtnState(0);
-            handled = true;
-            inCtrl = true;
-            switch (event->type()) {
-            case QEvent::MouseButtonPress:
-                d->pressed = index;
-                d->mouseState = 2;
-                button->setBtnState(2);
-                break;
-            case QEvent::MouseButtonRelease:
-                d->mouseState = 1;
-                button->setBtnState(1);
-                if (enabled && d->pressed == index) {
-                    button->clickWidgt(index);
-                    emit clickWidgt(index);
-                }
-                break;
-            case QEvent::MouseMove:
-                d->mouseState = 1;
-                button->setBtnState(1);
-                break;
-            default:
-                break;
-            }
-            break;
+    QVector<ZvCellButton> buttons;
+    for (int i = 0; i < group->count(); ++i)
+        if (QZVStyleButton* button = group->widgetFromIndex(i))
+            buttons.append({button, tileButtonRect(button, option.rect)});
+    bool handled = false;
+    const int hit = zvTrackCellButtons(buttons, pos, event->type(), d->mouseState, &handled);
+    if (hit >= 0) {
+        QZVStyleButton* button = buttons.at(hit).button;
+        if (event->type() == QEvent::MouseButtonPress) {
+            d->pressed = index;
+        } else if (event->type() == QEvent::MouseButtonRelease && enabled && d->pressed == index) {
+            button->clickWidgt(index);
+            emit clickWidgt(index);
         }
-        if (d->mouseState != 0)
-            handled = true;
-        d->mouseState = 0;
-        button->setBtnState(0);
     }
-    d->mouseInCtrl = inCtrl;
+    d->mouseInCtrl = hit >= 0;
     return handled;
 }
 
@@ -548,51 +449,30 @@ bool QZVListControlStyleDelegate::editorControlEvent(QEvent* event, QAbstractIte
     QPoint pos, global;
     QZVBaseStyleDelegate::eventPoint(event, &pos, &global);
     setMousePoint(pos);
-    bool handled = false;
-    bool inCtrl = false;
     const bool cellEnabled = index.data(Qt::EditRole).toBool();
-    for (const TileButton& t : rowButtons(chunk, group, index.row(), hoverRow())) {
-        QZVStyleButton* button = t.button;
-        const QRect rect = tileButtonRect(button, option.rect);
-        if (rect.contains(pos)) {
-            if (!button->isShow())
-                continue;
-            setMouseState(0);
-            button->setBtnState(0);
-            handled = true;
-            inCtrl = true;
-            switch (event->type()) {
-            case QEvent::MouseButtonPress:
-                setIndexPress(index);
-                setMouseState(2);
-                button->setBtnState(2);
-                break;
-            case QEvent::MouseButtonRelease:
-                setMouseState(1);
-                button->setBtnState(1);
-                if (cellEnabled && t.attribute->enabled && getIndexPress() == index) {
-                    button->clickWidgt(index);
-                    emit clickWidgt(index);
-                }
-                break;
-            case QEvent::MouseMove: {
-                setMouseState(1);
-                button->setBtnState(1);
-                const QString tip = t.attribute->toolTip.isEmpty() ? button->toolTip() : t.attribute->toolTip;
-                if (!tip.isEmpty())
-                    QToolTip::showText(global, tip);
-                break;
+    const QList<TileButton> tiles = rowButtons(chunk, group, index.row(), hoverRow());
+    QVector<ZvCellButton> buttons;
+    for (const TileButton& t : tiles)
+        buttons.append({t.button, tileButtonRect(t.button, option.rect)});
+    bool handled = false;
+    int state = getMouseState();
+    const int hit = zvTrackCellButtons(buttons, pos, event->type(), state, &handled);
+    setMouseState(state);
+    if (hit >= 0) {
+        const TileButton& t = tiles.at(hit);
+        if (event->type() == QEvent::MouseButtonPress) {
+            setIndexPress(index);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            if (cellEnabled && t.attribute->enabled && getIndexPress() == index) {
+                t.button->clickWidgt(index);
+                emit clickWidgt(index);
             }
-            default:
-                break;
-            }
-            break;
+        } else if (event->type() == QEvent::MouseMove) {
+            const QString tip = t.attribute->toolTip.isEmpty() ? t.button->toolTip() : t.attribute->toolTip;
+            if (!tip.isEmpty())
+                QToolTip::showText(global, tip);
         }
-        if (getMouseState() != 0)
-            handled = true;
-        setMouseState(0);
-        button->setBtnState(0);
     }
-    setMouseInCtrlRect(inCtrl);
+    setMouseInCtrlRect(hit >= 0);
     return handled;
 }

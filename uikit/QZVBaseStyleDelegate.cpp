@@ -5,6 +5,7 @@
 #include "QBaseImageDraw.h"
 #include "QDelegateControl.h"
 #include "QZVStyleButton.h"
+#include "ZvDelegateParts.h"
 
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -24,27 +25,17 @@ struct QZVBaseStyleDelegate::Private
     QPoint mousePoint = QPoint(0, 0);
     bool mouseInCtrl = false;
     int mouseState = 0;
-    bool checkboxEnable = true;
     int checkColumn = -1;
-    QImage* unchecked = nullptr;
-    QImage* partially = nullptr;
-    QImage* checked = nullptr;
-    int checkboxWidth = 0;
-    int checkboxHeight = 0;
-    int hitLeft = 0, hitTop = 0, hitRight = 0, hitBottom = 0;
-    QPoint checkboxPos = QPoint(5, -1);
+    ZvDelegateCheckbox checkbox;
     int checkTextSpacing = 5;
     int imageColumn = -1;
-    QMap<int, QDelegateControl*> groups;
+    ZvDelegateButtonColumns groups;
 };
 
 QZVBaseStyleDelegate::QZVBaseStyleDelegate(QObject* parent) : QStyledItemDelegate(parent), d(new Private) {}
 
 QZVBaseStyleDelegate::~QZVBaseStyleDelegate()
 {
-    delete d->unchecked;
-    delete d->partially;
-    delete d->checked;
     d->groups.clear();
     delete d;
 }
@@ -73,45 +64,23 @@ int QZVBaseStyleDelegate::getMouseState() const { return d->mouseState; }
 void QZVBaseStyleDelegate::setMousePoint(QPoint point) { d->mousePoint = point; }
 QPoint QZVBaseStyleDelegate::getMousePoint() const { return d->mousePoint; }
 
-bool QZVBaseStyleDelegate::addButtonWidget(QDelegateControl* group)
-{
-    if (!group)
-        return false;
-    d->groups.insert(group->column(), group);
-    return true;
-}
-
+bool QZVBaseStyleDelegate::addButtonWidget(QDelegateControl* group) { return d->groups.add(group); }
 void QZVBaseStyleDelegate::removeColumnWidget(int column) { d->groups.remove(column); }
-QDelegateControl* QZVBaseStyleDelegate::columnWidget(int column) const { return d->groups.value(column, nullptr); }
+QDelegateControl* QZVBaseStyleDelegate::columnWidget(int column) const { return d->groups.at(column); }
 
 void QZVBaseStyleDelegate::setCheckInColumn(int column) { d->checkColumn = column; }
 int QZVBaseStyleDelegate::checkInColumn() const { return d->checkColumn; }
-void QZVBaseStyleDelegate::setCheckboxEnable(bool enable) { d->checkboxEnable = enable; }
-bool QZVBaseStyleDelegate::checkboxEnable() const { return d->checkboxEnable; }
+void QZVBaseStyleDelegate::setCheckboxEnable(bool enable) { d->checkbox.enable = enable; }
+bool QZVBaseStyleDelegate::checkboxEnable() const { return d->checkbox.enable; }
 
 void QZVBaseStyleDelegate::setCheckboxImage(QString unchecked, QString partially, QString checked)
 {
-    delete d->unchecked;
-    delete d->partially;
-    delete d->checked;
-    d->unchecked = d->partially = d->checked = nullptr;
-    if (!unchecked.isEmpty())
-        d->unchecked = new QImage(unchecked);
-    if (!partially.isEmpty())
-        d->partially = new QImage(partially);
-    if (!checked.isEmpty()) {
-        d->checked = new QImage(checked);
-        d->checkboxWidth = d->checked->width() / 2;
-        d->checkboxHeight = d->checked->height() / 2;
-    }
-    for (QImage* image : {d->unchecked, d->partially, d->checked})
-        if (image)
-            image->setDevicePixelRatio(2);
+    d->checkbox.setImages(unchecked, partially, checked);
 }
 
-QImage* QZVBaseStyleDelegate::unCheckedImage() const { return d->unchecked; }
-QImage* QZVBaseStyleDelegate::partiallyImage() const { return d->partially; }
-QImage* QZVBaseStyleDelegate::checkedImage() const { return d->checked; }
+QImage* QZVBaseStyleDelegate::unCheckedImage() const { return d->checkbox.unchecked; }
+QImage* QZVBaseStyleDelegate::partiallyImage() const { return d->checkbox.partially; }
+QImage* QZVBaseStyleDelegate::checkedImage() const { return d->checkbox.checked; }
 
 void QZVBaseStyleDelegate::setCheckboxOffest(int all)
 {
@@ -120,24 +89,18 @@ void QZVBaseStyleDelegate::setCheckboxOffest(int all)
 
 void QZVBaseStyleDelegate::setCheckboxOffest(int left, int top, int right, int bottom)
 {
-    d->hitLeft = left;
-    d->hitTop = top;
-    d->hitRight = right;
-    d->hitBottom = bottom;
+    d->checkbox.setHitMargins(left, top, right, bottom);
 }
 
 void QZVBaseStyleDelegate::getCheckboxOffest(int& left, int& top, int& right, int& bottom) const
 {
-    left = d->hitLeft;
-    top = d->hitTop;
-    right = d->hitRight;
-    bottom = d->hitBottom;
+    d->checkbox.hitMargins(left, top, right, bottom);
 }
 
-void QZVBaseStyleDelegate::setCheckboxPos(QPoint pos) { d->checkboxPos = pos; }
-QPoint QZVBaseStyleDelegate::checkboxPos() const { return d->checkboxPos; }
-int QZVBaseStyleDelegate::checkboxWidth() const { return d->checkboxWidth; }
-int QZVBaseStyleDelegate::checkboxHeight() const { return d->checkboxHeight; }
+void QZVBaseStyleDelegate::setCheckboxPos(QPoint pos) { d->checkbox.pos = pos; }
+QPoint QZVBaseStyleDelegate::checkboxPos() const { return d->checkbox.pos; }
+int QZVBaseStyleDelegate::checkboxWidth() const { return d->checkbox.width; }
+int QZVBaseStyleDelegate::checkboxHeight() const { return d->checkbox.height; }
 void QZVBaseStyleDelegate::setCheckTextSpacing(int spacing) { d->checkTextSpacing = spacing; }
 int QZVBaseStyleDelegate::checkTextSpacing() const { return d->checkTextSpacing; }
 
@@ -212,12 +175,7 @@ QRect QZVBaseStyleDelegate::buttonRect(QDelegateControl* group, int i, const QRe
     return QRect(cell.left() + x, cell.top() + y, button->width(), button->height());
 }
 
-QPoint QZVBaseStyleDelegate::checkboxOffsetInCell(const QRect& cell) const
-{
-    int x = d->checkboxPos.x() == -1 ? 5 : d->checkboxPos.x();
-    int y = d->checkboxPos.y() == -1 ? (cell.height() - d->checkboxHeight) / 2 : d->checkboxPos.y();
-    return QPoint(x, y);
-}
+QPoint QZVBaseStyleDelegate::checkboxOffsetInCell(const QRect& cell) const { return d->checkbox.offsetIn(cell); }
 
 void QZVBaseStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -259,7 +217,7 @@ void QZVBaseStyleDelegate::DrawCheckbox(QPainter* painter, const QStyleOptionVie
     QVariant alignVar = index.data(Qt::TextAlignmentRole);
     int align = alignVar.isValid() ? alignVar.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
     QRect textRect = cell;
-    textRect.setLeft(cell.left() + off.x() + d->checkboxWidth + d->checkTextSpacing);
+    textRect.setLeft(cell.left() + off.x() + d->checkbox.width + d->checkTextSpacing);
     textRect.setRight(cell.right() - 5);
     const bool deleted = index.data(ChunkDeletedRole).toBool();
     const bool selected = option.state & QStyle::State_Selected;
@@ -271,13 +229,8 @@ void QZVBaseStyleDelegate::DrawCheckbox(QPainter* painter, const QStyleOptionVie
     QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, qMax(0, textRect.width()));
     painter->drawText(textRect, align, elided);
 
-    QRect box(cell.left() + off.x(), cell.top() + off.y(), d->checkboxWidth, d->checkboxHeight);
-    const int state = chunk->GetCheck();
-    QImage* image = state == 0 ? d->unchecked : (state == 1 ? d->partially : d->checked);
-    if (image && !image->isNull()) {
-        QRect source(QPoint(0, 0), QPoint(image->width() / 2 - 1, image->height() / 2 - 1));
-        QBaseImageDraw::drawImage(*painter, box, source, *image);
-    }
+    QRect box(cell.left() + off.x(), cell.top() + off.y(), d->checkbox.width, d->checkbox.height);
+    ZvDelegateCheckbox::paint(painter, box, d->checkbox.image(chunk->GetCheck()));
     painter->restore();
 }
 
@@ -302,14 +255,7 @@ void QZVBaseStyleDelegate::drawImage(QPainter* painter, const QStyleOptionViewIt
     QImage image = getDrawImage(index);
     if (image.isNull())
         return;
-    ImageDrawInfo info;
-    info.backgroundColor = getImageBgColorForIndex(index);
-    info.fillWhenEmpty = getImageBgIsShow();
-    info.cornerColor = currtItemBgColor(option, index);
-    QZVDrawViewRoundedInfo rounded = getDrawRoundedInfo();
-    info.radius = rounded.imageRadius;
-    info.useMask = rounded.imageMask;
-    info.overlayColor = getImageFgColorForIndex(index);
+    ImageDrawInfo info = zvViewImageInfo(*this, index, currtItemBgColor(option, index));
     drawViewImage(painter, &image, getImgDrawRect(option, index), getImageDrawType(), &info);
 }
 
@@ -317,26 +263,7 @@ void QZVBaseStyleDelegate::paintCellButton(QPainter* painter, QZVStyleButton* bu
                                            const QStyleOptionViewItem& option, const QModelIndex& index,
                                            bool enabled) const
 {
-    bool selected = option.state & QStyle::State_Selected;
-    if (button->getBgHoverFollwSelected() && index.row() == d->hoverRow)
-        selected = true;
-    button->SetBgSelected(selected);
-    QStyleOptionButton opt;
-    opt.rect = rect;
-    opt.state = QStyle::State_Enabled;
-    opt.iconSize = QSize(19, 17);
-    opt.text = button->text();
-    if (enabled) {
-        if (rect.contains(d->mousePoint)) {
-            if (button->getBtnState() == 1)
-                opt.state |= QStyle::State_MouseOver;
-            else if (button->getBtnState() == 2)
-                opt.state |= QStyle::State_Sunken;
-        }
-    } else {
-        opt.state &= ~QStyle::State_Enabled;
-    }
-    button->style()->drawControl(QStyle::CE_PushButton, &opt, painter, button);
+    zvPaintCellButton(painter, button, rect, option, index, enabled, d->hoverRow, d->mousePoint);
 }
 
 void QZVBaseStyleDelegate::drawControl(QPainter* painter, const QStyleOptionViewItem& option,
@@ -390,12 +317,11 @@ bool QZVBaseStyleDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                                        const QModelIndex& index)
 {
     IBaseChunk* chunk = index.isValid() ? chunkFromIndex(index) : nullptr;
-    if (index.isValid() && index.column() == d->checkColumn && d->checkboxEnable && chunk && chunk->getCheckEnable()) {
+    if (index.isValid() && index.column() == d->checkColumn && d->checkbox.enable && chunk && chunk->getCheckEnable()) {
         const QRect cell = option.rect;
         const QPoint off = checkboxOffsetInCell(cell);
-        QRect hit(QPoint(cell.left() + off.x() - d->hitLeft, cell.top() + off.y() - d->hitTop),
-                  QPoint(cell.left() + off.x() + d->checkboxWidth + d->hitRight - 1,
-                         cell.top() + off.y() + d->checkboxHeight + d->hitBottom - 1));
+        const QRect hit = d->checkbox.hitRect(
+            QRect(cell.left() + off.x(), cell.top() + off.y(), d->checkbox.width, d->checkbox.height));
         QPoint pos;
         const bool hasPos = eventPoint(event, &pos);
         const bool inside = hasPos && hit.contains(pos);

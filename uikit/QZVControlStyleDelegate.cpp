@@ -4,6 +4,7 @@
 #include "QChunkControl.h"
 #include "QDelegateControl.h"
 #include "QZVStyleButton.h"
+#include "ZvDelegateParts.h"
 
 #include <QPainter>
 #include <QStyleOptionProgressBar>
@@ -128,52 +129,34 @@ bool QZVControlStyleDelegate::editorControlEvent(QEvent* event, QAbstractItemMod
     if (group->count() == 0 || sum == 0)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
 
-    bool handled = false;
-    bool inCtrl = false;
     const bool cellEnabled = index.data(Qt::EditRole).toBool();
+    QVector<ZvCellButton> buttons;
+    QVector<ControlAttribute*> attributes;
     for (const PlacedWidget& p : placed) {
         if (p.attribute->type != ControlButton)
             continue;
-        auto* button = qobject_cast<QZVStyleButton*>(p.widget);
-        if (!button)
-            continue;
-        if (p.rect.contains(pos)) {
-            if (!button->isShow())
-                continue;
-            setMouseState(0);
-            button->setBtnState(0);
-            handled = true;
-            inCtrl = true;
-            switch (event->type()) {
-            case QEvent::MouseButtonPress:
-                setMouseState(2);
-                button->setBtnState(2);
-                break;
-            case QEvent::MouseButtonRelease:
-                setMouseState(1);
-                button->setBtnState(1);
-                if (cellEnabled && p.attribute->enabled)
-                    button->clickWidgt(index);
-                emit clickWidgt(index);
-                break;
-            case QEvent::MouseMove: {
-                setMouseState(1);
-                button->setBtnState(1);
-                QString tip = p.attribute->toolTip.isEmpty() ? button->toolTip() : p.attribute->toolTip;
-                if (!tip.isEmpty())
-                    QToolTip::showText(global, tip);
-                break;
-            }
-            default:
-                break;
-            }
-            break;
+        if (auto* button = qobject_cast<QZVStyleButton*>(p.widget)) {
+            buttons.append({button, p.rect});
+            attributes.append(p.attribute);
         }
-        if (getMouseState() != 0)
-            handled = true;
-        setMouseState(0);
-        button->setBtnState(0);
     }
-    setMouseInCtrlRect(inCtrl);
+    bool handled = false;
+    int state = getMouseState();
+    const int hit = zvTrackCellButtons(buttons, pos, event->type(), state, &handled);
+    setMouseState(state);
+    if (hit >= 0) {
+        QZVStyleButton* button = buttons.at(hit).button;
+        const ControlAttribute* attribute = attributes.at(hit);
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (cellEnabled && attribute->enabled)
+                button->clickWidgt(index);
+            emit clickWidgt(index);
+        } else if (event->type() == QEvent::MouseMove) {
+            const QString tip = attribute->toolTip.isEmpty() ? button->toolTip() : attribute->toolTip;
+            if (!tip.isEmpty())
+                QToolTip::showText(global, tip);
+        }
+    }
+    setMouseInCtrlRect(hit >= 0);
     return handled;
 }
