@@ -1,9 +1,9 @@
 #include "QZVComboBox.h"
 
 #include "QZVBaseButton.h"
+#include "ZvComboDropButton.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLineEdit>
@@ -137,9 +137,7 @@ void QZVComboBoxItem::showEvent(QShowEvent* e)
 
 struct QZVComboBox::Private
 {
-    QZVBaseButton* button = nullptr;
-    qint16 btnLeft = -1, btnTop = -1, btnRight = 0, btnBottom = 0;
-    bool keepButtonSize = true;
+    ZvComboDropButton drop;
     QString styleSheet;
     int itemHeight = 19;
     int itemWidth = 0;
@@ -174,7 +172,7 @@ QZVComboBox::QZVComboBox(QWidget* parent) : QComboBox(parent), QZVBaseRectImageD
 
 QZVComboBox::~QZVComboBox()
 {
-    delete d->button;
+    d->drop.destroy();
     delete d;
 }
 
@@ -218,32 +216,26 @@ bool QZVComboBox::IsIconBtnMode() const { return QZVBaseRectImageDraw::IsIconBtn
 
 void QZVComboBox::setButtonImage(QString path, bool keepSize)
 {
-    delete d->button;
-    d->button = nullptr;
-    if (!QFile::exists(path))
+    QZVBaseButton* button = d->drop.replace(this, path);
+    if (!button)
         return;
-    d->button = new QZVBaseButton(this);
-    d->button->setButtonImage(path, true);
-    d->button->show();
-    connect(d->button, &QAbstractButton::clicked, this, &QZVComboBox::showPopup);
-    connect(d->button, &QAbstractButton::clicked, this, &QZVComboBox::emitClicked);
-    d->keepButtonSize = keepSize;
+    button->show();
+    connect(button, &QAbstractButton::clicked, this, &QZVComboBox::showPopup);
+    connect(button, &QAbstractButton::clicked, this, &QZVComboBox::emitClicked);
+    d->drop.setKeepSize(keepSize);
 }
 
 void QZVComboBox::setButtonKeepSize(bool keep)
 {
-    d->keepButtonSize = keep;
+    d->drop.setKeepSize(keep);
     resetBtnLocation();
 }
-bool QZVComboBox::buttonKeepSize() const { return d->keepButtonSize; }
-QZVBaseButton* QZVComboBox::dropButton() const { return d->button; }
+bool QZVComboBox::buttonKeepSize() const { return d->drop.keepSize(); }
+QZVBaseButton* QZVComboBox::dropButton() const { return d->drop.button(); }
 
 void QZVComboBox::setBtnMargins(int left, int top, int right, int bottom)
 {
-    d->btnLeft = qint16(left);
-    d->btnTop = qint16(top);
-    d->btnRight = qint16(right);
-    d->btnBottom = qint16(bottom);
+    d->drop.setMargins(left, top, right, bottom);
     update();
     updateGeometry();
 }
@@ -643,25 +635,7 @@ void QZVComboBox::resetItemSize()
     }
 }
 
-void QZVComboBox::resetBtnLocation()
-{
-    if (!d->button)
-        return;
-    int x = d->btnLeft;
-    if (x < 0) {
-        x = width() - d->button->width() - d->btnRight;
-        d->btnLeft = qint16(x);
-    }
-    int y = d->btnTop;
-    if (y < 0) {
-        y = (height() - d->button->height() - d->btnBottom) / 2;
-        d->btnTop = qint16(y);
-    }
-    if (d->keepButtonSize)
-        d->button->move(x, y);
-    else
-        d->button->setGeometry(QRect(QPoint(x, y), QPoint(width() - 1 - d->btnRight, height() - 1 - d->btnBottom)));
-}
+void QZVComboBox::resetBtnLocation() { d->drop.place(this); }
 
 void QZVComboBox::AddItemWidget(QZVComboBoxItem*, int) {}
 void QZVComboBox::removeItemWidgt(QZVComboBoxItem*) {}
@@ -700,11 +674,7 @@ void QZVComboBox::paintEvent(QPaintEvent* e)
     }
     QLineEdit* le = lineEdit();
     setTextDrawable(le ? le->isHidden() : !isEditable());
-    if (d->button && d->button->x() > width() / 2) {
-        QMargins m = drawTextMargins();
-        if (m.right() < width() - d->button->x())
-            setDrawTextMargins(m.left(), m.top(), width() - d->button->x(), m.bottom());
-    }
+    d->drop.keepTextClear(this, this);
     if (isEditable() && le) {
         const QMargins m = drawTextMargins();
         if (le->x() != m.left()) {
@@ -729,7 +699,7 @@ void QZVComboBox::resizeEvent(QResizeEvent* e)
 
 void QZVComboBox::mousePressEvent(QMouseEvent* e)
 {
-    if (!d->button || !isEditable()) {
+    if (!d->drop.button() || !isEditable()) {
         mousePressEventDraw(e);
         QComboBox::mousePressEvent(e);
     }

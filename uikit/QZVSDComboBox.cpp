@@ -1,9 +1,9 @@
 #include "QZVSDComboBox.h"
 
 #include "QZVBaseButton.h"
+#include "ZvComboDropButton.h"
 
 #include <QAbstractItemView>
-#include <QFile>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -257,9 +257,7 @@ QVariant QZVComboBoxModel::data(const QModelIndex& index, int role) const
 struct QZVSDComboBox::Private
 {
     QString styleSheet;
-    qint16 btnLeft = -1, btnTop = -1, btnRight = 0, btnBottom = 0;
-    QZVBaseButton* button = nullptr;
-    bool keepButtonSize = true;
+    ZvComboDropButton drop;
     QColor faceText = QColor(0, 0, 0);
     QColor faceDisabledText = QColor(0, 0, 0);
     QComboBoxItemDelegate* delegate = nullptr;
@@ -291,7 +289,7 @@ QZVSDComboBox::~QZVSDComboBox()
     delete d->delegate;
     setStyle(nullptr);
     delete d->style;
-    delete d->button;
+    d->drop.destroy();
     delete d;
 }
 
@@ -322,24 +320,18 @@ bool QZVSDComboBox::IsIconBtnMode() const { return QZVBaseRectImageDraw::IsIconB
 
 void QZVSDComboBox::setButtonImage(QString path, bool keepSize)
 {
-    delete d->button;
-    d->button = nullptr;
-    if (!QFile::exists(path))
+    QZVBaseButton* button = d->drop.replace(this, path);
+    if (!button)
         return;
-    d->button = new QZVBaseButton(this);
-    d->button->setButtonImage(path, true);
-    d->button->setFocusPolicy(Qt::NoFocus);
-    d->button->show();
-    connect(d->button, &QAbstractButton::clicked, this, &QZVSDComboBox::showPopup);
-    d->keepButtonSize = keepSize;
+    button->setFocusPolicy(Qt::NoFocus);
+    button->show();
+    connect(button, &QAbstractButton::clicked, this, &QZVSDComboBox::showPopup);
+    d->drop.setKeepSize(keepSize);
 }
 
 void QZVSDComboBox::setBtnMargins(int left, int top, int right, int bottom)
 {
-    d->btnLeft = qint16(left);
-    d->btnTop = qint16(top);
-    d->btnRight = qint16(right);
-    d->btnBottom = qint16(bottom);
+    d->drop.setMargins(left, top, right, bottom);
     update();
     updateGeometry();
 }
@@ -348,32 +340,14 @@ void QZVSDComboBox::setBtnMargins(const QMargins& m) { setBtnMargins(m.left(), m
 
 void QZVSDComboBox::setButtonKeepSize(bool keep)
 {
-    d->keepButtonSize = keep;
+    d->drop.setKeepSize(keep);
     resetBtnLocation();
 }
 
-bool QZVSDComboBox::buttonKeepSize() const { return d->keepButtonSize; }
-QZVBaseButton* QZVSDComboBox::dropButton() const { return d->button; }
+bool QZVSDComboBox::buttonKeepSize() const { return d->drop.keepSize(); }
+QZVBaseButton* QZVSDComboBox::dropButton() const { return d->drop.button(); }
 
-void QZVSDComboBox::resetBtnLocation()
-{
-    if (!d->button)
-        return;
-    int x = d->btnLeft;
-    if (x < 0) {
-        x = width() - d->button->width() - d->btnRight;
-        d->btnLeft = qint16(x);
-    }
-    int y = d->btnTop;
-    if (y < 0) {
-        y = (height() - d->button->height() - d->btnBottom) / 2;
-        d->btnTop = qint16(y);
-    }
-    if (d->keepButtonSize)
-        d->button->move(x, y);
-    else
-        d->button->setGeometry(QRect(QPoint(x, y), QPoint(width() - 1 - d->btnRight, height() - 1 - d->btnBottom)));
-}
+void QZVSDComboBox::resetBtnLocation() { d->drop.place(this); }
 
 void QZVSDComboBox::setShowText(QString text)
 {
@@ -491,11 +465,7 @@ void QZVSDComboBox::paintEvent(QPaintEvent* e)
     }
     QLineEdit* le = lineEdit();
     setTextDrawable(le ? le->isHidden() : !isEditable());
-    if (d->button && d->button->x() > width() / 2) {
-        const QMargins m = drawTextMargins();
-        if (m.right() < width() - d->button->x())
-            setDrawTextMargins(m.left(), m.top(), width() - d->button->x(), m.bottom());
-    }
+    d->drop.keepTextClear(this, this);
     if (isEditable() && le) {
         const QMargins m = drawTextMargins();
         if (le->x() != m.left())
@@ -519,7 +489,7 @@ void QZVSDComboBox::resizeEvent(QResizeEvent* e)
 
 void QZVSDComboBox::mousePressEvent(QMouseEvent* e)
 {
-    if (!d->button || !isEditable()) {
+    if (!d->drop.button() || !isEditable()) {
         mousePressEventDraw(e);
         QComboBox::mousePressEvent(e);
     }
