@@ -35,10 +35,7 @@ struct QZVDoubleSpinBox::Private : ZvSpinButtons {};
     }                                                                                               \
     void Class::setBtnMargins(int l, int t, int r, int b)                                          \
     {                                                                                               \
-        d->left = qint16(l);                                                                        \
-        d->top = qint16(t);                                                                         \
-        d->right = qint16(r);                                                                       \
-        d->bottom = qint16(b);                                                                      \
+        d->setMargins(l, t, r, b);                                                                  \
         update();                                                                                   \
         updateGeometry();                                                                           \
     }                                                                                               \
@@ -61,12 +58,7 @@ struct QZVDoubleSpinBox::Private : ZvSpinButtons {};
     void Class::timerEvent(QTimerEvent* e)                                                          \
     {                                                                                               \
         Base::timerEvent(e);                                                                        \
-        if (d->tick(e)) {                                                                           \
-            if (d->repeatUp)                                                                        \
-                stepUp();                                                                           \
-            else                                                                                    \
-                stepDown();                                                                         \
-        }                                                                                           \
+        d->repeatStep(this, e);                                                                     \
     }                                                                                               \
     void Class::wheelEvent(QWheelEvent* e)                                                          \
     {                                                                                               \

@@ -5,6 +5,7 @@
 
 #include "QZVBaseButton.h"
 
+#include <QAbstractSpinBox>
 #include <QFile>
 #include <QTimerEvent>
 
@@ -47,6 +48,14 @@ struct ZvSpinButtons
         fixedButtonSize = fixedSize;
         QObject::connect(upButton, &QAbstractButton::clicked, box, &Box::stepUp);
         QObject::connect(downButton, &QAbstractButton::clicked, box, &Box::stepDown);
+    }
+
+    void setMargins(int l, int t, int r, int b)
+    {
+        left = qint16(l);
+        top = qint16(t);
+        right = qint16(r);
+        bottom = qint16(b);
     }
 
     void place(QWidget* box)
@@ -92,5 +101,16 @@ struct ZvSpinButtons
         const bool step = repeatCount > 5;
         ++repeatCount;
         return step;
+    }
+
+    // Steps box the way the held button points, once the repeat has begun.
+    void repeatStep(QAbstractSpinBox* box, QTimerEvent* e)
+    {
+        if (!tick(e))
+            return;
+        if (repeatUp)
+            box->stepUp();
+        else
+            box->stepDown();
     }
 };

@@ -55,10 +55,7 @@ void QZVDateTimeEdit::setUpAndDownBtnImage(QString up, QString down, bool fixedS
 
 void QZVDateTimeEdit::setBtnMargins(int left, int top, int right, int bottom)
 {
-    d->left = qint16(left);
-    d->top = qint16(top);
-    d->right = qint16(right);
-    d->bottom = qint16(bottom);
+    d->setMargins(left, top, right, bottom);
     update();
     updateGeometry();
 }
@@ -95,12 +92,7 @@ void QZVDateTimeEdit::releseBtn() { d->stopRepeat(this); }
 void QZVDateTimeEdit::timerEvent(QTimerEvent* e)
 {
     QDateTimeEdit::timerEvent(e);
-    if (d->tick(e)) {
-        if (d->repeatUp)
-            stepUp();
-        else
-            stepDown();
-    }
+    d->repeatStep(this, e);
 }
 
 void QZVDateTimeEdit::wheelEvent(QWheelEvent* e)
