@@ -63,6 +63,19 @@ void main()
 }
 )";
 
+// The widget's GL 2.0 functions with its context made current, or null when
+// it has no usable context.
+QOpenGLFunctions_2_0* currentFunctions(QOpenGLWidget* widget)
+{
+    if (!widget->context() || !widget->isValid())
+        return nullptr;
+    widget->makeCurrent();
+    auto* f = widget->context()->versionFunctions<QOpenGLFunctions_2_0>();
+    if (f && !f->initializeOpenGLFunctions())
+        return nullptr;
+    return f;
+}
+
 } // namespace
 
 struct QZVVideoShowWidget::Private
@@ -266,13 +279,7 @@ void QZVVideoShowWidget::drawImageData()
     VideoFrameData frame;
     if (!d->takeFrame(&frame))
         return;
-    QOpenGLFunctions_2_0* f = nullptr;
-    if (context() && isValid()) {
-        makeCurrent();
-        f = context()->versionFunctions<QOpenGLFunctions_2_0>();
-        if (f && !f->initializeOpenGLFunctions())
-            f = nullptr;
-    }
+    QOpenGLFunctions_2_0* f = currentFunctions(this);
     if (!f) {
         d->framePainted();
         return;
@@ -370,13 +377,7 @@ void QZVVideoShowWidget::drawYUVImageData()
     VideoFrameData frame;
     if (!d->takeFrame(&frame))
         return;
-    QOpenGLFunctions_2_0* f = nullptr;
-    if (context() && isValid()) {
-        makeCurrent();
-        f = context()->versionFunctions<QOpenGLFunctions_2_0>();
-        if (f && !f->initializeOpenGLFunctions())
-            f = nullptr;
-    }
+    QOpenGLFunctions_2_0* f = currentFunctions(this);
     if (!f) {
         d->framePainted();
         return;
