@@ -1,6 +1,7 @@
 #include "QBaseDrawWidget.h"
 
 #include "QBaseImageDraw.h"
+#include "ZvCenterOver.h"
 #include "ZvMacosInterface.h"
 
 #include <QApplication>
@@ -249,16 +250,7 @@ void QBaseDrawWidget::CenterDlg(QDialog& dialog)
 {
     if (!d->drawWidget)
         return;
-    const QPoint origin = d->drawWidget->mapToGlobal(QPoint(0, 0));
-    int x = origin.x() + (d->drawWidget->width() - dialog.width()) / 2;
-    int y = origin.y() + (d->drawWidget->height() - dialog.height()) / 2;
-    QScreen* s = QGuiApplication::primaryScreen();
-    const QRect avail = s ? s->availableVirtualGeometry() : QRect(0, 0, 1920, 1080);
-    if (x < avail.left())
-        x = avail.left() + 50;
-    if (y < avail.top())
-        y = avail.top() + 50;
-    dialog.move(x, y);
+    dialog.move(zvCenterOver(d->drawWidget, dialog.size()));
 }
 
 void QBaseDrawWidget::drawPanImage(QPainter* painter, QRect target, QRect source, QImage* image)

@@ -3,6 +3,7 @@
 #include "QProjectConfig.h"
 #include "QVeAnyUtiliy.h"
 #include "QZVBaseButton.h"
+#include "ZvCenterOver.h"
 #include "ZvMacosInterface.h"
 
 #include <QCheckBox>
@@ -292,17 +293,7 @@ void QZVMessageBox::CenterParentDlg()
     QWidget* p = parentWidget();
     if (!p)
         return;
-    QWidget* top = p->window();
-    const QPoint origin = top->mapToGlobal(QPoint(0, 0));
-    int x = origin.x() + (top->width() - width()) / 2;
-    int y = origin.y() + (top->height() - height()) / 2;
-    QScreen* s = QGuiApplication::primaryScreen();
-    const QRect avail = s ? s->availableVirtualGeometry() : QRect(0, 0, 1920, 1080);
-    if (x < avail.left())
-        x = avail.left() + 50;
-    if (y < avail.top())
-        y = avail.top() + 50;
-    move(x, y);
+    move(zvCenterOver(p->window(), size()));
 }
 
 QRect QZVMessageBox::getIconRect() { return m_iconRect; }
