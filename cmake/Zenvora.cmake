@@ -76,6 +76,12 @@ function(zv_add_test name)
     else()
         set(qpa offscreen)
     endif()
+    # Qt's own objects that live until exit are not leaks of ours.
+    if(ZV_SANITIZE)
+        set(ZV_SANITIZE_FLAG 1)
+    else()
+        set(ZV_SANITIZE_FLAG 0)
+    endif()
     set(envsrc ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cpp)
     file(CONFIGURE OUTPUT ${envsrc} CONTENT [=[
 #include <cstdlib>
@@ -87,6 +93,8 @@ struct ZvTestEnv
         setenv("ZV_TEST_SOURCE_DIR", "@CMAKE_SOURCE_DIR@", 0);
         setenv("ZV_TEST_BINARY_DIR", "@CMAKE_BINARY_DIR@", 0);
         setenv("QT_QPA_PLATFORM", "@qpa@", 1);
+        if (@ZV_SANITIZE_FLAG@)
+            setenv("LSAN_OPTIONS", "suppressions=@CMAKE_SOURCE_DIR@/tests/support/lsan.supp:print_suppressions=0", 0);
     }
 } zvTestEnv;
 }
