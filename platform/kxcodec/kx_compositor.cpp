@@ -52,12 +52,14 @@ QSize pictureSize(const Slot& s) {
             }
         }
     }
-    if (const Args* a = arg(s, "SetWatermarkImageTrackEx")) {
-        if (auto* ref = std::get_if<HeldRef>(&(*a)[0]); ref && ref->family == FamTrack && ref->handle) {
-            auto* t = static_cast<Track*>(ref->handle);
-            std::lock_guard<std::mutex> lock(t->m);
-            for (auto& item : t->queue)
-                if (item.frame && item.frame->width > 0) return QSize(item.frame->width, item.frame->height);
+    for (const char* key : {"SetWatermarkImageTrackEx", "SetWatermarkImageTrack"}) {
+        if (const Args* a = arg(s, key)) {
+            if (auto* ref = std::get_if<HeldRef>(&(*a)[0]); ref && ref->family == FamTrack && ref->handle) {
+                auto* t = static_cast<Track*>(ref->handle);
+                std::lock_guard<std::mutex> lock(t->m);
+                for (auto& item : t->queue)
+                    if (item.frame && item.frame->width > 0) return QSize(item.frame->width, item.frame->height);
+            }
         }
     }
     const std::string path = text(s, "SetWatermarkImageFile");

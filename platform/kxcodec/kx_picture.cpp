@@ -157,15 +157,45 @@ void applyKey(Picture& p, int mode, uint32_t rgb, uint32_t thicknessWord, uint32
     }
 }
 
+namespace {
+
+// The crop rectangle on a W x H picture, on even pixels.
+void cropRect(int W, int H, const PictureSettings& s, int* L, int* T, int* CW, int* CH) {
+    *L = std::clamp(evenRound(s.cropL * W), 0, std::max(0, W - 2));
+    *T = std::clamp(evenRound(s.cropT * H), 0, std::max(0, H - 2));
+    *CW = std::clamp(evenRound(s.cropW * W), std::min(2, W - *L), W - *L);
+    *CH = std::clamp(evenRound(s.cropH * H), std::min(2, H - *T), H - *T);
+}
+
+int quarterTurns(const PictureSettings& s) { return ((int(std::lround(s.rotate / 90.0)) * 90) % 360 + 360) % 360; }
+
+double contentAspect(int w, int h, const PictureSettings& s) {
+    return s.aspectX > 0 && s.aspectY > 0 ? double(s.aspectX) / s.aspectY : double(w) / h;
+}
+
+}  // namespace
+
+bool renderedSize(int srcW, int srcH, const PictureSettings& s, int outW, int outH, int* w, int* h) {
+    if (outW > 0 && outH > 0) {
+        *w = outW;
+        *h = outH;
+        return true;
+    }
+    if (srcW <= 0 || srcH <= 0) return false;
+    int L, T, CW, CH;
+    cropRect(srcW, srcH, s, &L, &T, &CW, &CH);
+    if (quarterTurns(s) % 180) std::swap(CW, CH);
+    *h = CH;
+    *w = std::max(2, evenRound(CH * contentAspect(CW, CH, s)));
+    return true;
+}
+
 Picture render(const Picture& src, const PictureSettings& s, int outW, int outH) {
     if (src.empty()) return {};
     // Crop.
     const int W = src.width, H = src.height;
-    auto even = [](double v) { return int(2 * std::floor(v / 2 + 0.5)); };
-    int L = std::clamp(even(s.cropL * W), 0, std::max(0, W - 2));
-    int T = std::clamp(even(s.cropT * H), 0, std::max(0, H - 2));
-    int CW = std::clamp(even(s.cropW * W), std::min(2, W - L), W - L);
-    int CH = std::clamp(even(s.cropH * H), std::min(2, H - T), H - T);
+    int L, T, CW, CH;
+    cropRect(W, H, s, &L, &T, &CW, &CH);
     Picture cur;
     if (L == 0 && T == 0 && CW == W && CH == H) {
         cur = src;
@@ -177,7 +207,7 @@ Picture render(const Picture& src, const PictureSettings& s, int outW, int outH)
             std::memcpy(cur.bgra.data() + size_t(y) * CW * 4, src.bgra.data() + (size_t(T + y) * W + L) * 4, size_t(CW) * 4);
     }
     // Rotate and mirror.
-    const int rot = ((int(std::lround(s.rotate / 90.0)) * 90) % 360 + 360) % 360;
+    const int rot = quarterTurns(s);
     if (rot || s.mirror) {
         Picture t;
         t.bgra = orient(cur.bgra.data(), cur.width * 4, cur.width, cur.height, 0, s.mirror ? 1 : 0, &t.width, &t.height);
@@ -190,21 +220,20 @@ Picture render(const Picture& src, const PictureSettings& s, int outW, int outH)
         }
     }
     // Output size: the content keeps its display aspect (or the one set) unless stretched.
-    double contentAspect = double(cur.width) / cur.height;
-    if (s.aspectX > 0 && s.aspectY > 0) contentAspect = double(s.aspectX) / s.aspectY;
+    const double aspect = contentAspect(cur.width, cur.height, s);
     if (outW <= 0 || outH <= 0) {
         outH = cur.height;
-        outW = std::max(2, evenRound(outH * contentAspect));
+        outW = std::max(2, evenRound(outH * aspect));
     }
     Picture out;
     out.width = outW;
     out.height = outH;
     out.bgra.resize(size_t(outW) * outH * 4);
     if (s.pad) {
-        int fw = outW, fh = int(std::lround(outW / contentAspect));
+        int fw = outW, fh = int(std::lround(outW / aspect));
         if (fh > outH) {
             fh = outH;
-            fw = int(std::lround(outH * contentAspect));
+            fw = int(std::lround(outH * aspect));
         }
         fw = std::clamp(fw, 1, outW);
         fh = std::clamp(fh, 1, outH);

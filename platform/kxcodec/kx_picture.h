@@ -36,6 +36,8 @@ struct Picture {
 Picture toBgra(const AVFrame* f, int rotation, int flip);
 // Renders through the stages; outW/outH 0 = the processed picture's own size.
 Picture render(const Picture& src, const PictureSettings& s, int outW, int outH);
+// Size of what render() makes of a srcW x srcH picture; false when neither is known.
+bool renderedSize(int srcW, int srcH, const PictureSettings& s, int outW, int outH, int* w, int* h);
 // Scales a BGRA picture (no aspect handling).
 Picture scaled(const Picture& src, int w, int h);
 // Applies the key colour in place (alpha 0 on keyed pixels, soft edge).

@@ -6,14 +6,18 @@
 // clock scaled by the speed, pulled gently toward the sound position while the sound
 // server reports one close to it (servers that consume in large blocks, like a null
 // sink, would otherwise stall playback).
+#include "kx_background.h"
+#include "kx_compositor.h"
 #include "kx_model.h"
 #include "kx_picture.h"
 #include "kx_sound.h"
+#include "kx_subtitles.h"
 #include "kx_tables.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 
@@ -57,6 +61,7 @@ struct Player : Object {
     EditModel model, pending;
     int batch = 0;
     uint64_t nextSlotId = 1;
+    uint64_t generation = 1;  // changes with every change of the live model
 
     // Source and decoding (owned by the worker once it runs).
     std::mutex openMutex;  // held during an open; release waits for it
@@ -85,6 +90,19 @@ struct Player : Object {
     std::atomic<int64_t> currentPts{-1};
     std::atomic<bool> hasPicture{false};
     std::atomic<bool> renderedStale{true};  // the current picture changed since the last rendering
+    std::atomic<int> srcW{0}, srcH{0};      // the current picture, upright
+
+    // Overlays drawn over processed pictures (worker-owned).
+    Compositor compositor;
+    std::unique_ptr<SubtitleBurner> subtitles;
+    std::string subtitleKey;
+    int64_t subtitleLast = INT64_MIN;
+
+    // Background sound: loaded by the worker, mixed where the sound is presented.
+    std::mutex backgroundMutex;
+    std::shared_ptr<const std::vector<BackgroundSound>> backgrounds;
+    uint64_t backgroundGeneration = 0;
+    std::string backgroundKey;
 
     // Kind 2 output format, kind 1 output size.
     int pullChannels = 0, pullFormat = -1;
@@ -154,9 +172,15 @@ int64_t framePts(Player* p, const AVFrame* f, bool video) {
 bool hasSource(const Player* p) { return p->fmt || p->trackMode; }
 
 // ---- settings ----
-EditModel settingsCopy(Player* p) {
+EditModel settingsCopy(Player* p, uint64_t* generation = nullptr) {
     std::lock_guard<std::mutex> lock(p->settingsMutex);
+    if (generation) *generation = p->generation;
     return p->model;
+}
+
+uint64_t settingsGeneration(Player* p) {
+    std::lock_guard<std::mutex> lock(p->settingsMutex);
+    return p->generation;
 }
 
 int64_t settingInt(Player* p, const char* key, int64_t def) {
@@ -188,12 +212,78 @@ void freezeClock(Player* p, bool running) {
     (void)running;
 }
 
+// ---- overlays ----
+// Subtitles of a file, or of a subtitle stream of the played file, burnt into the
+// processed picture. The renderer only goes forward in time: a jump back builds it again.
+void burnSubtitles(Player* p, Picture& out, const EditModel& m, int64_t t) {
+    const std::string file = m.getString("SetSubtlFile", 0);
+    const int64_t index = m.getInt("SetSubtlIndex", 0, -1);
+    if (out.empty() || (file.empty() && (index < 0 || p->path.empty()))) {
+        p->subtitles.reset();
+        p->subtitleKey.clear();
+        return;
+    }
+    const std::string source = file.empty() ? p->path : file;
+    const int stream = file.empty() ? int(index) : -1;
+    const std::string key = source + '\n' + std::to_string(stream) + '\n' + std::to_string(out.width) + 'x' +
+                            std::to_string(out.height) + '\n' + subtitleStyle(m) + '\n' +
+                            std::to_string(m.getInt("SetSubtlDelay", 0, 0));
+    if (key != p->subtitleKey || t < p->subtitleLast) {
+        p->subtitles = std::make_unique<SubtitleBurner>();
+        p->subtitles->build(out.width, out.height, source, stream, m);
+        p->subtitleKey = key;
+    }
+    p->subtitleLast = t;
+    if (p->subtitles->active()) p->subtitles->apply(out, t);
+}
+
+// Decodes the background slots again when their settings changed.
+void refreshBackgrounds(Player* p) {
+    if (p->outChannels <= 0) return;
+    uint64_t generation = settingsGeneration(p);
+    if (generation == p->backgroundGeneration) return;
+    const EditModel m = settingsCopy(p, &generation);
+    p->backgroundGeneration = generation;
+    EditModel only;
+    only.backgrounds = m.backgrounds;
+    const std::string key = only.dump();
+    if (key == p->backgroundKey) return;
+    p->backgroundKey = key;
+    auto loaded = std::make_shared<const std::vector<BackgroundSound>>(loadBackgrounds(m, p->outRate, p->outChannels));
+    std::lock_guard<std::mutex> lock(p->backgroundMutex);
+    p->backgrounds = std::move(loaded);
+}
+
+// Adds the background sound at media time `ptsUs` to presented sound (interleaved float).
+void mixBackgroundSound(Player* p, std::vector<float>& buf, int64_t ptsUs) {
+    std::shared_ptr<const std::vector<BackgroundSound>> sounds;
+    {
+        std::lock_guard<std::mutex> lock(p->backgroundMutex);
+        sounds = p->backgrounds;
+    }
+    if (!sounds || sounds->empty() || buf.empty() || p->outChannels <= 0) return;
+    AVFrame* f = av_frame_alloc();
+    if (!f) return;
+    f->format = AV_SAMPLE_FMT_FLT;
+    f->nb_samples = int(buf.size() / size_t(p->outChannels));
+    av_channel_layout_default(&f->ch_layout, p->outChannels);
+    f->data[0] = reinterpret_cast<uint8_t*>(buf.data());  // borrowed, not freed with the frame
+    f->linesize[0] = int(buf.size() * sizeof(float));
+    f->extended_data = f->data;
+    mixBackgrounds(*sounds, f, av_rescale(std::max<int64_t>(0, ptsUs), p->outRate, 1000000));
+    f->data[0] = nullptr;
+    av_frame_free(&f);
+}
+
 // ---- pictures and callbacks ----
 void deliver(Player* p, bool originalToo) {
     if (!p->current) return;
-    const EditModel settings = settingsCopy(p);
+    uint64_t generation = 0;
+    const EditModel settings = settingsCopy(p, &generation);
     Picture src = toBgra(p->current, p->rotation, p->flip);
     Picture out = render(src, PictureSettings::from(settings), int(p->openW), int(p->openH));
+    p->compositor.apply(out, settings, generation, p->currentPts);
+    burnSubtitles(p, out, settings, p->currentPts);
     {
         std::lock_guard<std::mutex> lock(p->pictureMutex);
         p->rendered = out;
@@ -358,6 +448,9 @@ void setCurrent(Player* p, AVFrame* f) {
     p->currentPts = t == INT64_MIN ? 0 : t;
     p->hasPicture = f != nullptr;
     p->renderedStale = true;
+    const bool turned = (p->rotation / 90) % 2 != 0;
+    p->srcW = f ? (turned ? f->height : f->width) : 0;
+    p->srcH = f ? (turned ? f->width : f->height) : 0;
 }
 
 // Seeks and decodes the picture at the target: mode 0 the first picture at or after
@@ -470,6 +563,7 @@ void consumeAudioUpTo(Player* p, int64_t clock) {
         p->fifo.erase(p->fifo.begin(), p->fifo.begin() + long(n));
         p->fifoPts += int64_t(n / size_t(p->outChannels)) * 1000000 / p->outRate;
     }
+    mixBackgroundSound(p, taken, takenPts);
     if (settingInt(p, "EnableAudioWaveData", 0)) {
         std::lock_guard<std::mutex> lock(p->levelMutex);
         if (p->levels.empty()) p->levelPts = takenPts;
@@ -491,6 +585,7 @@ int64_t mediaEnd(Player* p) {
 
 // One round of playback; false when the worker should wait a little.
 bool playRound(Player* p) {
+    refreshBackgrounds(p);
     const bool hasVideo = p->vIndex >= 0, hasAudio = p->aIndex >= 0 && p->outChannels > 0;
     // Keep a picture and about half a second of sound decoded ahead.
     int guard = 0;
@@ -767,10 +862,25 @@ void soundLoop(Player* p) {
             p->fifoPts += int64_t(n) * 1000000 / p->outRate;
         }
         const EditModel s = settingsCopy(p);
-        double gain = double(s.getInt("SetAudioVolume", 0, 100)) * double(s.getInt("SetAudioRendererVolume", 0, 100)) / 10000.0;
-        if (s.getInt("SetMute", 0, 0) || p->audioOff.load()) gain = 0;
-        if (gain != 1.0)
+        // The edit's volume is the source's; background sound joins after it, and the
+        // output volume and mute apply to both.
+        const double source = p->audioOff.load() ? 0.0 : double(s.getInt("SetAudioVolume", 0, 100)) / 100.0;
+        const double output = s.getInt("SetMute", 0, 0) ? 0.0 : double(s.getInt("SetAudioRendererVolume", 0, 100)) / 100.0;
+        bool background;
+        {
+            std::lock_guard<std::mutex> lock(p->backgroundMutex);
+            background = p->backgrounds && !p->backgrounds->empty();
+        }
+        if (background) {
+            if (source != 1.0)
+                for (float& v : buf) v = float(std::clamp(v * source, -1.0, 1.0));
+            mixBackgroundSound(p, buf, pts);
+            if (output != 1.0)
+                for (float& v : buf) v = float(std::clamp(v * output, -1.0, 1.0));
+        } else if (source * output != 1.0) {
+            const double gain = source * output;
             for (float& v : buf) v = float(std::clamp(v * gain, -1.0, 1.0));
+        }
         if (s.getInt("EnableAudioWaveData", 0, 0)) {
             std::lock_guard<std::mutex> lock(p->levelMutex);
             if (p->levels.empty()) p->levelPts = pts;
@@ -818,6 +928,17 @@ void closeMedia(Player* p) {
     av_frame_free(&p->current);
     p->currentPts = -1;
     p->hasPicture = false;
+    p->srcW = p->srcH = 0;
+    p->compositor = Compositor();
+    p->subtitles.reset();
+    p->subtitleKey.clear();
+    p->subtitleLast = INT64_MIN;
+    {
+        std::lock_guard<std::mutex> lock(p->backgroundMutex);
+        p->backgrounds.reset();
+    }
+    p->backgroundGeneration = 0;
+    p->backgroundKey.clear();
     avcodec_free_context(&p->vdec);
     avcodec_free_context(&p->adec);
     swr_free(&p->swr);
@@ -861,7 +982,8 @@ uint64_t post(Player* p, const std::function<void(PendingRequest&)>& fill, bool 
     return serial;
 }
 
-int openSource(Player* p, Stream* s, const char* name, uint32_t width, uint32_t height) {
+// `filePath` is the played file's path (null for other streams).
+int openSource(Player* p, Stream* s, const char* name, const char* filePath, uint32_t width, uint32_t height) {
     if (onWorker(p)) return 0;  // not from inside its own callback
     std::lock_guard<std::mutex> openLock(p->openMutex);
     closeMedia(p);
@@ -869,6 +991,7 @@ int openSource(Player* p, Stream* s, const char* name, uint32_t width, uint32_t 
     p->fmt = openInput(s, name, &p->io, true);
     if (!p->fmt) return 0;
     p->stream = streamRef(s);
+    if (filePath) p->path = filePath;
     p->openW = width && height ? width & ~1u : 0;
     p->openH = width && height ? height & ~1u : 0;
     const bool wantVideo = p->kind != KX_PLAYER_PULL_AUDIO;
@@ -1006,16 +1129,19 @@ struct PlayerCall {
         args.push_back(int64_t(count));
         return Ret(store(p, std::move(args)));
     }
-    Ret operator()(KXCodecPlayerHandle h, double* x, double* y) {  // read-backs of a text box
-        return Ret(0);
-    }
 
     int store(Player* p, Args args) {
+        // The "Ex" twins of source setters fill the same setting; their extra values are ignored.
+        std::string key(name);
+        for (const char* twin : {"PlayerSetWatermarkImageStreamEx", "PlayerSetSubtlFileEx", "PlayerSetSubtlStreamEx",
+                                 "PlayerSetAudioBackgroundFileEx", "PlayerSetAudioBackgroundStreamEx"})
+            if (key == twin) key.resize(key.size() - 2);
         bool reshow = false;
         {
             std::lock_guard<std::mutex> lock(p->settingsMutex);
             EditModel& target = p->batch > 0 ? p->pending : p->model;
-            if (!modelStore(target, name, std::move(args))) return 0;
+            if (!modelStore(target, key.c_str(), std::move(args))) return 0;
+            if (p->batch == 0) ++p->generation;
             reshow = p->batch == 0 && p->model.getInt("EnableShowWhenSetting", 0, 0) != 0;
         }
         if (reshow && p->state.load() != Playing) post(p, [](PendingRequest& r) { r.show = true; }, false);
@@ -1052,8 +1178,7 @@ int PlayerOpenFile(KXCodecPlayerHandle h, const char* utf8Path, uint32_t width, 
     if (!p || p->kind == KX_PLAYER_PIPELINE) return 0;
     Stream* s = openLocalFile(utf8Path);
     if (!s) return 0;
-    const int ok = openSource(p, s, utf8Path, width, height);
-    if (ok) p->path = utf8Path;
+    const int ok = openSource(p, s, utf8Path, utf8Path, width, height);
     streamUnref(s);
     return ok;
 }
@@ -1062,7 +1187,7 @@ int PlayerOpenStream(KXCodecPlayerHandle h, KXCodecStreamHandle s, uint32_t widt
     Player* p = player(h);
     Stream* st = as<Stream>(s, FamStream);
     if (!p || !st || p->kind == KX_PLAYER_PIPELINE) return 0;
-    return openSource(p, st, "stream", width, height);
+    return openSource(p, st, "stream", nullptr, width, height);
 }
 
 int PlayerOpenDVDEx(KXCodecPlayerHandle, const char*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
@@ -1236,6 +1361,8 @@ int PlayerFrameStep(KXCodecPlayerHandle h, int direction) {
         const int64_t pts = f->pts == AV_NOPTS_VALUE ? 0 : f->pts;
         Picture src = toBgra(f, 0, 0);
         av_frame_free(&f);
+        p->srcW = src.width;
+        p->srcH = src.height;
         const EditModel settings = settingsCopy(p);
         const int w = p->pipeW > 0 ? p->pipeW : int(p->openW), hh = p->pipeH > 0 ? p->pipeH : int(p->openH);
         Picture out = render(src, PictureSettings::from(settings), w, hh);
@@ -1375,7 +1502,16 @@ int PlayerUpdateVideoFrame(KXCodecPlayerHandle h) {
     return 1;
 }
 
-int PlayerRefreshVideoFrame(KXCodecPlayerHandle h) { return PlayerShowVideoFrame(h); }
+// Pictures behind the settings (a painted watermark track) may have changed: draw the overlays again.
+int PlayerRefreshVideoFrame(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p) return 0;
+    {
+        std::lock_guard<std::mutex> lock(p->settingsMutex);
+        ++p->generation;
+    }
+    return PlayerShowVideoFrame(h);
+}
 
 int PlayerBeginSettings(KXCodecPlayerHandle h) {
     Player* p = player(h);
@@ -1394,6 +1530,7 @@ int PlayerEndSettings(KXCodecPlayerHandle h) {
         if (--p->batch > 0) return 1;
         p->model = p->pending;
         p->pending = EditModel();
+        ++p->generation;
     }
     if (p->worker.joinable() && p->state.load() != Playing) post(p, [](PendingRequest& r) { r.show = true; }, false);
     return 1;
@@ -1552,6 +1689,7 @@ int PlayerSetProgrIndex(KXCodecPlayerHandle h, int32_t programme) {
     {
         std::lock_guard<std::mutex> lock(p->settingsMutex);
         p->model.values["SetProgrIndex"] = Args{int64_t(programme)};
+        ++p->generation;
     }
     if (!p->fmt || p->trackMode || p->fmt->nb_programs == 0) return 1;
     // The programme's first pictures and sound.
@@ -1579,6 +1717,7 @@ int PlayerSetAudioIndex(KXCodecPlayerHandle h, int32_t index) {
     {
         std::lock_guard<std::mutex> lock(p->settingsMutex);
         p->model.values["SetAudioIndex"] = Args{int64_t(index)};
+        ++p->generation;
     }
     // -1 silences the sound; another index switches to that audio stream of the file.
     p->audioOff = index < 0;
@@ -1614,6 +1753,7 @@ int PlayerSelectAudioBackgroundObject(KXCodecPlayerHandle h, void* object) {
     for (size_t i = 0; i < p->model.backgrounds.size(); ++i)
         if (p->model.backgrounds[i].id == uintptr_t(object)) {
             p->model.backgroundIndex = int(i);
+            ++p->generation;
             return 1;
         }
     return 0;
@@ -1629,6 +1769,7 @@ int PlayerRemoveAudioBackgroundObject(KXCodecPlayerHandle h, void* object, int32
             slots.erase(slots.begin() + long(i));
             if (slots.empty()) slots.resize(1);
             p->model.backgroundIndex = std::min(p->model.backgroundIndex, int(slots.size()) - 1);
+            ++p->generation;
             return 1;
         }
     return 0;
@@ -1642,7 +1783,49 @@ uint32_t PlayerSetWatermarkImageNameParam(KXCodecPlayerHandle h, const char* nam
     args.push_back(size ? std::string(static_cast<const char*>(data), size) : std::string());
     args.push_back(int64_t(size));
     std::lock_guard<std::mutex> lock(p->settingsMutex);
+    if (p->batch == 0) ++p->generation;
     return uint32_t(modelStore(p->batch > 0 ? p->pending : p->model, "PlayerSetWatermarkImageNameParam", std::move(args)));
+}
+
+// ---- watermark read-backs: the selected slot's layout on the processed picture ----
+namespace {
+WatermarkReadBack playerReadBack(void* h) {
+    Player* p = player(h);
+    if (!p) return {};
+    const EditModel m = settingsCopy(p);
+    int w = 0, hh = 0;
+    const int outW = p->kind == KX_PLAYER_PIPELINE && p->pipeW > 0 ? p->pipeW : int(p->openW);
+    const int outH = p->kind == KX_PLAYER_PIPELINE && p->pipeH > 0 ? p->pipeH : int(p->openH);
+    if (!renderedSize(p->srcW, p->srcH, PictureSettings::from(m), outW, outH, &w, &hh)) return {};
+    return readBack(m, w, hh);
+}
+}  // namespace
+
+double PlayerGetWatermarkImageWidth(KXCodecPlayerHandle h) { return playerReadBack(h).imageW; }
+double PlayerGetWatermarkImageHeight(KXCodecPlayerHandle h) { return playerReadBack(h).imageH; }
+double PlayerGetWatermarkImagePosX(KXCodecPlayerHandle h) { return playerReadBack(h).imageX; }
+double PlayerGetWatermarkImagePosY(KXCodecPlayerHandle h) { return playerReadBack(h).imageY; }
+double PlayerGetWatermarkTextWidth(KXCodecPlayerHandle h) { return playerReadBack(h).textW; }
+double PlayerGetWatermarkTextHeight(KXCodecPlayerHandle h) { return playerReadBack(h).textH; }
+double PlayerGetWatermarkTextPosX(KXCodecPlayerHandle h) { return playerReadBack(h).textX; }
+double PlayerGetWatermarkTextPosY(KXCodecPlayerHandle h) { return playerReadBack(h).textY; }
+
+int PlayerGetWatermarkImageRect(KXCodecPlayerHandle h, uint32_t, uint32_t, double* width, double* height) {
+    const WatermarkReadBack r = playerReadBack(h);
+    if (!r.hasImage) return 0;
+    if (width) *width = r.imageW;
+    if (height) *height = r.imageH;
+    return 1;
+}
+
+int PlayerGetWatermarkTextRect(KXCodecPlayerHandle h, double* cornersX, double* cornersY) {
+    const WatermarkReadBack r = playerReadBack(h);
+    if (!r.hasText) return 0;
+    for (int i = 0; i < 4; ++i) {
+        if (cornersX) cornersX[i] = r.cornersX[i];
+        if (cornersY) cornersY[i] = r.cornersY[i];
+    }
+    return 1;
 }
 
 }  // namespace impl
@@ -1665,7 +1848,10 @@ void* playerOverride(const char* name) {
         KX_IMPL(FreeAudioWaveData), KX_IMPL(SetAudioOutputFormat), KX_IMPL(GetAudioFrame), KX_IMPL(SetOutputSize),
         KX_IMPL(GetVideoFrame), KX_IMPL(SetProgrIndex), KX_IMPL(SetVideoIndex), KX_IMPL(SetAudioIndex), KX_IMPL(GetWatermarkObject),
         KX_IMPL(GetAudioBackgroundObject), KX_IMPL(SelectAudioBackgroundObject),
-        KX_IMPL(RemoveAudioBackgroundObject), KX_IMPL(SetWatermarkImageNameParam),
+        KX_IMPL(RemoveAudioBackgroundObject), KX_IMPL(SetWatermarkImageNameParam), KX_IMPL(GetWatermarkImageWidth),
+        KX_IMPL(GetWatermarkImageHeight), KX_IMPL(GetWatermarkImagePosX), KX_IMPL(GetWatermarkImagePosY),
+        KX_IMPL(GetWatermarkImageRect), KX_IMPL(GetWatermarkTextWidth), KX_IMPL(GetWatermarkTextHeight),
+        KX_IMPL(GetWatermarkTextPosX), KX_IMPL(GetWatermarkTextPosY), KX_IMPL(GetWatermarkTextRect),
     };
     auto it = table.find(name);
     return it == table.end() ? nullptr : it->second;

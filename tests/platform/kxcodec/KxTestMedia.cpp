@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 namespace kxtest {
 
 QString mediaDir() {
@@ -28,6 +30,14 @@ QString sampleMp4() { return mediaDir() + "/s.mp4"; }
 QJsonObject ffprobe(const QString& path) {
     auto r = zvtest::run("ffprobe", {"-v", "error", "-show_format", "-show_streams", "-show_chapters", "-of", "json", path});
     return QJsonDocument::fromJson(r.out).object();
+}
+
+double peakOf(const QString& path) {
+    const QByteArray err = zvtest::run("ffmpeg", {"-hide_banner", "-i", path, "-af", "volumedetect", "-f", "null", "-"}).err;
+    const int at = err.indexOf("max_volume:");
+    if (at < 0) return -1;
+    const double dB = err.mid(at + 11).trimmed().split(' ').value(0).toDouble();
+    return 32767 * std::pow(10.0, dB / 20);
 }
 
 }  // namespace kxtest

@@ -12,6 +12,8 @@ QString mediaDir();
 QString sampleMp4();
 // ffprobe -show_format -show_streams -show_chapters as JSON.
 QJsonObject ffprobe(const QString& path);
+// The peak of a sound file as ffmpeg's volumedetect measures it, on the level blocks' scale (32767).
+double peakOf(const QString& path);
 
 }  // namespace kxtest
 

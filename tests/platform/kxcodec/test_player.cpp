@@ -606,3 +606,194 @@ TEST_F(PlayerFixture, LoopRestartsInsteadOfCompleting) {
     EXPECT_LT(KXCodec_PlayerGetPlayTime(p), 500000u) << "the clock started over";
     KXCodec_PlayerRelease(p);
 }
+
+namespace {
+
+// A small clip made with ffmpeg once per run.
+QString clip(const QString& name, const QStringList& args) {
+    const QString out = kxtest::mediaDir() + "/" + name;
+    if (!QFileInfo::exists(out)) zvtest::run("ffmpeg", QStringList{"-v", "error", "-y"} + args + QStringList{out});
+    return out;
+}
+
+// 3 s of plain blue pictures, 320x180 at 25 fps.
+QString blueClip() {
+    return clip("blue.mp4", {"-f", "lavfi", "-i", "color=c=0x0000FF:s=320x180:r=25:d=3", "-c:v", "libx264", "-preset",
+                             "veryfast", "-pix_fmt", "yuv420p"});
+}
+
+// The newest processed picture, copied inside the callback.
+struct Grab {
+    std::mutex m;
+    std::vector<uint8_t> bgra;
+    int width = 0, height = 0;
+    int64_t time = -1;
+    std::atomic<int> calls{0};
+    static uint32_t onFrame(void* user, void* frame) {
+        auto* g = static_cast<Grab*>(user);
+        std::lock_guard<std::mutex> lock(g->m);
+        g->width = KXCodec_FrameGetVideoWidth(frame);
+        g->height = KXCodec_FrameGetVideoHeight(frame);
+        g->time = KXCodec_FrameGetTime(frame);
+        const auto* data = static_cast<const uint8_t*>(KXCodec_FrameGetVideoData(frame, 0));
+        const int stride = KXCodec_FrameGetVideoStride(frame, 0);
+        g->bgra.resize(size_t(g->width) * size_t(g->height) * 4);
+        for (int y = 0; y < g->height && data; ++y)
+            std::memcpy(g->bgra.data() + size_t(y) * size_t(g->width) * 4, data + int64_t(y) * stride, size_t(g->width) * 4);
+        ++g->calls;
+        return 1;
+    }
+    // Asks for the current picture again and waits for it.
+    bool refresh(KXCodecPlayerHandle p) {
+        const int before = calls.load();
+        KXCodec_PlayerShowVideoFrame(p);
+        return waitFor([&] { return calls.load() > before; }, 3000);
+    }
+    QRgb at(int x, int y) {
+        const uint8_t* px = bgra.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+        return qRgb(px[2], px[1], px[0]);
+    }
+    // Pixels further than `tolerance` from the colour in any channel.
+    int differing(QRgb colour, int tolerance) {
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const QRgb c = at(x, y);
+                n += std::abs(qRed(c) - qRed(colour)) > tolerance || std::abs(qGreen(c) - qGreen(colour)) > tolerance ||
+                     std::abs(qBlue(c) - qBlue(colour)) > tolerance;
+            }
+        return n;
+    }
+};
+
+bool near(QRgb c, QRgb want, int tolerance) {
+    return std::abs(qRed(c) - qRed(want)) <= tolerance && std::abs(qGreen(c) - qGreen(want)) <= tolerance &&
+           std::abs(qBlue(c) - qBlue(want)) <= tolerance;
+}
+
+}  // namespace
+
+TEST_F(PlayerFixture, ImageWatermarkIsDrawnWhereTheReadBacksPlaceIt) {
+    KX_REQUIRE_FFMPEG();
+    const QString png = clip("red40x20.png", {"-f", "lavfi", "-i", "color=c=0xFF0000:s=40x20", "-frames:v", "1"});
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    Grab grab;
+    KXCodec_PlayerSetVideoFrameHandle(p, Grab::onFrame, &grab);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, blueClip().toUtf8().constData(), 0, 0, 0, 0), 1);
+    EXPECT_EQ(KXCodec_PlayerGetWatermarkImageWidth(p), 0.0) << "no picture yet";
+    KXCodec_PlayerSetVideoWatermarkMaxCount(p, 2);
+    KXCodec_PlayerSetWatermarkIndex(p, 0);
+    KXCodec_PlayerSetWatermarkImageFile(p, png.toUtf8().constData());
+    KXCodec_PlayerSetWatermarkImagePosition(p, 0.5, 0.25);
+    KXCodec_PlayerSetWatermarkImageScale(p, 200, 100);
+
+    // The read-backs: 80 x 20 pixels at (160, 45) of the 320 x 180 picture.
+    EXPECT_DOUBLE_EQ(KXCodec_PlayerGetWatermarkImageWidth(p), 0.25);
+    EXPECT_DOUBLE_EQ(KXCodec_PlayerGetWatermarkImageHeight(p), 20.0 / 180);
+    EXPECT_DOUBLE_EQ(KXCodec_PlayerGetWatermarkImagePosX(p), 0.5);
+    EXPECT_DOUBLE_EQ(KXCodec_PlayerGetWatermarkImagePosY(p), 0.25);
+    double w = 0, h = 0;
+    EXPECT_EQ(KXCodec_PlayerGetWatermarkImageRect(p, 0, 0, &w, &h), 1);
+    EXPECT_DOUBLE_EQ(w, 0.25);
+    EXPECT_DOUBLE_EQ(h, 20.0 / 180);
+    double cx[4], cy[4];
+    EXPECT_EQ(KXCodec_PlayerGetWatermarkTextRect(p, cx, cy), 0) << "no text in the slot";
+    EXPECT_EQ(KXCodec_PlayerGetWatermarkTextWidth(p), 0.0);
+
+    ASSERT_TRUE(grab.refresh(p));
+    {
+        std::lock_guard<std::mutex> lock(grab.m);
+        ASSERT_EQ(grab.width, 320);
+        const int x0 = int(0.5 * 320), y0 = int(0.25 * 180), x1 = x0 + int(w * 320), y1 = y0 + int(std::lround(h * 180));
+        const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+        for (int y = y0 + 2; y < y1 - 2; y += 3)
+            for (int x = x0 + 2; x < x1 - 2; x += 3) ASSERT_TRUE(near(grab.at(x, y), red, 40)) << x << "," << y;
+        for (int x : {x0 - 3, x1 + 2}) EXPECT_TRUE(near(grab.at(x, (y0 + y1) / 2), blue, 40)) << x;
+        for (int y : {y0 - 3, y1 + 2}) EXPECT_TRUE(near(grab.at((x0 + x1) / 2, y), blue, 40)) << y;
+        EXPECT_TRUE(near(grab.at(10, 170), blue, 40));
+    }
+
+    // A text on the second slot: its corners frame the box that the read-backs give.
+    KXCodec_PlayerSetWatermarkIndex(p, 1);
+    KXCodec_PlayerSetWatermarkText(p, "Preview");
+    KXCodec_PlayerSetWatermarkTextPosition(p, 0.1, 0.6);
+    EXPECT_EQ(KXCodec_PlayerGetWatermarkImageRect(p, 0, 0, &w, &h), 0) << "the second slot has no picture";
+    ASSERT_EQ(KXCodec_PlayerGetWatermarkTextRect(p, cx, cy), 1);
+    EXPECT_GT(KXCodec_PlayerGetWatermarkTextWidth(p), 0.05);
+    EXPECT_DOUBLE_EQ(cx[0], KXCodec_PlayerGetWatermarkTextPosX(p));
+    EXPECT_DOUBLE_EQ(cy[0], KXCodec_PlayerGetWatermarkTextPosY(p));
+    EXPECT_NEAR(cx[1] - cx[0], KXCodec_PlayerGetWatermarkTextWidth(p), 1e-9);
+    EXPECT_NEAR(cy[2] - cy[0], KXCodec_PlayerGetWatermarkTextHeight(p), 1e-9);
+    ASSERT_TRUE(grab.refresh(p));
+    {
+        std::lock_guard<std::mutex> lock(grab.m);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 320; ++x) {
+                if (qGreen(grab.at(x, y)) < 128) continue;  // the text is white; nothing else is green
+                const bool in = x >= cx[0] * 320 - 1 && x <= cx[1] * 320 + 1 && y >= cy[0] * 180 - 1 && y <= cy[2] * 180 + 1;
+                (in ? inside : outside)++;
+            }
+        EXPECT_GT(inside, 20);
+        EXPECT_EQ(outside, 0);
+    }
+    KXCodec_PlayerRelease(p);
+}
+
+TEST_F(PlayerFixture, TextSubtitlesShowOnlyWhileTheirCueIs) {
+    KX_REQUIRE_FFMPEG();
+    const QString srt = kxtest::mediaDir() + "/cue.srt";
+    zvtest::writeFile(srt, "1\n00:00:01,000 --> 00:00:02,000\nSUBTITLE LINE\n\n");
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    Grab grab;
+    KXCodec_PlayerSetVideoFrameHandle(p, Grab::onFrame, &grab);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, blueClip().toUtf8().constData(), 0, 0, 0, 0), 1);
+    KXCodec_PlayerSetSubtlFile(p, srt.toUtf8().constData());
+    // Forward through the cue, then back into it and before it.
+    for (const auto& [at, shown] : {std::pair{500000, false}, {1500000, true}, {2500000, false}, {1200000, true}, {300000, false}}) {
+        SCOPED_TRACE(at);
+        ASSERT_EQ(KXCodec_PlayerSeek(p, uint64_t(at)), 1);
+        ASSERT_TRUE(grab.refresh(p));
+        std::lock_guard<std::mutex> lock(grab.m);
+        EXPECT_NEAR(double(grab.time), at, 40000);
+        const int changed = grab.differing(qRgb(0, 0, 255), 40);
+        if (shown) EXPECT_GT(changed, 200);
+        else EXPECT_EQ(changed, 0);
+    }
+    KXCodec_PlayerRelease(p);
+}
+
+TEST_F(PlayerFixture, BackgroundSoundIsHeardInTheLevels) {
+    KX_REQUIRE_FFMPEG();
+    const QString silence = clip("silence2.wav", {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "2"});
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, silence.toUtf8().constData(), 0, 0, 0, 0), 1);
+    KXCodec_PlayerEnableAudioWaveData(p, 1);
+    auto peakWhilePlaying = [&]() {
+        KXCodec_PlayerFreeAudioWaveData(p, KXCodec_PlayerGetAudioWaveData(p, 1));
+        KXCodec_PlayerPlay(p);
+        sleepMs(250);
+        KXCodec_PlayerPause(p);
+        KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
+        int peak = -1;
+        if (block) {
+            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
+            const uint32_t n = KXCodec_WaveDataGetCount(block) * KXCodec_WaveDataGetChannels(block);
+            peak = n ? int(*std::max_element(v, v + n)) : -1;
+        }
+        KXCodec_PlayerFreeAudioWaveData(p, block);
+        return peak;
+    };
+    EXPECT_EQ(peakWhilePlaying(), 0) << "the source is silent";
+    const double peak = kxtest::peakOf(tone(1));
+    ASSERT_GT(peak, 1000);
+    KXCodec_PlayerSetAudioBackgroundIndex(p, 0);
+    KXCodec_PlayerSetAudioBackgroundFile(p, tone(1).toUtf8().constData());
+    KXCodec_PlayerSetAudioBackgroundLoop(p, 1);
+    EXPECT_NEAR(peakWhilePlaying(), peak, peak * 0.05) << "the background file's own peak";
+    KXCodec_PlayerSetAudioBackgroundVolume(p, 50);
+    EXPECT_NEAR(peakWhilePlaying(), peak / 2, peak * 0.05);
+    KXCodec_PlayerSetAudioBackgroundFile(p, nullptr);
+    EXPECT_EQ(peakWhilePlaying(), 0) << "a cleared slot is silent again";
+    KXCodec_PlayerRelease(p);
+}
