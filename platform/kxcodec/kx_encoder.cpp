@@ -125,6 +125,115 @@ void applyQuality(AVCodecContext* ctx, const EditModel& m) {
     }
 }
 
+AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
+                                 AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey) {
+    w &= ~1;
+    h &= ~1;
+    if (w <= 0 || h <= 0) return nullptr;
+    AVCodecContext* ctx = avcodec_alloc_context3(c);
+    if (!ctx) return nullptr;
+    const char* muxer = fmt->oformat->name;
+    ctx->width = w;
+    ctx->height = h;
+    if (c->supported_framerates) rate = c->supported_framerates[av_find_nearest_q_idx(rate, c->supported_framerates)];
+    ctx->time_base = av_inv_q(rate);
+    ctx->framerate = rate;
+    ctx->pix_fmt = encoderPixFmt(c);
+    ctx->gop_size = everyPictureKey ? 1 : std::max(1, int(2 * av_q2d(rate) + 0.5));
+    ctx->sample_aspect_ratio = {1, 1};
+    const int64_t ax = m.getInt("SetVideoAspectRatio", 0, 0), ay = m.getInt("SetVideoAspectRatio", 1, 0);
+    if (ax > 0 && ay > 0) ctx->sample_aspect_ratio = av_d2q((double(ax) / double(ay)) / (double(w) / h), 1000);
+    ctx->thread_count = onePicture ? 1 : threadCount();  // one picture gains nothing from frame threads
+    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const std::string enc = c->name;
+    const int64_t option = m.getInt("SetVideoEncodeOption", 0, 0);
+    const int64_t profile = m.getInt("SetVideoProfile", 0, -1);
+    if (enc == "libx264" || enc == "libx265") {
+        av_opt_set(ctx->priv_data, "preset", option == 2 ? "veryfast" : option == 1 ? "faster" : "medium", 0);
+        if (option == 2) ctx->max_b_frames = 0;
+        if (enc == "libx264" && (profile == 66 || profile == 77 || profile == 100))
+            av_opt_set(ctx->priv_data, "profile", profile == 66 ? "baseline" : profile == 77 ? "main" : "high", 0);
+        if (enc == "libx265") {
+            if (profile == 1) av_opt_set(ctx->priv_data, "profile", "main", 0);
+            av_opt_set(ctx->priv_data, "x265-params", "log-level=error", 0);
+        }
+    } else if (enc == "prores_ks") {
+        av_opt_set_int(ctx->priv_data, "profile", profile >= 0 && profile <= 4 ? profile : 2, 0);
+    } else if (enc == "libvpx" || enc == "libvpx-vp9") {
+        av_opt_set(ctx->priv_data, "deadline", "realtime", 0);
+        av_opt_set_int(ctx->priv_data, "cpu-used", 8, 0);
+        if (!m.find("SetVideoBitrate") && !m.find("SetVideoQuality")) ctx->bit_rate = 2000000;
+    } else if (c->id == AV_CODEC_ID_MPEG1VIDEO || c->id == AV_CODEC_ID_MPEG2VIDEO) {
+        ctx->max_b_frames = 0;
+    }
+    applyQuality(ctx, m);
+    if (std::strcmp(muxer, "vcd") == 0) {
+        // The constant rate a Video CD player expects.
+        ctx->flags &= ~AV_CODEC_FLAG_QSCALE;
+        ctx->bit_rate = ctx->rc_min_rate = ctx->rc_max_rate = 1150000;
+        ctx->rc_buffer_size = 40 * 1024 * 8;
+        ctx->gop_size = h == 240 ? 18 : 15;
+    }
+    if (avcodec_open2(ctx, c, nullptr) < 0) {
+        logError("cannot open the video encoder %s", c->name);
+        avcodec_free_context(&ctx);
+        return nullptr;
+    }
+    AVStream* vs = *st ? *st : avformat_new_stream(fmt, nullptr);
+    if (!vs || avcodec_parameters_from_context(vs->codecpar, ctx) < 0) {
+        avcodec_free_context(&ctx);
+        return nullptr;
+    }
+    *st = vs;
+    vs->time_base = ctx->time_base;
+    vs->avg_frame_rate = rate;
+    vs->sample_aspect_ratio = ctx->sample_aspect_ratio;
+    if (tag) vs->codecpar->codec_tag = tag;
+    else if (c->id == AV_CODEC_ID_HEVC && isOneOf(muxer, {"mp4", "mov"}))
+        vs->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    return ctx;
+}
+
+AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, const EditModel& m,
+                                 int channelsDefault, int rateDefault) {
+    AVCodecContext* ctx = avcodec_alloc_context3(c);
+    if (!ctx) return nullptr;
+    const char* muxer = fmt->oformat->name;
+    // 0 (or nothing set) keeps the default.
+    int64_t ch = m.getInt("SetAudioChannels", 0, 0), sr = m.getInt("SetAudioSampleRate", 0, 0);
+    if (ch <= 0) ch = channelsDefault;
+    if (sr <= 0) sr = rateDefault;
+    const int channels = int(std::clamp<int64_t>(ch, 1, 8));
+    int rate = int(std::clamp<int64_t>(sr, 8000, 192000));
+    if (std::strcmp(muxer, "dv") == 0) rate = 48000;
+    const bool vcd = std::strcmp(muxer, "vcd") == 0;
+    if (vcd) rate = 44100;
+    ctx->sample_rate = encoderRate(c, rate);
+    av_channel_layout_default(&ctx->ch_layout, channels);
+    ctx->sample_fmt = encoderSampleFmt(c, int(m.getInt("SetAudioSampleFormat", 0, 0)));
+    ctx->time_base = {1, ctx->sample_rate};
+    ctx->thread_count = 1;
+    const int64_t bitrate = m.getInt("SetAudioBitrate", 0, 0);
+    if (vcd) ctx->bit_rate = 224000;
+    else if (bitrate > 0) ctx->bit_rate = bitrate;
+    else if (c->id == AV_CODEC_ID_MP2 || c->id == AV_CODEC_ID_AAC || c->id == AV_CODEC_ID_AC3) ctx->bit_rate = 192000;
+    if (c->capabilities & AV_CODEC_CAP_EXPERIMENTAL) ctx->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(ctx, c, nullptr) < 0) {
+        logError("cannot open the audio encoder %s", c->name);
+        avcodec_free_context(&ctx);
+        return nullptr;
+    }
+    AVStream* as = *st ? *st : avformat_new_stream(fmt, nullptr);
+    if (!as || avcodec_parameters_from_context(as->codecpar, ctx) < 0) {
+        avcodec_free_context(&ctx);
+        return nullptr;
+    }
+    *st = as;
+    as->time_base = ctx->time_base;
+    return ctx;
+}
+
 // ---- Output ----
 
 Output::~Output() {
@@ -148,90 +257,14 @@ bool Output::create(const std::string& name) {
 
 bool Output::addVideoEncoder(const AVCodec* c, uint32_t tag, int w, int h, AVRational rate, const EditModel& m) {
     if (avformat_query_codec(fmt->oformat, c->id, FF_COMPLIANCE_NORMAL) == 0) return false;
-    w &= ~1;
-    h &= ~1;
-    if (w <= 0 || h <= 0) return false;
-    venc = avcodec_alloc_context3(c);
-    if (!venc) return false;
-    venc->width = w;
-    venc->height = h;
-    if (c->supported_framerates) rate = c->supported_framerates[av_find_nearest_q_idx(rate, c->supported_framerates)];
-    venc->time_base = av_inv_q(rate);
-    venc->framerate = rate;
-    venc->pix_fmt = encoderPixFmt(c);
-    venc->gop_size = std::max(1, int(2 * av_q2d(rate) + 0.5));
-    if (container == "framedump") venc->gop_size = 1;
-    venc->sample_aspect_ratio = {1, 1};
-    const int64_t ax = m.getInt("SetVideoAspectRatio", 0, 0), ay = m.getInt("SetVideoAspectRatio", 1, 0);
-    if (ax > 0 && ay > 0) venc->sample_aspect_ratio = av_d2q((double(ax) / double(ay)) / (double(w) / h), 1000);
-    venc->thread_count = threadCount();
-    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const std::string enc = c->name;
-    const int64_t option = m.getInt("SetVideoEncodeOption", 0, 0);
-    const int64_t profile = m.getInt("SetVideoProfile", 0, -1);
-    if (enc == "libx264" || enc == "libx265") {
-        av_opt_set(venc->priv_data, "preset", option == 2 ? "veryfast" : option == 1 ? "faster" : "medium", 0);
-        if (option == 2) venc->max_b_frames = 0;
-        if (enc == "libx264" && (profile == 66 || profile == 77 || profile == 100))
-            av_opt_set(venc->priv_data, "profile", profile == 66 ? "baseline" : profile == 77 ? "main" : "high", 0);
-        if (enc == "libx265") {
-            if (profile == 1) av_opt_set(venc->priv_data, "profile", "main", 0);
-            av_opt_set(venc->priv_data, "x265-params", "log-level=error", 0);
-        }
-    } else if (enc == "prores_ks") {
-        av_opt_set_int(venc->priv_data, "profile", profile >= 0 && profile <= 4 ? profile : 2, 0);
-    } else if (enc == "libvpx" || enc == "libvpx-vp9") {
-        av_opt_set(venc->priv_data, "deadline", "realtime", 0);
-        av_opt_set_int(venc->priv_data, "cpu-used", 8, 0);
-        if (!m.find("SetVideoBitrate") && !m.find("SetVideoQuality")) venc->bit_rate = 2000000;
-    } else if (c->id == AV_CODEC_ID_MPEG1VIDEO || c->id == AV_CODEC_ID_MPEG2VIDEO) {
-        venc->max_b_frames = 0;
-    }
-    applyQuality(venc, m);
-    if (avcodec_open2(venc, c, nullptr) < 0) {
-        logError("cannot open the video encoder %s", c->name);
-        return false;
-    }
-    vst = avformat_new_stream(fmt, nullptr);
-    if (!vst || avcodec_parameters_from_context(vst->codecpar, venc) < 0) return false;
-    vst->time_base = venc->time_base;
-    vst->avg_frame_rate = rate;
-    vst->sample_aspect_ratio = venc->sample_aspect_ratio;
-    if (tag) vst->codecpar->codec_tag = tag;
-    else if (c->id == AV_CODEC_ID_HEVC && isOneOf(fmt->oformat->name, {"mp4", "mov"}))
-        vst->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
-    return true;
+    venc = openVideoEncoder(fmt, &vst, c, tag, w, h, rate, m, image, container == "framedump");
+    return venc != nullptr;
 }
 
 bool Output::addAudioEncoder(const AVCodec* c, const EditModel& m, int channelsDefault, int rateDefault) {
     if (avformat_query_codec(fmt->oformat, c->id, FF_COMPLIANCE_NORMAL) == 0) return false;
-    aenc = avcodec_alloc_context3(c);
-    if (!aenc) return false;
-    // 0 (or nothing set) keeps the source's.
-    int64_t ch = m.getInt("SetAudioChannels", 0, 0), sr = m.getInt("SetAudioSampleRate", 0, 0);
-    if (ch <= 0) ch = channelsDefault;
-    if (sr <= 0) sr = rateDefault;
-    const int channels = int(std::clamp<int64_t>(ch, 1, 8));
-    int rate = int(std::clamp<int64_t>(sr, 8000, 192000));
-    if (container == "dv") rate = 48000;
-    aenc->sample_rate = encoderRate(c, rate);
-    av_channel_layout_default(&aenc->ch_layout, channels);
-    aenc->sample_fmt = encoderSampleFmt(c, int(m.getInt("SetAudioSampleFormat", 0, 0)));
-    aenc->time_base = {1, aenc->sample_rate};
-    aenc->thread_count = 1;
-    const int64_t bitrate = m.getInt("SetAudioBitrate", 0, 0);
-    if (bitrate > 0) aenc->bit_rate = bitrate;
-    else if (c->id == AV_CODEC_ID_MP2 || c->id == AV_CODEC_ID_AAC || c->id == AV_CODEC_ID_AC3) aenc->bit_rate = 192000;
-    if (c->capabilities & AV_CODEC_CAP_EXPERIMENTAL) aenc->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
-    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(aenc, c, nullptr) < 0) {
-        logError("cannot open the audio encoder %s", c->name);
-        return false;
-    }
-    ast = avformat_new_stream(fmt, nullptr);
-    if (!ast || avcodec_parameters_from_context(ast->codecpar, aenc) < 0) return false;
-    ast->time_base = aenc->time_base;
-    return true;
+    aenc = openAudioEncoder(fmt, &ast, c, m, channelsDefault, rateDefault);
+    return aenc != nullptr;
 }
 
 AVStream* Output::addCopy(const AVCodecParameters* par, AVRational timeBase, AVRational frameRate, AVRational sar) {

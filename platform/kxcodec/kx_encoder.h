@@ -1,6 +1,6 @@
 // The output side of an encoding job: the container, its encoders or copied streams,
 // tags, cover and chapters, and the packet writer. Shared by the converter and the
-// merger (the recorder keeps an older copy of the encoder choices).
+// merger; the recorder shares the container and encoder choices and set-up.
 #pragma once
 
 #include "kx_model.h"
@@ -23,6 +23,15 @@ AVPixelFormat encoderPixFmt(const AVCodec* c);
 AVSampleFormat encoderSampleFmt(const AVCodec* c, int wantedEngineFormat);
 int encoderRate(const AVCodec* c, int wanted);
 void applyQuality(AVCodecContext* ctx, const EditModel& m);
+
+// Opens a video encoder for pictures of w x h into `fmt` and describes it on *st (a new
+// stream when null). `onePicture`: an image container; `everyPictureKey`: no inter pictures.
+// Null on failure (nothing is added then).
+AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
+                                 AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey);
+// As above for sound; channels and rate not set in the model take the defaults given.
+AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, const EditModel& m,
+                                 int channelsDefault, int rateDefault);
 
 struct Output {
     std::string container;       // engine name, lower case

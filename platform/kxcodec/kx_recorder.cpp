@@ -1,5 +1,6 @@
 // The recorder family: pushed pictures and sound, and live sound tracks, encoded into one
 // output stream on the recording's own encoder thread.
+#include "kx_encoder.h"
 #include "kx_recorder.h"
 #include "kx_recorder_testing.h"
 #include "kx_tables.h"
@@ -201,111 +202,6 @@ Recorder* rec(void* h) { return as<Recorder>(h, FamRecorder); }
 
 // ---- encoder set-up ----
 
-bool isOneOf(const char* name, std::initializer_list<const char*> names) {
-    for (const char* n : names)
-        if (!std::strcmp(name, n)) return true;
-    return false;
-}
-
-// Engine container name -> muxer name; null when nothing can write it.
-const char* muxerName(const std::string& name, bool* image) {
-    *image = false;
-    if (name.empty() || name == "ape") return nullptr;
-    if (name == "bmp" || name == "png" || name == "tiff" || name == "jpeg") {
-        *image = true;
-        return "image2pipe";
-    }
-    if (name == "framedump") return "nut";
-    return name.c_str();
-}
-
-const AVCodec* findEncoder(int32_t id, const AVOutputFormat* of, bool video, uint32_t* tag, const std::string& byName) {
-    *tag = 0;
-    if (id == 0) {
-        // The container's default; the common containers record H.264 and AAC.
-        const bool common = isOneOf(of->name, {"mp4", "mov", "matroska", "webm", "ipod", "f4v"});
-        AVCodecID cid = video ? of->video_codec : of->audio_codec;
-        if (common && std::strcmp(of->name, "webm") != 0) cid = video ? AV_CODEC_ID_H264 : AV_CODEC_ID_AAC;
-        if (cid == AV_CODEC_ID_NONE) return nullptr;
-        if (cid == AV_CODEC_ID_H264) return avcodec_find_encoder_by_name("libx264");
-        return avcodec_find_encoder(cid);
-    }
-    const CodecRow* row = codecByEngineId(id);
-    if (!row || !row->encoder) return nullptr;
-    if (!video && !byName.empty()) {
-        const AVCodec* named = avcodec_find_encoder_by_name(byName.c_str());
-        if (named && named->id == row->avId) return named;
-    }
-    *tag = row->codecTag;
-    const AVCodec* c = avcodec_find_encoder_by_name(row->encoder);
-    if (!c && row->avId == AV_CODEC_ID_MPEG4) c = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    return c;
-}
-
-AVPixelFormat pickPixFmt(const AVCodec* c) {
-    if (c->id == AV_CODEC_ID_GIF) return AV_PIX_FMT_RGB8;
-    if (c->id == AV_CODEC_ID_PRORES) return AV_PIX_FMT_YUV422P10LE;
-    if (c->id == AV_CODEC_ID_MJPEG) return AV_PIX_FMT_YUVJ420P;
-    const AVPixelFormat* list = c->pix_fmts;
-    if (!list) return AV_PIX_FMT_YUV420P;
-    for (AVPixelFormat want : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P})
-        for (const AVPixelFormat* p = list; *p != AV_PIX_FMT_NONE; ++p)
-            if (*p == want) return want;
-    return avcodec_find_best_pix_fmt_of_list(list, AV_PIX_FMT_BGRA, 1, nullptr);
-}
-
-AVSampleFormat pickSampleFmt(const AVCodec* c, int wanted) {
-    const AVSampleFormat* list = c->sample_fmts;
-    if (!list) return AV_SAMPLE_FMT_S16;
-    if (wanted > 0) {
-        const AVSampleFormat w = avSampleFormat(wanted);
-        for (const AVSampleFormat* p = list; *p != AV_SAMPLE_FMT_NONE; ++p)
-            if (*p == w || av_get_packed_sample_fmt(*p) == w) return *p;
-    }
-    for (AVSampleFormat want : {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16P})
-        for (const AVSampleFormat* p = list; *p != AV_SAMPLE_FMT_NONE; ++p)
-            if (*p == want) return want;
-    return list[0];
-}
-
-int pickRate(const AVCodec* c, int wanted) {
-    if (!c->supported_samplerates) return wanted;
-    int best = c->supported_samplerates[0];
-    for (const int* r = c->supported_samplerates; *r; ++r)
-        if (std::abs(*r - wanted) < std::abs(best - wanted)) best = *r;
-    return best;
-}
-
-void applyVideoQuality(AVCodecContext* ctx, const EditModel& m) {
-    const int64_t q = m.getInt("SetVideoQuality", 0, 0);
-    const int64_t bitrate = m.getInt("SetVideoBitrate", 0, 0);
-    const std::string enc = ctx->codec->name;
-    if (q >= 1) {
-        const double k = double(100 - std::min<int64_t>(q, 100));
-        if (enc == "libx264" || enc == "libx265") {
-            av_opt_set_double(ctx->priv_data, "crf", std::clamp(std::round(18 + k * 0.3), 0.0, 51.0), 0);
-        } else if (enc == "libvpx" || enc == "libvpx-vp9") {
-            av_opt_set_int(ctx->priv_data, "crf", int64_t(std::clamp(std::round(10 + k * 0.4), 4.0, 63.0)), 0);
-            ctx->bit_rate = 0;
-        } else if (enc == "libtheora") {
-            ctx->flags |= AV_CODEC_FLAG_QSCALE;
-            ctx->global_quality = int(std::lround(q / 10.0)) * FF_QP2LAMBDA;
-        } else if (enc == "libwebp_anim" || enc == "libwebp") {
-            av_opt_set_double(ctx->priv_data, "quality", double(q), 0);
-        } else if (isOneOf(enc.c_str(), {"mpeg1video", "mpeg2video", "mpeg4", "msmpeg4", "wmv1", "wmv2", "flv", "h263",
-                                         "mjpeg", "libxvid"})) {
-            ctx->flags |= AV_CODEC_FLAG_QSCALE;
-            ctx->global_quality = int(std::clamp(std::round(2 + k * 0.29), 2.0, 31.0)) * FF_QP2LAMBDA;
-        }
-    } else if (bitrate > 0) {
-        ctx->bit_rate = bitrate;
-        if (enc == "libx264") {
-            ctx->rc_max_rate = bitrate * 3 / 2;
-            ctx->rc_buffer_size = int(std::min<int64_t>(bitrate * 2, INT32_MAX));
-        }
-    }
-}
-
 bool openVideoEncoder(Session& s, int srcW, int srcH) {
     VideoPlan& v = s.vplan;
     if (!v.forcedSize && (v.width <= 0 || v.height <= 0)) {
@@ -314,100 +210,24 @@ bool openVideoEncoder(Session& s, int srcW, int srcH) {
     }
     v.width &= ~1;
     v.height &= ~1;
-    if (v.width <= 0 || v.height <= 0) return false;
-    AVCodecContext* ctx = avcodec_alloc_context3(v.codec);
-    if (!ctx) return false;
-    s.venc = ctx;
-    ctx->width = v.width;
-    ctx->height = v.height;
-    ctx->time_base = av_inv_q(v.rate);
-    ctx->framerate = v.rate;
-    ctx->pix_fmt = pickPixFmt(v.codec);
-    ctx->gop_size = std::max(1, int(2 * av_q2d(v.rate) + 0.5));
-    if (std::strcmp(s.fmt->oformat->name, "nut") == 0) ctx->gop_size = 1;  // frame dump: every picture a key frame
-    ctx->sample_aspect_ratio = {1, 1};
-    const int64_t ax = s.model.getInt("SetVideoAspectRatio", 0, 0), ay = s.model.getInt("SetVideoAspectRatio", 1, 0);
-    if (ax > 0 && ay > 0)
-        ctx->sample_aspect_ratio = av_d2q((double(ax) / double(ay)) / (double(v.width) / v.height), 1000);
-    ctx->thread_count = s.imageMuxer ? 1 : threadCount();
-    if (s.fmt->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const std::string enc = v.codec->name;
-    const int64_t option = s.model.getInt("SetVideoEncodeOption", 0, 0);
-    const int64_t profile = s.model.getInt("SetVideoProfile", 0, -1);
-    if (enc == "libx264" || enc == "libx265") {
-        av_opt_set(ctx->priv_data, "preset", option == 2 ? "veryfast" : option == 1 ? "faster" : "medium", 0);
-        if (option == 2) ctx->max_b_frames = 0;
-        if (enc == "libx264" && (profile == 66 || profile == 77 || profile == 100))
-            av_opt_set(ctx->priv_data, "profile", profile == 66 ? "baseline" : profile == 77 ? "main" : "high", 0);
-        if (enc == "libx265") {
-            if (profile == 1) av_opt_set(ctx->priv_data, "profile", "main", 0);
-            av_opt_set(ctx->priv_data, "x265-params", "log-level=error", 0);
-        }
-    } else if (enc == "prores_ks") {
-        av_opt_set_int(ctx->priv_data, "profile", profile >= 0 && profile <= 4 ? profile : 2, 0);
-    } else if (enc == "libvpx" || enc == "libvpx-vp9") {
-        av_opt_set(ctx->priv_data, "deadline", "realtime", 0);
-        av_opt_set_int(ctx->priv_data, "cpu-used", 8, 0);
-        if (!s.model.find("SetVideoBitrate") && !s.model.find("SetVideoQuality")) ctx->bit_rate = 2000000;
-    } else if (v.codec->id == AV_CODEC_ID_MPEG1VIDEO || v.codec->id == AV_CODEC_ID_MPEG2VIDEO) {
-        ctx->max_b_frames = 0;
-    }
-    applyVideoQuality(ctx, s.model);
-    if (std::strcmp(s.fmt->oformat->name, "vcd") == 0) {
-        // The constant rate a Video CD player expects.
-        ctx->flags &= ~AV_CODEC_FLAG_QSCALE;
-        ctx->bit_rate = ctx->rc_min_rate = ctx->rc_max_rate = 1150000;
-        ctx->rc_buffer_size = 40 * 1024 * 8;
-        ctx->gop_size = v.height == 240 ? 18 : 15;
-    }
-    if (avcodec_open2(ctx, v.codec, nullptr) < 0) {
-        logError("cannot open the video encoder %s", v.codec->name);
-        return false;
-    }
-    if (avcodec_parameters_from_context(s.vst->codecpar, ctx) < 0) return false;
-    s.vst->time_base = ctx->time_base;
-    s.vst->avg_frame_rate = v.rate;
-    s.vst->sample_aspect_ratio = ctx->sample_aspect_ratio;
-    if (v.tag) s.vst->codecpar->codec_tag = v.tag;
-    else if (v.codec->id == AV_CODEC_ID_HEVC && isOneOf(s.fmt->oformat->name, {"mp4", "mov"}))
-        s.vst->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    // Frame dumps (the nut muxer) make every picture a key frame.
+    s.venc = kx::openVideoEncoder(s.fmt, &s.vst, v.codec, v.tag, v.width, v.height, v.rate, s.model, s.imageMuxer,
+                                  std::strcmp(s.fmt->oformat->name, "nut") == 0);
+    if (!s.venc) return false;
     s.overlay = buildOverlay(s.model, v.width, v.height);
     return true;
 }
 
 bool openAudioEncoder(Session& s, const AVCodec* c) {
-    AVCodecContext* ctx = avcodec_alloc_context3(c);
-    if (!ctx) return false;
-    s.aenc = ctx;
-    const int channels = int(std::clamp<int64_t>(s.model.getInt("SetAudioChannels", 0, 2), 1, 8));
-    int rate = int(std::clamp<int64_t>(s.model.getInt("SetAudioSampleRate", 0, 44100), 8000, 192000));
-    if (std::strcmp(s.fmt->oformat->name, "dv") == 0) rate = 48000;
-    const bool vcd = std::strcmp(s.fmt->oformat->name, "vcd") == 0;
-    if (vcd) rate = 44100;
-    ctx->sample_rate = pickRate(c, rate);
-    av_channel_layout_default(&ctx->ch_layout, channels);
-    ctx->sample_fmt = pickSampleFmt(c, int(s.model.getInt("SetAudioSampleFormat", 0, 0)));
-    ctx->time_base = {1, ctx->sample_rate};
-    ctx->thread_count = 1;
-    const int64_t bitrate = s.model.getInt("SetAudioBitrate", 0, 0);
-    if (vcd) ctx->bit_rate = 224000;
-    else if (bitrate > 0) ctx->bit_rate = bitrate;
-    else if (c->id == AV_CODEC_ID_MP2 || c->id == AV_CODEC_ID_AAC || c->id == AV_CODEC_ID_AC3) ctx->bit_rate = 192000;
-    if (c->capabilities & AV_CODEC_CAP_EXPERIMENTAL) ctx->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
-    if (s.fmt->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(ctx, c, nullptr) < 0) {
-        logError("cannot open the audio encoder %s", c->name);
-        return false;
-    }
-    s.ast = avformat_new_stream(s.fmt, nullptr);
-    if (!s.ast || avcodec_parameters_from_context(s.ast->codecpar, ctx) < 0) return false;
-    s.ast->time_base = ctx->time_base;
+    s.aenc = kx::openAudioEncoder(s.fmt, &s.ast, c, s.model, 2, 44100);
+    if (!s.aenc) return false;
+    AVCodecContext* ctx = s.aenc;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     if (swr_alloc_set_opts2(&s.outSwr, &ctx->ch_layout, ctx->sample_fmt, ctx->sample_rate, &stereo, AV_SAMPLE_FMT_FLT,
                             kMixRate, 0, nullptr) < 0 ||
         swr_init(s.outSwr) < 0)
         return false;
-    s.fifo = av_audio_fifo_alloc(ctx->sample_fmt, channels, 4096);
+    s.fifo = av_audio_fifo_alloc(ctx->sample_fmt, ctx->ch_layout.nb_channels, 4096);
     return s.fifo != nullptr;
 }
 
@@ -819,7 +639,7 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     std::string name(format);
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     bool image = false;
-    const char* muxer = muxerName(name, &image);
+    const char* muxer = muxerFor(name, &image);
     const auto fail = [&](const char* why) {
         logError("recording into %s: %s", name.c_str(), why);
         s.reset();
@@ -838,7 +658,7 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     const bool containerHasVideo = of->video_codec != AV_CODEC_ID_NONE;
     if (vid != -1 && (vid != 0 || containerHasVideo)) {
         uint32_t tag = 0;
-        const AVCodec* vc = findEncoder(vid, of, true, &tag, {});
+        const AVCodec* vc = encoderFor(vid, of, true, &tag, {});
         if (!vc) return fail("no video encoder");
         if (avformat_query_codec(of, vc->id, FF_COMPLIANCE_NORMAL) == 0) return fail("video codec not allowed");
         s->hasVideo = true;
@@ -881,7 +701,7 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     if (aid != -1 && (aid != 0 || of->audio_codec != AV_CODEC_ID_NONE) && !image &&
         std::strcmp(of->name, "gif") != 0 && std::strcmp(of->name, "apng") != 0 && std::strcmp(of->name, "webp") != 0) {
         uint32_t tag = 0;
-        const AVCodec* ac = findEncoder(aid, of, false, &tag, m.getString("SetAudioEncoderName", 0));
+        const AVCodec* ac = encoderFor(aid, of, false, &tag, m.getString("SetAudioEncoderName", 0));
         if (!ac) return fail("no audio encoder");
         if (avformat_query_codec(of, ac->id, FF_COMPLIANCE_NORMAL) == 0) return fail("audio codec not allowed");
         if (!openAudioEncoder(*s, ac)) return fail("audio encoder");
