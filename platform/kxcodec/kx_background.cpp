@@ -14,28 +14,13 @@ namespace {
 
 constexpr int64_t kMaxSeconds = 3600;  // longer backgrounds are cut
 
-const Args* slotArgs(const Slot& s, const char* key) {
-    auto it = s.values.find(key);
-    return it == s.values.end() || it->second.empty() ? nullptr : &it->second;
-}
-
-double slotNum(const Slot& s, const char* key, size_t i, double def) {
-    const Args* a = slotArgs(s, key);
-    if (!a || i >= a->size()) return def;
-    const Value& v = (*a)[i];
-    if (auto* d = std::get_if<double>(&v)) return *d;
-    if (auto* n = std::get_if<int64_t>(&v)) return double(*n);
-    if (auto* u = std::get_if<uint64_t>(&v)) return double(*u);
-    return def;
-}
-
 // The slot's source as an engine stream (a new reference), or null.
 Stream* slotSource(const Slot& s) {
-    if (const Args* a = slotArgs(s, "SetAudioBackgroundStream")) {
+    if (const Args* a = s.find("SetAudioBackgroundStream")) {
         if (auto* ref = std::get_if<HeldRef>(&(*a)[0]); ref && ref->family == FamStream && ref->handle)
             return streamRef(static_cast<Stream*>(ref->handle));
     }
-    if (const Args* a = slotArgs(s, "SetAudioBackgroundFile")) {
+    if (const Args* a = s.find("SetAudioBackgroundFile")) {
         if (auto* path = std::get_if<std::string>(&(*a)[0]); path && !path->empty()) return openLocalFile(path->c_str());
     }
     return nullptr;
@@ -104,14 +89,14 @@ bool BackgroundSound::load(const Slot& slot, int rate, int ch) {
 
     // The part of the file used, where it shows, how loud, and whether it repeats.
     const int64_t frames = int64_t(samples.size()) / ch;
-    const int64_t splitStart = std::min<int64_t>(frames, av_rescale(int64_t(slotNum(slot, "SetAudioBackgroundSplitTime", 0, 0)), rate, 1000000));
-    int64_t splitLength = av_rescale(int64_t(slotNum(slot, "SetAudioBackgroundSplitTime", 1, 0)), rate, 1000000);
+    const int64_t splitStart = std::min<int64_t>(frames, av_rescale(int64_t(slot.number("SetAudioBackgroundSplitTime", 0, 0)), rate, 1000000));
+    int64_t splitLength = av_rescale(int64_t(slot.number("SetAudioBackgroundSplitTime", 1, 0)), rate, 1000000);
     if (splitLength <= 0 || splitStart + splitLength > frames) splitLength = frames - splitStart;
     samples = std::vector<float>(samples.begin() + splitStart * ch, samples.begin() + (splitStart + splitLength) * ch);
-    showStart = av_rescale(int64_t(slotNum(slot, "SetAudioBackgroundShowTime", 0, 0)), rate, 1000000);
-    showLength = av_rescale(int64_t(slotNum(slot, "SetAudioBackgroundShowTime", 1, 0)), rate, 1000000);
-    loop = slotNum(slot, "SetAudioBackgroundLoop", 0, 0) != 0;
-    gain = float(std::max(0.0, slotNum(slot, "SetAudioBackgroundVolume", 0, 100)) / 100.0);
+    showStart = av_rescale(int64_t(slot.number("SetAudioBackgroundShowTime", 0, 0)), rate, 1000000);
+    showLength = av_rescale(int64_t(slot.number("SetAudioBackgroundShowTime", 1, 0)), rate, 1000000);
+    loop = slot.number("SetAudioBackgroundLoop", 0, 0) != 0;
+    gain = float(std::max(0.0, slot.number("SetAudioBackgroundVolume", 0, 100)) / 100.0);
     return !samples.empty();
 }
 

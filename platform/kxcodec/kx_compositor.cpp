@@ -15,68 +15,109 @@ namespace kx {
 
 namespace {
 
-const Args* arg(const Slot& s, const char* key) {
-    auto it = s.values.find(key);
-    return it == s.values.end() || it->second.empty() ? nullptr : &it->second;
-}
-
-double num(const Slot& s, const char* key, size_t i, double def) {
-    const Args* a = arg(s, key);
-    if (!a || i >= a->size()) return def;
-    const Value& v = (*a)[i];
-    if (auto* d = std::get_if<double>(&v)) return *d;
-    if (auto* n = std::get_if<int64_t>(&v)) return double(*n);
-    if (auto* u = std::get_if<uint64_t>(&v)) return double(*u);
-    return def;
-}
-
-std::string text(const Slot& s, const char* key) {
-    const Args* a = arg(s, key);
-    if (!a) return {};
-    auto* v = std::get_if<std::string>(&(*a)[0]);
-    return v ? *v : std::string();
-}
-
-// Pixel size of the slot's picture (its own size is the default overlay size).
-QSize pictureSize(const Slot& s) {
-    if (const Args* a = arg(s, "SetWatermarkImageStream")) {
-        if (auto* ref = std::get_if<HeldRef>(&(*a)[0]); ref && ref->family == FamStream && ref->handle) {
-            auto* st = static_cast<Stream*>(ref->handle);
-            const int64_t n = st->size();
-            if (n > 0 && n < (64 << 20)) {
-                QByteArray bytes(int(n), 0);
-                if (st->readAt(0, bytes.data(), uint64_t(n)) == n) {
-                    QImage img;
-                    if (img.loadFromData(bytes)) return img.size();
-                }
-            }
-        }
-    }
-    for (const char* key : {"SetWatermarkImageTrackEx", "SetWatermarkImageTrack"}) {
-        if (const Args* a = arg(s, key)) {
-            if (auto* ref = std::get_if<HeldRef>(&(*a)[0]); ref && ref->family == FamTrack && ref->handle) {
-                auto* t = static_cast<Track*>(ref->handle);
-                std::lock_guard<std::mutex> lock(t->m);
-                for (auto& item : t->queue)
-                    if (item.frame && item.frame->width > 0) return QSize(item.frame->width, item.frame->height);
-            }
-        }
-    }
-    const std::string path = text(s, "SetWatermarkImageFile");
-    if (!path.empty()) {
-        QImage img;
-        if (img.load(QString::fromStdString(path))) return img.size();
+// The first BGRA picture queued in a one-frame video track.
+QImage trackPicture(const Slot& slot, const char* key) {
+    const Args* a = slot.find(key);
+    auto* ref = a ? std::get_if<HeldRef>(&(*a)[0]) : nullptr;
+    if (!ref || ref->family != FamTrack || !ref->handle) return {};
+    auto* t = static_cast<Track*>(ref->handle);
+    std::lock_guard<std::mutex> lock(t->m);
+    for (auto& item : t->queue) {
+        const AVFrame* f = item.frame;
+        if (f && f->format == AV_PIX_FMT_BGRA && f->width > 0 && f->height > 0)
+            return QImage(f->data[0], f->width, f->height, f->linesize[0], QImage::Format_ARGB32).copy();
     }
     return {};
 }
 
 }  // namespace
 
+QImage slotImage(const Slot& slot) {
+    if (const Args* a = slot.find("SetWatermarkImageStream")) {
+        if (auto* ref = std::get_if<HeldRef>(&(*a)[0]); ref && ref->family == FamStream && ref->handle) {
+            auto* st = static_cast<Stream*>(ref->handle);
+            const int64_t size = st->size();
+            if (size > 0 && size < (64 << 20)) {
+                std::vector<uint8_t> bytes(static_cast<size_t>(size));
+                if (st->readAt(0, bytes.data(), uint64_t(size)) == size) {
+                    QImage img;
+                    if (img.loadFromData(bytes.data(), int(size))) return img;
+                }
+            }
+        }
+    }
+    for (const char* key : {"SetWatermarkImageTrackEx", "SetWatermarkImageTrack"}) {
+        QImage img = trackPicture(slot, key);
+        if (!img.isNull()) return img;
+    }
+    const std::string path = slot.text("SetWatermarkImageFile");
+    if (!path.empty()) {
+        QImage img;
+        if (img.load(QString::fromStdString(path))) return img;
+    }
+    return {};
+}
+
+ImagePlacement placeImage(const Slot& slot, QSize own, int W, int H) {
+    ImagePlacement pl;
+    if (W <= 0 || H <= 0 || own.isEmpty()) return pl;
+    const double cl = slot.number("SetWatermarkImageCrop", 0, 0), ct = slot.number("SetWatermarkImageCrop", 1, 0);
+    const double cw = slot.number("SetWatermarkImageCrop", 2, 1), ch = slot.number("SetWatermarkImageCrop", 3, 1);
+    pl.crop = QRect(QPoint(0, 0), own);
+    if (cl != 0 || ct != 0 || cw != 1 || ch != 1)
+        pl.crop = QRect(int(std::lround(cl * own.width())), int(std::lround(ct * own.height())),
+                        int(std::lround(cw * own.width())), int(std::lround(ch * own.height())))
+                      .intersected(pl.crop);
+    // The set size (fractions of the frame), else the cropped picture's own, times the scale.
+    double w = slot.number("SetWatermarkImageSize", 0, 0) * W, h = slot.number("SetWatermarkImageSize", 1, 0) * H;
+    if (w <= 0 || h <= 0) {
+        w = pl.crop.width();
+        h = pl.crop.height();
+    }
+    w *= slot.number("SetWatermarkImageScale", 0, 100) / 100.0;
+    h *= slot.number("SetWatermarkImageScale", 1, 100) / 100.0;
+    if (pl.crop.isEmpty() || w < 1 || h < 1) return pl;
+    pl.valid = true;
+    pl.target = QRectF(std::round(slot.number("SetWatermarkImagePosition", 0, 0) * W),
+                       std::round(slot.number("SetWatermarkImagePosition", 1, 0) * H), std::round(w), std::round(h));
+    pl.angle = slot.number("SetWatermarkImageAngle", 0, 0);
+    return pl;
+}
+
+TextPlacement placeText(const Slot& slot, int W, int H) {
+    TextPlacement pl;
+    const std::string t = slot.text("SetWatermarkText");
+    // Text needs the font database of a running GUI application.
+    if (W <= 0 || H <= 0 || t.empty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return pl;
+    // Sizes are of a 720-line frame.
+    pl.scale = H / 720.0;
+    pl.font = QFont(QString::fromStdString(slot.text("SetWatermarkTextFont")));
+    pl.font.setPixelSize(std::max(1, int(std::lround(slot.number("SetWatermarkTextSize", 0, 28) * pl.scale))));
+    pl.font.setBold(slot.number("SetWatermarkTextBold", 0, 0) != 0);
+    pl.font.setItalic(slot.number("SetWatermarkTextItalic", 0, 0) != 0);
+    pl.font.setUnderline(slot.number("SetWatermarkTextUnderline", 0, 0) != 0);
+    pl.font.setStrikeOut(slot.number("SetWatermarkTextStrikeout", 0, 0) != 0);
+    pl.path.addText(0, QFontMetricsF(pl.font).ascent(), pl.font, QString::fromStdString(t));
+    pl.box = pl.path.boundingRect();
+    pl.placed.translate(std::round(slot.number("SetWatermarkTextPosition", 0, 0) * W),
+                        std::round(slot.number("SetWatermarkTextPosition", 1, 0) * H));
+    pl.placed.scale(slot.number("SetWatermarkTextScale", 0, 100) / 100.0, slot.number("SetWatermarkTextScale", 1, 100) / 100.0);
+    pl.turned = pl.placed;
+    const double angle = slot.number("SetWatermarkTextAngle", 0, 0);
+    if (angle != 0) {
+        pl.turned.translate(pl.box.center().x(), pl.box.center().y());
+        pl.turned.rotate(angle);
+        pl.turned.translate(-pl.box.center().x(), -pl.box.center().y());
+    }
+    pl.valid = true;
+    return pl;
+}
+
 bool partVisible(const Slot& slot, const char* part, int64_t timeUs) {
     const std::string key = std::string("SetWatermark") + part + "ShowTime";
-    const Args* a = arg(slot, key.c_str());
+    const Args* a = slot.find(key.c_str());
     if (!a || a->size() < 2) return true;
-    const double start = num(slot, key.c_str(), 0, 0), length = num(slot, key.c_str(), 1, 0);
+    const double start = slot.number(key.c_str(), 0, 0), length = slot.number(key.c_str(), 1, 0);
     if (timeUs < int64_t(start)) return false;
     return length <= 0 || timeUs < int64_t(start + length);
 }
@@ -84,58 +125,25 @@ bool partVisible(const Slot& slot, const char* part, int64_t timeUs) {
 SlotLayout layoutSlot(const Slot& slot, int W, int H) {
     SlotLayout l;
     if (W <= 0 || H <= 0) return l;
-    // Picture part: size (or the picture's own) times the scale, at the position.
-    const QSize own = pictureSize(slot);
-    if (own.isValid() && !own.isEmpty()) {
-        const double cw = num(slot, "SetWatermarkImageCrop", 2, 1), ch = num(slot, "SetWatermarkImageCrop", 3, 1);
-        double w = num(slot, "SetWatermarkImageSize", 0, 0) * W, h = num(slot, "SetWatermarkImageSize", 1, 0) * H;
-        if (w <= 0 || h <= 0) {
-            w = std::lround(own.width() * std::clamp(cw, 0.0, 1.0));
-            h = std::lround(own.height() * std::clamp(ch, 0.0, 1.0));
-        }
-        w *= num(slot, "SetWatermarkImageScale", 0, 100) / 100.0;
-        h *= num(slot, "SetWatermarkImageScale", 1, 100) / 100.0;
-        if (w >= 1 && h >= 1) {
-            l.hasImage = true;
-            l.imageX = std::round(num(slot, "SetWatermarkImagePosition", 0, 0) * W);
-            l.imageY = std::round(num(slot, "SetWatermarkImagePosition", 1, 0) * H);
-            l.imageW = std::round(w);
-            l.imageH = std::round(h);
-            l.imageAngle = num(slot, "SetWatermarkImageAngle", 0, 0);
-        }
+    const ImagePlacement image = placeImage(slot, slotImage(slot).size(), W, H);
+    if (image.valid) {
+        l.hasImage = true;
+        l.imageX = image.target.x();
+        l.imageY = image.target.y();
+        l.imageW = image.target.width();
+        l.imageH = image.target.height();
+        l.imageAngle = image.angle;
     }
-    // Text part: the outline of the text at the output size (sizes are of a 720-line
-    // frame), stretched by the scale and turned about the box centre.
-    const std::string t = text(slot, "SetWatermarkText");
-    if (!t.empty() && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        const double k = H / 720.0;
-        QFont font(QString::fromStdString(text(slot, "SetWatermarkTextFont")));
-        font.setPixelSize(std::max(1, int(std::lround(num(slot, "SetWatermarkTextSize", 0, 28) * k))));
-        font.setBold(num(slot, "SetWatermarkTextBold", 0, 0) != 0);
-        font.setItalic(num(slot, "SetWatermarkTextItalic", 0, 0) != 0);
-        font.setUnderline(num(slot, "SetWatermarkTextUnderline", 0, 0) != 0);
-        font.setStrikeOut(num(slot, "SetWatermarkTextStrikeout", 0, 0) != 0);
-        QPainterPath path;
-        path.addText(0, QFontMetricsF(font).ascent(), font, QString::fromStdString(t));
-        const QRectF box = path.boundingRect();
-        QTransform tr;
-        tr.translate(std::round(num(slot, "SetWatermarkTextPosition", 0, 0) * W),
-                     std::round(num(slot, "SetWatermarkTextPosition", 1, 0) * H));
-        tr.scale(num(slot, "SetWatermarkTextScale", 0, 100) / 100.0, num(slot, "SetWatermarkTextScale", 1, 100) / 100.0);
-        const QRectF placed = tr.mapRect(box);
+    const TextPlacement text = placeText(slot, W, H);
+    if (text.valid) {
+        const QRectF placed = text.placed.mapRect(text.box);
         l.hasText = true;
         l.textX = placed.x();
         l.textY = placed.y();
         l.textW = placed.width();
         l.textH = placed.height();
-        const double angle = num(slot, "SetWatermarkTextAngle", 0, 0);
-        if (angle != 0) {
-            tr.translate(box.center().x(), box.center().y());
-            tr.rotate(angle);
-            tr.translate(-box.center().x(), -box.center().y());
-        }
-        const QPointF corners[4] = {tr.map(box.topLeft()), tr.map(box.topRight()), tr.map(box.bottomLeft()),
-                                    tr.map(box.bottomRight())};
+        const QPointF corners[4] = {text.turned.map(text.box.topLeft()), text.turned.map(text.box.topRight()),
+                                    text.turned.map(text.box.bottomLeft()), text.turned.map(text.box.bottomRight())};
         for (int i = 0; i < 4; ++i) {
             l.cornersX[i] = corners[i].x();
             l.cornersY[i] = corners[i].y();

@@ -7,10 +7,41 @@
 #include "kx_picture.h"
 #include "kx_recorder.h"
 
+#include <QFont>
+#include <QImage>
+#include <QPainterPath>
+#include <QRect>
+#include <QTransform>
+
 #include <cstdint>
 #include <string>
 
 namespace kx {
+
+// The slot's picture, from its stream, its one-frame track or its file; null without one.
+QImage slotImage(const Slot& slot);
+
+// Where a slot's picture of size `own` lands on a W x H frame: the part its crop keeps,
+// and the target rectangle before its turn by `angle` about the centre.
+struct ImagePlacement {
+    bool valid = false;
+    QRect crop;
+    QRectF target;
+    double angle = 0;
+};
+ImagePlacement placeImage(const Slot& slot, QSize own, int width, int height);
+
+// A slot's text on a W x H frame: the outline in its own coordinates and the transforms
+// to the frame (position and scale, then also the turn about the outline's centre).
+struct TextPlacement {
+    bool valid = false;
+    double scale = 1;  // frame pixels per pixel of a 720-line frame
+    QFont font;
+    QPainterPath path;
+    QRectF box;
+    QTransform placed, turned;
+};
+TextPlacement placeText(const Slot& slot, int width, int height);
 
 // Placement of one watermark slot on a W x H frame, in pixels.
 struct SlotLayout {

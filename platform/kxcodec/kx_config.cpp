@@ -102,14 +102,32 @@ int64_t EditModel::getInt(const std::string& setter, size_t arg, int64_t def, in
     return def;
 }
 
-double EditModel::getDouble(const std::string& setter, size_t arg, double def, int slot, bool background) const {
-    const Args* a = find(setter, slot, background);
+namespace {
+double numberOf(const Args* a, size_t arg, double def) {
     if (!a || arg >= a->size()) return def;
     const Value& v = (*a)[arg];
     if (auto* d = std::get_if<double>(&v)) return *d;
     if (auto* i = std::get_if<int64_t>(&v)) return double(*i);
     if (auto* u = std::get_if<uint64_t>(&v)) return double(*u);
     return def;
+}
+}  // namespace
+
+double EditModel::getDouble(const std::string& setter, size_t arg, double def, int slot, bool background) const {
+    return numberOf(find(setter, slot, background), arg, def);
+}
+
+const Args* Slot::find(const char* setter) const {
+    auto it = values.find(setter);
+    return it == values.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+double Slot::number(const char* setter, size_t arg, double def) const { return numberOf(find(setter), arg, def); }
+
+std::string Slot::text(const char* setter) const {
+    const Args* a = find(setter);
+    auto* v = a ? std::get_if<std::string>(&(*a)[0]) : nullptr;
+    return v ? *v : std::string();
 }
 
 std::string EditModel::getString(const std::string& setter, size_t arg, int slot, bool background) const {

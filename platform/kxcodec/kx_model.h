@@ -30,6 +30,13 @@ using Args = std::vector<Value>;
 struct Slot {
     std::map<std::string, Args> values;
     uint64_t id = 0;  // identity handed out as a slot object
+
+    // A setter's arguments, or null when it was not called (or took none).
+    const Args* find(const char* setter) const;
+    // Argument `arg` of a setter as a number, or `def`.
+    double number(const char* setter, size_t arg, double def) const;
+    // The first argument of a setter as text, or "".
+    std::string text(const char* setter) const;
 };
 
 struct EditModel {

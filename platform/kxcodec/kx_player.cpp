@@ -1763,12 +1763,12 @@ int PlayerRemoveAudioBackgroundObject(KXCodecPlayerHandle h, void* object, int32
     Player* p = player(h);
     if (!p || !object) return 0;
     std::lock_guard<std::mutex> lock(p->settingsMutex);
-    auto& slots = p->model.backgrounds;
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].id == uintptr_t(object)) {
-            slots.erase(slots.begin() + long(i));
-            if (slots.empty()) slots.resize(1);
-            p->model.backgroundIndex = std::min(p->model.backgroundIndex, int(slots.size()) - 1);
+    auto& held = p->model.backgrounds;
+    for (size_t i = 0; i < held.size(); ++i)
+        if (held[i].id == uintptr_t(object)) {
+            held.erase(held.begin() + long(i));
+            if (held.empty()) held.resize(1);
+            p->model.backgroundIndex = std::min(p->model.backgroundIndex, int(held.size()) - 1);
             ++p->generation;
             return 1;
         }

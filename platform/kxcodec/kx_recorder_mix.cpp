@@ -1,8 +1,7 @@
 // Sound timeline, source placement and the overlay layer of the recorder.
+#include "kx_compositor.h"
 #include "kx_recorder.h"
 
-#include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -114,133 +113,36 @@ void OverlayLayer::composite(uint8_t* dst, int stride) const {
 
 namespace {
 
-// The first BGRA picture queued in a one-frame video track of the slot.
-QImage trackPicture(const Slot& slot, const char* key) {
-    auto it = slot.values.find(key);
-    if (it == slot.values.end() || it->second.empty()) return {};
-    auto* ref = std::get_if<HeldRef>(&it->second[0]);
-    if (!ref || ref->family != FamTrack) return {};
-    auto* t = static_cast<Track*>(ref->handle);
-    std::lock_guard<std::mutex> lock(t->m);
-    for (auto& item : t->queue) {
-        const AVFrame* f = item.frame;
-        if (f && f->format == AV_PIX_FMT_BGRA && f->width > 0 && f->height > 0)
-            return QImage(f->data[0], f->width, f->height, f->linesize[0], QImage::Format_ARGB32).copy();
-    }
-    return {};
-}
-
-QImage slotImage(const Slot& slot) {
-    auto it = slot.values.find("SetWatermarkImageStream");
-    if (it != slot.values.end() && !it->second.empty()) {
-        if (auto* ref = std::get_if<HeldRef>(&it->second[0]); ref && ref->family == FamStream) {
-            auto* s = static_cast<Stream*>(ref->handle);
-            const int64_t size = s->size();
-            if (size > 0 && size < (64 << 20)) {
-                std::vector<uint8_t> bytes(static_cast<size_t>(size));
-                if (s->readAt(0, bytes.data(), uint64_t(size)) == size) {
-                    QImage img;
-                    if (img.loadFromData(bytes.data(), int(size))) return img;
-                }
-            }
-        }
-    }
-    for (const char* key : {"SetWatermarkImageTrackEx", "SetWatermarkImageTrack"}) {
-        QImage img = trackPicture(slot, key);
-        if (!img.isNull()) return img;
-    }
-    it = slot.values.find("SetWatermarkImageFile");
-    if (it != slot.values.end() && !it->second.empty()) {
-        if (auto* path = std::get_if<std::string>(&it->second[0]); path && !path->empty()) {
-            QImage img;
-            if (img.load(QString::fromStdString(*path))) return img;
-        }
-    }
-    return {};
-}
-
-double num(const Slot& s, const char* key, size_t arg, double def) {
-    auto it = s.values.find(key);
-    if (it == s.values.end() || arg >= it->second.size()) return def;
-    const Value& v = it->second[arg];
-    if (auto* d = std::get_if<double>(&v)) return *d;
-    if (auto* i = std::get_if<int64_t>(&v)) return double(*i);
-    if (auto* u = std::get_if<uint64_t>(&v)) return double(*u);
-    return def;
-}
-
-std::string str(const Slot& s, const char* key) {
-    auto it = s.values.find(key);
-    if (it == s.values.end() || it->second.empty()) return {};
-    auto* v = std::get_if<std::string>(&it->second[0]);
-    return v ? *v : std::string();
-}
-
 void drawImagePart(QPainter& p, const Slot& slot, const QImage& src, int W, int H) {
+    const ImagePlacement pl = placeImage(slot, src.size(), W, H);
+    if (!pl.valid) return;
     QImage img = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const double cl = num(slot, "SetWatermarkImageCrop", 0, 0), ct = num(slot, "SetWatermarkImageCrop", 1, 0);
-    const double cw = num(slot, "SetWatermarkImageCrop", 2, 1), ch = num(slot, "SetWatermarkImageCrop", 3, 1);
-    if (cl != 0 || ct != 0 || cw != 1 || ch != 1) {
-        const QRect r(int(std::lround(cl * img.width())), int(std::lround(ct * img.height())),
-                      int(std::lround(cw * img.width())), int(std::lround(ch * img.height())));
-        img = img.copy(r.intersected(img.rect()));
-    }
-    if (num(slot, "SetWatermarkImageMirror", 0, 0) != 0) img = img.mirrored(true, false);
-    double w = num(slot, "SetWatermarkImageSize", 0, 0) * W, h = num(slot, "SetWatermarkImageSize", 1, 0) * H;
-    if (w <= 0 || h <= 0) {
-        w = img.width();
-        h = img.height();
-    }
-    w *= num(slot, "SetWatermarkImageScale", 0, 100) / 100.0;
-    h *= num(slot, "SetWatermarkImageScale", 1, 100) / 100.0;
-    if (w < 1 || h < 1) return;
-    const QRectF target(std::round(num(slot, "SetWatermarkImagePosition", 0, 0) * W),
-                        std::round(num(slot, "SetWatermarkImagePosition", 1, 0) * H), std::round(w), std::round(h));
+    if (pl.crop != img.rect()) img = img.copy(pl.crop);
+    if (slot.number("SetWatermarkImageMirror", 0, 0) != 0) img = img.mirrored(true, false);
     p.save();
-    p.setOpacity(std::clamp(num(slot, "SetWatermarkImageAlpha", 0, 255), 0.0, 255.0) / 255.0);
-    const double angle = num(slot, "SetWatermarkImageAngle", 0, 0);
-    if (angle != 0) {
-        p.translate(target.center());
-        p.rotate(angle);
-        p.translate(-target.center());
+    p.setOpacity(std::clamp(slot.number("SetWatermarkImageAlpha", 0, 255), 0.0, 255.0) / 255.0);
+    if (pl.angle != 0) {
+        p.translate(pl.target.center());
+        p.rotate(pl.angle);
+        p.translate(-pl.target.center());
     }
-    p.drawImage(target, img);
+    p.drawImage(pl.target, img);
     p.restore();
 }
 
 void drawTextPart(QPainter& p, const Slot& slot, int W, int H) {
-    const std::string text = str(slot, "SetWatermarkText");
-    // Text needs the font database of a running GUI application.
-    if (text.empty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    const double k = H / 720.0;
-    QFont font(QString::fromStdString(str(slot, "SetWatermarkTextFont")));
-    font.setPixelSize(std::max(1, int(std::lround(num(slot, "SetWatermarkTextSize", 0, 28) * k))));
-    font.setBold(num(slot, "SetWatermarkTextBold", 0, 0) != 0);
-    font.setItalic(num(slot, "SetWatermarkTextItalic", 0, 0) != 0);
-    font.setUnderline(num(slot, "SetWatermarkTextUnderline", 0, 0) != 0);
-    font.setStrikeOut(num(slot, "SetWatermarkTextStrikeout", 0, 0) != 0);
-    QPainterPath path;
-    const QFontMetricsF fm(font);
-    path.addText(0, fm.ascent(), font, QString::fromStdString(text));
+    const TextPlacement pl = placeText(slot, W, H);
+    if (!pl.valid) return;
     p.save();
-    p.setOpacity(std::clamp(num(slot, "SetWatermarkTextAlpha", 0, 255), 0.0, 255.0) / 255.0);
-    p.translate(std::round(num(slot, "SetWatermarkTextPosition", 0, 0) * W),
-                std::round(num(slot, "SetWatermarkTextPosition", 1, 0) * H));
-    p.scale(num(slot, "SetWatermarkTextScale", 0, 100) / 100.0, num(slot, "SetWatermarkTextScale", 1, 100) / 100.0);
-    const QRectF box = path.boundingRect();
-    const double angle = num(slot, "SetWatermarkTextAngle", 0, 0);
-    if (angle != 0) {
-        p.translate(box.center());
-        p.rotate(angle);
-        p.translate(-box.center());
-    }
-    const auto colour = [&](const char* key, double def) { return QColor::fromRgba(QRgb(uint32_t(num(slot, key, 0, def)))); };
-    const double shadow = num(slot, "SetWatermarkTextShadowOffset", 0, 0) * k;
+    p.setOpacity(std::clamp(slot.number("SetWatermarkTextAlpha", 0, 255), 0.0, 255.0) / 255.0);
+    p.setTransform(pl.turned, true);
+    const auto colour = [&](const char* key, double def) { return QColor::fromRgba(QRgb(uint32_t(slot.number(key, 0, def)))); };
+    const double shadow = slot.number("SetWatermarkTextShadowOffset", 0, 0) * pl.scale;
     const QColor shadowColour = colour("SetWatermarkTextShadowColor", double(0x80000000u));
-    if (shadow != 0 && shadowColour.alpha() > 0) p.fillPath(path.translated(shadow, shadow), shadowColour);
-    const double outline = num(slot, "SetWatermarkTextOutlineSize", 0, 0) * k;
-    if (outline > 0) p.strokePath(path, QPen(colour("SetWatermarkTextOutlineColor", double(0xFF000000u)), outline * 2));
-    p.fillPath(path, colour("SetWatermarkTextColor", double(0xFFFFFFFFu)));
+    if (shadow != 0 && shadowColour.alpha() > 0) p.fillPath(pl.path.translated(shadow, shadow), shadowColour);
+    const double outline = slot.number("SetWatermarkTextOutlineSize", 0, 0) * pl.scale;
+    if (outline > 0) p.strokePath(pl.path, QPen(colour("SetWatermarkTextOutlineColor", double(0xFF000000u)), outline * 2));
+    p.fillPath(pl.path, colour("SetWatermarkTextColor", double(0xFFFFFFFFu)));
     p.restore();
 }
 
@@ -251,7 +153,7 @@ OverlayLayer buildOverlay(const EditModel& m, int W, int H) {
     if (W <= 0 || H <= 0) return layer;
     std::vector<std::pair<int, size_t>> order;
     for (size_t i = 0; i < m.watermarks.size(); ++i)
-        order.emplace_back(int(num(m.watermarks[i], "SetWatermarkImageLayer", 0, 0)), i);
+        order.emplace_back(int(m.watermarks[i].number("SetWatermarkImageLayer", 0, 0)), i);
     std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
     QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -263,14 +165,14 @@ OverlayLayer buildOverlay(const EditModel& m, int W, int H) {
         for (auto& [layerNo, i] : order) {
             const Slot& slot = m.watermarks[i];
             const QImage src = slotImage(slot);
-            const bool topmost = num(slot, "SetWatermarkTextLayerTopmost", 0, 1) != 0;
+            const bool topmost = slot.number("SetWatermarkTextLayerTopmost", 0, 1) != 0;
             if (!topmost) drawTextPart(p, slot, W, H);
             if (!src.isNull()) {
                 drawImagePart(p, slot, src, W, H);
                 drawn = true;
             }
             if (topmost) drawTextPart(p, slot, W, H);
-            if (!str(slot, "SetWatermarkText").empty()) drawn = true;
+            if (!slot.text("SetWatermarkText").empty()) drawn = true;
         }
     }
     if (!drawn) return layer;
