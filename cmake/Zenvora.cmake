@@ -76,12 +76,6 @@ function(zv_add_test name)
     else()
         set(qpa offscreen)
     endif()
-    # Qt's own objects that live until exit are not leaks of ours.
-    if(ZV_SANITIZE)
-        set(ZV_SANITIZE_FLAG 1)
-    else()
-        set(ZV_SANITIZE_FLAG 0)
-    endif()
     set(envsrc ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cpp)
     file(CONFIGURE OUTPUT ${envsrc} CONTENT [=[
 #include <cstdlib>
@@ -93,13 +87,22 @@ struct ZvTestEnv
         setenv("ZV_TEST_SOURCE_DIR", "@CMAKE_SOURCE_DIR@", 0);
         setenv("ZV_TEST_BINARY_DIR", "@CMAKE_BINARY_DIR@", 0);
         setenv("QT_QPA_PLATFORM", "@qpa@", 1);
-        if (@ZV_SANITIZE_FLAG@)
-            setenv("LSAN_OPTIONS", "suppressions=@CMAKE_SOURCE_DIR@/tests/support/lsan.supp:print_suppressions=0", 0);
     }
 } zvTestEnv;
 }
 ]=] @ONLY)
     target_sources(${name} PRIVATE ${envsrc})
+    # Qt's own objects that live until exit are not leaks of ours. The leak
+    # checker reads its suppressions before any constructor runs, so they are
+    # compiled in rather than set in the environment.
+    if(ZV_SANITIZE)
+        file(STRINGS ${CMAKE_SOURCE_DIR}/tests/support/lsan.supp supp REGEX "^leak:")
+        string(REPLACE ";" "\\n" supp "${supp}")
+        set(lsansrc ${CMAKE_BINARY_DIR}/zv_lsan_suppressions.cpp)
+        file(CONFIGURE OUTPUT ${lsansrc} CONTENT
+            "extern \"C\" const char* __lsan_default_suppressions() { return \"${supp}\\n\"; }\n")
+        target_sources(${name} PRIVATE ${lsansrc})
+    endif()
     set(props TIMEOUT 300)
     if(A_TIMEOUT)
         set(props TIMEOUT ${A_TIMEOUT})

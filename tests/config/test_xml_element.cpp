@@ -147,7 +147,9 @@ TEST_F(XmlFileTest, ExportLayoutAndBadNames)
     QXMLElement* bad = QXMLElement::CreateElementByName("9root");
     EXPECT_FALSE(bad->ExportXmlFile(file("b.xml")));
     QXMLElement::ReleaseElement(bad);
-    EXPECT_FALSE(QXMLElement::CreateElementByName("r")->ExportXmlFile(homePath() + "/no/such/dir/c.xml"));
+    QXMLElement* r = QXMLElement::CreateElementByName("r");
+    EXPECT_FALSE(r->ExportXmlFile(homePath() + "/no/such/dir/c.xml"));
+    QXMLElement::ReleaseElement(r);
 }
 
 TEST_F(XmlFileTest, TextKeepsBlanksAndLineBreaks)
