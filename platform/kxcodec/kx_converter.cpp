@@ -15,13 +15,7 @@ struct Converter : Object {
     std::atomic<bool> abortFlag{false};
     uint64_t start = 0, duration = 0;
 
-    void close() {
-        if (job) {
-            job->requestStop();
-            if (job->worker.joinable()) job->worker.join();
-        }
-        job.reset();
-    }
+    void close() { job.reset(); }  // a job's end stops and joins its worker
 };
 
 namespace {
@@ -228,10 +222,7 @@ int kxreal::ConverterPause(KXCodecConverterHandle h) {
 int kxreal::ConverterStop(KXCodecConverterHandle h) {
     KX_CONV(h, 0);
     Job* j = c->job.get();
-    if (!j) return 1;
-    j->requestStop();
-    if (j->worker.joinable()) j->worker.join();
-    if (!j->started) j->stopped = true;
+    if (j) j->stop();
     return 1;
 }
 
@@ -251,8 +242,8 @@ int kxreal::ConverterSetAbort(KXCodecConverterHandle h, int abort) {
         return j && (expr) ? 1 : 0;                 \
     }
 
-KX_CONV_STATE(ConverterIsRunning, j->running && !j->paused && !j->pauseFlag)
-KX_CONV_STATE(ConverterIsPaused, j->paused || (j->pauseFlag && j->running))
+KX_CONV_STATE(ConverterIsRunning, j->isRunning())
+KX_CONV_STATE(ConverterIsPaused, j->isPaused())
 KX_CONV_STATE(ConverterIsStopped, j->stopped)
 KX_CONV_STATE(ConverterIsCompleted, j->completed)
 

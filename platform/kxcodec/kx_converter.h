@@ -88,6 +88,11 @@ struct Job {
     // Starts the worker (the converter has prepared and opened the output already).
     bool startWorker();
     void requestStop();
+    // Stops the worker and waits for it: a started job finalises what it wrote, one not
+    // started yet only ends stopped.
+    void stop();
+    bool isRunning() const { return running && !paused && !pauseFlag; }
+    bool isPaused() const { return paused || (pauseFlag && running); }
     void run();
 };
 

@@ -243,8 +243,7 @@ void sourceParameters(Source& s, EditModel& m) {
 // ---- Job ----
 
 Job::~Job() {
-    requestStop();
-    if (worker.joinable()) worker.join();
+    stop();
     sws_freeContext(sws);
     if (destStream) streamUnref(destStream);
 }
@@ -797,6 +796,12 @@ void Job::requestStop() {
         keepOpen = false;
     }
     cv.notify_all();
+}
+
+void Job::stop() {
+    requestStop();
+    if (worker.joinable()) worker.join();
+    if (!started) stopped = true;
 }
 
 void Job::run() {

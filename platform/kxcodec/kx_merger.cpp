@@ -11,13 +11,7 @@ struct Merger : Object {
     std::mutex m;
     std::unique_ptr<Job> job;
 
-    void close() {
-        if (job) {
-            job->requestStop();
-            if (job->worker.joinable()) job->worker.join();
-        }
-        job.reset();
-    }
+    void close() { job.reset(); }  // a job's end stops and joins its worker
 };
 
 namespace {
@@ -132,10 +126,7 @@ int kxreal::MergerPause(KXCodecMergerHandle h) {
 int kxreal::MergerStop(KXCodecMergerHandle h) {
     KX_MERGER(h, 0);
     Job* j = mg->job.get();
-    if (!j) return 1;
-    j->requestStop();
-    if (j->worker.joinable()) j->worker.join();
-    if (!j->started) j->stopped = true;
+    if (j) j->stop();
     return 1;
 }
 
@@ -147,8 +138,8 @@ int kxreal::MergerStop(KXCodecMergerHandle h) {
         return j && (expr) ? 1 : 0;              \
     }
 
-KX_MERGER_STATE(MergerIsRunning, j->running && !j->paused && !j->pauseFlag)
-KX_MERGER_STATE(MergerIsPaused, j->paused || (j->pauseFlag && j->running))
+KX_MERGER_STATE(MergerIsRunning, j->isRunning())
+KX_MERGER_STATE(MergerIsPaused, j->isPaused())
 KX_MERGER_STATE(MergerIsStopped, j->stopped)
 KX_MERGER_STATE(MergerIsCompleted, j->completed)
 
