@@ -1,5 +1,7 @@
 #include "QFormatAnalysisManager.h"
 
+#include "ZVAVCodecAnalysis.h"
+
 #include <QStringList>
 
 namespace {
@@ -146,25 +148,9 @@ int QFormatAnalysisManager::getSuffixArray(char*** list)
 
 std::string QFormatAnalysisManager::formatForFormatName(std::string engineFormat, std::string brand)
 {
-    auto startsWith = [&brand](const char* prefix) { return brand.rfind(prefix, 0) == 0; };
-    if (engineFormat == "mov,mp4,m4a,3gp,3g2,mj2") {
-        if (brand == "qt  ")
-            return "mov";
-        if (brand == "f4v ")
-            return "f4v";
-        if (startsWith("3gp"))
-            return "3gp";
-        if (startsWith("3g2"))
-            return "3g2";
-        return "mp4";
-    }
-    if (engineFormat == "matroska,webm") {
-        if (brand == "matroska")
-            return "matroska";
-        if (brand == "webm")
-            return "webm";
-        return "mp4";
-    }
+    // The MP4 and Matroska families are named as the codec analysis names them.
+    if (engineFormat == "mov,mp4,m4a,3gp,3g2,mj2" || engineFormat == "matroska,webm")
+        return zvFormatFamilyName(engineFormat, brand);
     if (engineFormat == "DVD")
         return "vob";
     if (engineFormat == "Bluray")

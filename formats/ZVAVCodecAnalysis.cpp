@@ -89,7 +89,7 @@ std::string ZVAVCodecAnalysis::formatOfCodecID(unsigned codecId, std::string& su
     return "mp3";
 }
 
-std::string ZVAVCodecAnalysis::formatForFormatName(std::string engineFormat, std::string brand)
+std::string zvFormatFamilyName(const std::string& engineFormat, const std::string& brand)
 {
     auto startsWith = [&brand](const char* prefix) { return brand.rfind(prefix, 0) == 0; };
     if (engineFormat == "mov,mp4,m4a,3gp,3g2,mj2") {
@@ -111,4 +111,9 @@ std::string ZVAVCodecAnalysis::formatForFormatName(std::string engineFormat, std
         return "mp4";
     }
     return engineFormat;
+}
+
+std::string ZVAVCodecAnalysis::formatForFormatName(std::string engineFormat, std::string brand)
+{
+    return zvFormatFamilyName(engineFormat, brand);
 }

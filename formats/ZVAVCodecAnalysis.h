@@ -4,6 +4,10 @@
 
 // Translates the short names of the format profile into what the media engine
 // needs: codec ids, container names and frame rates as fractions.
+// The container name of a probed format for the MP4 and Matroska families
+// (by brand); any other format name comes back unchanged.
+std::string zvFormatFamilyName(const std::string& engineFormat, const std::string& brand);
+
 class ZVAVCodecAnalysis
 {
 public:
