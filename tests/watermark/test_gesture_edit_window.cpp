@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -63,7 +65,7 @@ public:
     }
 };
 
-GestureItem quarterItem(void* owner = &ownerText)
+GestureItem quarterGestureItem(void* owner = &ownerText)
 {
     GestureItem it;
     it.x = 0.25;
@@ -129,7 +131,7 @@ TEST(GestureEditWindow, AreaIsTheLargestCentredRectangleOfTheVideoRatio)
 TEST(GestureEditWindow, DraggingTheBottomRightHandleUpdatesTheSubject)
 {
     Editor e(QSize(800, 600));
-    e.subject.items = { quarterItem() };
+    e.subject.items = { quarterGestureItem() };
     QTest::mousePress(e.area(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
     ASSERT_EQ(e.subject.selected.size(), 1);
     EXPECT_EQ(e.subject.selected.first().pOwner, &ownerText);
@@ -157,7 +159,7 @@ TEST(GestureEditWindow, DraggingTheBottomRightHandleUpdatesTheSubject)
 TEST(GestureEditWindow, AnEmptyTextItemIsSelectedButNotMoved)
 {
     Editor e(QSize(800, 600));
-    GestureItem text = quarterItem();
+    GestureItem text = quarterGestureItem();
     text.bTextType = true;
     text.width = 0;
     e.subject.items = { text };
@@ -183,7 +185,7 @@ TEST(GestureEditWindow, AnglesReachTheSubjectNormalised)
     const Case cases[] = { { -30, 330 }, { 370, 10 }, { 360, 0 }, { -360, 0 }, { 45, 45 }, { -400, 320 } };
     for (const Case& k : cases) {
         Editor e(QSize(800, 600));
-        GestureItem it = quarterItem();
+        GestureItem it = quarterGestureItem();
         it.angle = k.angle;
         it.bSpare = true;
         it.nSpare = 7;
@@ -229,7 +231,7 @@ TEST(GestureEditWindow, KeysDeleteUndoRedoAndEscape)
 TEST(GestureEditWindow, SubjectSelectionsAndGeometryReachTheDrawnItems)
 {
     Editor e(QSize(800, 600));
-    GestureItem it = quarterItem();
+    GestureItem it = quarterGestureItem();
     emit e.subject.emitItemSelectChanged({ it });
     ASSERT_EQ(e.window.getGestureManager()->paintDatas().size(), 1);
     it.x = 0.5;
@@ -248,7 +250,7 @@ TEST(GestureEditWindow, SubjectSelectionsAndGeometryReachTheDrawnItems)
 TEST(GestureEditWindow, DrawsHandleDiscsAndNothingWhileProhibited)
 {
     Editor e(QSize(800, 600));
-    e.subject.items = { quarterItem() };
+    e.subject.items = { quarterGestureItem() };
     QTest::mousePress(e.area(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 200));
     QTest::mouseRelease(e.area(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 200));
     const QColor point(255, 203, 45);
@@ -285,4 +287,56 @@ TEST(GestureEditWindow, WithoutSubjectTheRelaysDoNothing)
     QTest::mouseRelease(window.getGestureWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QTest::keyClick(window.getGestureWidget(), Qt::Key_Delete);
     EXPECT_TRUE(window.getGestureManager()->paintDatas().isEmpty());
+}
+
+TEST(GestureEditWindow, GuideLinesShowWhileADragIsSnapped)
+{
+    Editor e(QSize(800, 600));
+    e.subject.items = { quarterGestureItem() };
+    QTest::mousePress(e.area(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 200));
+    // 5 px right: the right edge snaps back onto the vertical centre line, and
+    // the bottom edge already lies on the horizontal one.
+    dragTo(e.area(), QPoint(255, 200));
+    ASSERT_FALSE(e.subject.updated.isEmpty());
+    EXPECT_NEAR(e.subject.updated.last().x, 0.25, 0.0000001);
+    const QColor centreLine(255, 0, 0);
+    QImage shot = e.window.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(400, 40).rgb(), centreLine.rgb());
+    EXPECT_EQ(shot.pixelColor(40, 300).rgb(), centreLine.rgb());
+    EXPECT_LT(shot.pixelColor(200, 40).alpha(), 10); // no line at the left edge
+    QTest::mouseRelease(e.area(), Qt::LeftButton, Qt::NoModifier, QPoint(255, 200));
+    shot = e.window.grab().toImage();
+    EXPECT_LT(shot.pixelColor(400, 40).alpha(), 10);
+}
+
+TEST(GestureEditWindow, HoverSetsTheHandleCursor)
+{
+    Editor e(QSize(800, 600));
+    GestureItem it = quarterGestureItem();
+    emit e.subject.emitItemSelectChanged({ it });
+    QMouseEvent hover(QEvent::MouseMove, QPointF(400, 300), QPointF(400, 300), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(e.area(), &hover);
+    EXPECT_EQ(e.area()->cursor().shape(), Qt::SizeFDiagCursor);
+    EXPECT_EQ(e.window.getGestureManager()->paintDatas().first().getMoveState(), MoveRightBottom);
+    QMouseEvent away(QEvent::MouseMove, QPointF(20, 20), QPointF(20, 20), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(e.area(), &away);
+    EXPECT_EQ(e.area()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(e.window.getGestureManager()->paintDatas().first().getMoveState(), MoveNone);
+}
+
+TEST(GestureEditWindow, DragAndDropReachTheSubjectAsFractions)
+{
+    Editor e(QSize(800, 600));
+    e.subject.videoW = 1920;
+    e.subject.videoH = 1080;
+    e.subject.emitResolutionChange(); // area 800 x 450
+    QPointF seen(-1, -1);
+    QObject::connect(&e.subject, &QBaseGestureSubject::emitGestureDragEnterEvent,
+                     [&seen](QDragEnterEvent*, QPointF pos) { seen = pos; });
+    QMimeData mime;
+    mime.setText("x");
+    QDragEnterEvent enter(QPoint(200, 113), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e.area(), &enter);
+    EXPECT_DOUBLE_EQ(seen.x(), 200.0 / 800);
+    EXPECT_DOUBLE_EQ(seen.y(), 113.0 / 450);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QSize kView(800, 600);
+const QSize kMgrView(800, 600);
 int ownerA, ownerB;
 
 QZVGOGestureSetting itemAt(double x, double y, double w, double h, void* owner = &ownerA)
@@ -25,7 +25,7 @@ QZVGOGestureSetting itemAt(double x, double y, double w, double h, void* owner =
     return s;
 }
 
-QZVGOGestureData dataOf(const QZVGOGestureSetting& s)
+QZVGOGestureData mgrDataOf(const QZVGOGestureSetting& s)
 {
     QZVGOGestureData d;
     d.setGestureSetting(s);
@@ -49,7 +49,7 @@ protected:
     {
         QList<QZVGOGestureData> list;
         for (const QZVGOGestureSetting& s : items)
-            list.append(dataOf(s));
+            list.append(mgrDataOf(s));
         m.setGestureDatas(list);
     }
 
@@ -60,9 +60,9 @@ protected:
         give(items);
     }
 
-    void press(QPoint p) { m.GestureMousePressPoint(p, kView); }
+    void press(QPoint p) { m.GestureMousePressPoint(p, kMgrView); }
 
-    void moveTo(QPointF p, Qt::KeyboardModifiers mods = Qt::NoModifier, QSize view = kView)
+    void moveTo(QPointF p, Qt::KeyboardModifiers mods = Qt::NoModifier, QSize view = kMgrView)
     {
         QMouseEvent e(QEvent::MouseMove, p, p, Qt::NoButton, Qt::LeftButton, mods);
         m.GestureMouseMovePoint(&e, view);
@@ -98,14 +98,14 @@ TEST_F(GestureManagerTest, CornerDragsKeepTheRatioWithTheLargerFactor)
         { MoveRightBottom, { 400, 300 }, { -100, 0 }, 0.25, 0.25, 0.25, 0.25 }, // 0.5 loses to 1.0
         { MoveLeftTop, { 200, 150 }, { -40, -10 }, 0.2, 0.2, 0.3, 0.3 },       // bottom right stays
         { MoveRightTop, { 400, 150 }, { 20, -30 }, 0.25, 0.2, 0.3, 0.3 },      // bottom left stays
-        { MoveLeftBottom, { 200, 300 }, { -20, 15 }, 0.225, 0.25, 0.275, 0.275 }, // tie: width factor
+        { MoveLeftBottom, { 200, 300 }, { -20, 15 }, 0.225, 0.25, 0.275, 0.275 }, // equal factors
     };
     for (const Case& k : cases) {
         updates.clear();
         restart({ itemAt(0.25, 0.25, 0.25, 0.25) });
         press(k.from);
         moveTo(k.from + k.by);
-        m.GestureMouseRelease(kView);
+        m.GestureMouseRelease(kMgrView);
         ASSERT_FALSE(updates.isEmpty()) << k.handle;
         const QZVGOGestureSetting s = last();
         EXPECT_NEAR(s.x, k.x, 1e-9) << k.handle << " by " << k.by.x() << "," << k.by.y();
@@ -132,7 +132,7 @@ TEST_F(GestureManagerTest, DraggingPastTheOppositeSideFlips)
         restart({ s });
         press(k.from);
         moveTo(k.to);
-        m.GestureMouseRelease(kView);
+        m.GestureMouseRelease(kMgrView);
         ASSERT_FALSE(updates.isEmpty());
         const QZVGOGestureSetting r = last();
         EXPECT_NEAR(r.x, k.x, 1e-9) << k.to.x() << "," << k.to.y();
@@ -165,7 +165,7 @@ TEST_F(GestureManagerTest, MagnetSnapsAMoveWithinNinePixelsOfTheBorder)
         restart({ itemAt(0.1, 0.25, 0.25, 0.25) });
         press(QPoint(150, 250));
         moveTo(QPoint(150 + k.by, 250));
-        m.GestureMouseRelease(kView);
+        m.GestureMouseRelease(kMgrView);
         ASSERT_FALSE(updates.isEmpty());
         EXPECT_NEAR(last().x, k.x, 0.0000001) << "moved by " << k.by;
     }
@@ -211,7 +211,7 @@ TEST_F(GestureManagerTest, AnItemTurnedByAWholeTurnSnapsLikeAnUprightOne)
         restart({ s });
         press(QPoint(300, 225));
         moveTo(QPoint(395, 225));
-        m.GestureMouseRelease(kView);
+        m.GestureMouseRelease(kMgrView);
         ASSERT_FALSE(updates.isEmpty()) << angle;
         EXPECT_NEAR(last().x, 0.25, 1e-9) << angle;
         EXPECT_NEAR(last().width, 0.25, 0.0000001) << angle;
@@ -231,8 +231,8 @@ TEST_F(GestureManagerTest, ATurnedItemSnapsItsDraggedHandleOntoAMagnetLine)
     QZVGOGestureSetting r = last();
     EXPECT_NEAR(r.width, 150.0 / 800, 1e-6);
     EXPECT_NEAR(r.height, 40.0 / 600, 1e-6);
-    QZVGOGestureData d = dataOf(r);
-    const QList<QPointF> pts = d.getPointListForAngle(&r, kView, true);
+    QZVGOGestureData d = mgrDataOf(r);
+    const QList<QPointF> pts = d.getPointListForAngle(&r, kMgrView, true);
     EXPECT_NEAR(pts.at(3).x(), 400, 1e-6); // right handle
     EXPECT_NEAR(pts.at(3).y(), 300, 1e-6);
     EXPECT_NEAR(pts.at(7).y(), 150, 1e-6); // the left handle stayed
@@ -244,7 +244,7 @@ TEST_F(GestureManagerTest, ArrowKeysStepOneResolutionPixelFixedItemsToo)
     s.bFixed = true;
     give({ s });
     press(QPoint(250, 200));
-    m.GestureMouseRelease(kView);
+    m.GestureMouseRelease(kMgrView);
     key(QEvent::KeyPress, Qt::Key_Right);
     EXPECT_DOUBLE_EQ(last().x, 0.25 + 1.0 / 800);
     key(QEvent::KeyPress, Qt::Key_Down);
@@ -261,7 +261,7 @@ TEST_F(GestureManagerTest, ArrowKeysStepOneResolutionPixelFixedItemsToo)
     const int before = updates.size();
     press(QPoint(250, 200));
     moveTo(QPoint(300, 250));
-    m.GestureMouseRelease(kView);
+    m.GestureMouseRelease(kMgrView);
     EXPECT_EQ(updates.size(), before);
     EXPECT_EQ(ends, 0);
 }
@@ -274,7 +274,7 @@ TEST_F(GestureManagerTest, AResizeToNothingKeepsOneResolutionPixel)
     moveTo(QPoint(200, 225));  // onto the left edge
     EXPECT_DOUBLE_EQ(last().width, 1.0 / 1000);
     EXPECT_NEAR(last().height, 0.25, 1e-9);
-    m.GestureMouseRelease(kView);
+    m.GestureMouseRelease(kMgrView);
     restart({ itemAt(0.25, 0.25, 0.25, 0.25) });
     press(QPoint(400, 300));   // bottom-right corner onto the top-left one
     moveTo(QPoint(200, 150));
@@ -309,7 +309,7 @@ TEST_F(GestureManagerTest, TextContentScaleFollowsTheSize)
     EXPECT_NEAR(last().contentScale.y(), 96, 1e-6);
     EXPECT_NEAR(m.paintDatas().first().gestureSetting().contentScale.x(), 120, 1e-6);
     // Not for other items.
-    m.GestureMouseRelease(kView);
+    m.GestureMouseRelease(kMgrView);
     restart({ itemAt(0.25, 0.25, 0.25, 0.25) });
     press(QPoint(400, 300));
     moveTo(QPoint(440, 310));
@@ -333,22 +333,22 @@ TEST_F(GestureManagerTest, PressChoosesAmongOverlappingItems)
     const QZVGOGestureSetting a = itemAt(0.25, 0.25, 0.25, 0.25, &ownerA);
     const QZVGOGestureSetting b = itemAt(0.3, 0.3, 0.25, 0.25, &ownerB);
     QObject::connect(&m, &QZVGOGestureManager::emitMousePressGetGestureDatas, [&] { give({ b, a }); });
-    m.setPaintDatas({ dataOf(a) });
+    m.setPaintDatas({ mgrDataOf(a) });
     press(QPoint(380, 200)); // body of both, outside A's centre square
-    m.GestureMouseRelease(kView);
+    m.GestureMouseRelease(kMgrView);
     ASSERT_FALSE(selections.isEmpty());
     EXPECT_EQ(selections.last().pOwner, &ownerB);
     EXPECT_TRUE(selections.last().bSelected);
     ASSERT_EQ(m.paintDatas().size(), 1);
     EXPECT_EQ(m.paintDatas().first().gestureSetting().pOwner, &ownerB);
 
-    m.setPaintDatas({ dataOf(a) });
+    m.setPaintDatas({ mgrDataOf(a) });
     press(QPoint(300, 225)); // A's centre square keeps A
-    m.GestureMouseRelease(kView);
+    m.GestureMouseRelease(kMgrView);
     EXPECT_EQ(selections.last().pOwner, &ownerA);
 
     press(QPoint(10, 10)); // empty space deselects
-    m.GestureMouseRelease(kView);
+    m.GestureMouseRelease(kMgrView);
     EXPECT_EQ(selections.last().pOwner, nullptr);
     EXPECT_TRUE(m.paintDatas().isEmpty());
     EXPECT_TRUE(m.currentData().isNull());
@@ -363,10 +363,10 @@ TEST_F(GestureManagerTest, ASecondPressDuringAPressIsIgnored)
     EXPECT_EQ(selections.size(), 1);
     EXPECT_EQ(m.currentData().gestureSetting().pOwner, &ownerA);
     // A drag that began on empty space changes nothing but still ends an operation.
-    m.GestureMouseRelease(kView);
+    m.GestureMouseRelease(kMgrView);
     press(QPoint(10, 10));
     moveTo(QPoint(20, 20));
-    m.GestureMouseRelease(kView);
+    m.GestureMouseRelease(kMgrView);
     EXPECT_EQ(ends, 1);
 }
 
