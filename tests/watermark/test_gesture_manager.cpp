@@ -177,6 +177,22 @@ TEST_F(GestureManagerTest, MagnetSnapsAMoveWithinNinePixelsOfTheBorder)
     EXPECT_NEAR(last().x, 9.0 / 800, 1e-12);
 }
 
+TEST_F(GestureManagerTest, OtherItemsAttractButTheMovedOneDoesNot)
+{
+    m.setMagnetEable(true);
+    const QZVGOGestureSetting a = itemAt(0.1, 0.25, 0.25, 0.25, &ownerA); // 80..280 px
+    const QZVGOGestureSetting b = itemAt(0.6, 0.7, 0.1, 0.1, &ownerB);    // left edge at 480 px
+    QObject::connect(&m, &QZVGOGestureManager::emitPressSaveAllGestureDatas,
+                     [&] { m.setAllGestureDatas({ mgrDataOf(a), mgrDataOf(b) }); });
+    restart({ a });
+    press(QPoint(150, 250));
+    moveTo(QPoint(345, 250)); // right edge 5 px before B's left edge
+    EXPECT_NEAR(last().x, 0.35, 0.0000001);
+    // 6 px from where A was pressed: its own old place does not pull it back.
+    moveTo(QPoint(156, 250));
+    EXPECT_NEAR(last().x, 86.0 / 800, 1e-12);
+}
+
 TEST_F(GestureManagerTest, ControlSuspendsTheMagnetUntilReleased)
 {
     m.setMagnetEable(true);
