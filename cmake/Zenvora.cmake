@@ -13,11 +13,18 @@ function(zv_make_pch_target)
         <string> <vector> <map> <memory> <functional>)
 endfunction()
 
-# zv_add_library(name [NOQT] SOURCES ... [DEPS ...] [GLOB])
+# Unity batches for a target, unless ZV_UNITY is off or the target opted out.
+function(zv_unity target)
+    if(ZV_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZV_UNITY_BATCH})
+    endif()
+endfunction()
+
+# zv_add_library(name [NOQT] [NOUNITY] SOURCES ... [DEPS ...] [GLOB])
 #   A static library. With GLOB, every .cpp/.h/.ui/.qrc of the current folder
 #   (not its sub-folders) is taken, so adding a file needs no CMake edit.
 function(zv_add_library name)
-    cmake_parse_arguments(A "NOQT;GLOB" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(A "NOQT;GLOB;NOUNITY" "" "SOURCES;DEPS" ${ARGN})
     set(srcs ${A_SOURCES})
     if(A_GLOB)
         file(GLOB globbed CONFIGURE_DEPENDS
@@ -29,6 +36,9 @@ function(zv_add_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_options(${name} PRIVATE ${ZV_WARNINGS})
+    if(NOT A_NOUNITY)
+        zv_unity(${name})
+    endif()
     if(NOT A_NOQT)
         set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
         target_link_libraries(${name} PUBLIC Qt5::Widgets Qt5::Network Qt5::Xml)
@@ -52,15 +62,21 @@ function(zv_add_library name)
     endif()
 endfunction()
 
-# zv_add_test(name SOURCES ... [DEPS ...] [NOQT] [XVFB] [PULSE] [SERIAL] [TIMEOUT s])
+# zv_add_test(name SOURCES ... [DEPS ...] [NOQT] [UNITY] [XVFB] [PULSE] [SERIAL] [SLOW] [TIMEOUT s])
 #   A GoogleTest executable in bin/. Qt tests link the support library, whose
 #   main() gives every test binary a QApplication and a throw-away HOME.
 #   XVFB: runs on the test display (QT_QPA_PLATFORM=xcb) and is serialised
-#   with the other display tests; PULSE: needs the test sound server.
+#   with the other display tests; PULSE: needs the test sound server;
+#   SLOW: left out by `scripts/test --quick` (ctest label "slow"); UNITY:
+#   compiled in batches like the libraries (test files often share helper names
+#   in anonymous namespaces, so a program opts in once its files do not clash).
 function(zv_add_test name)
-    cmake_parse_arguments(A "NOQT;XVFB;PULSE;SERIAL" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(A "NOQT;XVFB;PULSE;SERIAL;UNITY;SLOW" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
-    target_compile_options(${name} PRIVATE ${ZV_WARNINGS})
+    target_compile_options(${name} PRIVATE ${ZV_WARNINGS} ${ZV_TEST_DEBUG})
+    if(A_UNITY)
+        zv_unity(${name})
+    endif()
     if(A_NOQT)
         target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${A_DEPS})
     else()
@@ -106,6 +122,9 @@ struct ZvTestEnv
     set(props TIMEOUT 300)
     if(A_TIMEOUT)
         set(props TIMEOUT ${A_TIMEOUT})
+    endif()
+    if(A_SLOW)
+        list(APPEND props LABELS slow)
     endif()
     # Display, sound-server and serial tests take one shared lock.
     if(A_XVFB OR A_PULSE OR A_SERIAL)

@@ -11,12 +11,13 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 
 namespace {
 
-bool waitFor(const std::function<bool()>& cond, int ms = 5000)
+bool waitFor(const std::function<bool()>& cond, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
@@ -60,9 +61,7 @@ TEST(NativePointer, PositionButtonsAndCursorImage)
     target.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     target.setGeometry(100, 30, 200, 100);
     target.show();
-    ASSERT_TRUE(waitFor([&] { return target.isVisible(); }));
-    QThread::msleep(200);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target, 20000));
     xdo({"mousemove", "123", "45"});
     EXPECT_EQ(ZvCommonInterface::getMousePoint(), QPoint(123, 45));
     EXPECT_FALSE(ZvCommonInterface::mouseIsPressed());
@@ -142,9 +141,7 @@ TEST(NativeMouseMonitor, PressesElsewhereAreReportedOwnWindowsAreMarked)
     own.setWindowTitle("zv-monitor-own");
     own.setGeometry(600, 300, 200, 150);
     own.show();
-    ASSERT_TRUE(waitFor([&] { return own.isVisible(); }));
-    QThread::msleep(300);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own, 20000));
 
     auto geo = zvtest::run("xdotool", {"getwindowgeometry", "--shell", QString::number(other.id)}).out;
     int x = 0, y = 0;

@@ -2,6 +2,7 @@
 // audiotag tool, and read back by ffprobe, mutagen and the format tools.
 #include "AudioTagFile.h"
 #include "TestTools.h"
+#include "ZvMediaCache.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ std::string fixture(const std::string& name)
     return g_dir + "/" + name;
 }
 
+// The pristine files are made once per build tree and shared by every test process.
 class FixtureEnvironment : public ::testing::Environment
 {
 public:
@@ -26,7 +28,6 @@ public:
     {
         if (!attest::have("ffmpeg") || !attest::have("ffprobe"))
             return;
-        g_dir = attest::makeTempDir();
         const std::vector<std::vector<std::string>> makes = {
             {"-f", "lavfi", "-i", "sine=d=3", "a.mp3"},
             {"-f", "lavfi", "-i", "sine=d=3", "-c:a", "aac", "a.aac"},
@@ -38,31 +39,40 @@ public:
             {"-f", "lavfi", "-i", "sine=d=3", "-c:a", "wmav2", "a.wma"},
             {"-f", "lavfi", "-i", "testsrc=s=64x64", "-frames:v", "1", "cover.jpg"},
         };
-        for (auto args : makes) {
-            args.back() = fixture(args.back());
-            args.insert(args.begin(), {"ffmpeg", "-v", "error", "-y", "-nostdin"});
-            attest::run(args);
-        }
-        // Large covers: the small JPEG with comment segments of random filler.
-        std::mt19937 rng(7);
-        const std::string small = attest::readFile(fixture("cover.jpg"));
-        for (int kb : {20, 100, 200}) {
-            std::string bytes = "\xFF\xD8";
-            while (bytes.size() + small.size() < size_t(kb) * 1024) {
-                size_t n = std::min<size_t>(60000, size_t(kb) * 1024 - bytes.size() - small.size());
-                n = std::max<size_t>(n, 8);
-                bytes += "\xFF\xFE";
-                bytes += char((n + 2) >> 8);
-                bytes += char((n + 2) & 0xFF);
-                for (size_t i = 0; i < n; ++i)
-                    bytes += char(rng());
+        std::string key = "audiotag fixtures; covers 20 100 200 kB, filler seed 7";
+        for (const auto& args : makes)
+            for (const auto& a : args)
+                key += " " + a;
+        g_dir = zvtest::cachedFolder(key, [&](const std::string& dir) {
+            for (auto args : makes) {
+                args.back() = dir + "/" + args.back();
+                args.insert(args.begin(), {"ffmpeg", "-v", "error", "-y", "-nostdin"});
+                if (attest::run(args).code != 0)
+                    return false;
             }
-            if (small.size() > 2)
-                bytes += small.substr(2);
-            attest::writeFile(fixture("cover" + std::to_string(kb) + ".jpg"), bytes);
-        }
+            // Large covers: the small JPEG with comment segments of random filler.
+            std::mt19937 rng(7);
+            const std::string small = attest::readFile(dir + "/cover.jpg");
+            for (int kb : {20, 100, 200}) {
+                std::string bytes = "\xFF\xD8";
+                while (bytes.size() + small.size() < size_t(kb) * 1024) {
+                    size_t n = std::min<size_t>(60000, size_t(kb) * 1024 - bytes.size() - small.size());
+                    n = std::max<size_t>(n, 8);
+                    bytes += "\xFF\xFE";
+                    bytes += char((n + 2) >> 8);
+                    bytes += char((n + 2) & 0xFF);
+                    for (size_t i = 0; i < n; ++i)
+                        bytes += char(rng());
+                }
+                if (small.size() > 2)
+                    bytes += small.substr(2);
+                attest::writeFile(dir + "/cover" + std::to_string(kb) + ".jpg", bytes);
+            }
+            return true;
+        });
+        if (g_dir.empty())
+            ADD_FAILURE() << "ffmpeg could not make the fixtures";
     }
-    void TearDown() override { attest::removeTree(g_dir); }
 };
 
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new FixtureEnvironment);

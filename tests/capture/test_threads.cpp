@@ -49,16 +49,45 @@ TEST(QUtilThread, RestartRunsTheBodyAgainAndReleaseWaitsForIt)
     EXPECT_EQ(t.runs, 2);
 }
 
+namespace {
+
+// Leaves the join to the base destructor; its body touches only state that
+// outlives the object, so a destructor that did not wait would be seen.
+class UnreleasedThread : public QUtilThread
+{
+public:
+    struct Seen
+    {
+        std::atomic<bool> started {false};
+        std::atomic<bool> finished {false};
+    };
+    explicit UnreleasedThread(Seen& seen) : m_seen(seen) {}
+    void OnExecute() override
+    {
+        Seen& seen = m_seen;
+        seen.started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        seen.finished = true;
+    }
+
+private:
+    Seen& m_seen;
+};
+
+} // namespace
+
 TEST(QUtilThread, DestructionWaitsForARunningBody)
 {
-    std::atomic<int>* runs = nullptr;
+    UnreleasedThread::Seen seen;
     {
-        CountingThread t;
+        UnreleasedThread t(seen);
         ASSERT_TRUE(t.StartThread());
-        runs = &t.runs;
-        (void)runs;
-    } // no crash, no leak of a running thread touching freed memory
-    SUCCEED();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!seen.started && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(seen.started);
+    }
+    EXPECT_TRUE(seen.finished) << "the destructor returned while the body was still running";
 }
 
 namespace {

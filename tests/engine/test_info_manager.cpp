@@ -14,7 +14,7 @@
 
 namespace {
 
-// Media made once for the whole suite.
+// Media made once per build tree, shared by every test process.
 class Media
 {
 public:
@@ -23,48 +23,68 @@ public:
         static Media media;
         return media;
     }
-    bool ok() const { return m_ok; }
-    QString path(const QString& name) const { return m_dir.path() + "/" + name; }
+    bool ok() const { return !m_dir.isEmpty(); }
+    QString path(const QString& name) const { return m_dir + "/" + name; }
 
-    // A fresh copy, for tests that change a file.
+    // A path in this process's own folder: the media folder is shared and stays unchanged.
+    QString scratch(const QString& name) const { return m_scratch.path() + "/" + name; }
+    // A fresh copy in this process's own folder, for tests that change a file.
     QString copy(const QString& name, const QString& as) const
     {
-        const QString to = path(as);
+        const QString to = scratch(as);
         QFile::remove(to);
         QFile::copy(path(name), to);
+        QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         return to;
     }
 
 private:
+    static constexpr const char* kChapters = ";FFMETADATA1\n"
+                                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=Intro\n"
+                                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2500\ntitle=Main 100%\n"
+                                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2500\nEND=3000\ntitle=End\n";
+    // ffmpeg runs; "@name" is a file of the media folder.
+    static QList<QStringList> commands()
+    {
+        return {
+            {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=10", "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=44100", "-i", "@chapters.txt", "-map", "0:v", "-map", "1:a",
+             "-map_metadata", "2", "-map_chapters", "2", "-t", "3", "-metadata", "title=Chaptered",
+             "-metadata", "date=2021", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", "@chapters.mp4"},
+            {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=1", "-frames:v", "1", "-c:v", "libx264",
+             "-preset", "ultrafast", "@big.mp4"},
+            {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "1", "-c:a", "aac", "@tone.m4a"},
+            {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "1", "-c:a", "libmp3lame", "@tone.mp3"},
+            {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-i", "@cover.png", "-map", "0",
+             "-map", "1", "-t", "1", "-c:a", "libmp3lame", "-c:v", "copy", "-disposition:v", "attached_pic",
+             "-id3v2_version", "3", "@covered.mp3"},
+        };
+    }
+
     Media()
     {
         if (!zvtest::haveProgram("ffmpeg") || !zvtest::haveProgram("ffprobe"))
             return;
-        zvtest::writeFile(path("chapters.txt"),
-                          ";FFMETADATA1\n"
-                          "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=Intro\n"
-                          "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2500\ntitle=Main 100%\n"
-                          "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2500\nEND=3000\ntitle=End\n");
-        QImage cover(200, 100, QImage::Format_RGB32);
-        cover.fill(QColor(200, 30, 40));
-        cover.save(path("cover.png"));
-        m_ok = make({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=10", "-f", "lavfi", "-i",
-                     "sine=frequency=440:sample_rate=44100", "-i", path("chapters.txt"), "-map", "0:v", "-map", "1:a",
-                     "-map_metadata", "2", "-map_chapters", "2", "-t", "3", "-metadata", "title=Chaptered",
-                     "-metadata", "date=2021", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
-                     path("chapters.mp4")}) &&
-               make({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=1", "-frames:v", "1", "-c:v", "libx264",
-                     "-preset", "ultrafast", path("big.mp4")}) &&
-               make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "1", "-c:a", "aac",
-                     path("tone.m4a")}) &&
-               make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "1", "-c:a", "libmp3lame",
-                     path("tone.mp3")}) &&
-               make({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-i", path("cover.png"), "-map", "0",
-                     "-map", "1", "-t", "1", "-c:a", "libmp3lame", "-c:v", "copy", "-disposition:v", "attached_pic",
-                     "-id3v2_version", "3", path("covered.mp3")});
+        QString key = QString("engine info media: cover 200x100 #c81e28\n") + kChapters;
+        for (const QStringList& c : commands())
+            key += "\n" + c.join(' ');
+        m_dir = zvtest::cachedFolder(key, [](const QString& dir) {
+            zvtest::writeFile(dir + "/chapters.txt", kChapters);
+            QImage cover(200, 100, QImage::Format_RGB32);
+            cover.fill(QColor(200, 30, 40));
+            cover.save(dir + "/cover.png");
+            for (QStringList args : commands()) {
+                for (QString& a : args)
+                    if (a.startsWith('@'))
+                        a = dir + "/" + a.mid(1);
+                if (!make(args))
+                    return false;
+            }
+            return true;
+        });
     }
 
-    bool make(QStringList args)
+    static bool make(QStringList args)
     {
         args.prepend("-y");
         args.prepend("error");
@@ -75,8 +95,8 @@ private:
         return r.exitCode == 0;
     }
 
-    QTemporaryDir m_dir;
-    bool m_ok = false;
+    QString m_dir;
+    QTemporaryDir m_scratch;
 };
 
 #define REQUIRE_MEDIA()                                                   \
@@ -237,9 +257,9 @@ TEST(InfoManager, MediaFileChoice)
     ZVInfoClass* probe = m.getInfoClass();
     m.createrPlayer();
     EXPECT_EQ(m.getInfoClass(), probe);
-    EXPECT_FALSE(m.setMediaFile(Media::get().path("missing.mp4"), 0, false));
-    EXPECT_EQ(m.mediaPath(), Media::get().path("missing.mp4")) << "the path is kept for the tag writer";
-    const QString plain = Media::get().path("plain.txt");
+    EXPECT_FALSE(m.setMediaFile(Media::get().scratch("missing.mp4"), 0, false));
+    EXPECT_EQ(m.mediaPath(), Media::get().scratch("missing.mp4")) << "the path is kept for the tag writer";
+    const QString plain = Media::get().scratch("plain.txt");
     zvtest::writeFile(plain, "plain text, not media\n");
     EXPECT_FALSE(m.setMediaFile(plain, 0, false)) << "not media";
     EXPECT_FALSE(m.setMediaFile(Media::get().path("tone.m4a"), 0, true)) << "no disc support";
@@ -308,9 +328,9 @@ TEST(InfoManager, TagWriterReportsFilesItCannotTag)
     QObject owner;
     ZVInfoManager m(&owner);
     m.createrPlayer();
-    m.setMediaFile(Media::get().path("gone.mp3"), 0, false);
+    m.setMediaFile(Media::get().scratch("gone.mp3"), 0, false);
     EXPECT_FALSE(m.setAudioTag(tags)) << "missing file";
-    const QString text = Media::get().path("notes.txt");
+    const QString text = Media::get().scratch("notes.txt");
     zvtest::writeFile(text, "plain text, not media");
     EXPECT_FALSE(m.setAudioTag(tags, text));
     EXPECT_EQ(zvtest::readFile(text), "plain text, not media") << "left untouched";

@@ -1,8 +1,11 @@
 #include "ZvTestSupport.h"
+#include "ZvMediaCache.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -77,6 +80,34 @@ RunResult run(const QString& program, const QStringList& args, int timeoutMs, co
 bool haveProgram(const QString& program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+QString cachedFolder(const QString& key, const std::function<bool(const QString& dir)>& make)
+{
+    const std::function<bool(const std::string&)> makeStd = [&](const std::string& dir) {
+        return make(QString::fromStdString(dir));
+    };
+    return QString::fromStdString(cachedFolder(key.toStdString(), makeStd));
+}
+
+QString media(const QString& name, const QStringList& ffmpegArgs)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty())
+        return QString();
+    // A new ffmpeg makes new files.
+    const QFileInfo exe(QFileInfo(ffmpeg).canonicalFilePath());
+    const QString key = QStringList{"ffmpeg", exe.filePath(), QString::number(exe.size()),
+                                    QString::number(exe.lastModified().toSecsSinceEpoch())}.join('\n')
+                        + '\n' + ffmpegArgs.join('\n') + '\n' + name;
+    const QString dir = cachedFolder(key, [&](const QString& into) {
+        const RunResult r = run(ffmpeg, QStringList{"-v", "error", "-y", "-nostdin"} + ffmpegArgs
+                                            + QStringList{into + "/" + name}, 180000);
+        if (r.exitCode != 0)
+            qWarning("ffmpeg %s: %s", qPrintable(ffmpegArgs.join(' ')), r.err.constData());
+        return r.exitCode == 0;
+    });
+    return dir.isEmpty() ? QString() : dir + "/" + name;
 }
 
 QByteArray readBytes(const QString& path)

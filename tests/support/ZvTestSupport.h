@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace zvtest {
@@ -49,6 +50,13 @@ struct RunResult
 RunResult run(const QString& program, const QStringList& args, int timeoutMs = 60000,
               const QByteArray& stdinData = QByteArray(), const QString& workDir = QString());
 bool haveProgram(const QString& program);
+
+// A file made by `ffmpeg -v error -y <args> <name>` once per build tree and shared
+// by every test process (see ZvMediaCache.h); empty when ffmpeg is missing or fails.
+// Callers copy it before changing it.
+QString media(const QString& name, const QStringList& ffmpegArgs);
+// The same for a folder filled by `make`; `key` names everything that decides its content.
+QString cachedFolder(const QString& key, const std::function<bool(const QString& dir)>& make);
 
 QString readFile(const QString& path);
 QByteArray readBytes(const QString& path);

@@ -26,7 +26,7 @@ protected:
 };
 
 template <typename Pred>
-bool waitUntil(Pred pred, int ms = 3000)
+bool waitUntil(Pred pred, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
@@ -252,7 +252,8 @@ TEST(Progress, UpdateIntervalThrottlesRepaints)
     EXPECT_EQ(before + 1, p.paints);
     p.setUpdateInterval(0);
     p.setValue(50.0);
-    QTest::qWait(20);
+    EXPECT_TRUE(waitUntil([&] { return p.paints >= before + 2; }));
+    QTest::qWait(50);
     EXPECT_EQ(before + 2, p.paints);
 }
 

@@ -3,11 +3,14 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace kxtest {
 
-// Folder holding the generated files (created on first use); empty when ffmpeg is missing.
+// A scratch folder of this process; empty when ffmpeg is missing.
 QString mediaDir();
+// `ffmpeg <args> name`, made once per build tree (shared by every test process); copy before changing it.
+QString media(const QString& name, const QStringList& args);
 // testsrc2 640x360 at 25 fps + sine, 3 s, H.264/AAC in MP4, title "T".
 QString sampleMp4();
 // ffprobe -show_format -show_streams -show_chapters as JSON.

@@ -6,45 +6,72 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
+
+namespace {
+
+// Wall-clock checks here only bound from below (sound played through a server
+// cannot end early) or compare two runs made under the same load; a loaded
+// machine only makes playing slower.
+QString tone2s() {
+    return kxtest::media("tone2.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2"});
+}
+
+bool waitForSound(const std::function<bool()>& cond) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < 20000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return cond();
+}
+
+qint64 playToTheEnd(const QString& file, int speed) {
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
+    EXPECT_EQ(KXCodec_PlayerOpenFile(p, file.toUtf8().constData(), 0, 0, 0, 0), 1);
+    KXCodec_PlayerChangeSpeed(p, speed);
+    QElapsedTimer t;
+    t.start();
+    KXCodec_PlayerPlay(p);
+    EXPECT_TRUE(waitForSound([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
+    const qint64 ms = t.elapsed();
+    KXCodec_PlayerRelease(p);
+    return ms;
+}
+
+}  // namespace
 
 TEST(KxPlayerSound, ToneLastsItsLengthAndShowsAsAStream) {
     ZV_REQUIRE_PULSE();
     KX_REQUIRE_FFMPEG();
-    const QString wav = kxtest::mediaDir() + "/tone2.wav";
-    ASSERT_EQ(zvtest::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", wav}).exitCode, 0);
+    const QString wav = tone2s();
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, wav.toUtf8().constData(), 0, 0, 0, 0), 1);
     QElapsedTimer t;
     t.start();
     KXCodec_PlayerPlay(p);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     qputenv("LC_ALL", "C");
-    const QByteArray inputs = zvtest::run("pactl", {"list", "short", "sink-inputs"}).out;
-    EXPECT_TRUE(inputs.contains("float32le")) << inputs.constData();
+    QByteArray inputs;
+    EXPECT_TRUE(waitForSound([&] {
+        inputs = zvtest::run("pactl", {"list", "short", "sink-inputs"}).out;
+        return inputs.contains("float32le");
+    })) << inputs.constData();
     const uint64_t midway = KXCodec_PlayerGetPlayTime(p);
-    EXPECT_NEAR(double(midway), double(t.nsecsElapsed()) / 1000.0, 150000);
-    while (KXCodec_PlayerIsCompleted(p) != 1 && t.elapsed() < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_NEAR(double(t.elapsed()), 2000, 200);
+    EXPECT_LE(double(midway), double(t.nsecsElapsed()) / 1000.0 + 20000) << "the clock does not run ahead of the sound";
+    EXPECT_TRUE(waitForSound([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
+    EXPECT_GE(t.elapsed(), 1900) << "two seconds of sound take two seconds";
     KXCodec_PlayerRelease(p);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(zvtest::run("pactl", {"list", "short", "sink-inputs"}).out.contains("float32le")) << "the stream ends with the player";
+    EXPECT_TRUE(waitForSound([&] {
+        return !zvtest::run("pactl", {"list", "short", "sink-inputs"}).out.contains("float32le");
+    })) << "the stream ends with the player";
 }
 
 TEST(KxPlayerSound, DoubleSpeedHalvesThePlayingTime) {
     ZV_REQUIRE_PULSE();
     KX_REQUIRE_FFMPEG();
-    const QString wav = kxtest::mediaDir() + "/tone2s.wav";
-    ASSERT_EQ(zvtest::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", wav}).exitCode, 0);
-    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
-    ASSERT_EQ(KXCodec_PlayerOpenFile(p, wav.toUtf8().constData(), 0, 0, 0, 0), 1);
-    KXCodec_PlayerChangeSpeed(p, 200);
-    QElapsedTimer t;
-    t.start();
-    KXCodec_PlayerPlay(p);
-    while (KXCodec_PlayerIsCompleted(p) != 1 && t.elapsed() < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_NEAR(double(t.elapsed()), 1000, 150);
-    KXCodec_PlayerRelease(p);
+    const qint64 normal = playToTheEnd(tone2s(), 100);
+    const qint64 twice = playToTheEnd(tone2s(), 200);
+    EXPECT_GE(twice, 900) << "still played through the server";
+    EXPECT_LT(double(twice), normal * 0.75) << "normal " << normal << " ms";
 }
 
 namespace {
@@ -64,10 +91,8 @@ int peakOfBlock(KXCodecPlayerHandle p) {
 TEST(KxPlayerSound, BackgroundSoundIsPlayedWithTheSource) {
     ZV_REQUIRE_PULSE();
     KX_REQUIRE_FFMPEG();
-    const QString silence = kxtest::mediaDir() + "/silence2.wav";
-    const QString tone = kxtest::mediaDir() + "/bgtone.wav";
-    ASSERT_EQ(zvtest::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "2", silence}).exitCode, 0);
-    ASSERT_EQ(zvtest::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac", "2", tone}).exitCode, 0);
+    const QString silence = kxtest::media("silence2.wav", {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "2"});
+    const QString tone = kxtest::media("bgtone.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac", "2"});
     const double peak = kxtest::peakOf(tone);
     ASSERT_GT(peak, 1000);
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
@@ -79,13 +104,12 @@ TEST(KxPlayerSound, BackgroundSoundIsPlayedWithTheSource) {
     // The sound server takes sound in bursts: wait for the next level block.
     auto nextPeak = [&]() {
         int got = -1;
-        for (int i = 0; i < 50 && got < 0; ++i) {
+        for (int i = 0; i < 500 && got < 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             got = peakOfBlock(p);
         }
         return got;
     };
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NEAR(nextPeak(), peak, peak * 0.05) << "the background file's own peak, resampled to the source's rate";
     KXCodec_PlayerSetMute(p, 1);
     int last = -1;

@@ -23,16 +23,7 @@ QJsonObject streamOf(const QJsonObject& probe, const QString& type) {
 
 uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-QString make(const QString& name, const QStringList& args) {
-    const QString out = kxtest::mediaDir() + "/" + name;
-    if (!QFileInfo::exists(out)) {
-        QStringList all = {"-v", "error", "-y"};
-        all << args << out;
-        auto r = zvtest::run("ffmpeg", all);
-        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    }
-    return out;
-}
+QString make(const QString& name, const QStringList& args) { return kxtest::media(name, args); }
 
 struct Probe {
     KXCodecInfoHandle h = KXCodec_InfoCreate(-1);
@@ -86,9 +77,12 @@ TEST(KxInfo, AnswersMatchFfprobe) {
 
 TEST(KxInfo, ChaptersAndCoverMatchTheFile) {
     KX_REQUIRE_FFMPEG();
-    const QString meta = kxtest::mediaDir() + "/chapters.txt";
-    zvtest::writeFile(meta, ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1200\ntitle=One\n"
-                            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1200\nEND=3000\ntitle=Two\n");
+    // Kept beside the cached media, so the clip made from it is cached too.
+    const QByteArray chapters = ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1200\ntitle=One\n"
+                                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1200\nEND=3000\ntitle=Two\n";
+    const QString meta = zvtest::cachedFolder(chapters, [&](const QString& dir) {
+        return zvtest::writeFile(dir + "/chapters.txt", chapters);
+    }) + "/chapters.txt";
     const QString cover = make("cover.png", {"-f", "lavfi", "-i", "color=red:size=32x32", "-frames:v", "1"});
     const QString path = make("chapters.mp4", {"-i", kxtest::sampleMp4(), "-i", meta, "-i", cover, "-map", "0",
                                                "-map", "2", "-map_chapters", "1", "-c", "copy", "-c:v:1", "png",

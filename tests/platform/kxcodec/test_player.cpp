@@ -42,7 +42,19 @@ uint32_t record(void* user, void* frame) {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The engine's clock, moved by hand: the player's times follow it exactly,
+// however loaded the machine is.
+struct ManualClock {
+    std::atomic<int64_t> now{1000000};
+    ManualClock() { kxcodec_testing::setClock([this] { return now.load(); }); }
+    ~ManualClock() { kxcodec_testing::clearClock(); }
+    void advance(int64_t us) { now += us; }
+};
+
+// Waits for a condition; a loaded machine gets at least 20 s, as nothing here
+// waits for something that must not happen.
 bool waitFor(const std::function<bool()>& cond, int ms) {
+    ms = std::max(ms, 20000);
     QElapsedTimer t;
     t.start();
     while (!cond()) {
@@ -52,12 +64,32 @@ bool waitFor(const std::function<bool()>& cond, int ms) {
     return true;
 }
 
+// Plays until the levels have held 0.2 s of sound, then pauses; the highest
+// level seen, -1 for none.
+int peakOfPlaying(KXCodecPlayerHandle p) {
+    KXCodec_PlayerFreeAudioWaveData(p, KXCodec_PlayerGetAudioWaveData(p, 1));  // drop what came before
+    KXCodec_PlayerPlay(p);
+    int peak = -1;
+    uint32_t frames = 0;
+    waitFor([&] {
+        KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
+        if (block) {
+            const uint32_t count = KXCodec_WaveDataGetCount(block);
+            const uint32_t n = count * KXCodec_WaveDataGetChannels(block);
+            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
+            if (n) peak = std::max(peak, int(*std::max_element(v, v + n)));
+            frames += count;
+        }
+        KXCodec_PlayerFreeAudioWaveData(p, block);
+        return frames >= 44100 / 5;
+    }, 20000);
+    KXCodec_PlayerPause(p);
+    return peak;
+}
+
 QString tone(double seconds) {
-    const QString out = kxtest::mediaDir() + QString("/tone%1.wav").arg(seconds);
-    if (!QFileInfo::exists(out))
-        zvtest::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds),
-                               "-ac", "2", out});
-    return out;
+    return kxtest::media(QString("tone%1.wav").arg(seconds),
+                         {"-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds), "-ac", "2"});
 }
 
 struct PlayerFixture : ::testing::Test {
@@ -91,16 +123,22 @@ TEST_F(PlayerFixture, OpensPausedAndDeliversPicturesWithRisingTimes) {
     EXPECT_EQ(original.sizes[0], QSize(640, 360)) << "original pictures at the source size";
     EXPECT_EQ(processed.formats[0], 30);
 
-    QElapsedTimer wall;
-    wall.start();
+    ManualClock clock;
     EXPECT_EQ(KXCodec_PlayerPlay(p), 1);
     EXPECT_EQ(KXCodec_PlayerIsRunning(p), 1);
-    sleepMs(500);
+    // Half a second in steps of 20 ms; each step's picture arrives before the next step.
+    for (int64_t t = 20000; t <= 500000; t += 20000) {
+        clock.advance(20000);
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard<std::mutex> lock(processed.m);
+            return !processed.times.empty() && processed.times.back() + 40000 > t;
+        }, 20000)) << "no picture for " << t;
+    }
     KXCodec_PlayerPause(p);
-    const double played = double(wall.nsecsElapsed()) / 1000.0;
     const uint64_t pausedAt = KXCodec_PlayerGetPlayTime(p);
-    EXPECT_NEAR(double(pausedAt), played, 50000) << "the clock follows the wall time while playing";
-    sleepMs(100);
+    EXPECT_NEAR(double(pausedAt), 500000, 40000) << "the clock follows the engine's clock while playing";
+    clock.advance(100000);
+    sleepMs(20);
     EXPECT_EQ(KXCodec_PlayerGetPlayTime(p), pausedAt) << "the clock stops while paused";
     {
         std::lock_guard<std::mutex> lock(processed.m);
@@ -171,28 +209,37 @@ TEST_F(PlayerFixture, RotatedSourcesSnapshotUpright) {
     EXPECT_EQ(QImage(dir.path() + "/snap.bmp").size(), QSize(360, 640));
 }
 
-TEST_F(PlayerFixture, PlaysToTheEndOnTheMonotonicClock) {
+TEST_F(PlayerFixture, PlaysToTheEndOnTheEngineClock) {
     KX_REQUIRE_FFMPEG();
-    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);  // sound output, but no server: the monotonic clock
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);  // sound output, but no server: the engine's clock
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, tone(0.5).toUtf8().constData(), 0, 0, 0, 0), 1);
     EXPECT_EQ(KXCodec_PlayerHasVideo(p), 0);
     KXCodec_PlayerEnableAudioWaveData(p, 1);
-    QElapsedTimer t;
-    t.start();
+    ManualClock clock;
     KXCodec_PlayerPlay(p);
-    sleepMs(200);
-    KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
-    ASSERT_NE(block, nullptr);
-    uint32_t rate;
-    std::memcpy(&rate, block + 24, 4);
-    EXPECT_EQ(rate, 44100u * 2u) << "one value per sample frame and channel";
-    EXPECT_EQ(KXCodec_WaveDataGetChannels(block), 2u);
-    EXPECT_NEAR(double(KXCodec_WaveDataGetCount(block)), 44100 * 0.2, 44100 * 0.08);
-    const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
-    EXPECT_GT(*std::max_element(v, v + KXCodec_WaveDataGetCount(block)), 2000) << "the tone (lavfi's sine is at 1/8 of full scale)";
-    KXCodec_PlayerFreeAudioWaveData(p, block);
-    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }, 3000));
-    EXPECT_NEAR(double(t.elapsed()), 500, 150);
+    clock.advance(200000);
+    // The sound due by 0.2 s is taken, and no more.
+    uint32_t taken = 0, peak = 0;
+    ASSERT_TRUE(waitFor([&] {
+        KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
+        if (block) {
+            uint32_t rate;
+            std::memcpy(&rate, block + 24, 4);
+            EXPECT_EQ(rate, 44100u * 2u) << "one value per sample frame and channel";
+            EXPECT_EQ(KXCodec_WaveDataGetChannels(block), 2u);
+            const uint32_t n = KXCodec_WaveDataGetCount(block);
+            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
+            if (n) peak = std::max<uint32_t>(peak, *std::max_element(v, v + n));
+            taken += n;
+        }
+        KXCodec_PlayerFreeAudioWaveData(p, block);
+        return taken >= 44100 * 0.19;
+    }, 20000));
+    EXPECT_LE(taken, 44100 * 0.21);
+    EXPECT_GT(peak, 2000u) << "the tone (lavfi's sine is at 1/8 of full scale)";
+    EXPECT_EQ(KXCodec_PlayerIsCompleted(p), 0);
+    clock.advance(400000);
+    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }, 20000));
     EXPECT_EQ(KXCodec_PlayerPlay(p), 1);
     EXPECT_EQ(KXCodec_PlayerIsCompleted(p), 1) << "playing at the end stays completed";
     KXCodec_PlayerStop(p);
@@ -260,7 +307,7 @@ TEST_F(PlayerFixture, BadFilesFailOnceAndQuickly) {
     t.start();
     for (const QString& bad : {dir.path() + "/junk.mp4", dir.path() + "/missing.mp4", dir.path()})
         EXPECT_EQ(KXCodec_PlayerOpenFile(p, bad.toUtf8().constData(), 0, 0, 0, 0), 0);
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 10000) << "no retries";
     EXPECT_EQ(KXCodec_PlayerPlay(p), 0);
     EXPECT_EQ(KXCodec_PlayerSeek(p, 1000), 0);
     EXPECT_EQ(KXCodec_PlayerGetPlayTime(p), 0u);
@@ -454,21 +501,7 @@ TEST_F(PlayerFixture, AudioIndexSwitchesTheSoundStream) {
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, two.toUtf8().constData(), 0, 0, 0, 0), 1);
     KXCodec_PlayerEnableAudioWaveData(p, 1);
-    auto peakWhilePlaying = [&]() {
-        KXCodec_PlayerFreeAudioWaveData(p, KXCodec_PlayerGetAudioWaveData(p, 1));  // drop what came before
-        KXCodec_PlayerPlay(p);
-        sleepMs(250);
-        KXCodec_PlayerPause(p);
-        KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
-        int peak = -1;
-        if (block) {
-            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
-            const uint32_t n = KXCodec_WaveDataGetCount(block) * KXCodec_WaveDataGetChannels(block);
-            peak = n ? int(*std::max_element(v, v + n)) : -1;
-        }
-        KXCodec_PlayerFreeAudioWaveData(p, block);
-        return peak;
-    };
+    auto peakWhilePlaying = [&]() { return peakOfPlaying(p); };
     EXPECT_GT(peakWhilePlaying(), 2000);
     EXPECT_EQ(KXCodec_PlayerSetAudioIndex(p, 1), 1);
     EXPECT_EQ(peakWhilePlaying(), 0) << "the second stream is silent";
@@ -581,11 +614,13 @@ TEST_F(PlayerFixture, TrackPlayerPlaysPushedSound) {
     KXCodec_TrackRelease(audio);  // the player holds its own reference
     EXPECT_EQ(KXCodec_PlayerGetDuration(p), 500000u);
     KXCodec_PlayerEnableAudioWaveData(p, 1);
-    QElapsedTimer t;
-    t.start();
+    ManualClock clock;
     KXCodec_PlayerPlay(p);
-    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }, 3000));
-    EXPECT_NEAR(double(t.elapsed()), 500, 150);
+    clock.advance(400000);
+    sleepMs(50);
+    EXPECT_EQ(KXCodec_PlayerIsCompleted(p), 0) << "0.4 s into 0.5 s";
+    clock.advance(200000);
+    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }, 20000));
     KXCodecWaveData* b = KXCodec_PlayerGetAudioWaveData(p, 1);
     ASSERT_NE(b, nullptr);
     const auto* v = reinterpret_cast<const uint16_t*>(b + 44);
@@ -599,22 +634,19 @@ TEST_F(PlayerFixture, LoopRestartsInsteadOfCompleting) {
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, tone(0.5).toUtf8().constData(), 0, 0, 0, 0), 1);
     KXCodec_PlayerEnableLoop(p, 1);
+    ManualClock clock;
     KXCodec_PlayerPlay(p);
-    sleepMs(800);
+    clock.advance(800000);
+    EXPECT_TRUE(waitFor([&] { return KXCodec_PlayerGetPlayTime(p) < 500000u; }, 20000)) << "the clock started over";
     EXPECT_EQ(KXCodec_PlayerIsCompleted(p), 0);
     EXPECT_EQ(KXCodec_PlayerIsRunning(p), 1);
-    EXPECT_LT(KXCodec_PlayerGetPlayTime(p), 500000u) << "the clock started over";
     KXCodec_PlayerRelease(p);
 }
 
 namespace {
 
-// A small clip made with ffmpeg once per run.
-QString clip(const QString& name, const QStringList& args) {
-    const QString out = kxtest::mediaDir() + "/" + name;
-    if (!QFileInfo::exists(out)) zvtest::run("ffmpeg", QStringList{"-v", "error", "-y"} + args + QStringList{out});
-    return out;
-}
+// A small clip made with ffmpeg once per build tree.
+QString clip(const QString& name, const QStringList& args) { return kxtest::media(name, args); }
 
 // 3 s of plain blue pictures, 320x180 at 25 fps.
 QString blueClip() {
@@ -769,21 +801,7 @@ TEST_F(PlayerFixture, BackgroundSoundIsHeardInTheLevels) {
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, silence.toUtf8().constData(), 0, 0, 0, 0), 1);
     KXCodec_PlayerEnableAudioWaveData(p, 1);
-    auto peakWhilePlaying = [&]() {
-        KXCodec_PlayerFreeAudioWaveData(p, KXCodec_PlayerGetAudioWaveData(p, 1));
-        KXCodec_PlayerPlay(p);
-        sleepMs(250);
-        KXCodec_PlayerPause(p);
-        KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
-        int peak = -1;
-        if (block) {
-            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
-            const uint32_t n = KXCodec_WaveDataGetCount(block) * KXCodec_WaveDataGetChannels(block);
-            peak = n ? int(*std::max_element(v, v + n)) : -1;
-        }
-        KXCodec_PlayerFreeAudioWaveData(p, block);
-        return peak;
-    };
+    auto peakWhilePlaying = [&]() { return peakOfPlaying(p); };
     EXPECT_EQ(peakWhilePlaying(), 0) << "the source is silent";
     const double peak = kxtest::peakOf(tone(1));
     ASSERT_GT(peak, 1000);
