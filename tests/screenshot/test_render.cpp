@@ -58,6 +58,28 @@ QZVScreenShotStyleInfo coloured(const QColor& color, int width)
     return style;
 }
 
+// What a transparent view over the scene shows, as the live surface does.
+class SceneView
+{
+public:
+    explicit SceneView(QGraphicsScene* scene) : m_view(scene)
+    {
+        m_view.setFrameShape(QFrame::NoFrame);
+        m_view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_view.setAttribute(Qt::WA_TranslucentBackground);
+        m_view.viewport()->setAutoFillBackground(false);
+        m_view.setStyleSheet(QStringLiteral("background: transparent"));
+        m_view.resize(scene->sceneRect().size().toSize());
+        m_view.show();
+    }
+    QImage grab() { return m_view.viewport()->grab().toImage(); }
+
+private:
+    QGraphicsView m_view;
+};
+
 } // namespace
 
 class RenderTest : public ::testing::Test
@@ -183,7 +205,7 @@ struct EraserScene
         b = new QZVGraphicsRectItem;
         f.scene.addItem(b);
         b->setStyleInfo(coloured(QColor(0, 0, 255), 6));
-        drawGesture(b, {QPointF(46, 10), QPointF(76, 90)});
+        drawGesture(b, {QPointF(30, 5), QPointF(70, 12)});
         f.scene.clearSelection();
     }
 };
@@ -198,39 +220,37 @@ TEST_F(RenderTest, EraserOverAPictureHidesOnlyEarlierDrawings)
     EXPECT_TRUE(s.f.scene.getClipPath(s.b).isEmpty());
 
     const QList<QColor> before = probe.read(renderScene(s.f.scene, QRectF(0, 0, 100, 100)),
-                                            {QPoint(30, 20), QPoint(50, 20), QPoint(50, 10), QPoint(50, 80)});
+                                            {QPoint(30, 20), QPoint(50, 20), QPoint(50, 5), QPoint(50, 80)});
     ASSERT_EQ(before.size(), 4);
     EXPECT_EQ(before[0], QColor(255, 0, 0, 255)) << "A away from the track";
     EXPECT_EQ(before[1].alpha(), 0) << "A under the track is hidden";
     EXPECT_EQ(before[2], QColor(0, 0, 255, 255)) << "B drawn later crosses the track";
     EXPECT_EQ(before[3].alpha(), 0);
 
-    s.a->setPos(0, 10);
-    const QList<QColor> after = probe.read(renderScene(s.f.scene, QRectF(0, 0, 100, 100)),
-                                           {QPoint(30, 30), QPoint(50, 30), QPoint(50, 20)});
-    ASSERT_EQ(after.size(), 3);
-    EXPECT_EQ(after[0], QColor(255, 0, 0, 255));
-    EXPECT_EQ(after[1].alpha(), 0) << "the moved part now under the track is hidden";
-    EXPECT_EQ(after[2].alpha(), 0) << "nothing of A is left at its old place";
+    // A view keeps A in its device cache; moving A must not show it stale.
+    SceneView view(&s.f.scene);
+    view.grab();
+    s.a->setPos(10, 0);
+    QCoreApplication::processEvents(); // the scene's pending updates, as the event loop runs them
+    const QImage seen[2] = {view.grab(), renderScene(s.f.scene, QRectF(0, 0, 100, 100))};
+    for (const QImage& image : seen) {
+        SCOPED_TRACE(&image == &seen[0] ? "the view" : "the scene");
+        const QList<QColor> after = probe.read(image, {QPoint(65, 20), QPoint(45, 20), QPoint(20, 20)});
+        ASSERT_EQ(after.size(), 3);
+        EXPECT_EQ(after[0], QColor(255, 0, 0, 255)) << "what was hidden and moved away shows";
+        EXPECT_EQ(after[1].alpha(), 0) << "the moved part now under the track is hidden";
+        EXPECT_EQ(after[2].alpha(), 0) << "nothing of A is left at its old place";
+    }
 }
 
 TEST_F(RenderTest, EraserOverTheLiveScreenClearsThePixels)
 {
     EraserScene s(false);
-    QGraphicsView view(&s.f.scene);
-    view.setFrameShape(QFrame::NoFrame);
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    view.setAttribute(Qt::WA_TranslucentBackground);
-    view.viewport()->setAutoFillBackground(false);
-    view.setStyleSheet(QStringLiteral("background: transparent"));
-    view.resize(100, 100);
-    view.show();
-    const QImage image = view.viewport()->grab().toImage();
+    SceneView view(&s.f.scene);
+    const QImage image = view.grab();
     ASSERT_EQ(image.size(), QSize(100, 100));
 
-    const QList<QColor> pixels = probe.read(image, {QPoint(30, 20), QPoint(50, 20), QPoint(50, 80), QPoint(50, 10)});
+    const QList<QColor> pixels = probe.read(image, {QPoint(30, 20), QPoint(50, 20), QPoint(50, 80), QPoint(50, 5)});
     ASSERT_EQ(pixels.size(), 4);
     EXPECT_EQ(pixels[0], QColor(255, 0, 0, 255));
     EXPECT_LE(pixels[1].alpha(), 1) << "the track is cleared over A";
