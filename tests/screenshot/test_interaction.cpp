@@ -253,3 +253,49 @@ TEST(DrawCursors, WithoutEditingAFinishedItemIsFixed)
     EXPECT_EQ(rect->pos(), QPointF(0, 0));
     EXPECT_EQ(f.undo.count(), 0) << "presses and releases record nothing";
 }
+
+TEST(HandleItem, EllipseTurnedInsideOutKeepsCornerCursorsOnTheirCorners)
+{
+    DrawSceneFixture f;
+    auto ellipse = new QZVGraphicsEllipseItem;
+    f.scene.addItem(ellipse);
+    drawGesture(ellipse, {QPointF(50, 50), QPointF(100, 90)});
+    ASSERT_EQ(ellipse->rect(), QRectF(50, 50, 50, 40));
+    const auto& h = ellipse->points();
+    SceneMouse mouse(&f.scene);
+    mouse.press(QPointF(50, 50)); // the top-left handle
+    mouse.move(QPointF(130, 60)); // past the right edge
+    mouse.release(QPointF(130, 60));
+    EXPECT_EQ(ellipse->rect(), QRectF(130, 60, -30, 30));
+    EXPECT_EQ(ellipse->getRealRect(), QRectF(100, 60, 30, 30));
+    // Top-left handle now on the normalized top-right corner, and so on.
+    EXPECT_EQ(h[0]->cursor().shape(), Qt::SizeBDiagCursor);
+    EXPECT_EQ(h[2]->cursor().shape(), Qt::SizeFDiagCursor);
+    EXPECT_EQ(h[5]->cursor().shape(), Qt::SizeFDiagCursor);
+    EXPECT_EQ(h[7]->cursor().shape(), Qt::SizeBDiagCursor);
+    EXPECT_EQ(f.undo.count(), 1);
+
+    // Selected, the frame is hit within 5 px; a flat ellipse is hit near its line.
+    ASSERT_TRUE(ellipse->isSelected());
+    EXPECT_TRUE(ellipse->contains(QPointF(104, 56)));
+    ellipse->setSelected(false);
+    EXPECT_FALSE(ellipse->contains(QPointF(104, 56)));
+    QZVGraphicsEllipseItem flat(QRectF(0, 0, 100, 0));
+    EXPECT_TRUE(flat.contains(QPointF(50, 3)));
+    EXPECT_FALSE(flat.contains(QPointF(50, 5)));
+}
+
+TEST(ErasingOrder, CompareAndClipQueries)
+{
+    DrawSceneFixture f;
+    auto older = new QZVGraphicsRectItem(QRectF(10, 10, 50, 50));
+    f.scene.addItem(older);
+    QGraphicsRectItem plain(0, 0, 5, 5); // not a drawing: counts as id 0
+    EXPECT_FALSE(compareItemById(nullptr, older));
+    EXPECT_TRUE(compareItemById(&plain, older));
+    EXPECT_FALSE(compareItemById(older, &plain));
+    EXPECT_TRUE(f.scene.getClipPath(nullptr).isEmpty());
+    QZVGraphicsRectItem outside;
+    EXPECT_TRUE(f.scene.getClipPath(&outside).isEmpty());
+    EXPECT_FALSE(f.scene.itemWithErasure(older));
+}

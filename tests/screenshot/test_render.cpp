@@ -10,6 +10,8 @@
 #include <QFontMetrics>
 #include <QGraphicsView>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace drawtest;
@@ -170,6 +172,8 @@ TEST_F(RenderTest, ShortArrowIsAThinLine)
     EXPECT_GT(column[1].alpha(), 0);
     EXPECT_NEAR(column[1].green(), 128, 6);
     EXPECT_EQ(column[2].alpha(), 0);
+    EXPECT_TRUE(arrow->contains(QPointF(41, 50)));
+    EXPECT_FALSE(arrow->contains(QPointF(47.5, 50.25))) << "hit only near its ends";
 
     // Long enough, the same arrow has a head as wide as its barbs allow.
     arrow->setLine(QLineF(10, 50, 90, 50));
@@ -178,6 +182,11 @@ TEST_F(RenderTest, ShortArrowIsAThinLine)
     ASSERT_EQ(head.size(), 2);
     EXPECT_EQ(head[0].alpha(), 255);
     EXPECT_EQ(head[1].alpha(), 255);
+
+    // The head follows the width, also when the style changes.
+    EXPECT_NEAR(arrow->arrowPath().boundingRect().height(), 2 * 20 * std::sin(0.5), 0.01);
+    arrow->setStyleInfo(coloured(QColor(0, 128, 0), 40));
+    EXPECT_NEAR(arrow->arrowPath().boundingRect().height(), 2 * 40 * std::sin(0.5), 0.01);
 }
 
 // A: red rectangle, then an eraser down x = 50, then B: blue rectangle.
