@@ -211,18 +211,11 @@ QVariant QZVBaseGraphicsItem::itemChange(GraphicsItemChange change, const QVaria
         return c - centerOffset;
     }
     if (change == ItemPositionHasChanged && scene()) {
-        // The eraser clip is drawn in item coordinates, and a device cache
-        // only shifts its picture for a move, carrying the old clip along; so
-        // drop the cached pictures of every view and export.
+        // The eraser clip is drawn in item coordinates: a cached picture
+        // shifted along with the item would carry the old clip.
         QZVScreenDrawScene* s = drawScene();
-        if (s && s->isEditPicture() && s->itemWithErasure(this)) {
-            const CacheMode mode = cacheMode();
-            if (mode != NoCache) {
-                setCacheMode(NoCache);
-                setCacheMode(mode);
-            }
-            update();
-        }
+        if (s && s->isEditPicture() && s->itemWithErasure(this))
+            QZVScreenDrawScene::repaintWhole(this);
         emit emitRectChange();
         return QAbstractGraphicsShapeItem::itemChange(change, value);
     }

@@ -40,6 +40,19 @@ QZVScreenDrawCursors QZVScreenDrawScene::cursorTable(const QGraphicsScene* scene
     return table;
 }
 
+void QZVScreenDrawScene::repaintWhole(QGraphicsItem* item)
+{
+    if (!item)
+        return;
+    const QGraphicsItem::CacheMode mode = item->cacheMode();
+    if (mode != QGraphicsItem::NoCache) {
+        // Switching the cache off discards the pictures of every device.
+        item->setCacheMode(QGraphicsItem::NoCache);
+        item->setCacheMode(mode);
+    }
+    item->update();
+}
+
 bool compareItemById(QGraphicsItem* first, QGraphicsItem* second)
 {
     if (!first)
@@ -89,7 +102,7 @@ void QZVScreenDrawScene::refrushBeforeItem(QGraphicsItem* item, const QRectF& re
         if (other == item || !compareItemById(other, item))
             continue;
         if (QZVItemKind::isAnnotationKind(other->type()) && other->type() != QZVItemKind::Eraser)
-            other->update();
+            repaintWhole(other);
     }
 }
 
@@ -100,6 +113,6 @@ void QZVScreenDrawScene::refrushBeforeItem(qint64 itemId, const QRectF& rect)
         if (drawItemId(other) >= itemId)
             break;
         if (other->type() != QZVItemKind::Eraser)
-            other->update();
+            repaintWhole(other);
     }
 }

@@ -40,6 +40,10 @@ public:
     void refrushBeforeItem(QGraphicsItem* item, const QRectF& rect);
     void refrushBeforeItem(qint64 itemId, const QRectF& rect);
 
+    // Repaints an item whole on every view and export: a device cache hands a
+    // repaint to the first device that paints and only shifts its picture for
+    // a move, while erasing changes what an item paints where it stands.
+    static void repaintWhole(QGraphicsItem* item);
     // The id of a drawing item; 0 (and hasId false) for any other item.
     static qint64 drawItemId(const QGraphicsItem* item, bool* hasId = nullptr);
     // The cursor table that applies in a scene: the manager's, else defaults.

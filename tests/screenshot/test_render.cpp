@@ -4,6 +4,7 @@
 #include "QZVGraphicsArrowLineItem.h"
 #include "QZVGraphicsEraserItem.h"
 #include "QZVGraphicsPathItem.h"
+#include "QZVGraphicsPointItem.h"
 #include "QZVGraphicsRectItem.h"
 #include "QZVGraphicsSortTagItem.h"
 
@@ -250,6 +251,18 @@ TEST_F(RenderTest, EraserOverAPictureHidesOnlyEarlierDrawings)
         EXPECT_EQ(after[1].alpha(), 0) << "the moved part now under the track is hidden";
         EXPECT_EQ(after[2].alpha(), 0) << "nothing of A is left at its old place";
     }
+
+    // Moving the eraser uncovers what it left and hides what it reaches.
+    s.eraser->setPos(-20, 0);
+    QCoreApplication::processEvents();
+    const QImage moved[2] = {view.grab(), renderScene(s.f.scene, QRectF(0, 0, 100, 100))};
+    for (const QImage& image : moved) {
+        SCOPED_TRACE(&image == &moved[0] ? "the view" : "the scene");
+        const QList<QColor> pixels = probe.read(image, {QPoint(30, 20), QPoint(50, 20)});
+        ASSERT_EQ(pixels.size(), 2);
+        EXPECT_EQ(pixels[0].alpha(), 0);
+        EXPECT_EQ(pixels[1], QColor(255, 0, 0, 255));
+    }
 }
 
 TEST_F(RenderTest, EraserOverTheLiveScreenClearsThePixels)
@@ -265,4 +278,26 @@ TEST_F(RenderTest, EraserOverTheLiveScreenClearsThePixels)
     EXPECT_LE(pixels[1].alpha(), 1) << "the track is cleared over A";
     EXPECT_LE(pixels[2].alpha(), 1);
     EXPECT_EQ(pixels[3], QColor(0, 0, 255, 255)) << "B drawn later paints over the track";
+}
+
+TEST_F(RenderTest, HandleIsARingAroundADotAndAutoDisplayFollowsItsOwner)
+{
+    DrawSceneFixture f(QRectF(0, 0, 40, 40));
+    auto owner = new QZVGraphicsRectItem(QRectF(10, 10, 20, 20));
+    f.scene.addItem(owner);
+    owner->setStyleInfo(coloured(QColor(0, 0, 255), 4));
+    owner->setPointsVisible(true);
+    QZVGraphicsPointItem* handle = owner->points()[0]; // at (10, 10)
+    const QList<QColor> ring = probe.read(renderScene(f.scene, QRectF(0, 0, 40, 40)),
+                                          {QPoint(6, 10), QPoint(9, 9), QPoint(3, 10)});
+    ASSERT_EQ(ring.size(), 3);
+    EXPECT_EQ(ring[0], QColor(255, 255, 255, 255)) << "outer ring";
+    EXPECT_EQ(ring[1], QColor(255, 0, 0, 255)) << "inner dot";
+    EXPECT_EQ(ring[2].alpha(), 0) << "10 px across";
+
+    handle->setAutoDisplay(true);
+    handle->update();
+    EXPECT_EQ(probe.read(renderScene(f.scene, QRectF(0, 0, 40, 40)), QPoint(6, 10)).alpha(), 0)
+        << "hidden while its owner is not selected";
+    EXPECT_TRUE(f.scene.items(QPointF(6, 10)).contains(handle)) << "yet it still takes presses";
 }
