@@ -2,6 +2,7 @@
 
 #include "KXLogFile.h"
 #include "PulseConnection.h"
+#include "PulseDevices.h"
 #include "PulseSourceList.h"
 
 #include <pulse/pulseaudio.h>
@@ -158,14 +159,29 @@ VirtualDeviceState queryVirtualDevice(int timeoutMs) {
     return st;
 }
 
+// The sink the loopback plays into: the default output, unless that is the
+// device itself (left so by a run that ended early); then a built-in output,
+// else any other one.
+std::string loopbackTarget(const PulseDeviceLists& devices) {
+    if (!devices.defaultOutput.empty() && devices.defaultOutput != kVirtualSinkName) return devices.defaultOutput;
+    const PulseDevice* other = nullptr;
+    for (const PulseDevice& d : devices.outputs) {
+        if (d.uid == kVirtualSinkName) continue;
+        if (d.builtIn) return d.uid;
+        if (!other) other = &d;
+    }
+    return other ? other->uid : std::string();
+}
+
 bool ensureVirtualDevice(int timeoutMs) {
+    PulseDeviceLists devices;
+    listPulseDevices(devices, timeoutMs);
     PulseSession s(timeoutMs);
     Snapshot snap;
     if (!s.connect() || !snapshot(s, &snap)) {
         KXLog("Error: [Audio] no sound server for the virtual device");
         return false;
     }
-    const std::string realOutput = snap.defaultSink;
     if (!snap.sinkExists &&
         !loadModule(s, "module-null-sink",
                     std::string("sink_name=") + kVirtualSinkName + " sink_properties=" + describedAs()))
@@ -176,7 +192,8 @@ bool ensureVirtualDevice(int timeoutMs) {
                         " source_properties=" + describedAs()))
         return false;
     // Forward to the real output; never into the device itself.
-    if (!hasLoopback(snap) && !realOutput.empty() && realOutput != kVirtualSinkName)
+    const std::string realOutput = loopbackTarget(devices);
+    if (!hasLoopback(snap) && !realOutput.empty())
         loadModule(s, "module-loopback", "source=" + monitorName() + " sink=" + realOutput +
                                              " source_dont_move=true latency_msec=60");
     Snapshot after;
