@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
@@ -79,6 +80,7 @@ protected:
         window = std::make_unique<QProcess>();
         window->start(zvtest::binDir() + "/zv_colorwin", {"rec", "ff0000", "100", "80", "200", "150"});
         ASSERT_TRUE(window->waitForReadyRead(5000));
+        windowId = window->readLine().trimmed().toULongLong();
         QTest::qWait(500);
         ASSERT_TRUE(zvaudio::ensureVirtualDevice());
         tone = std::make_unique<QProcess>();
@@ -92,7 +94,17 @@ protected:
     AttributeSetting attrs;
     std::unique_ptr<QProcess> window;
     std::unique_ptr<QProcess> tone;
+    unsigned long long windowId = 0;
 };
+
+double rmsLevel(const QString& path)
+{
+    const auto stats = zvtest::run("ffmpeg", {"-v", "info", "-i", path, "-map", "0:a", "-af", "astats", "-f", "null", "-"});
+    const QRegularExpressionMatch m =
+        QRegularExpression("Overall.*?RMS level dB: (-?[0-9.]+|-inf)", QRegularExpression::DotMatchesEverythingOption)
+            .match(QString::fromUtf8(stats.err));
+    return m.hasMatch() && m.captured(1) != "-inf" ? m.captured(1).toDouble() : -1000.0;
+}
 
 } // namespace
 
@@ -127,11 +139,7 @@ TEST_F(RecordTest, ScreenRecordingWithSoundThumbnailAndHistory)
     const QRgb c = frame.pixel(200, 155);
     EXPECT_GT(qRed(c), 200);
     EXPECT_LT(qGreen(c), 60);
-    // Sound arrived from the system-sound device.
-    const auto stats = zvtest::run("ffmpeg", {"-v", "info", "-i", path, "-map", "0:a", "-af", "astats", "-f", "null", "-"});
-    const QRegularExpressionMatch rms = QRegularExpression("RMS level dB: (-?[0-9.]+|-inf)").match(QString::fromUtf8(stats.err));
-    ASSERT_TRUE(rms.hasMatch()) << stats.err.toStdString();
-    EXPECT_GT(rms.captured(1).toDouble(), -40.0);
+    EXPECT_GT(rmsLevel(path), -40.0) << "the tone arrives through the system-sound device";
 
     const QByteArray utf8 = path.toUtf8();
     const QString thumb = QZVProjectPath::getAppDataPath(QString(), QString()) + "/Temp/" +
@@ -187,4 +195,66 @@ TEST_F(RecordTest, PauseCutAndRefusedStart)
     EXPECT_EQ(QString::fromUtf8(zvtest::run("pactl", {"list", "short", "source-outputs"}).out), before);
     rec.stopRecorder();
     EXPECT_EQ(saved.count(), 0);
+}
+
+TEST_F(RecordTest, SoundOnlyRecordingHoldsTheSystemSound)
+{
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("ffprobe");
+    startScene();
+    attrs = AttributeSetting();
+    attrs.strFormat = "MP3";
+    attrs.strSuffix = "mp3";
+    attrs.bOnlyAudio = true;
+    attrs.nAudioCodecID = 86017;
+    attrs.nChannels = 2;
+    attrs.nSampleRate = 44100;
+    attrs.nAudioBitrate = 128000;
+    QRecordObject rec;
+    rec.SetRecordMode(RecordMode_AudioOnly);
+    const QString path = file("sound.mp3");
+    ASSERT_TRUE(rec.startRecorder(path, 100, false));
+    QTest::qWait(3000);
+    rec.stopRecorder();
+    EXPECT_EQ(probe(path, "stream=codec_name"), "mp3") << "a single mp3 stream";
+    EXPECT_GT(rmsLevel(path), -40.0);
+}
+
+TEST_F(RecordTest, WindowRecordingFollowsTheWindowAndStopsWhenItIsTooNarrow)
+{
+    ZV_REQUIRE_DISPLAY();
+    ZV_REQUIRE_PROGRAM("xdotool");
+    startScene();
+    ASSERT_NE(windowId, 0u);
+    // A recording monitor whose origin is not the screen's.
+    const QPoint monitor(50, 40);
+    QGlobalCurrentMonitorInfo::SetGeometry(QRect(monitor, QSize(1870, 1040)));
+    settings->q_record.bSystemAudio = false;
+    settings->q_record.wndWindowTarget.m_nWindowId = windowId;
+    QRecordObject rec;
+    rec.SetRecordMode(RecordMode_Window);
+    QSignalSpy moved(&rec, &QRecordObject::emitWindowRectChanged);
+    QSignalSpy accident(&rec, &QRecordObject::emitAccidentStop);
+    rec.CheckWindowFilter();
+    ASSERT_TRUE(rec.startRecorder(file("window.mp4"), 100, true));
+    QTRY_VERIFY_WITH_TIMEOUT(moved.count() >= 1, 10000);
+    QTest::qWait(500);
+    moved.clear();
+    QTest::qWait(500);
+    EXPECT_EQ(moved.count(), 0) << "nothing while the window stays put";
+
+    zvtest::run("xdotool", {"windowmove", QString::number(windowId), "400", "300"});
+    QTRY_VERIFY_WITH_TIMEOUT(moved.count() >= 1, 10000);
+    QTest::qWait(500);
+    EXPECT_EQ(moved.count(), 1) << "one signal for one move";
+    const QRect bounds = QIAnyUtil::GetWndRect(windowId);
+    const QRect got = moved[0][0].toRect();
+    EXPECT_EQ(got, bounds.translated(-monitor));
+    EXPECT_EQ(settings->q_record.posRec, bounds.topLeft() - monitor);
+    EXPECT_EQ(settings->q_record.szRec, bounds.size());
+    EXPECT_EQ(accident.count(), 0);
+
+    zvtest::run("xdotool", {"windowsize", QString::number(windowId), "60", "150"});
+    QTRY_VERIFY_WITH_TIMEOUT(accident.count() >= 1, 10000);
+    rec.stopRecorder();
 }
