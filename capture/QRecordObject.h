@@ -58,6 +58,7 @@ public:
     void SetAudioWaveDataChannels(int channels) { m_nWaveDataChannels = channels; }
     int GetAudioWaveDataChannels() const { return m_nWaveDataChannels; }
     QRecordCameraObject* GetCameraRecordObj() const { return m_pCameraRecord; }
+    KXCodecRecorderHandle GetRecorderHandle() const { return m_hRecorder; }
     QString getCursorSoundPath();
     void setCursorSoundPath(const QString& path);
     unsigned getVideoWidth();
