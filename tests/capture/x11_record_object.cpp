@@ -114,6 +114,9 @@ TEST_F(RecordTest, ScreenRecordingWithSoundThumbnailAndHistory)
     ZV_REQUIRE_PULSE();
     ZV_REQUIRE_PROGRAM("ffprobe");
     startScene();
+    // The pointer over the window, drawn into the recording.
+    settings->q_mouse.bShow = true;
+    zvtest::run("xdotool", {"mousemove", "150", "120"});
     QRecordObject rec;
     rec.SetRecordMode(RecordMode_Screen);
     QSignalSpy saved(&rec, &QRecordObject::sigRecordStopAndSaveFileInfo);
@@ -139,6 +142,11 @@ TEST_F(RecordTest, ScreenRecordingWithSoundThumbnailAndHistory)
     const QRgb c = frame.pixel(200, 155);
     EXPECT_GT(qRed(c), 200);
     EXPECT_LT(qGreen(c), 60);
+    int notRed = 0;
+    for (int y = 120; y < 136; ++y)
+        for (int x = 150; x < 166; ++x)
+            notRed += qRed(frame.pixel(x, y)) < 128 || qGreen(frame.pixel(x, y)) > 128 ? 1 : 0;
+    EXPECT_GT(notRed, 4) << "the cursor is drawn at the pointer";
     EXPECT_GT(rmsLevel(path), -40.0) << "the tone arrives through the system-sound device";
 
     const QByteArray utf8 = path.toUtf8();
