@@ -1,4 +1,4 @@
-// record_screen_bench [seconds]
+// record_screen_bench [seconds [folder]]
 // On the test display (1920 x 1080) a helper window moves a bar and flashes
 // white once a second while a click plays into the system-sound device. The
 // whole screen is recorded twice with H.264 + AAC in MP4 at 30 fps: through the
@@ -25,8 +25,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdio>
-#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,7 +93,7 @@ struct Figures
     bool offsetKnown = false;
 };
 
-// Time of the first white frame minus the click onset, in seconds.
+// Time of the first white frame minus the click onset nearest to it, in seconds.
 bool avOffset(const QString& file, double* offset)
 {
     QProcess v;
@@ -115,10 +115,19 @@ bool avOffset(const QString& file, double* offset)
     QProcess a;
     a.start("ffmpeg", {"-v", "info", "-i", file, "-af", "silencedetect=n=-40dB:d=0.05", "-vn", "-f", "null", "-"});
     a.waitForFinished(300000);
-    const auto click = QRegularExpression("silence_end: ([0-9.]+)").match(QString::fromUtf8(a.readAllStandardError()));
-    if (white < 0 || !click.hasMatch())
+    // The click onset nearest to that flash (both come once a second).
+    auto it = QRegularExpression("silence_end: ([0-9.]+)").globalMatch(QString::fromUtf8(a.readAllStandardError()));
+    bool found = false;
+    double best = 0;
+    while (it.hasNext()) {
+        const double d = white - it.next().captured(1).toDouble();
+        if (!found || std::fabs(d) < std::fabs(best))
+            best = d;
+        found = true;
+    }
+    if (white < 0 || !found)
         return false;
-    *offset = white - click.captured(1).toDouble();
+    *offset = best;
     return true;
 }
 
@@ -233,33 +242,37 @@ void print(const char* name, const Figures& f)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The scene runs in a process of its own: the recorder leaves its own
+    // process's windows out of the picture, and the scene's cost is not ours.
+    if (argc > 1 && QByteArray(argv[1]) == "--scene") {
+        Scene scene(QApplication::applicationDirPath() + "/../Resources/Cursor/Sound/LMouseClick.mp3");
+        scene.show();
+        return app.exec();
+    }
     const int seconds = argc > 1 ? qMax(2, atoi(argv[1])) : 20;
     KXLogEnable(false);
     if (!zvaudio::ensureVirtualDevice()) {
         std::fprintf(stderr, "no sound server for the system-sound device\n");
         return 1;
     }
-    QTemporaryDir dir;
-    Scene scene(QApplication::applicationDirPath() + "/../Resources/Cursor/Sound/LMouseClick.mp3");
-    scene.show();
+    QTemporaryDir tmp;
+    // A folder given keeps both recordings for a look.
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path();
+    QProcess scene;
+    scene.start(QApplication::applicationFilePath(), {"--scene"});
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 1000)
+    while (settle.elapsed() < 1500)
         app.processEvents(QEventLoop::AllEvents, 50);
 
-    const Figures ours = recordOurs(dir.path() + "/ours.mp4", seconds);
+    const Figures ours = recordOurs(folder + "/ours.mp4", seconds);
     print("recorder", ours);
-    // The scene keeps running on this thread while ffmpeg records.
-    Figures theirs;
-    const QString ffmpegFile = dir.path() + "/ffmpeg.mp4";
-    std::thread worker([&] {
-        theirs = recordFfmpeg(ffmpegFile, seconds);
-        QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection);
-    });
-    app.exec();
-    worker.join();
+    const QString ffmpegFile = folder + "/ffmpeg.mp4";
+    Figures theirs = recordFfmpeg(ffmpegFile, seconds);
     theirs.offsetKnown = avOffset(ffmpegFile, &theirs.offset);
     print("ffmpeg", theirs);
+    scene.kill();
+    scene.waitForFinished(3000);
     if (theirs.cpu > 0)
         std::printf("cpu ratio (recorder / ffmpeg) %.2f (target <= 1.2)\n", ours.cpu / theirs.cpu);
     return 0;
