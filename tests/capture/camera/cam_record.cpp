@@ -1,0 +1,142 @@
+// Camera-mode recording through the camera recording source: a scripted camera,
+// the real engine recorder, and the file and thumbnail checked from outside.
+#include "CamTestSupport.h"
+#include "MD5.h"
+#include "QProjectConfig.h"
+#include "QProjectSetting.h"
+#include "QRecordCameraObject.h"
+#include "QZVCameraManager.h"
+#include "QZVProjectSetting.h"
+#include "kxcodec.h"
+
+#include <QCameraInfo>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace camtest;
+
+namespace {
+
+class CameraRecordingTest : public zvtest::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        settings = new QProjectSetting();
+        QZVProjectSetting::projectInstance()->setProDataConfig(settings);
+        settings->q_camera.curSettings.m_szResolution = QSize(1280, 720);
+        settings->q_camera.curSettings.m_nFrameRate = 30;
+        setDevices({device("rec", "Rec Cam", {mode(1280, 720, 30)})});
+        QZVCameraManager::GetCamerasInfo(true);
+    }
+    void TearDown() override
+    {
+        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);  // deletes the settings
+        QZVCameraManager::ReleaseCameraManager();
+        setDevices({});
+        TempHomeTest::TearDown();
+    }
+
+    // Records `seconds` of the scripted camera into an H.264 MP4.
+    void record(const QString& path, double seconds)
+    {
+        KXCodecRecorderHandle rec = KXCodec_RecorderCreate(-1);
+        KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
+        KXCodec_ConfigSetVideoCodec(cfg, 28);
+        KXCodec_ConfigSetAudioCodec(cfg, -1);
+        KXCodec_ConfigSetVideoSize(cfg, 1280, 720);
+        KXCodec_ConfigSetFrameRate(cfg, 30, 1);
+        KXCodecStreamHandle out = KXCodec_StreamOpenFile(path.toUtf8().constData(), 1);
+        ASSERT_NE(KXCodec_RecorderStart(rec, out, "mp4", cfg), 0);
+        KXCodec_ConfigRelease(cfg);
+        KXCodec_StreamRelease(out);
+
+        QRecordCameraObject cam;
+        cam.SetRecorder(rec);
+        cam.SetOutputPath(path);
+        cam.SetNeedThumbnail(true);
+        cam.SetCamera(QString("rec"), true);
+        QSignalSpy frames(&cam, &QRecordCameraObject::emitCaptureFrame);
+        ASSERT_TRUE(cam.StartRecord());
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, 20000);
+        QTest::qWait(int(seconds * 1000));
+        cam.StopRecord();
+        thumbnail = cam.GetThumbnailPath();
+        cam.StopCamera();
+        EXPECT_NE(KXCodec_RecorderStop(rec), 0);
+        KXCodec_RecorderRelease(rec);
+    }
+
+    static QString probe(const QString& path)
+    {
+        const zvtest::RunResult r = zvtest::run("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,codec_name,width,height",
+                                                            "-of", "csv=p=0", path});
+        return QString::fromUtf8(r.out).trimmed();
+    }
+
+    QProjectSetting* settings = nullptr;
+    QString thumbnail;
+};
+
+TEST_F(CameraRecordingTest, RecordsTheCameraWithOneThumbnail)
+{
+    const QString path = homePath() + "/cam.mp4";
+    record(path, 3);
+    EXPECT_EQ(probe(path), "h264,video,1280,720");
+    const QString expected = QZVProjectPath::getAppDataPath(QString(), QString()) + "/Temp/"
+                             + QString::fromStdString(MD5(path.toUtf8().toStdString()).md5()) + ".JPG";
+    EXPECT_EQ(thumbnail, expected);
+    const zvtest::RunResult id = zvtest::run("identify", {"-format", "%w %h", expected});
+    EXPECT_EQ(QString::fromUtf8(id.out), "120 120");
+}
+
+TEST_F(CameraRecordingTest, RotatedAndCircularRecordingKeepsTheFrameSize)
+{
+    settings->q_camera.nAngle = 90;
+    settings->q_camera.eShape = CameraSetting::Shape_Circle;
+    const QString path = homePath() + "/rot.mp4";
+    record(path, 2);
+    EXPECT_EQ(probe(path), "h264,video,1280,720");
+    const zvtest::RunResult corner = zvtest::run("convert", {thumbnail, "-format", "%[fx:p{0,0}.r+p{0,0}.g+p{0,0}.b]", "info:"});
+    EXPECT_LT(QString::fromUtf8(corner.out).toDouble(), 0.1) << thumbnail.toStdString();
+}
+
+TEST_F(CameraRecordingTest, SnapshotsTakeTheLastPathAndCutACircle)
+{
+    settings->q_camera.eShape = CameraSetting::Shape_Circle;
+    settings->q_general.strSnapshotFormat = "PNG";
+    QRecordCameraObject cam;
+    QSignalSpy shots(&cam, &QRecordCameraObject::emitCameraSnapshot);
+    const QString first = homePath() + "/first.png", second = homePath() + "/s.png";
+    cam.Snapshot(first);
+    cam.Snapshot(second);
+    cam.SetCamera(QString("rec"), true);
+    QTRY_COMPARE_WITH_TIMEOUT(shots.count(), 1, 20000);
+    cam.StopCamera();
+    EXPECT_EQ(shots.at(0).at(0).toString(), second);
+    EXPECT_FALSE(QFileInfo::exists(first));
+    const auto alpha = [&](const char* at) {
+        return QString::fromUtf8(zvtest::run("convert", {second, "-format", QString("%[fx:p{%1}.a]").arg(at), "info:"}).out);
+    };
+    EXPECT_EQ(alpha("0,0"), "0");
+    EXPECT_EQ(alpha("640,360"), "1");
+}
+
+TEST_F(CameraRecordingTest, UnknownCameraIdIsLogged)
+{
+    Log log;
+    QRecordCameraObject cam;
+    QSignalSpy started(&cam, &QRecordCameraObject::emitCameraStartResult);
+    cam.SetCamera(QString("nope"), true);
+    EXPECT_TRUE(log.uiLines().contains("[UI] No such camera:nope"));
+    QTest::qWait(200);
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_FALSE(cam.GetCameraState());
+}
+
+}  // namespace
