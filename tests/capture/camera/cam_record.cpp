@@ -61,7 +61,7 @@ protected:
         cam.SetOutputPath(path);
         cam.SetNeedThumbnail(true);
         cam.SetCamera(QString("rec"), true);
-        QSignalSpy frames(&cam, &QRecordCameraObject::emitCaptureFrame);
+        QSignalSpy frames(&cam, SIGNAL(emitCaptureFrame(QImage)));
         ASSERT_TRUE(cam.StartRecord());
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, 20000);
         QTest::qWait(int(seconds * 1000));

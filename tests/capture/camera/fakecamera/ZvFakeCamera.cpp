@@ -140,6 +140,8 @@ public:
             setStatus(QCamera::LoadedStatus);
         } else {
             m_green = dev.value("picture").toString() == QLatin1String("green");
+            if (!m_settings->current.resolution().isValid())
+                m_settings->current = mode();  // like a real camera, it settles on a mode
             setStatus(QCamera::ActiveStatus);
             const double rate = mode().maximumFrameRate() > 0 ? mode().maximumFrameRate() : 30.0;
             QMetaObject::invokeMethod(this, [this, rate] {
