@@ -5,8 +5,10 @@
 #include "QProjectConfig.h"
 #include "QProjectSetting.h"
 #include "QRecordCameraObject.h"
+#include "QZVCamera.h"
 #include "QZVCameraManager.h"
 #include "QZVProjectSetting.h"
+#include "KXCodecFake.h"
 #include "kxcodec.h"
 
 #include <QCameraInfo>
@@ -16,6 +18,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace camtest;
 
@@ -137,6 +144,92 @@ TEST_F(CameraRecordingTest, UnknownCameraIdIsLogged)
     QTest::qWait(200);
     EXPECT_EQ(started.count(), 0);
     EXPECT_FALSE(cam.GetCameraState());
+}
+
+TEST_F(CameraRecordingTest, FramesAfterStopAreNotPushedAndAnUnwritableThumbnailIsNotNamed)
+{
+    // Temp is taken by a file: the thumbnail cannot be written.
+    const QString appData = QZVProjectPath::getAppDataPath(QString(), QString());
+    QDir().mkpath(appData);
+    QFile blocker(appData + "/Temp");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    kxfake::FakeEngine fake;
+    int dummyRecorder = 0;
+    QRecordCameraObject cam;
+    cam.SetRecorder(&dummyRecorder);
+    cam.SetOutputPath(homePath() + "/x.mp4");
+    cam.SetCamera(QString("rec"), true);
+    ASSERT_TRUE(cam.StartRecord());
+    QTRY_VERIFY_WITH_TIMEOUT(!fake.calls({"RecorderPushVideoFrameEx"}).empty(), 20000);
+    EXPECT_TRUE(cam.GetThumbnailPath().isEmpty());
+    cam.StopRecord();
+    fake.clearLog();
+    QTest::qWait(700);  // frames keep arriving from the running camera
+    EXPECT_TRUE(fake.calls({"RecorderPushVideoFrameEx"}).empty());
+    cam.StopCamera();
+}
+
+// Only where a real camera is attached (never in CI).
+TEST_F(CameraRecordingTest, RealCameraIsListedByCardNameAndRecords)
+{
+    const int fd = open("/dev/video0", O_RDWR | O_NONBLOCK);
+    if (fd < 0)
+        GTEST_SKIP() << "no /dev/video0";
+    v4l2_capability cap{};
+    const bool ok = ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0;
+    close(fd);
+    ASSERT_TRUE(ok);
+    const QString card = QString::fromUtf8(reinterpret_cast<const char*>(cap.card));
+    bool listed = false;
+    for (const CameraInfo& c : QZVCameraManager::GetCamerasInfo(true))
+        listed = listed || (c.GetID() == "/dev/video0" && c.GetName() == card);
+    ASSERT_TRUE(listed) << card.toStdString();
+
+    QSize chosen;
+    {
+        QRecordCameraObject opener;
+        opener.SetCamera(QString("/dev/video0"), false);
+        ASSERT_NE(opener.GetCameraInstance(), nullptr);
+        const QList<CameraSettings> modes = opener.GetCameraInstance()->GetSupportedSettings();
+        ASSERT_FALSE(modes.isEmpty());
+        CameraSettings hd;
+        opener.GetCameraInstance()->GetHDSettings(hd);
+        chosen = hd.m_szResolution;
+    }
+    settings->q_camera.curSettings.m_szResolution = chosen;
+    setDevices({});
+    const QString path = homePath() + "/real.mp4";
+    KXCodecRecorderHandle rec = KXCodec_RecorderCreate(-1);
+    KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
+    KXCodec_ConfigSetVideoCodec(cfg, 28);
+    KXCodec_ConfigSetAudioCodec(cfg, -1);
+    KXCodec_ConfigSetVideoSize(cfg, uint32_t(chosen.width()), uint32_t(chosen.height()));
+    KXCodec_ConfigSetFrameRate(cfg, 30, 1);
+    KXCodecStreamHandle out = KXCodec_StreamOpenFile(path.toUtf8().constData(), 1);
+    ASSERT_NE(KXCodec_RecorderStart(rec, out, "mp4", cfg), 0);
+    KXCodec_ConfigRelease(cfg);
+    KXCodec_StreamRelease(out);
+    {
+        QRecordCameraObject cam;
+        cam.SetRecorder(rec);
+        cam.SetOutputPath(path);
+        cam.SetCamera(QString("/dev/video0"), false);
+        CameraSettings want = cam.GetCameraInstance()->GetCurrentSettings();
+        cam.GetCameraInstance()->GetHDSettings(want);
+        cam.OnSetSettings(want);
+        cam.StartCamera();
+        QSignalSpy frames(&cam, SIGNAL(emitCaptureFrame(QImage)));
+        ASSERT_TRUE(cam.StartRecord());
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, 20000);
+        QTest::qWait(3000);
+        cam.StopRecord();
+        cam.StopCamera();
+    }
+    KXCodec_RecorderStop(rec);
+    KXCodec_RecorderRelease(rec);
+    EXPECT_EQ(probe(path), QString("h264,video,%1,%2").arg(chosen.width()).arg(chosen.height()));
 }
 
 }  // namespace
