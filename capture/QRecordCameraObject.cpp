@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QSaveFile>
 
 namespace {
 const char kGenerationKey[] = "zvCameraRecording";
@@ -27,6 +28,13 @@ QProjectSetting* cameraProjectSettings()
 {
     QZVProjectSetting* project = QZVProjectSetting::projectInstance();
     return project ? dynamic_cast<QProjectSetting*>(project->getProDataConfig()) : nullptr;
+}
+
+// Written whole or not at all.
+bool writeCameraImage(const QImage& image, const QString& path, const char* format)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && image.save(&file, format) && file.commit();
 }
 
 // The region outside the centred circle of diameter min(width, height).
@@ -281,7 +289,7 @@ void QRecordCameraObject::MakeThumbnail(const QImage& image)
     QDir().mkpath(folder);
     const QString path = folder + "/" + name;
     if (!QFileInfo::exists(path))
-        thumb.save(path, "JPG");
+        writeCameraImage(thumb, path, "JPG");
     m_bThumbnailTaken = true;
     // Only a thumbnail that is really there is named to the history.
     m_strThumbnailPath = QFileInfo::exists(path) ? path : QString();
@@ -332,7 +340,7 @@ void QRecordCameraObject::CameraSnapshot(QImage* image, const QString& path)
     const QString format = s ? s->q_general.strSnapshotFormat : QString("PNG");
     if (format == QLatin1String("PNG") && shot.format() != QImage::Format_ARGB32)
         shot = shot.convertToFormat(QImage::Format_ARGB32);
-    if (shot.save(path, format.toUtf8().constData()))
+    if (writeCameraImage(shot, path, format.toUtf8().constData()))
         emit emitCameraSnapshot(path);
 }
 

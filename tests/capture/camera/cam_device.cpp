@@ -132,6 +132,21 @@ TEST_F(CameraDeviceTest, UnlistedPixelFormatIsAppliedAsArgb32)
     EXPECT_EQ(now.m_szResolution, QSize(1280, 720));
 }
 
+TEST_F(CameraDeviceTest, AutoSettingsWaitForTheNextStart)
+{
+    setDevices({device("d", "Cam D", {mode(640, 480, 30), mode(1280, 720, 15), mode(1280, 720, 30)})});
+    QZVCamera cam(cameraNamed("d"));
+    cam.SetAutoSettingsByResolution(QSize(1280, 720));
+    EXPECT_NE(cam.GetCurrentSettings().m_szResolution, QSize(1280, 720));
+    ASSERT_TRUE(cam.Start());
+    EXPECT_TRUE(cam.Start());  // already running
+    const CameraSettings now = cam.GetCurrentSettings();
+    EXPECT_EQ(now.m_szResolution, QSize(1280, 720));
+    EXPECT_EQ(now.m_nFrameRate, 30);
+    EXPECT_TRUE(cam.Stop());
+    EXPECT_EQ(cam.GetCameraState(), 1);
+}
+
 TEST_F(CameraDeviceTest, EmptyCameraGivesAnObjectThatCannotStart)
 {
     Log log;

@@ -119,12 +119,16 @@ TEST_F(CameraRecordingTest, SnapshotsTakeTheLastPathAndCutACircle)
     settings->q_general.strSnapshotFormat = "PNG";
     QRecordCameraObject cam;
     QSignalSpy shots(&cam, &QRecordCameraObject::emitCameraSnapshot);
+    QSignalSpy listen(&cam, SIGNAL(emitListenFrame(QImage)));
+    QSignalSpy captured(&cam, SIGNAL(emitCaptureFrame(QImage)));
     const QString first = homePath() + "/first.png", second = homePath() + "/s.png";
     cam.Snapshot(first);
     cam.Snapshot(second);
     cam.SetCamera(QString("rec"), true);
     QTRY_COMPARE_WITH_TIMEOUT(shots.count(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(listen.count() > 1, 20000);  // not recording: preview frames only
     cam.StopCamera();
+    EXPECT_EQ(captured.count(), 0);
     EXPECT_EQ(shots.at(0).at(0).toString(), second);
     EXPECT_FALSE(QFileInfo::exists(first));
     const auto alpha = [&](const char* at) {
