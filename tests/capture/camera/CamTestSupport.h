@@ -16,24 +16,28 @@
 #include <QVideoFrame>
 
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 namespace camtest {
 
-// Where the scripted service reads its devices; set before Qt looks for plugins.
-inline QString scriptPath()
-{
-    static const QString path = QDir::tempPath() + QString("/zv-fakecamera-%1.json").arg(qint64(getpid()));
-    return path;
-}
-
+// Where the scripted service reads its devices: one file per test process,
+// named before Qt looks for plugins and removed at exit.
 struct PluginEnv
 {
-    PluginEnv()
+    PluginEnv() : path("/tmp/zv-fakecamera-" + std::to_string(getpid()) + ".json")
     {
+        if (const char* tmp = getenv("TMPDIR"))
+            path = std::string(tmp) + "/zv-fakecamera-" + std::to_string(getpid()) + ".json";
         setenv("QT_PLUGIN_PATH", ZV_FAKE_CAMERA_PLUGINS, 1);
-        setenv("ZV_FAKE_CAMERA_SCRIPT", scriptPath().toLocal8Bit().constData(), 1);
+        setenv("ZV_FAKE_CAMERA_SCRIPT", path.c_str(), 1);
     }
+    ~PluginEnv() { unlink(path.c_str()); }
+    std::string path;
 };
+
+inline QString scriptPath() { return QString::fromLocal8Bit(qgetenv("ZV_FAKE_CAMERA_SCRIPT")); }
 
 inline QJsonObject mode(int w, int h, double maxRate, int format = QVideoFrame::Format_RGB32, double minRate = -1)
 {
