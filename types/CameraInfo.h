@@ -2,6 +2,7 @@
 
 #include <QCameraInfo>
 #include <QList>
+#include <QMetaType>
 #include <QSize>
 #include <QString>
 
@@ -104,3 +105,15 @@ struct ZVCameraPropertyInfo
     int m_nFlags = 0;     // 1 automatic, 2 manual, 0 never set
     bool m_bChanged = false;
 };
+
+Q_DECLARE_METATYPE(CameraInfo)
+Q_DECLARE_METATYPE(CameraSettings)
+
+// Queued signals carry these records; registering twice is harmless.
+inline void zvRegisterCameraMetaTypes()
+{
+    qRegisterMetaType<CameraInfo>("CameraInfo");
+    qRegisterMetaType<QList<CameraInfo>>("QList<CameraInfo>");
+    qRegisterMetaType<CameraSettings>("CameraSettings");
+    qRegisterMetaType<QList<CameraSettings>>("QList<CameraSettings>");
+}

@@ -1,0 +1,151 @@
+#include "QZVCameraManager.h"
+
+#include "QZVCamera.h"
+
+#include <QCamera>
+#include <QCameraInfo>
+#include <QTimer>
+
+QZVCameraManager* QZVCameraManager::m_pSelf = nullptr;
+QList<CameraInfo> QZVCameraManager::m_lstCamera;
+bool QZVCameraManager::m_bCheck = false;
+
+QZVCameraManager::QZVCameraManager()
+{
+    zvRegisterCameraMetaTypes();
+    m_lstCamera.clear();
+    m_pWatchTimer = new QTimer();
+    connect(m_pWatchTimer, &QTimer::timeout, this, &QZVCameraManager::OnTimeout);
+}
+
+QZVCameraManager::~QZVCameraManager() { ReleaseDeviceWatcher(); }
+
+QZVCameraManager* QZVCameraManager::GetCameraManager()
+{
+    if (!m_pSelf)
+        m_pSelf = new QZVCameraManager();
+    return m_pSelf;
+}
+
+void QZVCameraManager::ReleaseCameraManager()
+{
+    delete m_pSelf;
+    m_pSelf = nullptr;
+}
+
+QList<CameraInfo> QZVCameraManager::ListSystemCameras()
+{
+    QList<CameraInfo> out;
+    for (const QCameraInfo& c : QCameraInfo::availableCameras(QCamera::UnspecifiedPosition)) {
+        // Our own virtual camera is never offered as a source.
+        if (c.description().contains(QLatin1String("ZaroDezizod"), Qt::CaseSensitive))
+            continue;
+        out << CameraInfo(c);
+    }
+    return out;
+}
+
+bool QZVCameraManager::ProbeCamera(const CameraInfo& info)
+{
+    QZVCamera* cam = new QZVCamera(info);
+    bool usable = true;
+    if (cam->GetCameraState() != 2) {
+        usable = cam->Start();
+        if (!usable) {
+            delete cam;
+            return false;
+        }
+    }
+    if (cam->GetCameraState() == 2 && cam->GetCameraObject())
+        cam->GetCameraObject()->stop();
+    delete cam;
+    return usable;
+}
+
+bool QZVCameraManager::KnownUsable(const CameraInfo& info)
+{
+    const int i = Index(info.GetID());
+    if (i < 0)
+        return ProbeCamera(info);
+    return !m_lstCamera.at(i).IsNull();
+}
+
+void QZVCameraManager::SettleUsability(QList<CameraInfo>* list, bool probeAll)
+{
+    if (!m_bCheck)
+        return;
+    for (CameraInfo& c : *list)
+        c.SetIsNull(!(probeAll ? ProbeCamera(c) : KnownUsable(c)));
+}
+
+QList<CameraInfo> QZVCameraManager::GetCamerasInfo(bool refresh)
+{
+    if (!refresh)
+        return m_lstCamera;
+    QList<CameraInfo> fresh = ListSystemCameras();
+    SettleUsability(&fresh, false);
+    m_lstCamera = fresh;
+    return m_lstCamera;
+}
+
+CameraInfo QZVCameraManager::GetDefaultCameraInfo()
+{
+    const QCameraInfo def = QCameraInfo::defaultCamera();
+    CameraInfo info(def);
+    if (m_bCheck)
+        info.SetIsNull(!KnownUsable(info));
+    return info;
+}
+
+int QZVCameraManager::Index(const QString& deviceName)
+{
+    for (int i = 0; i < m_lstCamera.size(); ++i)
+        if (m_lstCamera.at(i).GetID() == deviceName)
+            return i;
+    return -1;
+}
+
+bool QZVCameraManager::StartWatch()
+{
+    if (!m_pWatchTimer)
+        return false;
+    m_pWatchTimer->start(1000);
+    return true;
+}
+
+void QZVCameraManager::StopWatch()
+{
+    if (m_pWatchTimer && m_pWatchTimer->isActive())
+        m_pWatchTimer->stop();
+}
+
+void QZVCameraManager::ReleaseDeviceWatcher()
+{
+    if (!m_pWatchTimer)
+        return;
+    m_pWatchTimer->stop();
+    delete m_pWatchTimer;
+    m_pWatchTimer = nullptr;
+}
+
+void QZVCameraManager::OnTimeout()
+{
+    QList<CameraInfo> now = ListSystemCameras();
+    if (now.size() != m_lstCamera.size()) {
+        SettleUsability(&now, false);
+    } else {
+        if (now.isEmpty())
+            return;
+        bool same = true;
+        for (const CameraInfo& c : now)
+            if (!m_lstCamera.contains(c)) {
+                same = false;
+                break;
+            }
+        if (same)
+            return;
+        SettleUsability(&now, true);
+    }
+    m_lstCamera = now;
+    emit emitDevicesChanged(m_lstCamera);
+}
