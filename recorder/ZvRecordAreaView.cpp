@@ -361,7 +361,7 @@ void ZvRecordAreaView::mouseUp(QPointF p, int button)
         return;
     }
     m_mousePress = false;
-    if (m_osMajorVer >= 14) {
+    if (m_osMajorVer >= 14 && m_blankAfterDrag) {
         m_runOnceDisplay = false;
         if (m_host)
             m_host->viewNeedsDisplay();

@@ -88,6 +88,10 @@ public:
     void setRunOnceDisplay(bool on) { m_runOnceDisplay = on; }
     bool runOnceDisplay() const { return m_runOnceDisplay; }
     bool mousePress() const { return m_mousePress; }
+    // Whether the end of a move or resize clears the draw-once flag (from
+    // version 14 on); a window whose pointer shape follows its painting turns
+    // it off, or the frame would let clicks through for a moment.
+    void setBlankAfterDrag(bool on) { m_blankAfterDrag = on; }
 
     void setShowStartRecordMode(bool on);
     void setShowPauseRecordMode(bool on);
@@ -192,5 +196,6 @@ private:
     QRectF m_mainScreenRect;
     QSizeF m_frameSize;
     unsigned m_osMajorVer;
+    bool m_blankAfterDrag = true;
     QImage m_cursorImage;
 };

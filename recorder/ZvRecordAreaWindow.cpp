@@ -15,6 +15,9 @@ ZvRecordAreaWindow::ZvRecordAreaWindow(QWidget* parent) : ZvTransparentWindow(1,
     connect(&m_recordTimer, &QTimer::timeout, this, [this] { m_view.recordTimerTick(); });
     connect(&m_flickTimer, &QTimer::timeout, this, [this] { m_view.flickTimerTick(); });
     connect(&m_cursorTimer, &QTimer::timeout, this, [this] { m_view.cursorTimerTick(); });
+    // The input shape is what is painted: a blank after each drag would let
+    // the next click on the frame fall through to the window beneath.
+    m_view.setBlankAfterDrag(false);
     const QRect s = QGlobalCurrentMonitorInfo::GetMainScreenRect();
     const QRectF main(0, 0, s.width(), s.height());
     m_view.setCurrentMonitorRect(main);

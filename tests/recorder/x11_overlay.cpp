@@ -35,7 +35,7 @@ class ClickLog : public QWidget
 public:
     explicit ClickLog(QRect g)
     {
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setWindowFlags(Qt::Window);
         setAttribute(Qt::WA_ShowWithoutActivating);
         QPalette p = palette();
         p.setColor(QPalette::Window, QColor(128, 128, 128));
@@ -124,7 +124,7 @@ protected:
         if (!zvtest::haveProgram("xcompmgr"))
             return false;
         m_compositor.reset(new QProcess);
-        m_compositor->start("xcompmgr", {});
+        m_compositor->start("xcompmgr", QStringList());
         return waitFor([] { return ZvWindowShape::compositorActive(); });
     }
     void stopCompositor()
