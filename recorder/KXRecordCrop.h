@@ -74,9 +74,6 @@ public:
     // number in the version string stands for ("... (Build 20A5364e)" is 11).
     static OsVersion resolveOsVersion(OsVersion reported, const QString& versionString);
 
-    // For tests and the windows' owner: the record of the windows.
-    KXRecordCropWindows* windows() const { return m_pWindows; }
-
 signals:
     void emitRecordRect(QRect rect);
     void emitSelectAreaRect(QRect rect);

@@ -30,8 +30,6 @@ public:
     // The clear rectangle in view space for a monitor M (global Qt).
     static QRectF clearRectToView(const QRect& r, const QRect& M);
 
-    KXTransparentWindows* windows() const { return m_pWindows; }
-
 private:
     KXTransparentWindows* m_pWindows = nullptr;
 };
