@@ -155,6 +155,22 @@ QList<unsigned long long> QWindowEnumerator::EnumerateWindowIds()
     return out;
 }
 
+QList<QRect> QWindowEnumerator::EnumerateWindowBounds()
+{
+    QList<QRect> out;
+    QList<zvx11::X11WindowEntry> entries;
+    list()->clientWindows(&entries);
+    const int self = (int)getpid();
+    for (const zvx11::X11WindowEntry& e : entries) {
+        if (!passesWindowFilter(e))
+            continue;
+        if (m_filters.testFlag(FilterOwnProcess) && e.pid == self)
+            continue;
+        out.append(e.bounds);
+    }
+    return out;
+}
+
 QList<unsigned long long> QWindowEnumerator::EnumerateWindowIdsByRect(QRect rect)
 {
     QList<unsigned long long> out;

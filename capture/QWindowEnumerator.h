@@ -48,6 +48,9 @@ public:
     QList<QWndInfo> EnumerateWindowInfosByPoint(QPoint pt);
     QList<QWndInfo> EnumerateWindowInfosByRect(QRect rect);
     QList<unsigned long long> EnumerateWindowIds();
+    // Content-area bounds of the windows that pass the filters, front to
+    // back, without reading their pictures.
+    QList<QRect> EnumerateWindowBounds();
     QList<unsigned long long> EnumerateWindowIdsByRect(QRect rect);
     QList<unsigned long long> EnumerateIntersectedWindowIds(unsigned long long id);
     QList<unsigned long long> EnumeratorWindowIdsWithFavorByRect(QRect rect, FilterRegs flags = FilterRegs());

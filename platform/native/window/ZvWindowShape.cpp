@@ -1,0 +1,75 @@
+#include "ZvWindowShape.h"
+
+#include <QByteArray>
+#include <QX11Info>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <vector>
+
+namespace {
+Display* dpy()
+{
+    if (!QX11Info::isPlatformX11())
+        return nullptr;
+    return QX11Info::display();
+}
+
+bool haveShape(Display* d)
+{
+    int ev = 0, err = 0;
+    return XShapeQueryExtension(d, &ev, &err);
+}
+
+void combine(Display* d, Window w, int kind, const QVector<QRect>& rects)
+{
+    std::vector<XRectangle> xr;
+    xr.reserve(rects.size());
+    for (const QRect& r : rects) {
+        if (r.width() <= 0 || r.height() <= 0)
+            continue;
+        XRectangle x;
+        x.x = (short)r.x();
+        x.y = (short)r.y();
+        x.width = (unsigned short)r.width();
+        x.height = (unsigned short)r.height();
+        xr.push_back(x);
+    }
+    XShapeCombineRectangles(d, w, kind, 0, 0, xr.empty() ? nullptr : xr.data(), (int)xr.size(), ShapeSet,
+                            Unsorted);
+    XFlush(d);
+}
+} // namespace
+
+bool ZvWindowShape::compositorActive()
+{
+    Display* d = dpy();
+    if (!d)
+        return false;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(d));
+    const Atom sel = XInternAtom(d, name.constData(), False);
+    return XGetSelectionOwner(d, sel) != None;
+}
+
+void ZvWindowShape::setInputRegion(quintptr wid, const QVector<QRect>& rects)
+{
+    Display* d = dpy();
+    if (!d || !wid || !haveShape(d))
+        return;
+    combine(d, Window(wid), ShapeInput, rects);
+}
+
+void ZvWindowShape::setBoundingRegion(quintptr wid, const QVector<QRect>& rects, bool whole)
+{
+    Display* d = dpy();
+    if (!d || !wid || !haveShape(d))
+        return;
+    if (whole) {
+        XShapeCombineMask(d, Window(wid), ShapeBounding, 0, 0, None, ShapeSet);
+        XFlush(d);
+        return;
+    }
+    combine(d, Window(wid), ShapeBounding, rects);
+}
