@@ -39,8 +39,9 @@ const QProjectSetting* projectSetting()
 
 QString snapshotFormat()
 {
+    // Without a settings object, the general record's default.
     const QProjectSetting* s = projectSetting();
-    return s ? s->q_general.strSnapshotFormat : GeneralSetting().strSnapshotFormat;
+    return s ? s->q_general.strSnapshotFormat : QString("JPG");
 }
 
 std::string md5Hex(const QString& text)
@@ -293,6 +294,9 @@ QString QIAnyUtil::GetNameFromPath(QString path, bool fullName)
 {
     if (path.isEmpty())
         return QString();
+    path.replace('\\', '/');
+    if (!path.contains('/'))
+        return path;
     const QString name = lastPathPart(path);
     return fullName ? name : afterLastDot(name);
 }

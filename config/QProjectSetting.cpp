@@ -248,6 +248,22 @@ void QProjectSetting::BindHotkeySetting()
     ZV_BIND(s, q_hotkey, strHideToolbar, SETTING_VAL_STRING);
 }
 
+void QProjectSetting::BindVideoFormatSetting()
+{
+    const char* s = "VideoFormatSetting";
+    ZV_BIND(s, q_vformat, categories, SETTING_VAL_STRING);
+    ZV_BIND(s, q_vformat, strID, SETTING_VAL_STRING);
+    ZV_BIND(s, q_vformat, title, SETTING_VAL_STRING);
+}
+
+void QProjectSetting::BindAudioFormatSetting()
+{
+    const char* s = "AudioFormatSetting";
+    ZV_BIND(s, q_aformat, categories, SETTING_VAL_STRING);
+    ZV_BIND(s, q_aformat, strID, SETTING_VAL_STRING);
+    ZV_BIND(s, q_aformat, title, SETTING_VAL_STRING);
+}
+
 void QProjectSetting::BindTextWatermarkSetting()
 {
     const char* s = "WatermarkTextSetting";

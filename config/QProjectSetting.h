@@ -39,6 +39,10 @@ public:
     OutputPathSetting q_outputpath;
     AutoStopSetting q_autostop;
     HotKeySetting q_hotkey;
+    // The recording front end stores its format managers' current chunks
+    // here; the texts stay empty (never reset, bound or stored).
+    VideoFormatSetting q_vformat;
+    AudioFormatSetting q_aformat;
     WatermarkTextSetting q_textwatermark;
     WatermarkImageSetting q_imagewatermark;
     CameraSetting q_camera;
@@ -53,6 +57,9 @@ private:
     void BindOutputPathSetting();
     void BindAutoStopSetting();
     void BindHotkeySetting();
+    // Kept for the format records' keys; BindValues binds neither.
+    void BindVideoFormatSetting();
+    void BindAudioFormatSetting();
     void BindTextWatermarkSetting();
     void BindImageWatermarkSetting();
     void BindCameraSetting();

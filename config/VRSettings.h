@@ -3,6 +3,7 @@
 #include "CameraInfo.h"
 #include "NineGridsAlignment.h"
 #include "QWndInfo.h"
+#include "RecordMode.h"
 #include "RecordRegionInfo.h"
 #include "WatermarkParams.h"
 
@@ -11,10 +12,15 @@
 #include <QList>
 #include <QMap>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <functional>
+
+namespace MEDIA_FORMAT {
+class QFEFormatChunk;
+}
 
 // Base of every recorder settings record.
 class VRBaseSetting
@@ -329,6 +335,87 @@ public:
 
     QList<GameFilter> lstAccepted;
     QList<GameFilter> lstAbandoned;
+};
+
+// The chosen video output format: category and id in the format profile list,
+// and its title. The format managers keep the choice in their own files, so
+// the settings object neither resets, binds nor stores these texts.
+class VideoFormatSetting : public VRBaseSetting
+{
+public:
+    ~VideoFormatSetting() override;
+    void Reset() override;
+    void Save() override {}
+    // Carries the older file's format choice into the global converter format.
+    void LoadOldSetting();
+
+    QString categories;
+    QString strID;
+    QString title;
+    // The video format manager's current chunk; never dereferenced or freed here.
+    MEDIA_FORMAT::QFEFormatChunk* pFormatChunk = nullptr;
+};
+
+// The audio twin of VideoFormatSetting.
+class AudioFormatSetting : public VRBaseSetting
+{
+public:
+    ~AudioFormatSetting() override;
+    void Reset() override;
+    void Save() override {}
+    void LoadOldSetting();
+
+    QString categories;
+    QString strID;
+    QString title;
+    MEDIA_FORMAT::QFEFormatChunk* pFormatChunk = nullptr;
+};
+
+// The snapshot image format, kept in the older settings file only.
+class ImageFormatSetting : public VRBaseSetting
+{
+public:
+    ~ImageFormatSetting() override;
+    void Reset() override;
+    void Save() override;
+    void LoadOldSetting();
+
+    QString strFormatName;
+    QString strFormat;
+};
+
+// The migration of the older file's format choice needs the format profile
+// list and the converter settings, which sit above this library; the program
+// installs it at start-up. Until then LoadOldSetting of the two format records
+// does nothing. The argument is true for the video record.
+typedef void (*ZvFormatMigrationFun)(bool video);
+void zvSetFormatMigrationFun(ZvFormatMigrationFun fun);
+
+// A process-wide holder of one video and one audio format record and the
+// current recording mode, made on first request.
+class GlobalSettings
+{
+public:
+    static GlobalSettings* GetGlobalSettings();
+    static void DeleteGlobalSettings();
+
+    void Save() {}
+    void Reset() {}
+    void SetCurRecordMode(Record_Mode mode) { m_curRecordMode = mode; }
+    Record_Mode GetCurRecordMode() const { return m_curRecordMode; }
+    QRect GetRecordRect() const { return QRect(); }
+
+    VideoFormatSetting* m_pVideoFormatSetting = nullptr;
+    AudioFormatSetting* m_pAudioFormatSetting = nullptr;
+    Record_Mode m_curRecordMode = RecordMode_Screen;
+
+private:
+    GlobalSettings();
+    ~GlobalSettings();
+    GlobalSettings(const GlobalSettings&) = delete;
+    GlobalSettings& operator=(const GlobalSettings&) = delete;
+
+    static GlobalSettings* m_pSelf;
 };
 
 // Helpers shared with the interface utilities.

@@ -3,6 +3,7 @@
 #include "ZvTestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -131,8 +132,17 @@ TEST_F(AppUtilFiles, SnapshotPathCreatesFolderAndNeverReturnsATakenName)
     const QString plain = QIAnyUtil::GetSnapshotPath(root, "", "");
     EXPECT_TRUE(QRegularExpression("/Snapshot_[0-9]{17}\\.png$").match(plain).hasMatch()) << plain.toStdString();
 
+    // No folder: no path, and nothing is created.
+    auto everything = [this] {
+        QStringList all;
+        QDirIterator it(homePath(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            all << it.next();
+        return all;
+    };
+    const QStringList before = everything();
     EXPECT_EQ(QIAnyUtil::GetSnapshotPath("", "ScreenCapture", "JPG"), "");
-    EXPECT_EQ(QDir(homePath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"s"});
+    EXPECT_EQ(everything(), before);
 
     // Names already on disk are never handed out again.
     for (int i = 0; i < 50; ++i) {
