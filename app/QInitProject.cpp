@@ -6,6 +6,7 @@
 #include "QZVMessageBox.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QWidget>
 
 void QInitProject::InitProject(QWidget* window)
@@ -75,4 +76,8 @@ void MessageBoxOptionCallback(QZVMessageBoxOption* option)
     option->iconRaise = -7;
     option->accentButtonImage = QZVProjectPath::getResourcePath() + "/image/common/btn_common_color.png";
     option->transparentMargins = QMargins(8, 8, 8, 8);
+    // The application's dark message-box skin, on which the white texts read.
+    const QString skin = QZVProjectPath::getResourcePath("/pic/");
+    if (QFile::exists(skin + "bg_msg.png"))
+        option->iconFolder = skin;
 }

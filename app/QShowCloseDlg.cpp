@@ -63,6 +63,7 @@ QShowCloseDlg::QShowCloseDlg(QWidget* parent) : QZVDialogEx(parent)
 
     ui.m_chkNote->setText(tr("Don't remind me"));
     ui.m_chkNote->adjustSize();
+    ui.m_chkNote->resize(qMax(ui.m_chkNote->width(), ui.m_chkNote->sizeHint().width()), ui.m_chkNote->height());
     ui.m_radioMin->setText(tr("Minimize to Tray"));
     ui.m_radioMin->adjustSize();
     ui.m_radioClose->setText(tr("Exit"));

@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 
@@ -161,25 +162,43 @@ void QZVInitMainWindow::resetControlLocation()
     placeMenuBar();
 }
 
+QPoint QZVInitMainWindow::menuBarPos() const
+{
+    // In the title band, right of the title buttons and left of the centred title.
+    const QMargins m = const_cast<QZVInitMainWindow*>(this)->mainTransparentMargins();
+    return QPoint(m.left() + 84, m.top());
+}
+
 void QZVInitMainWindow::placeMenuBar()
 {
     if (!m_menuBar || m_menuBar->isNativeMenuBar())
         return;
-    // The layout puts the bar at the window's top-left; its fixed size and
-    // margins keep its one entry in the title band to the right of the
-    // title buttons, left of the centred title and above the main widget.
-    const int top = mainTransparentMargins().top();
-    const int left = 92;
-    const QFontMetrics fm(m_menuBar->font());
-    const QString title = m_helpMenu ? m_helpMenu->title() : QString();
-    m_menuBar->setContentsMargins(left, top, 0, 0);
-    m_menuBar->setFixedSize(left + fm.horizontalAdvance(title) + 24, qMin(30, top + fm.height() + 6));
+    if (m_menuBar->pos() != menuBarPos())
+        m_menuBar->move(menuBarPos());
+    if (m_menuBarSized)
+        return;
+    m_menuBarSized = true;
+    // Just the size of its one entry; unconstrained first so the hint is its own.
+    m_menuBar->setMinimumSize(0, 0);
+    m_menuBar->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_menuBar->ensurePolished();
+    const QSize hint = m_menuBar->sizeHint();
+    m_menuBar->setFixedSize(qMin(hint.width() + 4, 160), qMin(hint.height(), 22));
     for (QWidget* w : {static_cast<QWidget*>(m_btnMenu), static_cast<QWidget*>(m_btnClose),
                        static_cast<QWidget*>(m_btnMin), static_cast<QWidget*>(m_btnMax),
                        static_cast<QWidget*>(m_btnRestore)}) {
         if (w)
             w->raise();
     }
+}
+
+bool QZVInitMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The main window's layout puts its menu bar at the top-left corner,
+    // over the title buttons; keep it in its place in the title band.
+    if (watched == m_menuBar && event->type() == QEvent::Move && m_menuBar->pos() != menuBarPos())
+        QTimer::singleShot(0, this, [this] { placeMenuBar(); });
+    return QZVMainWindow::eventFilter(watched, event);
 }
 
 void QZVInitMainWindow::InitMenu()
@@ -194,7 +213,7 @@ void QZVInitMainWindow::InitMenu()
 
     m_menuBar = menuBar();
     m_menuBar->setStyleSheet("QMenuBar { background: transparent; color: white; }"
-                             "QMenuBar::item { background: transparent; padding: 2px 8px; }"
+                             "QMenuBar::item { background: transparent; padding: 2px 10px; }"
                              "QMenuBar::item:selected { background: rgba(255, 255, 255, 40); }");
     m_helpMenu = m_menuBar->addMenu(tr("Help"));
     m_helpMenu->addAction(m_actPrefer);
@@ -205,6 +224,7 @@ void QZVInitMainWindow::InitMenu()
     m_helpMenu->addAction(m_actUpdates);
     m_helpMenu->addAction(m_actShowLog);
     setMenuBar(m_menuBar);
+    m_menuBar->installEventFilter(this);
 
     connect(m_actShowLog, &QAction::triggered, this, &QZVInitMainWindow::ActShowLog, Qt::UniqueConnection);
     connect(m_actHome, &QAction::triggered, this, &QZVInitMainWindow::ActOnHome);

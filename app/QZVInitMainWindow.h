@@ -98,6 +98,8 @@ protected:
     // Keeps the in-window menu bar inside the title band, clear of the
     // title buttons and the painted title.
     void placeMenuBar();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QPoint menuBarPos() const;
 
     QTranslator* m_translator = nullptr;
     bool m_bActivation = true;
@@ -115,5 +117,6 @@ protected:
     QAction* m_actPrefer = nullptr;
     QAction* m_actUpdates = nullptr;
     QAction* m_actShowLog = nullptr;
+    bool m_menuBarSized = false;
     InitVersion m_initVersion = InitWithLog;
 };

@@ -126,6 +126,11 @@ protected:
         m_settings->loadAppPath();
         QZVProjectSetting::projectInstance()->setProDataConfig(m_settings);
     }
+    void TearDown() override
+    {
+        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
+        zvtest::TempHomeTest::TearDown();
+    }
     QZVAppProjectSetting* m_settings = nullptr;
 };
 

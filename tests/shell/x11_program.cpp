@@ -85,6 +85,7 @@ public:
         QFile::setPermissions(m_dir.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     ~Program() { stop(); }
+    bool valid() const { return m_dir.isValid(); }
 
     QString dataDir() const { return m_home + "/.local/share/Zenvora/Zenvora Screen Recorder"; }
     QString settingsFile() const { return dataDir() + "/ProjectDatas.xml"; }
@@ -119,8 +120,9 @@ public:
         m_proc.waitForStarted(10000);
     }
 
-    // A further start with the same folders; its exit code, or -1 after 5 s.
-    int startAgain(const QStringList& args, int ms = 5000)
+    // A further start with the same folders; its exit code, or -1 when it hangs.
+    // Generous: a loaded machine starts slowly; a hang still fails.
+    int startAgain(const QStringList& args, int ms = 20000)
     {
         QProcess p;
         p.setProcessEnvironment(env());
@@ -175,7 +177,9 @@ public:
     QProcess& process() { return m_proc; }
 
 private:
-    QTemporaryDir m_dir;
+    // A short path: the single-instance socket lives in TMPDIR and socket
+    // paths are limited to 108 bytes.
+    QTemporaryDir m_dir{"/tmp/zvp-XXXXXX"};
     QString m_home;
     QProcess m_proc;
 };
@@ -254,7 +258,8 @@ TEST_F(ProgramTest, CloseChoiceIsAskedStoredAndObeyed)
     click(w, 13 + 6, 13 + 6);
     WinInfo dlg;
     ASSERT_TRUE(waitFor([&] {
-        for (const WinInfo& d : windowsNamed("Dialog")) {
+        // Frameless dialogs carry the product name as their window name.
+        for (const WinInfo& d : windowsNamed(kTitle)) {
             if (d.viewable && d.geometry.size() == QSize(315, 170))
                 dlg = d;
         }
@@ -318,8 +323,8 @@ TEST_F(ProgramTest, LogHeaderHotkeyAndAbout)
     zvtest::run("xdotool", {"key", "Down", "Down", "Return"});
     WinInfo about;
     EXPECT_TRUE(waitFor([&] {
-        for (const WinInfo& d : windowsNamed("About")) {
-            if (d.viewable)
+        for (const WinInfo& d : windowsNamed(kTitle)) {
+            if (d.viewable && d.geometry.size() != QSize(900, 284))
                 about = d;
         }
         return !about.id.isEmpty();
