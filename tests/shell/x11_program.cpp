@@ -365,25 +365,34 @@ TEST_F(ProgramTest, TrayIconBringsTheWindowBack)
     QProcess tray;
     tray.start("wmdocker", {"-iconsize", "24"});
     ASSERT_TRUE(tray.waitForStarted(5000));
-    WinInfo host;
+    // The host holds the tray selection before the program starts.
     ASSERT_TRUE(waitFor([&] {
-        const zvtest::RunResult r = zvtest::run("xdotool", {"search", "--onlyvisible", "--classname", "docker"});
-        const QByteArray id = r.out.split('\n').value(0).trimmed();
-        if (!id.isEmpty())
-            host = winInfo(QString::fromLatin1(id));
-        return !id.isEmpty();
-    }, 10000));
+        return !zvtest::run("xdotool", {"search", "--name", "^Docker$"}, 10000).out.trimmed().isEmpty();
+    }, 15000)) << "the tray host did not start";
     pause(500);
 
     Program p;
     p.start();
     const WinInfo w = p.mainWindow();
     ASSERT_FALSE(w.id.isEmpty());
-    pause(1000); // the icon docks
+    // Our icon docks into the host as a small window of its own.
+    WinInfo icon;
+    ASSERT_TRUE(waitFor([&] {
+        // Found by class: the embedded icon carries no window name of its own.
+        const zvtest::RunResult r =
+            zvtest::run("xdotool", {"search", "--onlyvisible", "--class", "zenvora"}, 10000);
+        for (const QByteArray& line : r.out.split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const WinInfo x = winInfo(QString::fromLatin1(line.trimmed()));
+            if (x.viewable && x.geometry.width() <= 64 && x.geometry.width() > 1)
+                icon = x;
+        }
+        return !icon.id.isEmpty();
+    }, 15000)) << "no tray icon";
     zvtest::run("xdotool", {"windowminimize", w.id});
     ASSERT_TRUE(waitFor([&] { return !winInfo(w.id).viewable; }, 10000));
-    const WinInfo h = winInfo(host.id);
-    click(h, 12, 12);
+    click(icon, icon.geometry.width() / 2, icon.geometry.height() / 2);
     EXPECT_TRUE(waitFor([&] { return winInfo(w.id).viewable; }, 10000));
     p.stop();
     tray.terminate();
