@@ -341,6 +341,58 @@ def title_buttons():
         strip(32, 32, draw).save("/image/btn_%s.png" % kind)
 
 
+def title_glyph_extra(c, x, kind, size, rgba):
+    m = size * 0.3
+    if kind == "restore":
+        d = size * 0.1
+        c.frame(x + m + d, m - d, size - 2 * m - d, size - 2 * m - d, 0, size / 12.0, rgba)
+        c.frame(x + m, m + d * 0.5, size - 2 * m - d, size - 2 * m - d, 0, size / 12.0, rgba)
+    else:  # menu: three bars
+        for i in range(3):
+            y = m + i * (size - 2 * m) / 2.0
+            c.line(x + m, y, x + size - m, y, size / 12.0, rgba)
+
+
+def main_window():
+    # The main window's title buttons Restore and Menu, like the others.
+    for kind in ("restore", "menu"):
+        def draw(c, x, s, kind=kind):
+            if s in (1, 2):
+                c.rounded_rect(x, 0, 32, 32, 4, hexc("#3C3C3C", 255 if s == 1 else 200))
+            title_glyph_extra(c, x, kind, 32, hexc(["#BBBBBB", TEXT, TEXT, "#555555"][s]))
+        strip(32, 32, draw).save("/image/btn_%s.png" % kind)
+
+    # Background of the normal form: 900 x 284 logical, drawn as a nine-grid
+    # with cells of 30; the panel sits inside 8-px transparent margins and a
+    # 22-px title band runs across its top.
+    w, h, m = 1800, 568, 16
+    c = Canvas(w, h)
+    c.rounded_rect(m - 4, m - 2, w - 2 * m + 8, h - 2 * m + 8, 20, (0, 0, 0, 70))
+    c.rounded_rect(m, m, w - 2 * m, h - 2 * m, 14, hexc("#1E1E1E"))
+    c.shape(m, m, w - m, m + 44, lambda px, py: (px - min(max(px, m + 14), w - m - 14)) ** 2 +
+            (py - min(max(py, m + 14), h - m - 14)) ** 2 <= 196, hexc("#2A2A2A"))
+    c.line(m + 2, m + 44, w - m - 2, m + 44, 2, hexc(ACCENT, 160))
+    c.frame(m, m, w - 2 * m, h - 2 * m, 14, 2, hexc("#3C3C3C"))
+    c.save("/image/background.png")
+
+    # The recording toolbar: 600 x 44 logical, no transparent margins.
+    c = Canvas(1200, 88)
+    c.rounded_rect(0, 0, 1200, 88, 12, hexc("#1B1B1B"))
+    c.frame(0, 0, 1200, 88, 12, 2, hexc(ACCENT, 200))
+    c.save("/image/record_tool_dlg/backgroud_recording.png")
+
+    # The application icon: a dark rounded square with a lens ring and a
+    # record dot.
+    n = 600
+    c = Canvas(n, n)
+    c.rounded_rect(24, 24, n - 48, n - 48, 110, hexc("#202226"))
+    c.frame(24, 24, n - 48, n - 48, 110, 10, hexc("#3C3F45"))
+    c.ring(n / 2, n / 2, 190, 34, hexc(ACCENT))
+    c.circle(n / 2, n / 2, 112, hexc("#E04848"))
+    c.circle(n / 2 - 40, n / 2 - 40, 28, (255, 255, 255, 90))
+    c.save("/image/common/icon600x600.png")
+
+
 def message_box():
     # Skinned message box: background 90 x 90 logical drawn as a nine-grid of thirds,
     # the title band inside the top third.
@@ -421,6 +473,7 @@ def main():
     boxes()
     edits()
     slider()
+    main_window()
 
 
 if __name__ == "__main__":

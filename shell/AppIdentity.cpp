@@ -1,9 +1,8 @@
 #include "AppIdentity.h"
 
-#include "KXLogFile.h"
-#include "QProjectSetting.h"
-#include "QZVProjectSetting.h"
+#include "QConverterOperate.h"
 #include "QProjectConfig.h"
+#include "ZvLanguageType.h"
 
 #include <QCoreApplication>
 
@@ -16,23 +15,17 @@ void setupIdentity()
     QProjectConfig* cfg = QProjectConfig::getProjectConfig();
     cfg->setCompanyName("Zenvora");
     cfg->setProjectName("Zenvora Screen Recorder");
-    cfg->setProjectShortName("ZSR");
+    cfg->setProjectShortName("Screen Recorder");
     cfg->setProjectVersionName("");
 }
 
-bool openLog()
+void installSettableFunctions()
 {
-    KXLogEnable(true);
-    const QByteArray folder = QZVProjectPath::getLogFilePath().toUtf8();
-    QZVProjectSetting::setLogFilePath(QZVProjectPath::getLogFilePath() + "/log.txt");
-    return KXLogInit(folder.constData(), "log.txt");
-}
+    // The move-or-delete question widens its buttons for some languages.
+    zvSetLanguageTypeFun(&QConverterOperate::getLanguageType);
 
-void loadSettings()
-{
-    auto* config = new QProjectSetting();
-    config->loadAppPath();
-    QZVProjectSetting::projectInstance()->setProDataConfig(config);
+    // The application utilities' duration, profile-lookup and old-format
+    // functions are installed here as well once that library exists.
 }
 
 } // namespace zvapp

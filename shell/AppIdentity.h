@@ -1,10 +1,10 @@
 #pragma once
 
-// Fills the project identity, opens the log and loads the settings; shared by
+// Start-up steps of the program that come before the main window; shared by
 // the program and its tests.
 namespace zvapp {
+// The organisation and application names the data folders are made from.
 void setupIdentity();
-bool openLog();
-// Installs the central settings object in the holder, which loads ProjectDatas.xml.
-void loadSettings();
+// Installs the functions lower libraries left settable.
+void installSettableFunctions();
 } // namespace zvapp

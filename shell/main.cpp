@@ -1,13 +1,13 @@
 #include "AppIdentity.h"
-
 #include "KXLogFile.h"
-#include "QBaseAppConfigure.h"
+#include "KeyApplication.h"
+#include "MainWindow.h"
 #include "QProjectConfig.h"
-#include "QZVProjectSetting.h"
+#include "QUiAnyUtiliy.h"
 #include "ZVSignalQuit.h"
+#include "ZvSkinFonts.h"
 
-#include <QApplication>
-#include <QTextStream>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -15,19 +15,32 @@ int main(int argc, char* argv[])
     // unless one is forced from outside (tests use offscreen).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
+    QUiAnyUtiliy::QDpiScaleInit();
+
+    int code = 0;
+    auto* app = new KeyApplication(argc, argv);
+    if (app->isRunning()) {
+        // Another instance runs: hand it the first argument (or nothing) and go.
+        const QString message = argc >= 2 ? QString::fromUtf8(argv[1]) : QString();
+        code = app->sendMessage(message, 5000) ? 0 : 1;
+        delete app;
+        return code;
+    }
+
     ZVSignalQuit::install();
     zvapp::setupIdentity();
-    QZVProjectPath::getAppDataPath();
-    QZVProjectPath::getDocumentPath();
-    QZVProjectPath::getTempSavePath();
-    zvapp::openLog();
-    KXLog("[UI] %s", "Zenvora Screen Recorder started");
-    zvapp::loadSettings();
+    zvLoadSkinFonts();
+    QApplication::setWindowIcon(QIcon(QZVProjectPath::getResourcePath("/image/common/icon600x600.png")));
+    zvapp::installSettableFunctions();
 
-    QTextStream(stdout) << "Zenvora Screen Recorder: the main window is not built yet.\n";
-    // No event loop runs yet, so write the settings back here.
-    QZVProjectSetting::saveAtQuit();
+    auto* window = new MainWindow(nullptr);
+    app->setWindowInstance(window);
+    app->setActivationWindow(window, true);
+    QObject::connect(app, &QtSingleApplication::messageReceived, window, &MainWindow::handleMessage);
+    window->show();
+    code = app->exec();
+    delete window;
     KXLogClose();
-    return 0;
+    delete app;
+    return code;
 }

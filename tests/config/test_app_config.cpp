@@ -169,15 +169,3 @@ TEST_F(AppConfigTest, SigtermSavesTheChange)
     EXPECT_EQ(common.firstChildElement("sc_display_language").text(), "German");
     EXPECT_EQ(common.firstChildElement("bc_show_logs").text(), "1");
 }
-
-TEST_F(AppConfigTest, ProgramWritesProjectDatas)
-{
-    const QString program = zvtest::binDir() + "/zenvora-screen-recorder";
-    if (!QFileInfo::exists(program))
-        GTEST_SKIP() << "the program is not built in this tree";
-    zvtest::RunResult r = zvtest::run(program, {});
-    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    const QString dir = homePath() + "/.local/share/Zenvora/Zenvora Screen Recorder";
-    EXPECT_EQ(zvtest::readLines(dir + "/ProjectDatas.xml").value(0), kDeclaration);
-    EXPECT_TRUE(QFileInfo::exists(dir + "/log.txt"));
-}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "QDQSubMainWindow.h"
+#include "RecordMode.h"
+
+#include <QPoint>
+#include <QRect>
+
+class QDialog;
+class QMainWgt;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class QZVAppProjectSetting;
+
+// The recorder's main window frame: start-up, the main widget, what closing
+// means, the tray icon, and the switch between the normal window and the
+// recording toolbar.
+class QSRBaseMainWindow : public QDQSubMainWindow
+{
+    Q_OBJECT
+public:
+    explicit QSRBaseMainWindow(QWidget* parent = nullptr);
+    ~QSRBaseMainWindow() override;
+
+    void Init() override;
+    void CreateMainWidget(RecorderProjectMode mode, QWidget* parent);
+    void setGlobalFunction();
+    static QString getDID();
+    void saveValueToXmlFile() {}
+
+    void HideToolbar();
+    void WindowTopHint(QDialog& dialog);
+    void setWindowTopHint(QWidget& widget, bool onTop, bool show);
+
+    QMainWgt* mainWidget() const { return m_mainWgt; }
+    QRect screenRect() const { return m_screenRect; }
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    QMenu* trayMenu() const { return m_trayMenu; }
+
+    void resetAllWarning() override;
+    void resetAllOutpath() override;
+    void mainInfoInitSubProject() override;
+    void setSubProjectTitle(QString title) override;
+
+public slots:
+    void handleMessage(const QString& msg) override;
+    virtual void sendMessageToProgress(QString msg);
+    virtual void OnSendRecordFileToProgressEx(QString path);
+    virtual void OnBtnMin();
+    void OnClose() override;
+    void iconActivated(QSystemTrayIcon::ActivationReason reason) override;
+    void ActOnPreferDlg() override;
+    void ActOnAbout() override;
+    virtual void OnUpdate();
+    void LangugeChangeSet(bool bChange) override;
+    void OnCheckInstallDevice();
+    void OnGetPressPos();
+    void OnMoveOffset(QPoint offset);
+    virtual void OnSwitchUI(bool record, Record_Mode mode);
+    virtual void OnSwitchGridViewInfo(bool record);
+    virtual void OnScreenChanged(QRect rect);
+    virtual void OnExit();
+
+protected:
+    void moveEvent(QMoveEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void retranslateUi() override;
+    void InitProjectInfo() override;
+    void InitMessageBox() override;
+    QMargins mainTransparentMargins() override { return QMargins(8, 8, 8, 8); }
+    void InitMainMenuStyle() override {}
+    void InitSize() override;
+    void resetControlLocation() override;
+    void InitBtn() override;
+
+    virtual void initGlobalPath() {}
+    virtual void InitEmployer() {}
+    virtual void InitGA();
+    virtual void InitCtrls();
+    virtual void InitAppInfo();
+    virtual void InitMacScale();
+    virtual void InitSystemTray();
+    virtual bool setToolbarPosition();
+
+    // The central settings object, made and installed on first use.
+    static QZVAppProjectSetting* projectSetting();
+    void quitByBase();
+
+    QRect m_screenRect;
+    QPoint m_pressPos;
+    QPoint m_normalPos;
+    RecorderProjectMode m_projectMode = ProjectMode_Full;
+    QMainWgt* m_mainWgt = nullptr;
+    QTimer* m_updateTimer = nullptr;
+    QTimer* m_deviceTimer = nullptr;
+    QSystemTrayIcon* m_trayIcon = nullptr;
+    QMenu* m_trayMenu = nullptr;
+};

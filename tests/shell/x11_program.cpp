@@ -1,0 +1,401 @@
+// The program itself under the test display: one window, one instance, the
+// close choice, the log, the hotkeys, the device notice and the tray.
+#include "KXLogFile.h"
+#include "PulseVirtualDevice.h"
+#include "ZvTestSupport.h"
+
+#include <QDir>
+#include <QRect>
+#include <QSize>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+const char* const kTitle = "Zenvora Screen Recorder";
+
+void pause(int ms)
+{
+    QThread::msleep(ms);
+}
+
+// Polls `ok` until it holds or `ms` have passed.
+template <class F>
+bool waitFor(F ok, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (ok())
+            return true;
+        pause(100);
+    }
+    return ok();
+}
+
+struct WinInfo
+{
+    QString id;
+    QRect geometry;
+    bool viewable = false;
+};
+
+WinInfo winInfo(const QString& id)
+{
+    WinInfo w;
+    w.id = id;
+    const zvtest::RunResult r = zvtest::run("xwininfo", {"-id", id}, 10000);
+    const QString out = QString::fromUtf8(r.out);
+    auto num = [&](const char* key) {
+        const QRegularExpressionMatch m = QRegularExpression(QString("%1:\\s*(-?\\d+)").arg(key)).match(out);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    w.geometry = QRect(num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"));
+    w.viewable = out.contains("IsViewable");
+    return w;
+}
+
+// Visible windows whose name is exactly `name`.
+QList<WinInfo> windowsNamed(const QString& name)
+{
+    QList<WinInfo> list;
+    const zvtest::RunResult r =
+        zvtest::run("xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(name) + "$"},
+                    10000);
+    for (const QByteArray& line : r.out.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            list << winInfo(QString::fromLatin1(line.trimmed()));
+    }
+    return list;
+}
+
+// One run of the program with its own home, temporary and runtime folders.
+class Program
+{
+public:
+    Program()
+    {
+        m_home = m_dir.path() + "/home";
+        QDir().mkpath(m_home);
+        QDir().mkpath(m_dir.path() + "/tmp");
+        QDir().mkpath(m_dir.path() + "/run");
+        QFile::setPermissions(m_dir.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ~Program() { stop(); }
+    bool valid() const { return m_dir.isValid(); }
+
+    QString dataDir() const { return m_home + "/.local/share/Zenvora/Zenvora Screen Recorder"; }
+    QString settingsFile() const { return dataDir() + "/ProjectDatas.xml"; }
+    QString logFile() const { return dataDir() + "/log.txt"; }
+
+    void writeSettings(const QString& common)
+    {
+        QDir().mkpath(dataDir());
+        zvtest::writeFile(settingsFile(), ("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root_Item>\n<COMMON>" +
+                                           common + "</COMMON>\n</Root_Item>\n")
+                                              .toUtf8());
+    }
+
+    QProcessEnvironment env() const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("HOME", m_home);
+        e.insert("TMPDIR", m_dir.path() + "/tmp");
+        e.insert("XDG_RUNTIME_DIR", m_dir.path() + "/run");
+        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
+                              "QT_QPA_PLATFORM"})
+            e.remove(v);
+        return e;
+    }
+
+    static QString program() { return zvtest::binDir() + "/zenvora-screen-recorder"; }
+
+    void start(const QStringList& args = {})
+    {
+        m_proc.setProcessEnvironment(env());
+        m_proc.start(program(), args);
+        m_proc.waitForStarted(10000);
+    }
+
+    // A further start with the same folders; its exit code, or -1 when it hangs.
+    // Generous: a loaded machine starts slowly; a hang still fails.
+    int startAgain(const QStringList& args, int ms = 20000)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env());
+        p.start(program(), args);
+        if (!p.waitForFinished(ms)) {
+            p.kill();
+            p.waitForFinished(2000);
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // The main window once it is mapped at its final size.
+    WinInfo mainWindow(int ms = 20000)
+    {
+        WinInfo found;
+        waitFor([&] {
+            for (const WinInfo& w : windowsNamed(kTitle)) {
+                if (w.viewable && w.geometry.size() == QSize(900, 284)) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        }, ms);
+        pause(600); // the one-shot re-show after start has run
+        return found;
+    }
+
+    bool waitExit(int ms = 15000)
+    {
+        return m_proc.state() == QProcess::NotRunning || m_proc.waitForFinished(ms);
+    }
+
+    void stop()
+    {
+        if (m_proc.state() == QProcess::NotRunning)
+            return;
+        m_proc.terminate();
+        if (!m_proc.waitForFinished(10000)) {
+            m_proc.kill();
+            m_proc.waitForFinished(5000);
+        }
+    }
+
+    QString xpath(const QString& path) const
+    {
+        return QString::fromUtf8(zvtest::run("xmllint", {"--xpath", "string(" + path + ")", settingsFile()}).out)
+            .trimmed();
+    }
+
+    QProcess& process() { return m_proc; }
+
+private:
+    // A short path: the single-instance socket lives in TMPDIR and socket
+    // paths are limited to 108 bytes.
+    QTemporaryDir m_dir{"/tmp/zvp-XXXXXX"};
+    QString m_home;
+    QProcess m_proc;
+};
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZV_REQUIRE_DISPLAY();
+        ZV_REQUIRE_PROGRAM("xdotool");
+        ZV_REQUIRE_PROGRAM("xwininfo");
+        ZV_REQUIRE_PULSE();
+        if (!QFileInfo::exists(Program::program()))
+            GTEST_SKIP() << "the program is not built";
+        // The device check finds the virtual device, so no box interrupts.
+        ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    }
+
+    void click(const WinInfo& w, int x, int y)
+    {
+        zvtest::run("xdotool", {"mousemove", QString::number(w.geometry.x() + x), QString::number(w.geometry.y() + y)});
+        pause(150);
+        zvtest::run("xdotool", {"click", "1"});
+    }
+
+    static QStringList logLines(const QString& path)
+    {
+        QStringList lines = zvtest::readFile(path).split('\n', Qt::SkipEmptyParts);
+        for (QString& l : lines)
+            l = l.mid(l.indexOf("] ") + 2); // drop the time stamp
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramTest, OneWindowOneInstance)
+{
+    Program p;
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty()) << "no 900 x 284 window named " << kTitle;
+    EXPECT_EQ(QSize(900, 284), w.geometry.size());
+    // With the defaults there is no log.
+    EXPECT_FALSE(QFileInfo::exists(p.logFile()));
+
+    // A second start hands over its argument and leaves.
+    EXPECT_EQ(0, p.startAgain({"-TASKx"}));
+    pause(500);
+    int mainWindows = 0;
+    for (const WinInfo& x : windowsNamed(kTitle))
+        mainWindows += x.geometry.size() == QSize(900, 284) ? 1 : 0;
+    EXPECT_EQ(1, mainWindows);
+
+    // Minimised, a further start brings it back as the active window.
+    zvtest::run("xdotool", {"windowminimize", w.id});
+    ASSERT_TRUE(waitFor([&] { return !winInfo(w.id).viewable; }, 10000));
+    EXPECT_EQ(0, p.startAgain({}));
+    EXPECT_TRUE(waitFor([&] {
+        return QString::fromLatin1(zvtest::run("xdotool", {"getactivewindow"}).out.trimmed()) == w.id;
+    }, 10000));
+    p.stop();
+}
+
+TEST_F(ProgramTest, CloseChoiceIsAskedStoredAndObeyed)
+{
+    ZV_REQUIRE_PROGRAM("xmllint");
+    ZV_REQUIRE_PROGRAM("xprop");
+    Program p;
+    p.start();
+    WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+
+    // The close button's top-left corner is at (13, 13).
+    click(w, 13 + 6, 13 + 6);
+    WinInfo dlg;
+    ASSERT_TRUE(waitFor([&] {
+        // Frameless dialogs carry the product name as their window name.
+        for (const WinInfo& d : windowsNamed(kTitle)) {
+            if (d.viewable && d.geometry.size() == QSize(315, 170))
+                dlg = d;
+        }
+        return !dlg.id.isEmpty();
+    }, 10000)) << "no close-choice dialog";
+    pause(300);
+    // "Don't remind me" sits at (35, 115); OK right of it, 28 px from the right edge.
+    click(dlg, 35 + 7, 115 + 8);
+    pause(200);
+    click(dlg, 315 - 28 - 20, 115 + 8);
+    ASSERT_TRUE(p.waitExit(15000)) << "the program did not quit";
+    EXPECT_EQ(0, p.process().exitCode());
+    EXPECT_EQ("0", p.xpath("/Root_Item/COMMON/bc_pop_close_message"));
+    EXPECT_EQ("1", p.xpath("/Root_Item/COMMON/bc_auto_close_min"));
+
+    // The next start quits on close without asking.
+    p.start();
+    w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    click(w, 13 + 6, 13 + 6);
+    EXPECT_TRUE(p.waitExit(15000));
+
+    // With both off, closing only minimises.
+    p.writeSettings("<bc_pop_close_message>0</bc_pop_close_message><bc_auto_close_min>0</bc_auto_close_min>");
+    p.start();
+    w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    click(w, 13 + 6, 13 + 6);
+    EXPECT_TRUE(waitFor([&] {
+        return zvtest::run("xprop", {"-id", w.id, "_NET_WM_STATE"}).out.contains("_NET_WM_STATE_HIDDEN");
+    }, 10000));
+    EXPECT_EQ(QProcess::Running, p.process().state());
+    p.stop();
+}
+
+TEST_F(ProgramTest, LogHeaderHotkeyAndAbout)
+{
+    Program p;
+    p.writeSettings("<bc_show_logs>1</bc_show_logs>");
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(p.logFile()); }, 5000));
+    QStringList lines = logLines(p.logFile());
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("[CC]Build: ")) << lines[0].toStdString();
+    EXPECT_EQ("[UI] --------------- Zenvora Screen Recorder (version 2.6.0.57) ---------------", lines[1]);
+    EXPECT_TRUE(lines[2].startsWith("[UI] Build Time: "));
+    EXPECT_TRUE(lines[3].startsWith("[UI] System Version :"));
+
+    // F7 is the start/stop hotkey: one press, one line.
+    zvtest::run("xdotool", {"key", "F7"});
+    EXPECT_TRUE(waitFor([&] { return zvtest::readFile(p.logFile()).contains("[UI] Hotkey 1"); }, 5000));
+    pause(500);
+    EXPECT_EQ(1, logLines(p.logFile()).filter("[UI] Hotkey 1").size());
+
+    // The Help menu sits in the title band; its second entry opens the About box.
+    zvtest::run("xdotool", {"windowactivate", "--sync", w.id});
+    click(w, 92 + 18, 8 + 10);
+    pause(500);
+    zvtest::run("xdotool", {"key", "Down", "Down", "Return"});
+    WinInfo about;
+    EXPECT_TRUE(waitFor([&] {
+        for (const WinInfo& d : windowsNamed(kTitle)) {
+            if (d.viewable && d.geometry.size() != QSize(900, 284))
+                about = d;
+        }
+        return !about.id.isEmpty();
+    }, 10000)) << "no About box";
+    EXPECT_EQ(QSize(416, 256), about.geometry.size());
+    p.stop();
+}
+
+TEST_F(ProgramTest, MissingDeviceGivesOneInformationBox)
+{
+    ASSERT_TRUE(zvaudio::removeVirtualDevice());
+    Program p;
+    p.start();
+    const WinInfo w = p.mainWindow();
+    QList<WinInfo> boxes;
+    // The message box carries the product name as its window name.
+    EXPECT_TRUE(waitFor([&] {
+        boxes.clear();
+        for (const WinInfo& x : windowsNamed(kTitle)) {
+            if (x.viewable && x.geometry.size() != QSize(900, 284))
+                boxes << x;
+        }
+        return !boxes.isEmpty();
+    }, 15000));
+    pause(1500);
+    int count = 0;
+    for (const WinInfo& x : windowsNamed(kTitle))
+        count += x.viewable && x.geometry.size() != QSize(900, 284) ? 1 : 0;
+    EXPECT_EQ(1, count);
+    p.stop();
+    EXPECT_TRUE(zvaudio::ensureVirtualDevice());
+}
+
+TEST_F(ProgramTest, TrayIconBringsTheWindowBack)
+{
+    // A stand-alone tray host (Debian's stalonetray is gone; wmdocker is one).
+    ZV_REQUIRE_PROGRAM("wmdocker");
+    QProcess tray;
+    tray.start("wmdocker", {"-iconsize", "24"});
+    ASSERT_TRUE(tray.waitForStarted(5000));
+    // The host holds the tray selection before the program starts.
+    ASSERT_TRUE(waitFor([&] {
+        return !zvtest::run("xdotool", {"search", "--name", "^Docker$"}, 10000).out.trimmed().isEmpty();
+    }, 15000)) << "the tray host did not start";
+    pause(500);
+
+    Program p;
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    // Our icon docks into the host as a small window of its own.
+    WinInfo icon;
+    ASSERT_TRUE(waitFor([&] {
+        // Found by class: the embedded icon carries no window name of its own.
+        const zvtest::RunResult r =
+            zvtest::run("xdotool", {"search", "--onlyvisible", "--class", "zenvora"}, 10000);
+        for (const QByteArray& line : r.out.split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const WinInfo x = winInfo(QString::fromLatin1(line.trimmed()));
+            if (x.viewable && x.geometry.width() <= 64 && x.geometry.width() > 1)
+                icon = x;
+        }
+        return !icon.id.isEmpty();
+    }, 15000)) << "no tray icon";
+    zvtest::run("xdotool", {"windowminimize", w.id});
+    ASSERT_TRUE(waitFor([&] { return !winInfo(w.id).viewable; }, 10000));
+    click(icon, icon.geometry.width() / 2, icon.geometry.height() / 2);
+    EXPECT_TRUE(waitFor([&] { return winInfo(w.id).viewable; }, 10000));
+    p.stop();
+    tray.terminate();
+    if (!tray.waitForFinished(5000))
+        tray.kill();
+}
