@@ -1,8 +1,10 @@
 #include "AppIdentity.h"
 
+#include "CameraInfo.h"
 #include "QConverterOperate.h"
 #include "QProjectConfig.h"
 #include "ZvLanguageType.h"
+#include "ZvProfileLookup.h"
 
 #include <QCoreApplication>
 
@@ -24,8 +26,12 @@ void installSettableFunctions()
     // The move-or-delete question widens its buttons for some languages.
     zvSetLanguageTypeFun(&QConverterOperate::getLanguageType);
 
-    // The application utilities' duration, profile-lookup and old-format
-    // functions are installed here as well once that library exists.
+    // Media file duration, output profile lookup and the old file's format
+    // choice live above the libraries that call them.
+    zvInstallAppUtilFunctions();
+
+    // Camera records travel through queued signals between threads.
+    zvRegisterCameraMetaTypes();
 }
 
 } // namespace zvapp
