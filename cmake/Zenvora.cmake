@@ -20,11 +20,16 @@ function(zv_unity target)
     endif()
 endfunction()
 
-# zv_add_library(name [NOQT] [NOUNITY] SOURCES ... [DEPS ...] [GLOB])
+# zv_add_library(name [NOQT] [NOUNITY] [QT component...] SOURCES ... [DEPS ...] [GLOB])
 #   A static library. With GLOB, every .cpp/.h/.ui/.qrc of the current folder
 #   (not its sub-folders) is taken, so adding a file needs no CMake edit.
+#   The library exposes its own folder to whoever links it, and sees only its
+#   own folder and those of the libraries in DEPS (and what they link): a
+#   header of a library it does not link does not compile.
+#   Qt: Widgets, Network and Xml unless QT names the components (e.g. QT Core
+#   Xml for a library that must stay off the display); NOQT links none.
 function(zv_add_library name)
-    cmake_parse_arguments(A "NOQT;GLOB;NOUNITY" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(A "NOQT;GLOB;NOUNITY" "" "SOURCES;DEPS;QT" ${ARGN})
     set(srcs ${A_SOURCES})
     if(A_GLOB)
         file(GLOB globbed CONFIGURE_DEPENDS
@@ -41,8 +46,18 @@ function(zv_add_library name)
     endif()
     if(NOT A_NOQT)
         set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
-        target_link_libraries(${name} PUBLIC Qt5::Widgets Qt5::Network Qt5::Xml)
-        target_precompile_headers(${name} REUSE_FROM zv_pch)
+        set(qt Widgets Network Xml)
+        if(A_QT)
+            set(qt ${A_QT})
+        endif()
+        foreach(c IN LISTS qt)
+            target_link_libraries(${name} PUBLIC Qt5::${c})
+        endforeach()
+        # The shared header holds the widget headers: only widget libraries take it,
+        # so the others cannot reach a widget by accident.
+        if("Widgets" IN_LIST qt)
+            target_precompile_headers(${name} REUSE_FROM zv_pch)
+        endif()
         # When files come or go in a globbed folder, moc must look again: its
         # own up-to-date check only knows the headers it saw before.
         list(SORT srcs)

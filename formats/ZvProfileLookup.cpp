@@ -1,13 +1,11 @@
 #include "ZvProfileLookup.h"
 
 #include "FormatAllInfo.h"
-#include "QIAnyUtil.h"
 #include "QPlistRead.h"
 #include "QProjectConfig.h"
 #include "QVideoSettingXml.h"
 #include "VRSettings.h"
 #include "ZVAVCodecAnalysis.h"
-#include "ZVHelper.h"
 
 namespace {
 
@@ -194,11 +192,4 @@ void zvMigrateOldFormat(bool video)
     format->category = category;
     format->id = id;
     format->title = text(title);
-}
-
-void zvInstallAppUtilFunctions()
-{
-    zvSetProfileLookupFuns(&zvProfileConverterInfo, &zvProfileAnalysisFormatInfo);
-    zvSetFormatMigrationFun(&zvMigrateOldFormat);
-    zvSetFileDurationFuns(&ZVHelper::GetFileDuration, &ZVHelper::getFileTime);
 }

@@ -2,8 +2,11 @@
 
 #include "CameraInfo.h"
 #include "QConverterOperate.h"
+#include "QIAnyUtil.h"
 #include "QProjectConfig.h"
 #include "ZvLanguageType.h"
+#include "VRSettings.h"
+#include "ZVHelper.h"
 #include "ZvProfileLookup.h"
 
 #include <QCoreApplication>
@@ -28,7 +31,9 @@ void installSettableFunctions()
 
     // Media file duration, output profile lookup and the old file's format
     // choice live above the libraries that call them.
-    zvInstallAppUtilFunctions();
+    zvSetProfileLookupFuns(&zvProfileConverterInfo, &zvProfileAnalysisFormatInfo);
+    zvSetFormatMigrationFun(&zvMigrateOldFormat);
+    zvSetFileDurationFuns(&ZVHelper::GetFileDuration, &ZVHelper::getFileTime);
 
     // Camera records travel through queued signals between threads.
     zvRegisterCameraMetaTypes();

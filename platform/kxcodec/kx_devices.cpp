@@ -1,10 +1,7 @@
 // The audio input device list, from the same enumeration the audio capture uses.
 #include "kx_objects.h"
 
-#if __has_include("PulseSourceList.h")
 #include "PulseSourceList.h"
-#define KX_HAVE_NATIVE_AUDIO 1
-#endif
 
 namespace kx {
 namespace {
@@ -18,14 +15,10 @@ struct DeviceList : Object {
 bool enumerate(int kind, std::vector<std::string>& names) {
     names.clear();
     if (kind != 2) return true;
-#ifdef KX_HAVE_NATIVE_AUDIO
     std::vector<zvaudio::AudioSourceInfo> sources;
     if (!zvaudio::listPulseSources(sources)) return false;
     for (const auto& s : sources) names.push_back(s.description);
     return true;
-#else
-    return false;
-#endif
 }
 
 }  // namespace

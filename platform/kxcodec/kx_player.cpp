@@ -1073,7 +1073,13 @@ struct HookInstaller {
 
 void releasePlayer(Player* p) {
     if (onWorker(p)) {
-        // Released from inside its own callback: finish on a helper thread, which can join the worker.
+        // Released from inside its own callback: finish on a helper thread, which can join the
+        // worker. No picture is handed out after the last reference is gone.
+        {
+            std::lock_guard<std::recursive_mutex> lock(p->cbMutex);
+            p->cb = nullptr;
+            p->origCb = nullptr;
+        }
         std::thread([p] { releasePlayer(p); }).detach();
         return;
     }

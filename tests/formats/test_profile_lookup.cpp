@@ -57,7 +57,8 @@ protected:
     void SetUp() override
     {
         zvtest::TempHomeTest::SetUp();
-        zvInstallAppUtilFunctions();
+        zvSetProfileLookupFuns(&zvProfileConverterInfo, &zvProfileAnalysisFormatInfo);
+        zvSetFormatMigrationFun(&zvMigrateOldFormat);
         QPlistRead::releasePlistRead();
         QConverterSetting::releaseSetting();
     }

@@ -64,8 +64,9 @@ bool waitFor(const std::function<bool()>& cond, int ms) {
     return true;
 }
 
-// Plays until the levels have held 0.2 s of sound, then pauses; the highest
-// level seen, -1 for none.
+// Plays until the levels have held 0.6 s of sound (more than the half second
+// decoded ahead, so a change has reached them), then pauses; the peak of the
+// newest levels, -1 for none.
 int peakOfPlaying(KXCodecPlayerHandle p) {
     KXCodec_PlayerFreeAudioWaveData(p, KXCodec_PlayerGetAudioWaveData(p, 1));  // drop what came before
     KXCodec_PlayerPlay(p);
@@ -77,11 +78,11 @@ int peakOfPlaying(KXCodecPlayerHandle p) {
             const uint32_t count = KXCodec_WaveDataGetCount(block);
             const uint32_t n = count * KXCodec_WaveDataGetChannels(block);
             const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
-            if (n) peak = std::max(peak, int(*std::max_element(v, v + n)));
+            if (n) peak = int(*std::max_element(v, v + n));
             frames += count;
         }
         KXCodec_PlayerFreeAudioWaveData(p, block);
-        return frames >= 44100 / 5;
+        return frames >= 44100 * 6 / 10;
     }, 20000);
     KXCodec_PlayerPause(p);
     return peak;

@@ -1,0 +1,17 @@
+# cmake -DEXE=<program> -DFORBIDDEN=<regex> -P ZvCheckNeeded.cmake
+# Fails when the program names a forbidden library among those it needs directly.
+execute_process(COMMAND readelf -d ${EXE} OUTPUT_VARIABLE dyn RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf failed on ${EXE}")
+endif()
+string(REGEX MATCHALL "Shared library: \\[[^]]*\\]" needed "${dyn}")
+set(bad "")
+foreach(n IN LISTS needed)
+    if(n MATCHES "${FORBIDDEN}")
+        list(APPEND bad "${n}")
+    endif()
+endforeach()
+if(bad)
+    message(FATAL_ERROR "${EXE} needs ${bad}")
+endif()
+message(STATUS "${EXE}: ${needed}")
