@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace {
-Display* dpy()
+Display* shapeDisplay()
 {
     if (!QX11Info::isPlatformX11())
         return nullptr;
@@ -45,7 +45,7 @@ void combine(Display* d, Window w, int kind, const QVector<QRect>& rects)
 
 bool ZvWindowShape::compositorActive()
 {
-    Display* d = dpy();
+    Display* d = shapeDisplay();
     if (!d)
         return false;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(d));
@@ -55,7 +55,7 @@ bool ZvWindowShape::compositorActive()
 
 void ZvWindowShape::setInputRegion(quintptr wid, const QVector<QRect>& rects)
 {
-    Display* d = dpy();
+    Display* d = shapeDisplay();
     if (!d || !wid || !haveShape(d))
         return;
     combine(d, Window(wid), ShapeInput, rects);
@@ -63,7 +63,7 @@ void ZvWindowShape::setInputRegion(quintptr wid, const QVector<QRect>& rects)
 
 void ZvWindowShape::setBoundingRegion(quintptr wid, const QVector<QRect>& rects, bool whole)
 {
-    Display* d = dpy();
+    Display* d = shapeDisplay();
     if (!d || !wid || !haveShape(d))
         return;
     if (whole) {
