@@ -6,6 +6,7 @@
 #include "QZVGraphicsLineItem.h"
 #include "QZVGraphicsArrowLineItem.h"
 #include "QZVGraphicsPathItem.h"
+#include "QZVGraphicsPictureItem.h"
 #include "QZVGraphicsRectItem.h"
 #include "QZVGraphicsSortTagItem.h"
 #include "QZVGraphicsSprayerItem.h"
@@ -15,6 +16,7 @@
 
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
+#include <QPainter>
 #include <QTransform>
 #include <QUndoStack>
 
@@ -610,4 +612,111 @@ void QZVScreenDrawScene::setItemStyle(QGraphicsItem* item, const QZVScreenShotSt
 {
     if (QZVGraphicsPaintObject* obj = paintObject(item))
         obj->setStyleInfo(style);
+}
+
+// ---- the edited picture and its export ----
+
+void QZVScreenDrawScene::setEditPicture(const QImage& image)
+{
+    clearAllItem();
+    m_pictureItem = new QZVGraphicsPictureItem(QRect(0, 0, image.width(), image.height()), image, nullptr);
+    addItem(m_pictureItem);
+    m_editPicture = true;
+    centerEditPicture();
+    // Kept enabled: a disabled picture would disable the drawings on it too.
+    m_pictureItem->setFlag(QGraphicsItem::ItemIsMovable, !m_drawEnable);
+    if (m_drawManager) {
+        m_pictureItem->setClipMaskCol(m_drawManager->getClipMaskCol());
+        m_pictureItem->setShowClipMask(m_drawManager->getShowClipMask());
+    }
+    connect(m_pictureItem, &QZVGraphicsPictureItem::emitHasChanged, this, &QZVScreenDrawScene::emitPictureHasChange);
+    connect(this, &QZVScreenDrawScene::emitItemCountChange, m_pictureItem, &QZVGraphicsPictureItem::OnItemCountChange);
+}
+
+void QZVScreenDrawScene::centerEditPicture()
+{
+    if (!m_pictureItem)
+        return;
+    const QRect r = m_pictureItem->rect();
+    const QPointF centre((r.width() - 1) / 2, (r.height() - 1) / 2);
+    m_pictureItem->setPos(sceneRect().center() - centre);
+}
+
+bool QZVScreenDrawScene::getClipPictrue() const
+{
+    return m_pictureItem && m_pictureItem->isClipping();
+}
+
+QImage QZVScreenDrawScene::getEditPictrue()
+{
+    if (!m_pictureItem)
+        return QImage();
+    const QRectF source = m_pictureItem->getPictureRect().normalized();
+    const int w = int(source.width());
+    const int h = int(source.height());
+    if (w <= 0 || h <= 0)
+        return QImage();
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    m_pictureItem->cleanAllSelected();
+    m_pictureItem->setIsSaving(true);
+    const bool clipping = m_pictureItem->isClipping();
+    if (clipping) {
+        setDrawEnable(true);
+        m_pictureItem->onClipPicture(false);
+    }
+    {
+        QPainter painter(&image);
+        render(&painter, QRectF(0, 0, w, h), source, Qt::KeepAspectRatio);
+    }
+    m_pictureItem->setIsSaving(false);
+    if (clipping) {
+        setDrawEnable(false);
+        m_pictureItem->onClipPicture(true);
+    }
+    return image;
+}
+
+void QZVScreenDrawScene::onClipPicture(bool clip)
+{
+    if (!m_pictureItem)
+        return;
+    setDrawEnable(!clip);
+    m_pictureItem->onClipPicture(clip);
+}
+
+void QZVScreenDrawScene::onViewScaleChange(double scale)
+{
+    m_viewScale = scale;
+    if (m_pictureItem)
+        m_pictureItem->onViewScaleChange(scale);
+}
+
+QRectF QZVScreenDrawScene::itemsRect(bool realRect) const
+{
+    QRectF all;
+    bool first = true;
+    const QList<QGraphicsItem*> list = items();
+    for (QGraphicsItem* item : list) {
+        if (item->type() <= QZVItemKind::Point)
+            continue;
+        QRectF r;
+        if (!realRect)
+            r = item->boundingRect();
+        else if (auto text = dynamic_cast<QZVGraphicsTextItem*>(item))
+            r = text->getRealRect();
+        else if (auto base = dynamic_cast<QZVBaseGraphicsItem*>(item))
+            r = base->getRealRect();
+        r.translate(item->pos());
+        if (first) {
+            all = r;
+            first = false;
+        } else {
+            all.setLeft(qMin(all.left(), r.left()));
+            all.setTop(qMin(all.top(), r.top()));
+            all.setRight(qMax(all.right(), r.right()));
+            all.setBottom(qMax(all.bottom(), r.bottom()));
+        }
+    }
+    return first ? QRectF(0, 0, 0, 0) : all;
 }

@@ -5,12 +5,14 @@
 #include "QZVScreenDrawManager.h"
 
 #include <QGraphicsScene>
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QRectF>
 
 class QUndoStack;
 class QZVGraphicsPaintObject;
+class QZVGraphicsPictureItem;
 class QZVScreenDrawProEditorCtrl;
 
 class QZVScreenDrawScene : public QGraphicsScene
@@ -29,7 +31,18 @@ public:
     // The kind a press creates when no controller is set.
     void setCreateItemType(int type) { m_createType = type; }
     QGraphicsItem* selectedItem() const { return m_selectedItem; }
-    QGraphicsItem* pictureItem() const { return m_pictureItem; }
+
+    // Replaces everything with a picture to draw on, centred in the scene.
+    void setEditPicture(const QImage& image);
+    void centerEditPicture();
+    // The picture with its drawings, cut to the crop; null without a picture.
+    QImage getEditPictrue();
+    QZVGraphicsPictureItem* getPictureItem() const { return m_pictureItem; }
+    bool getClipPictrue() const;
+    double getViewScale() const { return m_viewScale; }
+    // Union of the items' rectangles, moved by their positions; outlines when
+    // realRect, else bounding rectangles.
+    QRectF itemsRect(bool realRect) const;
 
     QGraphicsItem* createItem();
     void createItemFinish(QGraphicsItem* item);
@@ -89,6 +102,8 @@ public slots:
     void cleanAllSelected();
     void clearDrawItem();
     void clearAllItem();
+    void onClipPicture(bool clip);
+    void onViewScaleChange(double scale);
 
 protected slots:
     void OnSelectedItemChange();
@@ -119,7 +134,7 @@ private:
     double m_viewScale = 1.0;
     bool m_drawEnable = false;
     QZVScreenDrawProEditorCtrl* m_ctrl = nullptr;
-    QGraphicsItem* m_pictureItem = nullptr;
+    QZVGraphicsPictureItem* m_pictureItem = nullptr;
 };
 
 // The erasing order: oldest item first. A null first item is never less.
