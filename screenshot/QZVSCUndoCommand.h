@@ -39,3 +39,41 @@ private:
     QZVGraphicsItemInfo m_before;
     QZVGraphicsItemInfo m_after;
 };
+
+class QZVSCItemCreateCommand : public QZVSCBaseUndoCommand
+{
+public:
+    QZVSCItemCreateCommand(QZVScreenDrawScene* scene, const QZVGraphicsItemInfo& info, QUndoCommand* parent = nullptr);
+    void undo() override;
+    void redo() override;
+
+private:
+    QPointer<QZVScreenDrawScene> m_scene;
+    QZVGraphicsItemInfo m_info;
+};
+
+class QZVSCItemRemoveCommand : public QZVSCBaseUndoCommand
+{
+public:
+    QZVSCItemRemoveCommand(QZVScreenDrawScene* scene, const QZVGraphicsItemInfo& info, QUndoCommand* parent = nullptr);
+    void undo() override;
+    void redo() override;
+
+private:
+    QPointer<QZVScreenDrawScene> m_scene;
+    QZVGraphicsItemInfo m_info;
+};
+
+class QZVSCItemRemoveAllCommand : public QZVSCBaseUndoCommand
+{
+public:
+    QZVSCItemRemoveAllCommand(QZVScreenDrawScene* scene, QList<QZVGraphicsItemInfo> infos,
+                              QUndoCommand* parent = nullptr);
+    void undo() override;
+    // A later redo does nothing: no host offers redo.
+    void redo() override;
+
+private:
+    QPointer<QZVScreenDrawScene> m_scene;
+    QList<QZVGraphicsItemInfo> m_infos;
+};
