@@ -120,7 +120,8 @@ struct Player : Object {
     std::atomic<int> state{Closed};
     PendingRequest req;
     uint64_t reqSerial = 0, doneSerial = 0;
-    bool quit = false;
+    std::atomic<bool> quit{false};   // read by the sound thread under its own lock
+    bool finishOnWorker = false;     // released from inside its own callback
     bool scrubbing = false;
     int64_t scrubTolerance = 0, scrubLast = -1;
     std::thread worker, soundThread;
@@ -310,6 +311,7 @@ void deliver(Player* p, bool originalToo) {
     };
     std::lock_guard<std::recursive_mutex> lock(p->cbMutex);
     if (originalToo && p->origCb) lend(src, p->origCb, p->origUser);
+    // The original callback may have released the player: it clears both callbacks.
     if (p->cb) lend(out, p->cb, p->cbUser);
 }
 
@@ -737,6 +739,23 @@ void workerLoop(Player* p) {
     }
 }
 
+void closeMedia(Player* p);
+
+// The worker thread: the loop, then the end of a player released from inside its own callback.
+// Nobody else holds a reference then, so no open or call can race with the teardown.
+void workerMain(Player* p) {
+    workerLoop(p);
+    bool finish;
+    {
+        std::lock_guard<std::mutex> lk(p->m);
+        finish = p->finishOnWorker;
+    }
+    if (!finish) return;
+    p->worker.detach();  // the thread cannot join itself; closeMedia joins the sound thread
+    closeMedia(p);
+    delete p;
+}
+
 // Tempo change with the pitch kept (atempo stages of 0.5 to 2.0 each), for speeds other than 100.
 class Tempo {
 public:
@@ -1054,7 +1073,7 @@ int openSource(Player* p, Stream* s, const char* name, const char* filePath, uin
     p->state.store(Paused);
     const bool wantSound = p->kind != KX_PLAYER_SILENT && p->aIndex >= 0 && p->swr;
     if (wantSound) p->soundActive = p->sound.open(p->outRate, p->outChannels, "playback");
-    p->worker = std::thread(workerLoop, p);
+    p->worker = std::thread(workerMain, p);
     if (p->soundActive) p->soundThread = std::thread(soundLoop, p);
     return 1;
 }
@@ -1073,8 +1092,16 @@ struct HookInstaller {
 
 void releasePlayer(Player* p) {
     if (onWorker(p)) {
-        // Released from inside its own callback: finish on a helper thread, which can join the worker.
-        std::thread([p] { releasePlayer(p); }).detach();
+        // Released from inside its own callback: nothing is delivered any more, and the
+        // worker ends the player itself once the callback has returned (workerMain).
+        {
+            std::lock_guard<std::recursive_mutex> lock(p->cbMutex);
+            p->cb = p->origCb = nullptr;
+            p->cbUser = p->origUser = nullptr;
+        }
+        std::lock_guard<std::mutex> lk(p->m);
+        p->quit = true;
+        p->finishOnWorker = true;
         return;
     }
     {
@@ -1244,7 +1271,7 @@ int PlayerOpenTracks(KXCodecPlayerHandle h, KXCodecTrackHandle video, KXCodecTra
     setClock(p, 0);
     p->state.store(Paused);
     if (p->kind != KX_PLAYER_SILENT && a) p->soundActive = p->sound.open(p->outRate, p->outChannels, "playback");
-    p->worker = std::thread(workerLoop, p);
+    p->worker = std::thread(workerMain, p);
     if (p->soundActive) p->soundThread = std::thread(soundLoop, p);
     return 1;
 }
