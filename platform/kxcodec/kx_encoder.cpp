@@ -284,6 +284,10 @@ AVStream* Output::addCopy(const AVCodecParameters* par, AVRational timeBase, AVR
 }
 
 bool Output::open(const std::string& destPath, Stream* destStream, const EditModel& m) {
+    return attach(destPath, destStream) && writeHeader(m);
+}
+
+bool Output::attach(const std::string& destPath, Stream* destStream) {
     Stream* s = destStream ? streamRef(destStream) : nullptr;
     if (!s) {
         s = static_cast<Stream*>(kxreal::StreamOpenFile(destPath.c_str(), 1));
@@ -298,6 +302,10 @@ bool Output::open(const std::string& destPath, Stream* destStream, const EditMod
     if (!io) return false;
     fmt->pb = io;
     if (image) av_opt_set_int(fmt->priv_data, "update", 1, AV_OPT_SEARCH_CHILDREN);
+    return true;
+}
+
+bool Output::writeHeader(const EditModel& m) {
     // Tags: empty texts are not written; the year only when no date is given.
     for (auto& [key, value] : m.metadata) {
         if (value.empty() || key == "cover_image") continue;
