@@ -43,7 +43,7 @@ void workerLoop(Player* p) {
         }
         if (p->state.load() != Playing) {
             ctl.lock().unlock();
-            const int64_t interval = std::clamp<int64_t>(settingInt(p, "SetTimeInterval", 50000), 5000, 1000000);
+            const int64_t interval = std::clamp<int64_t>(settingInt(p, field::TimeInterval), 5000, 1000000);
             ctl.lock().lock();
             if (!p->quit && !ctl->req.any()) p->controlCv.wait_for(ctl.lock(), std::chrono::microseconds(interval));
             continue;
@@ -252,8 +252,8 @@ int written::PlayerOpenTracks(KXCodecPlayerHandle h, KXCodecTrackHandle video, K
     s.rotation = s.flip = 0;
     {
         auto set = p->settings.lock();
-        const int64_t num = set->model.getInt("SetPreviewParamC", 0, 0);
-        const int64_t den = std::max<int64_t>(1, set->model.getInt("SetPreviewParamC", 1, 1));
+        const int64_t num = set->model.get(field::PreviewRateNum);
+        const int64_t den = std::max<int64_t>(1, set->model.get(field::PreviewRateDen));
         if (num > 0) p->frameDur = std::max<int64_t>(1000, 1000000 * den / num);
     }
     if (a) {
@@ -459,7 +459,7 @@ int written::PlayerSetProgrIndex(KXCodecPlayerHandle h, int32_t programme) {
     if (programme != 0 && (!fmt || programme < 0 || unsigned(programme) >= fmt->nb_programs)) return 0;
     {
         auto s = p->settings.lock();
-        s->model.values["SetProgrIndex"] = Args{int64_t(programme)};
+        s->model.set(Key::ConfigSetProgrIndex, Args{int64_t(programme)});
         ++s->generation;
     }
     if (!fmt || p->src.trackMode || fmt->nb_programs == 0) return 1;
@@ -476,7 +476,7 @@ int written::PlayerSetProgrIndex(KXCodecPlayerHandle h, int32_t programme) {
 int written::PlayerSetVideoIndex(KXCodecPlayerHandle h, int32_t index) {
     Player* p = player(h);
     if (!p || !p->src.fmt || p->src.trackMode || p->vIndex < 0 || index < 0) return 0;
-    const int found = nthStream(p->src.fmt, AVMEDIA_TYPE_VIDEO, index, int(settingInt(p, "SetProgrIndex", 0)));
+    const int found = nthStream(p->src.fmt, AVMEDIA_TYPE_VIDEO, index, int(settingInt(p, field::ProgrIndex)));
     if (found < 0) return 0;
     if (found != p->vIndex) post(p, [&](PendingRequest& r) { r.videoStream = found; }, true);
     return 1;
@@ -487,13 +487,13 @@ int written::PlayerSetAudioIndex(KXCodecPlayerHandle h, int32_t index) {
     if (!p) return 0;
     {
         auto s = p->settings.lock();
-        s->model.values["SetAudioIndex"] = Args{int64_t(index)};
+        s->model.set(Key::ConfigSetAudioIndex, Args{int64_t(index)});
         ++s->generation;
     }
     // -1 silences the sound; another index switches to that audio stream of the file.
     p->audioOff = index < 0;
     if (index < 0 || !p->src.fmt || p->src.trackMode || p->outChannels <= 0) return 1;
-    const int found = nthStream(p->src.fmt, AVMEDIA_TYPE_AUDIO, index, int(settingInt(p, "SetProgrIndex", 0)));
+    const int found = nthStream(p->src.fmt, AVMEDIA_TYPE_AUDIO, index, int(settingInt(p, field::ProgrIndex)));
     if (found < 0) return 0;
     if (found != p->aIndex) post(p, [&](PendingRequest& r) { r.audioStream = found; }, true);
     return 1;

@@ -250,7 +250,7 @@ int pipelineStep(Player* p);
 // ---- settings ----
 EditModel settingsCopy(Player* p, uint64_t* generation = nullptr);
 uint64_t settingsGeneration(Player* p);
-int64_t settingInt(Player* p, const char* key, int64_t def);
+int64_t settingInt(Player* p, const IntField& f);
 int storeSetting(Player* p, std::string name, Args args);
 void touchSettings(Player* p);
 

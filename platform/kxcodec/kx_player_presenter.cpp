@@ -13,8 +13,8 @@ namespace {
 // processed picture. The renderer only goes forward in time: a jump back builds it again.
 void burnSubtitles(Player* p, Picture& out, const EditModel& m, int64_t t) {
     Source& s = p->src;
-    const std::string file = m.getString("SetSubtlFile", 0);
-    const int64_t index = m.getInt("SetSubtlIndex", 0, -1);
+    const std::string file = m.get(field::SubtlFile);
+    const int64_t index = m.get(field::SubtlIndex);
     if (out.empty() || (file.empty() && (index < 0 || s.path.empty()))) {
         s.subtitles.reset();
         s.subtitleKey.clear();
@@ -24,7 +24,7 @@ void burnSubtitles(Player* p, Picture& out, const EditModel& m, int64_t t) {
     const int stream = file.empty() ? int(index) : -1;
     const std::string key = source + '\n' + std::to_string(stream) + '\n' + std::to_string(out.width) + 'x' +
                             std::to_string(out.height) + '\n' + subtitleStyle(m) + '\n' +
-                            std::to_string(m.getInt("SetSubtlDelay", 0, 0));
+                            std::to_string(m.get(field::SubtlDelay));
     if (key != s.subtitleKey || t < s.subtitleLast) {
         s.subtitles = std::make_unique<SubtitleBurner>();
         s.subtitles->build(out.width, out.height, source, stream, m);
@@ -139,7 +139,7 @@ bool playRound(Player* p) {
         return true;
     }
     if (!s.eof || clock < mediaEnd(p) - 5000) return false;
-    if (settingInt(p, "EnableLoop", 0)) {
+    if (settingInt(p, field::Loop)) {
         doSeek(p, 0, 0);
         deliver(p, true);
         return true;

@@ -15,7 +15,7 @@ EditModel settingsCopy(Player* p, uint64_t* generation) {
 
 uint64_t settingsGeneration(Player* p) { return p->settings.lock()->generation; }
 
-int64_t settingInt(Player* p, const char* key, int64_t def) { return p->settings.lock()->model.getInt(key, 0, def); }
+int64_t settingInt(Player* p, const IntField& f) { return p->settings.lock()->model.get(f); }
 
 void touchSettings(Player* p) { ++p->settings.lock()->generation; }
 
@@ -30,7 +30,7 @@ int storeSetting(Player* p, std::string key, Args args) {
         EditModel& target = s->batch > 0 ? s->pending : s->model;
         if (!modelStore(target, key.c_str(), std::move(args))) return 0;
         if (s->batch == 0) ++s->generation;
-        reshow = s->batch == 0 && s->model.getInt("EnableShowWhenSetting", 0, 0) != 0;
+        reshow = s->batch == 0 && s->model.get(field::ShowWhenSetting) != 0;
     }
     if (reshow && p->state.load() != Playing) post(p, [](PendingRequest& r) { r.show = true; }, false);
     return 1;

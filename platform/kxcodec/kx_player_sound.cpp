@@ -102,7 +102,7 @@ void consumeAudioUpTo(Player* p, int64_t clock) {
         dropFrames(p, *fifo, n / size_t(p->outChannels));
     }
     mixBackgroundSound(p, taken, takenPts);
-    if (settingInt(p, "EnableAudioWaveData", 0)) keepLevels(p, taken, takenPts);
+    if (settingInt(p, field::AudioWaveData)) keepLevels(p, taken, takenPts);
 }
 
 // Decodes the background slots again when their settings changed.
@@ -259,8 +259,8 @@ void soundLoop(Player* p) {
         const EditModel s = settingsCopy(p);
         // The edit's volume is the source's; background sound joins after it, and the
         // output volume and mute apply to both.
-        const double source = p->audioOff.load() ? 0.0 : double(s.getInt("SetAudioVolume", 0, 100)) / 100.0;
-        const double output = s.getInt("SetMute", 0, 0) ? 0.0 : double(s.getInt("SetAudioRendererVolume", 0, 100)) / 100.0;
+        const double source = p->audioOff.load() ? 0.0 : double(s.get(field::AudioVolume)) / 100.0;
+        const double output = s.get(field::Mute) ? 0.0 : double(s.get(field::RendererVolume)) / 100.0;
         const bool background = p->backgrounds.with([](BackgroundSet& b) { return b.sounds && !b.sounds->empty(); });
         if (background) {
             if (source != 1.0)
@@ -272,7 +272,7 @@ void soundLoop(Player* p) {
             const double gain = source * output;
             for (float& v : buf) v = float(std::clamp(v * gain, -1.0, 1.0));
         }
-        if (s.getInt("EnableAudioWaveData", 0, 0)) keepLevels(p, buf, pts);
+        if (s.get(field::AudioWaveData)) keepLevels(p, buf, pts);
         const size_t frames = buf.size() / size_t(p->outChannels);
         const int speed = p->speed.load();
         if (speed != 100) {

@@ -588,7 +588,7 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     const EditModel& m = s->model;
 
     // Video.
-    const int32_t vid = int32_t(m.getInt("SetVideoCodec", 0, 0));
+    const int32_t vid = int32_t(m.get(field::VideoCodec));
     const bool containerHasVideo = of->video_codec != AV_CODEC_ID_NONE;
     if (vid != -1 && (vid != 0 || containerHasVideo)) {
         uint32_t tag = 0;
@@ -599,9 +599,9 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
         VideoPlan& v = s->vplan;
         v.codec = vc;
         v.tag = tag;
-        v.width = int(std::clamp<int64_t>(m.getInt("SetVideoSize", 0, 0), 0, 16384));
-        v.height = int(std::clamp<int64_t>(m.getInt("SetVideoSize", 1, 0), 0, 16384));
-        const int64_t num = m.getInt("SetFrameRate", 0, 0), den = m.getInt("SetFrameRate", 1, 1);
+        v.width = int(m.get(field::VideoWidth));
+        v.height = int(m.get(field::VideoHeight));
+        const int64_t num = m.get(field::FrameRateNum), den = m.get(field::FrameRateDen);
         if (num > 0 && den > 0) v.rate = av_make_q(int(std::min<int64_t>(num, INT32_MAX)), int(std::min<int64_t>(den, INT32_MAX)));
         av_reduce(&v.rate.num, &v.rate.den, v.rate.num, v.rate.den, 1 << 20);
         if (vc->id == AV_CODEC_ID_H263) {
@@ -631,11 +631,11 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     }
 
     // Audio.
-    const int32_t aid = int32_t(m.getInt("SetAudioCodec", 0, 0));
+    const int32_t aid = int32_t(m.get(field::AudioCodec));
     if (aid != -1 && (aid != 0 || of->audio_codec != AV_CODEC_ID_NONE) && !image &&
         std::strcmp(of->name, "gif") != 0 && std::strcmp(of->name, "apng") != 0 && std::strcmp(of->name, "webp") != 0) {
         uint32_t tag = 0;
-        const AVCodec* ac = encoderFor(aid, of, false, &tag, m.getString("SetAudioEncoderName", 0));
+        const AVCodec* ac = encoderFor(aid, of, false, &tag, m.get(field::AudioEncoderName));
         if (!ac) return fail("no audio encoder");
         if (avformat_query_codec(of, ac->id, FF_COMPLIANCE_NORMAL) == 0) return fail("audio codec not allowed");
         if (!openAudioEncoder(*s, ac)) return fail("audio encoder");
@@ -645,15 +645,12 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
 
     // Live sound tracks of the background slots.
     for (const Slot& slot : m.backgrounds) {
-        auto it = slot.values.find("SetAudioBackgroundTrack");
-        if (it == slot.values.end() || it->second.empty()) continue;
-        auto* ref = std::get_if<HeldRef>(&it->second[0]);
+        const Args* held = slot.find(Key::ConfigSetAudioBackgroundTrack);
+        auto* ref = held ? std::get_if<HeldRef>(&(*held)[0]) : nullptr;
         if (!ref || ref->family != FamTrack) continue;
         auto src = std::make_unique<Session::TrackSource>();
         src->track = trackRef(static_cast<Track*>(ref->handle));
-        auto vol = slot.values.find("SetAudioBackgroundVolume");
-        if (vol != slot.values.end() && !vol->second.empty())
-            if (auto* v = std::get_if<int64_t>(&vol->second[0])) src->gain = float(std::clamp<int64_t>(*v, 0, 1000)) / 100.0f;
+        src->gain = float(std::min(slot.get(field::BackgroundVolume), 1000.0) / 100.0);
         s->tracks.push_back(std::move(src));
     }
 

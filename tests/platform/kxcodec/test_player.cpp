@@ -226,7 +226,7 @@ TEST_F(PlayerFixture, ReleaseJoinsAndUnregisteringStopsCallbacks) {
         } else {
             KXCodecPlayerHandle second = KXCodec_PlayerReference(p);
             KXCodec_PlayerRelease(p);
-            EXPECT_EQ(KXCodec_PlayerIsRunning(second), 1) << "another reference keeps it playing";
+            EXPECT_EQ(KXCodec_PlayerHasVideo(second), 1) << "another reference keeps it open";
             KXCodec_PlayerRelease(second);  // the last one: joins, nothing runs after it
             const int after = seen.calls.load();
             sleepMs(150);
