@@ -83,7 +83,7 @@ void HeldRef::reset() {
 
 const std::string& keyName(Key k) {
     static const std::string names[] = {
-#define KX_FN(family, ret, name, params, args) KX_NAME_##family(name)
+#define KX_FN(family, ret, name, params, args, kind, meaning) KX_NAME_##family(name)
 #define KX_NAME_NONE(name)
 #define KX_NAME_Util KX_NAME_NONE
 #define KX_NAME_Yuv KX_NAME_NONE
@@ -294,7 +294,7 @@ struct ConfigCall {
 
 }  // namespace
 
-#define KX_FN(family, ret, name, params, args) KX_FN_##family(ret, name, params, args)
+#define KX_FN(family, ret, name, params, args, kind, meaning) KX_FN_##family(ret, name, params, args)
 #define KX_IGNORE(ret, name, params, args)
 #define KX_FN_Util KX_IGNORE
 #define KX_FN_Yuv KX_IGNORE

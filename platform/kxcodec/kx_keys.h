@@ -11,7 +11,7 @@
 namespace kx {
 
 enum class Key : uint16_t {
-#define KX_FN(family, ret, name, params, args) KX_KEY_##family(name)
+#define KX_FN(family, ret, name, params, args, kind, meaning) KX_KEY_##family(name)
 #define KX_KEY_NONE(name)
 #define KX_KEY_Util KX_KEY_NONE
 #define KX_KEY_Yuv KX_KEY_NONE

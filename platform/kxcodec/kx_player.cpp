@@ -288,14 +288,14 @@ int written::PlayerClose(KXCodecPlayerHandle h) {
 int written::PlayerPlay(KXCodecPlayerHandle h) {
     Player* p = player(h);
     if (!p || !p->worker.joinable()) return 0;
-    {
-        auto ctl = p->control.lock();
-        const int st = p->state.load();
-        if (st == Completed) return 1;
-        if (st != Playing) {
-            rebaseClock(p);
-            p->state.store(Playing);
-        }
+    // Notified under the control lock: a callback that releases the player on the worker
+    // cannot end it before this call is done with it.
+    auto ctl = p->control.lock();
+    const int st = p->state.load();
+    if (st == Completed) return 1;
+    if (st != Playing) {
+        rebaseClock(p);
+        p->state.store(Playing);
     }
     p->controlCv.notify_all();
     p->fifoCv.notify_all();

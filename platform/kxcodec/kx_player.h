@@ -263,7 +263,7 @@ void startWorker(Player* p);
 // The calls written out by the player's sources; the other player calls store their
 // arguments or answer 0 (kx_player_settings.cpp).
 namespace written {
-#define KX_FN(family, ret, name, params, args) ret name params;
+#define KX_FN(family, ret, name, params, args, kind, meaning) ret name params;
 #include "kxcodec_api.def"
 #undef KX_FN
 }  // namespace written

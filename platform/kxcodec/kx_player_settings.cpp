@@ -215,7 +215,7 @@ struct StoredCall {
 }  // namespace kx
 
 // Every player call: the written implementation when there is one, else the stored call.
-#define KX_FN(family, ret, name, params, args) KX_FN_##family(ret, name, params, args)
+#define KX_FN(family, ret, name, params, args, kind, meaning) KX_FN_##family(ret, name, params, args)
 #define KX_IGNORE(ret, name, params, args)
 #define KX_FN_Util KX_IGNORE
 #define KX_FN_Yuv KX_IGNORE
