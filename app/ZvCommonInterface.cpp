@@ -1,7 +1,7 @@
 #include "ZvCommonInterface.h"
 
+#include "KXAudioDeviceController.h"
 #include "KXLogFile.h"
-#include "PulseVirtualDevice.h"
 #include "QProjectConfig.h"
 #include "QUiCommonInterface.h"
 #include "ZvPlist.h"
@@ -209,10 +209,7 @@ void ZvCommonInterface::installAudioDriverWithPath(const QString& path)
 {
     QString p = path;
     p.replace("//", "/");
-    KXLog("[Audio] virtual device requested (%s)", p.toUtf8().constData());
-    // The device is a per-user sound-server module set; the driver path has
-    // no meaning here.
-    zvaudio::ensureVirtualDevice();
+    KXAudioDeviceController::installAudioDriverWithPath(p.toStdString());
 }
 
 void ZvCommonInterface::setWindowsIgnoresMouse(void* widget)

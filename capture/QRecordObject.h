@@ -2,20 +2,36 @@
 
 #include "QUtilThread.h"
 #include "RecordMode.h"
+#include "convertedInfo.h"
 #include "kxcodec.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QMutex>
 #include <QObject>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class CAVEncodeParam;
+class QAutoCapturer;
+class QImage;
+class QPainter;
+class QRecordAudioObject;
 class QRecordCameraObject;
+class QRecordWatermarkSource;
+class QTimerEvent;
+class QWatermarkPainter;
+class QWindowEnumerator;
 
-// The recorder of the system: owns the engine recorder and the sources that feed it.
-// So far it turns the output attributes and the settings into encoder parameters
-// and an engine configuration.
+// The recorder of the system: owns the engine recorder and every source that
+// feeds it (screen capturer, window list, watermark painter, the system-sound
+// and microphone captures, the camera source). All operations run on the GUI
+// thread; one recording at a time.
 class QRecordObject : public QObject, public QUtilThread
 {
     Q_OBJECT
@@ -23,8 +39,34 @@ public:
     explicit QRecordObject(QObject* parent = nullptr);
     ~QRecordObject() override;
 
+    bool startRecorder(QString path, float volume, bool video);
+    void stopRecorder();
+    void pauseRecorder();
+    void continueRecorder();
+
     void SetRecordMode(Record_Mode mode);
+    Record_Mode GetRecordMode() const { return m_eRecordMode; }
+    void SetFilterWnds(QList<unsigned long long> filter, QList<unsigned long long> remain);
+    void SetDoesFilterThisAppWindows(bool on) { m_bFilterOwnWindows = on; }
+    bool CheckWindowFilter();
+    void screenshotImg(QString path);
+    void getConvertedInfo(convertedInfo& info);
+    static QString converterTimer(unsigned long long us);
+    void UpdateRecordRect();
+    void InitCursor();
+    void SetCryptKey(unsigned key) { m_nCryptKey = key; }
+    void SetAudioWaveDataChannels(int channels) { m_nWaveDataChannels = channels; }
+    int GetAudioWaveDataChannels() const { return m_nWaveDataChannels; }
     QRecordCameraObject* GetCameraRecordObj() const { return m_pCameraRecord; }
+    KXCodecRecorderHandle GetRecorderHandle() const { return m_hRecorder; }
+    QString getCursorSoundPath();
+    void setCursorSoundPath(const QString& path);
+    unsigned getVideoWidth();
+    unsigned getVideoHeight();
+    unsigned getVideoFrameRate();
+    void SaveConvertedInfo();
+    bool micRecordBuffer(unsigned char* data, int bytes);
+    void startMicrophone() {}
 
     // Fills the record for the next recording from the current output attributes,
     // the record mode and the settings.
@@ -36,12 +78,86 @@ public:
     // diameter min(w, h), opaque black outside. Empty for a size that is not valid.
     static QByteArray circleMaskPng(int width, int height);
 
+    // Draws the click effects and the cursor into a captured picture whose
+    // top-left is `origin` on the screen, and notes a click sound to mix in.
+    void ComposeCursor(QImage* picture, QPoint origin);
+
+    // What the composition reads of the pointer and the clock; tests replace them.
+    struct PointerState
+    {
+        QPoint pos;
+        bool left = false;
+        bool right = false;
+    };
+    using PointerSource = std::function<bool(PointerState*)>;
+    using ClockSource = std::function<long long()>; // monotonic microseconds
+    static void setPointerSource(PointerSource source);
+    static void setClockSource(ClockSource source);
+
+    // Engine callback: mixes a pending click sound in at a written frame's time.
+    static int RecorderEventCallback(void* user, void* output, unsigned int event, void* frame);
+
+signals:
+    void emitRecordTime(uint64_t time);
+    void sigAudioWaveData(uint16_t* data, uint32_t samples, uint32_t channels, bool freq);
+    void emitAudioVolume(int value);
+    void emitAudioRecordFail();
+    void emitWindowRectChanged(QRect rect);
+    void emitAccidentStop();
+    void emitSnapshot(QString path);
+    void sigRecordStopAndSaveFileInfo();
+
 protected:
+    void timerEvent(QTimerEvent* event) override;
     void OnExecute() override {}
 
 private:
+    void startTimers(bool resume);
+    void killTimers();
+    void captureTick();
+    bool findCaptureOrigin(QPoint* origin);
+    void drawHighlight(QPainter& p, QPoint at);
+    void drawPictureEffect(QPainter& p, const QPixmap& pix, int size, double degrees, double opacity, QPoint at);
+    QSize outputSize();
+    static bool pointer(PointerState* s);
+    static long long now();
+
+    bool m_bStopped = false;
+    int m_nCaptureTimer = 0;
+    int m_nTimeTimer = 0;
+    int m_nWaveTimer = 0;
     KXCodecRecorderHandle m_hRecorder = nullptr;
+    QRect m_rcRecord = QRect(0, 0, 100, 100);
+    QRect m_rcWindow = QRect(QPoint(0, 0), QPoint(-1, -1));
+    int m_nClickButton = 0;
+    QPixmap m_pixLeftClick;
+    QPixmap m_pixRightClick;
+    QPixmap m_pixHighlight;
+    int m_nPressTicks = -1;
+    int m_nReleaseTicks = -1;
+    long long m_llPressStart = -1;
+    long long m_llReleaseStart = -1;
+    QString m_strRecordPath;
+    QString m_strSnapshotPath;
+    uint64_t m_nRecordTime = 0;
+    bool m_bSnapshotPending = false;
+    QString m_strThumbnailPath;
+    bool m_bInfoPending = false;
     bool m_bRecordVideo = true;
+    bool m_bRecordAudio = true;
+    QRecordAudioObject* m_pSystemAudio = nullptr;
+    QRecordAudioObject* m_pMicAudio = nullptr;
     Record_Mode m_eRecordMode = RecordMode_Screen;
+    QWatermarkPainter* m_pWatermarkPainter = nullptr;
+    QRecordWatermarkSource* m_pWatermarkSource = nullptr;
+    unsigned m_nCryptKey = 0;
+    QWindowEnumerator* m_pWindowEnumerator = nullptr;
+    QAutoCapturer* m_pCapturer = nullptr;
+    QList<unsigned long long> m_lstFilterWnds;
+    QList<unsigned long long> m_lstRemainWnds;
+    bool m_bFilterOwnWindows = false;
+    int m_nWaveDataChannels = 0;
+    QRecursiveMutex m_soundMutex;
+    QString m_strClickSound;
     QRecordCameraObject* m_pCameraRecord = nullptr;
 };

@@ -29,21 +29,6 @@ QByteArray decimal(int64_t v) { return QByteArray::number(qlonglong(v)); }
 
 } // namespace
 
-QRecordObject::QRecordObject(QObject* parent) : QObject(parent)
-{
-    m_hRecorder = KXCodec_RecorderCreate(-1);
-    m_pCameraRecord = new QRecordCameraObject(this);
-}
-
-QRecordObject::~QRecordObject()
-{
-    KXCodec_RecorderStop(m_hRecorder);
-    KXCodec_RecorderClose(m_hRecorder);
-    KXCodec_RecorderRelease(m_hRecorder);
-}
-
-void QRecordObject::SetRecordMode(Record_Mode mode) { m_eRecordMode = mode; }
-
 void QRecordObject::getEncodeParam(CAVEncodeParam* param)
 {
     if (!param)

@@ -36,8 +36,9 @@ struct ConverterFormatName
     QString title;
 };
 
-// Quality level of a format preset.
-enum VideoQuality {
+// Quality level of a format preset. The fixed type lets lower libraries
+// declare it without including this header.
+enum VideoQuality : int {
     SmallSize = 0,
     HighQuality = 1,
     Customized = 2,

@@ -1,13 +1,14 @@
 #include "PulseVirtualDevice.h"
 
 #include "KXLogFile.h"
+#include "PulseConnection.h"
+#include "PulseDevices.h"
 #include "PulseSourceList.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace zvaudio {
@@ -19,55 +20,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A connection to the user's sound server whose operations run to their end
-// on the calling thread, each bounded by the connection's deadline.
+// The shared connection, locked for one task whose operations all end
+// before one deadline.
 class PulseSession {
 public:
-    explicit PulseSession(int timeoutMs) : m_deadline(Clock::now() + std::chrono::milliseconds(timeoutMs)) {
-        m_loop = pa_mainloop_new();
-        if (m_loop) m_ctx = pa_context_new(pa_mainloop_get_api(m_loop), "zenvora-virtual-device");
-    }
-    ~PulseSession() {
-        if (m_ctx) {
-            pa_context_disconnect(m_ctx);
-            pa_context_unref(m_ctx);
-        }
-        if (m_loop) pa_mainloop_free(m_loop);
-    }
+    explicit PulseSession(int timeoutMs) : m_deadline(Clock::now() + std::chrono::milliseconds(timeoutMs)) {}
 
     bool connect() {
-        if (!m_ctx || pa_context_connect(m_ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-        return runUntil([this] {
-            const pa_context_state_t st = pa_context_get_state(m_ctx);
-            return st == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(st);
-        }) && pa_context_get_state(m_ctx) == PA_CONTEXT_READY;
+        m_ctx = m_lock.context(remainingMs());
+        return m_ctx != nullptr;
     }
 
-    // Runs the loop until done() or the deadline; false on the deadline or a
-    // broken connection.
-    bool runUntil(const std::function<bool()>& done) {
-        while (!done()) {
-            if (Clock::now() >= m_deadline) return false;
-            if (pa_mainloop_prepare(m_loop, 20 * 1000) < 0 || pa_mainloop_poll(m_loop) < 0 ||
-                pa_mainloop_dispatch(m_loop) < 0)
-                return false;
-            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_ctx))) return done();
-        }
-        return true;
-    }
-
-    bool finish(pa_operation* op, const bool& done) {
-        if (!op) return false;
-        const bool ok = runUntil([&] { return done; });
-        if (!ok) pa_operation_cancel(op);
-        pa_operation_unref(op);
-        return ok;
-    }
+    bool finish(pa_operation* op, const bool& done) { return m_lock.run(op, remainingMs()) && done; }
 
     pa_context* ctx() const { return m_ctx; }
+    std::string lastError() const { return m_lock.lastError(); }
 
 private:
-    pa_mainloop* m_loop = nullptr;
+    int remainingMs() const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
+        return left > 0 ? int(left) : 0;
+    }
+
+    PulseConnection::Lock m_lock;
     pa_context* m_ctx = nullptr;
     Clock::time_point m_deadline;
 };
@@ -161,7 +136,7 @@ bool loadModule(PulseSession& s, const char* name, const std::string& args) {
                                   &r),
                               r.done);
     if (!ran || r.index == PA_INVALID_INDEX) {
-        KXLog("Error: [Audio] could not load %s: %s", name, pa_strerror(pa_context_errno(s.ctx())));
+        KXLog("Error: [Audio] could not load %s: %s", name, s.lastError().c_str());
         return false;
     }
     KXLog("[Audio] loaded %s (module %u)", name, r.index);
@@ -184,14 +159,29 @@ VirtualDeviceState queryVirtualDevice(int timeoutMs) {
     return st;
 }
 
+// The sink the loopback plays into: the default output, unless that is the
+// device itself (left so by a run that ended early); then a built-in output,
+// else any other one.
+std::string loopbackTarget(const PulseDeviceLists& devices) {
+    if (!devices.defaultOutput.empty() && devices.defaultOutput != kVirtualSinkName) return devices.defaultOutput;
+    const PulseDevice* other = nullptr;
+    for (const PulseDevice& d : devices.outputs) {
+        if (d.uid == kVirtualSinkName) continue;
+        if (d.builtIn) return d.uid;
+        if (!other) other = &d;
+    }
+    return other ? other->uid : std::string();
+}
+
 bool ensureVirtualDevice(int timeoutMs) {
+    PulseDeviceLists devices;
+    listPulseDevices(devices, timeoutMs);
     PulseSession s(timeoutMs);
     Snapshot snap;
     if (!s.connect() || !snapshot(s, &snap)) {
         KXLog("Error: [Audio] no sound server for the virtual device");
         return false;
     }
-    const std::string realOutput = snap.defaultSink;
     if (!snap.sinkExists &&
         !loadModule(s, "module-null-sink",
                     std::string("sink_name=") + kVirtualSinkName + " sink_properties=" + describedAs()))
@@ -202,7 +192,8 @@ bool ensureVirtualDevice(int timeoutMs) {
                         " source_properties=" + describedAs()))
         return false;
     // Forward to the real output; never into the device itself.
-    if (!hasLoopback(snap) && !realOutput.empty() && realOutput != kVirtualSinkName)
+    const std::string realOutput = loopbackTarget(devices);
+    if (!hasLoopback(snap) && !realOutput.empty())
         loadModule(s, "module-loopback", "source=" + monitorName() + " sink=" + realOutput +
                                              " source_dont_move=true latency_msec=60");
     Snapshot after;

@@ -1,0 +1,220 @@
+#include "QRecordAudioObject.h"
+
+#include "KXLogFile.h"
+#include "MacAudioDevice.h"
+#include "PulseCaptureStream.h"
+#include "PulseSourceList.h"
+#include "QAudioFrameBuffer.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+void sleep10ms()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+uint32_t trackSeek(void*, uint64_t)
+{
+    KXLog("[UI] TrackSeekPro---->");
+    return 0;
+}
+
+} // namespace
+
+QRecordAudioObject::QRecordAudioObject(int type, QObject* parent) : QObject(parent), m_nType(type)
+{
+    m_hFrame = KXCodec_FrameCreate();
+    m_pMutex = new QMutex;
+}
+
+QRecordAudioObject::~QRecordAudioObject()
+{
+    setStop();
+    // Joins a thread that ended on its own (a capture that did not run).
+    ReleaseThread();
+    delete m_pMutex;
+    KXCodec_FrameRelease(m_hFrame);
+    if (m_hTrack)
+        KXCodec_TrackRelease(m_hTrack);
+    delete m_pFrames;
+}
+
+void QRecordAudioObject::SetPauseDuration(unsigned long long duration)
+{
+    QMutexLocker lock(m_pMutex);
+    m_llPauseDuration = duration;
+}
+
+void QRecordAudioObject::setStart()
+{
+    if (!m_bStop)
+        return;
+    m_bStop = false;
+    m_bRunning = false;
+    m_bRecording = false;
+    m_bFinished = false;
+    m_llPauseDuration = 0;
+    emit sigAudioRecordObjectStart();
+    if (!StartThread()) {
+        reportEnd(false);
+        return;
+    }
+    while (!m_bRunning)
+        sleep10ms();
+}
+
+void QRecordAudioObject::setStop()
+{
+    if (m_bStop)
+        return;
+    m_bStop = true;
+    ReleaseThread();
+    while (!m_bFinished)
+        sleep10ms();
+}
+
+void QRecordAudioObject::resetRecorder(bool restart)
+{
+    setStop();
+    if (m_nType == TypeMicrophone && restart)
+        setStart();
+}
+
+void QRecordAudioObject::OnExecute()
+{
+    KXLog("[UI] %d:AudioObject::OnExecute in--->", m_nType);
+    reportEnd(capture());
+}
+
+// The end of a capture (or of a start that failed), seen by the owner through
+// the flags, which are set after every signal: a start that failed returns
+// with its failure reported, and the finished flag comes last.
+void QRecordAudioObject::reportEnd(bool ran)
+{
+    KXLog("[UI] %d:AudioObject::OnExecute end--->", m_nType);
+    emit emitVolume(-10000);
+    if (!ran && m_hRecorder)
+        emit emitAudioRecordFail();
+    emit sigAudioRecordObjectFinished();
+    m_bRunning = true;
+    m_bFinished = true;
+}
+
+bool QRecordAudioObject::capture()
+{
+    std::string source; // empty: the default input
+    if (m_nType == TypeSystemSound) {
+        MacAudioDevice devices;
+        for (int i = 0; i < devices.getDeviceCount(true); ++i) {
+            const char* name = devices.getDeviceName(true, i);
+            if (name && std::strcmp(name, zvaudio::kVirtualDeviceName) == 0) {
+                const char* uid = devices.getDeviceUID(true, i);
+                source = uid ? uid : "";
+                break;
+            }
+        }
+        if (source.empty())
+            return false;
+    }
+    m_nBytesPerFrame = zvaudio::PulseCaptureStream::kBytesPerFrame;
+    m_nChannels = zvaudio::PulseCaptureStream::kChannels;
+    m_nSampleRate = zvaudio::PulseCaptureStream::kSampleRate;
+
+    delete m_pFrames;
+    m_pFrames = new QAudioFrameBuffer;
+    if (m_hTrack)
+        KXCodec_TrackRelease(m_hTrack);
+    m_hTrack = KXCodec_TrackCreate(KX_TRACK_AUDIO);
+    KXCodec_TrackSetCodec(m_hTrack, KX_FOURCC_AFRM);
+    KXCodec_TrackSetSampleRate(m_hTrack, uint32_t(m_nSampleRate));
+    KXCodec_TrackSetChannels(m_hTrack, m_nChannels);
+    KXCodec_TrackSetFormat(m_hTrack, KX_SAMPLE_FLT);
+    KXCodec_TrackSetBitsPerSample(m_hTrack, 32);
+    KXCodec_TrackSetSeekCallback(m_hTrack, trackSeek, this);
+    KXCodec_FrameSetSampleFormat(m_hFrame, KX_SAMPLE_FLT);
+    KXCodec_FrameSetSampleRate(m_hFrame, uint32_t(m_nSampleRate));
+    KXCodec_FrameSetChannels(m_hFrame, m_nChannels);
+    KXCodec_FrameSetAudioLayout(m_hFrame, KX_CHANNEL_LAYOUT_STEREO);
+
+    zvaudio::PulseCaptureStream stream;
+    if (!stream.open(source, [this](const void* d, uint32_t n, uint64_t t) { processBlock(d, n, t); }))
+        return false;
+    m_bRunning = true;
+    while (!m_bStop)
+        sleep10ms();
+    stream.close();
+    // What is still kept goes to the recorder before it stops.
+    if (m_hRecorder && m_bRecording)
+        while (m_pFrames->getCount() > 0)
+            pushOldest();
+    return true;
+}
+
+void QRecordAudioObject::applyVolume(float* samples, size_t count, float volume)
+{
+    const float v = volume / 100.0f;
+    if (v >= 0.995f)
+        return;
+    for (size_t i = 0; i < count; ++i)
+        samples[i] *= v;
+}
+
+void QRecordAudioObject::pushOldest()
+{
+    AudioFrame* f = m_pFrames->getFirstFrame();
+    if (!f)
+        return;
+    applyVolume(reinterpret_cast<float*>(f->data.data()), f->size / 4, m_fVolume);
+    KXCodec_FrameSetAudioData(m_hFrame, f->data.data(), f->size / m_nBytesPerFrame);
+    KXCodec_FrameSetTime(m_hFrame, int64_t(f->time));
+    KXCodec_RecorderPushAudioFrame(m_hRecorder, m_hFrame);
+    m_pFrames->popFrame();
+}
+
+void QRecordAudioObject::processBlock(const void* data, uint32_t bytes, uint64_t sampleTime)
+{
+    if (!data || bytes == 0)
+        return;
+    KXCodec_FrameSetAudioData(m_hFrame, data, bytes / m_nBytesPerFrame);
+    if (m_bListen) {
+        KXCodecWaveData* w = KXCodec_FrameGetAudioWaveData(m_hFrame, 1);
+        if (w) {
+            uint32_t valueBytes = 0;
+            std::memcpy(&valueBytes, w + 40, 4);
+            const uint32_t n = valueBytes / 2;
+            uint64_t sum = 0;
+            for (uint32_t i = 0; i < n; ++i) {
+                uint16_t v = 0;
+                std::memcpy(&v, w + 44 + 2 * i, 2);
+                sum += v;
+            }
+            KXCodec_FrameFreeAudioWaveData(m_hFrame, w);
+            if (n > 0)
+                emit emitVolume(int(sum / n));
+        }
+    }
+    const uint64_t t = sampleTime * 1000000ull / uint64_t(m_nSampleRate);
+    if (!m_bRecording)
+        return;
+    if (!m_hRecorder) {
+        KXCodec_FrameSetTime(m_hFrame, int64_t(t - m_llPauseDuration.load()));
+        KXCodec_TrackPushFrame(m_hTrack, m_hFrame);
+        return;
+    }
+    AudioFrame copy;
+    copy.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+    copy.size = bytes;
+    copy.time = t;
+    m_pFrames->pushFrame(std::move(copy));
+    if (m_pFrames->getCount() < 5)
+        return;
+    pushOldest();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "QUtilThread.h"
+#include "kxcodec.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class QAudioFrameBuffer;
+class QMutex;
+
+// Captures one sound source on a thread of its own: type 1 the system sound
+// through the virtual device "DOZozed Aruvud", type 2 the default input. With a
+// recorder set, blocks go (four blocks late, scaled by the volume) into the
+// recorder; without one, time-stamped into the object's own engine track.
+class QRecordAudioObject : public QObject, public QUtilThread
+{
+    Q_OBJECT
+public:
+    enum { TypeSystemSound = 1, TypeMicrophone = 2 };
+
+    explicit QRecordAudioObject(int type, QObject* parent = nullptr);
+    ~QRecordAudioObject() override;
+
+    // Starts the capture thread; returns once it captures or has failed.
+    void setStart();
+    // Stops the capture; returns once its thread has ended, the kept blocks
+    // pushed into the recorder.
+    void setStop();
+    void setRecorder(void* recorder) { m_hRecorder = recorder; }
+    KXCodecTrackHandle getTrack() const { return m_hTrack; }
+    void setListend(bool listen) { m_bListen = listen; }
+    void setStartRecorder(bool recording) { m_bRecording = recording; }
+    void SetPauseDuration(unsigned long long duration);
+    int type() const { return m_nType; }
+
+    // Multiplies the float samples by volume / 100 unless that factor is 0.995 or more.
+    static void applyVolume(float* samples, size_t count, float volume);
+
+public slots:
+    void resetRecorder(bool restart);
+    void setVolume(float volume) { m_fVolume = volume; }
+
+signals:
+    void emitVolume(int nValue);
+    void emitAudioRecordFail();
+    void sigAudioRecordObjectStart();
+    void sigAudioRecordObjectFinished();
+
+protected:
+    void OnExecute() override;
+
+private:
+    bool capture();
+    void processBlock(const void* data, uint32_t bytes, uint64_t sampleTime);
+    void pushOldest();
+    void reportEnd(bool ran);
+
+    uint32_t m_nBytesPerFrame = 8;
+    uint32_t m_nChannels = 2;
+    int32_t m_nSampleRate = 44100;
+    int32_t m_nType = TypeSystemSound;
+    std::atomic<void*> m_hRecorder{nullptr};
+    std::atomic<bool> m_bStop{true};
+    std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bListen{false};
+    std::atomic<bool> m_bFinished{true};
+    std::atomic<bool> m_bRecording{false};
+    KXCodecFrameHandle m_hFrame = nullptr;
+    KXCodecTrackHandle m_hTrack = nullptr;
+    QAudioFrameBuffer* m_pFrames = nullptr;
+    std::atomic<float> m_fVolume{100.0f};
+    std::atomic<unsigned long long> m_llPauseDuration{0};
+    QMutex* m_pMutex = nullptr;
+};

@@ -1,0 +1,694 @@
+// The recorder: start, stop, pause and resume of a recording, the capture,
+// level and time ticks, and the composition of each captured frame.
+#include "QRecordObject.h"
+
+#include "CAVEncodeParam.h"
+#include "KXLogFile.h"
+#include "MD5.h"
+#include "QBaseCapturer.h"
+#include "QConverterSetting.h"
+#include "QIAnyUtil.h"
+#include "QMultiMonitorEnumerator.h"
+#include "QProjectConfig.h"
+#include "QProjectSetting.h"
+#include "QRecordAudioObject.h"
+#include "QRecordCameraObject.h"
+#include "QRecordWatermarkSource.h"
+#include "QWatermarkPainter.h"
+#include "QWindowEnumerator.h"
+#include "QZVProjectSetting.h"
+#include "X11WindowList.h"
+#include "ZvCursorImages.h"
+#include "ZvSystemServices.h"
+#include "ZvX11Pointer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimerEvent>
+#include <QTransform>
+
+namespace {
+
+QProjectSetting* settings()
+{
+    auto* project = QZVProjectSetting::projectInstance();
+    return project ? dynamic_cast<QProjectSetting*>(project->getProDataConfig()) : nullptr;
+}
+
+AttributeSetting attributes()
+{
+    return QConverterSetting::m_attributeSetting ? *QConverterSetting::m_attributeSetting : AttributeSetting();
+}
+
+QRecordObject::PointerSource& pointerSource()
+{
+    static QRecordObject::PointerSource source;
+    return source;
+}
+
+QRecordObject::ClockSource& clockSource()
+{
+    static QRecordObject::ClockSource source;
+    return source;
+}
+
+bool pictureMode(Record_Mode m)
+{
+    return m == RecordMode_Screen || m == RecordMode_Window || m == RecordMode_Game;
+}
+
+const char* flag(bool on)
+{
+    return on ? "true" : "false";
+}
+
+} // namespace
+
+void QRecordObject::setPointerSource(PointerSource source)
+{
+    pointerSource() = std::move(source);
+}
+
+void QRecordObject::setClockSource(ClockSource source)
+{
+    clockSource() = std::move(source);
+}
+
+bool QRecordObject::pointer(PointerState* s)
+{
+    if (pointerSource())
+        return pointerSource()(s);
+    ZvX11Pointer::State x;
+    if (!ZvX11Pointer::query(&x))
+        return false;
+    s->pos = x.pos;
+    s->left = x.buttons & ZvX11Pointer::LeftButton;
+    s->right = x.buttons & ZvX11Pointer::RightButton;
+    return true;
+}
+
+long long QRecordObject::now()
+{
+    return clockSource() ? clockSource()() : ZvClock::monotonicUs();
+}
+
+QRecordObject::QRecordObject(QObject* parent) : QObject(parent)
+{
+    m_hRecorder = KXCodec_RecorderCreate(-1);
+    m_pSystemAudio = new QRecordAudioObject(QRecordAudioObject::TypeSystemSound, this);
+    m_pMicAudio = new QRecordAudioObject(QRecordAudioObject::TypeMicrophone, this);
+    for (QRecordAudioObject* a : {m_pSystemAudio, m_pMicAudio}) {
+        a->setListend(true);
+        connect(a, &QRecordAudioObject::emitAudioRecordFail, this, &QRecordObject::emitAudioRecordFail);
+        connect(a, &QRecordAudioObject::emitVolume, this, &QRecordObject::emitAudioVolume);
+    }
+    m_pWatermarkPainter = new QWatermarkPainter(this);
+    m_pCapturer = new QAutoCapturer(this);
+    m_pWindowEnumerator = new QWindowEnumerator(this);
+    m_pCameraRecord = new QRecordCameraObject(this);
+}
+
+QRecordObject::~QRecordObject()
+{
+    stopRecorder();
+    KXCodec_RecorderRelease(m_hRecorder);
+    // The captures end before the painter and the capturer they never touch.
+    delete m_pSystemAudio;
+    delete m_pMicAudio;
+    delete m_pWatermarkPainter;
+    delete m_pWindowEnumerator;
+    delete m_pCapturer;
+}
+
+void QRecordObject::SetRecordMode(Record_Mode mode)
+{
+    m_eRecordMode = mode;
+}
+
+void QRecordObject::SetFilterWnds(QList<unsigned long long> filter, QList<unsigned long long> remain)
+{
+    m_lstFilterWnds = filter;
+    m_lstRemainWnds = remain;
+}
+
+bool QRecordObject::startRecorder(QString path, float volume, bool video)
+{
+    m_bRecordVideo = video;
+    m_bInfoPending = true;
+    m_strRecordPath = path;
+    const QByteArray utf8 = path.toUtf8();
+    QProjectSetting* s = settings();
+
+    auto* param = new CAVEncodeParam;
+    getEncodeParam(param);
+    void* config = KXCodec_ConfigCreate();
+    SetConvertConfig(config, param);
+
+    if (pictureMode(m_eRecordMode) && s)
+        KXCodec_ConfigSetVideoAspectRatio(config, s->q_record.szRec.width(), s->q_record.szRec.height());
+    else if (m_eRecordMode == RecordMode_Camera) {
+        const CameraSettings cam = m_pCameraRecord->GetCurrentSettings();
+        KXCodec_ConfigSetVideoAspectRatio(config, cam.GetResolution().width(), cam.GetResolution().height());
+    }
+
+    m_pSystemAudio->setRecorder(m_hRecorder);
+    m_pSystemAudio->setVolume(volume);
+    m_pMicAudio->setRecorder(m_hRecorder);
+
+    if (s) {
+        const QRect fit = QIAnyUtil::CalcDrawRect(QRect(0, 0, 530, 309), s->q_record.szRec);
+        const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+        m_pWatermarkPainter->SetScale(fit.width() > 0 ? double(s->q_record.szRec.width()) / fit.width() * ratio : 1.0);
+        if (!m_pWatermarkSource)
+            m_pWatermarkSource = new QRecordWatermarkSource(&s->q_textwatermark, &s->q_imagewatermark, this);
+        m_pWatermarkPainter->SetWatermarkImageSetting(m_pWatermarkSource);
+        m_pWatermarkPainter->SetWatermarkTextSetting(m_pWatermarkSource);
+        m_pWatermarkPainter->PreProcessWatermarkImage();
+    }
+
+    KXCodec_ConfigSetAudioBackgroundCount(config, 2);
+    KXCodec_ConfigSetAudioBackgroundIndex(config, 1);
+    KXCodec_ConfigSetAudioBackgroundMixMode(config, 1);
+    KXCodec_ConfigSetAudioBackgroundIndex(config, 0);
+
+    const bool systemOn = s && s->q_record.bSystemAudio;
+    const bool micOn = s && s->q_record.bMicAudio && s->q_record.bMicAudioUsable;
+    const bool both = systemOn && micOn;
+    if (both) {
+        // The microphone goes into its own track, mixed in as slot 0.
+        KXCodec_ConfigSetAudioBackgroundMixMode(config, 1);
+        m_pMicAudio->setRecorder(nullptr);
+    }
+    if (micOn)
+        m_pMicAudio->setStart();
+    if (systemOn)
+        m_pSystemAudio->setStart();
+    if (both)
+        KXCodec_ConfigSetAudioBackgroundTrack(config, m_pMicAudio->getTrack());
+
+    void* out = KXCodec_StreamOpenFile(utf8.constData(), 1);
+    KXCodec_StreamSetCryptKey(out, m_nCryptKey);
+    if (m_nWaveDataChannels > 0)
+        KXCodec_RecorderSetDataChannels(m_hRecorder, m_nWaveDataChannels);
+
+    if (!KXCodec_RecorderStart(m_hRecorder, out, param->pFormatName ? param->pFormatName : "", config)) {
+        KXLog("[UI] Error: the recording could not start");
+        delete param;
+        KXCodec_ConfigRelease(config);
+        KXCodec_StreamRelease(out);
+        m_bInfoPending = false;
+        // Nothing records: the captures started above stop as well.
+        m_pSystemAudio->setStop();
+        m_pMicAudio->setStop();
+        return false;
+    }
+    KXCodec_ConfigRelease(config);
+    KXCodec_StreamRelease(out);
+    KXCodec_RecorderSetCallback(m_hRecorder, &QRecordObject::RecorderEventCallback, this);
+    UpdateRecordRect();
+    m_bSnapshotPending = false;
+    KXLog("[UI] ========================AUDIO_SYSTEM=========================== %s", flag(s && s->q_record.bSystemAudio));
+    KXLog("[UI] ========================AUDIO_SYSTEM  VALID=========================== %s",
+          flag(s && s->q_record.bSystemAudioUsable));
+    KXLog("[UI] ========================AUDIO_MIC=========================== %s", flag(s && s->q_record.bMicAudio));
+    KXLog("[UI] ========================AUDIO_MIC  VALID=========================== %s",
+          flag(s && s->q_record.bMicAudioUsable));
+    m_pSystemAudio->setStartRecorder(true);
+    m_pMicAudio->setStartRecorder(true);
+
+    if (KXCodec_RecorderGetState(m_hRecorder) == 1) {
+        m_strThumbnailPath.clear();
+        KXLog("[UI] timer Start: %lld", now());
+        startTimers(false);
+        m_bStopped = false;
+        m_nRecordTime = 0;
+        delete param;
+        InitCursor();
+        return true;
+    }
+    // The engine stopped at once: no recording ran, so none is announced.
+    m_bInfoPending = false;
+    stopRecorder();
+    delete param;
+    return false;
+}
+
+void QRecordObject::startTimers(bool)
+{
+    if (pictureMode(m_eRecordMode) && m_bRecordVideo && !m_nCaptureTimer)
+        m_nCaptureTimer = startTimer(10, Qt::CoarseTimer);
+    if (!m_nWaveTimer)
+        m_nWaveTimer = startTimer(50, Qt::CoarseTimer);
+    if (!m_nTimeTimer)
+        m_nTimeTimer = startTimer(100, Qt::CoarseTimer);
+}
+
+void QRecordObject::killTimers()
+{
+    for (int* id : {&m_nCaptureTimer, &m_nTimeTimer, &m_nWaveTimer}) {
+        if (*id)
+            killTimer(*id);
+        *id = 0;
+    }
+}
+
+void QRecordObject::stopRecorder()
+{
+    // The captures hand what they still keep to the recorder before it stops.
+    m_pSystemAudio->setStop();
+    m_pMicAudio->setStop();
+    killTimers();
+    m_pWindowEnumerator->SetFilterRegs(QWindowEnumerator::FilterNone);
+    const uint64_t t = KXCodec_RecorderGetRecordTime(m_hRecorder);
+    if (t)
+        m_nRecordTime = t;
+    KXCodec_RecorderStop(m_hRecorder);
+    KXCodec_RecorderClose(m_hRecorder);
+    m_bStopped = true;
+    SaveConvertedInfo();
+}
+
+void QRecordObject::SaveConvertedInfo()
+{
+    if (!m_bInfoPending)
+        return;
+    m_bInfoPending = false;
+    emit sigRecordStopAndSaveFileInfo();
+}
+
+void QRecordObject::pauseRecorder()
+{
+    killTimers();
+    KXCodec_RecorderPause(m_hRecorder);
+}
+
+void QRecordObject::continueRecorder()
+{
+    if (KXCodec_RecorderGetState(m_hRecorder) != 1)
+        return;
+    const uint64_t d = KXCodec_RecorderResume(m_hRecorder);
+    m_pMicAudio->SetPauseDuration(d);
+    startTimers(true);
+}
+
+void QRecordObject::screenshotImg(QString path)
+{
+    m_strSnapshotPath = path;
+    m_bSnapshotPending = true;
+}
+
+QString QRecordObject::converterTimer(unsigned long long us)
+{
+    const unsigned long long s = us / 1000000ull;
+    // Hours run on past a day.
+    return QString::asprintf("%02llu:%02llu:%02llu", s / 3600ull, (s / 60ull) % 60ull, s % 60ull);
+}
+
+QSize QRecordObject::outputSize()
+{
+    const AttributeSetting a = attributes();
+    if (a.bOnlyAudio)
+        return QSize(0, 0);
+    int w = int(a.nWidth);
+    int h = int(a.nHeight);
+    QSize fallback;
+    if (m_eRecordMode == RecordMode_Camera)
+        fallback = m_pCameraRecord->GetCurrentSettings().GetResolution();
+    else if (const QProjectSetting* s = settings())
+        fallback = s->q_record.szRec;
+    if (w == 0)
+        w = fallback.width();
+    if (h == 0)
+        h = fallback.height();
+    return QSize(w, h);
+}
+
+unsigned QRecordObject::getVideoWidth()
+{
+    return unsigned(qMax(0, outputSize().width()));
+}
+
+unsigned QRecordObject::getVideoHeight()
+{
+    return unsigned(qMax(0, outputSize().height()));
+}
+
+unsigned QRecordObject::getVideoFrameRate()
+{
+    const unsigned fps = attributes().nFrameRateNum;
+    if (fps == 0 && m_eRecordMode == RecordMode_Camera)
+        return unsigned(qMax(0, m_pCameraRecord->GetCurrentSettings().GetFrameRate()));
+    return fps;
+}
+
+void QRecordObject::getConvertedInfo(convertedInfo& info)
+{
+    m_strRecordPath.replace('\\', '/');
+    const AttributeSetting a = attributes();
+    const QSize size = QSize(int(getVideoWidth()), int(getVideoHeight()));
+    const QFileInfo file(m_strRecordPath);
+    info.strConvertedPath = m_strRecordPath;
+    info.strImgPath = m_strThumbnailPath;
+    info.strResolution = QIAnyUtil::ResolutionString(size.width(), size.height());
+    info.nWidth = size.width();
+    info.nHeight = size.height();
+    info.llFileSize = file.size();
+    info.strSize = QIAnyUtil::size2String(quint64(file.size()));
+    info.strFormat = a.strFormat;
+    info.strExtend = a.strSuffix;
+    info.strArtist.clear();
+    info.strTime = converterTimer(m_nRecordTime);
+    info.bVideoFile = m_bRecordVideo;
+    info.bNewFile = true;
+    info.bImageFile = false;
+    QDateTime created = file.birthTime();
+    if (!created.isValid())
+        created = file.lastModified();
+    info.llCreateTime = created.isValid() ? created.toSecsSinceEpoch() : 0;
+    info.llDuration = qint64(m_nRecordTime);
+}
+
+QString QRecordObject::getCursorSoundPath()
+{
+    QMutexLocker lock(&m_soundMutex);
+    return m_strClickSound;
+}
+
+void QRecordObject::setCursorSoundPath(const QString& path)
+{
+    QMutexLocker lock(&m_soundMutex);
+    m_strClickSound = path;
+}
+
+int QRecordObject::RecorderEventCallback(void* user, void* output, unsigned int event, void* frame)
+{
+    auto* self = static_cast<QRecordObject*>(user);
+    if (!self)
+        return 0;
+    const QString sound = self->getCursorSoundPath();
+    if (event == 1 && !sound.isEmpty()) {
+        const int64_t t = KXCodec_FrameGetTime(frame);
+        KXCodec_RecorderSetSoundFile(output, sound.toUtf8().constData());
+        KXCodec_RecorderPlaySoundAt(output, uint64_t(t), 0);
+        self->setCursorSoundPath(QString());
+    }
+    return 1;
+}
+
+bool QRecordObject::micRecordBuffer(unsigned char* data, int bytes)
+{
+    if (m_bStopped)
+        return false;
+    void* f = KXCodec_FrameCreate();
+    KXCodec_FrameSetSampleFormat(f, KX_SAMPLE_S16);
+    KXCodec_FrameSetSampleRate(f, 44100);
+    KXCodec_FrameSetChannels(f, 2);
+    KXCodec_FrameSetAudioData(f, data, uint32_t(qMax(0, bytes) / 4));
+    KXCodec_RecorderPushAudioFrame(m_hRecorder, f);
+    KXCodec_FrameRelease(f);
+    return true;
+}
+
+void QRecordObject::UpdateRecordRect()
+{
+    const QProjectSetting* s = settings();
+    if (!s)
+        return;
+    const QRect monitor = QGlobalCurrentMonitorInfo::GetGeometry();
+    m_rcRecord = QRect(s->q_record.posRec + monitor.topLeft(), s->q_record.szRec);
+    m_rcWindow = m_rcRecord;
+    switch (m_eRecordMode) {
+    case RecordMode_Screen:
+        m_pCapturer->SetCaptureWindow(0, m_rcRecord);
+        break;
+    case RecordMode_Window:
+        m_pCapturer->SetCaptureWindow(s->q_record.wndWindowTarget.m_nWindowId, QRect());
+        break;
+    case RecordMode_Game:
+        m_pCapturer->SetCaptureWindow(s->q_record.wndGameTarget.m_nWindowId, QRect());
+        break;
+    default:
+        break;
+    }
+}
+
+bool QRecordObject::CheckWindowFilter()
+{
+    m_pCapturer->CurrentScreenChanged(QGlobalCurrentMonitorInfo::GetGeometry());
+    UpdateRecordRect();
+    QList<unsigned long long> filter = m_lstFilterWnds;
+    if (m_bFilterOwnWindows)
+        filter += m_pWindowEnumerator->EnumeratorWindowIdsWithFavorByRect(m_rcRecord, QWindowEnumerator::FilterOwnProcess);
+    m_pCapturer->SetWindowRemain(m_lstRemainWnds);
+    return m_pCapturer->SetWindowFilters(filter, false);
+}
+
+void QRecordObject::InitCursor()
+{
+    m_nPressTicks = m_nReleaseTicks = -1;
+    m_llPressStart = m_llReleaseStart = -1;
+    const QProjectSetting* s = settings();
+    if (!s)
+        return;
+    const auto& m = s->q_mouse;
+    const QString res = QZVProjectPath::getResourcePath();
+    const auto load = [](const QString& folder, int number) {
+        QPixmap p(zvCursorImagePath(folder, number));
+        p.setDevicePixelRatio(2);
+        return p;
+    };
+    if (m.bHighlightShow && m.eHmShow == 1)
+        m_pixHighlight = load(res + "/Cursor/Hightlight/", m.nShowIndex + 1);
+    if (m.bHighlightLeftClick && m.eHmLeftClick == 1)
+        m_pixLeftClick = load(res + "/Cursor/Click/", m.nLeftClickIndex + 1);
+    if (m.bHighlightRightClick && m.eHmRightClick == 1)
+        m_pixRightClick = load(res + "/Cursor/Click/", m.nRightClickIndex + 1);
+}
+
+void QRecordObject::timerEvent(QTimerEvent* event)
+{
+    const int id = event->timerId();
+    if (id == m_nCaptureTimer && id) {
+        captureTick();
+    } else if (id == m_nTimeTimer && id) {
+        const uint64_t t = KXCodec_RecorderGetRecordTime(m_hRecorder);
+        if (t) {
+            m_nRecordTime = t;
+            emit emitRecordTime(t);
+        }
+    } else if (id == m_nWaveTimer && id) {
+        KXCodecWaveData* block = KXCodec_RecorderGetAudioWaveData(m_hRecorder, 1);
+        if (block) {
+            const uint32_t offset = KXCodec_WaveDataGetOffset(block);
+            const uint32_t channels = KXCodec_WaveDataGetChannels(block);
+            const uint32_t count = KXCodec_WaveDataGetCount(block);
+            emit sigAudioWaveData(reinterpret_cast<uint16_t*>(block + offset), count, channels, true);
+            KXCodec_RecorderFreeAudioWaveData(m_hRecorder, block);
+        }
+    }
+}
+
+bool QRecordObject::findCaptureOrigin(QPoint* origin)
+{
+    if (m_eRecordMode == RecordMode_Screen) {
+        *origin = m_rcRecord.topLeft();
+        return true;
+    }
+    QProjectSetting* s = settings();
+    if (!s || (m_eRecordMode != RecordMode_Window && m_eRecordMode != RecordMode_Game))
+        return false;
+    const unsigned long long id = m_eRecordMode == RecordMode_Game ? s->q_record.wndGameTarget.m_nWindowId
+                                                                   : s->q_record.wndWindowTarget.m_nWindowId;
+    zvx11::X11WindowList windows;
+    zvx11::X11WindowEntry entry;
+    if (!windows.isOpen() || !windows.windowEntry(uint32_t(id & 0xffffffffull), &entry) || entry.bounds.isEmpty() ||
+        entry.bounds.width() <= 69) {
+        emit emitAccidentStop();
+        return false;
+    }
+    const QRect b = entry.bounds;
+    if (b != m_rcWindow) {
+        m_rcWindow = b;
+        // Stored relative to the recording monitor, as the record area is read.
+        const QPoint monitor = QGlobalCurrentMonitorInfo::GetGeometry().topLeft();
+        s->q_record.posRec = b.topLeft() - monitor;
+        s->q_record.szRec = b.size();
+        emit emitWindowRectChanged(b.translated(-monitor));
+    }
+    *origin = b.topLeft();
+    return true;
+}
+
+void QRecordObject::captureTick()
+{
+    QPoint origin;
+    if (!findCaptureOrigin(&origin))
+        return;
+    QList<unsigned long long> filter = m_lstFilterWnds;
+    if (m_bFilterOwnWindows)
+        filter += m_pWindowEnumerator->EnumeratorWindowIdsWithFavorByRect(m_rcRecord, QWindowEnumerator::FilterOwnProcess);
+    m_pCapturer->SetWindowFilters(filter, false);
+    QImage picture = m_pCapturer->Capture();
+    if (picture.isNull())
+        return;
+
+    m_pWatermarkPainter->SetPaintDevice(&picture);
+    m_pWatermarkPainter->OnDrawWatermarkEx();
+    m_pWatermarkPainter->SetPaintDevice(nullptr);
+    ComposeCursor(&picture, origin);
+    if (picture.format() != QImage::Format_RGB32)
+        picture = picture.convertToFormat(QImage::Format_RGB32);
+
+    if (m_bSnapshotPending) {
+        const QProjectSetting* s = settings();
+        const QString format = s ? s->q_general.strSnapshotFormat : QString();
+        if (picture.save(m_strSnapshotPath, format.isEmpty() ? nullptr : format.toUtf8().constData()))
+            emit emitSnapshot(m_strSnapshotPath);
+        m_bSnapshotPending = false;
+    }
+    if (m_strThumbnailPath.isEmpty()) {
+        const QImage thumb = picture.scaled(60, 45, Qt::KeepAspectRatio, Qt::FastTransformation);
+        const QByteArray utf8 = m_strRecordPath.toUtf8();
+        const QString name = QString::fromStdString(MD5(std::string(utf8.constData(), size_t(utf8.size()))).hexdigest());
+        const QString folder = QZVProjectPath::getAppDataPath(QString(), QString()) + "/Temp";
+        QDir().mkpath(folder);
+        const QString path = folder + QString("/%1").arg(name + QString(".%1").arg("JPG"));
+        if (!QFile::exists(path))
+            thumb.save(path, "JPG");
+        // Kept only when there is a picture to point to.
+        if (QFile::exists(path))
+            m_strThumbnailPath = path;
+    }
+
+    void* f = KXCodec_FrameCreate();
+    KXCodec_FrameSetVideoFormat(f, KX_PIX_BGRA);
+    KXCodec_FrameSetVideoSize(f, uint32_t(picture.width()), uint32_t(picture.height()));
+    KXCodec_FrameSetVideoData(f, 0, picture.constBits(), int32_t(picture.bytesPerLine()));
+    KXCodec_RecorderPushVideoFrame(m_hRecorder, f);
+    KXCodec_FrameRelease(f);
+}
+
+void QRecordObject::drawHighlight(QPainter& p, QPoint at)
+{
+    const QProjectSetting* s = settings();
+    if (!s)
+        return;
+    const auto& m = s->q_mouse;
+    p.save();
+    p.setOpacity(m.nOpacity / 255.0);
+    const double f = m.nSize / 1000.0 + 0.5;
+    if (m.eHmShow == 1) {
+        drawPictureEffect(p, m_pixHighlight, int(f * 96), 0.0, m.nOpacity / 255.0, at);
+    } else if (m.eHmShow == 0) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(m.showColor);
+        p.drawEllipse(QPointF(at), 16 * f, 16 * f);
+    }
+    p.restore();
+}
+
+// The picture fitted into size x size, turned by `degrees` and drawn centred on
+// `at` (its device pixel ratio of 2 halves it on the frame).
+void QRecordObject::drawPictureEffect(QPainter& p, const QPixmap& pix, int size, double degrees, double opacity,
+                                      QPoint at)
+{
+    if (pix.isNull() || size <= 0)
+        return;
+    QPixmap fitted = pix.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (degrees != 0.0)
+        fitted = fitted.transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
+    fitted.setDevicePixelRatio(2);
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setOpacity(opacity);
+    p.drawPixmap(at - QPoint(fitted.width() / 4, fitted.height() / 4), fitted);
+    p.restore();
+}
+
+void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
+{
+    const QProjectSetting* s = settings();
+    if (!picture || picture->isNull() || !s)
+        return;
+    const auto& m = s->q_mouse;
+    PointerState ptr;
+    if (!pointer(&ptr))
+        return;
+    const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const QPoint p(int((ptr.pos.x() - origin.x()) * ratio), int((ptr.pos.y() - origin.y()) * ratio));
+    const long long t = now();
+    {
+        QPainter painter(picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool leftPress = ptr.left && m.bHighlightLeftClick;
+        const bool rightPress = !leftPress && ptr.right && m.bHighlightRightClick;
+        if (leftPress || rightPress) {
+            const int b = leftPress ? 1 : 2;
+            const int style = b == 1 ? m.eHmLeftClick : m.eHmRightClick;
+            m_nClickButton = b;
+            m_nReleaseTicks = -1;
+            long long elapsed = 0;
+            if (m_nPressTicks < 0)
+                m_llPressStart = t;
+            else
+                elapsed = t - m_llPressStart;
+            ++m_nPressTicks;
+            if (style == 1)
+                drawPictureEffect(painter, b == 1 ? m_pixLeftClick : m_pixRightClick, 96, elapsed * 360.0 / 1000000.0, 1.0, p);
+            else if (style == 0 && m.bHighlightShow)
+                drawHighlight(painter, p);
+        } else if (m_nPressTicks < 0) {
+            m_nPressTicks = m_nReleaseTicks = -1;
+            if (m.bHighlightShow)
+                drawHighlight(painter, p);
+        } else {
+            long long elapsed = 0;
+            if (m_nReleaseTicks < 0)
+                m_llReleaseStart = t;
+            else
+                elapsed = t - m_llReleaseStart;
+            ++m_nReleaseTicks;
+            if (elapsed > 999999) {
+                m_nPressTicks = m_nReleaseTicks = -1;
+                if (m.bHighlightShow)
+                    drawHighlight(painter, p);
+            } else {
+                painter.save();
+                const int style = m_nClickButton == 2 ? m.eHmRightClick : m.eHmLeftClick;
+                const double fade = 1.0 - elapsed / 1000000.0;
+                if (style == 1) {
+                    const int size = int((elapsed * 1.5 / 1000000.0 + 1) * 96);
+                    drawPictureEffect(painter, m_nClickButton == 2 ? m_pixRightClick : m_pixLeftClick, size,
+                                      (t - m_llPressStart) * 360.0 / 1000000.0, fade, p);
+                } else if (style == 0) {
+                    if (m.bHighlightShow)
+                        drawHighlight(painter, p);
+                    const double r = 16.0 * elapsed / 1000000.0;
+                    QPainterPath ring;
+                    ring.addEllipse(QPointF(p), r, r);
+                    if (r - 4 > 0) {
+                        QPainterPath inner;
+                        inner.addEllipse(QPointF(p), r - 4, r - 4);
+                        ring = ring.subtracted(inner);
+                    }
+                    painter.setOpacity(fade);
+                    painter.fillPath(ring, m_nClickButton == 2 ? m.rightClickColor : m.leftClickColor);
+                }
+                painter.restore();
+            }
+        }
+    }
+    if (m.bShow)
+        QIAnyUtil::DrawCurrentCursorEx(picture, p);
+
+    if (ptr.left && m.bSoundLeftClick)
+        setCursorSoundPath(m.curSoundLeftFile);
+    else if (ptr.right && m.bSoundRightClick)
+        setCursorSoundPath(m.curSoundRightFile);
+}

@@ -1,0 +1,145 @@
+#include "PulseConnection.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <cstdlib>
+
+namespace zvaudio {
+
+namespace {
+
+void signalLoop(pa_threaded_mainloop* loop) {
+    if (loop) pa_threaded_mainloop_signal(loop, 0);
+}
+
+void onContextState(pa_context*, void* user) { signalLoop(static_cast<pa_threaded_mainloop*>(user)); }
+
+void onOperationState(pa_operation*, void* user) { signalLoop(static_cast<pa_threaded_mainloop*>(user)); }
+
+struct Deadline {
+    pa_threaded_mainloop* loop = nullptr;
+    bool passed = false;
+};
+
+void onDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* user) {
+    auto* d = static_cast<Deadline*>(user);
+    d->passed = true;
+    signalLoop(d->loop);
+}
+
+std::string serverFromEnvironment() {
+    const char* s = std::getenv("PULSE_SERVER");
+    return s ? s : "";
+}
+
+}  // namespace
+
+PulseConnection& PulseConnection::instance() {
+    static PulseConnection connection;
+    return connection;
+}
+
+PulseConnection::PulseConnection() {
+    m_loop = pa_threaded_mainloop_new();
+    if (m_loop) {
+        pa_threaded_mainloop_set_name(m_loop, "zv-pulse");
+        if (pa_threaded_mainloop_start(m_loop) < 0) {
+            pa_threaded_mainloop_free(m_loop);
+            m_loop = nullptr;
+        }
+    }
+}
+
+PulseConnection::~PulseConnection() {
+    if (!m_loop) return;
+    pa_threaded_mainloop_lock(m_loop);
+    dropContext();
+    pa_threaded_mainloop_unlock(m_loop);
+    pa_threaded_mainloop_stop(m_loop);
+    pa_threaded_mainloop_free(m_loop);
+}
+
+void PulseConnection::dropContext() {
+    if (!m_ctx) return;
+    pa_context_set_state_callback(m_ctx, nullptr, nullptr);
+    pa_context_disconnect(m_ctx);
+    pa_context_unref(m_ctx);
+    m_ctx = nullptr;
+}
+
+void PulseConnection::signal() { signalLoop(m_loop); }
+
+bool PulseConnection::inLoopThread() const { return m_loop && pa_threaded_mainloop_in_thread(m_loop); }
+
+PulseConnection::Lock::Lock() : m_c(PulseConnection::instance()) {
+    if (m_c.m_loop) pa_threaded_mainloop_lock(m_c.m_loop);
+}
+
+PulseConnection::Lock::~Lock() {
+    if (m_c.m_loop) pa_threaded_mainloop_unlock(m_c.m_loop);
+}
+
+pa_context* PulseConnection::Lock::context(int timeoutMs) {
+    if (!m_c.m_loop || m_c.inLoopThread()) return nullptr;
+    const std::string server = serverFromEnvironment();
+    if (m_c.m_ctx && (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_c.m_ctx)) || server != m_c.m_server))
+        m_c.dropContext();
+    if (!m_c.m_ctx) {
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Zenvora Screen Recorder");
+        pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "zenvora-screen-recorder");
+        m_c.m_ctx = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_c.m_loop), nullptr, props);
+        pa_proplist_free(props);
+        if (!m_c.m_ctx) return nullptr;
+        m_c.m_server = server;
+        pa_context_set_state_callback(m_c.m_ctx, onContextState, m_c.m_loop);
+        if (pa_context_connect(m_c.m_ctx, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN,
+                               nullptr) < 0)
+            return nullptr;  // the failed state makes the next call start over
+    }
+    pa_context* ctx = m_c.m_ctx;
+    waitFor(
+        [ctx] {
+            const pa_context_state_t st = pa_context_get_state(ctx);
+            return st == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(st);
+        },
+        timeoutMs);
+    return pa_context_get_state(ctx) == PA_CONTEXT_READY ? ctx : nullptr;
+}
+
+bool PulseConnection::Lock::run(pa_operation* op, int timeoutMs) {
+    if (!op) return false;
+    pa_operation_set_state_callback(op, onOperationState, m_c.m_loop);
+    const bool ended = waitFor([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, timeoutMs);
+    if (!ended) pa_operation_cancel(op);
+    const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+    pa_operation_set_state_callback(op, nullptr, nullptr);
+    pa_operation_unref(op);
+    return done;
+}
+
+bool PulseConnection::Lock::waitFor(const std::function<bool()>& pred, int timeoutMs) {
+    if (pred()) return true;
+    if (!m_c.m_loop || m_c.inLoopThread() || timeoutMs <= 0) return false;
+    Deadline d;
+    d.loop = m_c.m_loop;
+    struct timeval tv;
+    pa_gettimeofday(&tv);
+    pa_timeval_add(&tv, pa_usec_t(timeoutMs) * PA_USEC_PER_MSEC);
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_c.m_loop);
+    pa_time_event* ev = api->time_new(api, &tv, onDeadline, &d);
+    bool ok = pred();
+    while (!ok && !d.passed) {
+        pa_threaded_mainloop_wait(m_c.m_loop);
+        ok = pred();
+    }
+    if (ev) api->time_free(ev);
+    return ok;
+}
+
+std::string PulseConnection::Lock::lastError() const {
+    if (!m_c.m_ctx) return "no connection to the sound server";
+    return pa_strerror(pa_context_errno(m_c.m_ctx));
+}
+
+}  // namespace zvaudio

@@ -1,0 +1,80 @@
+// The process's one connection to the user's sound server: one threaded main
+// loop and one context, connected on first use without autospawning a server.
+// Plain C++ over libpulse (no Qt, no log) so the media engine links it too.
+//
+// Every pa_context_* / pa_stream_* call made outside the main loop's own
+// callbacks runs while a PulseConnection::Lock is held:
+//
+//     zvaudio::PulseConnection::Lock lock;
+//     pa_context* ctx = lock.context(2000);          // nullptr: no server
+//     if (ctx) lock.run(pa_context_get_server_info(ctx, onInfo, &data), 2000);
+//
+// Callbacks run on the main loop's thread with the lock held; they need not
+// signal anything for run() (operations signal their own end).
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct pa_context;
+struct pa_operation;
+struct pa_threaded_mainloop;
+
+namespace zvaudio {
+
+class PulseConnection {
+public:
+    static PulseConnection& instance();
+
+    // Holds the main loop's lock for its scope. Not to be taken on the main
+    // loop's own thread (callbacks already hold it) nor nested.
+    class Lock {
+    public:
+        Lock();
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+        // The ready context, connecting or reconnecting (after the server went
+        // away, or when PULSE_SERVER now names another server) as needed;
+        // nullptr when no server is ready within timeoutMs.
+        pa_context* context(int timeoutMs);
+
+        // Waits until the operation has ended (done or cancelled) or timeoutMs
+        // passed, cancels it in that case, and releases it. True when it ran to
+        // its end. A null operation (the call failed at once) is false.
+        bool run(pa_operation* op, int timeoutMs);
+
+        // Waits until pred() holds or timeoutMs passed; pred is checked again
+        // whenever the main loop signals (see PulseConnection::signal).
+        bool waitFor(const std::function<bool()>& pred, int timeoutMs);
+
+        // The server's last error on the context as text.
+        std::string lastError() const;
+
+    private:
+        PulseConnection& m_c;
+    };
+
+    // Wakes every thread waiting in Lock::waitFor; stream callbacks call it.
+    void signal();
+
+    pa_threaded_mainloop* mainloop() const { return m_loop; }
+
+    // True on the main loop's own thread (inside a callback).
+    bool inLoopThread() const;
+
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+private:
+    PulseConnection();
+    ~PulseConnection();
+    void dropContext();
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_ctx = nullptr;
+    std::string m_server;  // PULSE_SERVER the context was made for
+};
+
+}  // namespace zvaudio

@@ -1,0 +1,223 @@
+// Audio devices and audio capture against the test sound server; what reaches
+// the engine is read from the recording fake engine's log.
+#include "KXCodecFake.h"
+#include "KXLogFile.h"
+#include "MacAudioDevice.h"
+#include "PulseSourceList.h"
+#include "PulseVirtualDevice.h"
+#include "QRecordAudioObject.h"
+#include "ZvTestSupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+QString pactl(const QStringList& args)
+{
+    qputenv("LC_ALL", "C");
+    return QString::fromUtf8(zvtest::run("pactl", args).out).trimmed();
+}
+
+int indexOf(MacAudioDevice& d, bool input, const char* uid)
+{
+    for (int i = 0; i < d.getDeviceCount(input); ++i)
+        if (std::strcmp(d.getDeviceUID(input, i), uid) == 0)
+            return i;
+    return -1;
+}
+
+uint64_t blockTime(uint64_t block)
+{
+    return block * 1024u * 1000000u / 44100u;
+}
+
+// One engine call of interest with the index of the captured block it came in
+// (counted by the level reads, one per block while listening).
+struct Push {
+    int block;
+    int64_t time;
+};
+
+std::vector<Push> pushes(const kxfake::FakeEngine& fake, const std::string& pushCall, int* blocks)
+{
+    std::vector<Push> out;
+    int block = -1;
+    int64_t time = 0;
+    for (const std::string& l : fake.calls({"Frame", "Recorder", "Track"})) {
+        if (l.rfind("FrameGetAudioWaveData(", 0) == 0)
+            ++block;
+        else if (l.rfind("FrameSetTime(", 0) == 0)
+            time = std::stoll(l.substr(l.find(", ") + 2));
+        else if (l.rfind(pushCall + "(", 0) == 0)
+            out.push_back({block, time});
+    }
+    *blocks = block + 1;
+    return out;
+}
+
+template <typename F>
+bool waitUntil(F f, int ms = 15000)
+{
+    for (int i = 0; i < ms / 20 && !f(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return f();
+}
+
+struct TestLog {
+    QTemporaryDir dir;
+    TestLog()
+    {
+        KXLogEnable(true);
+        KXLogInit(dir.path().toUtf8().constData(), "log.txt");
+    }
+    ~TestLog()
+    {
+        KXLogClose();
+        KXLogEnable(false);
+    }
+    QString text() const { return zvtest::readFile(dir.path() + "/log.txt"); }
+};
+
+} // namespace
+
+TEST(MacAudioDevice, VolumeMuteDefaultsAndBounds)
+{
+    ZV_REQUIRE_PULSE();
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    MacAudioDevice d;
+    const int sink = indexOf(d, false, "zv_test_sink");
+    const int virt = indexOf(d, false, zvaudio::kVirtualSinkName);
+    ASSERT_GE(sink, 0);
+    ASSERT_GE(virt, 0);
+    EXPECT_STREQ(d.getDeviceName(false, virt), zvaudio::kVirtualDeviceName);
+
+    const int before = d.getDeviceVolume(false, sink);
+    EXPECT_TRUE(d.setDeviceVolume(false, sink, 50));
+    EXPECT_TRUE(pactl({"get-sink-volume", "zv_test_sink"}).contains(" 50% ")) << pactl({"get-sink-volume", "zv_test_sink"}).toStdString();
+    EXPECT_EQ(d.getDeviceVolume(false, sink), 50);
+    EXPECT_FALSE(d.setDeviceVolume(false, sink, 101));
+    EXPECT_FALSE(d.setDeviceVolume(false, sink, -1));
+    EXPECT_EQ(d.getDeviceVolume(false, sink), 50) << "refused values write nothing";
+    d.setDeviceVolume(false, sink, before);
+
+    for (int mute : {1, 0}) {
+        EXPECT_TRUE(d.setDeviceMute(false, sink, mute));
+        EXPECT_EQ(pactl({"get-sink-mute", "zv_test_sink"}), mute ? "Mute: yes" : "Mute: no");
+        EXPECT_EQ(d.getDeviceMute(false, sink), mute);
+    }
+
+    EXPECT_EQ(d.getDeviceName(true, -1), nullptr);
+    EXPECT_EQ(d.getDeviceName(true, d.getDeviceCount(true)), nullptr);
+    EXPECT_EQ(d.getDeviceVolume(false, -1), -1);
+    EXPECT_EQ(d.getDeviceMute(false, d.getDeviceCount(false)), -1);
+
+    // Another default output is a change; the same state is not.
+    const QString realDefault = pactl({"get-default-sink"});
+    EXPECT_FALSE(d.isNeedRefresh());
+    const int other = virt == d.getDefaultIndex(false) ? sink : virt;
+    pactl({"set-default-sink", d.getDeviceUID(false, other)});
+    EXPECT_TRUE(d.isNeedRefresh());
+    EXPECT_TRUE(d.refresh());
+    EXPECT_EQ(d.getDefaultIndex(false), other);
+    EXPECT_FALSE(d.isNeedRefresh());
+    pactl({"set-default-sink", realDefault});
+}
+
+TEST(QRecordAudioObject, VolumeScalesOnlyBelowTheThreshold)
+{
+    struct Case {
+        float volume;
+        float expected;
+    };
+    for (const Case c : {Case{100.f, 0.8f}, Case{99.6f, 0.8f}, Case{50.f, 0.4f}, Case{0.f, 0.f}}) {
+        float samples[4] = {0.8f, 0.8f, 0.8f, 0.8f};
+        QRecordAudioObject::applyVolume(samples, 4, c.volume);
+        for (float s : samples)
+            EXPECT_FLOAT_EQ(s, c.expected) << "volume " << c.volume;
+    }
+}
+
+TEST(QRecordAudioObject, RecorderGetsEveryBlockOnceFourBlocksLate)
+{
+    ZV_REQUIRE_PULSE();
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    kxfake::FakeEngine fake;
+    void* recorder = KXCodec_RecorderCreate(0);
+    {
+        QRecordAudioObject audio(QRecordAudioObject::TypeSystemSound);
+        QSignalSpy fail(&audio, &QRecordAudioObject::emitAudioRecordFail);
+        audio.setRecorder(recorder);
+        audio.setListend(true);
+        audio.setStart();
+        audio.setStartRecorder(true);
+        int blocks = 0;
+        ASSERT_TRUE(waitUntil([&] { return pushes(fake, "RecorderPushAudioFrame", &blocks).size() >= 12; }));
+        audio.setStop();
+        EXPECT_EQ(fail.count(), 0);
+    }
+    int blocks = 0;
+    const std::vector<Push> p = pushes(fake, "RecorderPushAudioFrame", &blocks);
+    ASSERT_GE(p.size(), 12u);
+    // The first block recorded, from its time stamp.
+    int first = 0;
+    while (blockTime(uint64_t(first)) < uint64_t(p[0].time))
+        ++first;
+    ASSERT_EQ(blockTime(uint64_t(first)), uint64_t(p[0].time));
+    for (size_t i = 0; i < p.size(); ++i) {
+        EXPECT_EQ(uint64_t(p[i].time), blockTime(first + i)) << "push " << i << ": each block once, in order";
+        if (i + 4 < p.size()) {
+            EXPECT_EQ(p[i].block, first + int(i) + 4) << "push " << i << " comes with the fifth block after it";
+        }
+    }
+    EXPECT_EQ(first + int(p.size()), blocks) << "the kept blocks are pushed at the stop";
+    EXPECT_EQ(p.back().block, blocks - 1);
+    KXCodec_RecorderRelease(recorder);
+}
+
+TEST(QRecordAudioObject, TrackStampsLeaveOutThePause)
+{
+    ZV_REQUIRE_PULSE();
+    kxfake::FakeEngine fake;
+    QRecordAudioObject audio(QRecordAudioObject::TypeMicrophone);
+    audio.setListend(true);
+    audio.setStart();
+    ASSERT_NE(audio.getTrack(), nullptr);
+    audio.SetPauseDuration(2000000);
+    audio.setStartRecorder(true);
+    int blocks = 0;
+    ASSERT_TRUE(waitUntil([&] { return pushes(fake, "TrackPushFrame", &blocks).size() >= 5; }));
+    audio.setStop();
+    const std::vector<Push> p = pushes(fake, "TrackPushFrame", &blocks);
+    for (const Push& x : p)
+        EXPECT_EQ(x.time, int64_t(blockTime(uint64_t(x.block))) - 2000000);
+    EXPECT_TRUE(fake.calls({"RecorderPush"}).empty());
+}
+
+TEST(QRecordAudioObject, WithoutTheVirtualDeviceTheStartEndsAtOnce)
+{
+    ZV_REQUIRE_PULSE();
+    zvaudio::removeVirtualDevice();
+    TestLog log;
+    kxfake::FakeEngine fake;
+    QRecordAudioObject audio(QRecordAudioObject::TypeSystemSound);
+    QSignalSpy volume(&audio, &QRecordAudioObject::emitVolume);
+    QSignalSpy fail(&audio, &QRecordAudioObject::emitAudioRecordFail);
+    QSignalSpy finished(&audio, &QRecordAudioObject::sigAudioRecordObjectFinished);
+    audio.setRecorder(reinterpret_cast<void*>(0x1));
+    audio.setStart();
+    // The owner learns the end on return: every signal was emitted before.
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(fail.count(), 1);
+    ASSERT_EQ(volume.count(), 1);
+    EXPECT_EQ(volume[0][0].toInt(), -10000);
+    audio.setStart();
+    EXPECT_EQ(finished.count(), 1) << "a second start while not stopped does nothing";
+    audio.setStop();
+    audio.setStop();
+    EXPECT_TRUE(log.text().contains("[UI] 1:AudioObject::OnExecute in--->"));
+    EXPECT_TRUE(log.text().contains("[UI] 1:AudioObject::OnExecute end--->"));
+}

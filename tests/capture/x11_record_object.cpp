@@ -1,0 +1,268 @@
+// Recordings through the recorder on the test display and sound server, with
+// the real engine; the files are probed with ffprobe.
+#include "MD5.h"
+#include "PulseVirtualDevice.h"
+#include "QConverterSetting.h"
+#include "QIAnyUtil.h"
+#include "QMultiMonitorEnumerator.h"
+#include "QProjectConfig.h"
+#include "QProjectSetting.h"
+#include "QRecordObject.h"
+#include "QZVProjectSetting.h"
+#include "ZvTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QString probe(const QString& path, const QString& entries, const QString& stream = QString())
+{
+    QStringList args = {"-v", "error"};
+    if (!stream.isEmpty())
+        args << "-select_streams" << stream;
+    args << "-show_entries" << entries << "-of" << "default=nw=1:nk=1" << path;
+    return QString::fromUtf8(zvtest::run("ffprobe", args).out).trimmed();
+}
+
+class RecordTest : public zvtest::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        settings = new QProjectSetting();
+        QZVProjectSetting::projectInstance()->setProDataConfig(settings);
+        settings->q_record.posRec = QPoint(0, 0);
+        settings->q_record.szRec = QSize(640, 480);
+        settings->q_record.bSystemAudio = true;
+        settings->q_record.bMicAudio = false;
+        settings->q_mouse.bShow = false;
+        attrs.strFormat = "MP4";
+        attrs.strSuffix = "mp4";
+        attrs.nVideoCodecID = 28;
+        attrs.nAudioCodecID = 86018;
+        attrs.nQuality = -1;
+        attrs.nVideoBitrate = 2000000;
+        attrs.nChannels = 2;
+        attrs.nSampleRate = 44100;
+        attrs.nAudioBitrate = 128000;
+        attrs.nFrameRateNum = 30;
+        attrs.nFrameRateDen = 1;
+        QConverterSetting::m_attributeSetting = &attrs;
+        QGlobalCurrentMonitorInfo::SetGeometry(QRect(0, 0, 1920, 1080));
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->kill();
+            window->waitForFinished(3000);
+        }
+        if (tone) {
+            tone->kill();
+            tone->waitForFinished(3000);
+        }
+        QConverterSetting::m_attributeSetting = nullptr;
+        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
+        TempHomeTest::TearDown();
+    }
+    // A red 200 x 150 window at 100, 80 and a looping tone into the system-sound device.
+    void startScene()
+    {
+        window = std::make_unique<QProcess>();
+        window->start(zvtest::binDir() + "/zv_colorwin", {"rec", "ff0000", "100", "80", "200", "150"});
+        ASSERT_TRUE(window->waitForReadyRead(5000));
+        windowId = window->readLine().trimmed().toULongLong();
+        QTest::qWait(500);
+        ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+        tone = std::make_unique<QProcess>();
+        tone->start("sh", {"-c", QString("while :; do ffmpeg -v error -f lavfi -i sine=f=440:d=5 -f wav - | "
+                                         "paplay --device=%1; done").arg(zvaudio::kVirtualSinkName)});
+        QTest::qWait(300);
+    }
+    QString file(const QString& name) const { return homePath() + "/" + name; }
+
+    QProjectSetting* settings = nullptr;
+    AttributeSetting attrs;
+    std::unique_ptr<QProcess> window;
+    std::unique_ptr<QProcess> tone;
+    unsigned long long windowId = 0;
+};
+
+double rmsLevel(const QString& path)
+{
+    const auto stats = zvtest::run("ffmpeg", {"-v", "info", "-i", path, "-map", "0:a", "-af", "astats", "-f", "null", "-"});
+    const QRegularExpressionMatch m =
+        QRegularExpression("Overall.*?RMS level dB: (-?[0-9.]+|-inf)", QRegularExpression::DotMatchesEverythingOption)
+            .match(QString::fromUtf8(stats.err));
+    return m.hasMatch() && m.captured(1) != "-inf" ? m.captured(1).toDouble() : -1000.0;
+}
+
+} // namespace
+
+TEST_F(RecordTest, ScreenRecordingWithSoundThumbnailAndHistory)
+{
+    ZV_REQUIRE_DISPLAY();
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("ffprobe");
+    startScene();
+    // The pointer over the window, drawn into the recording.
+    settings->q_mouse.bShow = true;
+    zvtest::run("xdotool", {"mousemove", "150", "120"});
+    QRecordObject rec;
+    rec.SetRecordMode(RecordMode_Screen);
+    QSignalSpy saved(&rec, &QRecordObject::sigRecordStopAndSaveFileInfo);
+    QSignalSpy fail(&rec, &QRecordObject::emitAudioRecordFail);
+    const QString path = file("screen.mp4");
+    ASSERT_TRUE(rec.CheckWindowFilter());
+    ASSERT_TRUE(rec.startRecorder(path, 100, true));
+    QTest::qWait(3000);
+    rec.stopRecorder();
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(fail.count(), 0);
+    rec.stopRecorder();
+    EXPECT_EQ(saved.count(), 1) << "a second stop announces nothing";
+
+    EXPECT_EQ(probe(path, "stream=codec_name,width,height", "v:0"), "h264\n640\n480");
+    EXPECT_EQ(probe(path, "stream=codec_name,sample_rate,channels", "a:0"), "aac\n44100\n2");
+    EXPECT_NEAR(probe(path, "format=duration").toDouble(), 3.0, 0.3);
+    // The window's colour at its place in the frame at 1.5 s.
+    const QString still = file("still.png");
+    zvtest::run("ffmpeg", {"-v", "error", "-y", "-ss", "1.5", "-i", path, "-frames:v", "1", still});
+    const QImage frame(still);
+    ASSERT_FALSE(frame.isNull());
+    const QRgb c = frame.pixel(200, 155);
+    EXPECT_GT(qRed(c), 200);
+    EXPECT_LT(qGreen(c), 60);
+    int notRed = 0;
+    for (int y = 120; y < 136; ++y)
+        for (int x = 150; x < 166; ++x)
+            notRed += qRed(frame.pixel(x, y)) < 128 || qGreen(frame.pixel(x, y)) > 128 ? 1 : 0;
+    EXPECT_GT(notRed, 4) << "the cursor is drawn at the pointer";
+    EXPECT_GT(rmsLevel(path), -40.0) << "the tone arrives through the system-sound device";
+
+    const QByteArray utf8 = path.toUtf8();
+    const QString thumb = QZVProjectPath::getAppDataPath(QString(), QString()) + "/Temp/" +
+                          QString::fromStdString(MD5(std::string(utf8.constData(), size_t(utf8.size()))).hexdigest()) + ".JPG";
+    EXPECT_EQ(QImage(thumb).size(), QSize(60, 45));
+    convertedInfo info;
+    rec.getConvertedInfo(info);
+    EXPECT_EQ(info.strImgPath, thumb);
+    EXPECT_EQ(info.strResolution, "640*480");
+    EXPECT_EQ(info.strSize, QIAnyUtil::size2String(quint64(QFileInfo(path).size())));
+    EXPECT_EQ(info.strTime, "00:00:03");
+}
+
+TEST_F(RecordTest, PauseCutAndRefusedStart)
+{
+    ZV_REQUIRE_DISPLAY();
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("ffprobe");
+    startScene();
+    QRecordObject rec;
+    rec.SetRecordMode(RecordMode_Screen);
+    QSignalSpy saved(&rec, &QRecordObject::sigRecordStopAndSaveFileInfo);
+    rec.CheckWindowFilter();
+
+    // A 1 s pause in a 4 s run.
+    ASSERT_TRUE(rec.startRecorder(file("paused.mp4"), 100, true));
+    QTest::qWait(1500);
+    rec.pauseRecorder();
+    QTest::qWait(1000);
+    rec.continueRecorder();
+    QTest::qWait(1500);
+    rec.stopRecorder();
+    EXPECT_NEAR(probe(file("paused.mp4"), "format=duration").toDouble(), 3.0, 0.3);
+
+    // A cut: two halves, each announced.
+    ASSERT_TRUE(rec.startRecorder(file("a.mp4"), 100, true));
+    QTest::qWait(1000);
+    rec.stopRecorder();
+    ASSERT_TRUE(rec.startRecorder(file("b.mp4"), 100, true));
+    QTest::qWait(1000);
+    rec.stopRecorder();
+    EXPECT_EQ(saved.count(), 3);
+    for (const char* half : {"a.mp4", "b.mp4"})
+        EXPECT_EQ(probe(file(half), "stream=codec_name", "v:0"), "h264") << half;
+
+    // A container the engine does not know: refused, nothing announced, no capture left.
+    const QString before = QString::fromUtf8(zvtest::run("pactl", {"list", "short", "source-outputs"}).out);
+    attrs.strFormat = "NOSUCHFORMAT";
+    attrs.strSuffix = "xyz";
+    saved.clear();
+    EXPECT_FALSE(rec.startRecorder(file("bad.xyz"), 100, true));
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(QString::fromUtf8(zvtest::run("pactl", {"list", "short", "source-outputs"}).out), before);
+    rec.stopRecorder();
+    EXPECT_EQ(saved.count(), 0);
+}
+
+TEST_F(RecordTest, SoundOnlyRecordingHoldsTheSystemSound)
+{
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("ffprobe");
+    startScene();
+    attrs = AttributeSetting();
+    attrs.strFormat = "MP3";
+    attrs.strSuffix = "mp3";
+    attrs.bOnlyAudio = true;
+    attrs.nAudioCodecID = 86017;
+    attrs.nChannels = 2;
+    attrs.nSampleRate = 44100;
+    attrs.nAudioBitrate = 128000;
+    QRecordObject rec;
+    rec.SetRecordMode(RecordMode_AudioOnly);
+    const QString path = file("sound.mp3");
+    ASSERT_TRUE(rec.startRecorder(path, 100, false));
+    QTest::qWait(3000);
+    rec.stopRecorder();
+    EXPECT_EQ(probe(path, "stream=codec_name"), "mp3") << "a single mp3 stream";
+    EXPECT_GT(rmsLevel(path), -40.0);
+}
+
+TEST_F(RecordTest, WindowRecordingFollowsTheWindowAndStopsWhenItIsTooNarrow)
+{
+    ZV_REQUIRE_DISPLAY();
+    ZV_REQUIRE_PROGRAM("xdotool");
+    startScene();
+    ASSERT_NE(windowId, 0u);
+    // A recording monitor whose origin is not the screen's.
+    const QPoint monitor(50, 40);
+    QGlobalCurrentMonitorInfo::SetGeometry(QRect(monitor, QSize(1870, 1040)));
+    settings->q_record.bSystemAudio = false;
+    settings->q_record.wndWindowTarget.m_nWindowId = windowId;
+    QRecordObject rec;
+    rec.SetRecordMode(RecordMode_Window);
+    QSignalSpy moved(&rec, &QRecordObject::emitWindowRectChanged);
+    QSignalSpy accident(&rec, &QRecordObject::emitAccidentStop);
+    rec.CheckWindowFilter();
+    ASSERT_TRUE(rec.startRecorder(file("window.mp4"), 100, true));
+    QTRY_VERIFY_WITH_TIMEOUT(moved.count() >= 1, 10000);
+    QTest::qWait(500);
+    moved.clear();
+    QTest::qWait(500);
+    EXPECT_EQ(moved.count(), 0) << "nothing while the window stays put";
+
+    zvtest::run("xdotool", {"windowmove", QString::number(windowId), "400", "300"});
+    QTRY_VERIFY_WITH_TIMEOUT(moved.count() >= 1, 10000);
+    QTest::qWait(500);
+    EXPECT_EQ(moved.count(), 1) << "one signal for one move";
+    const QRect bounds = QIAnyUtil::GetWndRect(windowId);
+    const QRect got = moved[0][0].toRect();
+    EXPECT_EQ(got, bounds.translated(-monitor));
+    EXPECT_EQ(settings->q_record.posRec, bounds.topLeft() - monitor);
+    EXPECT_EQ(settings->q_record.szRec, bounds.size());
+    EXPECT_EQ(accident.count(), 0);
+
+    zvtest::run("xdotool", {"windowsize", QString::number(windowId), "60", "150"});
+    QTRY_VERIFY_WITH_TIMEOUT(accident.count() >= 1, 10000);
+    rec.stopRecorder();
+}

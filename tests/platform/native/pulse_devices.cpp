@@ -1,0 +1,199 @@
+// Devices, the installer of the system-sound device and the record stream,
+// against the test sound server.
+#include "KXAudioDeviceController.h"
+#include "KXLogFile.h"
+#include "PulseCaptureStream.h"
+#include "PulseDevices.h"
+#include "PulseSourceList.h"
+#include "PulseVirtualDevice.h"
+#include "ZvTestSupport.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+QString pactl(const QStringList& args)
+{
+    qputenv("LC_ALL", "C");
+    return QString::fromUtf8(zvtest::run("pactl", args).out);
+}
+
+int countLines(const QString& text, const QString& line)
+{
+    int n = 0;
+    for (const QString& l : text.split('\n'))
+        n += l.trimmed() == line ? 1 : 0;
+    return n;
+}
+
+QStringList loopbackArguments()
+{
+    QStringList out;
+    for (const QString& l : pactl({"list", "short", "modules"}).split('\n'))
+        if (l.contains("module-loopback") && l.contains(zvaudio::kVirtualSinkName))
+            out << l;
+    return out;
+}
+
+QString defaultSink()
+{
+    return pactl({"get-default-sink"}).trimmed();
+}
+
+struct TestLog {
+    QTemporaryDir dir;
+    TestLog()
+    {
+        KXLogEnable(true);
+        KXLogInit(dir.path().toUtf8().constData(), "log.txt");
+    }
+    ~TestLog()
+    {
+        KXLogClose();
+        KXLogEnable(false);
+    }
+    QStringList lines() const
+    {
+        QStringList out;
+        for (const QString& l : zvtest::readLines(dir.path() + "/log.txt"))
+            if (!l.contains("[CC]Build"))
+                out << l;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(AudioDeviceInstaller, LoadsTheDeviceOnceAndThenStaysQuiet)
+{
+    ZV_REQUIRE_PULSE();
+    zvaudio::removeVirtualDevice();
+    TestLog log;
+    KXAudioDeviceController::installAudioDriverWithPath("/nowhere/driver/DOZozed Aruvud.driver");
+    const QString desc = QString("Description: ") + zvaudio::kVirtualDeviceName;
+    EXPECT_EQ(countLines(pactl({"list", "sinks"}), desc), 1);
+    EXPECT_EQ(countLines(pactl({"list", "sources"}), desc), 1) << "the monitor is described otherwise";
+    EXPECT_EQ(loopbackArguments().size(), 1);
+    const QString text = log.lines().join('\n');
+    EXPECT_TRUE(text.contains(QRegularExpression("\\[CC\\]coreaudiod PID is: \\d+ \\(0\\)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("[CC]Start install the driver"));
+    EXPECT_TRUE(text.contains("[CC]Install driver successfully!"));
+    EXPECT_TRUE(KXAudioDeviceController::hasAudioDeviceWithName(zvaudio::kVirtualDeviceName));
+    EXPECT_FALSE(KXAudioDeviceController::hasAudioDeviceWithName(""));
+    EXPECT_FALSE(KXAudioDeviceController::hasAudioDeviceWithName("dozozed aruvud")) << "exact names only";
+
+    const QString modules = pactl({"list", "short", "modules"});
+    const int linesBefore = log.lines().size();
+    KXAudioDeviceController::installAudioDriverWithPath("/nowhere/driver/DOZozed Aruvud.driver");
+    EXPECT_EQ(pactl({"list", "short", "modules"}), modules) << "a present device is not loaded again";
+    EXPECT_EQ(log.lines().size(), linesBefore) << "nor logged";
+    EXPECT_TRUE(zvaudio::removeVirtualDevice());
+}
+
+TEST(AudioDeviceInstaller, LoopsBackToAnotherOutputWhenTheDeviceIsTheDefault)
+{
+    ZV_REQUIRE_PULSE();
+    zvaudio::removeVirtualDevice();
+    const QString realDefault = defaultSink();
+    ASSERT_FALSE(realDefault.isEmpty());
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    // A run that ended early left the device as the default and its loopback gone.
+    for (const QString& l : loopbackArguments())
+        pactl({"unload-module", l.section('\t', 0, 0)});
+    pactl({"set-default-sink", zvaudio::kVirtualSinkName});
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    const QStringList loops = loopbackArguments();
+    ASSERT_EQ(loops.size(), 1);
+    EXPECT_TRUE(loops[0].contains("sink=" + realDefault + " ")) << loops[0].toStdString();
+    pactl({"set-default-sink", realDefault});
+    EXPECT_TRUE(zvaudio::removeVirtualDevice());
+}
+
+TEST(PulseDevices, ListsOutputsAndInputsWithoutMonitors)
+{
+    ZV_REQUIRE_PULSE();
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    zvaudio::PulseDeviceLists lists;
+    ASSERT_TRUE(zvaudio::listPulseDevices(lists));
+    QStringList sinkNames;
+    for (const QString& l : pactl({"list", "short", "sinks"}).trimmed().split('\n'))
+        sinkNames << l.section('\t', 1, 1);
+    QStringList ours;
+    for (const auto& d : lists.outputs)
+        ours << QString::fromStdString(d.uid);
+    EXPECT_EQ(ours, sinkNames) << "in the server's order";
+    EXPECT_EQ(QString::fromStdString(lists.defaultOutput), defaultSink());
+
+    int virtualInputs = 0;
+    for (const auto& d : lists.inputs) {
+        EXPECT_FALSE(QString::fromStdString(d.name).startsWith("Monitor of")) << d.name;
+        if (d.name == zvaudio::kVirtualDeviceName) {
+            ++virtualInputs;
+            EXPECT_EQ(d.uid, zvaudio::kVirtualSourceName);
+        }
+    }
+    EXPECT_EQ(virtualInputs, 1);
+
+    // Unknown devices read as -1 and refuse changes.
+    EXPECT_EQ(zvaudio::pulseDeviceVolume(false, "zv_no_such_sink"), -1);
+    EXPECT_EQ(zvaudio::pulseDeviceMute(true, "zv_no_such_source"), -1);
+    EXPECT_FALSE(zvaudio::setPulseDeviceMute(false, "zv_no_such_sink", true));
+    EXPECT_FALSE(zvaudio::setPulseDefaultDevice(false, "zv_no_such_sink"));
+    EXPECT_TRUE(zvaudio::removeVirtualDevice());
+}
+
+TEST(PulseCaptureStream, HandsOnBlocksOf1024FramesWithTheirSampleTimes)
+{
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("paplay");
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    std::mutex m;
+    std::vector<uint64_t> times;
+    std::atomic<bool> badSize{false};
+    std::atomic<int> loudBlocks{0};
+    zvaudio::PulseCaptureStream stream;
+    ASSERT_TRUE(stream.open(zvaudio::kVirtualSourceName, [&](const void* data, uint32_t bytes, uint64_t t) {
+        if (bytes != uint32_t(zvaudio::PulseCaptureStream::kBlockBytes))
+            badSize = true;
+        const float* f = static_cast<const float*>(data);
+        float peak = 0;
+        for (uint32_t i = 0; i < bytes / 4; ++i)
+            peak = std::max(peak, std::fabs(f[i]));
+        if (peak > 0.1f)
+            ++loudBlocks;
+        std::lock_guard<std::mutex> g(m);
+        times.push_back(t);
+    }));
+    // A one-second 440 Hz tone, as a raw float stream played into the device.
+    QTemporaryDir dir;
+    QByteArray tone;
+    for (int i = 0; i < 44100; ++i) {
+        const float v = 0.5f * std::sin(2 * M_PI * 440 * i / 44100.0);
+        for (int c = 0; c < 2; ++c)
+            tone.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    zvtest::writeFile(dir.path() + "/tone.raw", tone);
+    const auto r = zvtest::run("paplay", {"--raw", "--format=float32le", "--rate=44100", "--channels=2",
+                                          "--device=" + QString(zvaudio::kVirtualSinkName), dir.path() + "/tone.raw"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (int i = 0; i < 200 && loudBlocks < 10; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stream.close();
+    std::lock_guard<std::mutex> g(m);
+    const size_t n = times.size();
+    EXPECT_FALSE(badSize);
+    EXPECT_GE(loudBlocks.load(), 10) << "the tone arrives on the device's input";
+    ASSERT_GE(n, 10u);
+    for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(times[i], i * 1024u);
+    // Nothing is handed on once closed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(times.size(), n);
+    EXPECT_FALSE(stream.open("zv_no_such_source", nullptr, 2000)) << "an unknown source does not run";
+}
