@@ -463,6 +463,7 @@ TEST_F(PlayerFixture, AudioIndexSwitchesTheSoundStream) {
     KXCodec_PlayerEnableAudioWaveData(p, 1);
     auto peakWhilePlaying = [&]() {
         KXCodec_PlayerFreeAudioWaveData(p, KXCodec_PlayerGetAudioWaveData(p, 1));  // drop what came before
+        KXCodec_PlayerSeek(p, 0);  // a slow machine may have used up the file in earlier rounds
         KXCodec_PlayerPlay(p);
         int peak = -1;
         uint32_t values = 0;
@@ -786,6 +787,7 @@ TEST_F(PlayerFixture, BackgroundSoundIsHeardInTheLevels) {
     KXCodec_PlayerEnableAudioWaveData(p, 1);
     auto peakWhilePlaying = [&]() {
         KXCodec_PlayerFreeAudioWaveData(p, KXCodec_PlayerGetAudioWaveData(p, 1));
+        KXCodec_PlayerSeek(p, 0);  // a slow machine may have used up the file in earlier rounds
         KXCodec_PlayerPlay(p);
         int peak = -1;
         uint32_t values = 0;
