@@ -16,11 +16,11 @@ constexpr int64_t kMaxSeconds = 3600;  // longer backgrounds are cut
 
 // The slot's source as an engine stream (a new reference), or null.
 Stream* slotSource(const Slot& s) {
-    if (const Args* a = s.find("SetAudioBackgroundStream")) {
+    if (const Args* a = s.find(Key::ConfigSetAudioBackgroundStream)) {
         if (auto* ref = std::get_if<HeldRef>(&(*a)[0]); ref && ref->family == FamStream && ref->handle)
             return streamRef(static_cast<Stream*>(ref->handle));
     }
-    if (const Args* a = s.find("SetAudioBackgroundFile")) {
+    if (const Args* a = s.find(Key::ConfigSetAudioBackgroundFile)) {
         if (auto* path = std::get_if<std::string>(&(*a)[0]); path && !path->empty()) return openLocalFile(path->c_str());
     }
     return nullptr;
@@ -89,14 +89,14 @@ bool BackgroundSound::load(const Slot& slot, int rate, int ch) {
 
     // The part of the file used, where it shows, how loud, and whether it repeats.
     const int64_t frames = int64_t(samples.size()) / ch;
-    const int64_t splitStart = std::min<int64_t>(frames, av_rescale(int64_t(slot.number("SetAudioBackgroundSplitTime", 0, 0)), rate, 1000000));
-    int64_t splitLength = av_rescale(int64_t(slot.number("SetAudioBackgroundSplitTime", 1, 0)), rate, 1000000);
+    const int64_t splitStart = std::min<int64_t>(frames, av_rescale(int64_t(slot.get(field::BackgroundSplitStart)), rate, 1000000));
+    int64_t splitLength = av_rescale(int64_t(slot.get(field::BackgroundSplitLength)), rate, 1000000);
     if (splitLength <= 0 || splitStart + splitLength > frames) splitLength = frames - splitStart;
     samples = std::vector<float>(samples.begin() + splitStart * ch, samples.begin() + (splitStart + splitLength) * ch);
-    showStart = av_rescale(int64_t(slot.number("SetAudioBackgroundShowTime", 0, 0)), rate, 1000000);
-    showLength = av_rescale(int64_t(slot.number("SetAudioBackgroundShowTime", 1, 0)), rate, 1000000);
-    loop = slot.number("SetAudioBackgroundLoop", 0, 0) != 0;
-    gain = float(std::max(0.0, slot.number("SetAudioBackgroundVolume", 0, 100)) / 100.0);
+    showStart = av_rescale(int64_t(slot.get(field::BackgroundShowStart)), rate, 1000000);
+    showLength = av_rescale(int64_t(slot.get(field::BackgroundShowLength)), rate, 1000000);
+    loop = slot.get(field::BackgroundLoop) != 0;
+    gain = float(std::max(0.0, slot.get(field::BackgroundVolume)) / 100.0);
     return !samples.empty();
 }
 

@@ -16,7 +16,7 @@ namespace kx {
 namespace {
 
 // The first BGRA picture queued in a one-frame video track.
-QImage trackPicture(const Slot& slot, const char* key) {
+QImage trackPicture(const Slot& slot, Key key) {
     const Args* a = slot.find(key);
     auto* ref = a ? std::get_if<HeldRef>(&(*a)[0]) : nullptr;
     if (!ref || ref->family != FamTrack || !ref->handle) return {};
@@ -33,7 +33,7 @@ QImage trackPicture(const Slot& slot, const char* key) {
 }  // namespace
 
 QImage slotImage(const Slot& slot) {
-    if (const Args* a = slot.find("SetWatermarkImageStream")) {
+    if (const Args* a = slot.find(Key::ConfigSetWatermarkImageStream)) {
         if (auto* ref = std::get_if<HeldRef>(&(*a)[0]); ref && ref->family == FamStream && ref->handle) {
             auto* st = static_cast<Stream*>(ref->handle);
             const int64_t size = st->size();
@@ -46,11 +46,11 @@ QImage slotImage(const Slot& slot) {
             }
         }
     }
-    for (const char* key : {"SetWatermarkImageTrackEx", "SetWatermarkImageTrack"}) {
+    for (Key key : {Key::ConfigSetWatermarkImageTrackEx, Key::ConfigSetWatermarkImageTrack}) {
         QImage img = trackPicture(slot, key);
         if (!img.isNull()) return img;
     }
-    const std::string path = slot.text("SetWatermarkImageFile");
+    const std::string path = slot.get(field::ImageFile);
     if (!path.empty()) {
         QImage img;
         if (img.load(QString::fromStdString(path))) return img;
@@ -61,49 +61,49 @@ QImage slotImage(const Slot& slot) {
 ImagePlacement placeImage(const Slot& slot, QSize own, int W, int H) {
     ImagePlacement pl;
     if (W <= 0 || H <= 0 || own.isEmpty()) return pl;
-    const double cl = slot.number("SetWatermarkImageCrop", 0, 0), ct = slot.number("SetWatermarkImageCrop", 1, 0);
-    const double cw = slot.number("SetWatermarkImageCrop", 2, 1), ch = slot.number("SetWatermarkImageCrop", 3, 1);
+    const double cl = slot.get(field::ImageCropLeft), ct = slot.get(field::ImageCropTop);
+    const double cw = slot.get(field::ImageCropWidth), ch = slot.get(field::ImageCropHeight);
     pl.crop = QRect(QPoint(0, 0), own);
     if (cl != 0 || ct != 0 || cw != 1 || ch != 1)
         pl.crop = QRect(int(std::lround(cl * own.width())), int(std::lround(ct * own.height())),
                         int(std::lround(cw * own.width())), int(std::lround(ch * own.height())))
                       .intersected(pl.crop);
     // The set size (fractions of the frame), else the cropped picture's own, times the scale.
-    double w = slot.number("SetWatermarkImageSize", 0, 0) * W, h = slot.number("SetWatermarkImageSize", 1, 0) * H;
+    double w = slot.get(field::ImageWidth) * W, h = slot.get(field::ImageHeight) * H;
     if (w <= 0 || h <= 0) {
         w = pl.crop.width();
         h = pl.crop.height();
     }
-    w *= slot.number("SetWatermarkImageScale", 0, 100) / 100.0;
-    h *= slot.number("SetWatermarkImageScale", 1, 100) / 100.0;
+    w *= slot.get(field::ImageScaleX) / 100.0;
+    h *= slot.get(field::ImageScaleY) / 100.0;
     if (pl.crop.isEmpty() || w < 1 || h < 1) return pl;
     pl.valid = true;
-    pl.target = QRectF(std::round(slot.number("SetWatermarkImagePosition", 0, 0) * W),
-                       std::round(slot.number("SetWatermarkImagePosition", 1, 0) * H), std::round(w), std::round(h));
-    pl.angle = slot.number("SetWatermarkImageAngle", 0, 0);
+    pl.target = QRectF(std::round(slot.get(field::ImageX) * W),
+                       std::round(slot.get(field::ImageY) * H), std::round(w), std::round(h));
+    pl.angle = slot.get(field::ImageAngle);
     return pl;
 }
 
 TextPlacement placeText(const Slot& slot, int W, int H) {
     TextPlacement pl;
-    const std::string t = slot.text("SetWatermarkText");
+    const std::string t = slot.get(field::Text);
     // Text needs the font database of a running GUI application.
     if (W <= 0 || H <= 0 || t.empty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return pl;
     // Sizes are of a 720-line frame.
     pl.scale = H / 720.0;
-    pl.font = QFont(QString::fromStdString(slot.text("SetWatermarkTextFont")));
-    pl.font.setPixelSize(std::max(1, int(std::lround(slot.number("SetWatermarkTextSize", 0, 28) * pl.scale))));
-    pl.font.setBold(slot.number("SetWatermarkTextBold", 0, 0) != 0);
-    pl.font.setItalic(slot.number("SetWatermarkTextItalic", 0, 0) != 0);
-    pl.font.setUnderline(slot.number("SetWatermarkTextUnderline", 0, 0) != 0);
-    pl.font.setStrikeOut(slot.number("SetWatermarkTextStrikeout", 0, 0) != 0);
+    pl.font = QFont(QString::fromStdString(slot.get(field::TextFont)));
+    pl.font.setPixelSize(std::max(1, int(std::lround(slot.get(field::TextSize) * pl.scale))));
+    pl.font.setBold(slot.get(field::TextBold) != 0);
+    pl.font.setItalic(slot.get(field::TextItalic) != 0);
+    pl.font.setUnderline(slot.get(field::TextUnderline) != 0);
+    pl.font.setStrikeOut(slot.get(field::TextStrikeout) != 0);
     pl.path.addText(0, QFontMetricsF(pl.font).ascent(), pl.font, QString::fromStdString(t));
     pl.box = pl.path.boundingRect();
-    pl.placed.translate(std::round(slot.number("SetWatermarkTextPosition", 0, 0) * W),
-                        std::round(slot.number("SetWatermarkTextPosition", 1, 0) * H));
-    pl.placed.scale(slot.number("SetWatermarkTextScale", 0, 100) / 100.0, slot.number("SetWatermarkTextScale", 1, 100) / 100.0);
+    pl.placed.translate(std::round(slot.get(field::TextX) * W),
+                        std::round(slot.get(field::TextY) * H));
+    pl.placed.scale(slot.get(field::TextScaleX) / 100.0, slot.get(field::TextScaleY) / 100.0);
     pl.turned = pl.placed;
-    const double angle = slot.number("SetWatermarkTextAngle", 0, 0);
+    const double angle = slot.get(field::TextAngle);
     if (angle != 0) {
         pl.turned.translate(pl.box.center().x(), pl.box.center().y());
         pl.turned.rotate(angle);
@@ -113,11 +113,12 @@ TextPlacement placeText(const Slot& slot, int W, int H) {
     return pl;
 }
 
-bool partVisible(const Slot& slot, const char* part, int64_t timeUs) {
-    const std::string key = std::string("SetWatermark") + part + "ShowTime";
-    const Args* a = slot.find(key.c_str());
+bool partVisible(const Slot& slot, SlotPart part, int64_t timeUs) {
+    const NumField& startField = part == SlotPart::Image ? field::ImageShowStart : field::TextShowStart;
+    const NumField& lengthField = part == SlotPart::Image ? field::ImageShowLength : field::TextShowLength;
+    const Args* a = slot.find(startField.key);
     if (!a || a->size() < 2) return true;
-    const double start = slot.number(key.c_str(), 0, 0), length = slot.number(key.c_str(), 1, 0);
+    const double start = slot.get(startField), length = slot.get(lengthField);
     if (timeUs < int64_t(start)) return false;
     return length <= 0 || timeUs < int64_t(start + length);
 }
@@ -183,19 +184,18 @@ void Compositor::apply(Picture& p, const EditModel& m, uint64_t generation, int6
     if (p.empty()) return;
     std::string visible;
     for (const Slot& s : m.watermarks) {
-        visible += partVisible(s, "Image", timeUs) ? '1' : '0';
-        visible += partVisible(s, "Text", timeUs) ? '1' : '0';
+        visible += partVisible(s, SlotPart::Image, timeUs) ? '1' : '0';
+        visible += partVisible(s, SlotPart::Text, timeUs) ? '1' : '0';
     }
     if (generation != generation_ || p.width != width_ || p.height != height_ || visible != visible_) {
         EditModel shown = m;
         for (Slot& s : shown.watermarks) {
-            if (!partVisible(s, "Image", timeUs)) {
-                s.values.erase("SetWatermarkImageFile");
-                s.values.erase("SetWatermarkImageStream");
-                s.values.erase("SetWatermarkImageTrackEx");
-                s.values.erase("SetWatermarkImageTrack");
+            if (!partVisible(s, SlotPart::Image, timeUs)) {
+                for (Key k : {Key::ConfigSetWatermarkImageFile, Key::ConfigSetWatermarkImageStream,
+                              Key::ConfigSetWatermarkImageTrackEx, Key::ConfigSetWatermarkImageTrack})
+                    s.erase(k);
             }
-            if (!partVisible(s, "Text", timeUs)) s.values.erase("SetWatermarkText");
+            if (!partVisible(s, SlotPart::Text, timeUs)) s.erase(Key::ConfigSetWatermarkText);
         }
         layer_ = buildOverlay(shown, p.width, p.height);
         generation_ = generation;

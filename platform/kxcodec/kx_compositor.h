@@ -79,7 +79,8 @@ struct WatermarkReadBack {
 };
 WatermarkReadBack readBack(const EditModel& m, int width, int height);
 
-// Whether the part ("Image" or "Text") of a slot shows at `timeUs` (its show time).
-bool partVisible(const Slot& slot, const char* part, int64_t timeUs);
+// Whether a part of a slot shows at `timeUs` (its show time).
+enum class SlotPart { Image, Text };
+bool partVisible(const Slot& slot, SlotPart part, int64_t timeUs);
 
 }  // namespace kx

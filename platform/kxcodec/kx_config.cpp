@@ -81,61 +81,88 @@ void HeldRef::reset() {
     family = 0;
 }
 
-const Args* EditModel::find(const std::string& setter, int slot, bool background) const {
-    const std::map<std::string, Args>* m = &values;
-    if (slot >= 0) {
-        const auto& slots = background ? backgrounds : watermarks;
-        if (size_t(slot) >= slots.size()) return nullptr;
-        m = &slots[size_t(slot)].values;
-    }
-    auto it = m->find(setter);
-    return it == m->end() ? nullptr : &it->second;
-}
-
-int64_t EditModel::getInt(const std::string& setter, size_t arg, int64_t def, int slot, bool background) const {
-    const Args* a = find(setter, slot, background);
-    if (!a || arg >= a->size()) return def;
-    const Value& v = (*a)[arg];
-    if (auto* i = std::get_if<int64_t>(&v)) return *i;
-    if (auto* u = std::get_if<uint64_t>(&v)) return int64_t(*u);
-    if (auto* d = std::get_if<double>(&v)) return int64_t(*d);
-    return def;
+const std::string& keyName(Key k) {
+    static const std::string names[] = {
+#define KX_FN(family, ret, name, params, args, kind, meaning) KX_NAME_##family(name)
+#define KX_NAME_NONE(name)
+#define KX_NAME_Util KX_NAME_NONE
+#define KX_NAME_Yuv KX_NAME_NONE
+#define KX_NAME_DeviceList KX_NAME_NONE
+#define KX_NAME_Stream KX_NAME_NONE
+#define KX_NAME_Picture KX_NAME_NONE
+#define KX_NAME_Image KX_NAME_NONE
+#define KX_NAME_WaveData KX_NAME_NONE
+#define KX_NAME_Frame KX_NAME_NONE
+#define KX_NAME_Packet KX_NAME_NONE
+#define KX_NAME_Track KX_NAME_NONE
+#define KX_NAME_CropCalc KX_NAME_NONE
+#define KX_NAME_Info KX_NAME_NONE
+#define KX_NAME_Recorder KX_NAME_NONE
+#define KX_NAME_Converter KX_NAME_NONE
+#define KX_NAME_Merger KX_NAME_NONE
+#define KX_NAME_Recognizer KX_NAME_NONE
+#define KX_NAME_Config(name) std::string(#name).substr(6),
+#define KX_NAME_Player(name) std::string(#name).substr(6),
+#include "kxcodec_api.def"
+#undef KX_FN
+    };
+    static_assert(sizeof(names) / sizeof(names[0]) == size_t(Key::Count), "one name per key");
+    return names[size_t(k)];
 }
 
 namespace {
-double numberOf(const Args* a, size_t arg, double def) {
-    if (!a || arg >= a->size()) return def;
-    const Value& v = (*a)[arg];
-    if (auto* d = std::get_if<double>(&v)) return *d;
-    if (auto* i = std::get_if<int64_t>(&v)) return double(*i);
-    if (auto* u = std::get_if<uint64_t>(&v)) return double(*u);
-    return def;
+
+const Args* findIn(const std::map<std::string, Args>& m, Key k) {
+    auto it = m.find(keyName(k));
+    return it == m.end() || it->second.empty() ? nullptr : &it->second;
 }
+
+int64_t intOf(const Args* a, const IntField& f) {
+    int64_t v = f.def;
+    if (a && f.arg < a->size()) {
+        const Value& x = (*a)[f.arg];
+        if (auto* i = std::get_if<int64_t>(&x)) v = *i;
+        else if (auto* u = std::get_if<uint64_t>(&x)) v = int64_t(*u);
+        else if (auto* d = std::get_if<double>(&x)) v = int64_t(*d);
+    }
+    return std::clamp(v, f.lo, f.hi);
+}
+
+double numberOf(const Args* a, const NumField& f) {
+    double v = f.def;
+    if (a && f.arg < a->size()) {
+        const Value& x = (*a)[f.arg];
+        if (auto* d = std::get_if<double>(&x)) v = *d;
+        else if (auto* i = std::get_if<int64_t>(&x)) v = double(*i);
+        else if (auto* u = std::get_if<uint64_t>(&x)) v = double(*u);
+    }
+    return std::clamp(v, f.lo, f.hi);
+}
+
+std::string textOf(const Args* a, const TextField& f) {
+    if (!a || f.arg >= a->size()) return {};
+    auto* s = std::get_if<std::string>(&(*a)[f.arg]);
+    return s ? *s : std::string();
+}
+
 }  // namespace
 
-double EditModel::getDouble(const std::string& setter, size_t arg, double def, int slot, bool background) const {
-    return numberOf(find(setter, slot, background), arg, def);
+const Args* EditModel::find(Key k, int slot, bool background) const {
+    if (slot < 0) return findIn(values, k);
+    const auto& slots = background ? backgrounds : watermarks;
+    return size_t(slot) < slots.size() ? slots[size_t(slot)].find(k) : nullptr;
 }
 
-const Args* Slot::find(const char* setter) const {
-    auto it = values.find(setter);
-    return it == values.end() || it->second.empty() ? nullptr : &it->second;
+int64_t EditModel::get(const IntField& f, int slot, bool background) const { return intOf(find(f.key, slot, background), f); }
+double EditModel::get(const NumField& f, int slot, bool background) const { return numberOf(find(f.key, slot, background), f); }
+std::string EditModel::get(const TextField& f, int slot, bool background) const {
+    return textOf(find(f.key, slot, background), f);
 }
 
-double Slot::number(const char* setter, size_t arg, double def) const { return numberOf(find(setter), arg, def); }
-
-std::string Slot::text(const char* setter) const {
-    const Args* a = find(setter);
-    auto* v = a ? std::get_if<std::string>(&(*a)[0]) : nullptr;
-    return v ? *v : std::string();
-}
-
-std::string EditModel::getString(const std::string& setter, size_t arg, int slot, bool background) const {
-    const Args* a = find(setter, slot, background);
-    if (!a || arg >= a->size()) return {};
-    if (auto* s = std::get_if<std::string>(&(*a)[arg])) return *s;
-    return {};
-}
+const Args* Slot::find(Key k) const { return findIn(values, k); }
+int64_t Slot::get(const IntField& f) const { return intOf(find(f.key), f); }
+double Slot::get(const NumField& f) const { return numberOf(find(f.key), f); }
+std::string Slot::get(const TextField& f) const { return textOf(find(f.key), f); }
 
 std::string EditModel::dump() const {
     std::ostringstream o;
@@ -267,7 +294,7 @@ struct ConfigCall {
 
 }  // namespace
 
-#define KX_FN(family, ret, name, params, args) KX_FN_##family(ret, name, params, args)
+#define KX_FN(family, ret, name, params, args, kind, meaning) KX_FN_##family(ret, name, params, args)
 #define KX_IGNORE(ret, name, params, args)
 #define KX_FN_Util KX_IGNORE
 #define KX_FN_Yuv KX_IGNORE

@@ -60,7 +60,7 @@ std::unique_ptr<Source> fileSource(Converter* c, Stream* s, const char* name, KX
     auto* cfg = as<Config>(cfgHandle, FamConfig);
     const EditModel none;
     const EditModel& m = cfg ? cfg->model : none;
-    const bool noAudio = m.getInt("SetAudioCodec", 0, 0) == -1 && !c->copy;
+    const bool noAudio = m.get(field::AudioCodec) == -1 && !c->copy;
     if (!src->open(s, name, &c->abortFlag, m, noAudio)) {
         logError("converter cannot open %s", name);
         return nullptr;

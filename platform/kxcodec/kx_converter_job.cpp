@@ -23,20 +23,20 @@ constexpr int64_t kEdgeUs = 500;  // frame times within this of a range edge cou
 int64_t toUs(int64_t ts, AVRational tb) { return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, tb, AV_TIME_BASE_Q); }
 
 double speedOf(const EditModel& m) {
-    const double v = double(m.getInt("SetVideoSpeed", 0, 100));
+    const double v = double(m.get(field::VideoSpeed));
     return v > 0 ? v / 100.0 : 1.0;
 }
 
 double tempoOf(const EditModel& m) {
-    double s = double(m.getInt("SetAudioSpeed", 0, m.getInt("SetVideoSpeed", 0, 100)));
-    double r = double(m.getInt("SetAudioRate", 0, 100));
+    double s = double(m.has(Key::ConfigSetAudioSpeed) ? m.get(field::AudioSpeed) : m.get(field::VideoSpeed));
+    double r = double(m.get(field::AudioRate));
     if (s <= 0) s = 100;
     if (r <= 0) r = 100;
     return s / 100.0 * r / 100.0;
 }
 
 void equaliser(const EditModel& m, std::vector<double>& f, std::vector<double>& g) {
-    const Args* a = m.find("SetAudioEqualize");
+    const Args* a = m.find(Key::ConfigSetAudioEqualize);
     if (!a || a->size() < 2) return;
     if (auto* v = std::get_if<std::vector<double>>(&(*a)[0])) f = *v;
     if (auto* v = std::get_if<std::vector<double>>(&(*a)[1])) g = *v;
@@ -125,7 +125,7 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
     fmt->interrupt_callback.opaque = abort;
     // Streams of the chosen programme only (files without programmes: all).
     std::vector<int> allowed;
-    const int64_t programme = m.getInt("SetProgrIndex", 0, 0);
+    const int64_t programme = m.get(field::ProgrIndex);
     if (fmt->nb_programs > 0 && programme >= 0 && programme < int64_t(fmt->nb_programs)) {
         const AVProgram* pr = fmt->programs[programme];
         allowed.assign(pr->stream_index, pr->stream_index + pr->nb_stream_indexes);
@@ -133,7 +133,7 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
         for (unsigned i = 0; i < fmt->nb_streams; ++i) allowed.push_back(int(i));
     }
     int audioSeen = 0;
-    const int64_t audioIndex = m.getInt("SetAudioIndex", 0, 0);
+    const int64_t audioIndex = m.get(field::AudioIndex);
     for (int i : allowed) {
         if (i < 0 || unsigned(i) >= fmt->nb_streams) continue;
         const AVStream* st = fmt->streams[i];
@@ -142,7 +142,7 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
         if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && audioSeen++ == audioIndex) ai = i;
     }
     // The source's default sound when asked for, or when the index names none.
-    const int64_t selectKind = m.getInt("SetStreamSelect", 0, 0), selectIndex = m.getInt("SetStreamSelect", 1, 0);
+    const int64_t selectKind = m.get(field::StreamSelectKind), selectIndex = m.get(field::StreamSelectIndex);
     if ((selectKind == 2 || selectKind == 3) && selectIndex == -1) ai = -1;
     if (ai < 0 && audioIndex >= 0) {
         const int best = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, vi, nullptr, 0);
@@ -211,7 +211,7 @@ bool audioNeutral(const EditModel& m) {
     equaliser(m, f, g);
     bool eq = false;
     for (size_t i = 0; i < f.size() && i < g.size(); ++i) eq = eq || g[i] != 0;
-    return m.getInt("SetAudioVolume", 0, 100) == 100 && std::fabs(tempoOf(m) - 1.0) < 1e-6 && !eq;
+    return m.get(field::AudioVolume) == 100 && std::fabs(tempoOf(m) - 1.0) < 1e-6 && !eq;
 }
 
 void sourceParameters(Source& s, EditModel& m) {
@@ -220,23 +220,23 @@ void sourceParameters(Source& s, EditModel& m) {
     if (s.vi >= 0) {
         const AVStream* st = s.fmt->streams[s.vi];
         const int32_t id = engineCodecId(st->codecpar->codec_id, st->codecpar->codec_tag);
-        m.values["SetVideoCodec"] = {int64_t(id ? id : 0)};
-        m.values["SetVideoSize"] = {int64_t(st->codecpar->width), int64_t(st->codecpar->height)};
+        m.set(Key::ConfigSetVideoCodec, Args{int64_t(id ? id : 0)});
+        m.set(Key::ConfigSetVideoSize, Args{int64_t(st->codecpar->width), int64_t(st->codecpar->height)});
         const AVRational r = s.frameRate();
-        m.values["SetFrameRate"] = {int64_t(r.num), int64_t(r.den)};
+        m.set(Key::ConfigSetFrameRate, Args{int64_t(r.num), int64_t(r.den)});
         int64_t br = st->codecpar->bit_rate;
         if (br <= 0 && s.fmt->bit_rate > 0) br = s.fmt->bit_rate * 9 / 10;
-        if (br > 0) m.values["SetVideoBitrate"] = {br};
-        m.values["SetVideoEncodeOption"] = {int64_t(1)};
+        if (br > 0) m.set(Key::ConfigSetVideoBitrate, Args{br});
+        m.set(Key::ConfigSetVideoEncodeOption, Args{int64_t(1)});
     }
     if (s.ai >= 0) {
         const AVStream* st = s.fmt->streams[s.ai];
         const int32_t id = engineCodecId(st->codecpar->codec_id, st->codecpar->codec_tag);
-        m.values["SetAudioCodec"] = {int64_t(id ? id : 0)};
-        m.values["SetAudioSampleRate"] = {int64_t(st->codecpar->sample_rate)};
-        m.values["SetAudioChannels"] = {int64_t(st->codecpar->ch_layout.nb_channels)};
-        if (st->codecpar->bit_rate > 0) m.values["SetAudioBitrate"] = {int64_t(st->codecpar->bit_rate)};
-        if (st->codecpar->codec_id == AV_CODEC_ID_AAC) m.values["SetAudioEncoderName"] = {std::string("aac")};
+        m.set(Key::ConfigSetAudioCodec, Args{int64_t(id ? id : 0)});
+        m.set(Key::ConfigSetAudioSampleRate, Args{int64_t(st->codecpar->sample_rate)});
+        m.set(Key::ConfigSetAudioChannels, Args{int64_t(st->codecpar->ch_layout.nb_channels)});
+        if (st->codecpar->bit_rate > 0) m.set(Key::ConfigSetAudioBitrate, Args{int64_t(st->codecpar->bit_rate)});
+        if (st->codecpar->codec_id == AV_CODEC_ID_AAC) m.set(Key::ConfigSetAudioEncoderName, Args{std::string("aac")});
     }
 }
 
@@ -265,8 +265,8 @@ bool Job::prepare(Source& first) {
     Track* tt = first.tracks[2];
     const bool srcVideo = first.vi >= 0 || vt;
     const bool srcAudio = first.ai >= 0 || at;
-    const int32_t vid = int32_t(model.getInt("SetVideoCodec", 0, 0));
-    const int32_t aid = int32_t(model.getInt("SetAudioCodec", 0, 0));
+    const int32_t vid = int32_t(model.get(field::VideoCodec));
+    const int32_t aid = int32_t(model.get(field::AudioCodec));
 
     if (srcVideo && (vid != -1 || first.copyVideo) && (videoContainer || vid > 0 || first.copyVideo)) {
         const bool copy = first.copyVideo || (vt && !isRawTrack(vt));
@@ -297,8 +297,8 @@ bool Job::prepare(Source& first) {
                 logError("no video encoder");
                 return false;
             }
-            int w = int(std::clamp<int64_t>(model.getInt("SetVideoSize", 0, 0), 0, 16384));
-            int h = int(std::clamp<int64_t>(model.getInt("SetVideoSize", 1, 0), 0, 16384));
+            int w = int(model.get(field::VideoWidth));
+            int h = int(model.get(field::VideoHeight));
             if (w <= 0 || h <= 0) {
                 // The processed picture's own size.
                 int sw = 0, sh = 0;
@@ -321,7 +321,7 @@ bool Job::prepare(Source& first) {
                 w = r.width;
                 h = r.height;
             }
-            const int64_t num = model.getInt("SetFrameRate", 0, 0), den = model.getInt("SetFrameRate", 1, 1);
+            const int64_t num = model.get(field::FrameRateNum), den = model.get(field::FrameRateDen);
             rate = num > 0 && den > 0 ? av_make_q(int(std::min<int64_t>(num, INT32_MAX)), int(std::min<int64_t>(den, INT32_MAX)))
                                       : first.frameRate();
             av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1 << 20);
@@ -358,7 +358,7 @@ bool Job::prepare(Source& first) {
             }
         } else {
             uint32_t tag = 0;
-            acodec = encoderFor(aid, of, false, &tag, model.getString("SetAudioEncoderName", 0));
+            acodec = encoderFor(aid, of, false, &tag, model.get(field::AudioEncoderName));
             int ch = 2, sr = 44100;
             if (first.fmt && first.ai >= 0) {
                 ch = first.fmt->streams[first.ai]->codecpar->ch_layout.nb_channels;
@@ -554,7 +554,7 @@ bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
         r.chainBuilt = true;
         std::vector<double> fr, g;
         equaliser(r.s.model, fr, g);
-        if (!r.chain.build(f, j.out->aenc, double(r.s.model.getInt("SetAudioVolume", 0, 100)) / 100.0,
+        if (!r.chain.build(f, j.out->aenc, double(r.s.model.get(field::AudioVolume)) / 100.0,
                            tempoOf(r.s.model), fr, g)) {
             logError("cannot build the sound stages");
             r.chainFailed = true;
@@ -841,8 +841,8 @@ void Job::run() {
                 sh = s->fmt->streams[s->vi]->codecpar->height;
             }
             // Subtitles: a file, or a subtitle stream of the source file.
-            const std::string subFile = s->model.getString("SetSubtlFile", 0);
-            const int64_t subIndex = s->model.getInt("SetSubtlIndex", 0, -1);
+            const std::string subFile = s->model.get(field::SubtlFile);
+            const int64_t subIndex = s->model.get(field::SubtlIndex);
             if (!subFile.empty()) r.subtitles.build(outW, outH, subFile, -1, s->model);
             else if (subIndex >= 0 && !s->path.empty()) r.subtitles.build(outW, outH, s->path, int(subIndex), s->model);
             r.fast = pictureNeutral(r.pic) && r.overlay.empty() && !r.subtitles.active() && s->rotation == 0 &&

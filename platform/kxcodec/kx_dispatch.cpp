@@ -13,7 +13,7 @@
 namespace {
 
 const KXCodecDispatch kRealTable = {
-#define KX_FN(family, ret, name, params, args) &kxreal::name,
+#define KX_FN(family, ret, name, params, args, kind, meaning) &kxreal::name,
 #include "kxcodec_api.def"
 #undef KX_FN
 };
@@ -49,7 +49,7 @@ std::atomic<bool> gNoSound{false};
 }  // namespace
 
 extern "C" {
-#define KX_FN(family, ret, name, params, args) \
+#define KX_FN(family, ret, name, params, args, kind, meaning) \
     ret KXCodec_##name params {                \
         try {                                  \
             return gActive.load()->name args;  \

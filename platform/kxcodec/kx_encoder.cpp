@@ -96,8 +96,8 @@ int encoderRate(const AVCodec* c, int wanted) {
 }
 
 void applyQuality(AVCodecContext* ctx, const EditModel& m) {
-    const int64_t q = m.getInt("SetVideoQuality", 0, 0);
-    const int64_t bitrate = m.getInt("SetVideoBitrate", 0, 0);
+    const int64_t q = m.get(field::VideoQuality);
+    const int64_t bitrate = m.get(field::VideoBitrate);
     const std::string enc = ctx->codec->name;
     if (q >= 1) {
         const double k = double(100 - std::min<int64_t>(q, 100));
@@ -141,13 +141,13 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     ctx->pix_fmt = encoderPixFmt(c);
     ctx->gop_size = everyPictureKey ? 1 : std::max(1, int(2 * av_q2d(rate) + 0.5));
     ctx->sample_aspect_ratio = {1, 1};
-    const int64_t ax = m.getInt("SetVideoAspectRatio", 0, 0), ay = m.getInt("SetVideoAspectRatio", 1, 0);
+    const int64_t ax = m.get(field::AspectX), ay = m.get(field::AspectY);
     if (ax > 0 && ay > 0) ctx->sample_aspect_ratio = av_d2q((double(ax) / double(ay)) / (double(w) / h), 1000);
     ctx->thread_count = onePicture ? 1 : threadCount();  // one picture gains nothing from frame threads
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const std::string enc = c->name;
-    const int64_t option = m.getInt("SetVideoEncodeOption", 0, 0);
-    const int64_t profile = m.getInt("SetVideoProfile", 0, -1);
+    const int64_t option = m.get(field::VideoEncodeOption);
+    const int64_t profile = m.get(field::VideoProfile);
     if (enc == "libx264" || enc == "libx265") {
         av_opt_set(ctx->priv_data, "preset", option == 2 ? "veryfast" : option == 1 ? "faster" : "medium", 0);
         if (option == 2) ctx->max_b_frames = 0;
@@ -162,7 +162,7 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     } else if (enc == "libvpx" || enc == "libvpx-vp9") {
         av_opt_set(ctx->priv_data, "deadline", "realtime", 0);
         av_opt_set_int(ctx->priv_data, "cpu-used", 8, 0);
-        if (!m.find("SetVideoBitrate") && !m.find("SetVideoQuality")) ctx->bit_rate = 2000000;
+        if (!m.find(Key::ConfigSetVideoBitrate) && !m.find(Key::ConfigSetVideoQuality)) ctx->bit_rate = 2000000;
     } else if (c->id == AV_CODEC_ID_MPEG1VIDEO || c->id == AV_CODEC_ID_MPEG2VIDEO) {
         ctx->max_b_frames = 0;
     }
@@ -200,7 +200,7 @@ AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     if (!ctx) return nullptr;
     const char* muxer = fmt->oformat->name;
     // 0 (or nothing set) keeps the default.
-    int64_t ch = m.getInt("SetAudioChannels", 0, 0), sr = m.getInt("SetAudioSampleRate", 0, 0);
+    int64_t ch = m.get(field::AudioChannels), sr = m.get(field::AudioSampleRate);
     if (ch <= 0) ch = channelsDefault;
     if (sr <= 0) sr = rateDefault;
     const int channels = int(std::clamp<int64_t>(ch, 1, 8));
@@ -210,10 +210,10 @@ AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     if (vcd) rate = 44100;
     ctx->sample_rate = encoderRate(c, rate);
     av_channel_layout_default(&ctx->ch_layout, channels);
-    ctx->sample_fmt = encoderSampleFmt(c, int(m.getInt("SetAudioSampleFormat", 0, 0)));
+    ctx->sample_fmt = encoderSampleFmt(c, int(m.get(field::AudioSampleFormat)));
     ctx->time_base = {1, ctx->sample_rate};
     ctx->thread_count = 1;
-    const int64_t bitrate = m.getInt("SetAudioBitrate", 0, 0);
+    const int64_t bitrate = m.get(field::AudioBitrate);
     if (vcd) ctx->bit_rate = 224000;
     else if (bitrate > 0) ctx->bit_rate = bitrate;
     else if (c->id == AV_CODEC_ID_MP2 || c->id == AV_CODEC_ID_AAC || c->id == AV_CODEC_ID_AC3) ctx->bit_rate = 192000;
@@ -284,6 +284,10 @@ AVStream* Output::addCopy(const AVCodecParameters* par, AVRational timeBase, AVR
 }
 
 bool Output::open(const std::string& destPath, Stream* destStream, const EditModel& m) {
+    return attach(destPath, destStream) && writeHeader(m);
+}
+
+bool Output::attach(const std::string& destPath, Stream* destStream) {
     Stream* s = destStream ? streamRef(destStream) : nullptr;
     if (!s) {
         s = static_cast<Stream*>(kxreal::StreamOpenFile(destPath.c_str(), 1));
@@ -298,6 +302,10 @@ bool Output::open(const std::string& destPath, Stream* destStream, const EditMod
     if (!io) return false;
     fmt->pb = io;
     if (image) av_opt_set_int(fmt->priv_data, "update", 1, AV_OPT_SEARCH_CHILDREN);
+    return true;
+}
+
+bool Output::writeHeader(const EditModel& m) {
     // Tags: empty texts are not written; the year only when no date is given.
     for (auto& [key, value] : m.metadata) {
         if (value.empty() || key == "cover_image") continue;

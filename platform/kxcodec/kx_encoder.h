@@ -64,6 +64,9 @@ struct Output {
     // Opens the destination (a file created/truncated, or a stream) and writes the header
     // with the model's tags, cover and chapters.
     bool open(const std::string& destPath, Stream* destStream, const EditModel& m);
+    // The two halves of open, for a writer whose streams are known only later.
+    bool attach(const std::string& destPath, Stream* destStream);
+    bool writeHeader(const EditModel& m);
     bool write(AVPacket* pkt);       // interleaved; takes the packet's data
     // Receives and writes every ready packet; `enough` (optional) ends a long flush early.
     bool drain(AVCodecContext* ctx, AVStream* st, const std::function<bool()>& enough = {});

@@ -9,7 +9,7 @@
 #include <type_traits>
 
 namespace kxreal {
-#define KX_FN(family, ret, name, params, args) ret name params;
+#define KX_FN(family, ret, name, params, args, kind, meaning) ret name params;
 #include "kxcodec_api.def"
 #undef KX_FN
 }

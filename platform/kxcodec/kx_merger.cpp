@@ -60,10 +60,10 @@ int kxreal::MergerOpen(KXCodecMergerHandle h, const char* dest, const char* form
     if (!probe.create(format)) return 0;
     if (!mg->copy) {
         uint32_t tag = 0;
-        const int32_t vid = int32_t(job->model.getInt("SetVideoCodec", 0, 0));
-        const int32_t aid = int32_t(job->model.getInt("SetAudioCodec", 0, 0));
+        const int32_t vid = int32_t(job->model.get(field::VideoCodec));
+        const int32_t aid = int32_t(job->model.get(field::AudioCodec));
         if (vid > 0 && !encoderFor(vid, probe.fmt->oformat, true, &tag, {})) return 0;
-        if (aid > 0 && !encoderFor(aid, probe.fmt->oformat, false, &tag, job->model.getString("SetAudioEncoderName", 0)))
+        if (aid > 0 && !encoderFor(aid, probe.fmt->oformat, false, &tag, job->model.get(field::AudioEncoderName)))
             return 0;
     }
     mg->job = std::move(job);

@@ -3,6 +3,7 @@
 // Consumers read typed values back; nothing a setter passes is lost.
 #pragma once
 
+#include "kx_keys.h"
 #include "kx_objects.h"
 
 #include <map>
@@ -32,11 +33,11 @@ struct Slot {
     uint64_t id = 0;  // identity handed out as a slot object
 
     // A setter's arguments, or null when it was not called (or took none).
-    const Args* find(const char* setter) const;
-    // Argument `arg` of a setter as a number, or `def`.
-    double number(const char* setter, size_t arg, double def) const;
-    // The first argument of a setter as text, or "".
-    std::string text(const char* setter) const;
+    const Args* find(Key k) const;
+    int64_t get(const IntField& f) const;
+    double get(const NumField& f) const;
+    std::string get(const TextField& f) const;
+    void erase(Key k) { values.erase(keyName(k)); }
 };
 
 struct EditModel {
@@ -50,10 +51,14 @@ struct EditModel {
     std::vector<Chapter> chapters;
 
     // Last arguments of a setter (slot -1 = global), or null.
-    const Args* find(const std::string& setter, int slot = -1, bool background = false) const;
-    int64_t getInt(const std::string& setter, size_t arg, int64_t def, int slot = -1, bool background = false) const;
-    double getDouble(const std::string& setter, size_t arg, double def, int slot = -1, bool background = false) const;
-    std::string getString(const std::string& setter, size_t arg, int slot = -1, bool background = false) const;
+    const Args* find(Key k, int slot = -1, bool background = false) const;
+    bool has(Key k) const { return find(k) != nullptr; }
+    // A field of the global settings (or of a slot): its default when not set, clamped to its range.
+    int64_t get(const IntField& f, int slot = -1, bool background = false) const;
+    double get(const NumField& f, int slot = -1, bool background = false) const;
+    std::string get(const TextField& f, int slot = -1, bool background = false) const;
+    // Sets a global setting directly (the engine's own derived configurations).
+    void set(Key k, Args args) { values[keyName(k)] = std::move(args); }
     std::string dump() const;
 };
 

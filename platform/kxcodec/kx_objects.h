@@ -34,6 +34,7 @@ struct Stream : Object {
     Kind kind = Memory;
     std::mutex m;
     int fd = -1;
+    std::string path;                    // File: the path it was opened with
     bool writable = false;
     std::vector<uint8_t> bytes;          // Memory (copy) and Growable
     const uint8_t* borrowed = nullptr;   // Memory (wrap)
@@ -50,6 +51,9 @@ struct Stream : Object {
 };
 Stream* streamRef(Stream* s);
 void streamUnref(Stream* s);
+// Removes the regular file a File stream was opened on, emptied first, while its path
+// still names that same file; false when there is none to remove.
+bool removeStreamFile(Stream* s);
 // Applies the position-addressed keystream in place (it is its own inverse).
 void applyCipher(uint32_t key, uint64_t position, uint8_t* data, uint64_t n);
 

@@ -37,29 +37,29 @@ inline uint8_t clamp8(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 
 
 PictureSettings PictureSettings::from(const EditModel& m) {
     PictureSettings s;
-    if (m.find("SetVideoCrop")) {
-        s.cropL = m.getDouble("SetVideoCrop", 0, 0);
-        s.cropT = m.getDouble("SetVideoCrop", 1, 0);
-        s.cropW = m.getDouble("SetVideoCrop", 2, 1);
-        s.cropH = m.getDouble("SetVideoCrop", 3, 1);
+    if (m.find(Key::ConfigSetVideoCrop)) {
+        s.cropL = m.get(field::CropLeft);
+        s.cropT = m.get(field::CropTop);
+        s.cropW = m.get(field::CropWidth);
+        s.cropH = m.get(field::CropHeight);
     }
-    s.rotate = int(m.getInt("SetVideoRotate", 0, 0));
-    s.mirror = m.getInt("SetVideoMirror", 0, 0) != 0;
-    if (m.find("SetVideoPadAndColor")) {
-        s.pad = m.getInt("SetVideoPadAndColor", 0, 1) != 0;
-        s.padColor = uint32_t(m.getInt("SetVideoPadAndColor", 1, 0xFF000000));
+    s.rotate = int(m.get(field::Rotate));
+    s.mirror = m.get(field::Mirror) != 0;
+    if (m.find(Key::ConfigSetVideoPadAndColor)) {
+        s.pad = m.get(field::PadMode) != 0;
+        s.padColor = uint32_t(m.get(field::PadColor));
     }
-    s.aspectX = uint32_t(m.getInt("SetVideoAspectRatio", 0, 0));
-    s.aspectY = uint32_t(m.getInt("SetVideoAspectRatio", 1, 0));
-    s.yOffset = int(std::clamp<int64_t>(m.getInt("SetVideoYOffset", 0, 0), -255, 255));
-    s.saturation = int(std::clamp<int64_t>(m.getInt("SetVideoSaturation", 0, 100), 0, 400));
-    s.contrast = int(std::clamp<int64_t>(m.getInt("SetVideoContrast", 0, 100), 0, 400));
-    s.hue = int(m.getInt("SetVideoHue", 0, 0));
-    s.gamma = m.getDouble("SetVideoGamma", 0, 0);
-    s.keyMode = int(m.getInt("SetKeyColor", 0, 0));
-    s.keyColor = uint32_t(m.getInt("SetKeyColor", 1, 0));
-    s.keyThickness = uint32_t(m.getInt("SetKeyColor", 2, 0));
-    s.keyTolerance = uint32_t(m.getInt("SetKeyColor", 3, 0));
+    s.aspectX = uint32_t(m.get(field::AspectX));
+    s.aspectY = uint32_t(m.get(field::AspectY));
+    s.yOffset = int(std::clamp<int64_t>(m.get(field::YOffset), -255, 255));
+    s.saturation = int(std::clamp<int64_t>(m.get(field::Saturation), 0, 400));
+    s.contrast = int(std::clamp<int64_t>(m.get(field::Contrast), 0, 400));
+    s.hue = int(m.get(field::Hue));
+    s.gamma = m.get(field::Gamma);
+    s.keyMode = int(m.get(field::KeyMode));
+    s.keyColor = uint32_t(m.get(field::KeyColor));
+    s.keyThickness = uint32_t(m.get(field::KeySimilarity));
+    s.keyTolerance = uint32_t(m.get(field::KeyBlend));
     return s;
 }
 

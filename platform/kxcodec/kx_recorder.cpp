@@ -10,8 +10,6 @@
 #include <condition_variable>
 #include <memory>
 #include <thread>
-#include <unistd.h>
-#include <sys/stat.h>
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -86,12 +84,7 @@ struct VideoPlan {
 
 struct Session {
     EditModel model;
-    Stream* out = nullptr;
-    AVIOContext* io = nullptr;
-    AVFormatContext* fmt = nullptr;
-    bool imageMuxer = false;   // one picture only
-    int imagePackets = 0;
-    bool headerWritten = false;
+    Output out;                // container, encoders and the packet writer (encoder thread)
     std::atomic<bool> failed{false};
 
     // ---- clock ----
@@ -103,8 +96,6 @@ struct Session {
     // ---- video ----
     bool hasVideo = false;
     VideoPlan vplan;
-    AVCodecContext* venc = nullptr;
-    AVStream* vst = nullptr;
     std::mutex vm;
     std::condition_variable vcv, idleCv;
     std::deque<QueuedPicture> queue;
@@ -122,8 +113,6 @@ struct Session {
 
     // ---- audio ----
     bool hasAudio = false;
-    AVCodecContext* aenc = nullptr;
-    AVStream* ast = nullptr;
     SwrContext* outSwr = nullptr;
     AVAudioFifo* fifo = nullptr;
     int64_t audioPts = 0;
@@ -160,14 +149,9 @@ struct Session {
         av_frame_free(&lastEncoded);
         sws_freeContext(fitSws);
         sws_freeContext(encSws);
-        avcodec_free_context(&venc);
-        avcodec_free_context(&aenc);
         swr_free(&outSwr);
         if (fifo) av_audio_fifo_free(fifo);
-        if (fmt) avformat_free_context(fmt);
-        closeStreamIO(&io);
         for (auto& t : tracks) trackUnref(t->track);
-        if (out) streamUnref(out);
     }
 };
 
@@ -211,17 +195,17 @@ bool openVideoEncoder(Session& s, int srcW, int srcH) {
     v.width &= ~1;
     v.height &= ~1;
     // Frame dumps (the nut muxer) make every picture a key frame.
-    s.venc = kx::openVideoEncoder(s.fmt, &s.vst, v.codec, v.tag, v.width, v.height, v.rate, s.model, s.imageMuxer,
-                                  std::strcmp(s.fmt->oformat->name, "nut") == 0);
-    if (!s.venc) return false;
+    Output& o = s.out;
+    o.venc = kx::openVideoEncoder(o.fmt, &o.vst, v.codec, v.tag, v.width, v.height, v.rate, s.model, o.image,
+                                  std::strcmp(o.fmt->oformat->name, "nut") == 0);
+    if (!o.venc) return false;
     s.overlay = buildOverlay(s.model, v.width, v.height);
     return true;
 }
 
 bool openAudioEncoder(Session& s, const AVCodec* c) {
-    s.aenc = kx::openAudioEncoder(s.fmt, &s.ast, c, s.model, 2, 44100);
-    if (!s.aenc) return false;
-    AVCodecContext* ctx = s.aenc;
+    if (!s.out.addAudioEncoder(c, s.model, 2, 44100)) return false;
+    AVCodecContext* ctx = s.out.aenc;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     if (swr_alloc_set_opts2(&s.outSwr, &ctx->ch_layout, ctx->sample_fmt, ctx->sample_rate, &stereo, AV_SAMPLE_FMT_FLT,
                             kMixRate, 0, nullptr) < 0 ||
@@ -231,48 +215,12 @@ bool openAudioEncoder(Session& s, const AVCodec* c) {
     return s.fifo != nullptr;
 }
 
-// Removes what a failed start wrote: the file the caller just created for it.
-void removeEmptyOutput(Stream* out, bool wasEmpty) {
-    if (!out || out->kind != Stream::File || out->fd < 0 || !wasEmpty) return;
-    char link[64], path[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", out->fd);
-    const ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n <= 0) return;
-    path[n] = 0;
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (ftruncate(out->fd, 0) == 0) unlink(path);
-    }
-}
-
 // ---- encoder thread ----
 
+// Writes every packet the encoder has ready; a write error fails the recording.
 bool writePackets(Session& s, AVCodecContext* ctx, AVStream* st) {
-    AVPacket* pkt = av_packet_alloc();
-    bool ok = true;
-    for (;;) {
-        const int r = avcodec_receive_packet(ctx, pkt);
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
-        if (r < 0) {
-            ok = false;
-            break;
-        }
-        if (st == s.vst && s.imageMuxer && s.imagePackets++ > 0) {
-            av_packet_unref(pkt);
-            continue;  // an image container keeps the first picture
-        }
-        av_packet_rescale_ts(pkt, ctx->time_base, st->time_base);
-        pkt->stream_index = st->index;
-        if (!s.failed && av_interleaved_write_frame(s.fmt, pkt) < 0) {
-            logError("cannot write to the output");
-            ok = false;
-        }
-        av_packet_unref(pkt);
-        if (!ok) break;
-    }
-    av_packet_free(&pkt);
-    if (!ok) s.failed = true;
-    return ok;
+    if (!s.out.drain(ctx, st)) s.failed = true;
+    return !s.failed;
 }
 
 AVFrame* convertPicture(Session& s, const AVFrame* src) {
@@ -301,9 +249,9 @@ AVFrame* convertPicture(Session& s, const AVFrame* src) {
         data = s.canvas.data();
         stride = dstStride;
     }
-    AVFrame* f = s.encPool.take(s.venc->pix_fmt, W, H);
+    AVFrame* f = s.encPool.take(s.out.venc->pix_fmt, W, H);
     if (!f) return nullptr;
-    s.encSws = sws_getCachedContext(s.encSws, W, H, AV_PIX_FMT_BGRA, W, H, s.venc->pix_fmt, SWS_BILINEAR, nullptr,
+    s.encSws = sws_getCachedContext(s.encSws, W, H, AV_PIX_FMT_BGRA, W, H, s.out.venc->pix_fmt, SWS_BILINEAR, nullptr,
                                     nullptr, nullptr);
     if (!s.encSws) {
         av_frame_free(&f);
@@ -334,7 +282,7 @@ bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
     AVFrame* f = av_frame_alloc();
     av_frame_ref(f, s.lastEncoded);
     f->pts = slot;
-    const bool ok = avcodec_send_frame(s.venc, f) >= 0;
+    const bool ok = avcodec_send_frame(s.out.venc, f) >= 0;
     av_frame_free(&f);
     s.lastEncodedSlot = slot;
     s.written++;
@@ -342,23 +290,16 @@ bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
         s.failed = true;
         return false;
     }
-    writePackets(s, s.venc, s.vst);
+    writePackets(s, s.out.venc, s.out.vst);
     notify(r, s, s.lastBgra, slot);
     return true;
 }
 
-bool writeHeader(Session& s) {
-    const int r = avformat_write_header(s.fmt, nullptr);
-    if (r < 0) {
-        logError("cannot write the header of %s", s.fmt->oformat->name);
-        return false;
-    }
-    s.headerWritten = true;
-    return true;
-}
+// Recordings carry no tags, cover or chapters: the header only.
+bool writeHeader(Session& s) { return s.out.writeHeader(EditModel()); }
 
 void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
-    if (!s.venc) {
+    if (!s.out.venc) {
         if (!openVideoEncoder(s, p.bgra->width, p.bgra->height) || !writeHeader(s)) {
             s.failed = true;
             av_frame_free(&p.bgra);
@@ -381,7 +322,7 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
 
 void encodeAudio(Session& s, const std::vector<float>& mixed, bool flush) {
     const int64_t frames = int64_t(mixed.size() / kMixChannels);
-    AVCodecContext* ctx = s.aenc;
+    AVCodecContext* ctx = s.out.aenc;
     if (frames > 0) {
         const int maxOut = swr_get_out_samples(s.outSwr, int(frames));
         uint8_t** buf = nullptr;
@@ -418,7 +359,7 @@ void encodeAudio(Session& s, const std::vector<float>& mixed, bool flush) {
             s.failed = true;
             return;
         }
-        writePackets(s, ctx, s.ast);
+        writePackets(s, ctx, s.out.ast);
     }
 }
 
@@ -472,7 +413,7 @@ void emitAudio(Session& s, int64_t upToSamples, bool flush) {
         if (s.levels.empty()) s.levelsTimeUs = samplesToUs(startPos);
         if (s.levels.size() + mixed.size() <= kMaxLevels) s.levels.insert(s.levels.end(), mixed.begin(), mixed.end());
     }
-    if (s.headerWritten && !s.failed) encodeAudio(s, mixed, flush);
+    if (s.out.headerWritten && !s.failed) encodeAudio(s, mixed, flush);
 }
 
 void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
@@ -513,29 +454,29 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
             // frame callback still land in order.
             if (s.hasVideo) {
                 const int64_t videoDone = s.lastEncodedSlot >= 0 ? s.slotTimeUs(s.lastEncodedSlot + 1) : -1;
-                if (videoDone < 0 && !s.headerWritten) frontier = 0;
+                if (videoDone < 0 && !s.out.headerWritten) frontier = 0;
                 else if (now - videoDone < 3000000) frontier = std::min(frontier, videoDone);
             }
-            if (s.headerWritten && frontier > 0) emitAudio(s, usToSamples(frontier), false);
+            if (s.out.headerWritten && frontier > 0) emitAudio(s, usToSamples(frontier), false);
         }
         if (stop) break;
     }
     // Finish: pictures up to the end time, then the sound up to the same point.
     int64_t endUs = s.endUs;
-    if (s.hasVideo && s.venc && !s.failed) {
+    if (s.hasVideo && s.out.venc && !s.failed) {
         const int64_t frames = std::max(s.lastEncodedSlot + 1,
                                         av_rescale_rnd(endUs, s.vplan.rate.num, int64_t(s.vplan.rate.den) * 1000000, AV_ROUND_NEAR_INF));
         for (int64_t n = s.lastEncodedSlot + 1; n < frames && !s.failed; ++n) encodeSlot(r, s, n);
         endUs = s.slotTimeUs(frames);
-        avcodec_send_frame(s.venc, nullptr);
-        writePackets(s, s.venc, s.vst);
+        avcodec_send_frame(s.out.venc, nullptr);
+        writePackets(s, s.out.venc, s.out.vst);
     }
-    if (s.hasAudio && s.headerWritten) {
+    if (s.hasAudio && s.out.headerWritten) {
         pullTracks(s);
         emitAudio(s, usToSamples(endUs), true);
         if (!s.failed) {
-            avcodec_send_frame(s.aenc, nullptr);
-            writePackets(s, s.aenc, s.ast);
+            avcodec_send_frame(s.out.aenc, nullptr);
+            writePackets(s, s.out.aenc, s.out.ast);
         }
     }
     s.endUs = endUs;
@@ -556,13 +497,7 @@ bool finishSession(Recorder* r, Session& s) {
     s.vcv.notify_all();
     if (s.thread.joinable()) s.thread.join();
     bool ok = !s.failed;
-    if (s.headerWritten) {
-        if (av_write_trailer(s.fmt) < 0) ok = false;
-        if (s.fmt->pb) avio_flush(s.fmt->pb);
-        if (s.fmt->pb && s.fmt->pb->error < 0) ok = false;
-    } else {
-        ok = false;
-    }
+    if (!s.out.finish()) ok = false;  // trailer and flush; false without a header or on a write error
     r->finalTimeUs = s.endUs;
     r->lastWritten = s.written;
     r->lastDropped = s.dropped;
@@ -638,23 +573,22 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     if (cfg) s->model = cfg->model;
     std::string name(format);
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    bool image = false;
-    const char* muxer = muxerFor(name, &image);
     const auto fail = [&](const char* why) {
         logError("recording into %s: %s", name.c_str(), why);
         s.reset();
-        removeEmptyOutput(out, wasEmpty);
+        // The file the caller created for this recording holds nothing worth keeping.
+        if (wasEmpty) removeStreamFile(out);
         return 0;
     };
-    if (!muxer || avformat_alloc_output_context2(&s->fmt, nullptr, muxer, nullptr) < 0 || !s->fmt)
-        return fail("no such container");
-    s->imageMuxer = image;
-    s->fmt->max_delay = 700000;  // interleaving slack of the MPEG muxers, as the ffmpeg tool uses
-    const AVOutputFormat* of = s->fmt->oformat;
+    Output& o = s->out;
+    if (!o.create(name)) return fail("no such container");
+    const bool image = o.image;
+    o.fmt->max_delay = 700000;  // interleaving slack of the MPEG muxers, as the ffmpeg tool uses
+    const AVOutputFormat* of = o.fmt->oformat;
     const EditModel& m = s->model;
 
     // Video.
-    const int32_t vid = int32_t(m.getInt("SetVideoCodec", 0, 0));
+    const int32_t vid = int32_t(m.get(field::VideoCodec));
     const bool containerHasVideo = of->video_codec != AV_CODEC_ID_NONE;
     if (vid != -1 && (vid != 0 || containerHasVideo)) {
         uint32_t tag = 0;
@@ -665,9 +599,9 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
         VideoPlan& v = s->vplan;
         v.codec = vc;
         v.tag = tag;
-        v.width = int(std::clamp<int64_t>(m.getInt("SetVideoSize", 0, 0), 0, 16384));
-        v.height = int(std::clamp<int64_t>(m.getInt("SetVideoSize", 1, 0), 0, 16384));
-        const int64_t num = m.getInt("SetFrameRate", 0, 0), den = m.getInt("SetFrameRate", 1, 1);
+        v.width = int(m.get(field::VideoWidth));
+        v.height = int(m.get(field::VideoHeight));
+        const int64_t num = m.get(field::FrameRateNum), den = m.get(field::FrameRateDen);
         if (num > 0 && den > 0) v.rate = av_make_q(int(std::min<int64_t>(num, INT32_MAX)), int(std::min<int64_t>(den, INT32_MAX)));
         av_reduce(&v.rate.num, &v.rate.den, v.rate.num, v.rate.den, 1 << 20);
         if (vc->id == AV_CODEC_ID_H263) {
@@ -692,16 +626,16 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
         } else if (vc->supported_framerates) {
             v.rate = vc->supported_framerates[av_find_nearest_q_idx(v.rate, vc->supported_framerates)];
         }
-        s->vst = avformat_new_stream(s->fmt, nullptr);
-        if (!s->vst) return fail("out of memory");
+        o.vst = avformat_new_stream(o.fmt, nullptr);
+        if (!o.vst) return fail("out of memory");
     }
 
     // Audio.
-    const int32_t aid = int32_t(m.getInt("SetAudioCodec", 0, 0));
+    const int32_t aid = int32_t(m.get(field::AudioCodec));
     if (aid != -1 && (aid != 0 || of->audio_codec != AV_CODEC_ID_NONE) && !image &&
         std::strcmp(of->name, "gif") != 0 && std::strcmp(of->name, "apng") != 0 && std::strcmp(of->name, "webp") != 0) {
         uint32_t tag = 0;
-        const AVCodec* ac = encoderFor(aid, of, false, &tag, m.getString("SetAudioEncoderName", 0));
+        const AVCodec* ac = encoderFor(aid, of, false, &tag, m.get(field::AudioEncoderName));
         if (!ac) return fail("no audio encoder");
         if (avformat_query_codec(of, ac->id, FF_COMPLIANCE_NORMAL) == 0) return fail("audio codec not allowed");
         if (!openAudioEncoder(*s, ac)) return fail("audio encoder");
@@ -711,27 +645,20 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
 
     // Live sound tracks of the background slots.
     for (const Slot& slot : m.backgrounds) {
-        auto it = slot.values.find("SetAudioBackgroundTrack");
-        if (it == slot.values.end() || it->second.empty()) continue;
-        auto* ref = std::get_if<HeldRef>(&it->second[0]);
+        const Args* held = slot.find(Key::ConfigSetAudioBackgroundTrack);
+        auto* ref = held ? std::get_if<HeldRef>(&(*held)[0]) : nullptr;
         if (!ref || ref->family != FamTrack) continue;
         auto src = std::make_unique<Session::TrackSource>();
         src->track = trackRef(static_cast<Track*>(ref->handle));
-        auto vol = slot.values.find("SetAudioBackgroundVolume");
-        if (vol != slot.values.end() && !vol->second.empty())
-            if (auto* v = std::get_if<int64_t>(&vol->second[0])) src->gain = float(std::clamp<int64_t>(*v, 0, 1000)) / 100.0f;
+        src->gain = float(std::min(slot.get(field::BackgroundVolume), 1000.0) / 100.0);
         s->tracks.push_back(std::move(src));
     }
 
-    s->io = openStreamIO(out, true);
-    if (!s->io) return fail("cannot write the output");
-    s->fmt->pb = s->io;
-    s->out = streamRef(out);
-    if (image) av_opt_set_int(s->fmt->priv_data, "update", 1, AV_OPT_SEARCH_CHILDREN);
+    if (!o.attach({}, out)) return fail("cannot write the output");
     if (std::strcmp(of->name, "vcd") == 0) {
-        s->fmt->packet_size = 2324;
-        av_opt_set_int(s->fmt->priv_data, "muxrate", 1411200, 0);
-        av_opt_set_int(s->fmt->priv_data, "preload", 440000, 0);
+        o.fmt->packet_size = 2324;
+        av_opt_set_int(o.fmt->priv_data, "muxrate", 1411200, 0);
+        av_opt_set_int(o.fmt->priv_data, "preload", 440000, 0);
     }
     if (s->hasVideo && s->vplan.width > 0 && s->vplan.height > 0) {
         if (!openVideoEncoder(*s, 0, 0)) return fail("video encoder");

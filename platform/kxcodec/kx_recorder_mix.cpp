@@ -118,9 +118,9 @@ void drawImagePart(QPainter& p, const Slot& slot, const QImage& src, int W, int 
     if (!pl.valid) return;
     QImage img = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (pl.crop != img.rect()) img = img.copy(pl.crop);
-    if (slot.number("SetWatermarkImageMirror", 0, 0) != 0) img = img.mirrored(true, false);
+    if (slot.get(field::ImageMirror) != 0) img = img.mirrored(true, false);
     p.save();
-    p.setOpacity(std::clamp(slot.number("SetWatermarkImageAlpha", 0, 255), 0.0, 255.0) / 255.0);
+    p.setOpacity(std::clamp(slot.get(field::ImageAlpha), 0.0, 255.0) / 255.0);
     if (pl.angle != 0) {
         p.translate(pl.target.center());
         p.rotate(pl.angle);
@@ -134,15 +134,15 @@ void drawTextPart(QPainter& p, const Slot& slot, int W, int H) {
     const TextPlacement pl = placeText(slot, W, H);
     if (!pl.valid) return;
     p.save();
-    p.setOpacity(std::clamp(slot.number("SetWatermarkTextAlpha", 0, 255), 0.0, 255.0) / 255.0);
+    p.setOpacity(std::clamp(slot.get(field::TextAlpha), 0.0, 255.0) / 255.0);
     p.setTransform(pl.turned, true);
-    const auto colour = [&](const char* key, double def) { return QColor::fromRgba(QRgb(uint32_t(slot.number(key, 0, def)))); };
-    const double shadow = slot.number("SetWatermarkTextShadowOffset", 0, 0) * pl.scale;
-    const QColor shadowColour = colour("SetWatermarkTextShadowColor", double(0x80000000u));
+    const auto colour = [&](const NumField& f) { return QColor::fromRgba(QRgb(uint32_t(slot.get(f)))); };
+    const double shadow = slot.get(field::TextShadowOffset) * pl.scale;
+    const QColor shadowColour = colour(field::TextShadowColor);
     if (shadow != 0 && shadowColour.alpha() > 0) p.fillPath(pl.path.translated(shadow, shadow), shadowColour);
-    const double outline = slot.number("SetWatermarkTextOutlineSize", 0, 0) * pl.scale;
-    if (outline > 0) p.strokePath(pl.path, QPen(colour("SetWatermarkTextOutlineColor", double(0xFF000000u)), outline * 2));
-    p.fillPath(pl.path, colour("SetWatermarkTextColor", double(0xFFFFFFFFu)));
+    const double outline = slot.get(field::TextOutlineSize) * pl.scale;
+    if (outline > 0) p.strokePath(pl.path, QPen(colour(field::TextOutlineColor), outline * 2));
+    p.fillPath(pl.path, colour(field::TextColor));
     p.restore();
 }
 
@@ -153,7 +153,7 @@ OverlayLayer buildOverlay(const EditModel& m, int W, int H) {
     if (W <= 0 || H <= 0) return layer;
     std::vector<std::pair<int, size_t>> order;
     for (size_t i = 0; i < m.watermarks.size(); ++i)
-        order.emplace_back(int(m.watermarks[i].number("SetWatermarkImageLayer", 0, 0)), i);
+        order.emplace_back(int(m.watermarks[i].get(field::ImageLayer)), i);
     std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
     QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -165,14 +165,14 @@ OverlayLayer buildOverlay(const EditModel& m, int W, int H) {
         for (auto& [layerNo, i] : order) {
             const Slot& slot = m.watermarks[i];
             const QImage src = slotImage(slot);
-            const bool topmost = slot.number("SetWatermarkTextLayerTopmost", 0, 1) != 0;
+            const bool topmost = slot.get(field::TextTopmost) != 0;
             if (!topmost) drawTextPart(p, slot, W, H);
             if (!src.isNull()) {
                 drawImagePart(p, slot, src, W, H);
                 drawn = true;
             }
             if (topmost) drawTextPart(p, slot, W, H);
-            if (!slot.text("SetWatermarkText").empty()) drawn = true;
+            if (!slot.get(field::Text).empty()) drawn = true;
         }
     }
     if (!drawn) return layer;

@@ -7,10 +7,21 @@
 
 #include <chrono>
 
+#if __has_include("PulseConnection.h")
+#include "PulseConnection.h"
+#define KX_HAVE_PULSE_CONNECTION 1
+#endif
+
 namespace kx {
 
+// Whether a sound server answers: through the process's shared connection where the
+// platform library is built in, else with a short connection of its own.
 bool soundServerAvailable() {
     if (soundOutputDisabled()) return false;
+#ifdef KX_HAVE_PULSE_CONNECTION
+    zvaudio::PulseConnection::Lock lock;
+    return lock.context(1000) != nullptr;
+#else
     pa_mainloop* loop = pa_mainloop_new();
     if (!loop) return false;
     pa_context* ctx = pa_context_new(pa_mainloop_get_api(loop), "zenvora-probe");
@@ -32,6 +43,7 @@ bool soundServerAvailable() {
     if (ctx) pa_context_unref(ctx);
     pa_mainloop_free(loop);
     return ok;
+#endif
 }
 
 bool SoundOut::open(int rate, int channels, const char* name) {

@@ -207,6 +207,16 @@ void streamUnref(Stream* s) {
     }
 }
 
+bool removeStreamFile(Stream* s) {
+    if (!s || s->kind != Stream::File || s->fd < 0 || s->path.empty()) return false;
+    struct stat byFd, byPath;
+    if (fstat(s->fd, &byFd) != 0 || lstat(s->path.c_str(), &byPath) != 0 || !S_ISREG(byPath.st_mode) ||
+        byFd.st_dev != byPath.st_dev || byFd.st_ino != byPath.st_ino)
+        return false;  // renamed or replaced since it was opened: not ours to remove
+    if (ftruncate(s->fd, 0) != 0) return false;
+    return unlink(s->path.c_str()) == 0;
+}
+
 AVIOContext* openStreamIO(Stream* s, bool write) {
     if (!s) return nullptr;
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
@@ -260,6 +270,7 @@ KXCodecStreamHandle kxreal::StreamOpenFile(const char* utf8Path, int mode) {
     auto* s = new Stream;
     s->kind = Stream::File;
     s->fd = fd;
+    s->path = utf8Path;
     s->writable = write;
     return s;
 }

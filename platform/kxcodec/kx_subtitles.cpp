@@ -39,39 +39,39 @@ std::string styleText(const std::string& s) {
 std::string subtitleStyle(const EditModel& m) {
     std::string style;
     auto add = [&](const std::string& field) { style += (style.empty() ? "" : ",") + field; };
-    std::string font = m.getString("SetSubtlTextFont", 0);
+    std::string font = m.get(field::SubtlFont);
     if (!font.empty() && font[0] == '@') font.erase(0, 1);
     font = styleText(font);
     if (!font.empty()) add("FontName=" + font);
-    if (const int64_t size = m.getInt("SetSubtlTextSize", 0, 0); size > 0)
+    if (const int64_t size = m.get(field::SubtlSize); size > 0)
         add("FontSize=" + std::to_string(std::max<int64_t>(1, std::llround(size * kScriptScale))));
-    const int64_t alpha = m.getInt("SetSubtlAlpha", 0, 0);
-    if (m.find("SetSubtlTextColor")) add("PrimaryColour=" + assColour(uint32_t(m.getInt("SetSubtlTextColor", 0, 0)), alpha));
-    if (m.find("SetSubtlTextOutlineColor"))
-        add("OutlineColour=" + assColour(uint32_t(m.getInt("SetSubtlTextOutlineColor", 0, 0)), alpha));
-    if (m.find("SetSubtlTextShadowColor"))
-        add("BackColour=" + assColour(uint32_t(m.getInt("SetSubtlTextShadowColor", 0, 0)), alpha));
-    if (m.getInt("SetSubtlTextBold", 0, 0)) add("Bold=-1");
-    if (m.getInt("SetSubtlTextItalic", 0, 0)) add("Italic=-1");
-    if (m.getInt("SetSubtlTextUnderline", 0, 0)) add("Underline=-1");
-    if (m.getInt("SetSubtlTextStrikeout", 0, 0)) add("StrikeOut=-1");
-    if (m.find("SetSubtlTextOutlineSize")) {
-        const bool on = !m.find("EnableSubtlTextOutline") || m.getInt("EnableSubtlTextOutline", 0, 1) != 0;
+    const int64_t alpha = m.get(field::SubtlAlpha);
+    if (m.find(Key::ConfigSetSubtlTextColor)) add("PrimaryColour=" + assColour(uint32_t(m.get(field::SubtlColor)), alpha));
+    if (m.find(Key::ConfigSetSubtlTextOutlineColor))
+        add("OutlineColour=" + assColour(uint32_t(m.get(field::SubtlOutlineColor)), alpha));
+    if (m.find(Key::ConfigSetSubtlTextShadowColor))
+        add("BackColour=" + assColour(uint32_t(m.get(field::SubtlShadowColor)), alpha));
+    if (m.get(field::SubtlBold)) add("Bold=-1");
+    if (m.get(field::SubtlItalic)) add("Italic=-1");
+    if (m.get(field::SubtlUnderline)) add("Underline=-1");
+    if (m.get(field::SubtlStrikeout)) add("StrikeOut=-1");
+    if (m.find(Key::ConfigSetSubtlTextOutlineSize)) {
+        const bool on = !m.find(Key::ConfigEnableSubtlTextOutline) || m.get(field::SubtlOutlineOn) != 0;
         char buf[32];
-        std::snprintf(buf, sizeof buf, "Outline=%.2f", on ? std::max(0.0, m.getDouble("SetSubtlTextOutlineSize", 0, 0)) * kScriptScale : 0.0);
+        std::snprintf(buf, sizeof buf, "Outline=%.2f", on ? std::max(0.0, m.get(field::SubtlOutlineSize)) * kScriptScale : 0.0);
         add(buf);
     }
-    if (m.find("SetSubtlTextShadowOffset")) {
+    if (m.find(Key::ConfigSetSubtlTextShadowOffset)) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "Shadow=%.2f", std::max(0.0, m.getDouble("SetSubtlTextShadowOffset", 0, 0)) * kScriptScale);
+        std::snprintf(buf, sizeof buf, "Shadow=%.2f", std::max(0.0, m.get(field::SubtlShadowOffset)) * kScriptScale);
         add(buf);
     }
-    if (const int64_t align = m.getInt("SetSubtlTextAlign", 0, 0); align >= 1 && align <= 9)
+    if (const int64_t align = m.get(field::SubtlAlign); align >= 1 && align <= 9)
         add("Alignment=" + std::to_string(align));
-    if (m.find("SetSubtlTextMarginV"))
-        add("MarginV=" + std::to_string(std::llround(std::clamp(m.getDouble("SetSubtlTextMarginV", 0, 0), 0.0, 1.0) * 288)));
-    if (m.find("SetSubtlTextMarginH")) {
-        const std::string h = std::to_string(std::llround(std::clamp(m.getDouble("SetSubtlTextMarginH", 0, 0), 0.0, 1.0) * 384));
+    if (m.find(Key::ConfigSetSubtlTextMarginV))
+        add("MarginV=" + std::to_string(std::llround(std::clamp(m.get(field::SubtlMarginV), 0.0, 1.0) * 288)));
+    if (m.find(Key::ConfigSetSubtlTextMarginH)) {
+        const std::string h = std::to_string(std::llround(std::clamp(m.get(field::SubtlMarginH), 0.0, 1.0) * 384));
         add("MarginL=" + h);
         add("MarginR=" + h);
     }
@@ -113,7 +113,7 @@ bool SubtitleBurner::build(int w, int h, const std::string& file, int streamInde
     }
     width_ = w;
     height_ = h;
-    delayUs_ = m.getInt("SetSubtlDelay", 0, 0) * 1000;
+    delayUs_ = m.get(field::SubtlDelay) * 1000;
     lastPts_ = INT64_MIN;
     return true;
 }

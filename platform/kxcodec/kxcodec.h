@@ -139,7 +139,7 @@ enum KXPlayerKind {
 #define KX_PACKET_FLAG_KEY 1u
 #define KX_CHANNEL_LAYOUT_STEREO 3u
 
-#define KX_FN(family, ret, name, params, args) ret KXCodec_##name params;
+#define KX_FN(family, ret, name, params, args, kind, meaning) ret KXCodec_##name params;
 #include "kxcodec_api.def"
 #undef KX_FN
 

@@ -313,7 +313,7 @@ struct Call {
 };
 
 const KXCodecDispatch kFakeTable = {
-#define KX_FN(family, ret, name, params, args) \
+#define KX_FN(family, ret, name, params, args, kind, meaning) \
     [] params -> ret { return Call<ret, ret(*) params>{#name, #family, kxcodec_testing::realDispatch()->name} args; },
 #include "kxcodec_api.def"
 #undef KX_FN

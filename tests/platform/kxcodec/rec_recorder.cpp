@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -62,6 +64,8 @@ public:
         for (; now < end; now += 10000) {
             if (video) {
                 pic.assign(size_t(w) * h * 4, 128);
+                if (noise)  // pictures that do not compress
+                    for (uint8_t& b : pic) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
                 KXCodec_FrameSetVideoFormat(vf, KX_PIX_BGRA);
                 KXCodec_FrameSetVideoSize(vf, uint32_t(w), uint32_t(h));
                 KXCodec_FrameSetVideoData(vf, 0, pic.data(), w * 4);
@@ -96,6 +100,8 @@ public:
 
     int64_t now = 5000000, startClock = 5000000, captured = 0;
     int w = 160, h = 120;
+    bool noise = false;
+    uint32_t seed = 1;
     std::vector<uint8_t> pic;
     KXCodecRecorderHandle rec, vf, af;
 };
@@ -201,6 +207,44 @@ TEST_F(RecorderTest, UnwritableContainerFailsAndLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(file("x.ape")));
     EXPECT_EQ(run.start(file("x.wmv"), "asf", RecorderRun::config(72, 86024, 160, 120)), 0);
     EXPECT_FALSE(QFile::exists(file("x.wmv")));
+    EXPECT_EQ(KXCodec_RecorderGetState(run.rec), 0);
+
+    // The file is removed by the path it was opened with, and only while that path still names it.
+    const QString opened = file("moved.ape");
+    KXCodecStreamHandle s = KXCodec_StreamOpenFile(opened.toUtf8().constData(), 1);
+    ASSERT_TRUE(QFile::rename(opened, file("elsewhere.ape")));
+    zvtest::writeFile(opened, "someone else's file");
+    KXCodecConfigHandle cfg = RecorderRun::config(-1, 65536, 0, 0);
+    EXPECT_EQ(KXCodec_RecorderStart(run.rec, s, "ape", cfg), 0);
+    KXCodec_ConfigRelease(cfg);
+    KXCodec_StreamRelease(s);
+    EXPECT_TRUE(QFile::exists(opened));
+}
+
+namespace {
+// A 1 MiB file system mounted for one test; needs root (CAP_SYS_ADMIN).
+struct SmallDisk {
+    QTemporaryDir dir;
+    bool mounted = false;
+    SmallDisk() { mounted = dir.isValid() && ::mount("tmpfs", dir.path().toUtf8().constData(), "tmpfs", 0, "size=1m") == 0; }
+    ~SmallDisk() {
+        if (mounted) ::umount2(dir.path().toUtf8().constData(), MNT_DETACH);
+    }
+};
+}  // namespace
+
+TEST_F(RecorderTest, WriteErrorOnAFullDiskIsReported) {
+    SmallDisk disk;
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a small file system here";
+    RecorderRun run;
+    run.w = 640;
+    run.h = 360;
+    run.noise = true;
+    ASSERT_EQ(run.start(disk.dir.filePath("full.mp4"), "mp4", RecorderRun::config(28, 86018, 640, 360)), 1);
+    // Noise pictures fill 1 MiB within a few seconds of recording.
+    for (int i = 0; i < 100 && KXCodec_RecorderGetState(run.rec) == 1; ++i) run.run(200000, 0.2f);
+    EXPECT_EQ(KXCodec_RecorderGetState(run.rec), 2) << "the failed write shows in the state";
+    EXPECT_EQ(KXCodec_RecorderStop(run.rec), 0) << "and in the stop";
     EXPECT_EQ(KXCodec_RecorderGetState(run.rec), 0);
 }
 

@@ -275,12 +275,21 @@ TEST(KxConfig, EverySetterIsStoredPerSlotAndHeldObjectsAreReferenced) {
     KXCodec_PictureRelease(cover);
 
     const kx::EditModel& m = static_cast<kx::Config*>(cfg)->model;
-    EXPECT_EQ(m.getInt("SetVideoCodec", 0, 0), 28);
-    EXPECT_EQ(m.getInt("SetVideoSize", 1, 0), 720);
-    EXPECT_DOUBLE_EQ(m.getDouble("SetWatermarkImageSize", 0, 0, 0), 1.0);
-    EXPECT_EQ(m.getString("SetWatermarkText", 0, 1), "Zenvora");
-    EXPECT_EQ(m.getString("SetWatermarkText", 0, 0), "") << "slot 0 has no text";
-    EXPECT_NE(m.find("SetAudioBackgroundTrack", 1, true), nullptr);
+    namespace field = kx::field;
+    EXPECT_EQ(m.get(field::VideoCodec), 28);
+    EXPECT_EQ(m.get(field::VideoHeight), 720);
+    EXPECT_EQ(m.get(field::AudioCodec), 0) << "the default of a setter never called";
+    EXPECT_DOUBLE_EQ(m.get(field::ImageWidth, 0), 1.0);
+    EXPECT_EQ(m.get(field::Text, 1), "Zenvora");
+    EXPECT_EQ(m.get(field::Text, 0), "") << "slot 0 has no text";
+    EXPECT_NE(m.find(kx::Key::ConfigSetAudioBackgroundTrack, 1, true), nullptr);
+    // A player setter and its configuration twin fill one setting; reads keep to the field's range.
+    EXPECT_EQ(kx::keyName(kx::Key::PlayerSetAudioBackgroundFile), kx::keyName(kx::Key::ConfigSetAudioBackgroundFile));
+    EXPECT_EQ(kx::keyName(kx::Key::ConfigSetVideoSize), "SetVideoSize");
+    KXCodecConfigHandle huge = KXCodec_ConfigCreate();
+    KXCodec_ConfigSetVideoSize(huge, 100000, 16);
+    EXPECT_EQ(static_cast<kx::Config*>(huge)->model.get(field::VideoWidth), 16384);
+    KXCodec_ConfigRelease(huge);
     EXPECT_EQ(m.metadata.count("artist"), 0u) << "empty texts mean no tag";
     const std::string dump = m.dump();
     EXPECT_NE(dump.find("SetWatermarkText(\"Zenvora\")"), std::string::npos) << dump;

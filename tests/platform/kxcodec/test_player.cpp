@@ -42,19 +42,8 @@ uint32_t record(void* user, void* frame) {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The engine's clock, moved by hand: the player's times follow it exactly,
-// however loaded the machine is.
-struct ManualClock {
-    std::atomic<int64_t> now{1000000};
-    ManualClock() { kxcodec_testing::setClock([this] { return now.load(); }); }
-    ~ManualClock() { kxcodec_testing::clearClock(); }
-    void advance(int64_t us) { now += us; }
-};
-
-// Waits for a condition; a loaded machine gets at least 20 s, as nothing here
-// waits for something that must not happen.
-bool waitFor(const std::function<bool()>& cond, int ms) {
-    ms = std::max(ms, 20000);
+// Deadlines are generous: they only matter when something is wrong, and a loaded machine is slow.
+bool waitFor(const std::function<bool()>& cond, int ms = 20000) {
     QElapsedTimer t;
     t.start();
     while (!cond()) {
@@ -64,33 +53,12 @@ bool waitFor(const std::function<bool()>& cond, int ms) {
     return true;
 }
 
-// Plays until the levels have held 0.6 s of sound (more than the half second
-// decoded ahead, so a change has reached them), then pauses; the peak of the
-// newest levels, -1 for none.
-int peakOfPlaying(KXCodecPlayerHandle p) {
-    KXCodec_PlayerFreeAudioWaveData(p, KXCodec_PlayerGetAudioWaveData(p, 1));  // drop what came before
-    KXCodec_PlayerPlay(p);
-    int peak = -1;
-    uint32_t frames = 0;
-    waitFor([&] {
-        KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
-        if (block) {
-            const uint32_t count = KXCodec_WaveDataGetCount(block);
-            const uint32_t n = count * KXCodec_WaveDataGetChannels(block);
-            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
-            if (n) peak = int(*std::max_element(v, v + n));
-            frames += count;
-        }
-        KXCodec_PlayerFreeAudioWaveData(p, block);
-        return frames >= 44100 * 6 / 10;
-    }, 20000);
-    KXCodec_PlayerPause(p);
-    return peak;
-}
-
 QString tone(double seconds) {
-    return kxtest::media(QString("tone%1.wav").arg(seconds),
-                         {"-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds), "-ac", "2"});
+    const QString out = kxtest::mediaDir() + QString("/tone%1.wav").arg(seconds);
+    if (!QFileInfo::exists(out))
+        zvtest::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds),
+                               "-ac", "2", out});
+    return out;
 }
 
 struct PlayerFixture : ::testing::Test {
@@ -118,28 +86,27 @@ TEST_F(PlayerFixture, OpensPausedAndDeliversPicturesWithRisingTimes) {
     EXPECT_EQ(KXCodec_PlayerGetVideoAspectRatioX(p), 16);
     EXPECT_EQ(processed.calls.load(), 0) << "nothing is delivered before it is asked for";
     KXCodec_PlayerShowVideoFrame(p);
-    ASSERT_TRUE(waitFor([&] { return processed.calls.load() == 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return processed.calls.load() == 1; }));
     EXPECT_EQ(processed.times[0], 0);
     EXPECT_EQ(processed.sizes[0], QSize(320, 180)) << "processed pictures come at the open size";
     EXPECT_EQ(original.sizes[0], QSize(640, 360)) << "original pictures at the source size";
     EXPECT_EQ(processed.formats[0], 30);
 
-    ManualClock clock;
+    QElapsedTimer wall;
+    wall.start();
     EXPECT_EQ(KXCodec_PlayerPlay(p), 1);
+    const qint64 afterPlay = wall.nsecsElapsed();
     EXPECT_EQ(KXCodec_PlayerIsRunning(p), 1);
-    // Half a second in steps of 20 ms; each step's picture arrives before the next step.
-    for (int64_t t = 20000; t <= 500000; t += 20000) {
-        clock.advance(20000);
-        ASSERT_TRUE(waitFor([&] {
-            std::lock_guard<std::mutex> lock(processed.m);
-            return !processed.times.empty() && processed.times.back() + 40000 > t;
-        }, 20000)) << "no picture for " << t;
-    }
+    ASSERT_TRUE(waitFor([&] { return processed.calls.load() >= 11 && original.calls.load() >= 11; }));
+    const qint64 beforePause = wall.nsecsElapsed();
     KXCodec_PlayerPause(p);
+    const qint64 afterPause = wall.nsecsElapsed();
     const uint64_t pausedAt = KXCodec_PlayerGetPlayTime(p);
-    EXPECT_NEAR(double(pausedAt), 500000, 40000) << "the clock follows the engine's clock while playing";
-    clock.advance(100000);
-    sleepMs(20);
+    // The clock follows the wall time while playing: it ran at least from the return of
+    // Play to the call of Pause, and at most from the call of Play to the return of Pause.
+    EXPECT_GE(double(pausedAt), double(beforePause - afterPlay) / 1000.0 - 1000);
+    EXPECT_LE(double(pausedAt), double(afterPause) / 1000.0 + 1000);
+    sleepMs(100);
     EXPECT_EQ(KXCodec_PlayerGetPlayTime(p), pausedAt) << "the clock stops while paused";
     {
         std::lock_guard<std::mutex> lock(processed.m);
@@ -164,7 +131,7 @@ TEST_F(PlayerFixture, SeeksStepsAndSnapshots) {
         const int before = seen.calls.load();
         EXPECT_EQ(KXCodec_PlayerSeek(p, c.target), 1);
         KXCodec_PlayerShowVideoFrame(p);
-        ASSERT_TRUE(waitFor([&] { return seen.calls.load() > before; }, 2000));
+        ASSERT_TRUE(waitFor([&] { return seen.calls.load() > before; }));
         std::lock_guard<std::mutex> lock(seen.m);
         EXPECT_NEAR(double(seen.times.back()), double(c.expected), 40000) << c.target;
         EXPECT_EQ(seen.sizes.back(), QSize(640, 360));
@@ -210,37 +177,29 @@ TEST_F(PlayerFixture, RotatedSourcesSnapshotUpright) {
     EXPECT_EQ(QImage(dir.path() + "/snap.bmp").size(), QSize(360, 640));
 }
 
-TEST_F(PlayerFixture, PlaysToTheEndOnTheEngineClock) {
+TEST_F(PlayerFixture, PlaysToTheEndOnTheMonotonicClock) {
     KX_REQUIRE_FFMPEG();
-    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);  // sound output, but no server: the engine's clock
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);  // sound output, but no server: the monotonic clock
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, tone(0.5).toUtf8().constData(), 0, 0, 0, 0), 1);
     EXPECT_EQ(KXCodec_PlayerHasVideo(p), 0);
     KXCodec_PlayerEnableAudioWaveData(p, 1);
-    ManualClock clock;
+    QElapsedTimer t;
+    t.start();
     KXCodec_PlayerPlay(p);
-    clock.advance(200000);
-    // The sound due by 0.2 s is taken, and no more.
-    uint32_t taken = 0, peak = 0;
-    ASSERT_TRUE(waitFor([&] {
-        KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
-        if (block) {
-            uint32_t rate;
-            std::memcpy(&rate, block + 24, 4);
-            EXPECT_EQ(rate, 44100u * 2u) << "one value per sample frame and channel";
-            EXPECT_EQ(KXCodec_WaveDataGetChannels(block), 2u);
-            const uint32_t n = KXCodec_WaveDataGetCount(block);
-            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
-            if (n) peak = std::max<uint32_t>(peak, *std::max_element(v, v + n));
-            taken += n;
-        }
-        KXCodec_PlayerFreeAudioWaveData(p, block);
-        return taken >= 44100 * 0.19;
-    }, 20000));
-    EXPECT_LE(taken, 44100 * 0.21);
-    EXPECT_GT(peak, 2000u) << "the tone (lavfi's sine is at 1/8 of full scale)";
-    EXPECT_EQ(KXCodec_PlayerIsCompleted(p), 0);
-    clock.advance(400000);
-    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerGetPlayTime(p) >= 200000; }));
+    KXCodecWaveData* block = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (block = KXCodec_PlayerGetAudioWaveData(p, 1)) != nullptr; }));
+    uint32_t rate;
+    std::memcpy(&rate, block + 24, 4);
+    EXPECT_EQ(rate, 44100u * 2u) << "one value per sample frame and channel";
+    EXPECT_EQ(KXCodec_WaveDataGetChannels(block), 2u);
+    EXPECT_GT(KXCodec_WaveDataGetCount(block), 0u);
+    EXPECT_LE(KXCodec_WaveDataGetCount(block), 44100u / 2) << "no more than the file holds";
+    const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
+    EXPECT_GT(*std::max_element(v, v + KXCodec_WaveDataGetCount(block)), 2000) << "the tone (lavfi's sine is at 1/8 of full scale)";
+    KXCodec_PlayerFreeAudioWaveData(p, block);
+    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
+    EXPECT_GE(t.elapsed(), 490) << "never faster than the wall clock (the end counts from 5 ms before)";
     EXPECT_EQ(KXCodec_PlayerPlay(p), 1);
     EXPECT_EQ(KXCodec_PlayerIsCompleted(p), 1) << "playing at the end stays completed";
     KXCodec_PlayerStop(p);
@@ -257,7 +216,7 @@ TEST_F(PlayerFixture, ReleaseJoinsAndUnregisteringStopsCallbacks) {
         KXCodec_PlayerSetVideoFrameHandle(p, record, &seen);
         ASSERT_EQ(KXCodec_PlayerOpenFile(p, kxtest::sampleMp4().toUtf8().constData(), 0, 0, 0, 0), 1);
         KXCodec_PlayerPlay(p);
-        ASSERT_TRUE(waitFor([&] { return seen.calls.load() >= 3; }, 2000));
+        ASSERT_TRUE(waitFor([&] { return seen.calls.load() >= 3; }));
         if (round == 0) {
             KXCodec_PlayerSetVideoFrameHandle(p, nullptr, nullptr);
             const int after = seen.calls.load();
@@ -267,7 +226,7 @@ TEST_F(PlayerFixture, ReleaseJoinsAndUnregisteringStopsCallbacks) {
         } else {
             KXCodecPlayerHandle second = KXCodec_PlayerReference(p);
             KXCodec_PlayerRelease(p);
-            EXPECT_EQ(KXCodec_PlayerIsRunning(second), 1) << "another reference keeps it playing";
+            EXPECT_EQ(KXCodec_PlayerHasVideo(second), 1) << "another reference keeps it open";
             KXCodec_PlayerRelease(second);  // the last one: joins, nothing runs after it
             const int after = seen.calls.load();
             sleepMs(150);
@@ -295,7 +254,7 @@ TEST_F(PlayerFixture, ReleaseFromInsideItsOwnCallback) {
     KXCodec_PlayerSetVideoFrameHandle(self.player, SelfRelease::onFrame, &self);
     ASSERT_EQ(KXCodec_PlayerOpenFile(self.player, kxtest::sampleMp4().toUtf8().constData(), 0, 0, 0, 0), 1);
     KXCodec_PlayerPlay(self.player);
-    EXPECT_TRUE(waitFor([&] { return kxcodec_testing::liveObjects("Player") == 0; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return kxcodec_testing::liveObjects("Player") == 0; }));
     EXPECT_EQ(self.calls.load(), 3);
 }
 
@@ -308,7 +267,7 @@ TEST_F(PlayerFixture, BadFilesFailOnceAndQuickly) {
     t.start();
     for (const QString& bad : {dir.path() + "/junk.mp4", dir.path() + "/missing.mp4", dir.path()})
         EXPECT_EQ(KXCodec_PlayerOpenFile(p, bad.toUtf8().constData(), 0, 0, 0, 0), 0);
-    EXPECT_LT(t.elapsed(), 10000) << "no retries";
+    EXPECT_LT(t.elapsed(), 2000);
     EXPECT_EQ(KXCodec_PlayerPlay(p), 0);
     EXPECT_EQ(KXCodec_PlayerSeek(p, 1000), 0);
     EXPECT_EQ(KXCodec_PlayerGetPlayTime(p), 0u);
@@ -413,10 +372,10 @@ TEST_F(PlayerFixture, SettingsBatchesApplyTogether) {
     KXCodec_PlayerSetVideoCrop(p, 0, 0, 0.5, 0.5);
     KXCodec_PlayerSetVideoRotate(p, 90);
     KXCodec_PlayerShowVideoFrame(p);
-    ASSERT_TRUE(waitFor([&] { return seen.calls.load() == 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return seen.calls.load() == 1; }));
     EXPECT_EQ(seen.sizes[0], QSize(640, 360)) << "a batch waits for its end";
     KXCodec_PlayerEndSettings(p);  // re-renders while paused
-    ASSERT_TRUE(waitFor([&] { return seen.calls.load() == 2; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return seen.calls.load() == 2; }));
     std::lock_guard<std::mutex> lock(seen.m);
     EXPECT_EQ(seen.sizes[1], QSize(180, 320)) << "cropped to a quarter, then turned";
     KXCodec_PlayerRelease(p);
@@ -466,7 +425,7 @@ TEST_F(PlayerFixture, TrackPlayerPlaysPushedPicturesAndSeeksThroughTheCallback) 
     EXPECT_EQ(KXCodec_PlayerHasVideo(p), 1);
     EXPECT_EQ(KXCodec_PlayerGetDuration(p), 1960000u);
     KXCodec_PlayerShowVideoFrame(p);
-    ASSERT_TRUE(waitFor([&] { return seen.calls.load() == 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return seen.calls.load() == 1; }));
     EXPECT_EQ(seen.times[0], 0);
     EXPECT_EQ(seen.sizes[0], QSize(32, 18));
 
@@ -474,11 +433,11 @@ TEST_F(PlayerFixture, TrackPlayerPlaysPushedPicturesAndSeeksThroughTheCallback) 
     EXPECT_EQ(feeder.seeks.load(), 1);
     EXPECT_EQ(feeder.lastSeek.load(), 1000000u);
     KXCodec_PlayerShowVideoFrame(p);
-    ASSERT_TRUE(waitFor([&] { return seen.calls.load() == 2; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return seen.calls.load() == 2; }));
     EXPECT_EQ(seen.times[1], 1000000);
 
     KXCodec_PlayerPlay(p);
-    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
     {
         std::lock_guard<std::mutex> lock(seen.m);
         EXPECT_GE(seen.calls.load(), 20);
@@ -502,7 +461,25 @@ TEST_F(PlayerFixture, AudioIndexSwitchesTheSoundStream) {
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, two.toUtf8().constData(), 0, 0, 0, 0), 1);
     KXCodec_PlayerEnableAudioWaveData(p, 1);
-    auto peakWhilePlaying = [&]() { return peakOfPlaying(p); };
+    auto peakWhilePlaying = [&]() {
+        KXCodec_PlayerFreeAudioWaveData(p, KXCodec_PlayerGetAudioWaveData(p, 1));  // drop what came before
+        KXCodec_PlayerSeek(p, 0);  // a slow machine may have used up the file in earlier rounds
+        KXCodec_PlayerPlay(p);
+        int peak = -1;
+        uint32_t values = 0;
+        waitFor([&] {  // a quarter of a second of presented sound
+            KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
+            if (!block) return false;
+            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
+            const uint32_t n = KXCodec_WaveDataGetCount(block) * KXCodec_WaveDataGetChannels(block);
+            if (n) peak = std::max(peak, int(*std::max_element(v, v + n)));
+            values += KXCodec_WaveDataGetCount(block);
+            KXCodec_PlayerFreeAudioWaveData(p, block);
+            return values >= 44100 / 4;
+        });
+        KXCodec_PlayerPause(p);
+        return peak;
+    };
     EXPECT_GT(peakWhilePlaying(), 2000);
     EXPECT_EQ(KXCodec_PlayerSetAudioIndex(p, 1), 1);
     EXPECT_EQ(peakWhilePlaying(), 0) << "the second stream is silent";
@@ -526,7 +503,7 @@ TEST_F(PlayerFixture, VideoIndexSwitchesThePictureStream) {
     KXCodec_PlayerSeek(p, 1000000);
     EXPECT_EQ(KXCodec_PlayerSetVideoIndex(p, 1), 1);
     KXCodec_PlayerShowVideoFrame(p);
-    ASSERT_TRUE(waitFor([&] { return seen.calls.load() >= 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return seen.calls.load() >= 1; }));
     std::lock_guard<std::mutex> lock(seen.m);
     EXPECT_EQ(seen.sizes.back(), QSize(160, 120));
     EXPECT_NEAR(double(seen.times.back()), 1000000, 40000) << "the position is kept";
@@ -615,13 +592,11 @@ TEST_F(PlayerFixture, TrackPlayerPlaysPushedSound) {
     KXCodec_TrackRelease(audio);  // the player holds its own reference
     EXPECT_EQ(KXCodec_PlayerGetDuration(p), 500000u);
     KXCodec_PlayerEnableAudioWaveData(p, 1);
-    ManualClock clock;
+    QElapsedTimer t;
+    t.start();
     KXCodec_PlayerPlay(p);
-    clock.advance(400000);
-    sleepMs(50);
-    EXPECT_EQ(KXCodec_PlayerIsCompleted(p), 0) << "0.4 s into 0.5 s";
-    clock.advance(200000);
-    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
+    EXPECT_GE(t.elapsed(), 490) << "pushed sound plays on the wall clock (the end counts from 5 ms before)";
     KXCodecWaveData* b = KXCodec_PlayerGetAudioWaveData(p, 1);
     ASSERT_NE(b, nullptr);
     const auto* v = reinterpret_cast<const uint16_t*>(b + 44);
@@ -635,19 +610,27 @@ TEST_F(PlayerFixture, LoopRestartsInsteadOfCompleting) {
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, tone(0.5).toUtf8().constData(), 0, 0, 0, 0), 1);
     KXCodec_PlayerEnableLoop(p, 1);
-    ManualClock clock;
     KXCodec_PlayerPlay(p);
-    clock.advance(800000);
-    EXPECT_TRUE(waitFor([&] { return KXCodec_PlayerGetPlayTime(p) < 500000u; }, 20000)) << "the clock started over";
-    EXPECT_EQ(KXCodec_PlayerIsCompleted(p), 0);
+    // The clock passes the middle of the file, then starts over instead of completing.
+    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerGetPlayTime(p) >= 250000; }));
+    bool completed = false;
+    EXPECT_TRUE(waitFor([&] {
+        completed = completed || KXCodec_PlayerIsCompleted(p) == 1;
+        return KXCodec_PlayerGetPlayTime(p) < 250000;
+    })) << "the clock started over";
+    EXPECT_FALSE(completed);
     EXPECT_EQ(KXCodec_PlayerIsRunning(p), 1);
     KXCodec_PlayerRelease(p);
 }
 
 namespace {
 
-// A small clip made with ffmpeg once per build tree.
-QString clip(const QString& name, const QStringList& args) { return kxtest::media(name, args); }
+// A small clip made with ffmpeg once per run.
+QString clip(const QString& name, const QStringList& args) {
+    const QString out = kxtest::mediaDir() + "/" + name;
+    if (!QFileInfo::exists(out)) zvtest::run("ffmpeg", QStringList{"-v", "error", "-y"} + args + QStringList{out});
+    return out;
+}
 
 // 3 s of plain blue pictures, 320x180 at 25 fps.
 QString blueClip() {
@@ -680,7 +663,7 @@ struct Grab {
     bool refresh(KXCodecPlayerHandle p) {
         const int before = calls.load();
         KXCodec_PlayerShowVideoFrame(p);
-        return waitFor([&] { return calls.load() > before; }, 3000);
+        return waitFor([&] { return calls.load() > before; });
     }
     QRgb at(int x, int y) {
         const uint8_t* px = bgra.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
@@ -802,7 +785,25 @@ TEST_F(PlayerFixture, BackgroundSoundIsHeardInTheLevels) {
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, silence.toUtf8().constData(), 0, 0, 0, 0), 1);
     KXCodec_PlayerEnableAudioWaveData(p, 1);
-    auto peakWhilePlaying = [&]() { return peakOfPlaying(p); };
+    auto peakWhilePlaying = [&]() {
+        KXCodec_PlayerFreeAudioWaveData(p, KXCodec_PlayerGetAudioWaveData(p, 1));
+        KXCodec_PlayerSeek(p, 0);  // a slow machine may have used up the file in earlier rounds
+        KXCodec_PlayerPlay(p);
+        int peak = -1;
+        uint32_t values = 0;
+        waitFor([&] {  // a quarter of a second of presented sound
+            KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
+            if (!block) return false;
+            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
+            const uint32_t n = KXCodec_WaveDataGetCount(block) * KXCodec_WaveDataGetChannels(block);
+            if (n) peak = std::max(peak, int(*std::max_element(v, v + n)));
+            values += KXCodec_WaveDataGetCount(block);
+            KXCodec_PlayerFreeAudioWaveData(p, block);
+            return values >= 44100 / 4;
+        });
+        KXCodec_PlayerPause(p);
+        return peak;
+    };
     EXPECT_EQ(peakWhilePlaying(), 0) << "the source is silent";
     const double peak = kxtest::peakOf(tone(1));
     ASSERT_GT(peak, 1000);

@@ -1,0 +1,273 @@
+// The player family's inner parts, shared by its sources:
+//   kx_player.cpp            handles, opens, transport and the worker's request loop
+//   kx_player_source.cpp     demuxing and decoding, the picture queue, seeks and steps
+//   kx_player_clock.cpp      the playback clock
+//   kx_player_sound.cpp      the sound FIFO, sound output thread, levels and background sound
+//   kx_player_presenter.cpp  the picture pipeline, overlays, frame callbacks and snapshots
+//   kx_player_settings.cpp   the edit model: setters, batches, slot objects, read-backs
+//
+// Threads. A file or track player (kinds -1, -3, -10241) runs one worker thread that reads,
+// decodes and presents (and calls the frame callbacks), and, with sound output, one sound
+// thread writing to the sound server. Kinds 1 and 2 have no threads: everything happens
+// inside the calls. The worker owns the source fields (`Source`) while it runs; before it
+// starts and after it is joined they belong to the caller of open/close under `openMutex`.
+//
+// Lock order (take a later lock only while holding earlier ones, never the reverse):
+//   1. openMutex          serialises open, close and the last release
+//   2. callbacks          (recursive) held while a frame callback runs, so a callback may
+//                         call back into the player and unregistering waits for it
+//   3. control            requests to the worker, their serials, scrubbing, quit handshake
+//   4. settings           the edit model and the batch being collected
+//   5. backgrounds        decoded background sound
+//   6. rendered           the newest processed picture
+//   7. fifo               decoded sound not yet presented (with fifoCv)
+//   8. levels             presented sound kept for level blocks
+//   9. clock              clock base and wall-clock anchor
+// Engine objects the player holds (tracks, streams) take their own locks after all of these.
+#pragma once
+
+#include "kx_background.h"
+#include "kx_compositor.h"
+#include "kx_model.h"
+#include "kx_picture.h"
+#include "kx_sound.h"
+#include "kx_subtitles.h"
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+struct SwrContext;
+
+namespace kx {
+
+// A value that can be reached only through its lock.
+template <class T, class M = std::mutex>
+class Locked {
+public:
+    class Access {
+    public:
+        Access(M& m, T& v) : lock_(m), v_(&v) {}
+        T* operator->() const { return v_; }
+        T& operator*() const { return *v_; }
+        std::unique_lock<M>& lock() { return lock_; }  // for condition variables
+
+    private:
+        std::unique_lock<M> lock_;
+        T* v_;
+    };
+    Access lock() { return Access(m_, v_); }
+    template <class F>
+    auto with(F&& f) {
+        std::lock_guard<M> guard(m_);
+        return f(v_);
+    }
+
+private:
+    M m_;
+    T v_{};
+};
+
+enum PlayState { Closed, Stopped, Paused, Playing, Completed };
+
+struct PendingRequest {
+    bool seek = false;
+    int64_t seekTarget = 0;
+    int seekMode = 0;  // 0 exact, 1 key frame at or before, 2 within the scrub tolerance
+    int step = 0;
+    bool show = false;
+    int audioStream = -1;  // switch the sound to this stream of the file
+    int videoStream = -1;  // switch the pictures to this stream of the file
+    bool any() const { return seek || step || show || audioStream >= 0 || videoStream >= 0; }
+};
+
+struct Callbacks {
+    KXCodecFrameCallback processed = nullptr, original = nullptr;
+    void* processedUser = nullptr;
+    void* originalUser = nullptr;
+};
+
+struct Control {
+    PendingRequest req;
+    uint64_t reqSerial = 0, doneSerial = 0;
+    bool finishOnWorker = false;  // released from inside its own callback
+    bool scrubbing = false;
+    int64_t scrubTolerance = 0, scrubLast = -1;
+};
+
+struct Settings {
+    EditModel model, pending;  // the live model and the batch being collected
+    int batch = 0;
+    uint64_t nextSlotId = 1;
+    uint64_t generation = 1;  // changes with every change of the live model
+};
+
+struct BackgroundSet {
+    std::shared_ptr<const std::vector<BackgroundSound>> sounds;
+};
+
+struct Rendered {
+    Picture picture;
+    int64_t pts = -1;
+    bool has = false;
+};
+
+struct SoundFifo {
+    std::deque<float> samples;  // interleaved float at outRate/outChannels
+    int64_t pts = 0;            // time of samples.front()
+    bool valid = false;
+    bool flush = false;         // the sound thread drops what the server holds
+    int64_t audioEnd = INT64_MIN;  // end of the sound decoded so far
+};
+
+struct Levels {
+    std::vector<float> samples;  // interleaved
+    int64_t pts = 0;
+};
+
+struct ClockState {
+    int64_t base = 0, wallBase = 0;
+};
+
+// Decoding state: the worker's while it runs (see above).
+struct Source {
+    std::string path;
+    Stream* stream = nullptr;
+    Track* track = nullptr;  // kind 1
+    Track* vSrc = nullptr;   // kind -10241
+    Track* aSrc = nullptr;
+    bool trackMode = false;
+    AVFormatContext* fmt = nullptr;
+    AVIOContext* io = nullptr;
+    AVCodecContext* vdec = nullptr;
+    AVCodecContext* adec = nullptr;
+    SwrContext* swr = nullptr;
+    int rotation = 0, flip = 0;
+    int64_t durationUs = 0;
+    bool eof = false;
+    std::deque<AVFrame*> videoQueue;
+    AVFrame* current = nullptr;
+    // Overlays drawn over processed pictures.
+    Compositor compositor;
+    std::unique_ptr<SubtitleBurner> subtitles;
+    std::string subtitleKey;
+    int64_t subtitleLast = INT64_MIN;
+    uint64_t backgroundGeneration = 0;
+    std::string backgroundKey;
+};
+
+struct Player : Object {
+    Player() : Object(FamPlayer) {}
+    std::atomic<int> refs{1};
+    int kind = -1;
+
+    std::mutex openMutex;
+    Locked<Callbacks, std::recursive_mutex> callbacks;
+    Locked<Control> control;
+    std::condition_variable controlCv;
+    Locked<Settings> settings;
+    Locked<BackgroundSet> backgrounds;
+    Locked<Rendered> rendered;
+    Locked<SoundFifo> fifo;
+    std::condition_variable fifoCv;
+    Locked<Levels> levels;
+    Locked<ClockState> clock;
+
+    Source src;
+    std::thread worker, soundThread;
+    SoundOut sound;  // opened before the sound thread starts, closed after it ends
+
+    // Read by queries on any thread.
+    std::atomic<int> state{Closed};
+    std::atomic<bool> quit{false};
+    std::atomic<int> speed{100};
+    std::atomic<bool> audioOff{false};        // audio index -1
+    std::atomic<int> vIndex{-1}, aIndex{-1};
+    std::atomic<int64_t> currentPts{-1};
+    std::atomic<bool> hasPicture{false};
+    std::atomic<bool> renderedStale{true};    // the current picture changed since the last rendering
+    std::atomic<int> srcW{0}, srcH{0};        // the current picture, upright
+    std::atomic<int64_t> frameDur{40000};
+    // Set at open, before the threads start.
+    int outRate = 0, outChannels = 0;
+    bool soundActive = false;
+    uint32_t openW = 0, openH = 0;
+    // Kind 2 output format, kind 1 output size (set by the caller's thread only).
+    std::atomic<int> pullChannels{0}, pullFormat{-1};
+    std::atomic<int32_t> pipeW{-1}, pipeH{-1};
+};
+
+Player* player(void* h);
+bool onWorker(const Player* p);
+bool hasSource(const Player* p);
+
+// ---- source ----
+int64_t framePts(Player* p, const AVFrame* f, bool video);
+int64_t streamPtsUs(const AVStream* st, const AVFrame* f);
+bool readTracks(Player* p);
+bool readOne(Player* p);
+void clearQueues(Player* p);
+void setCurrent(Player* p, AVFrame* f);
+void doSeek(Player* p, int64_t target, int mode);
+bool doStep(Player* p, int direction);
+void switchAudio(Player* p, int streamIndex);
+void switchVideo(Player* p, int streamIndex);
+int nthStream(const AVFormatContext* fmt, AVMediaType type, int n, int programme);
+// Opens the demuxer and decoders and, for the file kinds, starts the threads paused at 0.
+int openSource(Player* p, Stream* s, const char* name, const char* filePath, uint32_t width, uint32_t height);
+void closeMedia(Player* p);
+void stopThreads(Player* p);
+
+// ---- clock ----
+int64_t clockNow(Player* p);
+void setClock(Player* p, int64_t t);
+// Restarts the clock's wall-clock anchor at its current value (speed changes, play).
+void rebaseClock(Player* p);
+// Sets the clock and the state together (pause, the end of the media).
+void freezeClockAt(Player* p, int64_t t, int state);
+// Pulls the clock an eighth of the way toward the position the listener hears now,
+// when that is close (the sound position reported by the server).
+void pullClockToward(Player* p, int64_t heardUs);
+
+// ---- sound ----
+void pushAudio(Player* p, AVFrame* f);
+int64_t fifoEnd(Player* p);
+void dropSoundBefore(Player* p, int64_t start);
+void consumeAudioUpTo(Player* p, int64_t clock);
+void refreshBackgrounds(Player* p);
+int64_t mediaEnd(Player* p);
+void soundLoop(Player* p);
+void startSound(Player* p);
+
+// ---- presenter ----
+bool playRound(Player* p);
+void deliver(Player* p, bool originalToo);
+void clearCallbacks(Player* p);
+void resetPresenter(Player* p);
+// Kind 1: renders the newest picture of the live track now; 0 when there is none.
+int pipelineStep(Player* p);
+
+// ---- settings ----
+EditModel settingsCopy(Player* p, uint64_t* generation = nullptr);
+uint64_t settingsGeneration(Player* p);
+int64_t settingInt(Player* p, const IntField& f);
+int storeSetting(Player* p, std::string name, Args args);
+void touchSettings(Player* p);
+
+SwrContext* pushedSoundConverter(Player* p, const AVFrame* f);
+
+// ---- worker requests ----
+uint64_t post(Player* p, const std::function<void(PendingRequest&)>& fill, bool wait);
+void startWorker(Player* p);
+
+// The calls written out by the player's sources; the other player calls store their
+// arguments or answer 0 (kx_player_settings.cpp).
+namespace written {
+#define KX_FN(family, ret, name, params, args, kind, meaning) ret name params;
+#include "kxcodec_api.def"
+#undef KX_FN
+}  // namespace written
+// The written player call of that name, or null.
+void* writtenPlayerCall(const char* name);
+
+}  // namespace kx

@@ -1,0 +1,37 @@
+// The playback clock: the monotonic clock scaled by the speed and frozen while not
+// playing. With sound output the sound position only pulls it gently: servers that
+// consume in large blocks, like a null sink, would otherwise stall playback.
+#include "kx_player.h"
+
+#include <cstdlib>
+
+namespace kx {
+
+int64_t clockNow(Player* p) {
+    auto c = p->clock.lock();
+    if (p->state.load() != Playing) return c->base;
+    return c->base + (nowUs() - c->wallBase) * p->speed.load() / 100;
+}
+
+void setClock(Player* p, int64_t t) {
+    auto c = p->clock.lock();
+    c->base = t;
+    c->wallBase = nowUs();
+}
+
+void rebaseClock(Player* p) { setClock(p, clockNow(p)); }
+
+void freezeClockAt(Player* p, int64_t t, int state) {
+    auto c = p->clock.lock();
+    c->base = t;
+    p->state.store(state);
+}
+
+void pullClockToward(Player* p, int64_t heardUs) {
+    auto c = p->clock.lock();
+    if (p->state.load() != Playing) return;
+    const int64_t now = c->base + (nowUs() - c->wallBase) * p->speed.load() / 100;
+    if (std::llabs(heardUs - now) < 120000) c->base += (heardUs - now) / 8;
+}
+
+}  // namespace kx

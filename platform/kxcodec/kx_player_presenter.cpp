@@ -1,0 +1,259 @@
+// The player's presenter: shows decoded pictures when the clock reaches them, renders
+// them through the picture pipeline with watermarks and subtitles, hands them to the
+// frame callbacks and keeps the newest processed picture for snapshots.
+#include "kx_player.h"
+
+#include <algorithm>
+
+namespace kx {
+
+namespace {
+
+// Subtitles of a file, or of a subtitle stream of the played file, burnt into the
+// processed picture. The renderer only goes forward in time: a jump back builds it again.
+void burnSubtitles(Player* p, Picture& out, const EditModel& m, int64_t t) {
+    Source& s = p->src;
+    const std::string file = m.get(field::SubtlFile);
+    const int64_t index = m.get(field::SubtlIndex);
+    if (out.empty() || (file.empty() && (index < 0 || s.path.empty()))) {
+        s.subtitles.reset();
+        s.subtitleKey.clear();
+        return;
+    }
+    const std::string source = file.empty() ? s.path : file;
+    const int stream = file.empty() ? int(index) : -1;
+    const std::string key = source + '\n' + std::to_string(stream) + '\n' + std::to_string(out.width) + 'x' +
+                            std::to_string(out.height) + '\n' + subtitleStyle(m) + '\n' +
+                            std::to_string(m.get(field::SubtlDelay));
+    if (key != s.subtitleKey || t < s.subtitleLast) {
+        s.subtitles = std::make_unique<SubtitleBurner>();
+        s.subtitles->build(out.width, out.height, source, stream, m);
+        s.subtitleKey = key;
+    }
+    s.subtitleLast = t;
+    if (s.subtitles->active()) s.subtitles->apply(out, t);
+}
+
+// Lends a copy of `pic` to a frame callback for the duration of the call.
+void lend(Player* p, const Picture& pic, KXCodecFrameCallback fn, void* user) {
+    if (!fn || pic.empty()) return;
+    AVFrame* f = av_frame_alloc();
+    f->format = AV_PIX_FMT_BGRA;
+    f->width = pic.width;
+    f->height = pic.height;
+    if (av_frame_get_buffer(f, 32) >= 0) {
+        for (int y = 0; y < pic.height; ++y)
+            std::memcpy(f->data[0] + int64_t(y) * f->linesize[0], pic.bgra.data() + size_t(y) * pic.width * 4, size_t(pic.width) * 4);
+        f->pts = p->currentPts;
+        Frame* fr = frameFromAV(f, p->currentPts, true);
+        fr->durationUs = uint64_t(p->frameDur.load());
+        fn(user, fr);
+        delete fr;
+    }
+    av_frame_free(&f);
+}
+
+Frame* frameOf(const Picture& pic, int64_t pts) {
+    AVFrame* f = av_frame_alloc();
+    f->format = AV_PIX_FMT_BGRA;
+    f->width = pic.width;
+    f->height = pic.height;
+    Frame* out = nullptr;
+    if (av_frame_get_buffer(f, 32) >= 0) {
+        for (int y = 0; y < f->height; ++y)
+            std::memcpy(f->data[0] + int64_t(y) * f->linesize[0], pic.bgra.data() + size_t(y) * f->width * 4, size_t(f->width) * 4);
+        f->pts = pts;
+        out = frameFromAV(f, pts, true);
+    }
+    av_frame_free(&f);
+    return out;
+}
+
+}  // namespace
+
+void deliver(Player* p, bool originalToo) {
+    Source& s = p->src;
+    if (!s.current) return;
+    uint64_t generation = 0;
+    const EditModel settings = settingsCopy(p, &generation);
+    Picture src = toBgra(s.current, s.rotation, s.flip);
+    Picture out = render(src, PictureSettings::from(settings), int(p->openW), int(p->openH));
+    s.compositor.apply(out, settings, generation, p->currentPts);
+    burnSubtitles(p, out, settings, p->currentPts);
+    {
+        auto r = p->rendered.lock();
+        r->picture = out;
+        r->pts = p->currentPts;
+        r->has = true;
+        p->renderedStale = false;
+    }
+    auto cb = p->callbacks.lock();
+    if (originalToo && cb->original) lend(p, src, cb->original, cb->originalUser);
+    // The original callback may have released the player: that clears both callbacks.
+    if (cb->processed) lend(p, out, cb->processed, cb->processedUser);
+}
+
+void clearCallbacks(Player* p) { *p->callbacks.lock() = Callbacks(); }
+
+void resetPresenter(Player* p) {
+    Source& s = p->src;
+    s.compositor = Compositor();
+    s.subtitles.reset();
+    s.subtitleKey.clear();
+    s.subtitleLast = INT64_MIN;
+    *p->rendered.lock() = Rendered();
+}
+
+// One round of playback; false when the worker should wait a little.
+bool playRound(Player* p) {
+    Source& s = p->src;
+    refreshBackgrounds(p);
+    const bool hasVideo = p->vIndex >= 0, hasAudio = p->aIndex >= 0 && p->outChannels > 0;
+    // Keep a picture and about half a second of sound decoded ahead.
+    int guard = 0;
+    while (!s.eof && guard++ < 64) {
+        const bool needVideo = hasVideo && s.videoQueue.empty();
+        const int64_t end = hasAudio ? fifoEnd(p) : INT64_MAX;
+        const bool needAudio = hasAudio && (end == INT64_MIN || end - clockNow(p) < 500000);
+        if (!needVideo && !needAudio) break;
+        if (!readOne(p)) break;
+    }
+    const int64_t clock = clockNow(p);
+    if (!p->soundActive) consumeAudioUpTo(p, clock);
+    if (!s.videoQueue.empty()) {
+        AVFrame* f = s.videoQueue.front();
+        int64_t t = framePts(p, f, true);
+        if (t != INT64_MIN && t > clock) return false;
+        s.videoQueue.pop_front();
+        // Late pictures are dropped, except the newest one due.
+        while (!s.videoQueue.empty()) {
+            const int64_t nt = framePts(p, s.videoQueue.front(), true);
+            if (nt == INT64_MIN || nt > clock || clock - t < 2 * p->frameDur) break;
+            av_frame_free(&f);
+            f = s.videoQueue.front();
+            s.videoQueue.pop_front();
+            t = nt;
+        }
+        setCurrent(p, f);
+        deliver(p, true);
+        return true;
+    }
+    if (!s.eof || clock < mediaEnd(p) - 5000) return false;
+    if (settingInt(p, field::Loop)) {
+        doSeek(p, 0, 0);
+        deliver(p, true);
+        return true;
+    }
+    p->fifo.lock()->samples.clear();  // anything left was due already
+    freezeClockAt(p, std::max<int64_t>(clock, 0), Completed);
+    return false;
+}
+
+// ---- calls ----
+
+int written::PlayerSetVideoFrameHandle(KXCodecPlayerHandle h, KXCodecFrameCallback fn, void* user) {
+    Player* p = player(h);
+    if (!p) return 0;
+    auto cb = p->callbacks.lock();
+    cb->processed = fn;
+    cb->processedUser = user;
+    return 1;
+}
+
+int written::PlayerSetOriginalVideoFrameHandle(KXCodecPlayerHandle h, KXCodecFrameCallback fn, void* user) {
+    Player* p = player(h);
+    if (!p) return 0;
+    auto cb = p->callbacks.lock();
+    cb->original = fn;
+    cb->originalUser = user;
+    return 1;
+}
+
+int written::PlayerShowVideoFrame(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p || !p->worker.joinable()) return 0;
+    post(p, [](PendingRequest& r) { r.show = true; }, false);
+    return 1;
+}
+
+int written::PlayerUpdateVideoFrame(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p || !p->worker.joinable()) return 0;
+    const int64_t t = std::max<int64_t>(0, p->currentPts.load());
+    post(p, [&](PendingRequest& r) { r.seek = true; r.seekTarget = t; r.seekMode = 0; r.show = true; }, false);
+    return 1;
+}
+
+// Pictures behind the settings (a painted watermark track) may have changed: draw the overlays again.
+int written::PlayerRefreshVideoFrame(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p) return 0;
+    touchSettings(p);
+    return PlayerShowVideoFrame(h);
+}
+
+unsigned char* written::PlayerCaptureVideoImage(KXCodecPlayerHandle h, uint32_t width, uint32_t height, uint32_t) {
+    Player* p = player(h);
+    if (!p || width > 16384 || height > 16384) return nullptr;
+    Picture pic;
+    {
+        auto r = p->rendered.lock();
+        if (r->has && !p->renderedStale) pic = r->picture;
+    }
+    // Not rendered since the picture changed (a seek, a step): have the worker render it now.
+    if (pic.empty() && p->hasPicture && p->worker.joinable() && !onWorker(p)) {
+        post(p, [](PendingRequest& r) { r.show = true; }, true);
+        pic = p->rendered.lock()->picture;
+    }
+    if (pic.empty()) return nullptr;
+    if (width && height && (int(width) != pic.width || int(height) != pic.height)) pic = scaled(pic, int(width), int(height));
+    return makeBmp(pic.bgra.data(), pic.width * 4, pic.width, pic.height);
+}
+
+uint32_t written::PlayerGetVideoImageSize(KXCodecPlayerHandle, const unsigned char* image) {
+    if (!image) return 0;
+    return uint32_t(image[2]) | uint32_t(image[3]) << 8 | uint32_t(image[4]) << 16 | uint32_t(image[5]) << 24;
+}
+
+int written::PlayerFreeVideoImage(KXCodecPlayerHandle, unsigned char* image) {
+    std::free(image);
+    return 1;
+}
+
+int written::PlayerSetOutputSize(KXCodecPlayerHandle h, int32_t width, int32_t height) {
+    Player* p = player(h);
+    if (!p) return 0;
+    p->pipeW = width;
+    p->pipeH = height;
+    return 1;
+}
+
+KXCodecFrameHandle written::PlayerGetVideoFrame(KXCodecPlayerHandle h) {
+    Player* p = player(h);
+    if (!p) return nullptr;
+    auto r = p->rendered.lock();
+    if (!r->has || r->picture.empty()) return nullptr;
+    return frameOf(r->picture, r->pts);
+}
+
+// The frame pipeline (kind 1): the newest picture of the live track, rendered now.
+int pipelineStep(Player* p) {
+    if (!p->src.track) return 0;
+    AVFrame* f = nullptr;
+    if (!p->src.track->newestFrame(&f)) return 0;
+    const int64_t pts = f->pts == AV_NOPTS_VALUE ? 0 : f->pts;
+    Picture src = toBgra(f, 0, 0);
+    av_frame_free(&f);
+    p->srcW = src.width;
+    p->srcH = src.height;
+    const EditModel settings = settingsCopy(p);
+    const int w = p->pipeW > 0 ? p->pipeW.load() : int(p->openW), hh = p->pipeH > 0 ? p->pipeH.load() : int(p->openH);
+    Picture out = render(src, PictureSettings::from(settings), w, hh);
+    auto r = p->rendered.lock();
+    r->picture = std::move(out);
+    r->pts = pts;
+    r->has = true;
+    return 1;
+}
+
+}  // namespace kx
