@@ -10,7 +10,7 @@
 namespace {
 // The product web service; a placeholder host that never resolves.
 const char* const kRedirectService = "https://www.zenvora.invalid/api/product/redirect?pid=%1&page_type=%2";
-const char* const kProductId = "360";
+const char* const kPageProductId = "360";
 QString s_language = "en";
 QZVProductSetting::OpenUrl s_openUrl;
 
@@ -55,7 +55,7 @@ void connectReporter()
 
 QString QZVProductSetting::pageUrl(const QString& pageType)
 {
-    return QString(kRedirectService).arg(kProductId, pageType) + QString("&lang=%1").arg(s_language);
+    return QString(kRedirectService).arg(kPageProductId, pageType) + QString("&lang=%1").arg(s_language);
 }
 
 QString QZVProductSetting::getProductHelpUrl()

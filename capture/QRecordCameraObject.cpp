@@ -24,11 +24,7 @@
 namespace {
 const char kGenerationKey[] = "zvCameraRecording";
 
-QProjectSetting* cameraProjectSettings()
-{
-    QZVProjectSetting* project = QZVProjectSetting::projectInstance();
-    return project ? dynamic_cast<QProjectSetting*>(project->getProDataConfig()) : nullptr;
-}
+QProjectSetting* cameraProjectSettings() { return QProjectSetting::installed(); }
 
 // Written whole or not at all.
 bool writeCameraImage(const QImage& image, const QString& path, const char* format)

@@ -35,11 +35,7 @@
 
 namespace {
 
-QProjectSetting* settings()
-{
-    auto* project = QZVProjectSetting::projectInstance();
-    return project ? dynamic_cast<QProjectSetting*>(project->getProDataConfig()) : nullptr;
-}
+QProjectSetting* settings() { return QProjectSetting::installed(); }
 
 AttributeSetting attributes()
 {

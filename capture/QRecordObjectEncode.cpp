@@ -16,11 +16,7 @@
 
 namespace {
 
-const QProjectSetting* settings()
-{
-    auto* project = QZVProjectSetting::projectInstance();
-    return project ? dynamic_cast<const QProjectSetting*>(project->getProDataConfig()) : nullptr;
-}
+const QProjectSetting* encodeSettings() { return QProjectSetting::installed(); }
 
 // Sizes of -1 mean "not known"; they never reach the engine as huge numbers.
 uint32_t knownSize(int v) { return v > 0 ? uint32_t(v) : 0u; }
@@ -35,7 +31,7 @@ void QRecordObject::getEncodeParam(CAVEncodeParam* param)
         return;
     // The current output attributes; none set yet reads as all zero.
     const AttributeSetting a = QConverterSetting::m_attributeSetting ? *QConverterSetting::m_attributeSetting : AttributeSetting();
-    const QProjectSetting* s = settings();
+    const QProjectSetting* s = encodeSettings();
     KXLog("[UI] Converter Info:");
 
     // Reset what a recording does not use; the text watermark stays as it is.
@@ -151,7 +147,7 @@ void QRecordObject::SetConvertConfig(void* config, CAVEncodeParam* param)
         KXCodec_ConfigSetAudioBitrate(config, a.nBitRate);
     KXCodec_ConfigSetWatermarkCount(config, 2);
 
-    const QProjectSetting* s = settings();
+    const QProjectSetting* s = encodeSettings();
     if (m_eRecordMode == RecordMode_Camera && s && s->q_camera.eShape == CameraSetting::Shape_Circle) {
         const QSize size = s->q_camera.curSettings.GetResolution();
         const QByteArray png = circleMaskPng(size.width(), size.height());

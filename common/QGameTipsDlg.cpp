@@ -38,11 +38,7 @@ void Ui::QGameTipsDlg::retranslateUi(QDialog* dialog)
 
 namespace {
 
-QProjectSetting* settings()
-{
-    QZVProjectSetting* holder = QZVProjectSetting::projectInstance();
-    return holder ? dynamic_cast<QProjectSetting*>(holder->getProDataConfig()) : nullptr;
-}
+QProjectSetting* settings() { return QProjectSetting::installed(); }
 
 } // namespace
 

@@ -31,11 +31,7 @@ ZvFormatInfoAnalysisFun g_analysis = nullptr;
 ZvFileDurationFun g_duration = nullptr;
 ZvFileTimeFun g_fileTime = nullptr;
 
-const QProjectSetting* projectSetting()
-{
-    QZVProjectSetting* holder = QZVProjectSetting::projectInstance();
-    return holder ? dynamic_cast<const QProjectSetting*>(holder->getProDataConfig()) : nullptr;
-}
+const QProjectSetting* projectSetting() { return QProjectSetting::installed(); }
 
 QString snapshotFormat()
 {

@@ -2,6 +2,7 @@
 
 #include "QProjectConfig.h"
 #include "QVideoSettingXml.h"
+#include "QZVProjectSetting.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -22,6 +23,12 @@ bool createRegions(void* list, int count)
 
 QProjectSetting::QProjectSetting() {}
 QProjectSetting::~QProjectSetting() {}
+
+QProjectSetting* QProjectSetting::installed()
+{
+    QZVProjectSetting* holder = QZVProjectSetting::projectInstance();
+    return holder ? dynamic_cast<QProjectSetting*>(holder->getProDataConfig()) : nullptr;
+}
 
 QMutex& QProjectSetting::watermarkMutex()
 {

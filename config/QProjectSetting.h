@@ -26,6 +26,8 @@ public:
     // The watermark records are also read (and the text scale written) by the
     // camera frame thread: take this lock around every access from now on.
     static QMutex& watermarkMutex();
+    // The settings object the program installed in the holder, or null.
+    static QProjectSetting* installed();
     WatermarkTextSetting textWatermark() const;
     void setTextWatermark(const WatermarkTextSetting& setting);
     WatermarkImageSetting imageWatermark() const;
