@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 namespace {
-const int kMargin = 4;
+const int kHandleMargin = 4;
 const int kMinSide = 60;
 
 QPoint rounded(const QMouseEvent* e)
@@ -134,7 +134,7 @@ void QVariableSizeWgt::setCursorType(CursorAndState state)
 void QVariableSizeWgt::setCursorAndState(QMouseEvent* e)
 {
     const QPoint p = rounded(e);
-    const int px = p.x(), py = p.y(), m = kMargin;
+    const int px = p.x(), py = p.y(), m = kHandleMargin;
     const int X = m_ptRecord.x(), Y = m_ptRecord.y();
     const int Xr = X + m_szRecord.width() - 1, Yb = Y + m_szRecord.height();
     const bool top = Y - m <= py && py <= Y + m;
