@@ -24,16 +24,22 @@ QImageExtraProcess::~QImageExtraProcess()
 
 int QImageExtraProcess::ResolutionChanged(int width, int height)
 {
-    if (m_hPlayer) {
-        KXCodec_PlayerClose(m_hPlayer);
+    return reopenLivePipeline(m_hPlayer, m_hTrack, width, height);
+}
+
+int QImageExtraProcess::reopenLivePipeline(KXCodecPlayerHandle& player, KXCodecTrackHandle track, int width,
+                                           int height)
+{
+    if (player) {
+        KXCodec_PlayerClose(player);
     } else {
-        m_hPlayer = KXCodec_PlayerCreate(1);
-        KXCodec_PlayerSetOutputSize(m_hPlayer, -1, -1);
-        KXCodec_PlayerSetOutputFormat(m_hPlayer, 1, KX_PIX_BGRA, 2);
-        KXCodec_PlayerChangeSpeed(m_hPlayer, 0);
+        player = KXCodec_PlayerCreate(1);
+        KXCodec_PlayerSetOutputSize(player, -1, -1);
+        KXCodec_PlayerSetOutputFormat(player, 1, KX_PIX_BGRA, 2);
+        KXCodec_PlayerChangeSpeed(player, 0);
     }
-    KXCodec_TrackSetVideoSize(m_hTrack, uint32_t(qMax(0, width)), uint32_t(qMax(0, height)));
-    return KXCodec_PlayerOpenTrack(m_hPlayer, m_hTrack, 0, 0);
+    KXCodec_TrackSetVideoSize(track, uint32_t(qMax(0, width)), uint32_t(qMax(0, height)));
+    return KXCodec_PlayerOpenTrack(player, track, 0, 0);
 }
 
 void QImageExtraProcess::OnSetSettings(CameraSettings settings)

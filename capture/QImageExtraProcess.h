@@ -27,6 +27,9 @@ public:
     ~QImageExtraProcess() override;
 
     int ResolutionChanged(int width, int height);
+    // Opens (or reopens) the live-track picture pipeline at a new size; the
+    // camera's own picture properties use the same one.
+    static int reopenLivePipeline(KXCodecPlayerHandle& player, KXCodecTrackHandle track, int width, int height);
     void setProEnable(bool enable);
     virtual bool Process(QImage* image);
     bool WriteImageToTrack(QImage* image);

@@ -2,6 +2,7 @@
 
 #include "KXLogFile.h"
 #include "QCameraV4L2Modes.h"
+#include "QImageExtraProcess.h"
 
 #include <QCamera>
 #include <QCameraViewfinderSettings>
@@ -503,16 +504,7 @@ int QZVCameraExtraProcess::ResolutionChanged(int width, int height)
 
 int QZVCameraExtraProcess::resolutionChangedLocked(int width, int height)
 {
-    if (m_hPlayer) {
-        KXCodec_PlayerClose(m_hPlayer);
-    } else {
-        m_hPlayer = KXCodec_PlayerCreate(1);
-        KXCodec_PlayerSetOutputSize(m_hPlayer, -1, -1);
-        KXCodec_PlayerSetOutputFormat(m_hPlayer, 1, KX_PIX_BGRA, 2);
-        KXCodec_PlayerChangeSpeed(m_hPlayer, 0);
-    }
-    KXCodec_TrackSetVideoSize(m_hTrack, uint32_t(qMax(0, width)), uint32_t(qMax(0, height)));
-    return KXCodec_PlayerOpenTrack(m_hPlayer, m_hTrack, 0, 0);
+    return QImageExtraProcess::reopenLivePipeline(m_hPlayer, m_hTrack, width, height);
 }
 
 void QZVCameraExtraProcess::UpdateVideoProcAmpParameters(
