@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 
 namespace {
-bool inRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
+bool stretchInRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 }  // namespace
 
 QMoveStretchWidget::QMoveStretchWidget(QWidget* parent) : QZVWidget(parent)
@@ -20,21 +20,21 @@ int QMoveStretchWidget::GetResizeType(QPoint pos) const
     const QRect g = geometry();
     const int x1 = g.left(), y1 = g.top(), x2 = g.right(), y2 = g.bottom();
     const int x = pos.x(), y = pos.y();
-    if (inRange(x, x1, x1 + 3) && inRange(y, y1, y1 + 3))
+    if (stretchInRange(x, x1, x1 + 3) && stretchInRange(y, y1, y1 + 3))
         return Resize_TopLeft;
-    if (inRange(x, x2 - 4, x2 - 1) && inRange(y, y1, y1 + 3))
+    if (stretchInRange(x, x2 - 4, x2 - 1) && stretchInRange(y, y1, y1 + 3))
         return Resize_TopRight;
-    if (inRange(x, x2 - 4, x2 - 1) && inRange(y, y2 - 4, y2 - 1))
+    if (stretchInRange(x, x2 - 4, x2 - 1) && stretchInRange(y, y2 - 4, y2 - 1))
         return Resize_BottomRight;
-    if (inRange(x, x1, x1 + 3) && inRange(y, y2 - 4, y2 - 1))
+    if (stretchInRange(x, x1, x1 + 3) && stretchInRange(y, y2 - 4, y2 - 1))
         return Resize_BottomLeft;
-    if (inRange(x, x1, x1 + 4))
+    if (stretchInRange(x, x1, x1 + 4))
         return Resize_Left;
-    if (inRange(y, y1, y1 + 4))
+    if (stretchInRange(y, y1, y1 + 4))
         return Resize_Top;
-    if (inRange(x, x2 - 4, x2))
+    if (stretchInRange(x, x2 - 4, x2))
         return Resize_Right;
-    if (inRange(y, y2 - 4, y2))
+    if (stretchInRange(y, y2 - 4, y2))
         return Resize_Bottom;
     return Resize_Move;
 }
@@ -45,21 +45,21 @@ void QMoveStretchWidget::ChangeMouseShape(QPoint pos)
     const int x1 = g.left(), y1 = g.top(), x2 = g.right(), y2 = g.bottom();
     const int x = pos.x(), y = pos.y();
     Qt::CursorShape shape = Qt::SizeAllCursor;
-    if (inRange(x, x1, x1 + 2) && inRange(y, y1, y1 + 2))
+    if (stretchInRange(x, x1, x1 + 2) && stretchInRange(y, y1, y1 + 2))
         shape = Qt::SizeFDiagCursor;
-    else if (inRange(x, x2 - 3, x2 - 1) && inRange(y, y1, y1 + 2))
+    else if (stretchInRange(x, x2 - 3, x2 - 1) && stretchInRange(y, y1, y1 + 2))
         shape = Qt::SizeBDiagCursor;
-    else if (inRange(x, x2 - 3, x2 - 1) && inRange(y, y2 - 3, y2 - 1))
+    else if (stretchInRange(x, x2 - 3, x2 - 1) && stretchInRange(y, y2 - 3, y2 - 1))
         shape = Qt::SizeFDiagCursor;
-    else if (inRange(x, x1, x1 + 2) && inRange(y, y2 - 3, y2 - 1))
+    else if (stretchInRange(x, x1, x1 + 2) && stretchInRange(y, y2 - 3, y2 - 1))
         shape = Qt::SizeBDiagCursor;
-    else if (inRange(x, x1, x1 + 3))
+    else if (stretchInRange(x, x1, x1 + 3))
         shape = Qt::SizeHorCursor;
-    else if (inRange(y, y1, y1 + 3))
+    else if (stretchInRange(y, y1, y1 + 3))
         shape = Qt::SizeVerCursor;
-    else if (inRange(x, x2 - 3, x2))
+    else if (stretchInRange(x, x2 - 3, x2))
         shape = Qt::SizeHorCursor;
-    else if (inRange(y, y2 - 3, y2))
+    else if (stretchInRange(y, y2 - 3, y2))
         shape = Qt::SizeVerCursor;
     setCursor(shape);
 }

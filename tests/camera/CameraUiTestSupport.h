@@ -12,9 +12,17 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
+
+// Waits up to 20 s for a condition while handling events, and fails the test
+// when it does not come (Qt's QTRY_* macros only return from a GoogleTest body).
+#define ZV_WAIT_TRUE(expr) ASSERT_TRUE(QTest::qWaitFor([&]() { return bool(expr); }, 20000)) << #expr
+#define ZV_WAIT_EQ(actual, expected)                                                                 \
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return (actual) == (expected); }, 20000))                     \
+        << #actual " never became " #expected
 
 namespace camui {
 

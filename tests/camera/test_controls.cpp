@@ -207,7 +207,7 @@ TEST_F(DevicePanelTest, TheDeviceWatchReachesThePanel)
     QSignalSpy devices(panel, &QCameraDeviceWgt::emitCameraDevicesChanged);
     panel->SetCameraDeviceWatch(true);
     setDevices({});
-    QTRY_COMPARE_WITH_TIMEOUT(devices.count(), 1, 20000);
+    ZV_WAIT_EQ(devices.count(), 1);
     EXPECT_FALSE(devices.at(0).at(0).toBool());
     panel->SetCameraDeviceWatch(false);
 }

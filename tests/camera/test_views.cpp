@@ -43,7 +43,7 @@ TEST_F(FrameViewTest, PlaceholderFrameRectangleAndPlaceholderAgainAfterAnEmptyFr
     EXPECT_TRUE(hasTextIn(shot, textBand, Qt::black));
 
     view.SetImage(solid(QSize(1280, 720), Qt::red));
-    QTRY_VERIFY_WITH_TIMEOUT(view.HasImage(), 20000);
+    ZV_WAIT_TRUE(view.HasImage());
     shot = view.grab().toImage();
     // Drawn in (0, 87, 400 x 225) and nowhere else.
     for (QPoint p : {QPoint(0, 87), QPoint(399, 87), QPoint(0, 311), QPoint(399, 311), QPoint(200, 200)})
@@ -67,7 +67,7 @@ TEST_F(FrameViewTest, CircleLeavesTheCornersOfTheFrameTransparent)
     QSignalSpy first(&view, &QCameraViewWgt::sigFirstFrameDrawFinished);
     view.SetShape(CameraSetting::Shape_Circle);
     view.SetImage(solid(QSize(1280, 720), Qt::red));
-    QTRY_VERIFY_WITH_TIMEOUT(view.HasImage(), 20000);
+    ZV_WAIT_TRUE(view.HasImage());
     const QImage shot = view.grab().toImage();
     EXPECT_EQ(first.count(), 1);
     EXPECT_EQ(qAlpha(shot.pixel(1, 88)), 0);     // inside the frame rectangle, outside the circle
@@ -78,11 +78,11 @@ TEST_F(FrameViewTest, CircleLeavesTheCornersOfTheFrameTransparent)
     // Circle to rectangle leaves the first-frame signal alone; back to circle arms it again.
     view.SetShape(CameraSetting::Shape_Rectangle);
     view.SetImage(solid(QSize(1280, 720), Qt::blue));
-    QTRY_VERIFY_WITH_TIMEOUT(near(view.grab().toImage().pixelColor(1, 88), Qt::blue, 0), 20000);
+    ZV_WAIT_TRUE(near(view.grab().toImage().pixelColor(1, 88), Qt::blue, 0));
     EXPECT_EQ(first.count(), 1);
     view.SetShape(CameraSetting::Shape_Circle);
     view.SetImage(solid(QSize(1280, 720), Qt::green));
-    QTRY_COMPARE_WITH_TIMEOUT(first.count(), 2, 20000);
+    ZV_WAIT_EQ(first.count(), 2);
 }
 
 TEST_F(FrameViewTest, MirrorAndAngleShowOnlyFromTheNextFrame)
@@ -91,7 +91,7 @@ TEST_F(FrameViewTest, MirrorAndAngleShowOnlyFromTheNextFrame)
     view.resize(400, 225);
     view.show();
     view.SetImage(halves(QSize(1280, 720), Qt::red, Qt::blue));
-    QTRY_VERIFY_WITH_TIMEOUT(view.HasImage(), 20000);
+    ZV_WAIT_TRUE(view.HasImage());
     EXPECT_TRUE(near(view.grab().toImage().pixelColor(50, 112), Qt::red, 0));
 
     view.SetMirror(true, false);
@@ -102,7 +102,7 @@ TEST_F(FrameViewTest, MirrorAndAngleShowOnlyFromTheNextFrame)
     // Mirrored and then turned half round: red is back on the left.
     view.SetAngle(0);
     view.SetImage(halves(QSize(1280, 720), Qt::red, Qt::blue));
-    QTRY_VERIFY_WITH_TIMEOUT(near(view.grab().toImage().pixelColor(50, 112), Qt::blue, 0), 20000);
+    ZV_WAIT_TRUE(near(view.grab().toImage().pixelColor(50, 112), Qt::blue, 0));
     bool h = false, v = true;
     view.GetMirror(h, v);
     EXPECT_TRUE(h);
@@ -123,7 +123,7 @@ TEST_F(PreviewPaneTest, DrawsTheFrameInTheStripAndIgnoresEmptyFrames)
     EXPECT_FALSE(near(shot.pixelColor(150, 40), Qt::red));
 
     pane.OnUpdateFrame(solid(QSize(1280, 720), Qt::red));
-    QTRY_VERIFY_WITH_TIMEOUT(pane.HasImage(), 20000);
+    ZV_WAIT_TRUE(pane.HasImage());
     shot = pane.grab().toImage();
     for (QPoint p : {QPoint(63, 0), QPoint(236, 0), QPoint(63, 97), QPoint(236, 97)})
         EXPECT_TRUE(near(shot.pixelColor(p), Qt::red, 0)) << p.x() << "," << p.y();
@@ -305,8 +305,8 @@ TEST_F(SnapshotTest, OneShowGivesOneRefreshCycleAndKeepsTheGeometry)
     w.installEventFilter(&counter);
     QSignalSpy refresh(&w, &QFloatingCameraViewWgt::emitMacUpdateSelf);
     w.show();
-    QTRY_COMPARE_WITH_TIMEOUT(counter.hides, 1, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(counter.shows, 2, 20000);
+    ZV_WAIT_EQ(counter.hides, 1);
+    ZV_WAIT_EQ(counter.shows, 2);
     QTest::qWait(100);
     EXPECT_EQ(refresh.count(), 1);
     EXPECT_EQ(counter.hides, 1);

@@ -186,7 +186,7 @@ TEST_F(OverlayTest, AShowBeforeTheFirstFrameWaitsForAPicture)
     EXPECT_TRUE(o->IsWaiting());
     EXPECT_FALSE(o->isVisible());
     o->OnUpdateFrame(solid(QSize(1280, 720), Qt::red));
-    QTRY_VERIFY_WITH_TIMEOUT(o->isVisible(), 20000);
+    ZV_WAIT_TRUE(o->isVisible());
     EXPECT_TRUE(o->view()->HasImage());
     EXPECT_FALSE(o->IsWaiting());
 }
@@ -259,7 +259,7 @@ TEST_F(LoadingBoxTest, AWaitTimeHidesItAfterEachShowUnlessHiddenFirst)
     EXPECT_FALSE(box.IsTimerActive());
     box.show();
     EXPECT_TRUE(box.IsTimerActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), 20000);
+    ZV_WAIT_TRUE(!box.isVisible());
     EXPECT_FALSE(box.IsTimerActive());
 }
 

@@ -44,13 +44,13 @@ protected:
     {
         pointerTo(from);
         xdo({"mousedown", "1"});
-        QTRY_VERIFY_WITH_TIMEOUT(w->IsPressed(), 20000);
+        ZV_WAIT_TRUE(w->IsPressed());
         pointerTo(from + (to - from) / 2);
         pointerTo(to);
-        QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == to, 20000);
+        ZV_WAIT_TRUE(QCursor::pos() == to);
         QTest::qWait(50);
         xdo({"mouseup", "1"});
-        QTRY_VERIFY_WITH_TIMEOUT(!w->IsPressed(), 20000);
+        ZV_WAIT_TRUE(!w->IsPressed());
     }
 };
 
@@ -62,7 +62,7 @@ TEST_F(CameraDisplayTest, ARightEdgeDragStretchesKeepingTheRatio)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const QRect g = w.geometry();
     pointerDrag(&w, QPoint(g.right(), g.center().y()), QPoint(g.right() + 40, g.center().y()));
-    QTRY_COMPARE_WITH_TIMEOUT(w.geometry().size(), QSize(360, 360 * 180 / 320), 20000);
+    ZV_WAIT_EQ(w.geometry().size(), QSize(360, 360 * 180 / 320));
     EXPECT_EQ(w.geometry().topLeft(), g.topLeft());
 }
 
@@ -80,7 +80,7 @@ TEST_F(CameraDisplayTest, AnOverlayMoveStoresAFreePlace)
     const QRect g = o.geometry();
     const QPoint inside(g.left() + 60, g.bottom() - 40);  // clear of the button strip
     pointerDrag(&o, inside, inside + QPoint(100, 50));
-    QTRY_COMPARE_WITH_TIMEOUT(moved.count(), 1, 20000);
+    ZV_WAIT_EQ(moved.count(), 1);
     EXPECT_EQ(o.geometry().topLeft(), g.topLeft() + QPoint(100, 50));
     EXPECT_EQ(cam->eAlignment, Align_Free);
     EXPECT_DOUBLE_EQ(cam->dPreviewX, (g.left() + 100) / 1920.0);
@@ -98,7 +98,7 @@ TEST_F(CameraDisplayTest, AClickOutsideHidesThePopupAndItKeepsTheChoice)
     ASSERT_EQ(cam->eAlignment, Align_BottomRight);
     pointerTo(QPoint(1200, 800));
     xdo({"click", "1"});
-    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), 20000);
+    ZV_WAIT_TRUE(!popup.isVisible());
     popup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
     EXPECT_TRUE(popup.m_wgtAlign->m_btnRB->isChecked());
@@ -113,8 +113,8 @@ TEST_F(CameraDisplayTest, TheRefreshAfterAShowEndsWhereTheWindowWas)
     QSignalSpy refresh(&w, &QFloatingCameraViewWgt::emitMacUpdateSelf);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTRY_COMPARE_WITH_TIMEOUT(refresh.count(), 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(w.isVisible(), 20000);
+    ZV_WAIT_EQ(refresh.count(), 1);
+    ZV_WAIT_TRUE(w.isVisible());
     QTest::qWait(200);
     EXPECT_EQ(refresh.count(), 1);
     EXPECT_EQ(w.geometry(), QRect(500, 260, 400, 225));
