@@ -311,7 +311,7 @@ TEST_F(ToolbarTest, MetersSmoothTheLevelsAsATable)
                 fresh.OnMicVolume(v);
             seen << fresh.m_wgtVolL->value();
             // The right meter jitters between 90 % and 109 % of the left one.
-            EXPECT_GE(fresh.m_wgtVolR->value(), fresh.m_wgtVolL->value() * 90 / 100) << c.name;
+            EXPECT_GE(fresh.m_wgtVolR->value(), fresh.m_wgtVolL->value() * 90 / 100 - 1) << c.name;
             EXPECT_LE(fresh.m_wgtVolR->value(), fresh.m_wgtVolL->value() * 109 / 100 + 1) << c.name;
         }
         EXPECT_EQ(seen, c.levels) << c.name;

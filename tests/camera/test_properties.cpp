@@ -85,6 +85,10 @@ TEST_F(PropertyDialogTest, CancelRestoresOnceOkKeeps)
     EXPECT_EQ(*calls, std::vector<Call>({{0, 40, false}}));
     brightness()->setValue(40.4);  // the same whole value and flag: ignored
     EXPECT_EQ(calls->size(), 1u);
+    emit dlg->videoProcAmpPage()->emitVideoProcAmpParameterChanged(QZVCamera::ProcAmp_Brightness, 40, true);
+    EXPECT_EQ(calls->back(), Call(0, 40, true));  // the other automatic flag is applied
+    emit dlg->videoProcAmpPage()->emitVideoProcAmpParameterChanged(QZVCamera::ProcAmp_Brightness, 40, false);
+    calls->erase(calls->begin() + 1, calls->end());
     dlg->cancelButton()->click();
     EXPECT_EQ(*calls, std::vector<Call>({{0, 40, false}, {0, 0, false}}));
     EXPECT_FALSE(dlg->isVisible());
@@ -275,6 +279,8 @@ TEST_F(PropertyPageTest, AnEmptyMapDisablesEverything)
 {
     QVideoProcAmpWidget page;
     PageSpy spy(&page);
+    page.SliderGroup(0).slider->setValue(5);  // nothing is connected before the records come
+    EXPECT_TRUE(spy.calls.empty());
     page.SetInitInfos({});
     for (int id : page.RowOrder()) {
         EXPECT_FALSE(page.SliderGroup(id).slider->isEnabled()) << id;
