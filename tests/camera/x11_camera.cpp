@@ -7,6 +7,7 @@
 #include "QVideoModePreviewWgt.h"
 #include "QZVBaseButton.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -104,6 +105,49 @@ TEST_F(CameraDisplayTest, AClickOutsideHidesThePopupAndItKeepsTheChoice)
     EXPECT_TRUE(popup.m_wgtAlign->m_btnRB->isChecked());
     EXPECT_EQ(cam->eAlignment, Align_BottomRight);
     popup.hide();
+}
+
+// The screen as an outside program reads it.
+QImage importRoot()
+{
+    const zvtest::RunResult r = zvtest::run("import", {"-window", "root", "png:-"}, 30000);
+    QImage img;
+    img.loadFromData(r.out, "PNG");
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(CameraDisplayTest, UnderACompositorTheDesktopShowsAroundTheCircle)
+{
+    for (const char* program : {"xcompmgr", "import", "xsetroot"})
+        if (!zvtest::haveProgram(program))
+            GTEST_SKIP() << "missing program " << program;
+    zvtest::run("xsetroot", {"-solid", "#808080"});
+    QProcess compositor;
+    compositor.start("xcompmgr", QStringList());
+    ASSERT_TRUE(compositor.waitForStarted(20000));
+
+    cam->eShape = CameraSetting::Shape_Circle;
+    QVideoModePreviewWgt o;
+    o.setBackgrounColor(QColor(0, 0, 0, 0));
+    o.setGeometry(600, 300, 320, 180);
+    o.OnUpdateFrame(solid(QSize(1280, 720), Qt::red));
+    o.SetHiddenWaitImage(false);
+    ZV_WAIT_TRUE(o.isVisible());
+    const QRect g = o.geometry();
+    const QPoint corner = g.topLeft() + QPoint(3, g.height() - 4), centre = g.center();
+    QImage shot;
+    const bool seen = QTest::qWaitFor(
+        [&] {
+            o.OnUpdateFrame(solid(QSize(1280, 720), Qt::red));
+            shot = importRoot();
+            return !shot.isNull() && near(shot.pixelColor(corner), QColor(128, 128, 128), 2)
+                   && near(shot.pixelColor(centre), Qt::red, 2);
+        },
+        20000);
+    compositor.terminate();
+    compositor.waitForFinished(5000);
+    ASSERT_TRUE(seen) << "corner " << shot.pixelColor(corner).name().toStdString() << " centre "
+                      << shot.pixelColor(centre).name().toStdString();
 }
 
 TEST_F(CameraDisplayTest, TheRefreshAfterAShowEndsWhereTheWindowWas)
