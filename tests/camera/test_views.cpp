@@ -314,6 +314,16 @@ TEST_F(SnapshotTest, OneShowGivesOneRefreshCycleAndKeepsTheGeometry)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.geometry(), QRect(120, 80, 320, 180));
     EXPECT_EQ(w.view()->geometry(), QRect(0, 0, 320, 180));
+
+    // The first painted frame runs the same cycle once more, directly.
+    w.OnUpdateFrame(solid(QSize(1280, 720), Qt::red));
+    ZV_WAIT_EQ(counter.hides, 2);
+    ZV_WAIT_EQ(counter.shows, 3);
+    w.OnUpdateFrame(solid(QSize(1280, 720), Qt::blue));
+    ZV_WAIT_TRUE(near(w.grab().toImage().pixelColor(160, 90), Qt::blue, 0));
+    EXPECT_EQ(counter.hides, 2);
+    EXPECT_EQ(refresh.count(), 1);
+    EXPECT_EQ(w.geometry(), QRect(120, 80, 320, 180));
 }
 
 TEST(FloatingButtonStrip, ThreeVisibleButtonsWithFourEqualGaps)
