@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -255,4 +256,31 @@ TEST_F(Planrunner, RegistrationChangesAndRefusals)
     EXPECT_TRUE(daemon->waitForFinished(10000));
     EXPECT_EQ(daemon->exitCode(), 0);
     EXPECT_EQ(zvtest::readLines(marker).size(), 2);
+}
+
+TEST(PlanrunnerRegistry, BrokenRegistryIsKeptAndMalformedMessagesChangeNothing)
+{
+    zvtest::TempHome home;
+    QTaskDaemon daemon;
+    const QString path = daemon.registryPath();
+    ASSERT_TRUE(QDir(QFileInfo(path).absolutePath()).exists()) << "the data folder is made with its parents";
+    const QString list = home.path() + "/record_Task.xml"; // not there: nothing to watch
+
+    daemon.handleMessage("-DaemonTask [only one]");
+    daemon.handleMessage(QString("-DaemonTask [] [%1]").arg(list));
+    daemon.handleMessage("-DaemonTask Change");
+    daemon.handleMessage("");
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(daemon.isWatching());
+
+    const QByteArray broken = "<TaskList><Task projectName=\"x\" taskListPath=\"/y\"";
+    ASSERT_TRUE(zvtest::writeFile(path, broken));
+    daemon.handleMessage(QString("-DaemonTask [Zenvora Screen Recorder] [%1] [ignored]").arg(list));
+    EXPECT_EQ(zvtest::readBytes(path + ".bad"), broken);
+    const QDomDocument doc = zvtest::loadXml(path);
+    const QDomNodeList tasks = doc.documentElement().elementsByTagName("Task");
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks.at(0).toElement().attribute("taskListPath"), list);
+    EXPECT_EQ(daemon.getTaskListPath(), list);
+    EXPECT_FALSE(daemon.isWatching()) << "a list that does not exist is not watched";
 }
