@@ -37,6 +37,13 @@ const char* const kStub = R"SH(#!/bin/sh
 { printf '%s %s' "$(date +%s%3N)" "$#"; for a in "$@"; do printf ' [%s]' "$a"; done; printf '\n'; } >> "$(dirname "$0")/../marker.txt"
 )SH";
 
+// The system interpreter when there is one: a version-manager shim in front of
+// it can take seconds to start on a loaded machine, and messages here race a clock.
+QString pythonProgram()
+{
+    return QFileInfo("/usr/bin/python3").isExecutable() ? QString("/usr/bin/python3") : QString("python3");
+}
+
 class Planrunner : public ::testing::Test
 {
 protected:
@@ -108,7 +115,7 @@ protected:
 
     QString send(const QString& message)
     {
-        const zvtest::RunResult r = zvtest::run("python3", {"-c", kClient, socket, message});
+        const zvtest::RunResult r = zvtest::run(pythonProgram(), {"-c", kClient, socket, message});
         return QString(r.out).trimmed();
     }
 
@@ -162,14 +169,20 @@ TEST_F(Planrunner, StartsTheRecorderTheLeadTimeBeforeATask)
 {
     ZV_REQUIRE_PROGRAM("python3");
     ZV_REQUIRE_PROGRAM("xmllint");
-    const qint64 start = QDateTime::currentMSecsSinceEpoch() + 25000;
-    writeList(10000, {{start, recorder}});
-    // The task's single argument as the scheduler must pass it.
-    QString xml = zvtest::readFile(listPath).replace("-TASKt0", "-TASKnightly");
-    ASSERT_TRUE(zvtest::writeFile(listPath, xml.toUtf8()));
+    auto writeNightly = [&](qint64 start) {
+        writeList(10000, {{start, recorder}});
+        // The task's single argument as the scheduler must pass it.
+        const QString xml = zvtest::readFile(listPath).replace("-TASKt0", "-TASKnightly");
+        ASSERT_TRUE(zvtest::writeFile(listPath, xml.toUtf8()));
+    };
+    writeNightly(QDateTime::currentMSecsSinceEpoch() + 25000);
 
     QProcess* daemon = launch();
     ASSERT_TRUE(waitFor([&] { return QFile::exists(socket); })) << daemon->readAllStandardError().constData();
+    // The search at registration starts one lead time ahead, so the task must
+    // lie more than two lead times ahead when the message arrives.
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() + 30000;
+    writeNightly(start);
     EXPECT_EQ(send(registration()), "ack");
 
     ASSERT_TRUE(waitFor([&] { return QFile::exists(registry); }));
