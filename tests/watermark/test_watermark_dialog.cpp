@@ -1,0 +1,105 @@
+// The watermark dialog end to end: what OK stores in ProjectDatas.xml, what
+// Cancel leaves alone, and full screen with Esc.
+#include "QGestureSubject.h"
+#include "QNineGridsAlignmentWgt.h"
+#include "QTextWatermarkWgt.h"
+#include "QWatermarkDlgEx.h"
+#include "QWatermarkViewWgt.h"
+#include "QZVBaseButton.h"
+#include "QZVLineEdit.h"
+#include "QZVRadioButton.h"
+#include "WatermarkTestSettings.h"
+
+#include <QMap>
+#include <QTest>
+#include <QTimer>
+
+using wmtest::WatermarkTest;
+
+namespace {
+
+// Values of the saved file, read by Python's XML parser in one run.
+QMap<QString, QString> savedValues(const QString& file, const QStringList& keys)
+{
+    const QString script = QStringLiteral(
+        "import sys, xml.etree.ElementTree as E\n"
+        "root = E.parse(sys.argv[1]).getroot()\n"
+        "for key in sys.argv[2:]:\n"
+        "    e = next(root.iter(key), None)\n"
+        "    print(key + '=' + ('' if e is None else (e.text or e.get('value', ''))))\n");
+    const zvtest::RunResult r = zvtest::run("python3", QStringList{ "-c", script, file } + keys);
+    QMap<QString, QString> values;
+    for (const QString& line : QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts))
+        values.insert(line.section('=', 0, 0), line.section('=', 1).trimmed());
+    return values;
+}
+
+} // namespace
+
+TEST_F(WatermarkTest, OkStoresTextAlignmentAndBackground)
+{
+    ZV_REQUIRE_PROGRAM("python3");
+    int usage = 0;
+    QWatermarkDlgEx::setUsageSender([&usage](int e) { usage = e; });
+    QWatermarkDlgEx dlg;
+    EXPECT_EQ(dlg.m_wgtView->GetCanvasSize(), QSize(530, 298));
+    EXPECT_EQ(dlg.gestureSubject()->getVideoWidth(), 530);
+    EXPECT_EQ(dlg.gestureSubject()->getVideoHeight(), 298);
+    dlg.m_wgtTextWMParams->m_teText->baseTextEdit()->setPlainText("Hello");
+    QTest::mouseClick(dlg.m_wgtTextWMParams->m_wgtAlign->m_btnRT, Qt::LeftButton);
+    QTest::mouseClick(dlg.m_rbLight, Qt::LeftButton);
+    QTest::mouseClick(dlg.m_btnImage, Qt::LeftButton);
+    EXPECT_EQ(usage, 12);
+    QTest::mouseClick(dlg.m_btnOK, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+
+    const QMap<QString, QString> v =
+        savedValues(save(), { "q_textwatermark.strText", "q_textwatermark.nAlign", "n_watermark_background",
+                              "q_textwatermark.dPosX", "q_textwatermark.dPosY", "q_textwatermark.nMarginH",
+                              "q_textwatermark.nWidth", "q_textwatermark.dScaleX" });
+    EXPECT_EQ(v["q_textwatermark.strText"], "Hello");
+    EXPECT_EQ(v["q_textwatermark.nAlign"], "2");
+    EXPECT_EQ(v["n_watermark_background"], "1");
+    EXPECT_EQ(v["q_textwatermark.dPosY"].toDouble(), 0.0);
+    const double width = v["q_textwatermark.nWidth"].toDouble();
+    ASSERT_GT(width, 0);
+    const double W =
+        std::trunc((2 * v["q_textwatermark.nMarginH"].toDouble() + width) * v["q_textwatermark.dScaleX"].toDouble() / 100 +
+                   0.5);
+    EXPECT_NEAR(v["q_textwatermark.dPosX"].toDouble(), 1 - W / 530, 1e-6);
+    QWatermarkDlgEx::setUsageSender(nullptr);
+}
+
+TEST_F(WatermarkTest, CancelAfterRemoveAllKeepsEverything)
+{
+    settings->q_textwatermark.strText = "Kept";
+    settings->q_imagewatermark.dScale = 55;
+    settings->n_watermark_background = 2;
+    QWatermarkDlgEx dlg;
+    EXPECT_TRUE(dlg.m_rbDark->isChecked());
+    QTest::mouseClick(dlg.m_btnRemove, Qt::LeftButton);
+    QTest::mouseClick(dlg.m_rbLight, Qt::LeftButton);
+    QTest::mouseClick(dlg.m_btnCancel, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
+    EXPECT_EQ(settings->textWatermark().strText, "Kept");
+    EXPECT_DOUBLE_EQ(settings->imageWatermark().dScale, 55);
+    EXPECT_EQ(settings->n_watermark_background, 2);
+}
+
+TEST_F(WatermarkTest, EscLeavesFullScreenThenCancels)
+{
+    QWatermarkDlgEx dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 20000));
+    QTest::mouseClick(dlg.m_btnFullScreen, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.isFullScreen(), 20000);
+    EXPECT_TRUE(dlg.m_btnOK->isHidden());
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isFullScreen(), 20000);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.m_btnOK->isHidden());
+    EXPECT_EQ(dlg.size(), QSize(850, 620));
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
+}
