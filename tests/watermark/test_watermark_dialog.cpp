@@ -1,6 +1,8 @@
 // The watermark dialog end to end: what OK stores in ProjectDatas.xml, what
 // Cancel leaves alone, and full screen with Esc.
+#include "QGestureEditWindow.h"
 #include "QGestureSubject.h"
+#include "QZVGOGestureWidget.h"
 #include "QNineGridsAlignmentWgt.h"
 #include "QTextWatermarkWgt.h"
 #include "QWatermarkDlgEx.h"
@@ -10,7 +12,10 @@
 #include "QZVRadioButton.h"
 #include "WatermarkTestSettings.h"
 
+#include <QApplication>
 #include <QMap>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -102,4 +107,70 @@ TEST_F(WatermarkTest, EscLeavesFullScreenThenCancels)
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
+}
+
+TEST_F(WatermarkTest, DraggingAndResizingTheTextItemOnTheCanvas)
+{
+    // A hand-edited record with an empty text box: the page measures it again,
+    // and nothing the editor does may store an infinite or undefined number.
+    settings->q_textwatermark.strText = "Hello";
+    settings->q_textwatermark.nWidth = 0;
+    settings->q_textwatermark.nHeight = 0;
+    settings->q_textwatermark.nAlign = 8;
+    QWatermarkDlgEx dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 20000));
+    WatermarkTextSetting* t = dlg.m_wgtTextWMParams->GetWatermarkTextSetting();
+    ASSERT_GT(t->nHeight, 0);
+    QWidget* area = dlg.editWindow()->getGestureWidget();
+    const GestureItem item = dlg.gestureSubject()->CreateTextItem();
+    const QPoint centre(int((item.x + item.width / 2) * area->width()), int((item.y + item.height / 2) * area->height()));
+    const double x0 = t->dPosX;
+    const double y0 = t->dPosY;
+
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, centre);
+    QMouseEvent move(QEvent::MouseMove, centre - QPoint(100, 50), area->mapToGlobal(centre - QPoint(100, 50)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &move);
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, centre - QPoint(100, 50));
+    EXPECT_EQ(t->nAlign, -1);
+    EXPECT_LT(t->dPosX, x0);
+    EXPECT_LT(t->dPosY, y0);
+    EXPECT_EQ(int(dlg.m_wgtTextWMParams->m_wgtAlign->GetCurrentAlignment()), -1);
+
+    // Resize by the bottom-right corner.
+    const GestureItem moved = dlg.gestureSubject()->CreateTextItem();
+    const QPoint corner(int((moved.x + moved.width) * area->width()), int((moved.y + moved.height) * area->height()));
+    const double scale0 = t->dScaleX;
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, corner);
+    QMouseEvent grow(QEvent::MouseMove, corner + QPoint(40, 20), area->mapToGlobal(corner + QPoint(40, 20)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &grow);
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, corner + QPoint(40, 20));
+    EXPECT_GT(t->dScaleX, scale0);
+
+    QTest::mouseClick(dlg.m_btnOK, Qt::LeftButton);
+    const QString xml = zvtest::readFile(save());
+    ASSERT_FALSE(xml.isEmpty());
+    EXPECT_FALSE(xml.contains(QRegularExpression("\"-?(inf|nan)\"", QRegularExpression::CaseInsensitiveOption)));
+    EXPECT_EQ(settings->textWatermark().nAlign, -1);
+}
+
+TEST_F(WatermarkTest, PickingTheImageItemSwitchesTabsWithoutUsageEvent)
+{
+    int usage = 0;
+    QWatermarkDlgEx::setUsageSender([&usage](int e) { usage = e; });
+    settings->q_imagewatermark.strImagePath = picture(200, 100);
+    settings->q_imagewatermark.nWidth = 200;
+    settings->q_imagewatermark.nHeight = 100;
+    QWatermarkDlgEx dlg;
+    EXPECT_TRUE(dlg.m_btnText->isChecked());
+    dlg.gestureSubject()->setSelectItem(dlg.gestureSubject()->CreateImageItem());
+    EXPECT_TRUE(dlg.m_btnImage->isChecked());
+    EXPECT_FALSE(dlg.m_btnImage->isEnabled());
+    EXPECT_TRUE(dlg.m_wgtTextWMParams->isHidden());
+    EXPECT_EQ(usage, 0);
+    QTest::mouseClick(dlg.m_btnText, Qt::LeftButton);
+    EXPECT_EQ(usage, 11);
+    QWatermarkDlgEx::setUsageSender(nullptr);
 }
