@@ -8,6 +8,7 @@
 #include "QWatermarkDlgEx.h"
 #include "QWatermarkViewWgt.h"
 #include "QZVBaseButton.h"
+#include "QZVCheckBox.h"
 #include "QZVLineEdit.h"
 #include "QZVRadioButton.h"
 #include "WatermarkTestSettings.h"
@@ -173,4 +174,19 @@ TEST_F(WatermarkTest, PickingTheImageItemSwitchesTabsWithoutUsageEvent)
     QTest::mouseClick(dlg.m_btnText, Qt::LeftButton);
     EXPECT_EQ(usage, 11);
     QWatermarkDlgEx::setUsageSender(nullptr);
+}
+
+TEST_F(WatermarkTest, TilingTheTextDeselectsItsItem)
+{
+    settings->q_textwatermark.strText = "Tiles";
+    QWatermarkDlgEx dlg;
+    QList<int> selections;
+    QObject::connect(dlg.gestureSubject(), &QBaseGestureSubject::emitItemSelectChanged,
+                     [&selections](QList<GestureItem> items) { selections << items.size(); });
+    dlg.m_wgtTextWMParams->m_chkTiled->setChecked(true);
+    ASSERT_FALSE(selections.isEmpty());
+    EXPECT_EQ(selections.last(), 0);
+    QList<GestureItem> hit;
+    dlg.gestureSubject()->getPlayTimeItem(hit);
+    EXPECT_TRUE(hit.isEmpty());
 }
