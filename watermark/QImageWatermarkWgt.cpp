@@ -6,6 +6,7 @@
 #include "QProjectConfig.h"
 #include "QProjectSetting.h"
 #include "QZVBaseButton.h"
+#include "ZvBoxTextFit.h"
 #include "QZVBaseSlider.h"
 #include "QZVCheckBox.h"
 #include "QZVSpinBox.h"
@@ -93,6 +94,7 @@ void QImageWatermarkWgt::InitCtrl()
         QInitCtrlStyle::InitZVSpinBox(b.first, 55, 22, b.second);
     QInitCtrlStyle::InitCheckBox(m_chkTiled);
     m_chkTiled->adjustSize();
+    zvFitBoxText(m_chkTiled);
 
     m_sliderSize->setRange(1, 400);
     m_sbSize->setRange(1, 399);

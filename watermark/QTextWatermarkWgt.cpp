@@ -7,6 +7,7 @@
 #include "QProjectSetting.h"
 #include "QUiAnyUtiliy.h"
 #include "QZVBaseButton.h"
+#include "ZvBoxTextFit.h"
 #include "QZVBaseSlider.h"
 #include "QZVCheckBox.h"
 #include "QZVLineEdit.h"
@@ -110,6 +111,7 @@ void QTextWatermarkWgt::InitCtrl()
     QInitCtrlStyle::InitZVSpinBox(m_sbStaggered, 55, 22, "px");
     QInitCtrlStyle::InitCheckBox(m_chkTiled);
     m_chkTiled->adjustSize();
+    zvFitBoxText(m_chkTiled);
     QInitCtrlStyle::InitTextEdit(m_teText);
 
     m_btnColor->resize(18, 18);

@@ -10,6 +10,7 @@
 #include "QTextWatermarkWgt.h"
 #include "QWatermarkViewWgt.h"
 #include "QZVBaseButton.h"
+#include "ZvBoxTextFit.h"
 #include "QZVGOGestureManager.h"
 #include "QZVRadioButton.h"
 
@@ -201,8 +202,10 @@ void QWatermarkDlgEx::retranslateUi()
     m_rbTransparent->setText(QObject::tr("Transparent Mode"));
     m_rbLight->setText(QObject::tr("Light Mode"));
     m_rbDark->setText(QObject::tr("Dark Mode"));
-    for (QZVRadioButton* r : { m_rbTransparent, m_rbLight, m_rbDark })
+    for (QZVRadioButton* r : { m_rbTransparent, m_rbLight, m_rbDark }) {
         r->adjustSize();
+        zvFitBoxText(r);
+    }
     m_btnFullScreen->setToolTip(QObject::tr("Full screen"));
     m_btnRemove->setText(QObject::tr("Remove all"));
     m_btnOK->setText(QObject::tr("OK"));

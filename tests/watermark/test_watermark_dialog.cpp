@@ -190,3 +190,19 @@ TEST_F(WatermarkTest, TilingTheTextDeselectsItsItem)
     dlg.gestureSubject()->getPlayTimeItem(hit);
     EXPECT_TRUE(hit.isEmpty());
 }
+
+TEST_F(WatermarkTest, CanvasShowsThroughTheEditWindow)
+{
+    QWatermarkDlgEx dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 20000));
+    const QImage shot = dlg.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage canvas = dlg.m_wgtView->canvasImage();
+    const qreal dpr = shot.devicePixelRatio();
+    // The 530 x 298 picture sits 5 pixels down in the 530 x 309 canvas widget at (28, 153).
+    for (const QPoint p : { QPoint(5, 5), QPoint(15, 5), QPoint(300, 100) }) {
+        const QColor shown = shot.pixelColor(int((28 + p.x()) * dpr), int((153 + 5 + p.y()) * dpr));
+        EXPECT_EQ(shown.alpha(), 255) << p.x();
+        EXPECT_EQ(shown.rgb(), canvas.pixelColor(p).rgb()) << p.x();
+    }
+}
