@@ -1,0 +1,200 @@
+// The preview player manager on the real engine: opening, pictures in both
+// surfaces, snapshots, levels of an audio-only file, ciphered files, a failed
+// open, and surfaces swapped while pictures arrive.
+#include "PreviewTestSurface.h"
+#include "ZVPlayerClass.h"
+#include "ZVPlayerManager.h"
+#include "ZvTestSupport.h"
+#include "kxcodec.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int kPlaybackDeadlineMs = 20000;
+
+QString testVideo()
+{
+    return zvtest::media("v.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "10", "-c:v",
+                                   "libx264", "-pix_fmt", "yuv420p"});
+}
+
+QString testSound()
+{
+    return zvtest::media("a.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-ac", "2", "-t",
+                                   "3", "-c:a", "aac"});
+}
+
+QString probe(const QString& path, const QString& entries, const QString& stream = QString())
+{
+    QStringList args{"-v", "error"};
+    if (!stream.isEmpty())
+        args << "-select_streams" << stream;
+    args << "-show_entries" << entries << "-of" << "csv=p=0" << path;
+    return QString::fromUtf8(zvtest::run("ffprobe", args).out).trimmed();
+}
+
+// The engine's own cipher, as the recorder writes protected files.
+bool encipher(const QString& from, const QString& to, uint32_t key)
+{
+    KXCodecStreamHandle in = KXCodec_StreamOpenFile(from.toUtf8().constData(), 0);
+    KXCodecStreamHandle out = KXCodec_StreamOpenFile(to.toUtf8().constData(), 1);
+    bool ok = in && out;
+    if (ok) {
+        KXCodec_StreamSetCryptKey(out, key);
+        std::vector<unsigned char> buf(1 << 16);
+        for (;;) {
+            const int64_t got = KXCodec_StreamRead(in, buf.data(), buf.size());
+            if (got < 0)
+                ok = false;
+            if (got <= 0)
+                break;
+            if (KXCodec_StreamWrite(out, buf.data(), uint64_t(got)) != got) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (in)
+        KXCodec_StreamRelease(in);
+    if (out)
+        KXCodec_StreamRelease(out);
+    return ok;
+}
+
+}  // namespace
+
+TEST(PreviewPlayback, VideoFileFillsBothSurfacesAndSnapshotsAsJpeg)
+{
+    const QString video = testVideo();
+    ASSERT_FALSE(video.isEmpty());
+    PreviewTestSurface preview;
+    PreviewTestSurface original;
+    ZVPlayerManager manager;
+    manager.setMediaPreviewWindow(&preview);
+    manager.setMediaOriginalWindow(&original);
+    QSignalSpy changed(&manager, &ZVPlayerManager::emitPlayerChange);
+    QSignalSpy hasVideo(&manager, &ZVPlayerManager::emitIsHaveVideo);
+    ASSERT_TRUE(manager.setPlayFile(video, 320, 240, 3));
+    EXPECT_EQ(changed.size(), 1);
+    ASSERT_EQ(hasVideo.size(), 1);
+    EXPECT_TRUE(hasVideo.first().at(0).toBool());
+    const double probed = probe(video, "format=duration").toDouble() * 1e6;
+    EXPECT_NEAR(double(manager.getPlaylength()), probed, 40000);
+    EXPECT_FALSE(preview.m_updates) << "the surfaces' own repainting is off while a file is open";
+    EXPECT_EQ(preview.m_requested, QSize(320, 240));
+
+    manager.onPlay();
+    QTRY_VERIFY_WITH_TIMEOUT(preview.pictures() >= 10 && original.pictures() >= 10, kPlaybackDeadlineMs);
+    EXPECT_EQ(preview.lastSize(), QSize(320, 240));
+    EXPECT_EQ(original.lastSize(), QSize(640, 480));
+
+    manager.onPause();
+    manager.getPlayerClass()->Seek_Player(2000000);
+    QTemporaryDir dir;
+    const QString shot = dir.filePath("shot.jpg");
+    ASSERT_TRUE(manager.captureImage(shot, "JPG"));
+    EXPECT_EQ(probe(shot, "stream=codec_name,width,height", "v:0"), "mjpeg,320,240");
+}
+
+TEST(PreviewPlayback, SurfacesSwappedAndDeletedWhilePicturesArrive)
+{
+    const QString video = testVideo();
+    ASSERT_FALSE(video.isEmpty());
+    auto first = std::make_unique<PreviewTestSurface>();
+    PreviewTestSurface second;
+    ZVPlayerManager manager;
+    manager.setMediaPreviewWindow(first.get());
+    ASSERT_TRUE(manager.setPlayFile(video, 320, 240, 3));
+    manager.onPlay();
+    QTRY_VERIFY_WITH_TIMEOUT(first->pictures() >= 2, kPlaybackDeadlineMs);
+    for (int i = 0; i < 20; ++i) {
+        manager.setMediaPreviewWindow(i % 2 ? first.get() : &second);
+        QTest::qWait(5);
+        manager.setMediaPreviewWindow(nullptr);
+    }
+    manager.setMediaPreviewWindow(first.get());
+    first.reset();  // detaches itself while pictures keep coming
+    manager.setMediaOriginalWindow(&second);
+    const int before = second.pictures();
+    QTRY_VERIFY_WITH_TIMEOUT(second.pictures() > before + 2, kPlaybackDeadlineMs);
+}
+
+TEST(PreviewPlayback, AudioOnlyFileBringsLevelBlocksUntilPaused)
+{
+    const QString sound = testSound();
+    ASSERT_FALSE(sound.isEmpty());
+    ZVPlayerManager manager;
+    QSignalSpy hasVideo(&manager, &ZVPlayerManager::emitIsHaveVideo);
+    ASSERT_TRUE(manager.setPlayFile(sound, 320, 240, 3));
+    ASSERT_EQ(hasVideo.size(), 1);
+    EXPECT_FALSE(hasVideo.first().at(0).toBool());
+
+    struct Block
+    {
+        bool data;
+        int sps;
+    };
+    std::vector<Block> blocks;
+    QObject::connect(&manager, &ZVPlayerManager::emitAudioData, &manager,
+                     [&](unsigned char* data, int sps) { blocks.push_back({data != nullptr, sps}); },
+                     Qt::DirectConnection);
+    manager.onPlay();
+    QTRY_VERIFY_WITH_TIMEOUT(blocks.size() >= 3, kPlaybackDeadlineMs);
+    for (const Block& b : blocks) {
+        EXPECT_TRUE(b.data);
+        EXPECT_EQ(b.sps, 44100);
+    }
+    manager.onPause();
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_FALSE(blocks.back().data);
+    EXPECT_EQ(blocks.back().sps, 0);
+}
+
+TEST(PreviewPlayback, CipheredCopyPlaysThroughTheWrapper)
+{
+    const QString video = testVideo();
+    ASSERT_FALSE(video.isEmpty());
+    QTemporaryDir dir;
+    const QString ciphered = dir.filePath("c.mp4");
+    ASSERT_TRUE(encipher(video, ciphered, 4660));
+    ZVPlayerClass player;
+    player.Create_Player(true);
+    EXPECT_FALSE(player.OpenEx_Player(ciphered.toUtf8().constData(), 320, 240, 0, 0, 0)) << "not without its key";
+    ASSERT_TRUE(player.OpenEx_Player(ciphered.toUtf8().constData(), 320, 240, 0, 0, 4660));
+    EXPECT_TRUE(player.IsOpenPlayerSuccess());
+    EXPECT_TRUE(player.HasVideo_Player());
+    EXPECT_TRUE(player.Play_Player());
+    QTRY_VERIFY_WITH_TIMEOUT(player.GetPlayTime_Player() > 0, kPlaybackDeadlineMs);
+
+    EXPECT_FALSE(player.OpenEx_Player(dir.filePath("missing.mp4").toUtf8().constData(), 320, 240, 0, 0, 4660));
+    EXPECT_FALSE(player.IsOpenPlayerSuccess());
+}
+
+TEST(PreviewPlayback, AfterAFailedOpenNothingPlays)
+{
+    QTemporaryDir dir;
+    ZVPlayerManager manager;
+    QSignalSpy progress(&manager, &ZVPlayerManager::emitPlayProgress);
+    QSignalSpy finished(&manager, &ZVPlayerManager::emitPlayFinish);
+    EXPECT_FALSE(manager.setPlayFile(dir.filePath("missing.mp4"), 320, 240, 3));
+    ASSERT_EQ(progress.size(), 1);
+    EXPECT_EQ(progress.first().at(0).toDouble(), 0.0);
+    EXPECT_EQ(finished.size(), 1);
+    QSignalSpy state(&manager, SIGNAL(emitPlayState(bool)));
+    manager.onPlay();
+    manager.onNextStep(true, 0.5f);
+    manager.videoNextStep();
+    EXPECT_FALSE(manager.captureImage(dir.filePath("x.jpg"), "JPG"));
+    EXPECT_EQ(state.size(), 0);
+    EXPECT_EQ(manager.getPlaylength(), 0u);
+    EXPECT_FALSE(QFile::exists(dir.filePath("x.jpg")));
+}
