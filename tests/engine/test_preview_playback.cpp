@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -70,7 +72,58 @@ bool encipher(const QString& from, const QString& to, uint32_t key)
     return ok;
 }
 
+// The loudest level value of the blocks an audio-only file brings while it
+// plays, from the fourth block on (the filters settle first).
+int loudestLevel(ZVPlayerManager& manager, const VEEqualizeSettings* equalise)
+{
+    manager.getPlayerClass()->Seek_Player(0);
+    if (equalise)
+        manager.setEqualizeSettings(*equalise);
+    int blocks = 0;
+    int loudest = 0;
+    QMetaObject::Connection c = QObject::connect(
+        &manager, &ZVPlayerManager::emitAudioData, &manager,
+        [&](unsigned char* data, int) {
+            if (!data || ++blocks < 4)
+                return;
+            uint32_t channels = 0, count = 0;
+            std::memcpy(&channels, data + 8, 4);
+            std::memcpy(&count, data + 12, 4);
+            for (uint32_t i = 0; i < channels * count; ++i) {
+                uint16_t v = 0;
+                std::memcpy(&v, data + 44 + 2 * i, 2);
+                loudest = std::max(loudest, int(v));
+            }
+        },
+        Qt::DirectConnection);
+    manager.onPlay();
+    QDeadlineTimer deadline(kPlaybackDeadlineMs);
+    while (blocks < 12 && !deadline.hasExpired())
+        QTest::qWait(20);
+    manager.onPause();
+    if (blocks < 12)
+        return -1;
+    QObject::disconnect(c);
+    return loudest;
+}
+
 }  // namespace
+
+TEST(PreviewPlayback, EqualiserLowersTheLevelsOfItsBand)
+{
+    const QString tone = zvtest::media("tone1k.m4a", {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100",
+                                                      "-ac", "2", "-t", "4", "-c:a", "aac"});
+    ASSERT_FALSE(tone.isEmpty());
+    ZVPlayerManager manager;
+    ASSERT_TRUE(manager.setPlayFile(tone, 320, 240, 3));
+    const int plain = loudestLevel(manager, nullptr);
+    ASSERT_GT(plain, 1000);
+    VEEqualizeSettings cut;
+    const double frequency = 1000, gain = -20;
+    cut.setBands(&frequency, &gain, 1);
+    const int equalised = loudestLevel(manager, &cut);
+    EXPECT_LT(20 * std::log10(double(equalised) / plain), -10.0) << plain << " -> " << equalised;
+}
 
 TEST(PreviewPlayback, VideoFileFillsBothSurfacesAndSnapshotsAsJpeg)
 {
