@@ -171,6 +171,20 @@ void consumeAudioUpTo(Player* p, int64_t clock) {
     if (settingInt(p, field::AudioWaveData)) keepLevels(p, taken, takenPts);
 }
 
+void padSilence(Player* p, int64_t from, int64_t until) {
+    if (p->outChannels <= 0 || p->outRate <= 0) return;
+    auto fifo = p->fifo.lock();
+    if (!fifo->valid || (fifo->samples.empty() && fifo->pts < from)) {
+        fifo->pts = from;
+        fifo->valid = true;
+    }
+    const int64_t end = fifo->pts + int64_t(fifo->samples.size() / size_t(p->outChannels)) * 1000000 / p->outRate;
+    if (end >= until) return;
+    const size_t frames = size_t((until - end) * p->outRate / 1000000);
+    fifo->samples.insert(fifo->samples.end(), frames * size_t(p->outChannels), 0.0f);
+    p->fifoCv.notify_all();
+}
+
 // Decodes the background slots again when their settings changed.
 void refreshBackgrounds(Player* p) {
     Source& s = p->src;

@@ -125,6 +125,57 @@ TEST(PreviewPlayback, EqualiserLowersTheLevelsOfItsBand)
     EXPECT_LT(20 * std::log10(double(equalised) / plain), -10.0) << plain << " -> " << equalised;
 }
 
+// Background sound in slot 0 is heard from the start to past 2 s of a 3 s
+// file, whatever sound the file has of its own.
+TEST(PreviewPlayback, BackgroundSoundPlaysWithoutTheFilesOwnSound)
+{
+    const QString music = zvtest::media("bg.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-ac",
+                                                    "2", "-t", "5", "-c:a", "aac"});
+    const QString pictureOnly = zvtest::media("p.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-t",
+                                                        "3", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString shortSound = zvtest::media("s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f",
+                                                       "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "3",
+                                                       "-filter_complex", "[1:a]atrim=0:1[a]", "-map", "0:v", "-map",
+                                                       "[a]", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+    ASSERT_FALSE(music.isEmpty());
+    ASSERT_FALSE(pictureOnly.isEmpty());
+    ASSERT_FALSE(shortSound.isEmpty());
+    for (const QString& file : {pictureOnly, shortSound}) {
+        ZVPlayerManager manager;
+        ASSERT_TRUE(manager.setPlayFile(file, 320, 240, 3)) << file.toStdString();
+        VEAudioBackgroundSettings background;
+        background.music = music.toUtf8();
+        manager.setAudioBackgroundSettingsSource(background, 0);
+        ZVPlayerClass* player = manager.getPlayerClass();
+        player->EnableAudioWaveData_Player(1);
+        manager.onPlay();
+        int quiet = 0, heard = 0;
+        uint64_t at = 0;
+        QDeadlineTimer deadline(kPlaybackDeadlineMs);
+        while ((at = player->GetPlayTime_Player()) < 2400000 && !deadline.hasExpired()) {
+            QTest::qWait(100);
+            uchar* block = player->GetAudioWaveData_Player(1);
+            if (!block)
+                continue;
+            uint32_t channels = 0, count = 0;
+            std::memcpy(&channels, block + 8, 4);
+            std::memcpy(&count, block + 12, 4);
+            int loudest = 0;
+            for (uint32_t i = 0; i < channels * count; ++i) {
+                uint16_t v = 0;
+                std::memcpy(&v, block + 44 + 2 * i, 2);
+                loudest = std::max(loudest, int(v));
+            }
+            player->FreeAudioWaveData_Player(block);
+            if (at > 300000)
+                (loudest > 1000 ? heard : quiet)++;
+        }
+        EXPECT_GE(at, 2400000u) << "played past 2.4 s";
+        EXPECT_GT(heard, 5) << file.toStdString();
+        EXPECT_EQ(quiet, 0) << file.toStdString();
+    }
+}
+
 TEST(PreviewPlayback, VideoFileFillsBothSurfacesAndSnapshotsAsJpeg)
 {
     const QString video = testVideo();
