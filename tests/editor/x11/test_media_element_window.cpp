@@ -54,13 +54,13 @@ TEST(MediaElementWindow, PlacesTheElementAndShowsPlayingPictures)
     manager.setMediaPreviewWindow(&surface);
     ASSERT_TRUE(manager.setPlayFile(video, 320, 240, 3));
     manager.onPlay();
-    QTest::qWait(1000);
-    const QImage first = screenshotOf(surface);
+    // A loaded machine may start late: wait for a lit picture, then for a
+    // different one at least 500 ms later.
+    QImage first;
+    QTRY_VERIFY_WITH_TIMEOUT(!mostlyBlack(first = screenshotOf(surface)), 20000);
+    QImage second;
     QTest::qWait(500);
-    const QImage second = screenshotOf(surface);
-    ASSERT_FALSE(first.isNull());
-    EXPECT_FALSE(mostlyBlack(first));
+    QTRY_VERIFY_WITH_TIMEOUT((second = screenshotOf(surface)) != first, 20000);
     EXPECT_FALSE(mostlyBlack(second));
-    EXPECT_NE(first, second) << "the picture moves";
     manager.onStop();
 }
