@@ -903,8 +903,57 @@ void Job::run() {
 bool Job::startWorker() {
     started = true;
     running = true;
-    worker = std::thread([this] { run(); });
+    worker = std::thread([this] {
+        run();
+        if (holdsSlot) {
+            holdsSlot = false;
+            releaseConverterSlot();
+        }
+    });
     return true;
+}
+
+namespace {
+struct ConverterLimit {
+    std::mutex m;
+    std::condition_variable cv;
+    int max = 0;
+    int running = 0;
+};
+ConverterLimit& converterLimit() {
+    static ConverterLimit limit;
+    return limit;
+}
+}  // namespace
+
+void setConverterLimit(int max) {
+    ConverterLimit& l = converterLimit();
+    {
+        std::lock_guard<std::mutex> lock(l.m);
+        l.max = max > 0 ? max : 0;
+    }
+    l.cv.notify_all();
+}
+
+bool acquireConverterSlot(const std::function<bool()>& abort) {
+    ConverterLimit& l = converterLimit();
+    std::unique_lock<std::mutex> lock(l.m);
+    // Abort flags are raised without this lock, so the wait looks again now and then.
+    while (l.max > 0 && l.running >= l.max) {
+        if (abort && abort()) return false;
+        l.cv.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    ++l.running;
+    return true;
+}
+
+void releaseConverterSlot() {
+    ConverterLimit& l = converterLimit();
+    {
+        std::lock_guard<std::mutex> lock(l.m);
+        if (l.running > 0) --l.running;
+    }
+    l.cv.notify_all();
 }
 
 }  // namespace kx
