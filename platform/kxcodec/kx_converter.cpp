@@ -187,8 +187,7 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
     if (!j) return 0;
     if (j->started) {
         // Resumes a paused job.
-        j->pauseFlag = false;
-        j->cv.notify_all();
+        j->resume();
         return j->stopped || j->completed ? 0 : 1;
     }
     // Waits while the limit of running converters is reached.

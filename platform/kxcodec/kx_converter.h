@@ -89,6 +89,8 @@ struct Job {
     bool prepare(Source& first);
     // Starts the worker (the converter has prepared and opened the output already).
     bool startWorker();
+    // Wakes a paused worker; from here on the job reports running, not paused.
+    void resume();
     void requestStop();
     // Stops the worker and waits for it: a started job finalises what it wrote, one not
     // started yet only ends stopped.

@@ -662,8 +662,9 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
 bool waitWhilePaused(Job& j) {
     if (!j.pauseFlag) return true;
     std::unique_lock<std::mutex> lock(j.m);
-    j.paused = true;
-    j.running = false;
+    // The job stays live while it waits: a resume that comes before the worker
+    // parks here must not leave it reported as neither running nor paused.
+    if (j.pauseFlag) j.paused = true;
     j.cv.wait(lock, [&] { return !j.pauseFlag || j.stopFlag || j.aborted(); });
     j.paused = false;
     j.running = !j.stopFlag && !j.aborted();
@@ -789,6 +790,15 @@ bool runTracks(Job& j, Run& r) {
 
 }  // namespace
 
+void Job::resume() {
+    {
+        std::lock_guard<std::mutex> lock(m);
+        pauseFlag = false;
+        paused = false;
+    }
+    cv.notify_all();
+}
+
 void Job::requestStop() {
     {
         std::lock_guard<std::mutex> lock(m);
@@ -818,7 +828,7 @@ void Job::run() {
             if (stopFlag || aborted() || nextSource >= sources.size()) break;
             s = sources[nextSource].get();
             completed = false;
-            running = !pauseFlag;
+            running = true;  // paused or not, the worker is live; isRunning() tells them apart
         }
         if (!prepared) {
             ok = prepare(*s) && out->open(destPath, destStream, model);

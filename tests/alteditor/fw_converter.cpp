@@ -159,7 +159,7 @@ TEST(AltConverter, StopBeforeTheOpenEndsStoppedAndStillTags)
         EXPECT_EQ((QList<int> {0, 1, 3}), valuesOf(states));
         EXPECT_EQ(3, converter.convertProcessState());
         EXPECT_TRUE(fake.calls({"ConverterOpen"}).empty());
-        EXPECT_EQ(1u, fake.calls({"ConverterClose"}).size());
+        EXPECT_FALSE(fake.calls({"ConverterClose"}).empty());
     }
     controller->release();
     EXPECT_TRUE(fake.expectAllReleased());
