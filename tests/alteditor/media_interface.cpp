@@ -1,6 +1,7 @@
 // Scrambled media files, real durations, the recognizer on a file and the
 // engine's bound on running converters, against the real engine.
 #include "KxTestMedia.h"
+#include "QZVConverter.h"
 #include "QZVMediaInterface.h"
 #include "ZVAudioRecognizer.h"
 #include "ZvTestSupport.h"
@@ -175,7 +176,7 @@ TEST_F(MediaFiles, ConverterLimitMakesASecondStartWait)
         return KXCodec_ConverterIsCompleted(c) == 1;
     };
 
-    KXCodec_UtilSetMaxConverters(1);
+    QZVConverter::setStartConvertMaxInfo(1920, 1080, 64, false);  // the job size allows one
     KXCodecConverterHandle first = openJob(path("a.mp4"));
     KXCodecConverterHandle second = openJob(path("b.mp4"));
     ASSERT_EQ(1, KXCodec_ConverterStart(first));
@@ -197,7 +198,7 @@ TEST_F(MediaFiles, ConverterLimitMakesASecondStartWait)
             << name;
 
     // Without a bound both run at once.
-    KXCodec_UtilSetMaxConverters(0);
+    QZVConverter::setAllFinishRestore();
     first = openJob(path("c.mp4"));
     second = openJob(path("d.mp4"));
     ASSERT_EQ(1, KXCodec_ConverterStart(first));
