@@ -8,6 +8,7 @@
 #include "kxcodec.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonObject>
 #include <QTest>
 #include <QTemporaryDir>
@@ -210,4 +211,34 @@ TEST_F(MediaFiles, ConverterLimitMakesASecondStartWait)
         KXCodec_ConverterClose(c);
         KXCodec_ConverterRelease(c);
     }
+}
+
+TEST_F(MediaFiles, PicturesOfFilesFitTheirBox)
+{
+    // A 320x240 clip in a 160x160 box keeps its shape; frame-only takes the engine's own size.
+    QImage* fitted = QZVMediaInterface::getMediaImage(fiveSecondClip().toUtf8().constData(), false, 160, 160, 0.5, 0);
+    ASSERT_NE(nullptr, fitted);
+    EXPECT_EQ(QSize(160, 120), fitted->size());
+    EXPECT_EQ(QImage::Format_ARGB32, fitted->format());
+    delete fitted;
+    QImage* own = QZVMediaInterface::getMediaImage(fiveSecondClip().toUtf8().constData(), true, 160, 160, 0, 0);
+    ASSERT_NE(nullptr, own);
+    EXPECT_EQ(QSize(320, 240), own->size());
+    delete own;
+    EXPECT_EQ(nullptr, QZVMediaInterface::getMediaImage(path("missing.mp4").toUtf8().constData(), false, 10, 10, 0, 0));
+}
+
+TEST_F(MediaFiles, PicturesAreUpright)
+{
+    QImage still(64, 64, QImage::Format_RGB32);
+    still.fill(Qt::blue);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x)
+            still.setPixel(x, y, qRgb(255, 0, 0));
+    ASSERT_TRUE(still.save(path("top.png")));
+    QImage* image = QZVMediaInterface::getMediaImage(path("top.png").toUtf8().constData(), true, 0, 0, 0, 0);
+    ASSERT_NE(nullptr, image);
+    EXPECT_GT(qRed(image->pixel(32, 4)), 200);
+    EXPECT_GT(qBlue(image->pixel(32, 60)), 200);
+    delete image;
 }
