@@ -1,7 +1,11 @@
 // The recognizer wrapper against the recording fake: what it pushes and when
 // it stops pushing.
 #include "KXCodecFake.h"
+#include "QZVMediaInterface.h"
 #include "ZVAudioRecognizer.h"
+#include "ZVKXPluginManager.h"
+
+#include <QTemporaryDir>
 #include "ZvTestSupport.h"
 
 TEST(AudioRecognizer, PushesOnlyWhileStartedAndUnderTheQueueLimit)
@@ -48,4 +52,21 @@ TEST(AudioRecognizer, PushesOnlyWhileStartedAndUnderTheQueueLimit)
     EXPECT_EQ(0u, ZVAudioRecognizer::getBitDepth(5));
     EXPECT_EQ(64u, ZVAudioRecognizer::getBitDepth(4));
     EXPECT_TRUE(fake.expectAllReleased());
+}
+
+TEST(MediaInterface, GlobalSetUp)
+{
+    kxfake::FakeEngine fake;
+    QTemporaryDir empty;  // no effect modules: loading them fails quietly
+    ZVKXPluginManager::setBaseFolder(empty.path());
+    zvMediaGlobalParam param;
+    param.workDir = "/tmp/engine-files";
+    QZVMediaInterface::setMediaGlobalFunction(&param);
+    ZVKXPluginManager::setBaseFolder(QString());
+    const auto calls = fake.calls({"Util"});
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ("UtilEnableOption(1, 1)", calls[0]);
+    EXPECT_EQ("UtilSetWorkDir(\"/tmp/engine-files\")", calls[1]);
+    EXPECT_EQ(0u, calls[2].rfind("UtilSetGlobalParams(", 0)) << calls[2];
+    EXPECT_NE(std::string::npos, calls[2].find(", 2)")) << calls[2];
 }
