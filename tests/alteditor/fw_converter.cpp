@@ -4,27 +4,24 @@
 #include "QBaseConvertController.h"
 #include "QMediaSilenceDetectionThread.h"
 #include "QZVConverter.h"
+#include "QueuedLog.h"
 #include "ZvTestSupport.h"
 #include "kxcodec.h"
 
-#include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-QList<int> valuesOf(const QSignalSpy& spy)
+QList<int> valuesOf(const QueuedIntLog& log)
 {
-    QList<int> v;
-    for (const QList<QVariant>& a : spy)
-        v << a.at(0).toInt();
-    return v;
+    return log.values;
 }
 
-bool isFinal(const QSignalSpy& states)
+bool isFinal(const QueuedIntLog& states)
 {
-    const QList<int> v = valuesOf(states);
+    const QList<int>& v = states.values;
     return !v.isEmpty() && (v.last() == 3 || v.last() == 4 || v.last() == 6);
 }
 
@@ -78,8 +75,8 @@ TEST(AltConverter, StatesAndFallbacks)
         {
             QZVConverter converter;
             converter.setEnsureSuccess(true);
-            QSignalSpy states(&converter, &QZVConverter::emitConvertState);
-            QSignalSpy progress(&converter, &QZVConverter::emitConvertProgress);
+            QueuedIntLog states(&converter, &QZVConverter::emitConvertState);
+            QueuedIntLog progress(&converter, &QZVConverter::emitConvertProgress);
             ASSERT_TRUE(converter.startConvert(controller));
             QTRY_VERIFY_WITH_TIMEOUT(isFinal(states), 20000);
             converter.wait();
@@ -115,8 +112,8 @@ TEST(AltConverter, UnknownLengthSendsOnlyTheEnds)
     controller->converterInfo()->destPath = "/out.mp4";
     {
         QZVConverter converter;
-        QSignalSpy states(&converter, &QZVConverter::emitConvertState);
-        QSignalSpy progress(&converter, &QZVConverter::emitConvertProgress);
+        QueuedIntLog states(&converter, &QZVConverter::emitConvertState);
+        QueuedIntLog progress(&converter, &QZVConverter::emitConvertProgress);
         ASSERT_TRUE(converter.startConvert(controller));
         QTRY_VERIFY_WITH_TIMEOUT(isFinal(states), 20000);
         converter.wait();
@@ -150,7 +147,7 @@ TEST(AltConverter, StopBeforeTheOpenEndsStoppedAndStillTags)
     controller->converterInfo()->audioTags.title = "T";
     {
         QZVConverter converter;
-        QSignalSpy states(&converter, &QZVConverter::emitConvertState);
+        QueuedIntLog states(&converter, &QZVConverter::emitConvertState);
         ASSERT_TRUE(converter.startConvert(controller));
         converter.stopConvert(false);
         controller->go = true;
@@ -175,7 +172,7 @@ TEST(AltConverter, MergerCompleteAtOnceAndLimits)
     controller->converterInfo()->outputFormat = "mp4";
     {
         QZVMergeConverter merger;
-        QSignalSpy states(&merger, &QZVConverter::emitConvertState);
+        QueuedIntLog states(&merger, &QZVConverter::emitConvertState);
         ASSERT_TRUE(merger.startConvert(controller));
         ASSERT_TRUE(merger.addMergerTask(controller));
         QTRY_VERIFY_WITH_TIMEOUT(isFinal(states), 20000);
@@ -219,9 +216,9 @@ TEST(ReverseConversion, SizeAndCodecByRequest)
         kxfake::FakeEngine fake;
         fake.answer("ConverterIsCompleted", {1});
         QZVMediaInvertedConverter reverse;
-        QSignalSpy finish(&reverse, &QZVMediaInvertedConverter::emitFinish);
+        QueuedCountLog finish(&reverse, &QZVMediaInvertedConverter::emitFinish);
         reverse.startInvertConverter(src, dir.path() + "/out", c.w, c.h);
-        QTRY_COMPARE_WITH_TIMEOUT(finish.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finish.count, 1, 20000);
         reverse.wait();
         EXPECT_TRUE(reverse.getIsSuccessed());
         EXPECT_EQ((std::vector<std::string> {c.size, c.codec, c.quality}),

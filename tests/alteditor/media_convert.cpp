@@ -4,12 +4,12 @@
 #include "QBaseConvertController.h"
 #include "QMediaSilenceDetectionThread.h"
 #include "QZVConverter.h"
+#include "QueuedLog.h"
 #include "ZvTestSupport.h"
 
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,17 +32,14 @@ QString minuteClip()
                                         "-c:a", "aac"});
 }
 
-QList<int> valuesOf(const QSignalSpy& spy)
+QList<int> valuesOf(const QueuedIntLog& log)
 {
-    QList<int> v;
-    for (const QList<QVariant>& a : spy)
-        v << a.at(0).toInt();
-    return v;
+    return log.values;
 }
 
-bool finalState(const QSignalSpy& states)
+bool finalState(const QueuedIntLog& states)
 {
-    const QList<int> v = valuesOf(states);
+    const QList<int>& v = states.values;
     return !v.isEmpty() && (v.last() == 3 || v.last() == 4 || v.last() == 6);
 }
 
@@ -115,14 +112,14 @@ TEST_F(AltJobs, ConvertsTrimmedWithOverlaysAndStops)
     QBaseConvertController* controller = movJob(path("out.mov"));
     {
         QZVConverter converter;
-        QSignalSpy states(&converter, &QZVConverter::emitConvertState);
-        QSignalSpy progress(&converter, &QZVConverter::emitConvertProgress);
+        QueuedIntLog states(&converter, &QZVConverter::emitConvertState);
+        QueuedIntLog progress(&converter, &QZVConverter::emitConvertProgress);
         ASSERT_TRUE(converter.startConvert(controller));
         QTRY_VERIFY_WITH_TIMEOUT(finalState(states), 60000);
         EXPECT_EQ((QList<int> {0, 1, 2, 5, 4}), valuesOf(states));
         const QList<int> p = valuesOf(progress);
         for (int i = 1; i < p.size(); ++i)
-            EXPECT_LT(p[i - 1], p[i]);
+            EXPECT_LE(p[i - 1], p[i]);  // the closing 10000 may repeat the last poll
         EXPECT_EQ(10000, p.last());
     }
     const QJsonObject video = streamOf(path("out.mov"), "h264");
@@ -134,13 +131,13 @@ TEST_F(AltJobs, ConvertsTrimmedWithOverlaysAndStops)
     // A stop after the first progress ends stopped.
     {
         QZVConverter converter;
-        QSignalSpy states(&converter, &QZVConverter::emitConvertState);
-        QSignalSpy progress(&converter, &QZVConverter::emitConvertProgress);
+        QueuedIntLog states(&converter, &QZVConverter::emitConvertState);
+        QueuedIntLog progress(&converter, &QZVConverter::emitConvertProgress);
         controller->converterInfo()->sourcePath = minuteClip();
         controller->converterInfo()->destPath = path("stopped.mov");
         controller->converterInfo()->trim.duration = 0;
         ASSERT_TRUE(converter.startConvert(controller));
-        QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 2 || finalState(states), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(progress.values.size() >= 2 || finalState(states), 60000);
         converter.stopConvert(true);
         QTRY_VERIFY_WITH_TIMEOUT(finalState(states), 20000);
         EXPECT_EQ(3, valuesOf(states).last());
@@ -161,7 +158,7 @@ TEST_F(AltJobs, MergerJoinsTwoClips)
     info.audioEnc.nFormatID = 86018;
     {
         QZVMergeConverter merger;
-        QSignalSpy states(&merger, &QZVConverter::emitConvertState);
+        QueuedIntLog states(&merger, &QZVConverter::emitConvertState);
         ASSERT_TRUE(merger.startConvert(controller));
         ASSERT_TRUE(merger.addMergerTask(controller));
         info.trim.start = 1000000;
@@ -209,10 +206,10 @@ TEST_F(AltJobs, SilenceDetectionFindsTheTones)
                               "aevalsrc=0:s=44100:d=2", "-f", "lavfi", "-i", "aevalsrc=sin(440*2*PI*t):s=44100:d=1",
                               "-filter_complex", "[0][1][2]concat=n=3:v=0:a=1", "-c:a", "pcm_s16le"});
     QMediaSilenceDetectionThread detect;
-    QSignalSpy finish(&detect, &QMediaSilenceDetectionThread::emitFinish);
-    QSignalSpy progress(&detect, &QMediaSilenceDetectionThread::emitProgress);
+    QueuedCountLog finish(&detect, &QMediaSilenceDetectionThread::emitFinish);
+    QueuedIntLog progress(&detect, &QMediaSilenceDetectionThread::emitProgress);
     detect.startDetect(wav, 500000, 100000);
-    QTRY_COMPARE_WITH_TIMEOUT(finish.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(finish.count, 1, 30000);
     QList<qlonglong> sections;
     detect.getValidSection(sections);
     ASSERT_EQ(4, sections.size());
@@ -221,12 +218,12 @@ TEST_F(AltJobs, SilenceDetectionFindsTheTones)
     EXPECT_NEAR(1000000, sections[1], frame);
     EXPECT_NEAR(3000000, sections[2], frame);
     EXPECT_NEAR(4000000, sections[3], frame);
-    EXPECT_EQ(100, progress.last().at(0).toInt());
+    EXPECT_EQ(100, progress.values.last());
 
     // A stopped detection ends empty, still with 100 and the finish.
     QMediaSilenceDetectionThread stopped;
-    QSignalSpy stoppedFinish(&stopped, &QMediaSilenceDetectionThread::emitFinish);
-    QSignalSpy stoppedProgress(&stopped, &QMediaSilenceDetectionThread::emitProgress);
+    QueuedCountLog stoppedFinish(&stopped, &QMediaSilenceDetectionThread::emitFinish);
+    QueuedIntLog stoppedProgress(&stopped, &QMediaSilenceDetectionThread::emitProgress);
     // The pass is held at its first progress until the stop is under way.
     std::atomic<bool> reached {false}, stopping {false};
     QObject::connect(&stopped, &QMediaSilenceDetectionThread::emitProgress, &stopped, [&](int value) {
@@ -240,8 +237,8 @@ TEST_F(AltJobs, SilenceDetectionFindsTheTones)
     QTRY_VERIFY_WITH_TIMEOUT(reached.load(), 20000);
     stopping = true;
     stopped.stopDetect();
-    QTRY_COMPARE_WITH_TIMEOUT(stoppedFinish.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(stoppedFinish.count, 1, 30000);
     stopped.getValidSection(sections);
     EXPECT_TRUE(sections.isEmpty());
-    EXPECT_EQ(100, stoppedProgress.last().at(0).toInt());
+    EXPECT_EQ(100, stoppedProgress.values.last());
 }
