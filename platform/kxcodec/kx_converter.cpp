@@ -187,10 +187,12 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
     if (!j) return 0;
     if (j->started) {
         // Resumes a paused job.
-        j->pauseFlag = false;
-        j->cv.notify_all();
+        j->resume();
         return j->stopped || j->completed ? 0 : 1;
     }
+    // Waits while the limit of running converters is reached.
+    if (!acquireConverterSlot([c] { return c->abortFlag.load() || openAborted(); })) return 0;
+    j->holdsSlot = true;
     Source& s = *j->sources[0];
     updateTotal(c);
     if (c->copy && !s.isTracks()) {
@@ -206,6 +208,8 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
     if (!j->prepare(s) || !j->out->open(j->destPath, j->destStream, j->model)) {
         if (j->out) j->out->removeFile();
         j->stopped = true;
+        j->holdsSlot = false;
+        releaseConverterSlot();
         return 0;
     }
     return j->startWorker() ? 1 : 0;

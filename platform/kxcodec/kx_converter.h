@@ -9,6 +9,7 @@
 #include "kx_recorder.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -53,6 +54,7 @@ struct Job {
     std::string destPath;
     Stream* destStream = nullptr;
     bool prepared = false;
+    bool holdsSlot = false;             // counted by the converter limit until the worker ends
 
     // Video and sound encoding state.
     int outW = 0, outH = 0;
@@ -87,6 +89,8 @@ struct Job {
     bool prepare(Source& first);
     // Starts the worker (the converter has prepared and opened the output already).
     bool startWorker();
+    // Wakes a paused worker; from here on the job reports running, not paused.
+    void resume();
     void requestStop();
     // Stops the worker and waits for it: a started job finalises what it wrote, one not
     // started yet only ends stopped.
@@ -95,6 +99,12 @@ struct Job {
     bool isPaused() const { return paused || (pauseFlag && running); }
     void run();
 };
+
+// The bound on converter jobs running at once (0: none). A start waits for a
+// free slot; it gives up only when `abort` is raised.
+void setConverterLimit(int max);
+bool acquireConverterSlot(const std::function<bool()>& abort);
+void releaseConverterSlot();
 
 // Builds an engine source model for re-encoding with the source's own parameters.
 void sourceParameters(Source& s, EditModel& m);

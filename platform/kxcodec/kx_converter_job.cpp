@@ -662,8 +662,9 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
 bool waitWhilePaused(Job& j) {
     if (!j.pauseFlag) return true;
     std::unique_lock<std::mutex> lock(j.m);
-    j.paused = true;
-    j.running = false;
+    // The job stays live while it waits: a resume that comes before the worker
+    // parks here must not leave it reported as neither running nor paused.
+    if (j.pauseFlag) j.paused = true;
     j.cv.wait(lock, [&] { return !j.pauseFlag || j.stopFlag || j.aborted(); });
     j.paused = false;
     j.running = !j.stopFlag && !j.aborted();
@@ -789,6 +790,15 @@ bool runTracks(Job& j, Run& r) {
 
 }  // namespace
 
+void Job::resume() {
+    {
+        std::lock_guard<std::mutex> lock(m);
+        pauseFlag = false;
+        paused = false;
+    }
+    cv.notify_all();
+}
+
 void Job::requestStop() {
     {
         std::lock_guard<std::mutex> lock(m);
@@ -818,7 +828,7 @@ void Job::run() {
             if (stopFlag || aborted() || nextSource >= sources.size()) break;
             s = sources[nextSource].get();
             completed = false;
-            running = !pauseFlag;
+            running = true;  // paused or not, the worker is live; isRunning() tells them apart
         }
         if (!prepared) {
             ok = prepare(*s) && out->open(destPath, destStream, model);
@@ -903,8 +913,57 @@ void Job::run() {
 bool Job::startWorker() {
     started = true;
     running = true;
-    worker = std::thread([this] { run(); });
+    worker = std::thread([this] {
+        run();
+        if (holdsSlot) {
+            holdsSlot = false;
+            releaseConverterSlot();
+        }
+    });
     return true;
+}
+
+namespace {
+struct ConverterLimit {
+    std::mutex m;
+    std::condition_variable cv;
+    int max = 0;
+    int running = 0;
+};
+ConverterLimit& converterLimit() {
+    static ConverterLimit limit;
+    return limit;
+}
+}  // namespace
+
+void setConverterLimit(int max) {
+    ConverterLimit& l = converterLimit();
+    {
+        std::lock_guard<std::mutex> lock(l.m);
+        l.max = max > 0 ? max : 0;
+    }
+    l.cv.notify_all();
+}
+
+bool acquireConverterSlot(const std::function<bool()>& abort) {
+    ConverterLimit& l = converterLimit();
+    std::unique_lock<std::mutex> lock(l.m);
+    // Abort flags are raised without this lock, so the wait looks again now and then.
+    while (l.max > 0 && l.running >= l.max) {
+        if (abort && abort()) return false;
+        l.cv.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    ++l.running;
+    return true;
+}
+
+void releaseConverterSlot() {
+    ConverterLimit& l = converterLimit();
+    {
+        std::lock_guard<std::mutex> lock(l.m);
+        if (l.running > 0) --l.running;
+    }
+    l.cv.notify_all();
 }
 
 }  // namespace kx

@@ -75,8 +75,7 @@ int kxreal::MergerStart(KXCodecMergerHandle h) {
     Job* j = mg->job.get();
     if (!j || j->stopped) return 0;
     if (j->started) {
-        j->pauseFlag = false;
-        j->cv.notify_all();
+        j->resume();
         return 1;
     }
     return j->startWorker() ? 1 : 0;

@@ -484,7 +484,12 @@ TEST_F(Converter, StopFinalisesAndWriteErrorRemoves) {
     EXPECT_EQ(KXCodec_ConverterIsPaused(c), 1);
     EXPECT_EQ(KXCodec_ConverterGetCurrentTime(c), pausedAt) << "no progress while paused";
     EXPECT_EQ(KXCodec_ConverterStart(c), 1);  // resumes
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(KXCodec_ConverterIsRunning(c), 1) << "running again at once";
+    EXPECT_EQ(KXCodec_ConverterIsPaused(c), 0);
+    // Some of the rest is converted before the stop, however slow the machine.
+    for (const auto more = Clock::now() + std::chrono::seconds(20);
+         Clock::now() < more && KXCodec_ConverterGetCurrentTime(c) < pausedAt + 500000;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(KXCodec_ConverterIsRunning(c), 1);
     // Stopping does not convert the rest: the file ends well before the source
     // (checked below); the time bound only guards against a hang.
