@@ -58,6 +58,8 @@ public:
     void SetAudioWaveDataChannels(int channels) { m_nWaveDataChannels = channels; }
     int GetAudioWaveDataChannels() const { return m_nWaveDataChannels; }
     QRecordCameraObject* GetCameraRecordObj() const { return m_pCameraRecord; }
+    // Forwarded to the camera recording object's SetMirror.
+    void SetCameraMirror(bool h, bool v);
     KXCodecRecorderHandle GetRecorderHandle() const { return m_hRecorder; }
     QString getCursorSoundPath();
     void setCursorSoundPath(const QString& path);
@@ -81,6 +83,9 @@ public:
     // Draws the click effects and the cursor into a captured picture whose
     // top-left is `origin` on the screen, and notes a click sound to mix in.
     void ComposeCursor(QImage* picture, QPoint origin);
+    // Draws the camera picture where the camera view is placed over the record
+    // area (screen and window modes, camera on).
+    void ComposeCamera(QImage* picture);
 
     // What the composition reads of the pointer and the clock; tests replace them.
     struct PointerState
