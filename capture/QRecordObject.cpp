@@ -152,6 +152,11 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
 
     auto* param = new CAVEncodeParam;
     getEncodeParam(param);
+    const VideoEncParam& vp = param->VideoParam;
+    m_llSlotNum = vp.nFrameRate ? vp.nFrameRate : vp.nFrameRate_fps;
+    m_llSlotDen = vp.nFrameRate ? 100 : vp.nFrameRate_scale;
+    if (m_llSlotNum <= 0 || m_llSlotDen <= 0)
+        m_llSlotNum = 0;
     void* config = KXCodec_ConfigCreate();
     SetConvertConfig(config, param);
 
@@ -231,6 +236,12 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
     m_pMicAudio->setStartRecorder(true);
 
     if (KXCodec_RecorderGetState(m_hRecorder) == 1) {
+        // The engine's clock started as its start returned.
+        m_llClockStart = ZvClock::monotonicUs();
+        m_llPausedTotal = 0;
+        m_llLastSlot = -1;
+        m_llCapturedFrames = 0;
+        m_llMissedSlots = 0;
         m_strThumbnailPath.clear();
         KXLog("[UI] timer Start: %lld", now());
         startTimers(false);
@@ -310,6 +321,7 @@ void QRecordObject::continueRecorder()
     if (KXCodec_RecorderGetState(m_hRecorder) != 1)
         return;
     const uint64_t d = KXCodec_RecorderResume(m_hRecorder);
+    m_llPausedTotal = (long long)d;
     m_pMicAudio->SetPauseDuration(d);
     startTimers(true);
 }
@@ -546,11 +558,24 @@ bool QRecordObject::findCaptureOrigin(QPoint* origin)
     return true;
 }
 
+long long QRecordObject::currentSlot()
+{
+    const long long t = qMax(0LL, ZvClock::monotonicUs() - m_llClockStart - m_llPausedTotal);
+    return (long long)((__int128)t * m_llSlotNum / ((__int128)m_llSlotDen * 1000000));
+}
+
 void QRecordObject::captureTick()
 {
     QPoint origin;
     if (!findCaptureOrigin(&origin))
         return;
+    // The engine keeps one picture per frame slot and drops the rest, so a
+    // tick inside a slot that has its picture captures nothing; the pointer
+    // is still followed, so no click is missed.
+    if (m_llSlotNum > 0 && currentSlot() <= m_llLastSlot) {
+        ComposeCursor(nullptr, origin);
+        return;
+    }
     QList<unsigned long long> filter = m_lstFilterWnds;
     if (m_bFilterOwnWindows)
         filter += m_pWindowEnumerator->EnumeratorWindowIdsWithFavorByRect(m_rcRecord, QWindowEnumerator::FilterOwnProcess);
@@ -594,6 +619,14 @@ void QRecordObject::captureTick()
     KXCodec_FrameSetVideoData(f, 0, picture.constBits(), int32_t(picture.bytesPerLine()));
     KXCodec_RecorderPushVideoFrame(m_hRecorder, f);
     KXCodec_FrameRelease(f);
+    ++m_llCapturedFrames;
+    if (m_llSlotNum > 0) {
+        // The engine placed the picture by the time of the push.
+        const long long slot = currentSlot();
+        if (slot > m_llLastSlot + 1)
+            m_llMissedSlots += slot - m_llLastSlot - 1;
+        m_llLastSlot = qMax(m_llLastSlot, slot);
+    }
 }
 
 void QRecordObject::ComposeCamera(QImage* picture)
@@ -698,7 +731,7 @@ void QRecordObject::drawPictureEffect(QPainter& p, const QPixmap& pix, int size,
 void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
 {
     const QProjectSetting* s = settings();
-    if (!picture || picture->isNull() || !s)
+    if ((picture && picture->isNull()) || !s)
         return;
     const auto& m = s->q_mouse;
     PointerState ptr;
@@ -708,8 +741,12 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
     const QPoint p(int((ptr.pos.x() - origin.x()) * ratio), int((ptr.pos.y() - origin.y()) * ratio));
     const long long t = now();
     {
-        QPainter painter(picture);
-        painter.setRenderHint(QPainter::Antialiasing);
+        const bool draw = picture != nullptr;
+        QPainter painter;
+        if (draw) {
+            painter.begin(picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+        }
         const bool leftPress = ptr.left && m.bHighlightLeftClick;
         const bool rightPress = !leftPress && ptr.right && m.bHighlightRightClick;
         if (leftPress || rightPress) {
@@ -723,13 +760,13 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
             else
                 elapsed = t - m_llPressStart;
             ++m_nPressTicks;
-            if (style == 1)
+            if (draw && style == 1)
                 drawPictureEffect(painter, b == 1 ? m_pixLeftClick : m_pixRightClick, 96, elapsed * 360.0 / 1000000.0, 1.0, p);
-            else if (style == 0 && m.bHighlightShow)
+            else if (draw && style == 0 && m.bHighlightShow)
                 drawHighlight(painter, p);
         } else if (m_nPressTicks < 0) {
             m_nPressTicks = m_nReleaseTicks = -1;
-            if (m.bHighlightShow)
+            if (draw && m.bHighlightShow)
                 drawHighlight(painter, p);
         } else {
             long long elapsed = 0;
@@ -740,9 +777,9 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
             ++m_nReleaseTicks;
             if (elapsed > 999999) {
                 m_nPressTicks = m_nReleaseTicks = -1;
-                if (m.bHighlightShow)
+                if (draw && m.bHighlightShow)
                     drawHighlight(painter, p);
-            } else {
+            } else if (draw) {
                 painter.save();
                 const int style = m_nClickButton == 2 ? m.eHmRightClick : m.eHmLeftClick;
                 const double fade = 1.0 - elapsed / 1000000.0;
@@ -768,7 +805,7 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
             }
         }
     }
-    if (m.bShow)
+    if (m.bShow && picture)
         QIAnyUtil::DrawCurrentCursorEx(picture, p);
 
     if (ptr.left && m.bSoundLeftClick)
