@@ -91,6 +91,7 @@ struct Run {
     bool vDone = false, aDone = false;
     bool gotKey = false;
     int64_t copyBase = 0;
+    int64_t keyAt = INT64_MAX;  // the first copied key picture's source time
     int64_t firstVideo = INT64_MIN;
     int64_t videoEnd = 0, audioEnd = 0;  // output µs
     SubtitleBurner subtitles;
@@ -615,7 +616,10 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
         if (!r.gotKey) {
             if (!(pkt->flags & AV_PKT_FLAG_KEY)) return true;
             r.gotKey = true;
-            r.copyBase = std::min(t, r.start);
+            r.keyAt = t;
+            // With a lead-in the start itself is output time 0 and the pictures
+            // from the key frame on come before it.
+            r.copyBase = r.s.leadInBeforeZero ? r.start : std::min(t, r.start);
             std::vector<AVPacket*> pending;
             pending.swap(r.pendingAudio);
             bool ok = true;
@@ -625,7 +629,7 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             }
             if (!ok) return false;
         }
-        if (t >= r.end - kEdgeUs || t < r.copyBase - kEdgeUs) return true;
+        if (t >= r.end - kEdgeUs || t < std::min(r.copyBase, r.keyAt) - kEdgeUs) return true;
     } else {
         if (r.aDone) return true;
         if (t >= r.end - kEdgeUs) {

@@ -138,6 +138,15 @@ QString firstVideoHash(const QString& path, double atSeconds) {
     return {};
 }
 
+// MD5 of the first picture shown at or after `atSeconds` (edit lists honoured).
+QString shownFrameMd5(const QString& path, double atSeconds) {
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-ss", QString::number(atSeconds), "-i", path, "-frames:v", "1",
+                                    "-map", "0:v", "-f", "framemd5", "-"});
+    for (const QString& line : QString::fromUtf8(r.out).split('\n'))
+        if (!line.startsWith('#') && line.count(',') >= 5) return line.section(',', -1).trimmed();
+    return {};
+}
+
 class Converter : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -434,8 +443,9 @@ TEST_F(Converter, TagsCoverAndChapters) {
     EXPECT_TRUE(attached);
 }
 
-// Copying keeps the very packets when the range starts on a key frame; elsewhere the
-// range is re-encoded and still lasts what was asked.
+// Copying keeps the very packets when the range starts on a key frame; off a key
+// frame an MP4 still gets the packets from the key frame before, and its edit
+// list starts playback at the very picture asked for.
 TEST_F(Converter, CopyTrims) {
     struct Case {
         QString src;
@@ -460,6 +470,25 @@ TEST_F(Converter, CopyTrims) {
             const QString hash = firstVideoHash(k.src, k.keyAt);
             EXPECT_FALSE(hash.isEmpty());
             EXPECT_EQ(firstVideoHash(dst, 0), hash);
+        } else {
+            // The picture shown first is the one at the start; the packets are the source's.
+            const QString shown = shownFrameMd5(k.src, 0.5);
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shownFrameMd5(dst, 0), shown);
+            const auto hashes = [](const QString& path) {
+                auto r = zvtest::run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_data_hash", "MD5",
+                                                 "-show_entries", "packet=data_hash", "-of", "csv=p=0", path});
+                return QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+            };
+            const QStringList source = hashes(k.src), copied = hashes(dst);
+            EXPECT_GE(copied.size(), 25);
+            for (const QString& h : copied)
+                EXPECT_TRUE(source.contains(h)) << "copied, not encoded again";
+            const auto frames = zvtest::run("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                                        "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", dst});
+            EXPECT_EQ(QString::fromUtf8(frames.out).trimmed(), "25") << "1 s at 25 fps";
+            const auto play = zvtest::run("ffmpeg", {"-v", "error", "-i", dst, "-f", "null", "-"});
+            EXPECT_TRUE(play.err.trimmed().isEmpty()) << play.err.constData();
         }
     }
 }
