@@ -4,7 +4,8 @@
 // frame slot has a picture of its own), through the recorder object and
 // through ffmpeg's x11grab + pulse with the same settings: H.264 veryfast,
 // baseline, no B-frames, GOP 2 x fps, CRF 23, AAC 192k, MP4. Each recording
-// runs in a process of its own, so its CPU and peak memory are its own; the X
+// runs in a process of its own, so its CPU and peak memory are its own (the
+// scene runs on the cores outside the bench's own set); the X
 // server's CPU is read from /proc/<pid>/stat around each recording. Frames
 // written and distinct pictures are counted from the files (ffprobe, ffmpeg
 // mpdecimate); frames late are written minus distinct. Each figure is printed
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
+#include <sched.h>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
@@ -324,6 +326,18 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() > 1 && args[1] == "--scene") {
+        // The scene draws on the cores the measured recordings do not use, so
+        // it neither slows them nor falls behind them.
+        cpu_set_t mine, others;
+        CPU_ZERO(&others);
+        if (args.size() > 2 && sched_getaffinity(0, sizeof mine, &mine) == 0) {
+            const QStringList measured = args[2].split(',');
+            for (int c = 0; c < qMin(CPU_SETSIZE, int(sysconf(_SC_NPROCESSORS_ONLN))); ++c)
+                if (!measured.contains(QString::number(c)))
+                    CPU_SET(c, &others);
+            if (CPU_COUNT(&others) > 0)
+                sched_setaffinity(0, sizeof others, &others);
+        }
         Scene scene;
         scene.show();
         return app.exec();
@@ -359,8 +373,14 @@ int main(int argc, char** argv)
     std::printf("record_bench: display %s (X server pid %d), %dx%d, %d s, %d runs\n", qPrintable(display), int(xserver),
                 kWidth, kHeight, seconds, runs);
 
+    QStringList measured;
+    cpu_set_t mine;
+    if (sched_getaffinity(0, sizeof mine, &mine) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &mine))
+                measured << QString::number(c);
     QProcess scene;
-    scene.start(QApplication::applicationFilePath(), {"--scene"});
+    scene.start(QApplication::applicationFilePath(), {"--scene", measured.join(',')});
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 1500)

@@ -47,6 +47,11 @@ QString keyedMp4() {
                            "-t", "3", "-c:v", "libx264", "-preset", "veryfast", "-force_key_frames", "expr:gte(t,n_forced*0.5)",
                            "-c:a", "aac"});
 }
+// Key frames every 2 s at 30 fps, with B-frames.
+QString gopMp4() {
+    return media("gop.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30", "-f", "lavfi", "-i", "sine=frequency=440",
+                             "-t", "6", "-c:v", "libx264", "-preset", "veryfast", "-g", "60", "-c:a", "aac"});
+}
 QString blueMp4() {
     return media("blue.mp4", {"-f", "lavfi", "-i", "color=c=0x0000FF:size=640x360:rate=25", "-t", "1", "-c:v", "libx264",
                               "-preset", "veryfast", "-pix_fmt", "yuv420p"});
@@ -451,20 +456,28 @@ TEST_F(Converter, CopyTrims) {
         QString src;
         const char* name;
         double keyAt;  // < 0: the start is not on a key frame
+        double start, length;
+        int frames;    // pictures shown
     };
-    const Case cases[] = {{keyedMp4(), "copy.mp4", 0.5}, {kxtest::sampleMp4(), "offkey.mp4", -1}};
+    // The last case ends inside a GOP, on pictures that refer to one after the end:
+    // that one is copied too, so they decode without errors.
+    const Case cases[] = {{keyedMp4(), "copy.mp4", 0.5, 0.5, 1.0, 20},
+                          {kxtest::sampleMp4(), "offkey.mp4", -1, 0.5, 1.0, 25},
+                          {gopMp4(), "midgop.mp4", -1, 2.5, 2.0, 60}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
         KXCodec_ConfigSetMetaData(cfg, "title", "Trim");
         const QString dst = out(k.name);
-        const JobResult r = convert(k.src, dst, "mp4", cfg, 0.5, 1.0, true);
+        const JobResult r = convert(k.src, dst, "mp4", cfg, k.start, k.length, true);
         KXCodec_ConfigRelease(cfg);
         ASSERT_EQ(r.completed, 1);
         const QJsonObject p = kxtest::ffprobe(dst);
         EXPECT_EQ(stream(p, "video")["codec_name"].toString(), "h264");
         EXPECT_EQ(stream(p, "audio")["codec_name"].toString(), "aac");
-        EXPECT_NEAR(formatDuration(p), 1.0, 0.04);
+        // A copy may run on by the pictures after the end that pictures before it refer to.
+        EXPECT_GE(formatDuration(p), k.length - 0.04);
+        EXPECT_LE(formatDuration(p), k.length + 0.1);
         EXPECT_EQ(p["format"].toObject()["tags"].toObject()["title"].toString(), "Trim");
         if (k.keyAt >= 0) {
             const QString hash = firstVideoHash(k.src, k.keyAt);
@@ -472,7 +485,7 @@ TEST_F(Converter, CopyTrims) {
             EXPECT_EQ(firstVideoHash(dst, 0), hash);
         } else {
             // The picture shown first is the one at the start; the packets are the source's.
-            const QString shown = shownFrameMd5(k.src, 0.5);
+            const QString shown = shownFrameMd5(k.src, k.start);
             EXPECT_FALSE(shown.isEmpty());
             EXPECT_EQ(shownFrameMd5(dst, 0), shown);
             const auto hashes = [](const QString& path) {
@@ -481,12 +494,13 @@ TEST_F(Converter, CopyTrims) {
                 return QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
             };
             const QStringList source = hashes(k.src), copied = hashes(dst);
-            EXPECT_GE(copied.size(), 25);
+            EXPECT_GE(copied.size(), k.frames);
             for (const QString& h : copied)
                 EXPECT_TRUE(source.contains(h)) << "copied, not encoded again";
             const auto frames = zvtest::run("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
                                                         "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", dst});
-            EXPECT_EQ(QString::fromUtf8(frames.out).trimmed(), "25") << "1 s at 25 fps";
+            EXPECT_GE(QString::fromUtf8(frames.out).trimmed().toInt(), k.frames);
+            EXPECT_LE(QString::fromUtf8(frames.out).trimmed().toInt(), k.frames + 2);
             const auto play = zvtest::run("ffmpeg", {"-v", "error", "-i", dst, "-f", "null", "-"});
             EXPECT_TRUE(play.err.trimmed().isEmpty()) << play.err.constData();
         }
