@@ -196,11 +196,17 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
     if (c->copy && !s.isTracks()) {
         // Copying starts only on a key frame; otherwise the range is re-encoded with the
         // source's own parameters so that it keeps its exact length.
+        // MP4 and MOV hide a lead-in behind an edit list, so there it stays a copy.
+        const bool editList = (j->container == "mp4" || j->container == "mov") && s.copyVideo;
         if (s.vi >= 0 && !s.startsOnKeyFrame()) {
-            s.copyVideo = s.copyAudio = false;
-            sourceParameters(s, j->model);
-            s.model = j->model;
-            pictureNeutralModel(s.model);
+            if (editList) {
+                s.leadInBeforeZero = true;
+            } else {
+                s.copyVideo = s.copyAudio = false;
+                sourceParameters(s, j->model);
+                s.model = j->model;
+                pictureNeutralModel(s.model);
+            }
         }
     }
     if (!j->prepare(s) || !j->out->open(j->destPath, j->destStream, j->model)) {

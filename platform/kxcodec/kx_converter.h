@@ -30,6 +30,10 @@ struct Source {
     EditModel model;             // this source's settings
     uint64_t startUs = 0, durationUs = 0;
     bool copyVideo = false, copyAudio = false;
+    // A copy that starts off a key frame into a container with edit lists: the
+    // pictures from the key frame before the start are copied ahead of output
+    // time 0, and the edit list starts playback at the start itself.
+    bool leadInBeforeZero = false;
 
     ~Source();
     // Picks the programme's first picture stream and the configured sound stream.

@@ -91,14 +91,17 @@ struct Run {
     bool vDone = false, aDone = false;
     bool gotKey = false;
     int64_t copyBase = 0;
+    int64_t keyAt = INT64_MAX;  // the first copied key picture's source time
     int64_t firstVideo = INT64_MIN;
     int64_t videoEnd = 0, audioEnd = 0;  // output µs
     SubtitleBurner subtitles;
     std::vector<AVPacket*> pendingAudio;  // copied sound read before the first key picture
+    std::vector<AVPacket*> heldVideo;     // copied pictures shown after the end, kept back
     AVFrame* lastPicture = nullptr;        // repeated where the output rate has no picture
     explicit Run(Source& src) : s(src) {}
     ~Run() {
         for (AVPacket*& p : pendingAudio) av_packet_free(&p);
+        for (AVPacket*& p : heldVideo) av_packet_free(&p);
         av_frame_free(&lastPicture);
     }
 };
@@ -599,6 +602,8 @@ bool decodeAll(Job& j, Run& r, AVCodecContext* dec, const AVStream* st, bool vid
     return ok;
 }
 
+bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video);
+
 // A packet copied as it is, its times moved onto the output timeline.
 bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video) {
     const int64_t pts = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, ist->time_base);
@@ -610,12 +615,17 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
         if (r.vDone) return true;
         if (td >= r.end - kEdgeUs) {
             r.vDone = true;
+            for (AVPacket*& p : r.heldVideo) av_packet_free(&p);
+            r.heldVideo.clear();
             return true;
         }
         if (!r.gotKey) {
             if (!(pkt->flags & AV_PKT_FLAG_KEY)) return true;
             r.gotKey = true;
-            r.copyBase = std::min(t, r.start);
+            r.keyAt = t;
+            // With a lead-in the start itself is output time 0 and the pictures
+            // from the key frame on come before it.
+            r.copyBase = r.s.leadInBeforeZero ? r.start : std::min(t, r.start);
             std::vector<AVPacket*> pending;
             pending.swap(r.pendingAudio);
             bool ok = true;
@@ -625,7 +635,27 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             }
             if (!ok) return false;
         }
-        if (t >= r.end - kEdgeUs || t < r.copyBase - kEdgeUs) return true;
+        if (t < std::min(r.copyBase, r.keyAt) - kEdgeUs) return true;
+        if (t >= r.end - kEdgeUs) {
+            // Shown after the end, but a picture before the end that comes later
+            // in decoding order may refer to it: kept back until one does.
+            if (r.heldVideo.size() < 64) {
+                if (AVPacket* c = av_packet_clone(pkt)) r.heldVideo.push_back(c);
+            }
+            return true;
+        }
+        if (!r.heldVideo.empty()) {
+            std::vector<AVPacket*> held;
+            held.swap(r.heldVideo);
+            bool ok = true;
+            // Written whole: the range's own pictures decode correctly, and the
+            // copy may run these few pictures past the end.
+            for (AVPacket*& p : held) {
+                if (ok) ok = writeCopied(j, r, p, ist, ost, true);
+                av_packet_free(&p);
+            }
+            if (!ok) return false;
+        }
     } else {
         if (r.aDone) return true;
         if (t >= r.end - kEdgeUs) {
@@ -643,6 +673,14 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
         if (t + std::max<int64_t>(dur, 0) <= base) return true;
         if (!r.s.copyVideo) r.copyBase = r.start;
     }
+    return writeCopied(j, r, pkt, ist, ost, video);
+}
+
+bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video) {
+    const int64_t pts = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, ist->time_base);
+    const int64_t dts = toUs(pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts, ist->time_base);
+    const int64_t t = pts - r.s.zeroUs;
+    const int64_t dur = toUs(pkt->duration, ist->time_base);
     progress(j, t - r.start);
     const int64_t shift = r.offset - r.copyBase - r.s.zeroUs;
     AVPacket* o = av_packet_clone(pkt);

@@ -47,6 +47,11 @@ QString keyedMp4() {
                            "-t", "3", "-c:v", "libx264", "-preset", "veryfast", "-force_key_frames", "expr:gte(t,n_forced*0.5)",
                            "-c:a", "aac"});
 }
+// Key frames every 2 s at 30 fps, with B-frames.
+QString gopMp4() {
+    return media("gop.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30", "-f", "lavfi", "-i", "sine=frequency=440",
+                             "-t", "6", "-c:v", "libx264", "-preset", "veryfast", "-g", "60", "-c:a", "aac"});
+}
 QString blueMp4() {
     return media("blue.mp4", {"-f", "lavfi", "-i", "color=c=0x0000FF:size=640x360:rate=25", "-t", "1", "-c:v", "libx264",
                               "-preset", "veryfast", "-pix_fmt", "yuv420p"});
@@ -135,6 +140,15 @@ QString firstVideoHash(const QString& path, double atSeconds) {
         const QStringList f = line.split(',');
         if (f.size() == 2 && std::abs(f[0].toDouble() - atSeconds) < 0.001) return f[1];
     }
+    return {};
+}
+
+// MD5 of the first picture shown at or after `atSeconds` (edit lists honoured).
+QString shownFrameMd5(const QString& path, double atSeconds) {
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-ss", QString::number(atSeconds), "-i", path, "-frames:v", "1",
+                                    "-map", "0:v", "-f", "framemd5", "-"});
+    for (const QString& line : QString::fromUtf8(r.out).split('\n'))
+        if (!line.startsWith('#') && line.count(',') >= 5) return line.section(',', -1).trimmed();
     return {};
 }
 
@@ -434,32 +448,61 @@ TEST_F(Converter, TagsCoverAndChapters) {
     EXPECT_TRUE(attached);
 }
 
-// Copying keeps the very packets when the range starts on a key frame; elsewhere the
-// range is re-encoded and still lasts what was asked.
+// Copying keeps the very packets when the range starts on a key frame; off a key
+// frame an MP4 still gets the packets from the key frame before, and its edit
+// list starts playback at the very picture asked for.
 TEST_F(Converter, CopyTrims) {
     struct Case {
         QString src;
         const char* name;
         double keyAt;  // < 0: the start is not on a key frame
+        double start, length;
+        int frames;    // pictures shown
     };
-    const Case cases[] = {{keyedMp4(), "copy.mp4", 0.5}, {kxtest::sampleMp4(), "offkey.mp4", -1}};
+    // The last case ends inside a GOP, on pictures that refer to one after the end:
+    // that one is copied too, so they decode without errors.
+    const Case cases[] = {{keyedMp4(), "copy.mp4", 0.5, 0.5, 1.0, 20},
+                          {kxtest::sampleMp4(), "offkey.mp4", -1, 0.5, 1.0, 25},
+                          {gopMp4(), "midgop.mp4", -1, 2.5, 2.0, 60}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
         KXCodec_ConfigSetMetaData(cfg, "title", "Trim");
         const QString dst = out(k.name);
-        const JobResult r = convert(k.src, dst, "mp4", cfg, 0.5, 1.0, true);
+        const JobResult r = convert(k.src, dst, "mp4", cfg, k.start, k.length, true);
         KXCodec_ConfigRelease(cfg);
         ASSERT_EQ(r.completed, 1);
         const QJsonObject p = kxtest::ffprobe(dst);
         EXPECT_EQ(stream(p, "video")["codec_name"].toString(), "h264");
         EXPECT_EQ(stream(p, "audio")["codec_name"].toString(), "aac");
-        EXPECT_NEAR(formatDuration(p), 1.0, 0.04);
+        // A copy may run on by the pictures after the end that pictures before it refer to.
+        EXPECT_GE(formatDuration(p), k.length - 0.04);
+        EXPECT_LE(formatDuration(p), k.length + 0.1);
         EXPECT_EQ(p["format"].toObject()["tags"].toObject()["title"].toString(), "Trim");
         if (k.keyAt >= 0) {
             const QString hash = firstVideoHash(k.src, k.keyAt);
             EXPECT_FALSE(hash.isEmpty());
             EXPECT_EQ(firstVideoHash(dst, 0), hash);
+        } else {
+            // The picture shown first is the one at the start; the packets are the source's.
+            const QString shown = shownFrameMd5(k.src, k.start);
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shownFrameMd5(dst, 0), shown);
+            const auto hashes = [](const QString& path) {
+                auto r = zvtest::run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_data_hash", "MD5",
+                                                 "-show_entries", "packet=data_hash", "-of", "csv=p=0", path});
+                return QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+            };
+            const QStringList source = hashes(k.src), copied = hashes(dst);
+            EXPECT_GE(copied.size(), k.frames);
+            for (const QString& h : copied)
+                EXPECT_TRUE(source.contains(h)) << "copied, not encoded again";
+            const auto frames = zvtest::run("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                                        "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", dst});
+            EXPECT_GE(QString::fromUtf8(frames.out).trimmed().toInt(), k.frames);
+            EXPECT_LE(QString::fromUtf8(frames.out).trimmed().toInt(), k.frames + 2);
+            const auto play = zvtest::run("ffmpeg", {"-v", "error", "-i", dst, "-f", "null", "-"});
+            EXPECT_TRUE(play.err.trimmed().isEmpty()) << play.err.constData();
         }
     }
 }
