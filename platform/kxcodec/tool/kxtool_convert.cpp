@@ -215,6 +215,9 @@ int kxtoolConvert(const std::string& cmd, int argc, char** argv) {
                         KXCodec_ConverterIsStopped(c), static_cast<unsigned long long>(KXCodec_ConverterGetTotalTime(c)),
                         static_cast<unsigned long long>(KXCodec_ConverterGetCurrentTime(c)));
             rc = KXCodec_ConverterIsCompleted(c) || (stopAfter > 0 && KXCodec_ConverterIsStopped(c)) ? 0 : 1;
+            if (rc)
+                std::fprintf(stderr, "Error: the conversion of %s into %s failed (see the kxcodec lines above)\n",
+                             src.c_str(), dst.c_str());
         }
     }
     KXCodec_ConverterClose(c);
