@@ -268,7 +268,17 @@ bool Job::prepare(Source& first) {
     Track* at = first.tracks[1];
     Track* tt = first.tracks[2];
     const bool srcVideo = first.vi >= 0 || vt;
-    const bool srcAudio = first.ai >= 0 || at;
+    // A merge has sound when any queued source has it: sources without are silent.
+    Source* soundSource = &first;
+    if (merger && !copyKind && first.ai < 0 && !at) {
+        std::lock_guard<std::mutex> lock(m);
+        for (auto& s : sources)
+            if (s->fmt && s->ai >= 0) {
+                soundSource = s.get();
+                break;
+            }
+    }
+    const bool srcAudio = first.ai >= 0 || at || soundSource != &first;
     const int32_t vid = int32_t(model.get(field::VideoCodec));
     const int32_t aid = int32_t(model.get(field::AudioCodec));
 
@@ -372,9 +382,9 @@ bool Job::prepare(Source& first) {
             uint32_t tag = 0;
             acodec = encoderFor(aid, of, false, &tag, model.get(field::AudioEncoderName));
             int ch = 2, sr = 44100;
-            if (first.fmt && first.ai >= 0) {
-                ch = first.fmt->streams[first.ai]->codecpar->ch_layout.nb_channels;
-                sr = first.fmt->streams[first.ai]->codecpar->sample_rate;
+            if (soundSource->fmt && soundSource->ai >= 0) {
+                ch = soundSource->fmt->streams[soundSource->ai]->codecpar->ch_layout.nb_channels;
+                sr = soundSource->fmt->streams[soundSource->ai]->codecpar->sample_rate;
             } else if (at) {
                 ch = int(at->channels ? at->channels : 2);
                 sr = int(at->sampleRate ? at->sampleRate : 44100);
@@ -919,6 +929,8 @@ void Job::run() {
         if (!ok) break;
         // The next source follows the pictures; sound only leads where there are none.
         timelineUs = std::max(timelineUs, out->vst ? r.videoEnd : r.audioEnd);
+        if (ok && out->aenc && !s->isTracks() && s->ai < 0) ok = padAudio(*this, timelineUs);
+        if (!ok) break;
         std::lock_guard<std::mutex> lock(m);
         if (stopFlag || aborted()) break;
         doneBefore += s->isTracks() ? 0 : s->length();
