@@ -77,6 +77,7 @@ struct Job {
     std::vector<std::unique_ptr<Source>> sources;
     size_t nextSource = 0;
     int64_t timelineUs = 0;             // output time where the next source begins
+    int64_t copiedDts[2] = {INT64_MIN, INT64_MIN};  // last decode time written per copied stream, output units
 
     // Control and progress (read lock-free by polling callers).
     std::mutex m;

@@ -91,6 +91,7 @@ struct Run {
     bool vDone = false, aDone = false;
     bool gotKey = false;
     int64_t copyBase = 0;
+    int64_t nextDts[2] = {INT64_MIN, INT64_MIN};  // predicted decode time (µs) of copied packets without one
     int64_t keyAt = INT64_MAX;  // the first copied key picture's source time
     int64_t firstVideo = INT64_MIN;
     int64_t videoEnd = 0, audioEnd = 0;  // output µs
@@ -267,7 +268,17 @@ bool Job::prepare(Source& first) {
     Track* at = first.tracks[1];
     Track* tt = first.tracks[2];
     const bool srcVideo = first.vi >= 0 || vt;
-    const bool srcAudio = first.ai >= 0 || at;
+    // A merge has sound when any queued source has it: sources without are silent.
+    Source* soundSource = &first;
+    if (merger && !copyKind && first.ai < 0 && !at) {
+        std::lock_guard<std::mutex> lock(m);
+        for (auto& s : sources)
+            if (s->fmt && s->ai >= 0) {
+                soundSource = s.get();
+                break;
+            }
+    }
+    const bool srcAudio = first.ai >= 0 || at || soundSource != &first;
     const int32_t vid = int32_t(model.get(field::VideoCodec));
     const int32_t aid = int32_t(model.get(field::AudioCodec));
 
@@ -287,6 +298,14 @@ bool Job::prepare(Source& first) {
                     logError("the video codec cannot be copied into %s", container.c_str());
                     return false;
                 }
+                // A copy keeps how the pictures are turned, as the re-encoding path does.
+                size_t matrixSize = 0;
+                if (const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
+                    if (uint8_t* d = av_stream_new_side_data(o.vst, AV_PKT_DATA_DISPLAYMATRIX, matrixSize))
+                        std::memcpy(d, matrix, matrixSize);
+                }
+                if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "rotate", nullptr, 0))
+                    av_dict_set(&o.vst->metadata, "rotate", e->value, 0);
             }
         } else {
             vcodec = encoderFor(vid, of, true, &vtag, {});
@@ -363,9 +382,9 @@ bool Job::prepare(Source& first) {
             uint32_t tag = 0;
             acodec = encoderFor(aid, of, false, &tag, model.get(field::AudioEncoderName));
             int ch = 2, sr = 44100;
-            if (first.fmt && first.ai >= 0) {
-                ch = first.fmt->streams[first.ai]->codecpar->ch_layout.nb_channels;
-                sr = first.fmt->streams[first.ai]->codecpar->sample_rate;
+            if (soundSource->fmt && soundSource->ai >= 0) {
+                ch = soundSource->fmt->streams[soundSource->ai]->codecpar->ch_layout.nb_channels;
+                sr = soundSource->fmt->streams[soundSource->ai]->codecpar->sample_rate;
             } else if (at) {
                 ch = int(at->channels ? at->channels : 2);
                 sr = int(at->sampleRate ? at->sampleRate : 44100);
@@ -676,17 +695,37 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
     return writeCopied(j, r, pkt, ist, ost, video);
 }
 
+// The decode time of a copied packet. Matroska stores none for the pictures
+// ahead of the first reordered one: they follow the last known one by their
+// durations, starting as far before the first picture as the reorder delay,
+// and never after their own presentation.
+int64_t copiedDecodeTime(Run& r, const AVPacket* pkt, const AVStream* ist, int64_t pts, int64_t dur, bool video) {
+    int64_t& next = r.nextDts[video ? 0 : 1];
+    if (dur <= 0 && video && ist->avg_frame_rate.num > 0) dur = toUs(1, av_inv_q(ist->avg_frame_rate));
+    int64_t dts;
+    if (pkt->dts != AV_NOPTS_VALUE) dts = toUs(pkt->dts, ist->time_base);
+    else if (next != INT64_MIN) dts = next;
+    else dts = pts - (video ? int64_t(ist->codecpar->video_delay) * std::max<int64_t>(dur, 0) : 0);
+    dts = std::min(dts, pts);
+    next = dts + std::max<int64_t>(dur, 0);
+    return dts;
+}
+
 bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video) {
     const int64_t pts = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, ist->time_base);
-    const int64_t dts = toUs(pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts, ist->time_base);
-    const int64_t t = pts - r.s.zeroUs;
     const int64_t dur = toUs(pkt->duration, ist->time_base);
+    const int64_t dts = copiedDecodeTime(r, pkt, ist, pts, dur, video);
+    const int64_t t = pts - r.s.zeroUs;
     progress(j, t - r.start);
     const int64_t shift = r.offset - r.copyBase - r.s.zeroUs;
     AVPacket* o = av_packet_clone(pkt);
     if (!o) return false;
     o->pts = av_rescale_q(pts + shift, AV_TIME_BASE_Q, ost->time_base);
     o->dts = av_rescale_q(dts + shift, AV_TIME_BASE_Q, ost->time_base);
+    // Decode times rise strictly on each output stream, also where sources meet.
+    int64_t& last = j.copiedDts[video ? 0 : 1];
+    if (last != INT64_MIN && o->dts <= last) o->dts = std::min(last + 1, o->pts);
+    last = std::max(last, o->dts);
     o->duration = av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base);
     o->stream_index = ost->index;
     o->pos = -1;
@@ -900,6 +939,8 @@ void Job::run() {
         if (!ok) break;
         // The next source follows the pictures; sound only leads where there are none.
         timelineUs = std::max(timelineUs, out->vst ? r.videoEnd : r.audioEnd);
+        if (ok && out->aenc && !s->isTracks() && s->ai < 0) ok = padAudio(*this, timelineUs);
+        if (!ok) break;
         std::lock_guard<std::mutex> lock(m);
         if (stopFlag || aborted()) break;
         doneBefore += s->isTracks() ? 0 : s->length();

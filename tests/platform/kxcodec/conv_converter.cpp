@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -888,3 +889,96 @@ TEST_F(Converter, CompositorLayoutMatchesDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+QString kxtoolPath() { return zvtest::binDir() + "/kxtool"; }
+
+QString rotationOf(const QString& path) {
+    auto r = zvtest::run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream_side_data=rotation",
+                                     "-of", "csv=p=0", path});
+    return QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts).value(0).trimmed();
+}
+
+QByteArray decodeErrors(const QString& path) {
+    return zvtest::run("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-f", "null", "-"}).err;
+}
+
+}  // namespace
+
+// Copies, copy trims and copy merges keep how a phone clip is turned, and copy
+// Matroska with B-frames, which stores no decode times, into any container.
+TEST_F(Converter, CopyKeepsRotationAndMatroskaTimes) {
+    // A copy with the rotate tag is what gets a display matrix from this ffmpeg.
+    const QString rotated =
+        media("rot90.mp4", {"-i", keyedMp4(), "-map", "0:v", "-c", "copy", "-t", "2", "-metadata:s:v", "rotate=90"});
+    const QString bframes = media("bframes.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi",
+                                                  "-i", "sine", "-t", "2", "-c:v", "libx264", "-bf", "3", "-c:a", "aac"});
+    ASSERT_FALSE(rotated.isEmpty());
+    ASSERT_FALSE(bframes.isEmpty());
+    const QString turn = rotationOf(rotated);
+    ASSERT_FALSE(turn.isEmpty());
+    struct Case {
+        const char* name;
+        QStringList args;  // "@" stands for the destination
+        double duration;
+        bool rotation;
+    };
+    const double rotLength = formatDuration(kxtest::ffprobe(rotated)), bLength = formatDuration(kxtest::ffprobe(bframes));
+    const QList<Case> cases = {
+        {"rc.mp4", {"convert", rotated, "@", "--copy"}, rotLength, true},
+        {"rt.mp4", {"convert", rotated, "@", "--copy", "--range", "0.5:1"}, 1.0, true},
+        {"rm.mp4", {"merge", rotated, rotated, "@", "--copy"}, 2 * rotLength, true},
+        {"bc.mkv", {"convert", bframes, "@", "--copy"}, bLength, false},
+        {"bc.mp4", {"convert", bframes, "@", "--copy"}, bLength, false},
+        {"bm.mkv", {"merge", bframes, bframes, "@", "--copy"}, 2 * bLength, false},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dst = out(c.name);
+        c.args.replaceInStrings(QRegularExpression("^@$"), dst);
+        auto r = zvtest::run(kxtoolPath(), c.args, 120000);
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(decodeErrors(dst), QByteArray());
+        EXPECT_NEAR(formatDuration(kxtest::ffprobe(dst)), c.duration, 0.15);
+        if (c.rotation) EXPECT_EQ(rotationOf(dst), turn);
+    }
+}
+
+// A clip without sound merged before one with sound: the output's sound runs its
+// whole length, silent over the first clip.
+TEST_F(Converter, MergeKeepsSoundOfLaterSources) {
+    const QString silent = media("vonly.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-t", "1", "-c:v",
+                                               "libx264", "-preset", "veryfast"});
+    ASSERT_FALSE(silent.isEmpty());
+    for (bool soundFirst : {false, true}) {
+        SCOPED_TRACE(soundFirst ? "sound first" : "sound second");
+        const QString dst = out(soundFirst ? "mergesf.mp4" : "mergess.mp4");
+        const QStringList srcs = soundFirst ? QStringList{clipMp4(), silent} : QStringList{silent, clipMp4()};
+        auto r = zvtest::run(kxtoolPath(), QStringList{"merge"} + srcs + QStringList{dst}, 120000);
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        const QJsonObject p = kxtest::ffprobe(dst);
+        const QJsonObject a = stream(p, "audio");
+        ASSERT_FALSE(a.isEmpty());
+        EXPECT_NEAR(a["duration"].toString().toDouble(), formatDuration(p), 0.1);
+        auto s = zvtest::run("ffmpeg", {"-nostdin", "-i", dst, "-af", "silencedetect=n=-50dB:d=0.5", "-f", "null", "-"});
+        const QString log = QString::fromUtf8(s.err);
+        const QRegularExpression start("silence_start: ([0-9.]+)"), end("silence_end: ([0-9.]+)");
+        const auto ms = start.match(log), me = end.match(log);
+        ASSERT_TRUE(ms.hasMatch() && me.hasMatch()) << log.toStdString();
+        EXPECT_NEAR(ms.captured(1).toDouble(), soundFirst ? 1.0 : 0.0, 0.1);
+        EXPECT_NEAR(me.captured(1).toDouble(), soundFirst ? 2.0 : 1.0, 0.1);
+    }
+}
+
+// The tool names every verb and refuses a negative thumbnail time.
+TEST_F(Converter, ToolUsageAndRefusals) {
+    auto r = zvtest::run(kxtoolPath(), {});
+    EXPECT_NE(r.exitCode, 0);
+    for (const char* verb : {"probe", "thumb", "record", "convert", "merge", "play", "snapshot"})
+        EXPECT_TRUE(r.err.contains(QByteArray("kxtool ") + verb)) << verb;
+    r = zvtest::run(kxtoolPath(), {"thumb", clipMp4(), out("neg.bmp"), "--at", "-1"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("Error:"));
+    EXPECT_FALSE(QFile::exists(out("neg.bmp")));
+}
