@@ -119,6 +119,8 @@ QRecordTaskListDlg::QRecordTaskListDlg(QWidget* parent) : QZVStandardDialog(pare
 
 QRecordTaskListDlg::~QRecordTaskListDlg()
 {
+    if (m_editMode == 1)
+        delete m_pending; // an add still open never reached the manager
     clearChunk();
     delete m_table; // with its model and delegate
     delete m_sortModel;
