@@ -641,6 +641,53 @@ def module_player():
     c.save("/image/common/dlg_logo.png")
 
 
+def task_images():
+    # Scheduled-task list: in-row buttons of 20 x 20 (delete, edit) and a
+    # 36 x 20 switch, and the large add button of the empty list, 80 x 80.
+    def row_button(name, glyph):
+        def draw(c, x, s):
+            col = hexc([TEXT, ACCENT, "#1BBFAA", "#555555"][s])
+            glyph(c, x, col)
+        strip(40, 40, draw).save(name)
+
+    def cross_bin(c, x, col):
+        c.frame(x + 11, 12, 18, 20, 3, 3, col)
+        c.line(x + 8, 10, x + 32, 10, 3, col)
+        c.line(x + 17, 7, x + 23, 7, 3, col)
+        c.line(x + 17, 16, x + 17, 28, 2, col)
+        c.line(x + 23, 16, x + 23, 28, 2, col)
+
+    def pencil(c, x, col):
+        c.line(x + 12, 28, x + 27, 13, 5, col)
+        c.triangle([(x + 8, 32), (x + 10, 25), (x + 15, 30)], col)
+        c.line(x + 28, 8, x + 32, 12, 4, col)
+
+    row_button("/image/RecordTask/btn_delete.png", cross_bin)
+    row_button("/image/RecordTask/btn_edit.png", pencil)
+
+    def switch(name, on):
+        def draw(c, x, s):
+            track = hexc(ACCENT if on else "#555555")
+            if s == 3:
+                track = hexc("#3A3A3A")
+            elif s in (1, 2):
+                track = hexc("#1BBFAA" if on else "#6A6A6A")
+            c.rounded_rect(x + 2, 6, 68, 28, 14, track)
+            knob = 2 + 68 - 14 - 3 if on else 2 + 14 + 1
+            c.circle(x + knob, 20, 11, hexc("#FFFFFF" if s != 3 else "#888888"))
+        strip(72, 40, draw).save(name)
+
+    switch("/image/RecordTask/btn_on.png", True)
+    switch("/image/RecordTask/btn_off.png", False)
+
+    def empty(c, x, s):
+        col = hexc([GREY, ACCENT, "#1BBFAA", "#3A3A3A"][s])
+        c.ring(x + 80, 80, 70, 5, col)
+        c.line(x + 80, 45, x + 80, 115, 8, col)
+        c.line(x + 45, 80, x + 115, 80, 8, col)
+    strip(160, 160, empty).save("/image/RecordTask/btn_empty.png")
+
+
 def main():
     cursor_pictures()
     meters_and_tips()
@@ -655,6 +702,7 @@ def main():
     main_window()
     camera_images()
     module_player()
+    task_images()
 
 
 if __name__ == "__main__":

@@ -149,31 +149,8 @@ TEST_F(TaskManager, EveryChangeWritesAndNotifiesOnce)
     QString stubPath = stub;
     const QString socket = QDir::tempPath() + "/" + QtSingleApplication::checkSocketNameForPath(stubPath);
 
-    // A stand-in scheduler: answers "ack" and notes every message.
-    const char* server = R"(
-import os, socket, struct, sys
-path, out = sys.argv[1], sys.argv[2]
-s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-s.bind(path)
-s.listen(8)
-print('ready', flush=True)
-while True:
-    c, _ = s.accept()
-    head = b''
-    while len(head) < 4:
-        head += c.recv(4 - len(head))
-    n = struct.unpack('>I', head)[0]
-    body = b''
-    while len(body) < n:
-        body += c.recv(n - len(body))
-    with open(out, 'a') as f:
-        f.write(body.decode('utf-8') + '\n')
-    c.sendall(b'ack')
-    c.close()
-)";
-    QProcess peer;
-    peer.start("python3", {"-c", server, socket, messages});
-    ASSERT_TRUE(peer.waitForReadyRead(20000));
+    taskstest::FakeScheduler peer;
+    ASSERT_TRUE(peer.start(socket, messages));
 
     const QString listPath = QRecordTaskManager::defaultTaskListPath();
     {
@@ -218,6 +195,4 @@ while True:
         EXPECT_EQ(got.count("-DaemonTask Change"), expected);
         EXPECT_EQ(zvtest::readLines(starts).size(), expected);
     }
-    peer.kill();
-    peer.waitForFinished(3000);
 }
