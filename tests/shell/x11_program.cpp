@@ -399,3 +399,35 @@ TEST_F(ProgramTest, TrayIconBringsTheWindowBack)
     if (!tray.waitForFinished(5000))
         tray.kill();
 }
+
+TEST_F(ProgramTest, VirtualDeviceIsTheOutputOnlyWhileRunning)
+{
+    ZV_REQUIRE_PROGRAM("pactl");
+    auto defaultSink = [] { return QString::fromUtf8(zvtest::run("pactl", {"get-default-sink"}).out).trimmed(); };
+    QString speaker = defaultSink();
+    if (speaker == "zv_dozozed_aruvud")
+        speaker = "zv_test_sink";
+    zvtest::run("pactl", {"set-default-sink", speaker});
+
+    Program p;
+    p.start();
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    EXPECT_EQ("zv_dozozed_aruvud", defaultSink());
+    p.stop();
+    ASSERT_TRUE(p.waitExit());
+    EXPECT_EQ(speaker, defaultSink());
+
+    // A run that is killed leaves the virtual device as the default; the
+    // next run still gives the speaker back when it ends.
+    p.start();
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    p.process().kill();
+    p.waitExit();
+    EXPECT_EQ("zv_dozozed_aruvud", defaultSink());
+    p.start();
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    p.stop();
+    ASSERT_TRUE(p.waitExit());
+    EXPECT_EQ(speaker, defaultSink());
+    zvtest::run("pactl", {"set-default-sink", speaker});
+}
