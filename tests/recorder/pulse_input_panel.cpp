@@ -35,7 +35,7 @@ protected:
         m_settings->InitValues();
         QZVProjectSetting::projectInstance()->setProDataConfig(m_settings);
         m_micModule = pactlText({"load-module", "module-null-source", "source_name=zv_panel_mic",
-                                 "source_properties=device.description=PanelMic"});
+                                 "description=PanelMic"});
     }
     void TearDown() override
     {
@@ -115,7 +115,9 @@ TEST_F(InputPanelPulse, PlayedToneLightsTheSystemMeter)
     QTest::qWait(1000);
     EXPECT_EQ(0, panel.systemMeter()->value());
     pactlText({"set-sink-volume", m_speaker, "100%"});
-    player.kill();
-    player.waitForFinished(5000);
     level.setStop();
+    player.terminate();
+    if (!player.waitForFinished(5000))
+        player.kill();
+    player.waitForFinished(5000);
 }

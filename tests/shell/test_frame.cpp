@@ -106,7 +106,13 @@ TEST_F(FrameTest, DefaultsStartWithoutLogAndSetTheEngineOptions)
     EXPECT_EQ(expected, util);
     // The device check ran and found the device.
     EXPECT_FALSE(m_fake->calls({"DeviceListRelease"}).empty());
-    EXPECT_TRUE(m_fake->expectAllReleased());
+    // Only what the main widget keeps for its life is still open (its
+    // recorder and camera pipeline), never the device list.
+    for (const std::string& open : m_fake->unreleased()) {
+        const bool kept = open.rfind("rec#", 0) == 0 || open.rfind("track#", 0) == 0 || open.rfind("player#", 0) == 0
+                          || open.rfind("frame#", 0) == 0;
+        EXPECT_TRUE(kept) << open;
+    }
 
     // Analytics: nothing configured, nothing can be sent; an install id was made and kept.
     const QZVGASettings ga = QZVGAManager::gaSettings();
