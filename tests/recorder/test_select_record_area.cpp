@@ -9,6 +9,10 @@
 #include "ZvTestSupport.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 
 namespace {
@@ -197,4 +201,75 @@ TEST_F(AreaPanel, RatioButtonAndBlockedFlag)
     QEvent unblocked(QEvent::WindowUnblocked);
     QCoreApplication::sendEvent(m_panel, &unblocked);
     EXPECT_FALSE(m_panel->isBlocked());
+}
+
+namespace {
+
+// An X server of its own whose one wide screen is split into two RandR
+// monitors; -noreset keeps the monitors after the xrandr clients leave.
+class SplitScreenServer
+{
+public:
+    SplitScreenServer()
+    {
+        for (int n = 371; n < 390 && display.isEmpty(); ++n) {
+            if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QString("/tmp/.X%1-lock").arg(n)))
+                display = QString(":%1").arg(n);
+        }
+        xvfb.start("Xvfb", {display, "-screen", "0", "2560x720x24", "+extension", "RANDR", "-noreset", "-nolisten", "tcp"});
+        if (!xvfb.waitForStarted(5000))
+            return;
+        QElapsedTimer t;
+        t.start();
+        while (!ok && t.elapsed() < 10000) {
+            ok = QFile::exists("/tmp/.X11-unix/X" + display.mid(1)) && xrandr({"--listmonitors"}).exitCode == 0;
+            if (!ok)
+                QThread::msleep(50);
+        }
+    }
+    ~SplitScreenServer()
+    {
+        xvfb.terminate();
+        if (!xvfb.waitForFinished(3000))
+            xvfb.kill();
+    }
+    zvtest::RunResult xrandr(const QStringList& args) { return zvtest::run("xrandr", QStringList{"-display", display} + args); }
+
+    QString display;
+    QProcess xvfb;
+    bool ok = false;
+};
+
+} // namespace
+
+TEST_F(AreaPanel, MonitorPickerListsTheMonitorsAndFallsBackToTheMain)
+{
+    ZV_REQUIRE_PROGRAM("Xvfb");
+    ZV_REQUIRE_PROGRAM("xrandr");
+    SplitScreenServer server;
+    ASSERT_TRUE(server.ok);
+    ASSERT_EQ(0, server.xrandr({"--setmonitor", "*left", "1280/338x720/190+0+0", "screen"}).exitCode);
+    ASSERT_EQ(0, server.xrandr({"--setmonitor", "right", "1280/338x720/190+1280+0", "none"}).exitCode);
+
+    const QByteArray saved = qgetenv("DISPLAY");
+    qputenv("DISPLAY", server.display.toLocal8Bit()); // the monitor list is read from there
+    SelectRecordAreaWgt panel(nullptr);
+    EXPECT_EQ(QList<QRect>({QRect(0, 0, 1280, 720), QRect(1280, 0, 1280, 720)}), panel.GetMonitorRectList());
+    QSignalSpy screens(&panel, &SelectRecordAreaWgt::emitScreenGeometry);
+    panel.ChangeMonitor(1);
+    ASSERT_EQ(1, screens.count());
+    EXPECT_EQ(1, screens.at(0).at(0).toInt());
+    EXPECT_EQ(QRect(1280, 0, 1280, 720), screens.at(0).at(1).toRect());
+    EXPECT_EQ("right", QGlobalCurrentMonitorInfo::GetName());
+    panel.ChangeMonitor(5); // out of range: ignored
+    EXPECT_EQ(1, screens.count());
+
+    // The chosen monitor goes away: the main one is chosen, not a stale position.
+    ASSERT_EQ(0, server.xrandr({"--delmonitor", "right"}).exitCode);
+    ASSERT_EQ(0, server.xrandr({"--setmonitor", "other", "640/169x720/190+1280+0", "none"}).exitCode);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&panel, "OnRefreshScreensInfo"));
+    qputenv("DISPLAY", saved);
+    ASSERT_EQ(2, screens.count());
+    EXPECT_EQ(0, screens.at(1).at(0).toInt());
+    EXPECT_EQ("left", QGlobalCurrentMonitorInfo::GetName());
 }

@@ -368,3 +368,15 @@ TEST_F(MainWgtTest, ExitDoesNotWaitForeverForAWorkerThread)
         warned = warned || l.contains("Warning:");
     EXPECT_TRUE(warned) << log.uiLines().join("\n").toStdString();
 }
+
+TEST_F(MainWgtTest, SameMonitorChangesNothing)
+{
+    build();
+    QSignalSpy changed(m_widget, &QMainWgt::sigScreenChanged);
+    m_widget->OnScreenChanged(0, m_widget->recordScreen());
+    EXPECT_EQ(0, changed.count());
+    const QRect other(1280, 0, 1280, 720);
+    m_widget->OnScreenChanged(1, other);
+    EXPECT_EQ(1, changed.count());
+    EXPECT_EQ(other, m_widget->recordScreen());
+}
