@@ -9,7 +9,16 @@
 
 #include <QTest>
 
+#include <cstdlib>
+
 namespace {
+
+// The levels need no sound server; the panel must not change the default
+// output of the one the locked tests use.
+struct NoSoundServerForLevels
+{
+    NoSoundServerForLevels() { setenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server", 1); }
+} noSoundServerForLevels;
 
 class InputPanelLevels : public zvtest::TempHomeTest
 {

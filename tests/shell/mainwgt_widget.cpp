@@ -31,9 +31,15 @@
 
 namespace {
 
+// No display and no sound server: the widget's input panel would otherwise
+// change the default output of a server that the locked tests use.
 struct NoDisplayForMainWgt
 {
-    NoDisplayForMainWgt() { unsetenv("DISPLAY"); }
+    NoDisplayForMainWgt()
+    {
+        unsetenv("DISPLAY");
+        setenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server", 1);
+    }
 } noDisplayForMainWgt;
 
 // Closes every modal window that appears, noting its class and its texts.

@@ -23,9 +23,15 @@ namespace {
 
 // The offscreen binary must never grab keys on a real display that the
 // program tests use at the same time.
+// Nor change the default output of the test sound server: the main widget's
+// input panel would, while locked tests use it.
 struct NoDisplay
 {
-    NoDisplay() { unsetenv("DISPLAY"); }
+    NoDisplay()
+    {
+        unsetenv("DISPLAY");
+        setenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server", 1);
+    }
 } noDisplay;
 
 const char* const kDataDir = "/.local/share/Zenvora/Zenvora Screen Recorder";
