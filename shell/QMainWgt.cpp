@@ -193,6 +193,7 @@ QMainWgt::~QMainWgt()
     delete m_acceptDlg;
     QSRGlobalShortCut::ReleaseSTObject();
     QConverterSetting::releaseSetting();
+    GlobalSettings::DeleteGlobalSettings();
 }
 
 Record_Mode QMainWgt::GetReocrdMode(RecorderProjectMode mode)

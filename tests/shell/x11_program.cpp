@@ -333,27 +333,21 @@ TEST_F(ProgramTest, LogHeaderHotkeyAndAbout)
     p.stop();
 }
 
-TEST_F(ProgramTest, MissingDeviceGivesOneInformationBox)
+// The audio input panel installs a missing virtual device at start, so the
+// frame's device check finds it and shows no box.
+TEST_F(ProgramTest, MissingDeviceIsInstalledAtStart)
 {
     ASSERT_TRUE(zvaudio::removeVirtualDevice());
     Program p;
     p.start();
-    const WinInfo w = p.mainWindow();
-    QList<WinInfo> boxes;
-    // The message box carries the product name as its window name.
-    EXPECT_TRUE(waitFor([&] {
-        boxes.clear();
-        for (const WinInfo& x : windowsNamed(kTitle)) {
-            if (x.viewable && x.geometry.size() != QSize(900, 284))
-                boxes << x;
-        }
-        return !boxes.isEmpty();
-    }, 15000));
-    pause(1500);
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    const QString sinks = QString::fromUtf8(zvtest::run("pactl", {"list", "short", "sinks"}).out);
+    EXPECT_TRUE(sinks.contains("zv_dozozed_aruvud")) << sinks.toStdString();
+    pause(3000);
     int count = 0;
     for (const WinInfo& x : windowsNamed(kTitle))
         count += x.viewable && x.geometry.size() != QSize(900, 284) ? 1 : 0;
-    EXPECT_EQ(1, count);
+    EXPECT_EQ(0, count);
     p.stop();
     EXPECT_TRUE(zvaudio::ensureVirtualDevice());
 }
