@@ -462,6 +462,81 @@ def cursor_pictures():
     c.save("/image/cmb_add.png")
 
 
+def module_player():
+    # The editing module's player bar: 24 x 24 logical buttons, horizontal
+    # seek track 100 x 4, vertical volume track 4 x 100, the volume pop-up
+    # 32 x 120 and the module's dialog logo 20 x 20.
+    cols = ["#BBBBBB", TEXT, ACCENT, "#555555"]
+
+    def glyph(kind):
+        def draw(c, x, s):
+            if s in (1, 2):
+                c.rounded_rect(x + 2, 2, 44, 44, 8, hexc("#3C3C3C", 255 if s == 1 else 200))
+            col = hexc(cols[s])
+            if kind == "play":
+                c.triangle([(x + 17, 12), (x + 17, 36), (x + 36, 24)], col)
+            elif kind == "pause":
+                c.rounded_rect(x + 15, 12, 6, 24, 2, col)
+                c.rounded_rect(x + 27, 12, 6, 24, 2, col)
+            elif kind in ("next", "nextFrame"):
+                c.triangle([(x + 14, 13), (x + 14, 35), (x + 30, 24)], col)
+                c.rounded_rect(x + 31, 13, 4 if kind == "next" else 2, 22, 1, col)
+            elif kind in ("pre", "preFrame"):
+                c.triangle([(x + 34, 13), (x + 34, 35), (x + 18, 24)], col)
+                c.rounded_rect(x + 13, 13, 4 if kind == "pre" else 2, 22, 1, col)
+            elif kind == "max":
+                for (ax, ay, dx, dy) in ((12, 12, 1, 1), (36, 12, -1, 1), (12, 36, 1, -1), (36, 36, -1, -1)):
+                    c.line(x + ax, ay, x + ax + 8 * dx, ay, 3, col)
+                    c.line(x + ax, ay, x + ax, ay + 8 * dy, 3, col)
+            elif kind == "normal":
+                for (ax, ay, dx, dy) in ((20, 20, -1, -1), (28, 20, 1, -1), (20, 28, -1, 1), (28, 28, 1, 1)):
+                    c.line(x + ax, ay, x + ax + 8 * dx, ay, 3, col)
+                    c.line(x + ax, ay, x + ax, ay + 8 * dy, 3, col)
+            elif kind in ("volume", "mute"):
+                c.rounded_rect(x + 10, 19, 7, 10, 1, col)
+                c.triangle([(x + 15, 19), (x + 15, 29), (x + 25, 12)], col)
+                c.triangle([(x + 15, 29), (x + 25, 36), (x + 25, 12)], col)
+                if kind == "volume":
+                    c.line(x + 30, 18, x + 32, 24, 3, col)
+                    c.line(x + 32, 24, x + 30, 30, 3, col)
+                    c.line(x + 35, 14, x + 38, 24, 3, col)
+                    c.line(x + 38, 24, x + 35, 34, 3, col)
+                else:
+                    c.line(x + 29, 19, x + 38, 29, 3, col)
+                    c.line(x + 38, 19, x + 29, 29, 3, col)
+        return draw
+
+    for kind in ("play", "pause", "next", "pre", "nextFrame", "preFrame", "max", "normal", "volume", "mute"):
+        strip(48, 48, glyph(kind)).save("/image/player/btn_%s.png" % kind)
+
+    tracks = (("bottom", "bottom_v", "#444444"), ("top", "top_v", ACCENT),
+              ("top_disable", "top_v_disable", "#666666"))
+    for flat, upright, colour in tracks:
+        c = Canvas(200, 8)
+        c.rounded_rect(0, 0, 200, 8, 4, hexc(colour))
+        c.save("/image/player/slider_%s.png" % flat)
+        c = Canvas(8, 200)
+        c.rounded_rect(0, 0, 8, 200, 4, hexc(colour))
+        c.save("/image/player/slider_%s.png" % upright)
+
+    def thumb(c, x, s):
+        c.circle(x + 12, 12, 11, hexc(["#FFFFFF", "#F0F0F0", ACCENT, "#777777"][s]))
+        c.circle(x + 12, 12, 4, hexc(["#23EDD3", "#23EDD3", "#FFFFFF", "#555555"][s]))
+    strip(24, 24, thumb).save("/image/player/slider_btn.png")
+    strip(24, 24, thumb).save("/image/player/slider_btn_v.png")
+
+    c = Canvas(64, 240)
+    c.rounded_rect(0, 0, 64, 240, 12, hexc("#262626"))
+    c.frame(0, 0, 64, 240, 12, 2, hexc("#3C3C3C"))
+    c.save("/image/player/slider_bg.png")
+
+    c = Canvas(40, 40)
+    c.rounded_rect(0, 0, 40, 40, 9, hexc("#1E1E1E"))
+    c.ring(20, 20, 14, 4, hexc(ACCENT))
+    c.circle(20, 20, 6, hexc("#F04646"))
+    c.save("/image/common/dlg_logo.png")
+
+
 def main():
     cursor_pictures()
     meters_and_tips()
@@ -474,6 +549,7 @@ def main():
     edits()
     slider()
     main_window()
+    module_player()
 
 
 if __name__ == "__main__":

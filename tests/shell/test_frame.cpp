@@ -5,6 +5,9 @@
 #include "KXLogFile.h"
 #include "MainWindow.h"
 #include "QMainWgt.h"
+#include "QSRBaseMainDlg.h"
+#include "QShowCloseDlg.h"
+#include "QZVBaseButton.h"
 #include "QProjectConfig.h"
 #include "QZVAppProjectSetting.h"
 #include "QZVGAManager.h"
@@ -205,4 +208,33 @@ TEST_F(FrameTest, MissingDeviceShowsOneInformationBox)
               "or firewall and run the current program again.",
               text);
     EXPECT_EQ(10u, m_fake->calls({"DeviceListRefresh"}).size());
+}
+
+TEST_F(FrameTest, DialogVariantSharesTheFrameButLeavesOutAnalyticsAndTheCloseChoice)
+{
+    auto* dlg = new QMainDialog(nullptr);
+    dlg->show();
+    QTest::qWait(400); // both one-shot timers have fired
+    EXPECT_EQ(QSize(900, 284), dlg->size());
+    ASSERT_NE(nullptr, dlg->mainWidget());
+    EXPECT_EQ(QRect(8, 30, 900 - 16, 284 - 38), dlg->mainWidget()->geometry());
+    EXPECT_FALSE(dlg->maxButton()->isEnabled());
+
+    const std::vector<std::string> util = m_fake->calls({"Util"});
+    ASSERT_EQ(8u, util.size());
+    EXPECT_EQ("UtilSetGlobalParams([0, 30], 2)", util.back());
+    EXPECT_FALSE(m_fake->calls({"DeviceListRelease"}).empty());
+
+    auto* cfg = dynamic_cast<QZVAppProjectSetting*>(QZVProjectSetting::projectInstance()->getProDataConfig());
+    ASSERT_NE(nullptr, cfg);
+    EXPECT_EQ("Zenvora Screen Recorder", cfg->s_app_title);
+    EXPECT_TRUE(cfg->q_services.strGAInstallId.isEmpty()); // analytics never started
+
+    // The close choice is on by default, yet the dialog closes at once.
+    ASSERT_TRUE(cfg->m_bPopCloseMessage);
+    QMetaObject::invokeMethod(dlg, "OnClose");
+    EXPECT_FALSE(dlg->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QShowCloseDlg*>(w) && w->isVisible());
+    delete dlg;
 }
