@@ -75,6 +75,11 @@ bool QtLocalPeer::sendMessage(const QString& message, int timeout)
 
 bool QtLocalPeer::sendMessageToSocket(QString socketName, const QString& message, int timeout)
 {
+    return sendMessageTo(socketName, message, timeout);
+}
+
+bool QtLocalPeer::sendMessageTo(const QString& socketName, const QString& message, int timeout)
+{
     if (socketName.isEmpty())
         return false;
     QLocalSocket socket;

@@ -130,9 +130,8 @@ def area_panel():
     glyph_button("/image/btn_ratio_lock.png", 16, lock(False), STATE_ACCENT)
     glyph_button("/image/btn_ratio_unlock.png", 16, lock(True), STATE_GREY)
 
-    # Monitor picker: a 9 x 9 corner button, a face and the item check.
-    strip(18, 18, lambda c, x, s: c.triangle([(x + 17, 2), (x + 17, 17), (x + 2, 17)],
-                                             hexc(STATE_GREY[s]))).save("/image/btn_bottomright.png")
+    # Monitor picker: a face and the item check; its corner button is the
+    # camera panel's /image/btn_bottomright.png (gen_skin_images.py), sized 9 x 9.
     c = Canvas(18, 18)
     c.save("/image/cmb_screen.png")
     c = Canvas(24, 24)

@@ -462,6 +462,110 @@ def cursor_pictures():
     c.save("/image/cmb_add.png")
 
 
+def camera_glyph(c, x, kind, w, h, rgba):
+    """The camera windows' button pictures, drawn into one state of w x h pixels."""
+    cx, cy = x + w / 2.0, h / 2.0
+    k = min(w, h) / 40.0
+    if kind == "mirror_h":
+        c.triangle([(cx - 3 * k, cy - 10 * k), (cx - 3 * k, cy + 10 * k), (cx - 14 * k, cy + 10 * k)], rgba)
+        c.triangle([(cx + 3 * k, cy - 10 * k), (cx + 3 * k, cy + 10 * k), (cx + 14 * k, cy + 10 * k)], rgba)
+    elif kind == "mirror_v":
+        c.triangle([(cx - 10 * k, cy - 3 * k), (cx + 10 * k, cy - 3 * k), (cx + 10 * k, cy - 14 * k)], rgba)
+        c.triangle([(cx - 10 * k, cy + 3 * k), (cx + 10 * k, cy + 3 * k), (cx + 10 * k, cy + 14 * k)], rgba)
+    elif kind == "rotate":
+        c.ring(cx, cy, 11 * k, 3 * k, rgba)
+        c.triangle([(cx + 6 * k, cy - 15 * k), (cx + 16 * k, cy - 9 * k), (cx + 6 * k, cy - 3 * k)], rgba)
+    elif kind == "snapshot":
+        c.rounded_rect(cx - 14 * k, cy - 8 * k, 28 * k, 20 * k, 3 * k, rgba)
+        c.rounded_rect(cx - 6 * k, cy - 12 * k, 12 * k, 6 * k, 2 * k, rgba)
+        c.circle(cx, cy + 2 * k, 6 * k, hexc(DEEP))
+        c.circle(cx, cy + 2 * k, 3.5 * k, rgba)
+    elif kind == "large":
+        c.frame(cx - 13 * k, cy - 10 * k, 26 * k, 20 * k, 2 * k, 3 * k, rgba)
+        c.triangle([(cx + 2 * k, cy - 5 * k), (cx + 9 * k, cy - 5 * k), (cx + 9 * k, cy + 2 * k)], rgba)
+    elif kind == "hide":
+        c.line(cx - 10 * k, cy, cx + 10 * k, cy, 3 * k, rgba)
+    elif kind == "record":
+        c.circle(cx, cy, 12 * k, hexc("#E04848", rgba[3]))
+        c.ring(cx, cy, 15 * k, 2 * k, rgba)
+    elif kind == "return":
+        c.polyline([(cx + 10 * k, cy + 10 * k), (cx + 10 * k, cy - 2 * k), (cx - 8 * k, cy - 2 * k)], 3 * k, rgba)
+        c.triangle([(cx - 14 * k, cy - 2 * k), (cx - 6 * k, cy - 9 * k), (cx - 6 * k, cy + 5 * k)], rgba)
+    elif kind == "camera":
+        c.rounded_rect(cx - 14 * k, cy - 9 * k, 20 * k, 18 * k, 3 * k, rgba)
+        c.triangle([(cx + 7 * k, cy), (cx + 15 * k, cy - 8 * k), (cx + 15 * k, cy + 8 * k)], rgba)
+    elif kind == "camera_off":
+        camera_glyph(c, x, "camera", w, h, rgba)
+        c.line(cx - 14 * k, cy - 14 * k, cx + 14 * k, cy + 14 * k, 3 * k, hexc("#E04848", rgba[3]))
+    elif kind == "corner":
+        c.frame(cx - 12 * k, cy - 12 * k, 24 * k, 24 * k, 2 * k, 2 * k, rgba)
+        c.rounded_rect(cx + 1 * k, cy + 1 * k, 9 * k, 9 * k, 1 * k, rgba)
+    elif kind == "show":
+        c.ring(cx, cy, 12 * k, 3 * k, rgba)
+        c.circle(cx, cy, 5 * k, rgba)
+
+
+def camera_images():
+    # Round image buttons of the camera windows; the size is logical, the
+    # strips hold the four states at double resolution.
+    def icon_button(name, kind, size, plate=True):
+        side = size * 2
+
+        def draw(c, x, s):
+            if plate and s in (1, 2):
+                c.rounded_rect(x + 1, 1, side - 2, side - 2, side / 5.0,
+                               hexc("#3C3C3C" if s == 1 else "#2A2A2A"))
+            col = hexc([TEXT, ACCENT, "#1BBFAA", "#555555"][s])
+            camera_glyph(c, x, kind, side, side, col)
+        strip(side, side, draw).save(name)
+
+    for kind in ("mirror_h", "mirror_v", "rotate", "snapshot"):
+        icon_button("/image/CameraPreviewWgt/btn_%s.png" % kind, kind, 20)
+        icon_button("/image/record_tool_dlg/btn_%s.png" % kind, kind, 32)
+    icon_button("/image/CameraPreviewWgt/btn_settingDlg.png", "large", 20)
+    icon_button("/image/CameraPreviewWgt/btn_hideCamera.png", "hide", 32)
+    icon_button("/image/record_tool_dlg/btn_record_start.png", "record", 32)
+    icon_button("/image/record_tool_dlg/btn_camera_return.png", "return", 32)
+    icon_button("/image/camera_enabled.png", "camera", 40)
+    icon_button("/image/camera_disabled.png", "camera_off", 40)
+    icon_button("/image/btn_bottomright.png", "corner", 16)
+    icon_button("/image/btn_showCamera.png", "show", 16)
+
+    # The alignment popup's Settings button: 100 x 26 logical.
+    def setting(c, x, s):
+        face(c, x, 200, 52, ["#313131", "#3D3D3D", "#262626", "#2C2C2C"][s],
+             ["#4A4A4A", "#5A5A5A", ACCENT, "#363636"][s], r=8)
+    strip(200, 52, setting).save("/image/CameraPreviewWgt/btn_camera_setting.png")
+
+    # The property dialog's two tabs: 112 x 22 logical, rounded on the outer side.
+    for side in ("left", "right"):
+        def tab(c, x, s, side=side):
+            fill = ["#2A2A2A", "#343434", "#FFFFFF", "#222222"][s]
+            c.rounded_rect(x, 0, 224, 44, 10, hexc(fill))
+            inner = x + 112 if side == "left" else x
+            c.rounded_rect(inner, 0, 112, 44, 0, hexc(fill))
+        strip(224, 44, tab).save("/image/SettingDlg/btn_tab_%s.png" % side)
+
+    # Reset button of the settings pages: 60 x 22 logical.
+    def reset(c, x, s):
+        face(c, x, 120, 44, ["#262626", "#303030", "#1E1E1E", "#262626"][s],
+             ["#C8C8C8", "#E0E0E0", "#A0A0A0", "#555555"][s], r=8)
+    strip(120, 44, reset).save("/image/SettingDlg/btn_reset.png")
+
+    # The "no camera" picture: 48 x 40 logical, a crossed-out camera.
+    c = Canvas(96, 80)
+    camera_glyph(c, 8, "camera_off", 80, 80, hexc("#666666"))
+    c.save("/image/CameraPreviewWgt/icon_no_camera.png")
+
+    # The picture the camera shows on in the preferences: an opaque checker
+    # board, 60 x 60 logical.
+    c = Canvas(120, 120)
+    for j in range(0, 120, 20):
+        for i in range(0, 120, 20):
+            c.rounded_rect(i, j, 20, 20, 0, hexc("#3A3A3A" if (i + j) // 20 % 2 else "#4A4A4A"))
+    c.save("/image/SettingDlg/bg_mouse.png")
+
+
 def module_player():
     # The editing module's player bar: 24 x 24 logical buttons, horizontal
     # seek track 100 x 4, vertical volume track 4 x 100, the volume pop-up
@@ -549,6 +653,7 @@ def main():
     edits()
     slider()
     main_window()
+    camera_images()
     module_player()
 
 

@@ -3,7 +3,11 @@
 #include "KXLogFile.h"
 #include "KeyApplication.h"
 #include "QCameraDeviceWgt.h"
-#include "QCameraPreviewWgts.h"
+#include "QCameraOpeningDlg.h"
+#include "QCameraPreviewWgt.h"
+#include "QCameraToolbarWgt.h"
+#include "QFloatingCameraViewWgt.h"
+#include "QVideoModePreviewWgt.h"
 #include "QConverterSetting.h"
 #include "QFormatAnalysisManager.h"
 #include "QGASender.h"
@@ -473,7 +477,7 @@ void QMainWgt::InitRecordObj()
     m_pCameraPreviewWgt->setObjectName("m_pCameraPreviewWgt");
     m_pCameraPreviewWgt->setShowBackground(true);
     connect(m_pCameraPreviewWgt, &QCameraPreviewWgt::emitCameraSettingDlg, this, &QMainWgt::OnCameraSettingDlg);
-    connect(m_pCameraPreviewWgt, &QCameraPreviewWgt::emitMirrored, this, &QMainWgt::OnMirroredChanged);
+    // The pane mirrors its own picture; OnMirroredChanged stays for callers that report it.
     connect(m_pCameraPreviewWgt, &QCameraPreviewWgt::emitSnapshot, this, &QMainWgt::OnBtnSnapshot);
 
     m_pCameraDeviceWgt = new QCameraDeviceWgt(this);
@@ -510,7 +514,7 @@ void QMainWgt::InitRecordObj()
     connect(m_pVideoModePreviewWgt, &QVideoModePreviewWgt::emitHideCameraPreview, m_pCameraDeviceWgt,
             &QCameraDeviceWgt::OnShowVideoCameraPreviewBtn);
     if (camera)
-        connect(camera, listenFrame, m_pVideoModePreviewWgt, &QVideoModePreviewWgt::OnUpdateFrame);
+        connect(camera, listenFrame, m_pVideoModePreviewWgt, qOverload<QImage>(&QVideoModePreviewWgt::OnUpdateFrame));
     connect(m_pVideoModePreviewWgt, &QVideoModePreviewWgt::emitMovePos, m_pCameraDeviceWgt,
             &QCameraDeviceWgt::OnCancelCameraAlignment);
 
@@ -536,8 +540,8 @@ void QMainWgt::InitRecordObj()
     connect(m_pSystemAudioObj, &QRecordAudioObject::emitVolume, m_pCameraToolbarWgt, &QCameraToolbarWgt::OnSystemVolume);
     connect(m_pMicAudioObj, &QRecordAudioObject::emitVolume, m_pCameraToolbarWgt, &QCameraToolbarWgt::OnMicVolume);
     if (camera) {
-        connect(camera, listenFrame, m_pFloatingCameraViewWgt, &QFloatingCameraViewWgt::OnUpdateFrame);
-        connect(camera, captureFrame, m_pFloatingCameraViewWgt, &QFloatingCameraViewWgt::OnUpdateFrame);
+        connect(camera, listenFrame, m_pFloatingCameraViewWgt, qOverload<QImage>(&QFloatingCameraViewWgt::OnUpdateFrame));
+        connect(camera, captureFrame, m_pFloatingCameraViewWgt, qOverload<QImage>(&QFloatingCameraViewWgt::OnUpdateFrame));
     }
     connect(m_pCameraToolbarWgt, &QCameraToolbarWgt::emitExitCameraLargeView, this, &QMainWgt::OnExitCameraLargeView);
     connect(m_pCameraToolbarWgt, &QCameraToolbarWgt::emitCameraStartRecord, this, &QMainWgt::OnCameraBarStartRecord);
