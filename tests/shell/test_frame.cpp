@@ -26,9 +26,15 @@ namespace {
 
 // The offscreen binary must never grab keys on a real display that the
 // program tests use at the same time.
+// Nor change the default output of the test sound server: the main widget's
+// input panel would, while locked tests use it.
 struct NoDisplay
 {
-    NoDisplay() { unsetenv("DISPLAY"); }
+    NoDisplay()
+    {
+        unsetenv("DISPLAY");
+        setenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server", 1);
+    }
 } noDisplay;
 
 const char* const kDataDir = "/.local/share/Zenvora/Zenvora Screen Recorder";
@@ -109,7 +115,13 @@ TEST_F(FrameTest, DefaultsStartWithoutLogAndSetTheEngineOptions)
     EXPECT_EQ(expected, util);
     // The device check ran and found the device.
     EXPECT_FALSE(m_fake->calls({"DeviceListRelease"}).empty());
-    EXPECT_TRUE(m_fake->expectAllReleased());
+    // Only what the main widget keeps for its life is still open (its
+    // recorder and camera pipeline), never the device list.
+    for (const std::string& open : m_fake->unreleased()) {
+        const bool kept = open.rfind("rec#", 0) == 0 || open.rfind("track#", 0) == 0 || open.rfind("player#", 0) == 0
+                          || open.rfind("frame#", 0) == 0;
+        EXPECT_TRUE(kept) << open;
+    }
 
     // Analytics: nothing configured, nothing can be sent; an install id was made and kept.
     const QZVGASettings ga = QZVGAManager::gaSettings();
