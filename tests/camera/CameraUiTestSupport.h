@@ -19,10 +19,7 @@
 
 // Waits up to 20 s for a condition while handling events, and fails the test
 // when it does not come (Qt's QTRY_* macros only return from a GoogleTest body).
-#define ZV_WAIT_TRUE(expr) ASSERT_TRUE(QTest::qWaitFor([&]() { return bool(expr); }, 20000)) << #expr
-#define ZV_WAIT_EQ(actual, expected)                                                                 \
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return (actual) == (expected); }, 20000))                     \
-        << #actual " never became " #expected
+// ZV_WAIT_TRUE / ZV_WAIT_EQ come from ZvTestSupport.h.
 
 namespace camui {
 
