@@ -220,18 +220,12 @@ void QSRBaseMainDlg::HideToolbar()
 
 void QSRBaseMainDlg::WindowTopHint(QDialog& dialog)
 {
-    if (windowFlags() & Qt::WindowStaysOnTopHint)
-        dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
+    zvframe::inheritTopHint(*this, dialog);
 }
 
 void QSRBaseMainDlg::setWindowTopHint(QWidget& widget, bool onTop, bool show)
 {
-    zvframe::projectSetting()->q_record.bDlgTop = onTop;
-    Qt::WindowFlags f = widget.windowFlags();
-    widget.setWindowFlags(onTop ? (f | Qt::WindowStaysOnTopHint) : (f & ~Qt::WindowStaysOnTopHint));
-    widget.setWindowState(widget.windowState() | Qt::WindowActive);
-    if (show)
-        widget.show();
+    zvframe::setWindowTopHint(widget, onTop, show);
 }
 
 void QSRBaseMainDlg::resetControlLocation()

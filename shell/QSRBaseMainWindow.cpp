@@ -485,16 +485,10 @@ void QSRBaseMainWindow::HideToolbar()
 
 void QSRBaseMainWindow::WindowTopHint(QDialog& dialog)
 {
-    if (windowFlags() & Qt::WindowStaysOnTopHint)
-        dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
+    zvframe::inheritTopHint(*this, dialog);
 }
 
 void QSRBaseMainWindow::setWindowTopHint(QWidget& widget, bool onTop, bool show)
 {
-    projectSetting()->q_record.bDlgTop = onTop;
-    Qt::WindowFlags f = widget.windowFlags();
-    widget.setWindowFlags(onTop ? (f | Qt::WindowStaysOnTopHint) : (f & ~Qt::WindowStaysOnTopHint));
-    widget.setWindowState(widget.windowState() | Qt::WindowActive);
-    if (show)
-        widget.show();
+    zvframe::setWindowTopHint(widget, onTop, show);
 }

@@ -220,6 +220,22 @@ bool placeToolbar(QWidget& frame, QMainWgt* mainWgt, const QRect& screenRect)
     return true;
 }
 
+void inheritTopHint(const QWidget& frame, QWidget& dialog)
+{
+    if (frame.windowFlags() & Qt::WindowStaysOnTopHint)
+        dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
+}
+
+void setWindowTopHint(QWidget& widget, bool onTop, bool show)
+{
+    projectSetting()->q_record.bDlgTop = onTop;
+    Qt::WindowFlags f = widget.windowFlags();
+    widget.setWindowFlags(onTop ? (f | Qt::WindowStaysOnTopHint) : (f & ~Qt::WindowStaysOnTopHint));
+    widget.setWindowState(widget.windowState() | Qt::WindowActive);
+    if (show)
+        widget.show();
+}
+
 void followScreen(QWidget& frame, QRect& screenRect, const QRect& rect)
 {
     if (rect == screenRect)

@@ -56,6 +56,12 @@ void setGridView(QBaseDrawWidget& painter, QWidget& frame, bool record);
 // caller hides its frame).
 bool placeToolbar(QWidget& frame, QMainWgt* mainWgt, const QRect& screenRect);
 
+// A dialog opened over an on-top frame stays on top too.
+void inheritTopHint(const QWidget& frame, QWidget& dialog);
+
+// Keeps `widget` above other windows or not, and stores the choice.
+void setWindowTopHint(QWidget& widget, bool onTop, bool show);
+
 // Follows the frame to a new screen.
 void followScreen(QWidget& frame, QRect& screenRect, const QRect& rect);
 
