@@ -662,11 +662,12 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
 bool waitWhilePaused(Job& j) {
     if (!j.pauseFlag) return true;
     std::unique_lock<std::mutex> lock(j.m);
-    j.paused = true;
-    j.running = false;
-    j.cv.wait(lock, [&] { return !j.pauseFlag || j.stopFlag || j.aborted(); });
+    // The abort flags are set without the lock: look at them now and then.
+    while (j.pauseFlag && !j.stopFlag && !j.aborted()) {
+        j.paused = true;
+        j.cv.wait_for(lock, std::chrono::milliseconds(50));
+    }
     j.paused = false;
-    j.running = !j.stopFlag && !j.aborted();
     return true;
 }
 
@@ -798,6 +799,19 @@ void Job::requestStop() {
     cv.notify_all();
 }
 
+void Job::pause() {
+    std::lock_guard<std::mutex> lock(m);
+    pauseFlag = true;
+}
+
+void Job::resume() {
+    {
+        std::lock_guard<std::mutex> lock(m);
+        pauseFlag = false;
+    }
+    cv.notify_all();
+}
+
 void Job::stop() {
     requestStop();
     if (worker.joinable()) worker.join();
@@ -818,7 +832,7 @@ void Job::run() {
             if (stopFlag || aborted() || nextSource >= sources.size()) break;
             s = sources[nextSource].get();
             completed = false;
-            running = !pauseFlag;
+            running = true;
         }
         if (!prepared) {
             ok = prepare(*s) && out->open(destPath, destStream, model);

@@ -75,8 +75,7 @@ int kxreal::MergerStart(KXCodecMergerHandle h) {
     Job* j = mg->job.get();
     if (!j || j->stopped) return 0;
     if (j->started) {
-        j->pauseFlag = false;
-        j->cv.notify_all();
+        j->resume();
         return 1;
     }
     return j->startWorker() ? 1 : 0;
@@ -119,7 +118,7 @@ int kxreal::MergerPause(KXCodecMergerHandle h) {
     KX_MERGER(h, 0);
     Job* j = mg->job.get();
     if (!j || !j->started || j->stopped) return 0;
-    j->pauseFlag = true;
+    j->pause();
     return 1;
 }
 
