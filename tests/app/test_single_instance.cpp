@@ -93,9 +93,13 @@ zvtest::RunResult asNobody(const QString& program, const QStringList& args)
                        20000);
 }
 
+// The system's interpreter: one installed under root's home is out of another account's reach.
+const char* const kSystemPython = "/usr/bin/python3";
+
 bool canPlayAnotherUser()
 {
-    return ::geteuid() == 0 && !QStandardPaths::findExecutable("setpriv").isEmpty();
+    return ::geteuid() == 0 && !QStandardPaths::findExecutable("setpriv").isEmpty() &&
+           QFileInfo(kSystemPython).isExecutable();
 }
 
 } // namespace
@@ -222,7 +226,6 @@ TEST_F(SingleInstance, RuntimeFolderIsPrivate)
 // or read its messages, and its connections to the socket are refused.
 TEST_F(SingleInstance, AnotherUserIsKeptOut)
 {
-    ZV_REQUIRE_PROGRAM("python3");
     if (!canPlayAnotherUser())
         GTEST_SKIP() << "needs root and setpriv to act as another account";
     // The temporary folder as on a real system: shared, sticky; no runtime folder.
@@ -251,7 +254,7 @@ print('squatting', flush=True)
 time.sleep(60)
 )";
     QProcess squatter;
-    squatter.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "python3", "-c", squat, shared, name});
+    squatter.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kSystemPython, "-c", squat, shared, name});
     ASSERT_TRUE(squatter.waitForReadyRead(20000)) << squatter.readAllStandardError().toStdString();
     ASSERT_TRUE(squatter.readLine().startsWith("squatting"));
 
@@ -272,14 +275,18 @@ time.sleep(60)
     const char* client = R"(
 import socket, struct, sys
 s = socket.socket(socket.AF_UNIX); s.settimeout(10); s.connect(sys.argv[1])
+print('connected', flush=True)
 try:
     s.sendall(struct.pack('>I', 5) + b'intru')
     print(repr(s.recv(16)))
 except Exception as e:
     print('error', e)
 )";
-    const zvtest::RunResult py = asNobody("python3", {"-c", client, socketPath});
-    EXPECT_NE("b'ack'", QString(py.out).trimmed()) << py.err.toStdString();
+    const zvtest::RunResult py = asNobody(kSystemPython, {"-c", client, socketPath});
+    const QStringList said = QString(py.out).trimmed().split('\n');
+    ASSERT_EQ(said.value(0), "connected") << py.err.toStdString(); // it got as far as the socket
+    EXPECT_NE(said.value(1), "b'ack'");
+    ::chmod(QFile::encodeName(shared + "/zenvora-0-1").constData(), 0700);
     second = zvtest::run(zvtest::binDir() + "/singleapp_probe", {"-after"}, 20000);
     EXPECT_EQ("message:-after", first.waitLine()) << "the other account's message never arrives";
     squatter.kill();
