@@ -494,8 +494,12 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
 
 // Rewrites a finished fragmented MP4/MOV as a regular one with its index (moov) before
 // the data: a stream copy into a temporary file in the same folder, renamed over the
-// original only when complete. False leaves the original untouched.
-bool moveIndexToFront(const std::string& path, const std::string& muxer) {
+// original only when complete. False leaves the original untouched. A fragmented file
+// keeps no edit list, so the sound encoder's priming samples (`audioPadding` at
+// `audioRate`, in stream `audioIndex`) are put back before time zero, where the muxer
+// writes the edit list that skips them.
+bool moveIndexToFront(const std::string& path, const std::string& muxer, int audioIndex, int audioPadding,
+                      int audioRate) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -532,6 +536,11 @@ bool moveIndexToFront(const std::string& path, const std::string& muxer) {
         AVPacket* pkt = av_packet_alloc();
         while (ok && av_read_frame(in, pkt) >= 0) {
             const AVStream* is = in->streams[pkt->stream_index];
+            if (pkt->stream_index == audioIndex && audioPadding > 0 && audioRate > 0) {
+                const int64_t shift = av_rescale_q(audioPadding, AVRational{1, audioRate}, is->time_base);
+                if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= shift;
+                if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= shift;
+            }
             av_packet_rescale_ts(pkt, is->time_base, out->streams[pkt->stream_index]->time_base);
             pkt->pos = -1;
             ok = av_interleaved_write_frame(out, pkt) >= 0;
@@ -566,7 +575,10 @@ bool finishSession(Recorder* r, Session& s) {
     bool ok = !s.failed;
     if (!s.out.finish()) ok = false;  // trailer and flush; false without a header or on a write error
     // The fragmented file plays as it is; the rewrite only puts the index in front.
-    if (ok && !s.fragmentedPath.empty() && !moveIndexToFront(s.fragmentedPath, s.muxer))
+    const int audioIndex = s.out.ast ? s.out.ast->index : -1;
+    const int padding = s.out.aenc ? s.out.aenc->initial_padding : 0;
+    const int rate = s.out.aenc ? s.out.aenc->sample_rate : 0;
+    if (ok && !s.fragmentedPath.empty() && !moveIndexToFront(s.fragmentedPath, s.muxer, audioIndex, padding, rate))
         logError("Error: %s stays fragmented: its index could not be moved to the front", s.fragmentedPath.c_str());
     r->finalTimeUs = s.endUs;
     r->lastWritten = s.written;

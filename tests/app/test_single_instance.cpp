@@ -159,7 +159,8 @@ try:
 except Exception as e:
     print('error', e)
 )";
-    zvtest::RunResult py = zvtest::run("python3", {"-c", client, socketPath}, 20000);
+    // Only a guard against a hang: on a loaded machine the interpreter alone takes seconds.
+    zvtest::RunResult py = zvtest::run("python3", {"-c", client, socketPath}, 90000);
     QStringList lines = QString(py.out).trimmed().split('\n');
     ASSERT_GE(lines.size(), 2) << py.err.toStdString();
     EXPECT_EQ("b'ack'", lines[0]);
