@@ -6,9 +6,6 @@
 #include "kx_tables.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -88,10 +85,6 @@ struct VideoPlan {
 struct Session {
     EditModel model;
     Output out;                // container, encoders and the packet writer (encoder thread)
-    // MP4/MOV written in fragments: the file that a normal stop rewrites with its index
-    // in front, and the muxer to rewrite it with.
-    std::string fragmentedPath;
-    std::string muxer;
     std::atomic<bool> failed{false};
 
     // ---- clock ----
@@ -492,75 +485,6 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
     s.idleCv.notify_all();
 }
 
-// Rewrites a finished fragmented MP4/MOV as a regular one with its index (moov) before
-// the data: a stream copy into a temporary file in the same folder, renamed over the
-// original only when complete. False leaves the original untouched. A fragmented file
-// keeps no edit list, so the sound encoder's priming samples (`audioPadding` at
-// `audioRate`, in stream `audioIndex`) are put back before time zero, where the muxer
-// writes the edit list that skips them.
-bool moveIndexToFront(const std::string& path, const std::string& muxer, int audioIndex, int audioPadding,
-                      int audioRate) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmp = dir + "/." + base + ".XXXXXX";
-    const int tfd = mkstemp(tmp.data());
-    if (tfd < 0) return false;
-    struct stat orig;
-    if (::stat(path.c_str(), &orig) == 0) fchmod(tfd, orig.st_mode & 07777);
-    ::close(tfd);
-    bool ok = false;
-    AVIOContext* inIo = nullptr;
-    AVFormatContext* in = nullptr;
-    AVFormatContext* out = nullptr;
-    if (Stream* st = openLocalFile(path.c_str())) {
-        in = openInput(st, path.c_str(), &inIo, true);
-        streamUnref(st);
-    }
-    if (in && avformat_alloc_output_context2(&out, nullptr, muxer.c_str(), tmp.c_str()) >= 0 && out) {
-        ok = true;
-        av_dict_copy(&out->metadata, in->metadata, 0);
-        for (unsigned i = 0; i < in->nb_streams && ok; ++i) {
-            const AVStream* is = in->streams[i];
-            AVStream* os = avformat_new_stream(out, nullptr);
-            ok = os && avcodec_parameters_copy(os->codecpar, is->codecpar) >= 0;
-            if (!ok) break;
-            os->time_base = is->time_base;
-            os->disposition = is->disposition;
-            av_dict_copy(&os->metadata, is->metadata, 0);
-        }
-        AVDictionary* opts = nullptr;
-        av_dict_set(&opts, "movflags", "faststart", 0);
-        ok = ok && avio_open(&out->pb, tmp.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, &opts) >= 0;
-        av_dict_free(&opts);
-        AVPacket* pkt = av_packet_alloc();
-        while (ok && av_read_frame(in, pkt) >= 0) {
-            const AVStream* is = in->streams[pkt->stream_index];
-            if (pkt->stream_index == audioIndex && audioPadding > 0 && audioRate > 0) {
-                const int64_t shift = av_rescale_q(audioPadding, AVRational{1, audioRate}, is->time_base);
-                if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= shift;
-                if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= shift;
-            }
-            av_packet_rescale_ts(pkt, is->time_base, out->streams[pkt->stream_index]->time_base);
-            pkt->pos = -1;
-            ok = av_interleaved_write_frame(out, pkt) >= 0;
-            av_packet_unref(pkt);
-        }
-        av_packet_free(&pkt);
-        ok = ok && av_write_trailer(out) >= 0;
-        if (out->pb) ok = avio_closep(&out->pb) >= 0 && ok;
-    }
-    if (out) {
-        if (out->pb) avio_closep(&out->pb);
-        avformat_free_context(out);
-    }
-    if (in) avformat_close_input(&in);
-    closeStreamIO(&inIo);
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
-}
-
 bool finishSession(Recorder* r, Session& s) {
     {
         std::lock_guard<std::mutex> lock(s.clockM);
@@ -574,12 +498,6 @@ bool finishSession(Recorder* r, Session& s) {
     if (s.thread.joinable()) s.thread.join();
     bool ok = !s.failed;
     if (!s.out.finish()) ok = false;  // trailer and flush; false without a header or on a write error
-    // The fragmented file plays as it is; the rewrite only puts the index in front.
-    const int audioIndex = s.out.ast ? s.out.ast->index : -1;
-    const int padding = s.out.aenc ? s.out.aenc->initial_padding : 0;
-    const int rate = s.out.aenc ? s.out.aenc->sample_rate : 0;
-    if (ok && !s.fragmentedPath.empty() && !moveIndexToFront(s.fragmentedPath, s.muxer, audioIndex, padding, rate))
-        logError("Error: %s stays fragmented: its index could not be moved to the front", s.fragmentedPath.c_str());
     r->finalTimeUs = s.endUs;
     r->lastWritten = s.written;
     r->lastDropped = s.dropped;
@@ -738,17 +656,10 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
 
     if (!o.attach({}, out)) return fail("cannot write the output");
     // A recording that is killed keeps what was written: every packet reaches the file
-    // at once, Matroska closes a cluster at least every 2 s, and MP4/MOV are written
-    // as fragments of at most 2 s (a normal stop rewrites them with the index in front).
+    // at once, and Matroska closes a cluster at least every 2 s.
     o.fmt->flush_packets = 1;
     if (std::strcmp(of->name, "matroska") == 0 || std::strcmp(of->name, "webm") == 0)
         av_opt_set_int(o.fmt->priv_data, "cluster_time_limit", 2000, 0);
-    if ((std::strcmp(of->name, "mp4") == 0 || std::strcmp(of->name, "mov") == 0) && out->kind == Stream::File && out->key == 0 && !out->path.empty()) {
-        av_opt_set(o.fmt->priv_data, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
-        av_opt_set_int(o.fmt->priv_data, "frag_duration", 2000000, 0);
-        s->fragmentedPath = out->path;
-        s->muxer = of->name;
-    }
     if (std::strcmp(of->name, "vcd") == 0) {
         o.fmt->packet_size = 2324;
         av_opt_set_int(o.fmt->priv_data, "muxrate", 1411200, 0);
