@@ -518,3 +518,14 @@ TEST_F(HistoryListTest, SortKeepsTheCurrentFileAndExactCaseWins)
     EXPECT_FALSE(list.showFileType(QHistorySortModelEx::FileTypeAudio));
     EXPECT_TRUE(list.historyView()->isHidden());
 }
+
+TEST_F(HistoryListTest, AFileWithoutSuffixIsRenamedWithoutATrailingPoint)
+{
+    const QString notes = clip("notes");
+    writeRecordHistory({{notes}});
+    QHistoryListWgtEx list;
+    list.OnSetCurrentPlayTime(0);
+    list.ItemNameChange(sourceIndexOf(list, notes), "memo");
+    EXPECT_TRUE(QFile::exists(media + "/memo"));
+    EXPECT_EQ(list.currentChunk()->Value("FilePath").toQString(), media + "/memo");
+}
