@@ -18,6 +18,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
+#include <algorithm>
+
 QHistorySortModelEx::FileType QHistoryListWgtEx::MediaTypeStringToFileType(QString type)
 {
     if (type == QLatin1String("Video"))

@@ -17,6 +17,8 @@
 #include <QItemSelectionModel>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 QString historyRenameTr(const char* text)
