@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioDataAttribute.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -10,25 +12,6 @@ class QTimer;
 class QPixmap;
 
 namespace ZV_MEDIA_COM {
-
-// Drawing attributes of the player's waveform widget.
-struct AudioDataAttribute
-{
-    int columnWidth = 1;
-    int blockHeight = 1;
-    int columnSpacing = 0;
-    int blockSpacing = 0;
-    bool showPeaks = false;
-    int peakGravity = 0;
-    double cornerRadius = 0.0;
-    QColor barColor = Qt::white;
-    QColor peakColor = Qt::white;
-    int drawType = 0;  // 0 nothing, 1 blocks, 2 line, 3 volume wave
-    int waveHeight = 80;
-    int waveBase = 3;
-    QColor waveEdgeColor = QColor(0, 0, 255);
-    QColor waveCenterColor = Qt::white;
-};
 
 // Averages n 16-bit levels into count columns scaled to `scale` rows (a scale
 // below 1 keeps the raw average). Returns whether the run is silent.
