@@ -156,7 +156,8 @@ QBasePlayWidget::~QBasePlayWidget()
     if (!m_originalExternal)
         delete m_original;
     m_original = nullptr;
-    if (m_ownsOpenThread) {
+    if (m_ownsOpenThread && m_openThread) {
+        dropPendingOpen(true);
         delete m_openThread;
         m_openThread = nullptr;
     } else if (m_openThread) {
@@ -230,13 +231,9 @@ bool QBasePlayWidget::setPlayFileForKey(QString path, uint key, uint a, uint b, 
     m_openA = a;
     m_openB = b;
 
+    dropPendingOpen(false);
     if (m_asyncOpen && m_openThread) {
-        // A player an earlier open left in the thread, not yet taken over, is
-        // dropped here: the thread forgets it when the next open starts.
-        if (m_openThread->isRunning())
-            m_openThread->wait();
-        if (KXCodecPlayerHandle stale = m_openThread->getPlayer())
-            KXCodec_PlayerRelease(stale);
+        m_asyncOpenPending = true;
         m_openThread->setPlayFileForKey(path, key, a, b);
         return true;
     }
@@ -248,6 +245,21 @@ bool QBasePlayWidget::setPlayFileForKey(QString path, uint key, uint a, uint b, 
     }
     OpenFinishSet();
     return true;
+}
+
+// The thread forgets its player when the next open starts, so a player it
+// opened that the widget never took over is released here.
+void QBasePlayWidget::dropPendingOpen(bool abort)
+{
+    if (!m_openThread || !m_asyncOpenPending)
+        return;
+    if (abort)
+        m_openThread->abortAndWait();
+    else
+        m_openThread->wait();
+    if (KXCodecPlayerHandle pending = m_openThread->getPlayer())
+        KXCodec_PlayerRelease(pending);
+    m_asyncOpenPending = false;
 }
 
 void QBasePlayWidget::onStartOpenPlayer()
@@ -264,16 +276,14 @@ void QBasePlayWidget::onStartOpenPlayer()
 void QBasePlayWidget::onFinishOpenPlayer()
 {
     if (m_openThread) {
-        // A finish that arrives while a newer open runs belongs to a player
-        // that open already dropped; the newer one reports on its own.
-        if (m_openThread->isRunning())
+        // Finishes arrive queued: one that comes while a newer open runs, or
+        // after its player was taken or dropped, has nothing left to hand over.
+        if (m_openThread->isRunning() || !m_asyncOpenPending)
             return;
-        KXCodecPlayerHandle p = m_openThread->getPlayer();
-        if (p && p == m_player)
-            return;
+        m_asyncOpenPending = false;
         if (m_player)
             KXCodec_PlayerRelease(m_player);
-        m_player = p;
+        m_player = m_openThread->getPlayer();
     }
     OpenFinishSet();
     if (m_control)
@@ -464,6 +474,7 @@ void QBasePlayWidget::setPlayerOpenThread(QPlayerOpenThread* thread, bool owned)
 {
     if (thread == m_openThread)
         return;
+    dropPendingOpen(true);
     if (m_ownsOpenThread)
         delete m_openThread;
     m_ownsOpenThread = owned;

@@ -170,6 +170,7 @@ private:
     void InitWgt();
     void applyVolumes();
     void startScreenRefresh();
+    void dropPendingOpen(bool abort);
 
     QBasicTimer m_playTimer;
     QBasicTimer m_audioTimer;
@@ -204,6 +205,8 @@ private:
     bool m_resizeShowFrame = false;
     uint m_openA = 0;
     uint m_openB = 0;
+    // An asynchronous open whose player the widget has not taken over yet.
+    bool m_asyncOpenPending = false;
 };
 
 // Frame callbacks registered with the engine; they run on engine threads.

@@ -6,6 +6,11 @@ QPlayerOpenThread::QPlayerOpenThread(QObject* parent) : QThread(parent) {}
 
 QPlayerOpenThread::~QPlayerOpenThread()
 {
+    abortAndWait();
+}
+
+void QPlayerOpenThread::abortAndWait()
+{
     if (isRunning()) {
         // The engine's abort flag is a counter: every raise is paired with a lower.
         KXCodec_UtilSetAbortOpen(1);

@@ -24,6 +24,8 @@ public:
     virtual void initPlayerParam() {}
 
     KXCodecPlayerHandle getPlayer() const { return m_player; }
+    // Makes a running open give up through the engine's abort flag and waits for it.
+    void abortAndWait();
 
 signals:
     void emitStartOpen();

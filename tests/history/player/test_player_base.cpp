@@ -314,6 +314,27 @@ TEST(PlayerThreads, AsynchronousOpenOfAMissingFile)
     EXPECT_EQ(player.getPlayObject(), nullptr);
 }
 
+TEST(PlayerThreads, OpensOverlappingOneAnotherLoseNoPlayer)
+{
+    kxfake::FakeEngine fake;
+    {
+        QBasePlayWidget player(nullptr, true);
+        player.setAsyncOpen(true);
+        QSignalSpy openFinish(&player, &QBasePlayWidget::emitPlayerOpenFinish);
+        player.setPlayFile("/media/first.mp4", 0, 0, nullptr);
+        player.setPlayFile("/media/second.mp4", 0, 0, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(openFinish.size() >= 1, 20000);
+        QTest::qWait(50);
+        EXPECT_EQ(openFinish.size(), 1) << "the first open's finish hands over nothing";
+        EXPECT_EQ(fake.label(player.getPlayObject()), "player#2");
+        // A third open left running when the widget goes is released with it.
+        player.setPlayFile("/media/third.mp4", 0, 0, nullptr);
+    }
+    EXPECT_TRUE(fake.expectAllReleased()) << testing::PrintToString(fake.unreleased());
+    EXPECT_EQ(logCount(fake, "PlayerRelease(player#1)"), 1);
+    EXPECT_EQ(logCount(fake, "PlayerRelease(player#2)"), 1);
+}
+
 TEST(PlayerThreads, ThreadTimer)
 {
     QTheadTimer never;
