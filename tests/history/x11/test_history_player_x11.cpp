@@ -125,6 +125,14 @@ TEST(HistoryPlayerOnScreen, AudioOnlyShowsTheWaveform)
     EXPECT_FALSE(w.player->AudioDataWidget()->isHidden());
     w.bar->m_btnPlay->click();
     QTRY_VERIFY_WITH_TIMEOUT(blocks >= 3, 20000);
+    QBaseAudioDataWidget* wave = w.player->AudioDataWidget();
+    auto anyColumn = [wave] {
+        for (int i = 0; i < wave->columnCount(); ++i)
+            if (wave->columnValue(i) > 0)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(anyColumn(), 20000);
 }
 
 TEST(HistoryPlayerOnScreen, SnapshotsAtTheDisplayAspect)
