@@ -509,7 +509,10 @@ void QHistoryPlayControlWgt::CalcDuration()
     const double d = double(m_duration);
     const qulonglong s = qulonglong(std::llround(d * fs));
     qulonglong e = std::fabs(fe - 1) < 1e-5 ? m_duration : qulonglong(std::llround(d * fe));
-    m_btnExport->setEnabled((s != 0 || e != m_duration) && s < e);
+    // The slider keeps its ends 2 px apart, so a range typed empty in the
+    // edits is caught there.
+    const bool typedEmpty = timeToUs(m_teEnd->time()) <= timeToUs(m_teStart->time());
+    m_btnExport->setEnabled((s != 0 || e != m_duration) && s < e && !typedEmpty);
     if (fs > fe)
         return;
     if (e == 0)

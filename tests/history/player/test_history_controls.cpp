@@ -172,6 +172,7 @@ TEST(HistoryPlayControls, TrimEditsNeverInvert)
     bar.m_teEnd->setTime(QTime(0, 0, 1));
     EXPECT_EQ(bar.m_teEnd->time(), QTime(0, 0, 2)) << "an end before the start becomes the start";
     EXPECT_EQ(t.settings.getTrimEndTime(), 2000000u);
+    EXPECT_FALSE(bar.m_btnExport->isEnabled()) << "an empty range";
 
     bar.m_teEnd->setTime(QTime(0, 0, 30));
     EXPECT_EQ(bar.m_teEnd->time(), QTime(0, 0, 10)) << "an end beyond the file is the duration";
