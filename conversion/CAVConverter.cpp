@@ -795,7 +795,7 @@ bool CAVConverter::AddTrack(unsigned int id, unsigned int type, unsigned int cod
 
 namespace {
 
-int64_t ticksToMicroseconds(uint64_t ticks, uint32_t scale)
+int64_t trackTicksToMicroseconds(uint64_t ticks, uint32_t scale)
 {
     // 128 bits: a large time stamp times a million does not wrap.
     return int64_t(static_cast<unsigned __int128>(ticks) * 1000000u / scale);
@@ -820,9 +820,9 @@ bool CAVConverter::AddPacketToTrack(unsigned int id, CTrackPacket* packet)
     void* p = KXCodec_PacketCreate();
     if (!p)
         return false;
-    KXCodec_PacketSetPts(p, ticksToMicroseconds(packet->nPts, packet->nTimeScale));
-    KXCodec_PacketSetDts(p, ticksToMicroseconds(packet->nDts, packet->nTimeScale));
-    KXCodec_PacketSetDuration(p, uint64_t(ticksToMicroseconds(packet->nDuration, packet->nTimeScale)));
+    KXCodec_PacketSetPts(p, trackTicksToMicroseconds(packet->nPts, packet->nTimeScale));
+    KXCodec_PacketSetDts(p, trackTicksToMicroseconds(packet->nDts, packet->nTimeScale));
+    KXCodec_PacketSetDuration(p, uint64_t(trackTicksToMicroseconds(packet->nDuration, packet->nTimeScale)));
     KXCodec_PacketSetFlags(p, packet->nFlags);
     KXCodec_PacketSetData(p, packet->pData, packet->nSize);
     KXCodec_TrackPushPacket(track, p);

@@ -9,7 +9,7 @@ constexpr qint64 VideoFrameMaxSide = 16384;
 constexpr qint64 VideoFrameMaxPlaneBytes = qint64(1) << 30;
 constexpr int VideoTextureMinSide = 128;
 
-void setShownFrame(ZVVideoTextures& t, const ZVVideoFrame& frame)
+void showFrameInTextures(ZVVideoTextures& t, const ZVVideoFrame& frame)
 {
     t.frameWidth = frame.width;
     t.frameHeight = frame.height;
@@ -91,7 +91,7 @@ bool planPackedTextures(ZVVideoTextures& t, const ZVVideoFrame& frame)
         return false;
     t.width = textureSide(frame.lineSize0 / 4);
     t.height = textureSide(frame.height);
-    setShownFrame(t, frame);
+    showFrameInTextures(t, frame);
     return true;
 }
 
@@ -102,7 +102,7 @@ bool planYuvTextures(ZVVideoTextures& t, const ZVVideoFrame& frame)
         return false;
     t.width = textureSide(qMax<qint64>(frame.lineSize0, 2 * qint64(qMax(frame.lineSize1, frame.lineSize2))));
     t.height = textureSide(frame.height);
-    setShownFrame(t, frame);
+    showFrameInTextures(t, frame);
     return true;
 }
 
