@@ -713,6 +713,7 @@ def history_list_images():
     c.circle(24, 36, 3.5, hexc(TEXT))
     c.save("/image/history_dlg/icon_error.png")
 
+
 def history_player():
     # The History window's player bar: 24 x 24 logical buttons, a seek track
     # 100 x 4 with its fill and a 12 x 12 thumb, the trim handles (start and
