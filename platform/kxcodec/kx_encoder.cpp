@@ -7,6 +7,7 @@
 #include <cmath>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -356,8 +357,16 @@ bool Output::writeHeader(const EditModel& m) {
             }
         }
     }
-    if (avformat_write_header(fmt, nullptr) < 0) {
-        logError("cannot write the header of %s", fmt->oformat->name);
+    int r = avformat_write_header(fmt, nullptr);
+    // On the destination now, so that a full disk refuses the start rather than the first packets.
+    if (r >= 0 && fmt->pb) {
+        avio_flush(fmt->pb);
+        if (fmt->pb->error < 0) r = fmt->pb->error;
+    }
+    if (r < 0) {
+        char why[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(r, why, sizeof why);
+        logError("cannot write the header of %s: %s", fmt->oformat->name, why);
         av_packet_free(&coverPkt);
         return false;
     }
@@ -375,13 +384,55 @@ bool Output::write(AVPacket* pkt) {
         av_packet_unref(pkt);
         return false;
     }
-    if (av_interleaved_write_frame(fmt, pkt) < 0 || (fmt->pb && fmt->pb->error < 0)) {
-        logError("cannot write to the output");
+    const int idx = pkt->stream_index;
+    const int64_t first = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    const int64_t end = pkt->pts != AV_NOPTS_VALUE ? pkt->pts + std::max<int64_t>(pkt->duration, 0) : first;
+    int r = av_interleaved_write_frame(fmt, pkt);
+    if (r >= 0 && fmt->pb && fmt->pb->error < 0) r = fmt->pb->error;
+    if (r < 0) {
+        char why[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(r, why, sizeof why);
+        logError("cannot write to the output: %s", why);
         failed = true;
         return false;
     }
+    if (idx >= 0) {
+        if (spans.size() <= size_t(idx)) spans.resize(size_t(idx) + 1);
+        Span& sp = spans[size_t(idx)];
+        if (sp.firstDts == AV_NOPTS_VALUE) sp.firstDts = first;
+        if (end != AV_NOPTS_VALUE && (sp.end == AV_NOPTS_VALUE || end > sp.end)) sp.end = end;
+    }
     ++written;
     return true;
+}
+
+void Output::keepWhatIsWritten() {
+    fmt->flush_packets = 1;
+    const char* name = fmt->oformat->name;
+    if (std::strcmp(name, "matroska") == 0 || std::strcmp(name, "webm") == 0)
+        av_opt_set_int(fmt->priv_data, "cluster_time_limit", 2000, 0);
+    // Fragments need a plain file to be rewritten from at the end (not a ciphered one).
+    if ((std::strcmp(name, "mp4") == 0 || std::strcmp(name, "mov") == 0) && out && out->kind == Stream::File &&
+        out->key == 0 && !out->path.empty()) {
+        av_opt_set(fmt->priv_data, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
+        av_opt_set_int(fmt->priv_data, "frag_duration", 2000000, 0);
+        fragmented = out->path;
+    }
+}
+
+bool Output::hasRoom() const {
+    struct statvfs fs;
+    if (!out || out->kind != Stream::File || out->fd < 0 || fstatvfs(out->fd, &fs) != 0) return true;
+    return uint64_t(fs.f_bavail) * fs.f_frsize >= 64 * 1024;
+}
+
+int64_t Output::writtenEndUs() const {
+    if (keptUs >= 0) return keptUs;
+    int64_t us = 0;
+    for (unsigned i = 0; fmt && i < fmt->nb_streams && i < spans.size(); ++i)
+        if (spans[i].end != AV_NOPTS_VALUE)
+            us = std::max(us, av_rescale_q(spans[i].end, fmt->streams[i]->time_base, AVRational{1, 1000000}));
+    return us;
 }
 
 bool Output::drain(AVCodecContext* ctx, AVStream* st, const std::function<bool()>& enough) {
@@ -416,7 +467,12 @@ bool Output::finish() {
     }
     closeStreamIO(&io);
     if (fmt) fmt->pb = nullptr;
-    return ok && !failed;
+    ok = ok && !failed;
+    // The fragmented file plays as it is; the rewrite only puts the index in front.
+    if (ok && !fragmented.empty() && !moveIndexToFront(fragmented, fmt->oformat->name, spans))
+        logError("Error: %s stays fragmented: its index could not be moved to the front", fragmented.c_str());
+    if (!ok && !fragmented.empty()) keptUs = keepWholeFragments(out, fragmented);
+    return ok;
 }
 
 void Output::removeFile() {
