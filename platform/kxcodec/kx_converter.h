@@ -103,6 +103,9 @@ struct Job {
     void run();
 };
 
+// True when both paths name one file (through links too): a job never writes onto its source.
+bool sameFile(const char* a, const std::string& b);
+
 // Builds an engine source model for re-encoding with the source's own parameters.
 void sourceParameters(Source& s, EditModel& m);
 bool audioNeutral(const EditModel& m);

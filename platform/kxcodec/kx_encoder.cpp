@@ -4,7 +4,10 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -291,12 +294,29 @@ bool Output::open(const std::string& destPath, Stream* destStream, const EditMod
 bool Output::attach(const std::string& destPath, Stream* destStream) {
     Stream* s = destStream ? streamRef(destStream) : nullptr;
     if (!s) {
-        s = static_cast<Stream*>(kxreal::StreamOpenFile(destPath.c_str(), 1));
+        // An existing file is replaced only once the job succeeds: until then the output
+        // goes to a temporary file beside the file the path names (through any link).
+        std::string target = destPath, file = destPath;
+        struct stat st;
+        if (::stat(destPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (char* real = ::realpath(destPath.c_str(), nullptr)) {
+                target = real;
+                std::free(real);
+            }
+            file = siblingTempFile(target, st.st_mode & 07777);
+            if (file.empty()) {
+                logError("cannot create a temporary file beside %s: %s", target.c_str(), std::strerror(errno));
+                return false;
+            }
+        }
+        s = static_cast<Stream*>(kxreal::StreamOpenFile(file.c_str(), 1));
         if (!s) {
-            logError("cannot create %s", destPath.c_str());
+            logError("cannot create %s", file.c_str());
+            if (file != destPath) ::unlink(file.c_str());
             return false;
         }
-        path = destPath;
+        path = file;
+        if (file != destPath) replaces = target;
     }
     out = s;
     io = openStreamIO(out, true);
@@ -424,6 +444,33 @@ bool Output::hasRoom() const {
     struct statvfs fs;
     if (!out || out->kind != Stream::File || out->fd < 0 || fstatvfs(out->fd, &fs) != 0) return true;
     return uint64_t(fs.f_bavail) * fs.f_frsize >= 64 * 1024;
+}
+
+std::string siblingTempFile(const std::string& path, mode_t mode) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string tmp = dir + "/." + base + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return {};
+    ::fchmod(fd, mode);
+    ::close(fd);
+    return tmp;
+}
+
+bool Output::commit() {
+    if (replaces.empty()) return true;
+    const std::string target = replaces;
+    replaces.clear();
+    // On disk before it takes the old file's name.
+    if (out && out->kind == Stream::File && out->fd >= 0 && ::fsync(out->fd) == 0 &&
+        ::rename(path.c_str(), target.c_str()) == 0) {
+        path = target;
+        return true;
+    }
+    logError("Error: cannot replace %s: %s", target.c_str(), std::strerror(errno));
+    removeFile();
+    return false;
 }
 
 int64_t Output::writtenEndUs() const {

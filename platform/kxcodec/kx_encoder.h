@@ -39,6 +39,7 @@ struct Output {
     AVIOContext* io = nullptr;
     Stream* out = nullptr;
     std::string path;            // set when the engine created the file
+    std::string replaces;        // the existing file `path` (a temporary file) replaces on commit()
     bool image = false;
     bool headerWritten = false;
     bool failed = false;
@@ -91,6 +92,10 @@ struct Output {
     // The end of what was written in microseconds (0 when nothing was).
     int64_t writtenEndUs() const;
     void removeFile();               // removes a file this output created
+    // After a finished job: a destination that already existed is replaced by what was
+    // written (until now a temporary file beside it). False, with the old file kept, when
+    // that fails.
+    bool commit();
 };
 
 // Rewrites a finished fragmented MP4/MOV (muxer `muxer`) as a regular one with its index
@@ -98,6 +103,10 @@ struct Output {
 // complete. `spans` (per stream, as Output::spans) give back the timing the fragments
 // cannot hold: the start of each stream and the length of its last packet.
 bool moveIndexToFront(const std::string& path, const char* muxer, const std::vector<Output::Span>& spans);
+// A new empty file beside `path` (".name.XXXXXX" in the same folder) with the given
+// permission bits; "" when it cannot be created.
+std::string siblingTempFile(const std::string& path, mode_t mode);
+
 // A fragmented MP4/MOV whose writing failed (a full disk): cuts the fragment the failure
 // left half written, so that what remains plays clean. The time it holds in µs; -1 when
 // it cannot tell.

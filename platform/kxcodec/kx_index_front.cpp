@@ -120,15 +120,9 @@ bool copyIndexFront(AVFormatContext* in, const std::string& tmp, const char* mux
 }  // namespace
 
 bool moveIndexToFront(const std::string& path, const char* muxer, const std::vector<Output::Span>& spans) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmp = dir + "/." + base + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
     struct stat orig;
-    if (::stat(path.c_str(), &orig) == 0) fchmod(fd, orig.st_mode & 07777);
-    ::close(fd);
+    const std::string tmp = siblingTempFile(path, ::stat(path.c_str(), &orig) == 0 ? orig.st_mode & 07777 : 0644);
+    if (tmp.empty()) return false;
     bool ok = false;
     AVIOContext* inIo = nullptr;
     AVFormatContext* in = nullptr;
