@@ -120,8 +120,14 @@ bool QtLocalPeer::sendMessage(const QString& message, int timeout)
 
 bool QtLocalPeer::sendMessageToSocket(QString socketName, const QString& message, int timeout)
 {
-    if (socketName.isEmpty())
+    return sendMessageTo(socketName, message, timeout);
+}
+
+bool QtLocalPeer::sendMessageTo(const QString& name, const QString& message, int timeout)
+{
+    if (name.isEmpty())
         return false;
+    QString socketName = name;
     // A bare name is looked for in this user's runtime folder, never elsewhere.
     if (!socketName.contains(QLatin1Char('/'))) {
         const QString folder = runtimeFolder();

@@ -23,6 +23,8 @@ public:
     bool isClient();
     bool sendMessage(const QString& message, int timeout);
     bool sendMessageToSocket(QString socketName, const QString& message, int timeout);
+    // The same without a peer of one's own, for programs that only send.
+    static bool sendMessageTo(const QString& socketName, const QString& message, int timeout);
     QString applicationId() const { return m_id; }
     // The socket's full path, inside runtimeFolder().
     QString socketName() const { return m_socketName; }

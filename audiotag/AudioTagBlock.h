@@ -14,6 +14,8 @@ public:
     // 0 written, 1 nothing to write, -1 failure.
     virtual int Write() = 0;
     virtual AudioTagItemList* Items() = 0;
+    // Whether Write can store a value of this id and item type.
+    virtual bool Holds(int /*id*/, int /*type*/) const { return true; }
 };
 
 // Keeps the first item of each id up to maxId that is not empty, and for

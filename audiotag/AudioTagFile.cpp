@@ -306,7 +306,7 @@ int AudioTagFile::AddItem(AudioTagItem item)
             return -1;
         slot = slots[0];
     }
-    if (!m_blocks[slot] || !m_blocks[slot]->Items())
+    if (!m_blocks[slot] || !m_blocks[slot]->Items() || !m_blocks[slot]->Holds(item.id, item.type))
         return -1;
     item.block = slot;
     if (m_blocks[slot]->Items()->Add(item) != 0)

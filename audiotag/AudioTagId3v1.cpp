@@ -1,5 +1,6 @@
 #include "AudioTagId3v1.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -43,7 +44,7 @@ int AudioTagId3v1Block::parse()
         std::string s(reinterpret_cast<const char*>(t + off), size_t(n));
         s = s.c_str();
         if (!s.empty())
-            m_items->AddText(0, id, AudioTagEnc_Legacy, s.c_str());
+            m_items->AddText(0, id, AudioTagEnc_DetectLatin1, s.c_str());
     };
     field(AudioTagItem_Title, 3, 30);
     field(AudioTagItem_Artist, 33, 30);
@@ -61,7 +62,7 @@ int AudioTagId3v1Block::parse()
         comment.pop_back();
     comment = comment.c_str();
     if (!comment.empty())
-        m_items->AddText(0, AudioTagItem_Comment, AudioTagEnc_Legacy, comment.c_str());
+        m_items->AddText(0, AudioTagItem_Comment, AudioTagEnc_DetectLatin1, comment.c_str());
     m_items->AddGenreIndex(0, t[127]);
     return 0;
 }
@@ -98,8 +99,15 @@ int AudioTagId3v1Block::Write()
             }
             continue;
         }
+        // The tag has no encoding field: ISO-8859-1 as readers expect, and
+        // UTF-8 (read back as such) for text that ISO-8859-1 cannot hold.
         int len = 0;
-        char* bytes = AudioTagItemList::ConvertText(text, AudioTagEnc_Legacy, &len);
+        bool utf8 = false;
+        char* bytes = AudioTagItemList::ConvertText(text, AudioTagEnc_Latin1, &len);
+        if (!bytes) {
+            bytes = AudioTagItemList::ConvertText(text, AudioTagEnc_Utf8, &len);
+            utf8 = true;
+        }
         if (!bytes)
             continue;
         int off, width;
@@ -110,14 +118,11 @@ int AudioTagId3v1Block::Write()
         case AudioTagItem_Year: off = 93; width = 4; break;
         default: off = 97; width = (t[125] == 0 && t[126] != 0) ? 28 : 30; break;
         }
-        // Copy whole characters only: a GBK lead byte never loses its trail byte.
-        int n = 0;
-        while (n < len) {
-            int step = (static_cast<unsigned char>(bytes[n]) >= 0x81 && n + 1 < len) ? 2 : 1;
-            if (n + step > width)
-                break;
-            n += step;
-        }
+        // Copy whole characters only: a UTF-8 sequence is never cut.
+        int n = std::min(len, width);
+        if (utf8 && n < len)
+            while (n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
+                --n;
         std::memcpy(t + off, bytes, size_t(n));
         std::memset(t + off + n, it.id == AudioTagItem_Comment ? ' ' : 0, size_t(width - n));
         std::free(bytes);

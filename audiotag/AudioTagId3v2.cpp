@@ -88,7 +88,7 @@ void addText(AudioTagItemList* list, int slot, int id, int encByte, const unsign
     size_t len = n;
     int code;
     switch (encByte) {
-    case 0: code = AudioTagEnc_Legacy; break;
+    case 0: code = AudioTagEnc_Latin1; break;
     case 1:
         if (len >= 2 && (unsigned char)t[0] == 0xFE && (unsigned char)t[1] == 0xFF) {
             code = AudioTagEnc_Utf16BE; t += 2; len -= 2;

@@ -374,7 +374,7 @@ int AudioTagItemList::Add(int block, int id, int type, int size, const void* dat
 
 wchar_t* AudioTagItemList::DecodeText(const char* bytes, int length, int encoding)
 {
-    if (!bytes || encoding < 0 || encoding > 5)
+    if (!bytes || encoding < 0 || encoding > AudioTagEnc_DetectLatin1)
         return nullptr;
     const unsigned char* u = reinterpret_cast<const unsigned char*>(bytes);
     switch (encoding) {
@@ -396,6 +396,18 @@ wchar_t* AudioTagItemList::DecodeText(const char* bytes, int length, int encodin
     }
     case AudioTagEnc_Utf8:
         return iconvToWide("UTF-8", bytes, boundedLen(bytes, length, 1));
+    case AudioTagEnc_Latin1: {
+        size_t n = boundedLen(bytes, length, 1);
+        std::wstring w(n, L'\0');
+        for (size_t i = 0; i < n; ++i)
+            w[i] = wchar_t(u[i]);
+        return dupWide(w.c_str());
+    }
+    case AudioTagEnc_DetectLatin1: {
+        size_t n = boundedLen(bytes, length, 1);
+        wchar_t* w = looksUtf8(u, n) ? iconvToWide("UTF-8", bytes, n) : nullptr;
+        return w ? w : DecodeText(bytes, int(n), AudioTagEnc_Latin1);
+    }
     case AudioTagEnc_Utf16LE:
     case AudioTagEnc_Utf16BE:
         return decodeUtf16(u, boundedLen(bytes, length, 2), encoding == AudioTagEnc_Utf16BE);
@@ -412,7 +424,7 @@ wchar_t* AudioTagItemList::DecodeText(const char* bytes, int length, int encodin
 
 int AudioTagItemList::AddText(int block, int id, int encoding, const char* bytes)
 {
-    if (!bytes || encoding < 0 || encoding > 5)
+    if (!bytes || encoding < 0 || encoding > AudioTagEnc_DetectLatin1)
         return -1;
     wchar_t* text = DecodeText(bytes, -1, encoding);
     if (!text)
@@ -470,7 +482,7 @@ void AudioTagItemList::Clear()
 
 char* AudioTagItemList::ConvertText(const wchar_t* text, int encoding, int* outLength)
 {
-    if (!text || encoding < 1 || encoding > 5)
+    if (!text || encoding < 1 || encoding > AudioTagEnc_Latin1)
         return nullptr;
     const size_t n = wcslen(text);
     std::vector<char> out;
@@ -509,6 +521,13 @@ char* AudioTagItemList::ConvertText(const wchar_t* text, int encoding, int* outL
         }
         break;
     }
+    case AudioTagEnc_Latin1:
+        for (size_t i = 0; i < n; ++i) {
+            if (uint32_t(text[i]) > 0xFF)
+                return nullptr;
+            out.push_back(char(text[i]));
+        }
+        break;
     case AudioTagEnc_Utf32:
         termWidth = 4;
         out.assign(reinterpret_cast<const char*>(text), reinterpret_cast<const char*>(text + n));

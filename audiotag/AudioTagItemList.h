@@ -12,6 +12,8 @@ enum AudioTagEncoding {
     AudioTagEnc_Utf16LE = 3,
     AudioTagEnc_Utf16BE = 4,
     AudioTagEnc_Utf32 = 5,
+    AudioTagEnc_Latin1 = 6,       // ISO-8859-1
+    AudioTagEnc_DetectLatin1 = 7, // UTF-8 when well formed, else ISO-8859-1 (decoding only)
 };
 
 // Image kinds of cover pictures.

@@ -289,11 +289,13 @@ int AudioTagMp4Block::ShiftChunkOffsets(AudioTagStream* s, int64_t body, int64_t
 {
     if (!s)
         return -1;
-    if (delta == 0 || body + bodyLength >= s->Length())
-        return 0;
+    const int64_t fileEnd = s->Length();
     const int64_t end = body + bodyLength;
-    // Collect the tables first, and check every shifted offset fits, so a
-    // failure leaves the file untouched.
+    if (fileEnd < 0 || end > fileEnd)
+        return -1;
+    // Collect every absolute offset first, and check every shifted one fits,
+    // so a failure leaves the file untouched. A box size that cannot be
+    // trusted fails the whole write: a table left unshifted breaks the file.
     struct Table
     {
         int64_t entries; // offset of the first entry
@@ -301,47 +303,147 @@ int AudioTagMp4Block::ShiftChunkOffsets(AudioTagStream* s, int64_t body, int64_t
         bool wide;
     };
     std::vector<Table> tables;
-    int64_t pos = body;
-    unsigned char h[8];
-    while (pos + 8 <= end) {
-        if (!StreamReadAt(s, pos, h, 8))
-            return -1;
-        int64_t size = be32(h);
-        if (size < 8 || pos + size > end)
-            break;
-        if (std::memcmp(h + 4, "trak", 4) == 0) {
-            int64_t mdia, mdiaSize, minf, minfSize, stbl, stblSize, co, coSize;
-            if (findChild(s, pos + 8, pos + size, "mdia", mdia, mdiaSize)
-                && findChild(s, mdia + 8, mdia + mdiaSize, "minf", minf, minfSize)
-                && findChild(s, minf + 8, minf + minfSize, "stbl", stbl, stblSize)) {
-                // The first stco or co64 child.
-                int64_t cp = stbl + 8;
-                while (cp + 8 <= stbl + stblSize) {
-                    unsigned char ch[16];
-                    if (!StreamReadAt(s, cp, ch, 8))
-                        return -1;
-                    int64_t csz = be32(ch);
-                    if (csz < 8 || cp + csz > stbl + stblSize)
-                        break;
-                    bool stco = std::memcmp(ch + 4, "stco", 4) == 0, co64 = std::memcmp(ch + 4, "co64", 4) == 0;
-                    if (stco || co64) {
-                        co = cp;
-                        coSize = csz;
-                        if (coSize < 16 || !StreamReadAt(s, co + 8, ch, 8))
+    struct Mp4BoxWalk
+    {
+        AudioTagStream* s;
+        int64_t pos, end;
+        int64_t box = 0, size = 0, header = 8;
+        unsigned char type[4] = {};
+        // 1 at the next box, 0 at the end, -1 at a size that does not fit;
+        // topLevel lets the last box run to the end of the file (size 0).
+        int next(bool topLevel = false)
+        {
+            if (pos == end)
+                return 0;
+            unsigned char h[16];
+            if (pos + 8 > end || !StreamReadAt(s, pos, h, 8))
+                return -1;
+            int64_t sz = be32(h);
+            header = 8;
+            if (sz == 1) {
+                if (pos + 16 > end || !StreamReadAt(s, pos + 8, h + 8, 8))
+                    return -1;
+                uint64_t big = be64(h + 8);
+                if (big > uint64_t(end - pos))
+                    return -1;
+                sz = int64_t(big);
+                header = 16;
+            } else if (sz == 0 && topLevel) {
+                sz = end - pos;
+            }
+            if (sz < header || sz > end - pos)
+                return -1;
+            box = pos;
+            size = sz;
+            std::memcpy(type, h + 4, 4);
+            pos += sz;
+            return 1;
+        }
+        bool is(const char* t) const { return std::memcmp(type, t, 4) == 0; }
+    };
+    struct Field
+    {
+        int64_t at;
+        bool wide;
+    };
+    std::vector<Field> fields;
+    // The chunk offset tables of each track.
+    Mp4BoxWalk moov{s, body, end};
+    int r;
+    while ((r = moov.next()) > 0) {
+        if (!moov.is("trak"))
+            continue;
+        Mp4BoxWalk trak{s, moov.box + moov.header, moov.box + moov.size};
+        while ((r = trak.next()) > 0) {
+            if (!trak.is("mdia"))
+                continue;
+            Mp4BoxWalk mdia{s, trak.box + trak.header, trak.box + trak.size};
+            while ((r = mdia.next()) > 0) {
+                if (!mdia.is("minf"))
+                    continue;
+                Mp4BoxWalk minf{s, mdia.box + mdia.header, mdia.box + mdia.size};
+                while ((r = minf.next()) > 0) {
+                    if (!minf.is("stbl"))
+                        continue;
+                    Mp4BoxWalk stbl{s, minf.box + minf.header, minf.box + minf.size};
+                    while ((r = stbl.next()) > 0) {
+                        const bool co64 = stbl.is("co64");
+                        if (!co64 && !stbl.is("stco"))
+                            continue;
+                        unsigned char ch[8];
+                        if (stbl.size < 16 || !StreamReadAt(s, stbl.box + 8, ch, 8))
                             return -1;
                         uint32_t count = be32(ch + 4);
-                        int width = co64 ? 8 : 4;
-                        if (int64_t(count) * width > coSize - 16)
+                        if (int64_t(count) * (co64 ? 8 : 4) > stbl.size - 16)
                             return -1;
-                        tables.push_back({co + 16, count, co64});
-                        break;
+                        tables.push_back({stbl.box + 16, count, co64});
                     }
-                    cp += csz;
+                    if (r < 0)
+                        return -1;
                 }
+                if (r < 0)
+                    return -1;
             }
+            if (r < 0)
+                return -1;
         }
-        pos += size;
+        if (r < 0)
+            return -1;
     }
+    if (r < 0)
+        return -1;
+    // Fragments after the movie box: the explicit base data offsets of the
+    // track fragments, and the fragment offsets of the random access index.
+    Mp4BoxWalk top{s, end, fileEnd};
+    while ((r = top.next(true)) > 0) {
+        if (top.is("moof")) {
+            Mp4BoxWalk moof{s, top.box + top.header, top.box + top.size};
+            while ((r = moof.next()) > 0) {
+                if (!moof.is("traf"))
+                    continue;
+                Mp4BoxWalk traf{s, moof.box + moof.header, moof.box + moof.size};
+                while ((r = traf.next()) > 0) {
+                    if (!traf.is("tfhd"))
+                        continue;
+                    unsigned char fh[4];
+                    if (traf.size < 16 || !StreamReadAt(s, traf.box + 8, fh, 4))
+                        return -1;
+                    if (fh[3] & 0x01) { // base-data-offset-present
+                        if (traf.size < 24)
+                            return -1;
+                        fields.push_back({traf.box + 16, true});
+                    }
+                }
+                if (r < 0)
+                    return -1;
+            }
+            if (r < 0)
+                return -1;
+        } else if (top.is("mfra")) {
+            Mp4BoxWalk mfra{s, top.box + top.header, top.box + top.size};
+            while ((r = mfra.next()) > 0) {
+                if (!mfra.is("tfra"))
+                    continue;
+                unsigned char th[24];
+                if (mfra.size < 24 || !StreamReadAt(s, mfra.box + 8, th, 16))
+                    return -1;
+                const bool v1 = th[0] == 1;
+                const uint32_t sizes = be32(th + 8);
+                const int64_t entry = (v1 ? 16 : 8) + ((sizes >> 4) & 3) + ((sizes >> 2) & 3) + (sizes & 3) + 3;
+                const uint32_t count = be32(th + 12);
+                if (int64_t(count) * entry > mfra.size - 24)
+                    return -1;
+                for (uint32_t i = 0; i < count; ++i)
+                    fields.push_back({mfra.box + 24 + int64_t(i) * entry + (v1 ? 8 : 4), v1});
+            }
+            if (r < 0)
+                return -1;
+        }
+    }
+    if (r < 0)
+        return -1;
+    if (delta == 0)
+        return 0;
     std::vector<unsigned char> buf;
     for (int pass = 0; pass < 2; ++pass) {
         for (const Table& t : tables) {
@@ -371,6 +473,26 @@ int AudioTagMp4Block::ShiftChunkOffsets(AudioTagStream* s, int64_t body, int64_t
                     return -1;
                 done += batch;
             }
+        }
+        for (const Field& f : fields) {
+            unsigned char e[8];
+            const int width = f.wide ? 8 : 4;
+            if (!StreamReadAt(s, f.at, e, width))
+                return -1;
+            uint64_t v = f.wide ? be64(e) : be32(e);
+            if (int64_t(v) <= body)
+                continue;
+            int64_t nv = int64_t(v) + delta;
+            if (nv < 0 || (!f.wide && nv > 0xFFFFFFFFll))
+                return -1;
+            if (pass == 0)
+                continue;
+            if (f.wide)
+                putBE64(e, uint64_t(nv));
+            else
+                putBE32(e, uint32_t(nv));
+            if (!StreamWriteAt(s, f.at, e, width))
+                return -1;
         }
     }
     return 0;

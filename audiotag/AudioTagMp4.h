@@ -13,9 +13,11 @@ public:
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
 
-    // Adds delta to every chunk offset of moov's tracks that points behind
-    // moov's body. Returns 0, or -1 when a table cannot be read or written or
-    // an offset would not fit its field (then nothing was changed).
+    // Adds delta to every absolute offset that points behind moov's body: the
+    // chunk offsets of moov's tracks, the base data offsets of the fragments
+    // after moov and the fragment offsets of mfra. Returns 0, or -1 when a
+    // box size cannot be trusted, a table cannot be read or written or an
+    // offset would not fit its field (then nothing was changed).
     static int ShiftChunkOffsets(AudioTagStream* stream, int64_t bodyOffset, int64_t bodyLength, int64_t delta);
 
 private:

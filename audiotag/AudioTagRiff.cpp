@@ -1,5 +1,6 @@
 #include "AudioTagRiff.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,14 @@ int infoId(const unsigned char* name)
         if (std::memcmp(n.name, name, 4) == 0)
             return n.id;
     return -1;
+}
+
+bool printableId(const unsigned char* id)
+{
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7E)
+            return false;
+    return true;
 }
 
 const char* infoFor(int id)
@@ -75,6 +84,8 @@ int AudioTagRiffBlock::parse()
     m_items = nullptr;
     m_riffSize = 0;
     m_listOffset = m_listLength = 0;
+    m_insertAt = 12;
+    m_insertPad = false;
     if (!m_stream)
         return -1;
     AudioTagStreamView view(m_stream);
@@ -83,22 +94,27 @@ int AudioTagRiffBlock::parse()
         return -1;
     m_riffSize = le32(h + 4);
     m_items = new AudioTagItemList(20);
-    const int64_t riffEnd = int64_t(m_riffSize) + 8;
+    // Streaming and crashed writers leave the RIFF size at 0 or short of the
+    // data, so the chunks are walked over the real length of the file.
+    const int64_t fileEnd = view.Length();
     int64_t pos = 12;
-    while (pos + 8 <= riffEnd) {
+    m_insertAt = 12;
+    while (pos + 8 <= fileEnd) {
         unsigned char c[12];
-        if (!StreamReadAt(&view, pos, c, 8))
+        if (!StreamReadAt(&view, pos, c, 8) || !printableId(c))
             break;
         int64_t size = le32(c + 4);
-        if (pos + 8 + size > riffEnd)
-            break;
+        const bool data = std::memcmp(c, "data", 4) == 0;
+        if (pos + 8 + size > fileEnd || (data && size == 0))
+            break; // runs to the end of the file: new chunks go before it
         if (std::memcmp(c, "LIST", 4) == 0 && size >= 4 && StreamReadFull(&view, c + 8, 4)
-            && std::memcmp(c + 8, "INFO", 4) == 0) {
+            && std::memcmp(c + 8, "INFO", 4) == 0 && !m_listLength) {
             m_listOffset = pos;
-            m_listLength = size + 8;
-            break;
+            m_listLength = std::min(size + 8 + (size & 1), fileEnd - pos);
         }
         pos += 8 + size + (size & 1);
+        m_insertAt = std::min(pos, fileEnd);
+        m_insertPad = pos > fileEnd;
     }
     if (!m_listLength)
         return 0;
@@ -115,7 +131,7 @@ int AudioTagRiffBlock::parse()
         if (id >= 0 && size >= 1 && size <= 0x800000) {
             std::vector<char> text(static_cast<size_t>(size) + 1, 0);
             if (StreamReadFull(&view, text.data(), int(size)))
-                m_items->AddText(2, id, AudioTagEnc_Legacy, text.data());
+                m_items->AddText(2, id, AudioTagEnc_DetectLatin1, text.data());
         }
         pos += 8 + size + (size & 1);
     }
@@ -133,9 +149,9 @@ int AudioTagRiffBlock::Write()
     for (int k = 0; k < kept.count; ++k) {
         int id = kept.order[k];
         int len = 0;
-        char* text = AudioTagItemList::ConvertText(static_cast<const wchar_t*>(kept.byId[id].data), AudioTagEnc_Legacy, &len);
+        char* text = AudioTagItemList::ConvertText(static_cast<const wchar_t*>(kept.byId[id].data), AudioTagEnc_Utf8, &len);
         if (!text)
-            continue;
+            return -1;
         uint32_t size = uint32_t(len + 1 + ((len + 1) & 1));
         chunk.insert(chunk.end(), infoFor(id), infoFor(id) + 4);
         appendLE32(chunk, size);
@@ -148,12 +164,19 @@ int AudioTagRiffBlock::Write()
     int64_t newLength = written ? int64_t(chunk.size()) : 0;
     if (newLength == 0 && oldLength == 0)
         return 1;
-    int64_t at = oldLength ? m_listOffset : int64_t(m_riffSize) + 8;
-    const int64_t newRiff = int64_t(m_riffSize) + newLength - oldLength;
-    if (newRiff > 0xFFFFFFFFll || at > m_stream->Length())
-        return -1;
     if (newLength)
         putLE32(&chunk[4], uint32_t(chunk.size() - 8));
+    int64_t at = m_listOffset;
+    if (!oldLength) {
+        at = m_insertAt;
+        if (m_insertPad) // the last chunk misses its pad byte
+            chunk.insert(chunk.begin(), 0);
+        newLength = int64_t(chunk.size());
+    }
+    const int64_t fileLength = m_stream->Length();
+    const int64_t newRiff = fileLength + newLength - oldLength - 8;
+    if (fileLength < 12 || at < 12 || at > fileLength || newRiff > 0xFFFFFFFFll)
+        return -1;
     if (ResizeStreamRegion(m_stream, at, oldLength, newLength) != 0)
         return -1;
     if (newLength && !StreamWriteAt(m_stream, at, chunk.data(), int(chunk.size())))
@@ -163,7 +186,5 @@ int AudioTagRiffBlock::Write()
     if (!StreamWriteAt(m_stream, 4, b, 4))
         return -1;
     m_riffSize = uint32_t(newRiff);
-    m_listOffset = newLength ? at : 0;
-    m_listLength = newLength;
-    return 0;
+    return parse() == 0 ? 0 : -1;
 }

@@ -2,7 +2,7 @@
 
 #include "AudioTagBlock.h"
 
-// The LIST "INFO" chunk of WAV files; text is written in GBK.
+// The LIST "INFO" chunk of WAV files; text is written in UTF-8.
 class AudioTagRiffBlock : public AudioTagBlock
 {
 public:
@@ -11,6 +11,8 @@ public:
     int Reload() override;
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
+    // Text of the ids the INFO list names, never a picture.
+    bool Holds(int id, int type) const override { return id >= 0 && id <= 7 && type == AudioTagItemType_Text; }
 
 private:
     int parse();
@@ -20,4 +22,6 @@ private:
     uint32_t m_riffSize = 0;
     int64_t m_listOffset = 0;
     int64_t m_listLength = 0; // header included; 0 when there is none
+    int64_t m_insertAt = 12;  // where a new LIST goes: after the last whole chunk
+    bool m_insertPad = false; // that chunk misses its pad byte at the end of the file
 };

@@ -108,15 +108,19 @@ QRecordObject::QRecordObject(QObject* parent) : QObject(parent)
     m_pCapturer = new QAutoCapturer(this);
     m_pWindowEnumerator = new QWindowEnumerator(this);
     m_pCameraRecord = new QRecordCameraObject(this);
+    m_pCameraRecord->SetWatermarkPainter(m_pWatermarkPainter);
 }
 
 QRecordObject::~QRecordObject()
 {
     stopRecorder();
     KXCodec_RecorderRelease(m_hRecorder);
-    // The captures end before the painter and the capturer they never touch.
+    // The captures end before the painter and the capturer; the camera's
+    // transform thread draws with the painter, so it goes first.
     delete m_pSystemAudio;
     delete m_pMicAudio;
+    delete m_pCameraRecord;
+    m_pCameraRecord = nullptr;
     delete m_pWatermarkPainter;
     delete m_pWindowEnumerator;
     delete m_pCapturer;
@@ -125,6 +129,11 @@ QRecordObject::~QRecordObject()
 void QRecordObject::SetRecordMode(Record_Mode mode)
 {
     m_eRecordMode = mode;
+}
+
+void QRecordObject::SetCameraMirror(bool h, bool v)
+{
+    m_pCameraRecord->SetMirror(h, v);
 }
 
 void QRecordObject::SetFilterWnds(QList<unsigned long long> filter, QList<unsigned long long> remain)
@@ -143,6 +152,11 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
 
     auto* param = new CAVEncodeParam;
     getEncodeParam(param);
+    const VideoEncParam& vp = param->VideoParam;
+    m_llSlotNum = vp.nFrameRate ? vp.nFrameRate : vp.nFrameRate_fps;
+    m_llSlotDen = vp.nFrameRate ? 100 : vp.nFrameRate_scale;
+    if (m_llSlotNum <= 0 || m_llSlotDen <= 0)
+        m_llSlotNum = 0;
     void* config = KXCodec_ConfigCreate();
     SetConvertConfig(config, param);
 
@@ -156,6 +170,9 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
     m_pSystemAudio->setRecorder(m_hRecorder);
     m_pSystemAudio->setVolume(volume);
     m_pMicAudio->setRecorder(m_hRecorder);
+    m_pCameraRecord->SetRecorder(m_hRecorder);
+    m_pCameraRecord->SetOutputPath(path);
+    m_pCameraRecord->SetNeedThumbnail(m_eRecordMode == RecordMode_Camera);
 
     if (s) {
         const QRect fit = QIAnyUtil::CalcDrawRect(QRect(0, 0, 530, 309), s->q_record.szRec);
@@ -219,6 +236,12 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
     m_pMicAudio->setStartRecorder(true);
 
     if (KXCodec_RecorderGetState(m_hRecorder) == 1) {
+        // The engine's clock started as its start returned.
+        m_llClockStart = ZvClock::monotonicUs();
+        m_llPausedTotal = 0;
+        m_llLastSlot = -1;
+        m_llCapturedFrames = 0;
+        m_llMissedSlots = 0;
         m_strThumbnailPath.clear();
         KXLog("[UI] timer Start: %lld", now());
         startTimers(false);
@@ -235,10 +258,17 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
     return false;
 }
 
-void QRecordObject::startTimers(bool)
+void QRecordObject::startTimers(bool resume)
 {
     if (pictureMode(m_eRecordMode) && m_bRecordVideo && !m_nCaptureTimer)
         m_nCaptureTimer = startTimer(10, Qt::CoarseTimer);
+    // The camera source pushes its own frames.
+    if (m_eRecordMode == RecordMode_Camera) {
+        if (resume)
+            m_pCameraRecord->ContinueRecord();
+        else
+            m_pCameraRecord->StartRecord();
+    }
     if (!m_nWaveTimer)
         m_nWaveTimer = startTimer(50, Qt::CoarseTimer);
     if (!m_nTimeTimer)
@@ -257,6 +287,7 @@ void QRecordObject::killTimers()
 void QRecordObject::stopRecorder()
 {
     // The captures hand what they still keep to the recorder before it stops.
+    m_pCameraRecord->StopRecord();
     m_pSystemAudio->setStop();
     m_pMicAudio->setStop();
     killTimers();
@@ -281,6 +312,7 @@ void QRecordObject::SaveConvertedInfo()
 void QRecordObject::pauseRecorder()
 {
     killTimers();
+    m_pCameraRecord->PauseRecord();
     KXCodec_RecorderPause(m_hRecorder);
 }
 
@@ -289,12 +321,17 @@ void QRecordObject::continueRecorder()
     if (KXCodec_RecorderGetState(m_hRecorder) != 1)
         return;
     const uint64_t d = KXCodec_RecorderResume(m_hRecorder);
+    m_llPausedTotal = (long long)d;
     m_pMicAudio->SetPauseDuration(d);
     startTimers(true);
 }
 
 void QRecordObject::screenshotImg(QString path)
 {
+    if (m_eRecordMode == RecordMode_Camera) {
+        m_pCameraRecord->Snapshot(path);
+        return;
+    }
     m_strSnapshotPath = path;
     m_bSnapshotPending = true;
 }
@@ -350,7 +387,7 @@ void QRecordObject::getConvertedInfo(convertedInfo& info)
     const QSize size = QSize(int(getVideoWidth()), int(getVideoHeight()));
     const QFileInfo file(m_strRecordPath);
     info.strConvertedPath = m_strRecordPath;
-    info.strImgPath = m_strThumbnailPath;
+    info.strImgPath = m_eRecordMode == RecordMode_Camera ? m_pCameraRecord->GetThumbnailPath() : m_strThumbnailPath;
     info.strResolution = QIAnyUtil::ResolutionString(size.width(), size.height());
     info.nWidth = size.width();
     info.nHeight = size.height();
@@ -521,11 +558,24 @@ bool QRecordObject::findCaptureOrigin(QPoint* origin)
     return true;
 }
 
+long long QRecordObject::currentSlot()
+{
+    const long long t = qMax(0LL, ZvClock::monotonicUs() - m_llClockStart - m_llPausedTotal);
+    return (long long)((__int128)t * m_llSlotNum / ((__int128)m_llSlotDen * 1000000));
+}
+
 void QRecordObject::captureTick()
 {
     QPoint origin;
     if (!findCaptureOrigin(&origin))
         return;
+    // The engine keeps one picture per frame slot and drops the rest, so a
+    // tick inside a slot that has its picture captures nothing; the pointer
+    // is still followed, so no click is missed.
+    if (m_llSlotNum > 0 && currentSlot() <= m_llLastSlot) {
+        ComposeCursor(nullptr, origin);
+        return;
+    }
     QList<unsigned long long> filter = m_lstFilterWnds;
     if (m_bFilterOwnWindows)
         filter += m_pWindowEnumerator->EnumeratorWindowIdsWithFavorByRect(m_rcRecord, QWindowEnumerator::FilterOwnProcess);
@@ -534,6 +584,7 @@ void QRecordObject::captureTick()
     if (picture.isNull())
         return;
 
+    ComposeCamera(&picture);
     m_pWatermarkPainter->SetPaintDevice(&picture);
     m_pWatermarkPainter->OnDrawWatermarkEx();
     m_pWatermarkPainter->SetPaintDevice(nullptr);
@@ -568,6 +619,76 @@ void QRecordObject::captureTick()
     KXCodec_FrameSetVideoData(f, 0, picture.constBits(), int32_t(picture.bytesPerLine()));
     KXCodec_RecorderPushVideoFrame(m_hRecorder, f);
     KXCodec_FrameRelease(f);
+    ++m_llCapturedFrames;
+    if (m_llSlotNum > 0) {
+        // The engine placed the picture by the time of the push.
+        const long long slot = currentSlot();
+        if (slot > m_llLastSlot + 1)
+            m_llMissedSlots += slot - m_llLastSlot - 1;
+        m_llLastSlot = qMax(m_llLastSlot, slot);
+    }
+}
+
+void QRecordObject::ComposeCamera(QImage* picture)
+{
+    const QProjectSetting* s = settings();
+    if (!picture || picture->isNull() || !s || !m_pCameraRecord)
+        return;
+    if (m_eRecordMode != RecordMode_Screen && m_eRecordMode != RecordMode_Window)
+        return;
+    const CameraSetting& cam = s->q_camera;
+    if (!m_pCameraRecord->GetCameraState())
+        return;
+    if (m_eRecordMode != RecordMode_Window && cam.bPreviewHidden && !s->q_general.bHideWebcam)
+        return;
+    const QImage* source = m_pCameraRecord->GetCurImagePtr();
+    if (!source || source->isNull())
+        return;
+
+    int w = int(source->width() * cam.dPreviewScaleW);
+    int h = int(source->height() * cam.dPreviewScaleH);
+    const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    if (!qFuzzyCompare(ratio, 1.0)) {
+        w = int(w * ratio);
+        h = int(h * ratio);
+    }
+    if (w <= 0 || h <= 0)
+        return;
+    const QRect target(int(picture->width() * cam.dPreviewX), int(picture->height() * cam.dPreviewY), w, h);
+
+    QImage turned;
+    QTransform rotation;
+    rotation.rotate(cam.nAngle);
+    if (cam.nAngle == 90 || cam.nAngle == 270) {
+        const QImage rotated = source->mirrored(cam.bFlipH, cam.bFlipV).transformed(rotation, Qt::FastTransformation);
+        turned = rotated.copy(QIAnyUtil::CalcSrcRect(target, QSize(source->height(), source->width())));
+    } else {
+        turned = source->scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation).mirrored(cam.bFlipH, cam.bFlipV);
+        if (cam.nAngle != 0)
+            turned = turned.transformed(rotation, Qt::FastTransformation);
+    }
+    if (turned.isNull())
+        return;
+
+    QPainter painter(picture);
+    if (cam.eShape == CameraSetting::Shape_Rectangle) {
+        painter.drawImage(target, turned);
+    } else if (cam.eShape == CameraSetting::Shape_Circle) {
+        // The circle is centred on the picture that is drawn, whatever its size.
+        QImage round(turned.size(), QImage::Format_ARGB32_Premultiplied);
+        round.fill(Qt::transparent);
+        {
+            QPainter p(&round);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            const int m = qMin(round.width(), round.height());
+            QPainterPath circle;
+            circle.addEllipse(QRectF((round.width() - m) / 2, (round.height() - m) / 2, m, m));
+            p.setClipPath(circle);
+            p.drawImage(0, 0, turned);
+        }
+        painter.drawImage(target, round);
+    }
 }
 
 void QRecordObject::drawHighlight(QPainter& p, QPoint at)
@@ -610,7 +731,7 @@ void QRecordObject::drawPictureEffect(QPainter& p, const QPixmap& pix, int size,
 void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
 {
     const QProjectSetting* s = settings();
-    if (!picture || picture->isNull() || !s)
+    if ((picture && picture->isNull()) || !s)
         return;
     const auto& m = s->q_mouse;
     PointerState ptr;
@@ -620,8 +741,12 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
     const QPoint p(int((ptr.pos.x() - origin.x()) * ratio), int((ptr.pos.y() - origin.y()) * ratio));
     const long long t = now();
     {
-        QPainter painter(picture);
-        painter.setRenderHint(QPainter::Antialiasing);
+        const bool draw = picture != nullptr;
+        QPainter painter;
+        if (draw) {
+            painter.begin(picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+        }
         const bool leftPress = ptr.left && m.bHighlightLeftClick;
         const bool rightPress = !leftPress && ptr.right && m.bHighlightRightClick;
         if (leftPress || rightPress) {
@@ -635,13 +760,13 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
             else
                 elapsed = t - m_llPressStart;
             ++m_nPressTicks;
-            if (style == 1)
+            if (draw && style == 1)
                 drawPictureEffect(painter, b == 1 ? m_pixLeftClick : m_pixRightClick, 96, elapsed * 360.0 / 1000000.0, 1.0, p);
-            else if (style == 0 && m.bHighlightShow)
+            else if (draw && style == 0 && m.bHighlightShow)
                 drawHighlight(painter, p);
         } else if (m_nPressTicks < 0) {
             m_nPressTicks = m_nReleaseTicks = -1;
-            if (m.bHighlightShow)
+            if (draw && m.bHighlightShow)
                 drawHighlight(painter, p);
         } else {
             long long elapsed = 0;
@@ -652,9 +777,9 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
             ++m_nReleaseTicks;
             if (elapsed > 999999) {
                 m_nPressTicks = m_nReleaseTicks = -1;
-                if (m.bHighlightShow)
+                if (draw && m.bHighlightShow)
                     drawHighlight(painter, p);
-            } else {
+            } else if (draw) {
                 painter.save();
                 const int style = m_nClickButton == 2 ? m.eHmRightClick : m.eHmLeftClick;
                 const double fade = 1.0 - elapsed / 1000000.0;
@@ -680,7 +805,7 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
             }
         }
     }
-    if (m.bShow)
+    if (m.bShow && picture)
         QIAnyUtil::DrawCurrentCursorEx(picture, p);
 
     if (ptr.left && m.bSoundLeftClick)

@@ -58,6 +58,8 @@ public:
     void SetAudioWaveDataChannels(int channels) { m_nWaveDataChannels = channels; }
     int GetAudioWaveDataChannels() const { return m_nWaveDataChannels; }
     QRecordCameraObject* GetCameraRecordObj() const { return m_pCameraRecord; }
+    // Forwarded to the camera recording object's SetMirror.
+    void SetCameraMirror(bool h, bool v);
     KXCodecRecorderHandle GetRecorderHandle() const { return m_hRecorder; }
     QString getCursorSoundPath();
     void setCursorSoundPath(const QString& path);
@@ -80,7 +82,12 @@ public:
 
     // Draws the click effects and the cursor into a captured picture whose
     // top-left is `origin` on the screen, and notes a click sound to mix in.
+    // Without a picture only the press and release times and the click sound
+    // are kept up to date.
     void ComposeCursor(QImage* picture, QPoint origin);
+    // Draws the camera picture where the camera view is placed over the record
+    // area (screen and window modes, camera on).
+    void ComposeCamera(QImage* picture);
 
     // What the composition reads of the pointer and the clock; tests replace them.
     struct PointerState
@@ -93,6 +100,11 @@ public:
     using ClockSource = std::function<long long()>; // monotonic microseconds
     static void setPointerSource(PointerSource source);
     static void setClockSource(ClockSource source);
+
+    // Pictures captured and frame slots that went without a picture of their
+    // own, for the recording in progress or the last one.
+    long long GetCapturedFrames() const { return m_llCapturedFrames; }
+    long long GetMissedSlots() const { return m_llMissedSlots; }
 
     // Engine callback: mixes a pending click sound in at a written frame's time.
     static int RecorderEventCallback(void* user, void* output, unsigned int event, void* frame);
@@ -119,6 +131,7 @@ private:
     void drawHighlight(QPainter& p, QPoint at);
     void drawPictureEffect(QPainter& p, const QPixmap& pix, int size, double degrees, double opacity, QPoint at);
     QSize outputSize();
+    long long currentSlot();
     static bool pointer(PointerState* s);
     static long long now();
 
@@ -160,4 +173,14 @@ private:
     QRecursiveMutex m_soundMutex;
     QString m_strClickSound;
     QRecordCameraObject* m_pCameraRecord = nullptr;
+
+    // The recording's frame clock, kept alongside the engine's: a picture is
+    // captured only when a frame slot without one is due.
+    long long m_llSlotNum = 0; // frame rate num / den; 0 = unknown, capture every tick
+    long long m_llSlotDen = 1;
+    long long m_llClockStart = 0;
+    long long m_llPausedTotal = 0;
+    long long m_llLastSlot = -1;
+    long long m_llCapturedFrames = 0;
+    long long m_llMissedSlots = 0;
 };

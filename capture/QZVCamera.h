@@ -80,10 +80,11 @@ public:
     // detached), owned by a process-wide list freed at exit.
     void DeleteSelfWithoutReleaseCamera();
 
-    // Software picture properties.
+    // Software picture properties. Setting one is virtual so that a caller's
+    // changes can be observed (the property dialog's tests record them).
     void InitPropertyInfos();
-    bool SetParameter(ZVVideoProcAmpProperty property, int value, bool automatic);
-    bool SetParameter(ZVCameraControlProperty property, int value, bool automatic);
+    virtual bool SetParameter(ZVVideoProcAmpProperty property, int value, bool automatic);
+    virtual bool SetParameter(ZVCameraControlProperty property, int value, bool automatic);
     bool GetParameterInfo(ZVVideoProcAmpProperty property, ZVCameraPropertyInfo* info) const;
     bool GetParameterInfo(ZVCameraControlProperty property, ZVCameraPropertyInfo* info) const;
     void ResetPropertyParameter();

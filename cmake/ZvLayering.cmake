@@ -14,7 +14,9 @@ set(zv_layer_rows
     "config|platform/native/audio/PulseSourceList.h|QXMLElement.h"
     "formats|uikit/QBaseDrawWidget.h|QMediaFormatList.h"
     "kxcodec|platform/native/capture/X11Connection.h|kxcodec.h"
-    "uikit|config/QXMLElement.h|QBaseDrawWidget.h")
+    "uikit|config/QXMLElement.h|QBaseDrawWidget.h"
+    "taskcore|uikit/QBaseDrawWidget.h|QZVTaskList.h"
+    "taskcore|capture/QMultiMonitorEnumerator.h|QZVTaskList.h")
 set(zv_layer_dir ${CMAKE_BINARY_DIR}/layering)
 set(zv_layer_n 0)
 set(zv_layer_controlled "")

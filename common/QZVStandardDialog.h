@@ -33,6 +33,7 @@ public:
     virtual void addMaxBtn(QString image, bool visible = true);
     virtual void addRestoreBtn(QString image, bool visible = true);
     virtual void setTransDlg(bool on);
+    bool isTransDlg() const { return m_transDlg; }
     void resetControlLocation() override;
     virtual void resetBottomBtnLocation();
 

@@ -10,14 +10,14 @@
 
 // Which output parameters may be chosen automatically.
 enum formatAutoPolicy {
-    AutoVideoCodec = 0x1,
+    AutoVCode = 0x1,
     AutoResolution = 0x2,
     AutoFrameRate = 0x4,
-    AutoVideoBitRate = 0x8,
-    AutoAudioCodec = 0x10,
+    AutoVBitRate = 0x8,
+    AutoACode = 0x10,
     AutoChannels = 0x20,
     AutoSampleRate = 0x40,
-    AutoAudioBitRate = 0x80,
+    AutoABitRate = 0x80,
     AutoBitDepth = 0x100,
 };
 Q_DECLARE_FLAGS(formatAutoPolicies, formatAutoPolicy)

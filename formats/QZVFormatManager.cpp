@@ -350,13 +350,13 @@ QDQFormatInfo QZVFormatManager::formatChunkToFormatInfo(const QFEFormatChunk& f)
         return info;
     const int both = e->formatAuto & a.UseAutoFlags;
     int flags = 0;
-    if (both & AutoVideoCodec) {
-        flags |= AutoVideoCodec;
+    if (both & AutoVCode) {
+        flags |= AutoVCode;
         if (a.VCode.Name().isEmpty())
             info.strVideoEncoder = b.VCode.Name();
     }
-    if (both & AutoAudioCodec) {
-        flags |= AutoAudioCodec;
+    if (both & AutoACode) {
+        flags |= AutoACode;
         if (a.ACode.Name().isEmpty())
             info.strAudioEncoder = b.ACode.Name();
     }
@@ -374,13 +374,13 @@ QDQFormatInfo QZVFormatManager::formatChunkToFormatInfo(const QFEFormatChunk& f)
             info.nFrameRateDen = b.scale;
         }
     }
-    if (both & AutoVideoBitRate) {
-        flags |= AutoVideoBitRate;
+    if (both & AutoVBitRate) {
+        flags |= AutoVBitRate;
         if (a.VBitRate < 1)
             info.nVideoBitrate = b.VBitRate * 1000;
     }
-    if (both & AutoAudioBitRate) {
-        flags |= AutoAudioBitRate;
+    if (both & AutoABitRate) {
+        flags |= AutoABitRate;
         if (a.ABitRate < 1)
             info.nAudioBitrate = b.ABitRate * 1000;
     }

@@ -462,6 +462,232 @@ def cursor_pictures():
     c.save("/image/cmb_add.png")
 
 
+def camera_glyph(c, x, kind, w, h, rgba):
+    """The camera windows' button pictures, drawn into one state of w x h pixels."""
+    cx, cy = x + w / 2.0, h / 2.0
+    k = min(w, h) / 40.0
+    if kind == "mirror_h":
+        c.triangle([(cx - 3 * k, cy - 10 * k), (cx - 3 * k, cy + 10 * k), (cx - 14 * k, cy + 10 * k)], rgba)
+        c.triangle([(cx + 3 * k, cy - 10 * k), (cx + 3 * k, cy + 10 * k), (cx + 14 * k, cy + 10 * k)], rgba)
+    elif kind == "mirror_v":
+        c.triangle([(cx - 10 * k, cy - 3 * k), (cx + 10 * k, cy - 3 * k), (cx + 10 * k, cy - 14 * k)], rgba)
+        c.triangle([(cx - 10 * k, cy + 3 * k), (cx + 10 * k, cy + 3 * k), (cx + 10 * k, cy + 14 * k)], rgba)
+    elif kind == "rotate":
+        c.ring(cx, cy, 11 * k, 3 * k, rgba)
+        c.triangle([(cx + 6 * k, cy - 15 * k), (cx + 16 * k, cy - 9 * k), (cx + 6 * k, cy - 3 * k)], rgba)
+    elif kind == "snapshot":
+        c.rounded_rect(cx - 14 * k, cy - 8 * k, 28 * k, 20 * k, 3 * k, rgba)
+        c.rounded_rect(cx - 6 * k, cy - 12 * k, 12 * k, 6 * k, 2 * k, rgba)
+        c.circle(cx, cy + 2 * k, 6 * k, hexc(DEEP))
+        c.circle(cx, cy + 2 * k, 3.5 * k, rgba)
+    elif kind == "large":
+        c.frame(cx - 13 * k, cy - 10 * k, 26 * k, 20 * k, 2 * k, 3 * k, rgba)
+        c.triangle([(cx + 2 * k, cy - 5 * k), (cx + 9 * k, cy - 5 * k), (cx + 9 * k, cy + 2 * k)], rgba)
+    elif kind == "hide":
+        c.line(cx - 10 * k, cy, cx + 10 * k, cy, 3 * k, rgba)
+    elif kind == "record":
+        c.circle(cx, cy, 12 * k, hexc("#E04848", rgba[3]))
+        c.ring(cx, cy, 15 * k, 2 * k, rgba)
+    elif kind == "return":
+        c.polyline([(cx + 10 * k, cy + 10 * k), (cx + 10 * k, cy - 2 * k), (cx - 8 * k, cy - 2 * k)], 3 * k, rgba)
+        c.triangle([(cx - 14 * k, cy - 2 * k), (cx - 6 * k, cy - 9 * k), (cx - 6 * k, cy + 5 * k)], rgba)
+    elif kind == "camera":
+        c.rounded_rect(cx - 14 * k, cy - 9 * k, 20 * k, 18 * k, 3 * k, rgba)
+        c.triangle([(cx + 7 * k, cy), (cx + 15 * k, cy - 8 * k), (cx + 15 * k, cy + 8 * k)], rgba)
+    elif kind == "camera_off":
+        camera_glyph(c, x, "camera", w, h, rgba)
+        c.line(cx - 14 * k, cy - 14 * k, cx + 14 * k, cy + 14 * k, 3 * k, hexc("#E04848", rgba[3]))
+    elif kind == "corner":
+        c.frame(cx - 12 * k, cy - 12 * k, 24 * k, 24 * k, 2 * k, 2 * k, rgba)
+        c.rounded_rect(cx + 1 * k, cy + 1 * k, 9 * k, 9 * k, 1 * k, rgba)
+    elif kind == "show":
+        c.ring(cx, cy, 12 * k, 3 * k, rgba)
+        c.circle(cx, cy, 5 * k, rgba)
+
+
+def camera_images():
+    # Round image buttons of the camera windows; the size is logical, the
+    # strips hold the four states at double resolution.
+    def icon_button(name, kind, size, plate=True):
+        side = size * 2
+
+        def draw(c, x, s):
+            if plate and s in (1, 2):
+                c.rounded_rect(x + 1, 1, side - 2, side - 2, side / 5.0,
+                               hexc("#3C3C3C" if s == 1 else "#2A2A2A"))
+            col = hexc([TEXT, ACCENT, "#1BBFAA", "#555555"][s])
+            camera_glyph(c, x, kind, side, side, col)
+        strip(side, side, draw).save(name)
+
+    for kind in ("mirror_h", "mirror_v", "rotate", "snapshot"):
+        icon_button("/image/CameraPreviewWgt/btn_%s.png" % kind, kind, 20)
+        icon_button("/image/record_tool_dlg/btn_%s.png" % kind, kind, 32)
+    icon_button("/image/CameraPreviewWgt/btn_settingDlg.png", "large", 20)
+    icon_button("/image/CameraPreviewWgt/btn_hideCamera.png", "hide", 32)
+    icon_button("/image/record_tool_dlg/btn_record_start.png", "record", 32)
+    icon_button("/image/record_tool_dlg/btn_camera_return.png", "return", 32)
+    icon_button("/image/camera_enabled.png", "camera", 40)
+    icon_button("/image/camera_disabled.png", "camera_off", 40)
+    icon_button("/image/btn_bottomright.png", "corner", 16)
+    icon_button("/image/btn_showCamera.png", "show", 16)
+
+    # The alignment popup's Settings button: 100 x 26 logical.
+    def setting(c, x, s):
+        face(c, x, 200, 52, ["#313131", "#3D3D3D", "#262626", "#2C2C2C"][s],
+             ["#4A4A4A", "#5A5A5A", ACCENT, "#363636"][s], r=8)
+    strip(200, 52, setting).save("/image/CameraPreviewWgt/btn_camera_setting.png")
+
+    # The property dialog's two tabs: 112 x 22 logical, rounded on the outer side.
+    for side in ("left", "right"):
+        def tab(c, x, s, side=side):
+            fill = ["#2A2A2A", "#343434", "#FFFFFF", "#222222"][s]
+            c.rounded_rect(x, 0, 224, 44, 10, hexc(fill))
+            inner = x + 112 if side == "left" else x
+            c.rounded_rect(inner, 0, 112, 44, 0, hexc(fill))
+        strip(224, 44, tab).save("/image/SettingDlg/btn_tab_%s.png" % side)
+
+    # Reset button of the settings pages: 60 x 22 logical.
+    def reset(c, x, s):
+        face(c, x, 120, 44, ["#262626", "#303030", "#1E1E1E", "#262626"][s],
+             ["#C8C8C8", "#E0E0E0", "#A0A0A0", "#555555"][s], r=8)
+    strip(120, 44, reset).save("/image/SettingDlg/btn_reset.png")
+
+    # The "no camera" picture: 48 x 40 logical, a crossed-out camera.
+    c = Canvas(96, 80)
+    camera_glyph(c, 8, "camera_off", 80, 80, hexc("#666666"))
+    c.save("/image/CameraPreviewWgt/icon_no_camera.png")
+
+    # The picture the camera shows on in the preferences: an opaque checker
+    # board, 60 x 60 logical.
+    c = Canvas(120, 120)
+    for j in range(0, 120, 20):
+        for i in range(0, 120, 20):
+            c.rounded_rect(i, j, 20, 20, 0, hexc("#3A3A3A" if (i + j) // 20 % 2 else "#4A4A4A"))
+    c.save("/image/SettingDlg/bg_mouse.png")
+
+
+def module_player():
+    # The editing module's player bar: 24 x 24 logical buttons, horizontal
+    # seek track 100 x 4, vertical volume track 4 x 100, the volume pop-up
+    # 32 x 120 and the module's dialog logo 20 x 20.
+    cols = ["#BBBBBB", TEXT, ACCENT, "#555555"]
+
+    def glyph(kind):
+        def draw(c, x, s):
+            if s in (1, 2):
+                c.rounded_rect(x + 2, 2, 44, 44, 8, hexc("#3C3C3C", 255 if s == 1 else 200))
+            col = hexc(cols[s])
+            if kind == "play":
+                c.triangle([(x + 17, 12), (x + 17, 36), (x + 36, 24)], col)
+            elif kind == "pause":
+                c.rounded_rect(x + 15, 12, 6, 24, 2, col)
+                c.rounded_rect(x + 27, 12, 6, 24, 2, col)
+            elif kind in ("next", "nextFrame"):
+                c.triangle([(x + 14, 13), (x + 14, 35), (x + 30, 24)], col)
+                c.rounded_rect(x + 31, 13, 4 if kind == "next" else 2, 22, 1, col)
+            elif kind in ("pre", "preFrame"):
+                c.triangle([(x + 34, 13), (x + 34, 35), (x + 18, 24)], col)
+                c.rounded_rect(x + 13, 13, 4 if kind == "pre" else 2, 22, 1, col)
+            elif kind == "max":
+                for (ax, ay, dx, dy) in ((12, 12, 1, 1), (36, 12, -1, 1), (12, 36, 1, -1), (36, 36, -1, -1)):
+                    c.line(x + ax, ay, x + ax + 8 * dx, ay, 3, col)
+                    c.line(x + ax, ay, x + ax, ay + 8 * dy, 3, col)
+            elif kind == "normal":
+                for (ax, ay, dx, dy) in ((20, 20, -1, -1), (28, 20, 1, -1), (20, 28, -1, 1), (28, 28, 1, 1)):
+                    c.line(x + ax, ay, x + ax + 8 * dx, ay, 3, col)
+                    c.line(x + ax, ay, x + ax, ay + 8 * dy, 3, col)
+            elif kind in ("volume", "mute"):
+                c.rounded_rect(x + 10, 19, 7, 10, 1, col)
+                c.triangle([(x + 15, 19), (x + 15, 29), (x + 25, 12)], col)
+                c.triangle([(x + 15, 29), (x + 25, 36), (x + 25, 12)], col)
+                if kind == "volume":
+                    c.line(x + 30, 18, x + 32, 24, 3, col)
+                    c.line(x + 32, 24, x + 30, 30, 3, col)
+                    c.line(x + 35, 14, x + 38, 24, 3, col)
+                    c.line(x + 38, 24, x + 35, 34, 3, col)
+                else:
+                    c.line(x + 29, 19, x + 38, 29, 3, col)
+                    c.line(x + 38, 19, x + 29, 29, 3, col)
+        return draw
+
+    for kind in ("play", "pause", "next", "pre", "nextFrame", "preFrame", "max", "normal", "volume", "mute"):
+        strip(48, 48, glyph(kind)).save("/image/player/btn_%s.png" % kind)
+
+    tracks = (("bottom", "bottom_v", "#444444"), ("top", "top_v", ACCENT),
+              ("top_disable", "top_v_disable", "#666666"))
+    for flat, upright, colour in tracks:
+        c = Canvas(200, 8)
+        c.rounded_rect(0, 0, 200, 8, 4, hexc(colour))
+        c.save("/image/player/slider_%s.png" % flat)
+        c = Canvas(8, 200)
+        c.rounded_rect(0, 0, 8, 200, 4, hexc(colour))
+        c.save("/image/player/slider_%s.png" % upright)
+
+    def thumb(c, x, s):
+        c.circle(x + 12, 12, 11, hexc(["#FFFFFF", "#F0F0F0", ACCENT, "#777777"][s]))
+        c.circle(x + 12, 12, 4, hexc(["#23EDD3", "#23EDD3", "#FFFFFF", "#555555"][s]))
+    strip(24, 24, thumb).save("/image/player/slider_btn.png")
+    strip(24, 24, thumb).save("/image/player/slider_btn_v.png")
+
+    c = Canvas(64, 240)
+    c.rounded_rect(0, 0, 64, 240, 12, hexc("#262626"))
+    c.frame(0, 0, 64, 240, 12, 2, hexc("#3C3C3C"))
+    c.save("/image/player/slider_bg.png")
+
+    c = Canvas(40, 40)
+    c.rounded_rect(0, 0, 40, 40, 9, hexc("#1E1E1E"))
+    c.ring(20, 20, 14, 4, hexc(ACCENT))
+    c.circle(20, 20, 6, hexc("#F04646"))
+    c.save("/image/common/dlg_logo.png")
+
+
+def task_images():
+    # Scheduled-task list: in-row buttons of 20 x 20 (delete, edit) and a
+    # 36 x 20 switch, and the large add button of the empty list, 80 x 80.
+    def row_button(name, glyph):
+        def draw(c, x, s):
+            col = hexc([TEXT, ACCENT, "#1BBFAA", "#555555"][s])
+            glyph(c, x, col)
+        strip(40, 40, draw).save(name)
+
+    def cross_bin(c, x, col):
+        c.frame(x + 11, 12, 18, 20, 3, 3, col)
+        c.line(x + 8, 10, x + 32, 10, 3, col)
+        c.line(x + 17, 7, x + 23, 7, 3, col)
+        c.line(x + 17, 16, x + 17, 28, 2, col)
+        c.line(x + 23, 16, x + 23, 28, 2, col)
+
+    def pencil(c, x, col):
+        c.line(x + 12, 28, x + 27, 13, 5, col)
+        c.triangle([(x + 8, 32), (x + 10, 25), (x + 15, 30)], col)
+        c.line(x + 28, 8, x + 32, 12, 4, col)
+
+    row_button("/image/RecordTask/btn_delete.png", cross_bin)
+    row_button("/image/RecordTask/btn_edit.png", pencil)
+
+    def switch(name, on):
+        def draw(c, x, s):
+            track = hexc(ACCENT if on else "#555555")
+            if s == 3:
+                track = hexc("#3A3A3A")
+            elif s in (1, 2):
+                track = hexc("#1BBFAA" if on else "#6A6A6A")
+            c.rounded_rect(x + 2, 6, 68, 28, 14, track)
+            knob = 2 + 68 - 14 - 3 if on else 2 + 14 + 1
+            c.circle(x + knob, 20, 11, hexc("#FFFFFF" if s != 3 else "#888888"))
+        strip(72, 40, draw).save(name)
+
+    switch("/image/RecordTask/btn_on.png", True)
+    switch("/image/RecordTask/btn_off.png", False)
+
+    def empty(c, x, s):
+        col = hexc([GREY, ACCENT, "#1BBFAA", "#3A3A3A"][s])
+        c.ring(x + 80, 80, 70, 5, col)
+        c.line(x + 80, 45, x + 80, 115, 8, col)
+        c.line(x + 45, 80, x + 115, 80, 8, col)
+    strip(160, 160, empty).save("/image/RecordTask/btn_empty.png")
+
+
 def main():
     cursor_pictures()
     meters_and_tips()
@@ -474,6 +700,9 @@ def main():
     edits()
     slider()
     main_window()
+    camera_images()
+    module_player()
+    task_images()
 
 
 if __name__ == "__main__":

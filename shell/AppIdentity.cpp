@@ -2,8 +2,10 @@
 
 #include "CameraInfo.h"
 #include "QConverterOperate.h"
+#include "QGASender.h"
 #include "QIAnyUtil.h"
 #include "QProjectConfig.h"
+#include "QWatermarkDlgEx.h"
 #include "ZvLanguageType.h"
 #include "VRSettings.h"
 #include "ZVHelper.h"
@@ -37,6 +39,14 @@ void installSettableFunctions()
 
     // Camera records travel through queued signals between threads.
     zvRegisterCameraMetaTypes();
+
+    // The watermark dialog's tab clicks are usage events of the analytics layer above it.
+    QWatermarkDlgEx::setUsageSender([](int event) {
+        if (event == 11)
+            QGASender::GASenderObject()->OnWatermarkTextClick();
+        else if (event == 12)
+            QGASender::GASenderObject()->OnWatermarkImageClick();
+    });
 }
 
 } // namespace zvapp

@@ -2,22 +2,1495 @@
 
 #include "KXLogFile.h"
 #include "KeyApplication.h"
+#include "QCameraDeviceWgt.h"
+#include "QCameraOpeningDlg.h"
+#include "QCameraPreviewWgt.h"
+#include "QCameraToolbarWgt.h"
+#include "QFloatingCameraViewWgt.h"
+#include "QVideoModePreviewWgt.h"
+#include "QConverterSetting.h"
+#include "QFormatAnalysisManager.h"
+#include "QGASender.h"
+#include "QGameTipsDlg.h"
+#include "QIAnyUtil.h"
+#include "QImageExtraProcess.h"
+#include "QInitCtrlStyle.h"
+#include "QMultiMonitorEnumerator.h"
 #include "QProjectConfig.h"
+#include "QRecordAudioObject.h"
+#include "QRecordCameraObject.h"
+#include "QRecordCropDlg.h"
+#include "QRecordObject.h"
+#include "QTransparentWidget.h"
 #include "QZVAppShortcutManager.h"
+#include "QZVBaseButton.h"
+#include "QZVCameraManager.h"
+#include "QZVColorPickerTool.h"
+#include "QZVComboBox.h"
+#include "QZVFormatManager.h"
+#include "QZVMessageBox.h"
+#include "SelectRecordAreaWgt.h"
+#include "SelectRecordInputWgt.h"
+#include "ZvCommonInterface.h"
+#include "ZvRecorderSettings.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QCoreApplication>
 
-QMainWgt::QMainWgt(RecorderProjectMode mode, QWidget* parent) : QWidget(parent), m_mode(mode)
+namespace {
+
+// How long the destructor lets counted worker threads finish, and how long
+// the modal camera notice may stay up when a camera never answers.
+int g_mainThreadWaitLimitMs = 4000;
+const int kCameraWaitLimitMs = 15000;
+const char* const kTopHintProperty = "zvStaysOnTop";
+
+struct ModeEntry
 {
+    Record_Mode mode;
+    const char* text;
+    const char* icon;
+};
+
+// The combo's items in their order; the icons are indexed by mode.
+const ModeEntry kModeEntries[] = {
+    {RecordMode_Screen, QT_TRANSLATE_NOOP("QMainWgt", "Screen Recording"), "/image/icon_video.png"},
+    {RecordMode_AudioOnly, QT_TRANSLATE_NOOP("QMainWgt", "Audio Recording"), "/image/icon_audio.png"},
+    {RecordMode_Camera, QT_TRANSLATE_NOOP("QMainWgt", "Webcam Recording"), "/image/icon_camera.png"},
+    {RecordMode_Window, QT_TRANSLATE_NOOP("QMainWgt", "Window Recording"), "/image/icon_window.png"},
+    {RecordMode_Game, QT_TRANSLATE_NOOP("QMainWgt", "Game Recording"), "/image/icon_game.png"},
+    {RecordMode_Screenshot, QT_TRANSLATE_NOOP("QMainWgt", "Screenshot"), "/image/icon_snapshot.png"},
+};
+
+QString mainRes(const char* path)
+{
+    return QZVProjectPath::getResourcePath() + path;
+}
+
+// A form button with its strip image; without the image it keeps a size
+// that still lays out.
+QZVBaseButton* makeFormButton(QWidget* parent, const char* name, const char* image, QSize fallback)
+{
+    auto* b = new QZVBaseButton(parent);
+    b->setObjectName(name);
+    if (!image || !b->setButtonImage(mainRes(image), true))
+        b->resize(fallback);
+    return b;
+}
+
+} // namespace
+
+void QMainWgt::setThreadWaitLimit(int ms)
+{
+    g_mainThreadWaitLimitMs = ms;
+}
+
+QMainWgt::QMainWgt(RecorderProjectMode mode, QWidget* parent)
+    : QZVWidget(parent), m_eProjectMode(mode), m_pMainWindow(parent)
+{
+    zvRegisterCameraMetaTypes();
+    qRegisterMetaType<MicCmbListInfo>("MicCmbListInfo");
+    qRegisterMetaType<QKeyColorSetting>("QKeyColorSetting");
+
     setObjectName("QMainWgt");
+    setWindowTitle("Form");
+    resize(572, 191);
+    m_btnSetting = makeFormButton(this, "m_btnSetting", "/image/btn_setting.png", QSize(24, 24));
+    m_btnSchedule = makeFormButton(this, "m_btnSchedule", nullptr, QSize(24, 24));
+    m_btnHistory = makeFormButton(this, "m_btnHistory", "/image/btn_history.png", QSize(24, 24));
+    m_btnWatermark = makeFormButton(this, "m_btnWatermark", "/image/btn_watermark_off.png", QSize(24, 24));
+    m_btnRecorder = makeFormButton(this, "m_btnRecorder", "/image/btn_recorder.png", QSize(80, 80));
+    m_btnAutoStop = makeFormButton(this, "m_btnAutoStop", "/image/btn_autostop_off.png", QSize(24, 24));
+    m_cmbRecordMode = new QZVComboBox(this);
+    m_cmbRecordMode->setObjectName("m_cmbRecordMode");
+    setBackgrounColor(QColor(24, 24, 24));
+    setStretchPolicy(NoStretch);
+    installEventFilter(this);
+
+    InitCtrls();
+    InitFormatManager();
+    changeFormatSetting();
+
+    QProjectSetting& settings = zvRecorderSettings();
+    if (m_eProjectMode == ProjectMode_Screenshot) {
+        settings.n_record_mode = RecordMode_Screenshot;
+    } else {
+        ChangeRecordMode(GetReocrdMode(m_eProjectMode));
+        if (currentRecordMode() == RecordMode_Screen) {
+            m_bShowAreaDlg = !m_bShowAreaDlg;
+            showSelectAreaDlg(m_bShowAreaDlg);
+        }
+    }
     InitShortcut();
+    // The tray menu and the scheduler registration come with the recording road.
+    settings.n_project_mode = m_eProjectMode;
 }
 
 QMainWgt::~QMainWgt()
 {
+    m_pThreadWaitDlg = new QZVDialog(this);
+    m_pThreadWaitDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    m_pThreadWaitDlg->setAttribute(Qt::WA_TranslucentBackground);
+    m_pThreadWaitDlg->setFixedSize(80, 80);
+    m_pThreadWaitDlg->hide();
+
+    delete m_pVideoFormatMgr;
+    m_pVideoFormatMgr = nullptr;
+    delete m_pAudioFormatMgr;
+    m_pAudioFormatMgr = nullptr;
+    delete m_pSelectRecordAreaWgt;
+    m_pSelectRecordAreaWgt = nullptr;
+    if (m_bOnlyAudio && m_pSelectRecordInputWgt)
+        m_pSelectRecordInputWgt->setStartMicAble(m_bMicAudioBackup);
+    delete m_pSelectRecordInputWgt; // gives the default output back
+    m_pSelectRecordInputWgt = nullptr;
+
+    if (m_pSystemAudioObj)
+        m_pSystemAudioObj->setStop();
+    if (m_pMicAudioObj)
+        m_pMicAudioObj->setStop();
+    if (m_pRecordObj) {
+        m_pRecordObj->stopRecorder();
+        if (QRecordCameraObject* camera = m_pRecordObj->GetCameraRecordObj())
+            camera->StopCamera();
+    }
+    // Wait for the counted threads to report their end, but not for ever: a
+    // thread that never ends must not keep the settings from being written.
+    // The loop is run by hand: after the application's loop ended a nested
+    // modal loop would return at once, before any thread reported its end.
+    QElapsedTimer waited;
+    waited.start();
+    while (m_nRunningThreadCnt > 0 && waited.elapsed() < g_mainThreadWaitLimitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    if (m_nRunningThreadCnt > 0)
+        KXLog("[UI] Warning: %d worker thread(s) still running at exit", m_nRunningThreadCnt);
+    delete m_pThreadWaitDlg;
+    m_pThreadWaitDlg = nullptr;
+
+    delete m_pSystemAudioObj;
+    delete m_pMicAudioObj;
+    delete m_pTransparentWgt;
+    delete m_pRecordCrop;
+    delete m_pRecordObj;
+    m_pRecordObj = nullptr;
+    delete m_pCameraDeviceWgt;
+    delete m_pCameraPreviewWgt;
+    for (QImage*& icon : m_pIcons) {
+        delete icon;
+        icon = nullptr;
+    }
+    delete m_pVideoModePreviewWgt;
+    delete m_pAreaMagnifier;
+    delete m_pCameraOpeningDlg;
+    delete m_pFloatingCameraViewWgt;
+    delete m_pCameraToolbarWgt;
+    delete m_pGameWaitTimer;
+    delete m_pGameWaitMsgBox;
     delete m_acceptDlg;
+    QSRGlobalShortCut::ReleaseSTObject();
+    QConverterSetting::releaseSetting();
+    GlobalSettings::DeleteGlobalSettings();
 }
+
+Record_Mode QMainWgt::GetReocrdMode(RecorderProjectMode mode)
+{
+    switch (mode) {
+    case ProjectMode_Audio:
+        return RecordMode_AudioOnly;
+    case ProjectMode_Webcam:
+        return RecordMode_Camera;
+    case ProjectMode_Window:
+        return RecordMode_Window;
+    case ProjectMode_Game:
+        return RecordMode_Game;
+    case ProjectMode_Screenshot:
+        return RecordMode_Screenshot;
+    default:
+        return RecordMode_Screen;
+    }
+}
+
+Record_Mode QMainWgt::currentRecordMode() const
+{
+    return zvRecorderSettings().n_record_mode;
+}
+
+QString QMainWgt::SelectingRectTextCallback(const QRect* rc)
+{
+    if (!rc)
+        return QString();
+    return QString("(%1x%2)").arg(rc->width()).arg(rc->height());
+}
+
+static QString zvSelectingRectText(void* data)
+{
+    return QMainWgt::SelectingRectTextCallback(static_cast<const QRect*>(data));
+}
+
+void QMainWgt::InitCtrls()
+{
+    QGASender* ga = QGASender::GASenderObject();
+    const RecordSetting& rec = zvRecorderSettings().q_record;
+    connect(m_btnRecorder, &QAbstractButton::clicked, this, &QMainWgt::OnBtnRecord);
+    connect(m_btnHistory, &QAbstractButton::clicked, ga, &QGASender::OnHistoryClick);
+    connect(m_btnSetting, &QAbstractButton::clicked, ga, &QGASender::OnPreferencesClick);
+    connect(m_btnSetting, &QAbstractButton::clicked, this, [this] { SettingsDlgExec(); });
+    if (m_bOnlyAudio) {
+        m_btnWatermark->hide();
+        m_btnAutoStop->hide();
+    }
+    m_btnSchedule->hide();
+    connect(m_btnAutoStop, &QAbstractButton::clicked, ga, &QGASender::OnAutostopClick);
+    connect(m_btnWatermark, &QAbstractButton::clicked, ga, &QGASender::OnWatermarkClick);
+    m_btnTask = makeFormButton(this, "m_btnTask", "/image/btn_task.png", QSize(24, 24));
+    connect(m_btnTask, &QAbstractButton::clicked, ga, &QGASender::OnTaskscheduler);
+    if (m_eProjectMode != ProjectMode_Full)
+        m_btnWatermark->hide();
+
+    InitModeCombo();
+
+    m_pSelectRecordAreaWgt = new SelectRecordAreaWgt(this);
+    m_pSelectRecordAreaWgt->setObjectName("m_pSelectRecordAreaWgt");
+    m_pSelectRecordAreaWgt->showAreaRecordDlg(m_bShowAreaDlg);
+    connect(m_pSelectRecordAreaWgt, &SelectRecordAreaWgt::emitAreaChange, this, &QMainWgt::AreaRectChange);
+    connect(m_pSelectRecordAreaWgt, &SelectRecordAreaWgt::emitKeepScaleChange, this, &QMainWgt::KeepScaleChange);
+    connect(m_pSelectRecordAreaWgt, &SelectRecordAreaWgt::emitShowPointAreaDlg, this, &QMainWgt::ShowPointAreaDlg);
+    connect(m_pSelectRecordAreaWgt, &SelectRecordAreaWgt::emitScreenGeometry, this, &QMainWgt::OnScreenChanged);
+
+    m_pSelectRecordInputWgt = new SelectRecordInputWgt(this);
+    m_pSelectRecordInputWgt->setObjectName("m_pSelectRecordInputWgt");
+    connect(m_pSelectRecordInputWgt, &SelectRecordInputWgt::emitVolumeDeviceStateChanged, this,
+            &QMainWgt::OnVolumeDeviceStateChanged);
+    m_bMicAudioBackup = rec.bMicAudio;
+    QDir().mkpath(QZVProjectPath::getDocumentPath() + "/Screenshots/");
+
+    m_pAreaMagnifier = new QZVColorPickerTool(nullptr);
+    m_pAreaMagnifier->setAutoCursorTrack(false);
+    m_pAreaMagnifier->installEventFilter(this);
+    m_pAreaMagnifier->setDrawTextCallback(zvSelectingRectText, &m_rcSelecting);
+    m_pAreaMagnifier->setWindowFlag(Qt::NoDropShadowWindowHint, true);
+    QInitCtrlStyle::InitColorPickerTool(m_pAreaMagnifier);
+    {
+        const QPixmap cursor(mainRes("/image/Cursors/draw.png"));
+        if (!cursor.isNull())
+            m_pAreaMagnifier->setCursor(QCursor(cursor, cursor.width() / 2, cursor.height() / 2));
+    }
+
+    m_pTransparentWgt = new QTransparentWidget(nullptr);
+    m_pRecordCrop = new QRecordCropDlg(nullptr);
+    m_pRecordCrop->setArrowImage(mainRes("/image/bg_arrow.png"));
+    m_pRecordCrop->setRecordRect(rec.posRec, rec.szRec);
+    m_pRecordCrop->setKeepScale(rec.bKeepScale);
+    m_pRecordCrop->setFrameColor(QColor(253, 94, 105));
+    m_pRecordCrop->SetCursorImage(mainRes("/image/Cursors/draw.png"));
+    connect(m_pRecordCrop, &KXRecordCrop::emitRecordRect, this, &QMainWgt::recordDlgToArea);
+    connect(m_pRecordCrop, &KXRecordCrop::emitSelectAreaRect, this, &QMainWgt::SelectAreaRect);
+    connect(m_pRecordCrop, &KXRecordCrop::emitSelectingAreaRect, this, &QMainWgt::OnSetSelectingRect);
+
+    m_pGameWaitMsgBox = new QZVMessageBox(this);
+    m_pGameWaitMsgBox->setMessage(
+        tr("Please manually open the game window to your desktop,\nand it will start recording automatically. "
+           "Click \"Cancel\" will\nquit the recording."));
+    m_pGameWaitMsgBox->setTitle(tr("Zenvora Screen Recorder"));
+    m_pGameWaitMsgBox->hide();
+
+    InitVolumeObj();
+    InitRecordObj();
+
+    m_btnScreenShot = makeFormButton(this, "m_btnScreenShot", "/image/btn_screenshot.png", QSize(40, 40));
+    m_btnClose = makeFormButton(this, "m_btnClose", "/image/btn_close_shot.png", QSize(40, 40));
+    connect(m_btnScreenShot, &QAbstractButton::clicked, this, &QMainWgt::OnBtnScreenShot);
+    connect(m_btnClose, &QAbstractButton::clicked, this, &QMainWgt::emitClose);
+    if (m_eProjectMode != ProjectMode_Screenshot) {
+        m_btnScreenShot->hide();
+        m_btnClose->hide();
+    }
+    switch (m_eProjectMode) {
+    case ProjectMode_Screenshot:
+        m_pSelectRecordAreaWgt->hide();
+        if (m_pCameraDeviceWgt)
+            m_pCameraDeviceWgt->hide();
+        if (m_pCameraPreviewWgt)
+            m_pCameraPreviewWgt->hide();
+        m_pSelectRecordInputWgt->hide();
+        m_btnHistory->hide();
+        m_btnAutoStop->hide();
+        m_btnWatermark->hide();
+        break;
+    case ProjectMode_Window:
+        if (m_pCameraDeviceWgt)
+            m_pCameraDeviceWgt->hide();
+        break;
+    case ProjectMode_Audio:
+        m_pSelectRecordAreaWgt->hide();
+        if (m_pCameraDeviceWgt)
+            m_pCameraDeviceWgt->hide();
+        break;
+    default:
+        break;
+    }
+    retranslateUi();
+}
+
+void QMainWgt::InitModeCombo()
+{
+    QInitCtrlStyle::InitZVComboxMain(m_cmbRecordMode, 168, 28);
+    m_cmbRecordMode->setItemHeight(28);
+    for (const ModeEntry& e : kModeEntries) {
+        QImage* icon = new QImage(mainRes(e.icon));
+        m_pIcons[e.mode] = icon;
+    }
+    const QImage* first = m_pIcons[RecordMode_Screen];
+    if (first && !first->isNull())
+        m_cmbRecordMode->setItemIconRect(QRect(8, 7, first->width() / 2, first->height() / 2));
+    m_cmbRecordMode->setItemTextMargins(30, 0, 0, 0);
+    m_cmbRecordMode->clear();
+    for (const ModeEntry& e : kModeEntries)
+        m_cmbRecordMode->addItem(m_pIcons[e.mode], tr(e.text), int(e.mode));
+    connect(m_cmbRecordMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &QMainWgt::OnRecordModeChanged);
+    if (m_eProjectMode != ProjectMode_Full)
+        m_cmbRecordMode->hide();
+}
+
+void QMainWgt::retranslateUi()
+{
+    const int index = m_cmbRecordMode->currentIndex();
+    const bool blocked = m_cmbRecordMode->blockSignals(true);
+    m_cmbRecordMode->clear();
+    for (const ModeEntry& e : kModeEntries)
+        m_cmbRecordMode->addItem(m_pIcons[e.mode], tr(e.text), int(e.mode));
+    if (index >= 0 && index < m_cmbRecordMode->count())
+        m_cmbRecordMode->setCurrentIndex(index);
+    m_cmbRecordMode->blockSignals(blocked);
+
+    m_btnWatermark->setToolTip(tr("Watermark"));
+    m_btnAutoStop->setToolTip(tr("Autostop"));
+    m_btnRecorder->setToolTip(tr("Start recording"));
+    m_btnHistory->setToolTip(tr("History"));
+    m_btnTask->setToolTip(tr("Task"));
+    if (m_eProjectMode == ProjectMode_Screenshot) {
+        m_btnScreenShot->setToolTip(tr("Screenshot"));
+        m_btnSetting->setToolTip(tr("Settings"));
+        m_btnClose->setToolTip(tr("Close"));
+    } else {
+        m_btnSetting->setToolTip(tr("Preferences"));
+    }
+    if (m_pCameraPreviewWgt)
+        m_pCameraPreviewWgt->retranslateUi();
+    if (m_pCameraDeviceWgt)
+        m_pCameraDeviceWgt->retranslateUi();
+    if (m_pCameraToolbarWgt)
+        m_pCameraToolbarWgt->retranslateUi();
+    if (m_pSelectRecordAreaWgt)
+        m_pSelectRecordAreaWgt->retranslateUi();
+    if (m_pSelectRecordInputWgt)
+        m_pSelectRecordInputWgt->retranslateUi();
+    if (m_pVideoModePreviewWgt)
+        m_pVideoModePreviewWgt->retranslateUi();
+    if (m_pCameraOpeningDlg)
+        m_pCameraOpeningDlg->retranslateUi();
+}
+
+// ---- recorder objects -------------------------------------------------------
+
+void QMainWgt::InitVolumeObj()
+{
+    if (!m_pSystemAudioObj) {
+        m_pSystemAudioObj = new QRecordAudioObject(1, this);
+        if (m_pSelectRecordInputWgt)
+            connect(m_pSystemAudioObj, &QRecordAudioObject::emitVolume, m_pSelectRecordInputWgt,
+                    &SelectRecordInputWgt::systemAudioVolume);
+        connect(m_pSystemAudioObj, &QRecordAudioObject::sigAudioRecordObjectStart, this, &QMainWgt::AddRunningThreadCnt);
+        connect(m_pSystemAudioObj, &QRecordAudioObject::sigAudioRecordObjectFinished, this,
+                &QMainWgt::SubRunningThreadCnt);
+    }
+    if (!m_pMicAudioObj) {
+        m_pMicAudioObj = new QRecordAudioObject(2, this);
+        if (m_pSelectRecordInputWgt) {
+            connect(m_pMicAudioObj, &QRecordAudioObject::emitVolume, m_pSelectRecordInputWgt,
+                    &SelectRecordInputWgt::MicrophoneAudioVolume);
+            connect(m_pSelectRecordInputWgt, &SelectRecordInputWgt::emitMicDeviceChange, m_pMicAudioObj,
+                    &QRecordAudioObject::resetRecorder);
+        }
+        connect(m_pMicAudioObj, &QRecordAudioObject::sigAudioRecordObjectStart, this, &QMainWgt::AddRunningThreadCnt);
+        connect(m_pMicAudioObj, &QRecordAudioObject::sigAudioRecordObjectFinished, this, &QMainWgt::SubRunningThreadCnt);
+    }
+    m_pSystemAudioObj->setListend(true);
+    m_pMicAudioObj->setListend(true);
+    startVolumeListen();
+}
+
+void QMainWgt::startVolumeListen()
+{
+    if (m_pSystemAudioObj)
+        m_pSystemAudioObj->setStart();
+    if (m_pMicAudioObj) {
+        if (zvRecorderSettings().q_record.bMicAudioUsable)
+            m_pMicAudioObj->setStart();
+        else
+            m_pMicAudioObj->setStop();
+    }
+    if (m_pSelectRecordInputWgt)
+        m_pSelectRecordInputWgt->startValumeTimer(true);
+}
+
+void QMainWgt::stopVolumeListen()
+{
+    if (m_pSystemAudioObj)
+        m_pSystemAudioObj->setStop();
+    if (m_pMicAudioObj)
+        m_pMicAudioObj->setStop();
+    if (m_pSelectRecordInputWgt)
+        m_pSelectRecordInputWgt->startValumeTimer(false);
+}
+
+void QMainWgt::InitRecordObj()
+{
+    m_pRecordObj = new QRecordObject(this);
+    m_pRecordObj->SetAudioWaveDataChannels(2);
+    connect(m_pRecordObj, &QRecordObject::emitRecordTime, this, &QMainWgt::RecordTimeOperate);
+    connect(m_pRecordObj, &QRecordObject::emitAudioRecordFail, this, &QMainWgt::AudioRecordFail);
+    connect(m_pRecordObj, &QRecordObject::sigRecordStopAndSaveFileInfo, this, &QMainWgt::OnSaveRecordFileInfo);
+    connect(m_pRecordObj, &QRecordObject::emitWindowRectChanged, this, &QMainWgt::OnRecordingWindowRectChanged);
+    connect(m_pRecordObj, &QRecordObject::emitAccidentStop, this, &QMainWgt::WndRecordStopAccidently);
+    connect(m_pRecordObj, &QRecordObject::emitSnapshot, this, &QMainWgt::OnAddSnapshotToXML);
+    m_pRecordObj->SetRecordMode(currentRecordMode());
+
+    QRecordCameraObject* camera = m_pRecordObj->GetCameraRecordObj();
+    const auto listenFrame = qOverload<QImage>(&QRecordCameraObject::emitListenFrame);
+    const auto captureFrame = qOverload<QImage>(&QRecordCameraObject::emitCaptureFrame);
+    if (camera) {
+        connect(camera, &QRecordCameraObject::sigThreadStart, this, &QMainWgt::AddRunningThreadCnt);
+        connect(camera, &QRecordCameraObject::sigThreadStop, this, &QMainWgt::SubRunningThreadCnt);
+    }
+
+    m_pCameraPreviewWgt = new QCameraPreviewWgt(this);
+    m_pCameraPreviewWgt->setObjectName("m_pCameraPreviewWgt");
+    m_pCameraPreviewWgt->setShowBackground(true);
+    connect(m_pCameraPreviewWgt, &QCameraPreviewWgt::emitCameraSettingDlg, this, &QMainWgt::OnCameraSettingDlg);
+    // The pane mirrors its own picture; OnMirroredChanged stays for callers that report it.
+    connect(m_pCameraPreviewWgt, &QCameraPreviewWgt::emitSnapshot, this, &QMainWgt::OnBtnSnapshot);
+
+    m_pCameraDeviceWgt = new QCameraDeviceWgt(this);
+    m_pCameraDeviceWgt->setObjectName("m_pCameraDeviceWgt");
+    connect(m_pCameraDeviceWgt, &QCameraDeviceWgt::emitCameraDevicesChanged, this, &QMainWgt::OnCameraExisted);
+    connect(m_pCameraDeviceWgt, &QCameraDeviceWgt::emitCameraDevicesChanged, m_pCameraPreviewWgt,
+            &QCameraPreviewWgt::OnCameraDeviceChanged);
+    connect(m_pCameraDeviceWgt, &QCameraDeviceWgt::emitVideoCameraOn, this, &QMainWgt::OnVideoCameraOn);
+    connect(m_pCameraDeviceWgt, &QCameraDeviceWgt::emitCameraAlignChanged, this,
+            &QMainWgt::OnRefreshVideoCameraPreviewPos);
+    connect(m_pCameraDeviceWgt, &QCameraDeviceWgt::emitSetCamera, this, &QMainWgt::OnCurCameraChanged);
+    connect(m_pCameraDeviceWgt, &QCameraDeviceWgt::emitSettingsChanged, this, &QMainWgt::OnCameraSettingsChanged);
+    connect(m_pCameraDeviceWgt, &QCameraDeviceWgt::emitOpenCameraSetting, this, &QMainWgt::OnOpenCameraSetting);
+
+    if (camera) {
+        connect(camera, listenFrame, m_pCameraPreviewWgt, &QCameraPreviewWgt::OnUpdateFrame);
+        connect(camera, &QRecordCameraObject::emitCurrentSettings, m_pCameraDeviceWgt,
+                &QCameraDeviceWgt::OnRecieveCameraSettings);
+        connect(camera, &QRecordCameraObject::emitSupportedSettings, m_pCameraDeviceWgt,
+                &QCameraDeviceWgt::OnRecieveSupportedSettings);
+        connect(camera, &QRecordCameraObject::emitCameraStartResult, this, &QMainWgt::OnCameraStartResult);
+        connect(camera, &QRecordCameraObject::emitCameraSettingsChangedResult, this,
+                &QMainWgt::OnCameraSettingsChangedResult);
+        connect(camera, &QRecordCameraObject::emitCameraSnapshot, this, &QMainWgt::OnAddSnapshotToXML);
+    }
+
+    m_pVideoModePreviewWgt = new QVideoModePreviewWgt(nullptr);
+    m_pVideoModePreviewWgt->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette transparent = m_pVideoModePreviewWgt->palette();
+    transparent.setColor(QPalette::Window, QColor(0, 0, 0, 0));
+    m_pVideoModePreviewWgt->setPalette(transparent);
+    connect(m_pCameraDeviceWgt, &QCameraDeviceWgt::emitSetVideoPreviewHidden, this,
+            &QMainWgt::OnVideoCameraPreviewHidden);
+    connect(m_pVideoModePreviewWgt, &QVideoModePreviewWgt::emitHideCameraPreview, m_pCameraDeviceWgt,
+            &QCameraDeviceWgt::OnShowVideoCameraPreviewBtn);
+    if (camera)
+        connect(camera, listenFrame, m_pVideoModePreviewWgt, qOverload<QImage>(&QVideoModePreviewWgt::OnUpdateFrame));
+    connect(m_pVideoModePreviewWgt, &QVideoModePreviewWgt::emitMovePos, m_pCameraDeviceWgt,
+            &QCameraDeviceWgt::OnCancelCameraAlignment);
+
+    m_pCameraOpeningDlg = new QCameraOpeningDlg(nullptr);
+    m_pCameraOpeningDlg->resize(152, 36);
+    m_pCameraOpeningDlg->hide();
+    m_pCameraWaitLimit = new QTimer(this);
+    m_pCameraWaitLimit->setSingleShot(true);
+    connect(m_pCameraWaitLimit, &QTimer::timeout, this, [this] {
+        if (m_pCameraOpeningDlg && m_pCameraOpeningDlg->isVisible()) {
+            KXLog("[UI] Warning: the camera did not answer; the loading notice is closed");
+            m_pCameraOpeningDlg->hide();
+        }
+    });
+
+    // The recording auto-stop popup comes with its own Part.
+    m_pCameraToolbarWgt = new QCameraToolbarWgt(nullptr);
+    m_pFloatingCameraViewWgt = new QFloatingCameraViewWgt(nullptr);
+    m_pCameraToolbarWgt->setBackgroundImage(mainRes("/image/record_tool_dlg/backgroud_recording.png"), true);
+    connect(m_pCameraToolbarWgt, &QCameraToolbarWgt::emitRefreshCameraView, m_pFloatingCameraViewWgt,
+            &QFloatingCameraViewWgt::OnUpdateCameraView);
+    connect(m_pCameraToolbarWgt, &QCameraToolbarWgt::emitSnapshot, this, &QMainWgt::OnBtnSnapshot);
+    connect(m_pSystemAudioObj, &QRecordAudioObject::emitVolume, m_pCameraToolbarWgt, &QCameraToolbarWgt::OnSystemVolume);
+    connect(m_pMicAudioObj, &QRecordAudioObject::emitVolume, m_pCameraToolbarWgt, &QCameraToolbarWgt::OnMicVolume);
+    if (camera) {
+        connect(camera, listenFrame, m_pFloatingCameraViewWgt, qOverload<QImage>(&QFloatingCameraViewWgt::OnUpdateFrame));
+        connect(camera, captureFrame, m_pFloatingCameraViewWgt, qOverload<QImage>(&QFloatingCameraViewWgt::OnUpdateFrame));
+    }
+    connect(m_pCameraToolbarWgt, &QCameraToolbarWgt::emitExitCameraLargeView, this, &QMainWgt::OnExitCameraLargeView);
+    connect(m_pCameraToolbarWgt, &QCameraToolbarWgt::emitCameraStartRecord, this, &QMainWgt::OnCameraBarStartRecord);
+    connect(m_pCameraDeviceWgt, &QCameraDeviceWgt::emitCameraDevicesChanged, m_pCameraToolbarWgt,
+            &QCameraToolbarWgt::OnCameraDeviceChanged);
+    connect(m_pCameraToolbarWgt, &QCameraToolbarWgt::emitWindowActivate, this,
+            &QMainWgt::OnCameraToolbarOrViewActivated);
+    connect(m_pFloatingCameraViewWgt, &QFloatingCameraViewWgt::emitCameraLargeViewActivated, this,
+            &QMainWgt::OnCameraToolbarOrViewActivated);
+
+    bool cameraOn = false;
+    if (m_eProjectMode == ProjectMode_Audio || m_eProjectMode == ProjectMode_Window
+        || m_eProjectMode == ProjectMode_Screenshot) {
+        m_bCameraDeviceWatch = false;
+        QZVCameraManager::SetIsCheckWhenGetCamera(false);
+    } else {
+        QZVCameraManager::SetIsCheckWhenGetCamera(true);
+        cameraOn = m_pCameraDeviceWgt->InitCameras();
+    }
+    m_pCameraPreviewWgt->OnCameraDeviceChanged(cameraOn);
+    m_pCameraDeviceWgt->SetCameraDeviceWatch(m_bCameraDeviceWatch);
+}
+
+void QMainWgt::AddRunningThreadCnt()
+{
+    ++m_nRunningThreadCnt;
+}
+
+void QMainWgt::SubRunningThreadCnt()
+{
+    const int before = m_nRunningThreadCnt--;
+    if (before <= 1 && m_pThreadWaitDlg)
+        m_pThreadWaitDlg->close();
+}
+
+void QMainWgt::OnVolumeDeviceStateChanged()
+{
+    if (currentRecordMode() != RecordMode_AudioOnly)
+        return;
+    const RecordSetting& rec = zvRecorderSettings().q_record;
+    m_btnRecorder->setEnabled(rec.bSystemAudio || rec.bMicAudio);
+}
+
+// ---- formats ----------------------------------------------------------------
+
+void QMainWgt::InitFormatManager()
+{
+    QConverterSetting::InitSetting();
+    QProjectSetting& settings = zvRecorderSettings();
+    const QString templ = QZVProjectPath::getResourcePath() + "/config/FormatConfig.xml";
+    const QString data = QZVProjectPath::getAppDataPath();
+    QDir().mkpath(data + "/format");
+    if (m_eProjectMode != ProjectMode_Audio && m_eProjectMode != ProjectMode_Screenshot) {
+        m_pVideoFormatMgr = new QZVFormatManager(
+            this, QZVFormatManager::FormatFilters(0x18), templ, data + "/format/FormatCostom.xml",
+            data + "/format/FormatRecent.xml", data + "/format/FormatCurrent.xml");
+        if (!m_pVideoFormatMgr->currentFormat())
+            m_pVideoFormatMgr->setInitCurrentFormat("Video", "MP4", "Same as source");
+        settings.q_vformat.pFormatChunk = m_pVideoFormatMgr->currentFormat();
+    }
+    if (m_eProjectMode == ProjectMode_Full || m_eProjectMode == ProjectMode_Audio) {
+        m_pAudioFormatMgr = new QZVFormatManager(
+            this, QZVFormatManager::FormatFilters(0x14), templ, data + "/format/AFormatCostom.xml",
+            data + "/format/AFormatRecent.xml", data + "/format/AFormatCurrent.xml");
+        if (!m_pAudioFormatMgr->currentFormat())
+            m_pAudioFormatMgr->setInitCurrentFormat("Audio", "MP3", "Same as source");
+        settings.q_aformat.pFormatChunk = m_pAudioFormatMgr->currentFormat();
+    }
+    FormatMgrToCvtSetting();
+}
+
+void QMainWgt::changeFormatSetting()
+{
+    QConverterSetting::m_attributeSetting =
+        m_bRecordVideo ? QConverterSetting::m_videoSetting : QConverterSetting::m_audioSetting;
+}
+
+void QMainWgt::FormatInfoToCvtSetting(const QDQFormatInfo& info, AttributeSetting* out, bool video, int presetMode)
+{
+    if (!out)
+        return;
+    QFormatAnalysisManager analysis;
+    out->bOnlyAudio = info.bOnlyAudio;
+    out->bLossless = info.bLossless;
+    out->strFormat = analysis.getFileFormatForName(info.strFormat);
+    out->strSuffix = info.strSuffix;
+    if (video) {
+        out->nQuality = info.nQuality == 0 ? -1 : info.nQuality;
+        out->strVideoEncoder = info.strVideoEncoder;
+        out->nVideoCodecID = analysis.getCodecIDForEncodeKey(info.strVideoEncoder);
+        const bool keepSourceSize = info.nAutoFlags & 0x2;
+        out->nWidth = keepSourceSize ? 0 : uint32_t(qMax(0, info.nWidth));
+        out->nHeight = keepSourceSize ? 0 : uint32_t(qMax(0, info.nHeight));
+        out->nFrameRateNum = uint32_t(qMax(0, info.nFrameRateNum));
+        out->nFrameRateDen = uint32_t(qMax(0, info.nFrameRateDen));
+        out->nVideoBitrate = uint32_t(qMax(0, info.nVideoBitrate));
+        if ((info.nAutoFlags & 0x8) && info.nQuality == 0)
+            out->nQuality = presetMode == 0 ? 80 : presetMode == 1 ? 70 : 50;
+    } else {
+        out->nQuality = info.nQuality;
+    }
+    out->strAudioEncoder = info.strAudioEncoder;
+    out->nAudioCodecID = analysis.getCodecIDForEncodeKey(info.strAudioEncoder);
+    out->nSampleRate = uint32_t(qMax(0, info.nSampleRate));
+    out->nChannels = uint32_t(qMax(0, info.nChannels));
+    out->nAudioBitrate = uint32_t(qMax(0, info.nAudioBitrate));
+    out->nBitsPerSample = uint32_t(qMax(0, info.nBitsPerSample));
+}
+
+void QMainWgt::FormatMgrToCvtSetting()
+{
+    if (m_pVideoFormatMgr)
+        FormatInfoToCvtSetting(m_pVideoFormatMgr->getFormatInfo(), QConverterSetting::m_videoSetting, true,
+                               m_nVFormatPresetMode);
+    if (m_pAudioFormatMgr)
+        FormatInfoToCvtSetting(m_pAudioFormatMgr->getFormatInfo(), QConverterSetting::m_audioSetting, false,
+                               m_nVFormatPresetMode);
+}
+
+// ---- record modes and layout ------------------------------------------------
+
+void QMainWgt::OnRecordModeChanged(int index)
+{
+    if (index < 0)
+        return;
+    ChangeRecordMode(Record_Mode(m_cmbRecordMode->itemData(index, Qt::UserRole).toInt()));
+}
+
+void QMainWgt::takeOverTargetRect(bool game)
+{
+    RecordSetting& rec = zvRecorderSettings().q_record;
+    if (m_rcScreenModeRect.isNull())
+        m_rcScreenModeRect = QRect(rec.posRec, rec.szRec);
+    const QRect target = game ? rec.wndGameTarget.m_rcBounds : rec.wndWindowTarget.m_rcBounds;
+    if (!target.isNull()) {
+        rec.posRec = target.topLeft() - m_rcScreen.topLeft();
+        rec.szRec = target.size();
+    }
+}
+
+void QMainWgt::ChangeRecordMode(Record_Mode mode)
+{
+    QProjectSetting& settings = zvRecorderSettings();
+    RecordSetting& rec = settings.q_record;
+    if (mode != RecordMode_Screenshot)
+        settings.n_record_mode = mode;
+    if (m_pRecordObj && m_pRecordObj->GetCameraRecordObj())
+        m_pRecordObj->GetCameraRecordObj()->setImageColorKey(mode != RecordMode_Camera);
+    if (m_pGameWaitTimer && m_pGameWaitTimer->isActive()) {
+        m_pGameWaitTimer->stop();
+        m_bGameWaiting = false;
+    }
+    switch (mode) {
+    case RecordMode_Screen:
+        m_bRecordVideo = true;
+        ChangeUIByRecordMode(RecordMode_Screen);
+        m_btnRecorder->setEnabled(true);
+        if (!m_rcScreenModeRect.isNull()) {
+            rec.posRec = m_rcScreenModeRect.topLeft();
+            rec.szRec = m_rcScreenModeRect.size();
+            if (m_pRecordCrop)
+                m_pRecordCrop->setRecordRect(rec.posRec, rec.szRec);
+            m_rcScreenModeRect = QRect();
+        }
+        break;
+    case RecordMode_AudioOnly:
+        m_bRecordVideo = false;
+        ChangeUIByRecordMode(RecordMode_AudioOnly);
+        OnVolumeDeviceStateChanged();
+        break;
+    case RecordMode_Camera:
+        m_bRecordVideo = true;
+        ChangeUIByRecordMode(RecordMode_Camera);
+        m_btnRecorder->setEnabled(m_pCameraDeviceWgt && m_pCameraDeviceWgt->HasCamera());
+        break;
+    case RecordMode_Game:
+        if (settings.q_general.bWarningGameRecording && m_eProjectMode == ProjectMode_Full) {
+            QGameTipsDlg tips(this);
+            SetDlgTopIfParentIsTop(tips);
+            tips.move(mapToGlobal(rect().center()) - QPoint(tips.width() / 2, tips.height() / 2));
+            tips.exec();
+        }
+        m_bRecordVideo = true;
+        ChangeUIByRecordMode(RecordMode_Game);
+        // The window list's game filter comes with the window picker.
+        m_btnRecorder->setEnabled(rec.wndGameTarget.m_nWindowId != 0);
+        takeOverTargetRect(true);
+        break;
+    case RecordMode_Window:
+        m_bRecordVideo = true;
+        ChangeUIByRecordMode(RecordMode_Window);
+        m_btnRecorder->setEnabled(rec.wndWindowTarget.m_nWindowId != 0);
+        takeOverTargetRect(false);
+        break;
+    case RecordMode_Screenshot:
+        if (m_pRecordCrop)
+            m_pRecordCrop->hide();
+        if (m_pTransparentWgt)
+            m_pTransparentWgt->hide();
+        if (m_pMainWindow)
+            m_pMainWindow->hide();
+        showSelectAreaDlg(false);
+        QGASender::GASenderObject()->OnScreenShot();
+        OnBtnScreenShot();
+        break;
+    }
+    changeFormatSetting();
+    if (m_pRecordObj)
+        m_pRecordObj->SetRecordMode(mode);
+}
+
+void QMainWgt::ChangeUIByRecordMode(Record_Mode mode)
+{
+    const bool reduced = m_bOnlyAudio || m_eProjectMode == ProjectMode_Audio || m_eProjectMode == ProjectMode_Screenshot;
+    if (m_pCameraDeviceWgt) {
+        m_pCameraDeviceWgt->SetIsVideoMode(mode == RecordMode_Screen || mode == RecordMode_Game);
+        bool on = false;
+        if (mode == RecordMode_Camera)
+            on = true;
+        else if (mode == RecordMode_Screen || mode == RecordMode_Game)
+            on = zvRecorderSettings().q_camera.bCameraOn;
+        m_pCameraDeviceWgt->SetCameraOn(on);
+        m_pCameraDeviceWgt->setEnabled(mode == RecordMode_Screen || mode == RecordMode_Camera
+                                       || mode == RecordMode_Game);
+        m_pCameraDeviceWgt->setHidden(reduced || m_eProjectMode == ProjectMode_Window);
+    }
+    if (m_pCameraPreviewWgt)
+        m_pCameraPreviewWgt->setHidden(mode != RecordMode_Camera || reduced);
+    // The window and game pickers lie over the area panel in their modes;
+    // they come with the window picker.
+    if (m_pSelectRecordAreaWgt) {
+        m_pSelectRecordAreaWgt->setEnabled(mode == RecordMode_Screen);
+        m_pSelectRecordAreaWgt->setHidden(mode == RecordMode_Camera || reduced);
+    }
+    if (mode != RecordMode_Screen)
+        showSelectAreaDlg(false);
+    else if (m_bShowAreaDlg)
+        showSelectAreaDlg(true);
+    resetControlLocation();
+}
+
+void QMainWgt::showRecordMode(bool video)
+{
+    m_bRecordVideo = video;
+    changeFormatSetting();
+    if (m_pSelectRecordAreaWgt)
+        m_pSelectRecordAreaWgt->setEnabled(video);
+    if (!video)
+        showSelectAreaDlg(false);
+    else if (m_bShowAreaDlg)
+        showSelectAreaDlg(true);
+}
+
+void QMainWgt::ChangeMainWindowUI(bool recording)
+{
+    const Record_Mode mode = currentRecordMode();
+    if (m_pSelectRecordInputWgt)
+        m_pSelectRecordInputWgt->setHidden(recording);
+    emit sigMainwindowSwitchUI(recording, mode);
+    const bool reduced = m_bOnlyAudio || m_eProjectMode == ProjectMode_Audio || m_eProjectMode == ProjectMode_Screenshot;
+    if (recording) {
+        m_pSelectRecordAreaWgt->hide();
+        if (m_pCameraDeviceWgt)
+            m_pCameraDeviceWgt->hide();
+        if (m_pCameraPreviewWgt)
+            m_pCameraPreviewWgt->hide();
+        m_cmbRecordMode->setHidden(m_eProjectMode != ProjectMode_Full);
+    } else if (reduced) {
+        m_pSelectRecordAreaWgt->hide();
+        if (m_pCameraPreviewWgt)
+            m_pCameraPreviewWgt->hide();
+        if (m_pCameraDeviceWgt)
+            m_pCameraDeviceWgt->hide();
+    } else {
+        m_pSelectRecordAreaWgt->setHidden(mode == RecordMode_Camera || mode == RecordMode_Game
+                                          || mode == RecordMode_Window);
+        if (m_pCameraDeviceWgt)
+            m_pCameraDeviceWgt->setHidden(m_eProjectMode == ProjectMode_Window);
+        if (m_pCameraPreviewWgt)
+            m_pCameraPreviewWgt->setHidden(mode != RecordMode_Camera);
+        m_cmbRecordMode->setHidden(m_eProjectMode != ProjectMode_Full);
+    }
+    resetControlLocation();
+}
+
+void QMainWgt::ChangeRecordDlgStyle(bool recording)
+{
+    if (m_pMainWindow)
+        m_pMainWindow->hide();
+    if (m_pTransparentWgt) {
+        m_pTransparentWgt->setHidden(recording);
+        if (m_pMainWindow)
+            m_pMainWindow->show();
+    }
+    if (m_pRecordCrop)
+        m_pRecordCrop->showStartRecordMode(recording);
+}
+
+void QMainWgt::resetControlLocation()
+{
+    QZVWidget::resetControlLocation();
+    if (!m_pSelectRecordAreaWgt || !m_pSelectRecordInputWgt)
+        return; // still being built
+    const int W = width(), H = height();
+    const bool recording = IsRecording();
+    m_btnHistory->setHidden(m_eProjectMode == ProjectMode_Screenshot || recording);
+    m_btnSetting->setHidden(recording || m_bOnlyAudio);
+    m_btnRecorder->setHidden(m_eProjectMode == ProjectMode_Screenshot || recording);
+
+    const int rowY = 55, rowH = 132;
+    m_pSelectRecordAreaWgt->setGeometry(15, rowY, 160, rowH);
+    if (m_pCameraPreviewWgt)
+        m_pCameraPreviewWgt->setGeometry(15, rowY, 160, rowH);
+    const int cameraX = 15 + 160 + 11;
+    if (m_pCameraDeviceWgt)
+        m_pCameraDeviceWgt->setGeometry(cameraX, rowY, 160, rowH);
+    QRect input(cameraX + 160 + 11, rowY, 330, rowH);
+    if (m_bOnlyAudio)
+        input.moveTo(15, 18);
+    else if (m_eProjectMode == ProjectMode_Window)
+        input.moveTo(15 + 160 + 11, rowY);
+    else if (m_eProjectMode == ProjectMode_Audio)
+        input.moveTo(15, rowY);
+    m_pSelectRecordInputWgt->setGeometry(input);
+
+    const QSize rb = m_btnRecorder->size();
+    const int spaceLeft = input.right() + 1;
+    m_btnRecorder->move(spaceLeft + (W - spaceLeft - rb.width()) / 2, input.top() + (input.height() - rb.height()) / 2);
+
+    m_cmbRecordMode->move(15, (55 - m_cmbRecordMode->height()) / 2);
+    m_btnSetting->move(W - 20 - m_btnSetting->width(), (55 - m_btnSetting->height()) / 2);
+    m_btnHistory->move(m_btnSetting->x() - 18 - m_btnHistory->width(),
+                       m_btnSetting->y() + (m_btnSetting->height() - m_btnHistory->height()) / 2);
+
+    const int stripTop = rowY + rowH;
+    const int stripMid = stripTop + (H - stripTop) / 2;
+    m_btnWatermark->move(30, stripMid - m_btnWatermark->height() / 2);
+    m_btnAutoStop->move(m_btnWatermark->geometry().right() + 1 + 20, stripMid - m_btnAutoStop->height() / 2);
+    m_btnSchedule->move(m_btnAutoStop->geometry().right() + 1 + 20, stripMid - m_btnSchedule->height() / 2);
+    m_btnTask->move(m_btnSchedule->pos());
+
+    if (m_bMonitorDirty && m_pMainWindow) {
+        QMultiMonitorEnumerator monitors;
+        monitors.EnumAllMonitors();
+        const QPoint at = m_pMainWindow->pos();
+        const MonitorEntry* found = nullptr;
+        for (MonitorEntry* m : monitors.GetMonitorsInfo()) {
+            if (m && m->geometry.contains(at)) {
+                found = m;
+                break;
+            }
+        }
+        if (!found) {
+            for (MonitorEntry* m : monitors.GetMonitorsInfo()) {
+                if (m && (m->main || !found))
+                    found = m;
+            }
+        }
+        if (found) {
+            m_rcScreen = found->geometry;
+            QGlobalCurrentMonitorInfo::SetGeometry(m_rcScreen);
+            QGlobalCurrentMonitorInfo::SetName(found->name);
+            m_bMonitorDirty = false;
+            if (m_pRecordCrop)
+                m_pRecordCrop->setGeometry(m_rcScreen);
+            if (m_pTransparentWgt)
+                m_pTransparentWgt->setGeometry(m_rcScreen);
+            m_pSelectRecordAreaWgt->UpdateCurrentMonitor();
+            OnRefreshVideoCameraPreviewPos();
+        }
+    }
+    if (m_pCameraOpeningDlg && m_pMainWindow) {
+        const QRect mw = m_pMainWindow->frameGeometry();
+        m_pCameraOpeningDlg->move(mw.center() - QPoint(m_pCameraOpeningDlg->width() / 2,
+                                                       m_pCameraOpeningDlg->height() / 2));
+    }
+    if (m_eProjectMode == ProjectMode_Screenshot) {
+        m_btnScreenShot->move(16, (H - m_btnScreenShot->height()) / 2);
+        m_btnSetting->move((W - m_btnSetting->width()) / 2, (H - m_btnSetting->height()) / 2);
+        m_btnClose->move(W - 16 - m_btnClose->width(), (H - m_btnClose->height()) / 2);
+    }
+}
+
+void QMainWgt::MainWindowStateChagned(int state)
+{
+    switch (state) {
+    case MainWnd_Show:
+        MainWindowShow();
+        break;
+    case MainWnd_Hide:
+        MainWindowHide();
+        break;
+    case MainWnd_Move:
+        MainWindowMove();
+        break;
+    default:
+        break;
+    }
+}
+
+void QMainWgt::MainWindowShow()
+{
+    const Record_Mode mode = currentRecordMode();
+    const QProjectSetting& settings = zvRecorderSettings();
+    const bool recording = IsRecording();
+    if (m_pCameraDeviceWgt && m_pCameraDeviceWgt->IsCameraShow() && m_pVideoModePreviewWgt
+        && (mode == RecordMode_Screen || mode == RecordMode_Game)) {
+        if (!recording) {
+            m_pVideoModePreviewWgt->SetHiddenWaitImage(false);
+        } else if (!settings.q_general.bHideWebcam) {
+            m_pVideoModePreviewWgt->SetHiddenWaitImage(false);
+            m_pVideoModePreviewWgt->raise();
+        }
+    }
+    if (m_bShowAreaDlg) {
+        if (!recording && mode == RecordMode_Screen) {
+            if (m_pTransparentWgt)
+                m_pTransparentWgt->show();
+            if (m_pRecordCrop)
+                m_pRecordCrop->show();
+        } else if (recording
+                   && (mode == RecordMode_Screen || mode == RecordMode_Game || mode == RecordMode_Window)) {
+            if (m_pRecordCrop)
+                m_pRecordCrop->setHidden(!settings.q_general.bShowBoundary);
+        }
+    }
+    if (recording && mode == RecordMode_Camera && m_pFloatingCameraViewWgt) {
+        m_pFloatingCameraViewWgt->show();
+        m_pFloatingCameraViewWgt->activateWindow();
+    }
+}
+
+void QMainWgt::MainWindowHide()
+{
+    const Record_Mode mode = currentRecordMode();
+    const bool recording = IsRecording();
+    if (m_pVideoModePreviewWgt && m_pVideoModePreviewWgt->isVisible() && m_pCameraDeviceWgt
+        && m_pCameraDeviceWgt->IsCameraShow() && (mode == RecordMode_Screen || mode == RecordMode_Game) && !recording)
+        m_pVideoModePreviewWgt->SetHiddenWaitImage(true);
+    if (m_bShowAreaDlg && (mode == RecordMode_Screen || mode == RecordMode_Game || mode == RecordMode_Window)) {
+        if (m_pTransparentWgt)
+            m_pTransparentWgt->hide();
+        if (!recording && m_pRecordCrop)
+            m_pRecordCrop->hide();
+    }
+}
+
+void QMainWgt::MainWindowMove()
+{
+    if (m_pCameraOpeningDlg && m_pMainWindow) {
+        const QPoint topLeft((m_pMainWindow->width() - 151) / 2, (m_pMainWindow->height() - 35) / 2);
+        m_pCameraOpeningDlg->move(mapToGlobal(topLeft));
+    }
+}
+
+// ---- monitor and record area ------------------------------------------------
+
+void QMainWgt::OnScreenChanged(int index, QRect rc)
+{
+    if (rc == m_rcScreen)
+        return;
+    QGASender::GASenderObject()->OnScreenrecordingDisplayClick(index);
+    emit sigScreenChanged(rc);
+    m_rcScreen = rc;
+    if (m_pTransparentWgt)
+        m_pTransparentWgt->setGeometry(rc);
+    if (m_pRecordCrop)
+        m_pRecordCrop->setGeometry(rc);
+    OnRefreshVideoCameraPreviewPos();
+}
+
+void QMainWgt::showSelectAreaDlg(bool show)
+{
+    if (m_pSelectRecordAreaWgt)
+        m_pSelectRecordAreaWgt->showAreaRecordDlg(show);
+    if (m_pMainWindow)
+        setWindowTopHint(*m_pMainWindow, show, true);
+    if (show) {
+        if (m_pTransparentWgt)
+            m_pTransparentWgt->show();
+        if (m_pRecordCrop)
+            m_pRecordCrop->show();
+    } else {
+        if (m_pTransparentWgt)
+            m_pTransparentWgt->hide();
+        if (m_pRecordCrop)
+            m_pRecordCrop->hide();
+    }
+}
+
+void QMainWgt::OnShowAraeRecordDlg()
+{
+    if (currentRecordMode() != RecordMode_Screen)
+        return;
+    m_bShowAreaDlg = !m_bShowAreaDlg;
+    showSelectAreaDlg(m_bShowAreaDlg);
+}
+
+void QMainWgt::AreaRectChange()
+{
+    const RecordSetting& rec = zvRecorderSettings().q_record;
+    if (currentRecordMode() == RecordMode_Screen && !m_bShowAreaDlg) {
+        m_bShowAreaDlg = true;
+        showSelectAreaDlg(true);
+    }
+    if (m_pTransparentWgt)
+        m_pTransparentWgt->setClearRect(QRect(rec.posRec, rec.szRec));
+    if (m_pRecordCrop) {
+        m_pRecordCrop->setRecordRect(rec.posRec, rec.szRec);
+        m_pRecordCrop->setKeepScale(rec.bKeepScale);
+    }
+}
+
+void QMainWgt::recordDlgToArea(QRect rc)
+{
+    RecordSetting& rec = zvRecorderSettings().q_record;
+    if (m_pTransparentWgt)
+        m_pTransparentWgt->setClearRect(rc);
+    if (m_bShowAreaDlg && m_pSelectRecordAreaWgt) {
+        m_pSelectRecordAreaWgt->setRecordSize(rc.size());
+        if (rc.size() != rec.szRec)
+            m_pSelectRecordAreaWgt->SelectCustomArea();
+    }
+    rec.posRec = rc.topLeft();
+    rec.szRec = rc.size();
+    OnRefreshVideoCameraPreviewPos();
+}
+
+void QMainWgt::SelectAreaRect(QRect rc)
+{
+    if (m_pRecordCrop) {
+        m_pRecordCrop->hide();
+        m_pRecordCrop->setRecordRect(rc.topLeft(), rc.size());
+        m_pRecordCrop->setKeepScale(zvRecorderSettings().q_record.bKeepScale);
+    }
+    recordDlgToArea(rc);
+    m_bShowAreaDlg = true;
+    showSelectAreaDlg(true);
+    if (m_pMainWindow)
+        m_pMainWindow->show();
+}
+
+void QMainWgt::ShowPointAreaDlg()
+{
+    if (m_pTransparentWgt)
+        m_pTransparentWgt->setClearRect(QRect(0, 0, m_rcScreen.width(), m_rcScreen.height()));
+    showSelectAreaDlg(false);
+    if (m_pMainWindow)
+        m_pMainWindow->hide();
+    if (m_pRecordCrop) {
+        m_pRecordCrop->show();
+        m_pRecordCrop->showPointGetRectMode(true);
+    }
+    if (m_pAreaMagnifier)
+        m_pAreaMagnifier->startPick(-1, false);
+}
+
+void QMainWgt::KeepScaleChange(bool keep)
+{
+    if (m_pRecordCrop)
+        m_pRecordCrop->setKeepScale(keep);
+}
+
+void QMainWgt::OnSetSelectingRect(QRect rc)
+{
+    m_rcSelecting = rc;
+}
+
+// ---- window-top operations ---------------------------------------------------
+
+void QMainWgt::setWindowTopHint(QWidget& w, bool top, bool show)
+{
+    zvRecorderSettings().q_record.bDlgTop = top;
+    QWidget* window = w.window();
+    window->setProperty(kTopHintProperty, top);
+    if (window->windowHandle() && window->internalWinId())
+        ZvCommonInterface::setWindowTopHint(*window, top); // the live window is kept
+    else
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, top);
+    window->installEventFilter(this); // applied again whenever it is shown
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (show)
+        window->show();
+}
+
+bool QMainWgt::IsWindowTopHint(QWidget& w)
+{
+    const QVariant tracked = w.window()->property(kTopHintProperty);
+    if (tracked.isValid())
+        return tracked.toBool();
+    return w.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void QMainWgt::SetDlgTopIfParentIsTop(QDialog& dlg)
+{
+    if (m_pMainWindow && IsWindowTopHint(*m_pMainWindow))
+        dlg.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+bool QMainWgt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        const QVariant tracked = w->property(kTopHintProperty);
+        if (tracked.isValid() && w->isWindow())
+            ZvCommonInterface::setWindowTopHint(*w, tracked.toBool());
+    }
+    return QZVWidget::eventFilter(watched, event);
+}
+
+// ---- camera -----------------------------------------------------------------
+
+void QMainWgt::showCameraWaitPopup()
+{
+    if (!m_pCameraOpeningDlg)
+        return;
+    setWindowTopHint(*m_pCameraOpeningDlg, true, true);
+    m_pCameraWaitLimit->start(kCameraWaitLimitMs);
+}
+
+void QMainWgt::hideCameraWaitPopup()
+{
+    if (m_pCameraWaitLimit)
+        m_pCameraWaitLimit->stop();
+    if (m_pCameraOpeningDlg)
+        m_pCameraOpeningDlg->hide();
+}
+
+void QMainWgt::sizeCameraOverlay()
+{
+    if (!m_pVideoModePreviewWgt)
+        return;
+    const CameraSetting& cam = zvRecorderSettings().q_camera;
+    const QSize res = cam.curSettings.GetResolution();
+    if (res.width() <= 0 || res.height() <= 0)
+        return;
+    m_pVideoModePreviewWgt->resize(int(res.width() * cam.dPreviewScaleW), int(res.height() * cam.dPreviewScaleH));
+}
+
+void QMainWgt::OnVideoCameraOn(bool on)
+{
+    if (!m_pRecordObj || !m_pRecordObj->GetCameraRecordObj())
+        return;
+    QRecordCameraObject* camera = m_pRecordObj->GetCameraRecordObj();
+    if (camera->GetCameraState() == on)
+        return;
+    if (on) {
+        showCameraWaitPopup();
+        camera->StartCamera();
+    } else {
+        hideCameraWaitPopup();
+        camera->StopCamera();
+    }
+}
+
+void QMainWgt::OnCurCameraChanged(CameraInfo info, bool start)
+{
+    if (start && !m_bFirstCameraStart)
+        showCameraWaitPopup();
+    if (m_pRecordObj && m_pRecordObj->GetCameraRecordObj())
+        m_pRecordObj->GetCameraRecordObj()->SetCamera(info, start);
+}
+
+void QMainWgt::OnCameraSettingsChanged(CameraSettings settings)
+{
+    showCameraWaitPopup();
+    if (m_pRecordObj && m_pRecordObj->GetCameraRecordObj())
+        m_pRecordObj->GetCameraRecordObj()->OnSetSettings(settings);
+}
+
+void QMainWgt::OnCameraStartResult(bool ok)
+{
+    hideCameraWaitPopup();
+    const Record_Mode mode = currentRecordMode();
+    if (mode == RecordMode_Screen || mode == RecordMode_Game) {
+        sizeCameraOverlay();
+        OnRefreshVideoCameraPreviewPos();
+        if (m_pVideoModePreviewWgt) {
+            const bool hide = !(m_pCameraDeviceWgt && m_pCameraDeviceWgt->IsCameraShow()) || !ok || m_bSettingsDlgShown;
+            if (!ok)
+                m_pVideoModePreviewWgt->Invalidate();
+            m_pVideoModePreviewWgt->SetHiddenWaitImage(hide);
+        }
+    } else if (mode == RecordMode_Camera) {
+        if (m_pCameraPreviewWgt)
+            m_pCameraPreviewWgt->OnCameraStartResult(ok);
+        if (!ok && m_pFloatingCameraViewWgt)
+            m_pFloatingCameraViewWgt->Invalidate();
+    }
+    if (!ok)
+        QZVMessageBox::ShowMessage(this, tr("Camera failed to start."), tr("Zenvora Screen Recorder"),
+                                   QZVMessageBox::ErrorIcon, QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+    if (m_bSettingsDlgShown || m_eProjectMode == ProjectMode_Webcam) {
+        m_bFirstCameraStart = false;
+    } else if (m_bFirstCameraStart) {
+        m_bFirstCameraStart = false;
+        // The first start only probes the camera.
+        if (ok && m_pRecordObj && m_pRecordObj->GetCameraRecordObj())
+            m_pRecordObj->GetCameraRecordObj()->StopCamera();
+    }
+}
+
+void QMainWgt::OnCameraSettingsChangedResult(bool ok)
+{
+    hideCameraWaitPopup();
+    if (ok) {
+        sizeCameraOverlay();
+        OnRefreshVideoCameraPreviewPos();
+        return;
+    }
+    if (m_pRecordObj && m_pRecordObj->GetCameraRecordObj())
+        zvRecorderSettings().q_camera.curSettings = m_pRecordObj->GetCameraRecordObj()->GetCurrentSettings();
+    QZVMessageBox::ShowMessage(this, tr("Camera setting error!"), tr("Zenvora Screen Recorder"),
+                               QZVMessageBox::ErrorIcon, QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+}
+
+void QMainWgt::OnVideoCameraPreviewHidden(bool hidden)
+{
+    if (!m_pVideoModePreviewWgt)
+        return;
+    if (!hidden) {
+        sizeCameraOverlay();
+        OnRefreshVideoCameraPreviewPos();
+    }
+    m_pVideoModePreviewWgt->SetHiddenWaitImage(hidden);
+}
+
+void QMainWgt::OnVideoCameraPreivewWgtResize()
+{
+    sizeCameraOverlay();
+    OnRefreshVideoCameraPreviewPos();
+}
+
+void QMainWgt::OnRefreshVideoCameraPreviewPos()
+{
+    const RecordSetting& rec = zvRecorderSettings().q_record;
+    const Record_Mode mode = currentRecordMode();
+    QRect area(rec.posRec, rec.szRec);
+    if (!IsRecording()) {
+        if (mode == RecordMode_AudioOnly || mode == RecordMode_Camera)
+            return;
+        if (mode == RecordMode_Game || mode == RecordMode_Window) {
+            const QWndRecord& target = mode == RecordMode_Game ? rec.wndGameTarget : rec.wndWindowTarget;
+            const QRect current = target.m_nWindowId ? QIAnyUtil::GetWndRect(target.m_nWindowId) : QRect();
+            if (!current.isNull())
+                area = current.translated(-m_rcScreen.topLeft()); // relative to the monitor like the record rect
+        }
+    }
+    RefreshVideoCameraPreviewPos(area);
+}
+
+void QMainWgt::RefreshVideoCameraPreviewPos(QRect area)
+{
+    if (!m_pVideoModePreviewWgt || area.isNull())
+        return;
+    area.translate(m_rcScreen.topLeft());
+    CameraSetting& cam = zvRecorderSettings().q_camera;
+    const int W = area.width(), H = area.height();
+    const int w = m_pVideoModePreviewWgt->width(), h = m_pVideoModePreviewWgt->height();
+    const int align = int(cam.eAlignment);
+    if (align >= 0 && align <= 8 && W > 0 && H > 0) {
+        const int col = align % 3, row = align / 3;
+        const int x = col == 0 ? 0 : col == 1 ? (W - w) / 2 : W - w;
+        const int y = row == 0 ? 0 : row == 1 ? (H - h) / 2 : H - h;
+        m_pVideoModePreviewWgt->move(area.left() + x, area.top() + y);
+        cam.dPreviewX = col == 0 ? 0.0 : col == 1 ? (W - w) * 0.5 / W : double(W - w) / W;
+        cam.dPreviewY = row == 0 ? 0.0 : row == 1 ? (H - h) * 0.5 / H : double(H - h) / H;
+    } else {
+        m_pVideoModePreviewWgt->move(area.left() + int(W * cam.dPreviewX), area.top() + int(H * cam.dPreviewY));
+    }
+}
+
+void QMainWgt::OnOpenCameraSetting()
+{
+    // The Preferences dialog comes with its own Part; it would open on the
+    // "Webcam" page.
+    SettingsDlgExec();
+}
+
+void QMainWgt::OnCameraSettingDlg()
+{
+    if (!m_pCameraToolbarWgt || !m_pFloatingCameraViewWgt)
+        return;
+    const QRect mw = m_pMainWindow ? m_pMainWindow->frameGeometry() : QRect(mapToGlobal(QPoint()), size());
+    const QRect bar(mw.center().x() - 300, mw.center().y() - 22, 600, 44);
+    m_pCameraToolbarWgt->setGeometry(bar);
+    QSize res = zvRecorderSettings().q_camera.curSettings.GetResolution();
+    if (res.width() <= 0 || res.height() <= 0)
+        res = QSize(640, 480);
+    const QRect fit = QIAnyUtil::CalcDrawRect(QRect(0, 0, 600, 340), res);
+    m_pFloatingCameraViewWgt->setGeometry(bar.right() - fit.width() + 1, bar.top() - 2 - fit.height(), fit.width(),
+                                          fit.height());
+    if (m_pMainWindow)
+        m_pMainWindow->hide();
+    m_pCameraToolbarWgt->show();
+    m_pFloatingCameraViewWgt->show();
+    m_bCameraLargeView = true;
+}
+
+void QMainWgt::OnExitCameraLargeView()
+{
+    if (m_pFloatingCameraViewWgt)
+        m_pFloatingCameraViewWgt->hide();
+    if (m_pCameraToolbarWgt)
+        m_pCameraToolbarWgt->hide();
+    if (m_pMainWindow)
+        m_pMainWindow->show();
+    m_bCameraLargeView = false;
+}
+
+void QMainWgt::OnCameraBarStartRecord()
+{
+    OnBtnRecord();
+}
+
+void QMainWgt::OnCameraToolbarOrViewActivated()
+{
+    QWidget* senderWidget = qobject_cast<QWidget*>(sender());
+    if (!senderWidget)
+        return;
+    QWidget* partner = senderWidget == m_pCameraToolbarWgt ? static_cast<QWidget*>(m_pFloatingCameraViewWgt)
+                                                           : static_cast<QWidget*>(m_pCameraToolbarWgt);
+    if (IsRecording()) {
+        if (senderWidget == m_pCameraToolbarWgt)
+            return;
+        if (m_pMainWindow)
+            m_pMainWindow->raise();
+        senderWidget->raise();
+        return;
+    }
+    if (m_bCameraLargeView && currentRecordMode() == RecordMode_Camera) {
+        if (partner && partner->isVisible())
+            partner->raise();
+        senderWidget->raise();
+    }
+}
+
+void QMainWgt::OnCameraExisted(bool present)
+{
+    if (currentRecordMode() == RecordMode_Camera)
+        m_btnRecorder->setEnabled(present);
+}
+
+void QMainWgt::OnKeyColorSettingsChanged(QKeyColorSetting setting)
+{
+    if (m_pRecordObj && m_pRecordObj->GetCameraRecordObj())
+        m_pRecordObj->GetCameraRecordObj()->OnSetKeyColorSetting(setting);
+}
+
+void QMainWgt::SetCamFloatingViewHidden(bool hidden)
+{
+    if (m_pVideoModePreviewWgt)
+        m_pVideoModePreviewWgt->SetHiddenWaitImage(hidden);
+}
+
+void QMainWgt::SetCamLargeViewHidden(bool hidden)
+{
+    if (IsRecording() && currentRecordMode() == RecordMode_Camera && m_pFloatingCameraViewWgt)
+        m_pFloatingCameraViewWgt->setHidden(hidden);
+}
+
+QPoint QMainWgt::GetCameraBarPos() const
+{
+    return m_pCameraToolbarWgt ? m_pCameraToolbarWgt->pos() : QPoint(0, 0);
+}
+
+// ---- host messages ----------------------------------------------------------
+
+void QMainWgt::HandleTaskMessage(const QString&) {}
+void QMainWgt::HandleQuorbelMessage(const QString&) {}
+
+void QMainWgt::HandleLumaTroveMessage(const QString& message)
+{
+    const QStringList lines = message.split("\n");
+    if (!lines.contains("lumaTrove"))
+        return;
+    const bool audioOnly = lines.contains("[:Only_Audio_Mode]");
+    QProjectSetting& settings = zvRecorderSettings();
+    if (lines.contains("[:Record_Reset]"))
+        settings.q_general.ResetRemind();
+    if (!m_bOnlyAudio)
+        m_bMicAudioBackup = settings.q_record.bMicAudio;
+    if (audioOnly != m_bOnlyAudio) {
+        // Stopping a running recording comes with the recording road.
+        m_bOnlyAudio = audioOnly;
+        if (m_pMainWindow)
+            m_pMainWindow->hide();
+        if (m_eProjectMode == ProjectMode_Full)
+            m_cmbRecordMode->setHidden(m_bOnlyAudio);
+        if (m_bOnlyAudio) {
+            int index = -1;
+            for (int i = 0; i < m_cmbRecordMode->count(); ++i) {
+                if (m_cmbRecordMode->itemData(i).toInt() == RecordMode_AudioOnly) {
+                    index = i;
+                    break;
+                }
+            }
+            const int before = m_cmbRecordMode->currentIndex();
+            m_cmbRecordMode->setCurrentIndex(index);
+            if (before == m_cmbRecordMode->currentIndex())
+                ChangeUIByRecordMode(RecordMode_AudioOnly);
+            m_pSelectRecordInputWgt->setStartMicAble(true);
+            const int areaW = m_pSelectRecordAreaWgt ? m_pSelectRecordAreaWgt->width() : 0;
+            const int cameraW = m_pCameraDeviceWgt ? m_pCameraDeviceWgt->width() : 0;
+            resize(864 - areaW - cameraW, 198);
+        } else {
+            m_cmbRecordMode->setCurrentIndex(0);
+            m_pSelectRecordInputWgt->setStartMicAble(m_bMicAudioBackup);
+            resize(884, 268);
+        }
+    }
+    m_btnSetting->setHidden(m_bOnlyAudio);
+    if (m_pMainWindow) {
+        m_pMainWindow->show();
+        m_pMainWindow->raise();
+    }
+}
+
+// ---- settings entry points ----------------------------------------------------
+
+void QMainWgt::SettingsDlgExec()
+{
+    // The Preferences dialog and its pages come with their own Parts.
+    KXLog("[UI] Preferences requested");
+}
+
+void QMainWgt::OnResetWarning()
+{
+    zvRecorderSettings().q_general.ResetRemind();
+}
+
+void QMainWgt::OnResetOutpath()
+{
+    zvRecorderSettings().q_outputpath.Reset();
+}
+
+// ---- the recording road (filled in with it) ----------------------------------
+
+void QMainWgt::OnBtnRecord() { KXLog("[UI] Record requested"); }
+void QMainWgt::OnBtnSnapshot() {}
+void QMainWgt::OnBtnScreenShot() { KXLog("[UI] Screenshot requested"); }
+void QMainWgt::RecordTimeOperate(uint64_t) {}
+void QMainWgt::AudioRecordFail() {}
+void QMainWgt::OnSaveRecordFileInfo() {}
+void QMainWgt::OnRecordingWindowRectChanged(QRect) {}
+void QMainWgt::WndRecordStopAccidently() {}
+void QMainWgt::OnAddSnapshotToXML(QString) {}
+
+// ---- hotkeys (kept from the shell's start) -----------------------------------
 
 void QMainWgt::InitShortcut()
 {
@@ -27,8 +1500,8 @@ void QMainWgt::InitShortcut()
     if (QZVShortcutCombined* items = manager->appShortcutCombined()) {
         using Slot = void (QMainWgt::*)();
         const Slot handlers[] = {&QMainWgt::OnHotkeyStartStop, &QMainWgt::OnHotkeyPauseResume,
-                              &QMainWgt::OnHotkeyScreenshot, &QMainWgt::OnHotkeyCut,
-                              &QMainWgt::OnHotkeyShowWebcam, &QMainWgt::OnHotkeyShowToolbar};
+                                 &QMainWgt::OnHotkeyScreenshot, &QMainWgt::OnHotkeyCut,
+                                 &QMainWgt::OnHotkeyShowWebcam, &QMainWgt::OnHotkeyShowToolbar};
         for (int id = 1; id <= 6; ++id) {
             QZVShortCutItem* item = items->findIdItem(id);
             if (!item)
@@ -48,15 +1521,6 @@ void QMainWgt::SetTrayIcon(QSystemTrayIcon* icon, QMenu* menu)
     m_trayMenu = menu;
 }
 
-void QMainWgt::HandleTaskMessage(const QString&) {}
-void QMainWgt::MainWindowStateChagned(int) {}
-void QMainWgt::SettingsDlgExec() {}
-void QMainWgt::OnShowAraeRecordDlg() {}
-void QMainWgt::OnResetWarning() {}
-void QMainWgt::OnResetOutpath() {}
-void QMainWgt::retranslateUi() {}
-void QMainWgt::SetCamFloatingViewHidden(bool) {}
-
 void QMainWgt::OnHotkeyStartStop() { KXLog("[UI] Hotkey %d: start or stop", 1); }
 void QMainWgt::OnHotkeyPauseResume() { KXLog("[UI] Hotkey %d: pause or resume", 2); }
 void QMainWgt::OnHotkeyScreenshot() { KXLog("[UI] Hotkey %d: screenshot", 3); }
@@ -73,8 +1537,11 @@ void QMainWgt::OnCloseOtherDlgs()
     QList<QPointer<QDialog>> dialogs;
     for (QDialog* d : *app->showDlgList())
         dialogs.append(d);
-    for (const QPointer<QDialog>& d : dialogs) {
-        if (d)
-            d->close();
+    for (int i = dialogs.size() - 1; i >= 0; --i) {
+        QDialog* d = dialogs[i];
+        if (!d || d == m_pMainWindow)
+            continue;
+        KXLog("[UI] OnCloseOtherDlgs %s", d->objectName().toUtf8().constData());
+        d->close();
     }
 }

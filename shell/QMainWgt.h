@@ -1,45 +1,137 @@
 #pragma once
 
+#include "CameraInfo.h"
+#include "QBaseDrawWidget.h"
+#include "QImageExtraProcess.h"
 #include "RecordMode.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
 
 class QAcceptDialog;
+class QDQFormatInfo;
+struct AttributeSetting;
+class QCameraDeviceWgt;
+class QCameraOpeningDlg;
+class QCameraPreviewWgt;
+class QCameraToolbarWgt;
+class QDialog;
+class QFloatingCameraViewWgt;
 class QMenu;
+class QRecordAudioObject;
+class QRecordCropDlg;
+class QRecordObject;
 class QSystemTrayIcon;
+class QTimer;
+class QTransparentWidget;
+class QVideoModePreviewWgt;
+class QZVBaseButton;
+class QZVColorPickerTool;
+class QZVComboBox;
+class QZVDialog;
+class QZVFormatManager;
+class QZVMessageBox;
+class SelectRecordAreaWgt;
+class SelectRecordInputWgt;
 
-// The recorder's main widget that the main window hosts. For now it answers
-// "not recording" and owns the hotkeys; the recording front end fills it in.
-class QMainWgt : public QWidget
+// The recording state: stopped, recording, paused.
+enum RecordState : int { RecordState_Stopped = 0, RecordState_Recording = 1, RecordState_Paused = 2 };
+
+// The recorder's central widget inside the main window: the record mode, the
+// panels of each mode, the record-area overlay windows, the recorder and the
+// level objects, the camera windows and the output formats.
+class QMainWgt : public QZVWidget
 {
     Q_OBJECT
 public:
+    enum MainWndState { MainWnd_Show = 0, MainWnd_Hide = 1, MainWnd_Move = 2 };
+
     explicit QMainWgt(RecorderProjectMode mode, QWidget* parent = nullptr);
     ~QMainWgt() override;
 
-    void HandleTaskMessage(const QString& message);
+    // The shell's entry points.
     void MainWindowStateChagned(int state);
-    void SettingsDlgExec();
+    void retranslateUi();
+    bool GetOnlyAudio() const { return m_bOnlyAudio; }
+    void SetOnlyAudio(bool on) { m_bOnlyAudio = on; }
     void OnShowAraeRecordDlg();
+    void HandleTaskMessage(const QString& message);
+    void HandleQuorbelMessage(const QString& message);
+    void HandleLumaTroveMessage(const QString& message);
+    void SettingsDlgExec();
     void OnResetWarning();
     void OnResetOutpath();
-    void retranslateUi();
     void SetCamFloatingViewHidden(bool hidden);
-    bool GetOnlyAudio() const { return false; }
-    QPoint GetCameraBarPos() const { return QPoint(0, 0); }
+    void SetCamLargeViewHidden(bool hidden);
+    QPoint GetCameraBarPos() const;
+    void SetToolbarHasProperPosition(bool proper) { m_bToolbarHasProperPosition = proper; }
+    bool toolbarHasProperPosition() const { return m_bToolbarHasProperPosition; }
+    RecordState GetRecordState() const { return m_eRecordState; }
+    bool IsRecording() const { return m_eRecordState != RecordState_Stopped; }
     bool isRecorderTask() const { return false; }
-    bool IsRecording() const { return false; }
-    void SetToolbarHasProperPosition(bool proper) { m_toolbarProper = proper; }
-    bool toolbarHasProperPosition() const { return m_toolbarProper; }
     void InitShortcut();
     // The frame's tray icon and its menu, which the widget hides, shows and
     // uses for notices; neither is owned.
     void SetTrayIcon(QSystemTrayIcon* icon, QMenu* menu);
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    RecorderProjectMode projectMode() const { return m_eProjectMode; }
 
-    RecorderProjectMode projectMode() const { return m_mode; }
+    static QString SelectingRectTextCallback(const QRect* rc);
+    static Record_Mode GetReocrdMode(RecorderProjectMode mode);
+
+    // Record modes and layout.
+    void ChangeRecordMode(Record_Mode mode);
+    void ChangeUIByRecordMode(Record_Mode mode);
+    void showRecordMode(bool video);
+    void ChangeMainWindowUI(bool recording);
+    void ChangeRecordDlgStyle(bool recording);
+    void resetControlLocation() override;
+    void MainWindowShow();
+    void MainWindowHide();
+    void MainWindowMove();
+
+    // Window-top operations; q_record.bDlgTop follows.
+    void setWindowTopHint(QWidget& w, bool top, bool show);
+    bool IsWindowTopHint(QWidget& w);
+    void SetDlgTopIfParentIsTop(QDialog& dlg);
+
+    // Formats and recorder objects.
+    void InitFormatManager();
+    void changeFormatSetting();
+    void FormatMgrToCvtSetting();
+    // One format description into converter settings; the preset mode gives
+    // the quality of a video format that takes it from the preset.
+    static void FormatInfoToCvtSetting(const QDQFormatInfo& info, AttributeSetting* out, bool video, int presetMode);
+    void startVolumeListen();
+    void stopVolumeListen();
+    void RefreshVideoCameraPreviewPos(QRect area);
+
+    // Parts for the tests and the recording road.
+    QZVComboBox* recordModeCombo() const { return m_cmbRecordMode; }
+    SelectRecordAreaWgt* areaPanel() const { return m_pSelectRecordAreaWgt; }
+    SelectRecordInputWgt* inputPanel() const { return m_pSelectRecordInputWgt; }
+    QCameraDeviceWgt* cameraPanel() const { return m_pCameraDeviceWgt; }
+    QCameraPreviewWgt* cameraPreview() const { return m_pCameraPreviewWgt; }
+    QVideoModePreviewWgt* cameraOverlay() const { return m_pVideoModePreviewWgt; }
+    QCameraOpeningDlg* cameraWaitPopup() const { return m_pCameraOpeningDlg; }
+    QRecordObject* recordObject() const { return m_pRecordObj; }
+    QRecordAudioObject* systemLevelObject() const { return m_pSystemAudioObj; }
+    QRecordAudioObject* micLevelObject() const { return m_pMicAudioObj; }
+    QRecordCropDlg* recordCrop() const { return m_pRecordCrop; }
+    QTransparentWidget* dimOverlay() const { return m_pTransparentWgt; }
+    QZVFormatManager* videoFormatManager() const { return m_pVideoFormatMgr; }
+    QZVFormatManager* audioFormatManager() const { return m_pAudioFormatMgr; }
+    QZVBaseButton* recordButton() const { return m_btnRecorder; }
+    int runningThreadCount() const { return m_nRunningThreadCnt; }
+    bool isAreaOverlayOn() const { return m_bShowAreaDlg; }
+    bool isRecordVideo() const { return m_bRecordVideo; }
+    bool isFirstCameraStart() const { return m_bFirstCameraStart; }
+    QRect recordScreen() const { return m_rcScreen; }
+    void setPresetModeForTest(int mode) { m_nVFormatPresetMode = mode; }
+    // How long the destructor waits for worker threads (ms).
+    static void setThreadWaitLimit(int ms);
 
 public slots:
     void OnHotkeyStartStop();
@@ -50,6 +142,46 @@ public slots:
     void OnHotkeyShowToolbar();
     void OnCloseOtherDlgs();
 
+    void OnRecordModeChanged(int index);
+    void OnScreenChanged(int index, QRect rc);
+    void showSelectAreaDlg(bool show);
+    void AreaRectChange();
+    void recordDlgToArea(QRect rc);
+    void SelectAreaRect(QRect rc);
+    void ShowPointAreaDlg();
+    void KeepScaleChange(bool keep);
+    void OnSetSelectingRect(QRect rc);
+    void OnVFormatPresetMode(int mode) { m_nVFormatPresetMode = mode; }
+    void OnMirroredChanged(bool, bool) {}
+
+    // Camera handling.
+    void OnVideoCameraOn(bool on);
+    void OnCurCameraChanged(CameraInfo info, bool start);
+    void OnCameraSettingsChanged(CameraSettings settings);
+    void OnCameraStartResult(bool ok);
+    void OnCameraSettingsChangedResult(bool ok);
+    void OnVideoCameraPreviewHidden(bool hidden);
+    void OnRefreshVideoCameraPreviewPos();
+    void OnOpenCameraSetting();
+    void OnCameraSettingDlg();
+    void OnExitCameraLargeView();
+    void OnCameraBarStartRecord();
+    void OnCameraToolbarOrViewActivated();
+    void OnCameraExisted(bool present);
+    void OnKeyColorSettingsChanged(QKeyColorSetting setting);
+    void OnVideoCameraPreivewWgtResize();
+
+    // The recording road; these are connected here and filled in with it.
+    void OnBtnRecord();
+    void OnBtnSnapshot();
+    void OnBtnScreenShot();
+    void RecordTimeOperate(uint64_t time);
+    void AudioRecordFail();
+    void OnSaveRecordFileInfo();
+    void OnRecordingWindowRectChanged(QRect rect);
+    void WndRecordStopAccidently();
+    void OnAddSnapshotToXML(QString path);
+
 signals:
     void sigRecordToolbarMinBtn();
     void sigMessageToParentProcess(QString message);
@@ -58,14 +190,89 @@ signals:
     void sigScreenChanged(QRect rect);
     void sigAutoUpdate(bool on);
     void sigShowLog(bool on);
-    void sigSetTrayIconVisible(bool visible);
     void sigExit();
+    void sigSwitchTrayMenu(bool recording);
+    void sigSetTrayIconVisible(bool visible);
     void sigMainwindowSwitchUI(bool record, Record_Mode mode);
+    void emitHotkeyHasBeenUsed();
     void emitClose();
 
+private slots:
+    void AddRunningThreadCnt();
+    void SubRunningThreadCnt();
+    void OnVolumeDeviceStateChanged();
+    void setAudioData(unsigned char*, int) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    RecorderProjectMode m_mode;
-    bool m_toolbarProper = true;
+    void InitCtrls();
+    void InitModeCombo();
+    void InitRecordObj();
+    void InitVolumeObj();
+    void showCameraWaitPopup();
+    void hideCameraWaitPopup();
+    void sizeCameraOverlay();
+    Record_Mode currentRecordMode() const;
+    void takeOverTargetRect(bool game);
+
+    RecorderProjectMode m_eProjectMode;
+    QWidget* m_pMainWindow = nullptr;
+    RecordState m_eRecordState = RecordState_Stopped;
+    bool m_bOnlyAudio = false;
+    bool m_bShowAreaDlg = false;
+    bool m_bRecordVideo = true;
+    bool m_bMicAudioBackup = false;
+    bool m_bFirstCameraStart = true;
+    bool m_bMonitorDirty = true;
+    bool m_bCameraLargeView = false;
+    bool m_bToolbarHasProperPosition = true;
+    bool m_bSettingsDlgShown = false;
+    bool m_bCameraDeviceWatch = true;
+    bool m_bAutoStopWgtShown = false;
+    bool m_bGameWaiting = false;
+    QTimer* m_pGameWaitTimer = nullptr;
+    int m_nRunningThreadCnt = 0;
+    int m_nVFormatPresetMode = 0;
+    QRect m_rcScreen;
+    QRect m_rcSelecting;
+    QRect m_rcScreenModeRect;
+
+    QImage* m_pIcons[6] = {};
+    QZVBaseButton* m_btnSetting = nullptr;
+    QZVBaseButton* m_btnSchedule = nullptr;
+    QZVBaseButton* m_btnHistory = nullptr;
+    QZVBaseButton* m_btnWatermark = nullptr;
+    QZVComboBox* m_cmbRecordMode = nullptr;
+    QZVBaseButton* m_btnRecorder = nullptr;
+    QZVBaseButton* m_btnAutoStop = nullptr;
+    QZVBaseButton* m_btnTask = nullptr;
+    QZVBaseButton* m_btnScreenShot = nullptr;
+    QZVBaseButton* m_btnClose = nullptr;
+
+    SelectRecordAreaWgt* m_pSelectRecordAreaWgt = nullptr;
+    SelectRecordInputWgt* m_pSelectRecordInputWgt = nullptr;
+    QRecordCropDlg* m_pRecordCrop = nullptr;
+    QTransparentWidget* m_pTransparentWgt = nullptr;
+    QZVColorPickerTool* m_pAreaMagnifier = nullptr;
+    QZVMessageBox* m_pGameWaitMsgBox = nullptr;
+
+    QCameraDeviceWgt* m_pCameraDeviceWgt = nullptr;
+    QCameraPreviewWgt* m_pCameraPreviewWgt = nullptr;
+    QVideoModePreviewWgt* m_pVideoModePreviewWgt = nullptr;
+    QFloatingCameraViewWgt* m_pFloatingCameraViewWgt = nullptr;
+    QCameraToolbarWgt* m_pCameraToolbarWgt = nullptr;
+    QCameraOpeningDlg* m_pCameraOpeningDlg = nullptr;
+    QTimer* m_pCameraWaitLimit = nullptr;
+
+    QRecordObject* m_pRecordObj = nullptr;
+    QRecordAudioObject* m_pSystemAudioObj = nullptr;
+    QRecordAudioObject* m_pMicAudioObj = nullptr;
+    QZVFormatManager* m_pVideoFormatMgr = nullptr;
+    QZVFormatManager* m_pAudioFormatMgr = nullptr;
+    QZVDialog* m_pThreadWaitDlg = nullptr;
+
     QAcceptDialog* m_acceptDlg = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_trayMenu = nullptr;

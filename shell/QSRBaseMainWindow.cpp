@@ -1,5 +1,7 @@
 #include "QSRBaseMainWindow.h"
 
+#include "QSRFrameShared.h"
+
 #include "KXLogFile.h"
 #include "QConverterOperate.h"
 #include "QGASender.h"
@@ -7,7 +9,6 @@
 #include "QInitProject.h"
 #include "QMainWgt.h"
 #include "QProjectConfig.h"
-#include "QRecorderMessage.h"
 #include "QShowCloseDlg.h"
 #include "QZVAppProjectSetting.h"
 #include "QZVBaseButton.h"
@@ -19,25 +20,20 @@
 #include "ZvCommonInterface.h"
 #include "ZvDeviceId.h"
 #include "ZvUpdater.h"
-#include "ZvWindowPlacement.h"
-#include "kxcodec.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
 namespace {
 const char* const kProductTitle = "Zenvora Screen Recorder";
 const char* const kFullVersion = "2.6.0.57";
-const char* const kDeviceName = "DOZozed Aruvud";
 
 QRect primaryGeometry()
 {
@@ -78,14 +74,7 @@ QSRBaseMainWindow::~QSRBaseMainWindow()
 
 QZVAppProjectSetting* QSRBaseMainWindow::projectSetting()
 {
-    QZVProjectSetting* holder = QZVProjectSetting::projectInstance();
-    auto* s = dynamic_cast<QZVAppProjectSetting*>(holder->getProDataConfig());
-    if (!s) {
-        s = new QZVAppProjectSetting();
-        s->loadAppPath();
-        holder->setProDataConfig(s);
-    }
-    return s;
+    return zvframe::projectSetting();
 }
 
 void QSRBaseMainWindow::Init()
@@ -107,10 +96,7 @@ void QSRBaseMainWindow::Init()
     updater->setSwitchStore([](bool on) { projectSetting()->m_bAutoUpdate = on; });
     setAutoUpdate(settings->m_bAutoUpdate);
 
-    if (QFontDatabase::addApplicationFont(QZVProjectPath::getResourcePath("/TDefault.dat")) < 0)
-        KXLog("Warning: Load font TDefault failed.");
-    if (QFontDatabase::addApplicationFont(QZVProjectPath::getResourcePath("/TBDefault.dat")) < 0)
-        KXLog("Warning: Load font TBDefault failed.");
+    zvframe::loadDefaultFonts();
 
     setBackgroundImage(QZVProjectPath::getResourcePath("/image/background.png"), false);
     setStretchPolicy(NoStretch);
@@ -177,17 +163,7 @@ void QSRBaseMainWindow::InitCtrls()
 
 void QSRBaseMainWindow::setGlobalFunction()
 {
-    const int count = QThread::idealThreadCount();
-    KXLog("[UI] cpu count:%d", count);
-    KXCodec_UtilSetThreadCount(count);
-    KXCodec_UtilEnableOption(1, 1);
-    KXCodec_UtilEnableOption(0, 1);
-    KXCodec_UtilSetOptionA(0, 1);
-    KXCodec_UtilSetOptionB(0);
-    KXCodec_UtilSetOptionC(0);
-    KXCodec_UtilSetWorkDir(QZVProjectPath::getAppDataPath().toUtf8().constData());
-    static const int32_t params[2] = {0, 30};
-    KXCodec_UtilSetGlobalParams(params, 2);
+    zvframe::setEngineGlobals();
 }
 
 void QSRBaseMainWindow::InitProjectInfo()
@@ -226,20 +202,7 @@ void QSRBaseMainWindow::InitAppInfo()
 
 void QSRBaseMainWindow::InitMacScale()
 {
-    const QString path = QZVProjectPath::getTempSavePath() + "/temp.jpg";
-    ZvCommonInterface::NSLogForQString(path);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QImage image = screen->grabWindow(0, 0, 0, 100, 100).toImage();
-    if (image.isNull() || !image.save(path))
-        return;
-    auto* settings = projectSetting();
-    settings->q_record.nScaleW = image.width() / 100;
-    settings->q_record.nScaleH = image.height() / 100;
-    ZvCommonInterface::NSLogForQString(
-        QString("scale w:%1,h:%2").arg(settings->q_record.nScaleW).arg(settings->q_record.nScaleH));
-    QFile::remove(path);
+    zvframe::measureScreenScale();
 }
 
 void QSRBaseMainWindow::InitSystemTray()
@@ -295,11 +258,7 @@ void QSRBaseMainWindow::OnUpdate()
 {
     if (!qobject_cast<QTimer*>(sender()))
         return;
-    const QRect g = geometry();
-    hide();
-    setGeometry(g.adjusted(0, 0, 1, 1));
-    setGeometry(g);
-    show();
+    zvframe::nudgeRepaint(*this);
     m_updateTimer->stop();
 }
 
@@ -307,32 +266,8 @@ void QSRBaseMainWindow::OnCheckInstallDevice()
 {
     if (!qobject_cast<QTimer*>(sender()))
         return;
-    KXCodecDeviceList list = KXCodec_DeviceListCreate(2);
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        KXCodec_DeviceListRefresh(list, 1);
-        const int n = KXCodec_DeviceListGetCount(list);
-        for (int i = 0; i < n; ++i) {
-            const char* name = KXCodec_DeviceListGetName(list, i);
-            if (name && QString::fromUtf8(name).compare(kDeviceName, Qt::CaseInsensitive) == 0) {
-                KXCodec_DeviceListRelease(list);
-                m_deviceTimer->stop();
-                return;
-            }
-        }
-        ZvCommonInterface::Sleep(100000);
-    }
-    KXCodec_DeviceListRelease(list);
     m_deviceTimer->stop();
-    KXLog("[UI] %s", "The virtual audio device was not found");
-    if (m_mainWgt)
-        m_mainWgt->OnShowAraeRecordDlg();
-    QZVMessageBox::ShowMessage(this,
-                               tr("Audio driver installation failed, please close the antivirus software \n"
-                                  "or firewall and run the current program again."),
-                               tr("Information"), QZVMessageBox::ErrorIcon,
-                               QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
-    if (m_mainWgt)
-        m_mainWgt->OnShowAraeRecordDlg();
+    zvframe::checkVirtualDevice(this, m_mainWgt);
 }
 
 void QSRBaseMainWindow::quitByBase()
@@ -483,103 +418,33 @@ void QSRBaseMainWindow::mainInfoInitSubProject()
 
 void QSRBaseMainWindow::OnSwitchUI(bool record, Record_Mode mode)
 {
-    QZVAppProjectSetting* settings = projectSetting();
-    if (!record) {
-        setBackgroundImage(QZVProjectPath::getResourcePath("/image/background.png"), false);
-        setLogoImage(QString());
-        setDlgTitle(kProductTitle);
-        if (mode == RecordMode_Camera) {
-            QFont f = font();
-            f.setPixelSize(15);
-            setFont(f);
-            setTitleRect(QRect(0, 8, 0, 0));
-            setAlignment(Qt::AlignCenter);
-        }
-        if ((m_mainWgt && m_mainWgt->GetOnlyAudio()) || m_projectMode == ProjectMode_Audio)
-            resize(560, 214);
-        else if (m_projectMode == ProjectMode_Window)
-            resize(729, 284);
-        else
-            resize(900, 284);
-        move(m_normalPos);
-        if (m_mainWgt)
-            m_mainWgt->setGeometry(8, 30, width() - 16, height() - 38);
-    } else {
-        setBackgroundImage(QZVProjectPath::getResourcePath("/image/record_tool_dlg/backgroud_recording.png"), false);
-        setDlgTitle(QString());
-        setLogoImage(QString());
-        if (mode == RecordMode_Camera) {
-            QFont f = font();
-            f.setPixelSize(12);
-            setFont(f);
-            setTitleRect(QRect(0, 5, 0, 0));
-            setAlignment(Qt::AlignCenter);
-            m_normalPos = pos();
-            resize(600, 44);
-            if (m_mainWgt)
-                move(m_mainWgt->GetCameraBarPos());
-        } else {
-            m_normalPos = pos();
-            if (mode == RecordMode_AudioOnly) {
-                resize(600, 44);
-                move(zvplace::centreOn(m_screenRect, size()));
-            } else if (mode == RecordMode_Screen || mode == RecordMode_Window || mode == RecordMode_Game) {
-                resize(600, 44);
-                if (!setToolbarPosition()) {
-                    move(zvplace::centreOn(m_screenRect, size()));
-                    const bool task = m_mainWgt && m_mainWgt->isRecorderTask();
-                    if (!task && mode != RecordMode_Window && settings->q_general.bWarningHideToolbar) {
-                        QRecorderMessage notice(nullptr);
-                        if (mode == RecordMode_Game || (windowFlags() & Qt::WindowStaysOnTopHint))
-                            notice.setWindowFlags(notice.windowFlags() | Qt::WindowStaysOnTopHint);
-                        CenterDlg(notice);
-                        notice.exec();
-                        settings->q_general.bWarningHideToolbar = notice.isShowThisDlg();
-                    }
-                }
-            }
-        }
-        if (m_mainWgt)
-            m_mainWgt->setGeometry(0, 0, 600, 44);
-    }
-    CommonFunc::SetWidgetMinimizeBoxEnabled(this, !record);
-    OnSwitchGridViewInfo(record);
+    zvframe::SwitchContext ctx;
+    ctx.frame = this;
+    ctx.painter = this;
+    ctx.mainWgt = m_mainWgt;
+    ctx.projectMode = m_projectMode;
+    ctx.screenRect = m_screenRect;
+    ctx.normalPos = &m_normalPos;
+    ctx.placeToolbar = [this] { return setToolbarPosition(); };
+    zvframe::switchUI(ctx, record, mode);
 }
 
 void QSRBaseMainWindow::OnSwitchGridViewInfo(bool record)
 {
-    const int c = record ? 0 : 30;
-    setGridViewInfo(rectSize(c, c), rectSize(c, c), rectSize(c, c), rectSize(c, c));
-    update();
+    zvframe::setGridView(*this, *this, record);
 }
 
 bool QSRBaseMainWindow::setToolbarPosition()
 {
-    if (m_mainWgt)
-        m_mainWgt->SetToolbarHasProperPosition(true);
-    QZVAppProjectSetting* settings = projectSetting();
-    const bool fromOrigin =
-        settings->n_record_mode == RecordMode_Window || settings->n_record_mode == RecordMode_Game;
-    const zvplace::ToolbarPlace p =
-        zvplace::toolbarPosition(m_screenRect, settings->q_record.posRec, settings->q_record.szRec, fromOrigin,
-                                 size(), primaryGeometry() == m_screenRect);
-    if (!p.placed) {
-        if (m_mainWgt)
-            m_mainWgt->SetToolbarHasProperPosition(false);
-        HideToolbar();
-        return false;
-    }
-    move(p.pos);
-    return true;
+    if (zvframe::placeToolbar(*this, m_mainWgt, m_screenRect))
+        return true;
+    HideToolbar();
+    return false;
 }
 
 void QSRBaseMainWindow::OnScreenChanged(QRect rect)
 {
-    if (rect == m_screenRect)
-        return;
-    const QPoint p = zvplace::mapToScreen(m_screenRect, rect, pos(), size());
-    m_screenRect = rect;
-    move(p);
+    zvframe::followScreen(*this, m_screenRect, rect);
 }
 
 void QSRBaseMainWindow::resetControlLocation()
@@ -596,29 +461,10 @@ void QSRBaseMainWindow::resetControlLocation()
             m_mainWgt->setGeometry(8, 8, W - 16, H - 16);
         return;
     }
-    const bool recording = m_mainWgt && m_mainWgt->IsRecording();
-    for (QWidget* b : {static_cast<QWidget*>(m_btnClose), static_cast<QWidget*>(m_btnMin),
-                       static_cast<QWidget*>(m_btnMax)}) {
-        if (b)
-            b->setVisible(!recording);
-    }
-    if (m_btnClose)
-        m_btnClose->move(13, 13);
-    if (m_btnMin)
-        m_btnMin->move(33, 13);
-    if (m_btnMax)
-        m_btnMax->move(53, 13);
-    if (m_btnRestore)
-        m_btnRestore->move(53, 13);
+    zvframe::layoutFrame(m_btnClose, m_btnMin, m_btnMax, m_btnRestore, m_mainWgt, W, H);
     if (m_btnMenu) {
         m_btnMenu->move(88, 13);
         m_btnMenu->hide();
-    }
-    if (m_mainWgt) {
-        if (recording)
-            m_mainWgt->setGeometry(0, 0, 600, 44);
-        else
-            m_mainWgt->setGeometry(8, 30, W - 16, H - 38);
     }
 }
 
@@ -639,16 +485,10 @@ void QSRBaseMainWindow::HideToolbar()
 
 void QSRBaseMainWindow::WindowTopHint(QDialog& dialog)
 {
-    if (windowFlags() & Qt::WindowStaysOnTopHint)
-        dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
+    zvframe::inheritTopHint(*this, dialog);
 }
 
 void QSRBaseMainWindow::setWindowTopHint(QWidget& widget, bool onTop, bool show)
 {
-    projectSetting()->q_record.bDlgTop = onTop;
-    Qt::WindowFlags f = widget.windowFlags();
-    widget.setWindowFlags(onTop ? (f | Qt::WindowStaysOnTopHint) : (f & ~Qt::WindowStaysOnTopHint));
-    widget.setWindowState(widget.windowState() | Qt::WindowActive);
-    if (show)
-        widget.show();
+    zvframe::setWindowTopHint(widget, onTop, show);
 }

@@ -245,8 +245,9 @@ void QGestureEditWindow::deleteSeleteGestureData()
 void QGestureEditWindow::paintEvent(QPaintEvent*)
 {
     // Nearly invisible, but enough to receive the mouse over the letterbox bars.
+    // Blended over what lies below: replacing the pixels would blank the
+    // picture this window edits.
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), QColor(0, 0, 0, 1));
 }
 

@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -50,6 +49,24 @@ int keyId(const std::string& key)
         if (key == Keys[i] && i != AudioTagItem_CoverArt)
             return i;
     return -1;
+}
+
+// A regular file's bytes; false for a folder, a missing or unreadable file.
+bool readPicture(const char* name, std::vector<char>& bytes)
+{
+    struct stat st;
+    if (::stat(name, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::FILE* f = std::fopen(name, "rb");
+    if (!f)
+        return false;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.insert(bytes.end(), buf, buf + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
 } // namespace
@@ -104,21 +121,20 @@ int main(int argc, char** argv)
                 continue;
             AudioTagItem item{-1, id, AudioTagItemType_Text, int(value.size() * 4), value.c_str()};
             if (file->AddItem(item) != 0)
-                return fail("cannot add the value", argv[i]);
+                return fail("this file's tags cannot hold the value", argv[i]);
         }
     } else if (cmd == "cover") {
         if (argc != 4)
             return usage();
-        std::ifstream in(argv[3], std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof())
-            return fail("cannot read", argv[3]);
+        std::vector<char> bytes;
+        if (!readPicture(argv[3], bytes))
+            return fail("cannot read the picture (not a readable file)", argv[3]);
         if (AudioTagItemList::ImageKind(bytes.data(), int(bytes.size())) == AudioTagImage_None)
             return fail("not a PNG, JPEG, GIF or BMP image", argv[3]);
         file->RemoveItemsById(AudioTagItem_CoverArt);
         AudioTagItem item{-1, AudioTagItem_CoverArt, AudioTagItemType_Binary, int(bytes.size()), bytes.data()};
         if (file->AddItem(item) != 0)
-            return fail("cannot add the cover", argv[3]);
+            return fail("this file's tags cannot hold a picture", path);
     } else {
         return usage();
     }

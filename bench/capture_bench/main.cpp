@@ -1,20 +1,30 @@
-// capture_bench [display] [frames]
-// Grabs the whole root window of an X display N times and prints wall time and
-// CPU time per frame, then the same for ffmpeg's x11grab on the same display.
-// The ratio compares CPU per frame (ours / ffmpeg's); below 1.0 is cheaper.
+// capture_bench [display] [frames] [runs]
+// Cost of one picture of the whole root window: our grabber against ffmpeg's
+// x11grab on the same display, both without the pointer. Each side's cost per
+// picture is the difference of a long and a short run divided by the
+// difference in pictures, so start-up and set-up drop out. The client's CPU
+// and the X server's CPU (from /proc/<pid>/stat of the server) are reported
+// apart, as the median and range of several runs. Figures only: it never
+// fails on them.
 #include "X11ScreenGrabber.h"
 
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -30,27 +40,113 @@ double cpuMs(const rusage& r)
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
 }
 
+// The X server that serves `display` (":N"): a process named Xvfb, Xorg or X
+// with that argument. 0 when none is found.
+pid_t xServerPid(const std::string& display)
+{
+    std::string want = display;
+    const size_t dot = want.find('.', want.find(':'));
+    if (dot != std::string::npos)
+        want.resize(dot);
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    pid_t found = 0;
+    while (dirent* e = readdir(proc)) {
+        const pid_t pid = pid_t(atoi(e->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream f(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::vector<std::string> args;
+        std::stringstream ss(all);
+        std::string a;
+        while (std::getline(ss, a, '\0'))
+            args.push_back(a);
+        if (args.empty())
+            continue;
+        const std::string name = args[0].substr(args[0].rfind('/') + 1);
+        if (name != "Xvfb" && name != "Xorg" && name != "X")
+            continue;
+        if (std::find(args.begin() + 1, args.end(), want) != args.end()) {
+            found = pid;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+// User + system CPU of a process in milliseconds; -1 when unreadable.
+double processCpuMs(pid_t pid)
+{
+    if (pid <= 0)
+        return -1;
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(f, line))
+        return -1;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::stringstream ss(line.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    // Fields after the name start at 3 (state); utime and stime are 14 and 15.
+    for (int i = 3; i <= 15 && ss >> field; ++i) {
+        if (i == 14)
+            utime = atof(field.c_str());
+        if (i == 15)
+            stime = atof(field.c_str());
+    }
+    return (utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 struct Cost
 {
     bool ok = false;
     double wallMs = 0;
-    double cpuMs = 0;
+    double clientMs = 0;
+    double serverMs = 0;
 };
 
-// Runs ffmpeg without a shell and measures the child's own CPU time.
-Cost runFfmpeg(const std::string& display, int w, int h, int frames)
+Cost runOurs(zvx11::X11ScreenGrabber& grab, const QRect& root, int frames, pid_t server)
+{
+    Cost c;
+    rusage r0 {}, r1 {};
+    const double s0 = processCpuMs(server);
+    getrusage(RUSAGE_SELF, &r0);
+    const double t0 = nowMs();
+    unsigned long long checksum = 0;
+    for (int i = 0; i < frames; ++i) {
+        const QImage img = grab.grabArea(root);
+        if (img.isNull())
+            return c;
+        checksum += img.constBits()[(i * 4099) % (img.sizeInBytes() - 1)];
+    }
+    c.wallMs = nowMs() - t0;
+    getrusage(RUSAGE_SELF, &r1);
+    c.clientMs = cpuMs(r1) - cpuMs(r0);
+    c.serverMs = processCpuMs(server) - s0;
+    c.ok = checksum != ~0ull; // keeps the reads
+    return c;
+}
+
+// ffmpeg without a shell; its own CPU from wait4.
+Cost runFfmpeg(const std::string& display, int w, int h, int frames, pid_t server)
 {
     Cost c;
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     const std::string n = std::to_string(frames);
+    const double s0 = processCpuMs(server);
     const double t0 = nowMs();
     const pid_t pid = fork();
     if (pid < 0)
         return c;
     if (pid == 0) {
-        execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-framerate",
-               "1000", "-video_size", size.c_str(), "-i", display.c_str(), "-frames:v", n.c_str(), "-f", "null", "-",
-               (char*)nullptr);
+        execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-draw_mouse",
+               "0", "-framerate", "1000", "-video_size", size.c_str(), "-i", display.c_str(), "-frames:v", n.c_str(),
+               "-f", "null", "-", (char*)nullptr);
         _exit(127);
     }
     int status = 0;
@@ -58,9 +154,56 @@ Cost runFfmpeg(const std::string& display, int w, int h, int frames)
     if (wait4(pid, &status, 0, &ru) != pid)
         return c;
     c.wallMs = nowMs() - t0;
-    c.cpuMs = cpuMs(ru);
+    c.clientMs = cpuMs(ru);
+    c.serverMs = processCpuMs(server) - s0;
     c.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return c;
+}
+
+struct PerFrame
+{
+    double wall = 0, client = 0, server = 0;
+};
+
+PerFrame perFrame(const Cost& big, const Cost& small, int frames)
+{
+    return {(big.wallMs - small.wallMs) / frames, (big.clientMs - small.clientMs) / frames,
+            (big.serverMs - small.serverMs) / frames};
+}
+
+struct Summary
+{
+    double median = 0, low = 0, high = 0;
+};
+
+Summary summarise(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    Summary s;
+    if (v.empty())
+        return s;
+    s.low = v.front();
+    s.high = v.back();
+    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return s;
+}
+
+void printLine(const char* name, const std::vector<PerFrame>& runs, bool server)
+{
+    std::vector<double> w, c, s, cs;
+    for (const PerFrame& p : runs) {
+        w.push_back(p.wall);
+        c.push_back(p.client);
+        s.push_back(p.server);
+        cs.push_back(p.client + p.server);
+    }
+    const Summary sw = summarise(w), sc = summarise(c), ss = summarise(s), scs = summarise(cs);
+    std::printf("%-7s ms/picture  wall %.3f [%.3f..%.3f]  client CPU %.3f [%.3f..%.3f]", name, sw.median, sw.low,
+                sw.high, sc.median, sc.low, sc.high);
+    if (server)
+        std::printf("  X server CPU %.3f [%.3f..%.3f]  together %.3f [%.3f..%.3f]", ss.median, ss.low, ss.high,
+                    scs.median, scs.low, scs.high);
+    std::printf("\n");
 }
 
 } // namespace
@@ -69,56 +212,67 @@ int main(int argc, char** argv)
 {
     const char* envDisplay = std::getenv("DISPLAY");
     const std::string display = argc > 1 ? argv[1] : (envDisplay ? envDisplay : "");
-    const int frames = argc > 2 ? std::max(20, atoi(argv[2])) : 300;
+    const int frames = argc > 2 ? std::max(100, atoi(argv[2])) : 1000;
+    const int runs = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
+    const int shortRun = std::max(10, frames / 10);
     if (display.empty()) {
-        fprintf(stderr, "Error: no display (pass one or set DISPLAY)\n");
+        std::fprintf(stderr, "Error: no display (pass one or set DISPLAY)\n");
         return 2;
     }
 
     zvx11::X11ScreenGrabber grab(display.c_str());
     if (!grab.isOpen()) {
-        fprintf(stderr, "Error: cannot open display %s\n", display.c_str());
+        std::fprintf(stderr, "Error: cannot open display %s\n", display.c_str());
         return 1;
     }
     const QRect root = grab.rootRect();
-    printf("display %s, root %dx%d, %d frames, shared memory %s\n", display.c_str(), root.width(), root.height(),
-           frames, grab.shmActive() ? "on" : "off");
+    const pid_t server = xServerPid(display);
+    std::printf("display %s (X server pid %d), root %dx%d, %d and %d pictures, %d runs, shared memory %s\n",
+                display.c_str(), int(server), root.width(), root.height(), frames, shortRun, runs,
+                grab.shmActive() ? "on" : "off");
+    if (!server)
+        std::printf("X server not found: its CPU is not reported\n");
 
-    // Warm-up: segments allocated, server paths hot.
     for (int i = 0; i < 5; ++i)
-        grab.grabArea(root);
+        grab.grabArea(root); // segments allocated, server paths hot
 
-    rusage r0 {}, r1 {};
-    getrusage(RUSAGE_SELF, &r0);
-    const double t0 = nowMs();
-    unsigned long long checksum = 0;
-    for (int i = 0; i < frames; ++i) {
-        const QImage img = grab.grabArea(root);
-        if (img.isNull()) {
-            fprintf(stderr, "Error: grab %d failed\n", i);
+    std::vector<PerFrame> ours, theirs;
+    bool ffmpegOk = true;
+    for (int r = 0; r < runs; ++r) {
+        const Cost os = runOurs(grab, root, shortRun, server);
+        const Cost ol = runOurs(grab, root, frames, server);
+        if (!os.ok || !ol.ok) {
+            std::fprintf(stderr, "Error: a grab failed\n");
             return 1;
         }
-        checksum += img.constBits()[(i * 4099) % (img.sizeInBytes() - 1)];
+        ours.push_back(perFrame(ol, os, frames - shortRun));
+        const Cost fs = runFfmpeg(display, root.width(), root.height(), shortRun, server);
+        const Cost fl = runFfmpeg(display, root.width(), root.height(), frames, server);
+        if (!fs.ok || !fl.ok) {
+            ffmpegOk = false;
+            continue;
+        }
+        theirs.push_back(perFrame(fl, fs, frames - shortRun));
     }
-    const double wall = nowMs() - t0;
-    getrusage(RUSAGE_SELF, &r1);
-    const double cpu = cpuMs(r1) - cpuMs(r0);
-    printf("ours:   %.3f ms/frame wall, %.3f ms/frame CPU (checksum %llu)\n", wall / frames, cpu / frames, checksum);
-
-    // Two runs so ffmpeg's start-up cost drops out of its per-frame figure.
-    const int shortRun = 10;
-    const Cost small = runFfmpeg(display, root.width(), root.height(), shortRun);
-    const Cost big = runFfmpeg(display, root.width(), root.height(), frames);
-    if (!small.ok || !big.ok) {
-        printf("ffmpeg: could not run x11grab; no ratio\n");
+    printLine("ours", ours, server != 0);
+    if (!ffmpegOk || theirs.empty()) {
+        std::printf("ffmpeg: could not run x11grab; no ratio\n");
         return 0;
     }
-    const double fWall = (big.wallMs - small.wallMs) / (frames - shortRun);
-    const double fCpu = (big.cpuMs - small.cpuMs) / (frames - shortRun);
-    printf("ffmpeg: %.3f ms/frame wall, %.3f ms/frame CPU (start-up excluded; %.1f ms CPU in all)\n", fWall, fCpu,
-           big.cpuMs);
-    if (fCpu > 0)
-        printf("ratio (CPU per frame, ours / ffmpeg x11grab): %.2f %s\n", (cpu / frames) / fCpu,
-               (cpu / frames) <= fCpu ? "(target met)" : "(above target 1.0)");
+    printLine("ffmpeg", theirs, server != 0);
+    std::vector<double> oc, tc, ot, tt;
+    for (const PerFrame& p : ours) {
+        oc.push_back(p.client);
+        ot.push_back(p.client + p.server);
+    }
+    for (const PerFrame& p : theirs) {
+        tc.push_back(p.client);
+        tt.push_back(p.client + p.server);
+    }
+    const double client = summarise(tc).median > 0 ? summarise(oc).median / summarise(tc).median : 0;
+    std::printf("ratio of medians, ours / ffmpeg: client CPU %.2f", client);
+    if (server && summarise(tt).median > 0)
+        std::printf(", client + X server %.2f", summarise(ot).median / summarise(tt).median);
+    std::printf(" (target <= 1.0)\n");
     return 0;
 }

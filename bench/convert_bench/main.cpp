@@ -1,7 +1,8 @@
-// convert_bench: a 60 s 1920x1080 H.264/AAC file transcoded to H.264/AAC with the same
-// settings through the converter and through the ffmpeg command line; then a copy-path
-// trim of the same file beside cp. Prints wall and CPU seconds, MB/s and the ratios.
-// Never fails on the figures.
+// convert_bench [folder]: a 60 s 1920x1080 H.264/AAC file transcoded to H.264/AAC with
+// the same settings through the converter and through the ffmpeg command line; a
+// copy-path trim of the same file beside cp followed by sync; and a 10 s copy trim that
+// starts off a key frame beside one that starts on one and the encode of one GOP.
+// Prints wall and CPU seconds, MB/s and the ratios. Never fails on the figures.
 #include "kxcodec.h"
 
 #include <chrono>
@@ -116,11 +117,43 @@ int main(int argc, char** argv) {
                     engine.cpu / cli.cpu);
 
     const Figures trim = runConverter(src, t, true, 10, 40);
-    const Figures cp = runChild({"cp", src, cpy});
+    Figures cp = runChild({"cp", src, cpy});
+    const Figures flush = runChild({"sync", cpy});
+    cp.wall += flush.wall;
+    cp.cpu += flush.cpu;
     print("converter copy trim 40 s", trim);
-    print("cp of the whole file", cp);
-    if (trim.wall > 0 && cp.wall > 0)
-        std::printf("copy trim %.1f MB/s   cp %.1f MB/s\n", fileMB(t) / trim.wall, fileMB(cpy) / cp.wall);
+    print("cp + sync of the whole file", cp);
+    if (trim.wall > 0 && cp.wall > 0) {
+        const double tr = fileMB(t) / trim.wall, cr = fileMB(cpy) / cp.wall;
+        std::printf("copy trim %.1f MB/s   cp + sync %.1f MB/s   ratio %.2f (target >= 0.8)\n", tr, cr, cr > 0 ? tr / cr : 0);
+    }
+
+    // 10 s off a key frame (key frames every 2 s): against a copy trim of 10 s on
+    // a key frame plus the encode of one GOP (2 s).
+    const std::string off = dir + "/convert_bench_offkey.mp4", on = dir + "/convert_bench_onkey.mp4";
+    const std::string gop = dir + "/convert_bench_gop.mp4";
+    const Figures offKey = runConverter(src, off, true, 10.5, 10);
+    const Figures onKey = runConverter(src, on, true, 10, 10);
+    const Figures gopEncode = runConverter(src, gop, false, 10, 2);
+    print("copy trim 10 s off a key frame", offKey);
+    print("copy trim 10 s on a key frame", onKey);
+    print("encode of one GOP (2 s)", gopEncode);
+    if (onKey.cpu + gopEncode.cpu > 0)
+        std::printf("off-key trim cpu / (copy trim + one GOP) %.2f (target <= 2)\n", offKey.cpu / (onKey.cpu + gopEncode.cpu));
+    std::string frames;
+    {
+        FILE* p = popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                         "-show_entries format=duration -of csv=p=0 '" + off + "'").c_str(), "r");
+        char buf[256];
+        while (p && fgets(buf, sizeof buf, p)) frames += buf;
+        if (p) pclose(p);
+    }
+    for (char& ch : frames)
+        if (ch == '\n') ch = ' ';
+    std::printf("off-key trim: frames and duration (edit lists honoured): %s(want 300 and 10.0)\n", frames.c_str());
+    const bool silent = spawn({"sh", "-c", "test -z \"$(ffmpeg -v error -i '" + off + "' -f null - 2>&1)\""});
+    std::printf("off-key trim plays with ffmpeg -v error %s\n", silent ? "silent" : "NOT silent");
+    for (const std::string& f : {off, on, gop}) unlink(f.c_str());
     for (const std::string& f : {src, a, b, t, cpy}) unlink(f.c_str());
     return 0;
 }

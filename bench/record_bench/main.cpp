@@ -1,180 +1,436 @@
-// record_bench: 1920x1080 BGRA pictures pushed at 30 and 60 frames per second through
-// the recorder (H.264 + AAC in MP4, real-time preset), and the same raw pictures piped
-// into the ffmpeg command line with the same encoder settings. Prints frames written
-// and dropped, CPU and wall seconds of both, and the ratios. Never fails on the figures.
-#include "kxcodec.h"
+// record_bench [--seconds S] [--runs N] [--fps 30,60] [--keep folder]
+// Records the real screen of the display (1920 x 1080) while a small client of
+// the bench animates it (a bar that moves every few milliseconds, so every
+// frame slot has a picture of its own), through the recorder object and
+// through ffmpeg's x11grab + pulse with the same settings: H.264 veryfast,
+// baseline, no B-frames, GOP 2 x fps, CRF 23, AAC 192k, MP4. Each recording
+// runs in a process of its own, so its CPU and peak memory are its own (the
+// scene runs on the cores outside the bench's own set); the X
+// server's CPU is read from /proc/<pid>/stat around each recording. Frames
+// written and distinct pictures are counted from the files (ffprobe, ffmpeg
+// mpdecimate); frames late are written minus distinct. Each figure is printed
+// as the median and range of the runs. Figures only: never fails on them; pin
+// it with taskset to measure on a given set of cores.
+#include "KXLogFile.h"
+#include "PulseVirtualDevice.h"
+#include "QConverterSetting.h"
+#include "QMultiMonitorEnumerator.h"
+#include "QProjectSetting.h"
+#include "QRecordObject.h"
+#include "QZVProjectSetting.h"
 #include "kx_recorder_testing.h"
 
-#include <chrono>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <signal.h>
-#include <string>
+#include <dirent.h>
+#include <sched.h>
+#include <fstream>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+const int kWidth = 1920;
+const int kHeight = 1080;
 
-double cpuSeconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+double cpuSeconds(const rusage& r)
+{
+    return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// A few moving pictures made up front, so that drawing costs nothing while measuring.
-std::vector<std::vector<uint8_t>> makePictures() {
-    std::vector<std::vector<uint8_t>> pics(8, std::vector<uint8_t>(size_t(kW) * kH * 4));
-    for (size_t n = 0; n < pics.size(); ++n) {
-        uint8_t* p = pics[n].data();
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x, p += 4) {
-                p[0] = uint8_t(x + int(n) * 8);
-                p[1] = uint8_t(y + int(n) * 4);
-                p[2] = uint8_t((x ^ y) >> 2);
-                p[3] = 255;
-            }
+// The scene: a bar that moves 3 pixels every 4 ms over a dark screen, and a
+// line that grows. Only what changed is painted, so the scene costs little
+// next to the recordings it is there for.
+class Scene : public QWidget
+{
+public:
+    Scene()
+    {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        setGeometry(0, 0, kWidth, kHeight);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        m_clock.start();
+        auto* t = new QTimer(this);
+        t->setTimerType(Qt::PreciseTimer);
+        connect(t, &QTimer::timeout, this, [this] {
+            const QRect old = m_bar;
+            m_bar = barAt(m_clock.elapsed());
+            update(old.united(m_bar));
+            update(QRect(0, 900, kWidth, 40));
+        });
+        t->start(4);
     }
-    return pics;
-}
 
-struct Result {
-    long long written = 0, dropped = 0;
-    double cpu = 0, wall = 0;
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QPainter p(this);
+        const qint64 ms = m_clock.elapsed();
+        p.fillRect(e->rect(), QColor(20, 20, 30));
+        p.fillRect(barAt(ms), QColor(0, 160, 255));
+        p.fillRect(0, 900, int(ms / 10 % kWidth), 40, QColor(250, 200, 40));
+    }
+
+private:
+    static QRect barAt(qint64 ms) { return QRect(int(ms * 3 / 4 % (kWidth - 120)), 300, 120, 480); }
+
+    QElapsedTimer m_clock;
+    QRect m_bar;
 };
 
-Result runRecorder(const std::vector<std::vector<uint8_t>>& pics, int fps, double seconds, const std::string& out) {
-    Result r;
-    KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
-    KXCodec_ConfigSetVideoCodec(cfg, KX_CODEC_H264);
-    KXCodec_ConfigSetAudioCodec(cfg, KX_CODEC_AAC);
-    KXCodec_ConfigSetVideoEncodeOption(cfg, 2);
-    KXCodec_ConfigSetVideoProfile(cfg, 66);
-    KXCodec_ConfigSetVideoSize(cfg, kW, kH);
-    KXCodec_ConfigSetFrameRate(cfg, uint32_t(fps), 1);
-    KXCodec_ConfigSetAudioChannels(cfg, 2);
-    KXCodec_ConfigSetAudioSampleRate(cfg, 44100);
-    KXCodecStreamHandle s = KXCodec_StreamOpenFile(out.c_str(), 1);
-    KXCodecRecorderHandle rec = KXCodec_RecorderCreate(-1);
-    const double cpu0 = cpuSeconds(RUSAGE_SELF), wall0 = wallSeconds();
-    if (!s || KXCodec_RecorderStart(rec, s, "mp4", cfg) != 1) {
-        std::fprintf(stderr, "Error: the recorder did not start\n");
-        KXCodec_ConfigRelease(cfg);
-        KXCodec_StreamRelease(s);
-        KXCodec_RecorderRelease(rec);
-        return r;
-    }
-    KXCodec_ConfigRelease(cfg);
-    KXCodec_StreamRelease(s);
-    KXCodecFrameHandle vf = KXCodec_FrameCreate(), af = KXCodec_FrameCreate();
-    std::vector<float> silence(2048, 0.0f);
-    const auto start = std::chrono::steady_clock::now();
-    long long blocks = 0;
-    // The application's 10 ms capture tick; the recorder keeps one picture per frame slot.
-    for (int tick = 0; tick * 0.01 < seconds; ++tick) {
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * tick));
-        const auto& pic = pics[size_t(tick) % pics.size()];
-        KXCodec_FrameSetVideoFormat(vf, KX_PIX_BGRA);
-        KXCodec_FrameSetVideoSize(vf, kW, kH);
-        KXCodec_FrameSetVideoData(vf, 0, pic.data(), kW * 4);
-        KXCodec_RecorderPushVideoFrame(rec, vf);
-        for (; blocks * 1024 <= (tick + 1) * 441; ++blocks) {
-            KXCodec_FrameSetSampleFormat(af, KX_SAMPLE_FLT);
-            KXCodec_FrameSetSampleRate(af, 44100);
-            KXCodec_FrameSetChannels(af, 2);
-            KXCodec_FrameSetAudioData(af, silence.data(), 1024);
-            KXCodec_FrameSetTime(af, blocks * 1024 * 1000000 / 44100);
-            KXCodec_RecorderPushAudioFrame(rec, af);
+// The X server of the display ("Xvfb :N", "Xorg :N"); 0 when not found.
+pid_t xServerPid(QString display)
+{
+    display = display.section('.', 0, 0);
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    pid_t found = 0;
+    while (dirent* e = readdir(proc)) {
+        const pid_t pid = pid_t(atoi(e->d_name));
+        if (pid <= 0)
+            continue;
+        QFile f(QString("/proc/%1/cmdline").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = f.readAll().split('\0');
+        if (args.isEmpty())
+            continue;
+        const QByteArray name = args[0].mid(args[0].lastIndexOf('/') + 1);
+        if ((name == "Xvfb" || name == "Xorg" || name == "X") && args.mid(1).contains(display.toUtf8())) {
+            found = pid;
+            break;
         }
     }
-    KXCodec_RecorderStop(rec);
-    r.wall = wallSeconds() - wall0;
-    r.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
-    r.written = kxcodec_testing::recorderWrittenFrames(rec);
-    r.dropped = kxcodec_testing::recorderDroppedFrames(rec);
-    KXCodec_RecorderRelease(rec);
-    KXCodec_FrameRelease(vf);
-    KXCodec_FrameRelease(af);
-    return r;
+    closedir(proc);
+    return found;
 }
 
-Result runFfmpeg(const std::vector<std::vector<uint8_t>>& pics, int fps, double seconds, const std::string& out) {
-    Result r;
-    int fds[2];
-    if (pipe(fds) != 0) return r;
-    const std::string size = std::to_string(kW) + "x" + std::to_string(kH), rate = std::to_string(fps);
-    const std::string gop = std::to_string(2 * fps), length = std::to_string(seconds);
-    const double cpu0 = cpuSeconds(RUSAGE_CHILDREN), wall0 = wallSeconds();
+double processCpuSeconds(pid_t pid)
+{
+    QFile f(QString("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return -1;
+    const QString line = QString::fromLatin1(f.readAll());
+    const QStringList fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15; the list starts at field 3.
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// One recording by this program (child mode): prints "written N dropped N missed N".
+int recordOurs(const QString& file, int fps, int seconds)
+{
+    KXLogEnable(false);
+    auto* settings = new QProjectSetting();
+    QZVProjectSetting::projectInstance()->setProDataConfig(settings);
+    settings->q_record.posRec = QPoint(0, 0);
+    settings->q_record.szRec = QSize(kWidth, kHeight);
+    settings->q_record.bSystemAudio = true;
+    settings->q_mouse.bShow = false;
+    static AttributeSetting attrs;
+    attrs.strFormat = "MP4";
+    attrs.strSuffix = "mp4";
+    attrs.nVideoCodecID = 28;   // H.264: veryfast, baseline, no B-frames, GOP 2 x fps
+    attrs.nAudioCodecID = 86018; // AAC
+    attrs.nQuality = 83;         // CRF 23
+    attrs.nChannels = 2;
+    attrs.nSampleRate = 44100;
+    attrs.nAudioBitrate = 192000;
+    attrs.nFrameRateNum = uint32_t(fps);
+    attrs.nFrameRateDen = 1;
+    attrs.nWidth = kWidth;
+    attrs.nHeight = kHeight;
+    QConverterSetting::m_attributeSetting = &attrs;
+    QGlobalCurrentMonitorInfo::SetGeometry(QRect(0, 0, kWidth, kHeight));
+    QRecordObject rec;
+    rec.SetRecordMode(RecordMode_Screen);
+    rec.CheckWindowFilter();
+    if (!rec.startRecorder(file, 100, true)) {
+        std::fprintf(stderr, "the recorder did not start\n");
+        return 1;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    rec.stopRecorder();
+    std::printf("written %lld dropped %lld missed %lld\n",
+                (long long)kxcodec_testing::recorderWrittenFrames(rec.GetRecorderHandle()),
+                (long long)kxcodec_testing::recorderDroppedFrames(rec.GetRecorderHandle()), rec.GetMissedSlots());
+    QConverterSetting::m_attributeSetting = nullptr;
+    QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
+    return 0;
+}
+
+struct Run
+{
+    bool ok = false;
+    double cpu = 0;
+    double xcpu = 0;
+    double peakMb = 0;
+    double written = 0;
+    double distinct = 0;
+    double late = 0;
+    double dropped = 0; // the engine's queue drops (ours only)
+};
+
+// Runs a child to its end with its stdout and stderr read; CPU and peak
+// memory from wait4.
+bool runChild(const QString& program, const QStringList& args, Run* run, QByteArray* out, QByteArray* err,
+              pid_t xserver)
+{
+    int o[2], e[2];
+    if (pipe(o) != 0 || pipe(e) != 0)
+        return false;
+    QList<QByteArray> bytes;
+    bytes << program.toLocal8Bit();
+    for (const QString& a : args)
+        bytes << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const double x0 = processCpuSeconds(xserver);
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(fds[0], 0);
-        close(fds[0]);
-        close(fds[1]);
-        execlp("ffmpeg", "ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
-               size.c_str(), "-r", rate.c_str(), "-i", "pipe:0", "-f", "lavfi", "-t", length.c_str(), "-i",
-               "anullsrc=r=44100:cl=stereo", "-c:v", "libx264", "-preset", "veryfast", "-profile:v", "baseline", "-bf", "0",
-               "-g", gop.c_str(), "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-f", "mp4", out.c_str(),
-               static_cast<char*>(nullptr));
+        dup2(o[1], 1);
+        dup2(e[1], 2);
+        close(o[0]);
+        close(e[0]);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
-    close(fds[0]);
-    if (pid < 0) {
-        close(fds[1]);
-        return r;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    const long long frames = (long long)(seconds * fps);
-    for (long long n = 0; n < frames; ++n) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(n * 1000000 / fps));
-        const auto& pic = pics[size_t(n) % pics.size()];
-        size_t off = 0;
-        while (off < pic.size()) {
-            const ssize_t k = write(fds[1], pic.data() + off, pic.size() - off);
-            if (k <= 0) break;
-            off += size_t(k);
+    close(o[1]);
+    close(e[1]);
+    // Both pipes drained together, so neither can fill and stall the child.
+    char buf[4096];
+    bool oOpen = true, eOpen = true;
+    while (oOpen || eOpen) {
+        fd_set set;
+        FD_ZERO(&set);
+        if (oOpen)
+            FD_SET(o[0], &set);
+        if (eOpen)
+            FD_SET(e[0], &set);
+        if (select(std::max(o[0], e[0]) + 1, &set, nullptr, nullptr, nullptr) < 0)
+            break;
+        if (oOpen && FD_ISSET(o[0], &set)) {
+            const ssize_t n = read(o[0], buf, sizeof buf);
+            if (n <= 0)
+                oOpen = false;
+            else
+                out->append(buf, int(n));
         }
-        if (off < pic.size()) break;
-        r.written = n + 1;
+        if (eOpen && FD_ISSET(e[0], &set)) {
+            const ssize_t n = read(e[0], buf, sizeof buf);
+            if (n <= 0)
+                eOpen = false;
+            else
+                err->append(buf, int(n));
+        }
     }
-    close(fds[1]);
+    close(o[0]);
+    close(e[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
-    r.wall = wallSeconds() - wall0;
-    r.cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "Error: ffmpeg failed\n");
-    return r;
+    rusage ru {};
+    if (pid < 0 || wait4(pid, &status, 0, &ru) != pid)
+        return false;
+    run->cpu = cpuSeconds(ru);
+    run->peakMb = ru.ru_maxrss / 1024.0;
+    run->xcpu = processCpuSeconds(xserver) - x0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace
+// Frames in the file, and pictures that differ from the one before.
+void countPictures(const QString& file, Run* run)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                            "stream=nb_read_packets", "-of", "csv=p=0", file});
+    probe.waitForFinished(600000);
+    run->written = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble();
+    QProcess dec;
+    dec.start("ffmpeg", {"-v", "info", "-i", file, "-an", "-vf", "mpdecimate=max=0", "-f", "null", "-"});
+    dec.waitForFinished(600000);
+    double frames = 0;
+    auto it = QRegularExpression("frame=\\s*(\\d+)").globalMatch(QString::fromUtf8(dec.readAllStandardError()));
+    while (it.hasNext())
+        frames = it.next().captured(1).toDouble();
+    run->distinct = frames;
+    run->late = std::max(0.0, run->written - run->distinct);
+}
 
-int main(int argc, char** argv) {
-    signal(SIGPIPE, SIG_IGN);
-    double seconds = 20;
-    for (int i = 1; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atof(argv[++i]);
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = tmp && *tmp ? tmp : "/tmp";
-    const auto pics = makePictures();
-    std::printf("record_bench: %dx%d BGRA, H.264 veryfast baseline + AAC in MP4, %.0f s per run\n", kW, kH, seconds);
-    for (int fps : {30, 60}) {
-        const std::string a = dir + "/record_bench_engine.mp4", b = dir + "/record_bench_ffmpeg.mp4";
-        const Result e = runRecorder(pics, fps, seconds, a);
-        const Result f = runFfmpeg(pics, fps, seconds, b);
-        std::printf("%d fps  recorder: written %lld dropped %lld cpu %.2f s wall %.2f s\n", fps, e.written, e.dropped, e.cpu, e.wall);
-        std::printf("%d fps  ffmpeg:   written %lld dropped 0 cpu %.2f s wall %.2f s\n", fps, f.written, f.cpu, f.wall);
-        std::printf("%d fps  ratio recorder/ffmpeg: cpu %.2f wall %.2f\n", fps, f.cpu > 0 ? e.cpu / f.cpu : 0.0,
-                    f.wall > 0 ? e.wall / f.wall : 0.0);
-        unlink(a.c_str());
-        unlink(b.c_str());
+struct Summary
+{
+    double median = 0, low = 0, high = 0;
+};
+
+Summary summarise(std::vector<double> v)
+{
+    Summary s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    s.low = v.front();
+    s.high = v.back();
+    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return s;
+}
+
+QString figure(const std::vector<Run>& runs, double Run::*field, int decimals)
+{
+    std::vector<double> v;
+    for (const Run& r : runs)
+        v.push_back(r.*field);
+    const Summary s = summarise(v);
+    return QString("%1 [%2..%3]").arg(s.median, 0, 'f', decimals).arg(s.low, 0, 'f', decimals).arg(s.high, 0, 'f', decimals);
+}
+
+void print(const char* name, int fps, const std::vector<Run>& runs, bool engineDrops)
+{
+    std::printf("%d fps %-8s cpu %s s  X server %s s  peak %s MB  written %s  distinct %s  late %s", fps, name,
+                qPrintable(figure(runs, &Run::cpu, 2)), qPrintable(figure(runs, &Run::xcpu, 2)),
+                qPrintable(figure(runs, &Run::peakMb, 0)), qPrintable(figure(runs, &Run::written, 0)),
+                qPrintable(figure(runs, &Run::distinct, 0)), qPrintable(figure(runs, &Run::late, 0)));
+    if (engineDrops)
+        std::printf("  dropped %s", qPrintable(figure(runs, &Run::dropped, 0)));
+    std::printf("\n");
+}
+
+double medianOf(const std::vector<Run>& runs, double Run::*field)
+{
+    std::vector<double> v;
+    for (const Run& r : runs)
+        v.push_back(r.*field);
+    return summarise(v).median;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 1 && args[1] == "--scene") {
+        // The scene draws on the cores the measured recordings do not use, so
+        // it neither slows them nor falls behind them.
+        cpu_set_t mine, others;
+        CPU_ZERO(&others);
+        if (args.size() > 2 && sched_getaffinity(0, sizeof mine, &mine) == 0) {
+            const QStringList measured = args[2].split(',');
+            for (int c = 0; c < qMin(CPU_SETSIZE, int(sysconf(_SC_NPROCESSORS_ONLN))); ++c)
+                if (!measured.contains(QString::number(c)))
+                    CPU_SET(c, &others);
+            if (CPU_COUNT(&others) > 0)
+                sched_setaffinity(0, sizeof others, &others);
+        }
+        Scene scene;
+        scene.show();
+        return app.exec();
     }
+    if (args.size() > 4 && args[1] == "--ours")
+        return recordOurs(args[2], args[3].toInt(), args[4].toInt());
+
+    int seconds = 20, runs = 3;
+    QList<int> rates = {30, 60};
+    QString keep;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--seconds")
+            seconds = qMax(2, args[++i].toInt());
+        else if (args[i] == "--runs")
+            runs = qMax(1, args[++i].toInt());
+        else if (args[i] == "--fps") {
+            rates.clear();
+            for (const QString& r : args[++i].split(','))
+                if (r.toInt() > 0)
+                    rates << r.toInt();
+        } else if (args[i] == "--keep")
+            keep = args[++i];
+    }
+    const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    const pid_t xserver = xServerPid(display);
+    if (!zvaudio::ensureVirtualDevice()) {
+        std::fprintf(stderr, "no sound server for the system-sound device\n");
+        return 1;
+    }
+    QTemporaryDir tmp;
+    const QString folder = keep.isEmpty() ? tmp.path() : keep;
+    QDir().mkpath(folder);
+    std::printf("record_bench: display %s (X server pid %d), %dx%d, %d s, %d runs\n", qPrintable(display), int(xserver),
+                kWidth, kHeight, seconds, runs);
+
+    QStringList measured;
+    cpu_set_t mine;
+    if (sched_getaffinity(0, sizeof mine, &mine) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &mine))
+                measured << QString::number(c);
+    QProcess scene;
+    scene.start(QApplication::applicationFilePath(), {"--scene", measured.join(',')});
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1500)
+        app.processEvents(QEventLoop::AllEvents, 50);
+
+    for (int fps : rates) {
+        std::vector<Run> ours, theirs;
+        for (int r = 0; r < runs; ++r) {
+            const QString a = QString("%1/ours_%2_%3.mp4").arg(folder).arg(fps).arg(r);
+            Run o;
+            QByteArray out, err;
+            o.ok = runChild(QApplication::applicationFilePath(), {"--ours", a, QString::number(fps), QString::number(seconds)},
+                            &o, &out, &err, xserver);
+            const auto m = QRegularExpression("dropped (\\d+)").match(QString::fromUtf8(out));
+            o.dropped = m.hasMatch() ? m.captured(1).toDouble() : -1;
+            if (o.ok) {
+                countPictures(a, &o);
+                ours.push_back(o);
+            } else {
+                std::fprintf(stderr, "our recording failed: %s\n", err.constData());
+            }
+
+            const QString b = QString("%1/ffmpeg_%2_%3.mp4").arg(folder).arg(fps).arg(r);
+            Run f;
+            const QString gop = QString::number(2 * fps);
+            f.ok = runChild("ffmpeg",
+                            {"-nostdin", "-y", "-loglevel", "error", "-thread_queue_size", "1024", "-f", "x11grab",
+                             "-draw_mouse", "0", "-framerate", QString::number(fps), "-video_size",
+                             QString("%1x%2").arg(kWidth).arg(kHeight), "-i", display, "-thread_queue_size", "1024", "-f",
+                             "pulse", "-i", zvaudio::kVirtualSourceName, "-t", QString::number(seconds), "-c:v",
+                             "libx264", "-preset", "veryfast", "-profile:v", "baseline", "-bf", "0", "-g", gop, "-crf",
+                             "23", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-f", "mp4", b},
+                            &f, &out, &err, xserver);
+            if (f.ok) {
+                countPictures(b, &f);
+                theirs.push_back(f);
+            } else {
+                std::fprintf(stderr, "ffmpeg failed: %s\n", err.constData());
+            }
+        }
+        print("recorder", fps, ours, true);
+        print("ffmpeg", fps, theirs, false);
+        const double tc = medianOf(theirs, &Run::cpu);
+        const double tx = medianOf(theirs, &Run::xcpu);
+        if (tc > 0)
+            std::printf("%d fps ratio of medians, recorder / ffmpeg: cpu %.2f (target <= 0.9)  X server %.2f\n", fps,
+                        medianOf(ours, &Run::cpu) / tc, tx > 0 ? medianOf(ours, &Run::xcpu) / tx : 0.0);
+        std::fflush(stdout);
+    }
+    scene.kill();
+    scene.waitForFinished(3000);
     return 0;
 }

@@ -190,21 +190,32 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
         j->resume();
         return j->stopped || j->completed ? 0 : 1;
     }
+    // Waits while the limit of running converters is reached.
+    if (!acquireConverterSlot([c] { return c->abortFlag.load() || openAborted(); })) return 0;
+    j->holdsSlot = true;
     Source& s = *j->sources[0];
     updateTotal(c);
     if (c->copy && !s.isTracks()) {
         // Copying starts only on a key frame; otherwise the range is re-encoded with the
         // source's own parameters so that it keeps its exact length.
+        // MP4 and MOV hide a lead-in behind an edit list, so there it stays a copy.
+        const bool editList = (j->container == "mp4" || j->container == "mov") && s.copyVideo;
         if (s.vi >= 0 && !s.startsOnKeyFrame()) {
-            s.copyVideo = s.copyAudio = false;
-            sourceParameters(s, j->model);
-            s.model = j->model;
-            pictureNeutralModel(s.model);
+            if (editList) {
+                s.leadInBeforeZero = true;
+            } else {
+                s.copyVideo = s.copyAudio = false;
+                sourceParameters(s, j->model);
+                s.model = j->model;
+                pictureNeutralModel(s.model);
+            }
         }
     }
     if (!j->prepare(s) || !j->out->open(j->destPath, j->destStream, j->model)) {
         if (j->out) j->out->removeFile();
         j->stopped = true;
+        j->holdsSlot = false;
+        releaseConverterSlot();
         return 0;
     }
     return j->startWorker() ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "kx_recorder.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -30,6 +31,10 @@ struct Source {
     EditModel model;             // this source's settings
     uint64_t startUs = 0, durationUs = 0;
     bool copyVideo = false, copyAudio = false;
+    // A copy that starts off a key frame into a container with edit lists: the
+    // pictures from the key frame before the start are copied ahead of output
+    // time 0, and the edit list starts playback at the start itself.
+    bool leadInBeforeZero = false;
 
     ~Source();
     // Picks the programme's first picture stream and the configured sound stream.
@@ -53,6 +58,7 @@ struct Job {
     std::string destPath;
     Stream* destStream = nullptr;
     bool prepared = false;
+    bool holdsSlot = false;             // counted by the converter limit until the worker ends
 
     // Video and sound encoding state.
     int outW = 0, outH = 0;
@@ -71,6 +77,7 @@ struct Job {
     std::vector<std::unique_ptr<Source>> sources;
     size_t nextSource = 0;
     int64_t timelineUs = 0;             // output time where the next source begins
+    int64_t copiedDts[2] = {INT64_MIN, INT64_MIN};  // last decode time written per copied stream, output units
 
     // Control and progress (read lock-free by polling callers).
     std::mutex m;
@@ -105,6 +112,12 @@ struct Job {
 
 // True when both paths name one file (through links too): a job never writes onto its source.
 bool sameFile(const char* a, const std::string& b);
+
+// The bound on converter jobs running at once (0: none). A start waits for a
+// free slot; it gives up only when `abort` is raised.
+void setConverterLimit(int max);
+bool acquireConverterSlot(const std::function<bool()>& abort);
+void releaseConverterSlot();
 
 // Builds an engine source model for re-encoding with the source's own parameters.
 void sourceParameters(Source& s, EditModel& m);

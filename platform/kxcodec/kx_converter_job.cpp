@@ -91,14 +91,18 @@ struct Run {
     bool vDone = false, aDone = false;
     bool gotKey = false;
     int64_t copyBase = 0;
+    int64_t nextDts[2] = {INT64_MIN, INT64_MIN};  // predicted decode time (µs) of copied packets without one
+    int64_t keyAt = INT64_MAX;  // the first copied key picture's source time
     int64_t firstVideo = INT64_MIN;
     int64_t videoEnd = 0, audioEnd = 0;  // output µs
     SubtitleBurner subtitles;
     std::vector<AVPacket*> pendingAudio;  // copied sound read before the first key picture
+    std::vector<AVPacket*> heldVideo;     // copied pictures shown after the end, kept back
     AVFrame* lastPicture = nullptr;        // repeated where the output rate has no picture
     explicit Run(Source& src) : s(src) {}
     ~Run() {
         for (AVPacket*& p : pendingAudio) av_packet_free(&p);
+        for (AVPacket*& p : heldVideo) av_packet_free(&p);
         av_frame_free(&lastPicture);
     }
 };
@@ -264,7 +268,17 @@ bool Job::prepare(Source& first) {
     Track* at = first.tracks[1];
     Track* tt = first.tracks[2];
     const bool srcVideo = first.vi >= 0 || vt;
-    const bool srcAudio = first.ai >= 0 || at;
+    // A merge has sound when any queued source has it: sources without are silent.
+    Source* soundSource = &first;
+    if (merger && !copyKind && first.ai < 0 && !at) {
+        std::lock_guard<std::mutex> lock(m);
+        for (auto& s : sources)
+            if (s->fmt && s->ai >= 0) {
+                soundSource = s.get();
+                break;
+            }
+    }
+    const bool srcAudio = first.ai >= 0 || at || soundSource != &first;
     const int32_t vid = int32_t(model.get(field::VideoCodec));
     const int32_t aid = int32_t(model.get(field::AudioCodec));
 
@@ -284,6 +298,14 @@ bool Job::prepare(Source& first) {
                     logError("the video codec cannot be copied into %s", container.c_str());
                     return false;
                 }
+                // A copy keeps how the pictures are turned, as the re-encoding path does.
+                size_t matrixSize = 0;
+                if (const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
+                    if (uint8_t* d = av_stream_new_side_data(o.vst, AV_PKT_DATA_DISPLAYMATRIX, matrixSize))
+                        std::memcpy(d, matrix, matrixSize);
+                }
+                if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "rotate", nullptr, 0))
+                    av_dict_set(&o.vst->metadata, "rotate", e->value, 0);
             }
         } else {
             vcodec = encoderFor(vid, of, true, &vtag, {});
@@ -360,9 +382,9 @@ bool Job::prepare(Source& first) {
             uint32_t tag = 0;
             acodec = encoderFor(aid, of, false, &tag, model.get(field::AudioEncoderName));
             int ch = 2, sr = 44100;
-            if (first.fmt && first.ai >= 0) {
-                ch = first.fmt->streams[first.ai]->codecpar->ch_layout.nb_channels;
-                sr = first.fmt->streams[first.ai]->codecpar->sample_rate;
+            if (soundSource->fmt && soundSource->ai >= 0) {
+                ch = soundSource->fmt->streams[soundSource->ai]->codecpar->ch_layout.nb_channels;
+                sr = soundSource->fmt->streams[soundSource->ai]->codecpar->sample_rate;
             } else if (at) {
                 ch = int(at->channels ? at->channels : 2);
                 sr = int(at->sampleRate ? at->sampleRate : 44100);
@@ -599,6 +621,8 @@ bool decodeAll(Job& j, Run& r, AVCodecContext* dec, const AVStream* st, bool vid
     return ok;
 }
 
+bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video);
+
 // A packet copied as it is, its times moved onto the output timeline.
 bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video) {
     const int64_t pts = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, ist->time_base);
@@ -610,12 +634,17 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
         if (r.vDone) return true;
         if (td >= r.end - kEdgeUs) {
             r.vDone = true;
+            for (AVPacket*& p : r.heldVideo) av_packet_free(&p);
+            r.heldVideo.clear();
             return true;
         }
         if (!r.gotKey) {
             if (!(pkt->flags & AV_PKT_FLAG_KEY)) return true;
             r.gotKey = true;
-            r.copyBase = std::min(t, r.start);
+            r.keyAt = t;
+            // With a lead-in the start itself is output time 0 and the pictures
+            // from the key frame on come before it.
+            r.copyBase = r.s.leadInBeforeZero ? r.start : std::min(t, r.start);
             std::vector<AVPacket*> pending;
             pending.swap(r.pendingAudio);
             bool ok = true;
@@ -625,7 +654,27 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             }
             if (!ok) return false;
         }
-        if (t >= r.end - kEdgeUs || t < r.copyBase - kEdgeUs) return true;
+        if (t < std::min(r.copyBase, r.keyAt) - kEdgeUs) return true;
+        if (t >= r.end - kEdgeUs) {
+            // Shown after the end, but a picture before the end that comes later
+            // in decoding order may refer to it: kept back until one does.
+            if (r.heldVideo.size() < 64) {
+                if (AVPacket* c = av_packet_clone(pkt)) r.heldVideo.push_back(c);
+            }
+            return true;
+        }
+        if (!r.heldVideo.empty()) {
+            std::vector<AVPacket*> held;
+            held.swap(r.heldVideo);
+            bool ok = true;
+            // Written whole: the range's own pictures decode correctly, and the
+            // copy may run these few pictures past the end.
+            for (AVPacket*& p : held) {
+                if (ok) ok = writeCopied(j, r, p, ist, ost, true);
+                av_packet_free(&p);
+            }
+            if (!ok) return false;
+        }
     } else {
         if (r.aDone) return true;
         if (t >= r.end - kEdgeUs) {
@@ -643,12 +692,40 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
         if (t + std::max<int64_t>(dur, 0) <= base) return true;
         if (!r.s.copyVideo) r.copyBase = r.start;
     }
+    return writeCopied(j, r, pkt, ist, ost, video);
+}
+
+// The decode time of a copied packet. Matroska stores none for the pictures
+// ahead of the first reordered one: they follow the last known one by their
+// durations, starting as far before the first picture as the reorder delay,
+// and never after their own presentation.
+int64_t copiedDecodeTime(Run& r, const AVPacket* pkt, const AVStream* ist, int64_t pts, int64_t dur, bool video) {
+    int64_t& next = r.nextDts[video ? 0 : 1];
+    if (dur <= 0 && video && ist->avg_frame_rate.num > 0) dur = toUs(1, av_inv_q(ist->avg_frame_rate));
+    int64_t dts;
+    if (pkt->dts != AV_NOPTS_VALUE) dts = toUs(pkt->dts, ist->time_base);
+    else if (next != INT64_MIN) dts = next;
+    else dts = pts - (video ? int64_t(ist->codecpar->video_delay) * std::max<int64_t>(dur, 0) : 0);
+    dts = std::min(dts, pts);
+    next = dts + std::max<int64_t>(dur, 0);
+    return dts;
+}
+
+bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video) {
+    const int64_t pts = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, ist->time_base);
+    const int64_t dur = toUs(pkt->duration, ist->time_base);
+    const int64_t dts = copiedDecodeTime(r, pkt, ist, pts, dur, video);
+    const int64_t t = pts - r.s.zeroUs;
     progress(j, t - r.start);
     const int64_t shift = r.offset - r.copyBase - r.s.zeroUs;
     AVPacket* o = av_packet_clone(pkt);
     if (!o) return false;
     o->pts = av_rescale_q(pts + shift, AV_TIME_BASE_Q, ost->time_base);
     o->dts = av_rescale_q(dts + shift, AV_TIME_BASE_Q, ost->time_base);
+    // Decode times rise strictly on each output stream, also where sources meet.
+    int64_t& last = j.copiedDts[video ? 0 : 1];
+    if (last != INT64_MIN && o->dts <= last) o->dts = std::min(last + 1, o->pts);
+    last = std::max(last, o->dts);
     o->duration = av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base);
     o->stream_index = ost->index;
     o->pos = -1;
@@ -662,12 +739,15 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
 bool waitWhilePaused(Job& j) {
     if (!j.pauseFlag) return true;
     std::unique_lock<std::mutex> lock(j.m);
+    // The job stays live while it waits: a resume that comes before the worker
+    // parks here must not leave it reported as neither running nor paused.
     // The abort flags are set without the lock: look at them now and then.
     while (j.pauseFlag && !j.stopFlag && !j.aborted()) {
         j.paused = true;
         j.cv.wait_for(lock, std::chrono::milliseconds(50));
     }
     j.paused = false;
+    j.running = !j.stopFlag && !j.aborted();
     return true;
 }
 
@@ -832,7 +912,7 @@ void Job::run() {
             if (stopFlag || aborted() || nextSource >= sources.size()) break;
             s = sources[nextSource].get();
             completed = false;
-            running = true;
+            running = true;  // paused or not, the worker is live; isRunning() tells them apart
         }
         if (!prepared) {
             ok = prepare(*s) && out->open(destPath, destStream, model);
@@ -866,6 +946,8 @@ void Job::run() {
         if (!ok) break;
         // The next source follows the pictures; sound only leads where there are none.
         timelineUs = std::max(timelineUs, out->vst ? r.videoEnd : r.audioEnd);
+        if (ok && out->aenc && !s->isTracks() && s->ai < 0) ok = padAudio(*this, timelineUs);
+        if (!ok) break;
         std::lock_guard<std::mutex> lock(m);
         if (stopFlag || aborted()) break;
         doneBefore += s->isTracks() ? 0 : s->length();
@@ -920,8 +1002,57 @@ void Job::run() {
 bool Job::startWorker() {
     started = true;
     running = true;
-    worker = std::thread([this] { run(); });
+    worker = std::thread([this] {
+        run();
+        if (holdsSlot) {
+            holdsSlot = false;
+            releaseConverterSlot();
+        }
+    });
     return true;
+}
+
+namespace {
+struct ConverterLimit {
+    std::mutex m;
+    std::condition_variable cv;
+    int max = 0;
+    int running = 0;
+};
+ConverterLimit& converterLimit() {
+    static ConverterLimit limit;
+    return limit;
+}
+}  // namespace
+
+void setConverterLimit(int max) {
+    ConverterLimit& l = converterLimit();
+    {
+        std::lock_guard<std::mutex> lock(l.m);
+        l.max = max > 0 ? max : 0;
+    }
+    l.cv.notify_all();
+}
+
+bool acquireConverterSlot(const std::function<bool()>& abort) {
+    ConverterLimit& l = converterLimit();
+    std::unique_lock<std::mutex> lock(l.m);
+    // Abort flags are raised without this lock, so the wait looks again now and then.
+    while (l.max > 0 && l.running >= l.max) {
+        if (abort && abort()) return false;
+        l.cv.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    ++l.running;
+    return true;
+}
+
+void releaseConverterSlot() {
+    ConverterLimit& l = converterLimit();
+    {
+        std::lock_guard<std::mutex> lock(l.m);
+        if (l.running > 0) --l.running;
+    }
+    l.cv.notify_all();
 }
 
 }  // namespace kx

@@ -585,7 +585,8 @@ bool AudioChain::build(const AVFrame* first, const AVCodecContext* enc, double v
     avfilter_inout_free(&inputs);
     avfilter_inout_free(&outputs);
     if (r < 0 || avfilter_graph_config(graph, nullptr) < 0) return false;
-    if (!(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0)
+    // Without a codec (the player's own output) any block size will do.
+    if (enc->codec && !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0)
         av_buffersink_set_frame_size(sink, unsigned(enc->frame_size));
     return true;
 }

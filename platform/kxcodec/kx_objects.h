@@ -36,6 +36,9 @@ struct Stream : Object {
     int fd = -1;
     std::string path;                    // File: the path it was opened with
     bool writable = false;
+    // Synced to the disk when the last reference goes: a recording's file,
+    // which cannot be made again. Conversions and trims are only closed.
+    bool syncOnClose = false;
     std::vector<uint8_t> bytes;          // Memory (copy) and Growable
     const uint8_t* borrowed = nullptr;   // Memory (wrap)
     uint64_t borrowedSize = 0;

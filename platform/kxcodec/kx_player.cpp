@@ -465,7 +465,7 @@ int written::PlayerSetProgrIndex(KXCodecPlayerHandle h, int32_t programme) {
     if (!fmt || p->src.trackMode || fmt->nb_programs == 0) return 1;
     // The programme's first pictures and sound.
     const int v = p->vIndex >= 0 ? nthStream(fmt, AVMEDIA_TYPE_VIDEO, 0, programme) : -1;
-    const int a = p->outChannels > 0 ? nthStream(fmt, AVMEDIA_TYPE_AUDIO, 0, programme) : -1;
+    const int a = p->aIndex >= 0 ? nthStream(fmt, AVMEDIA_TYPE_AUDIO, 0, programme) : -1;
     post(p, [&](PendingRequest& r) {
         if (v >= 0 && v != p->vIndex) r.videoStream = v;
         if (a >= 0 && a != p->aIndex) r.audioStream = a;
@@ -492,7 +492,7 @@ int written::PlayerSetAudioIndex(KXCodecPlayerHandle h, int32_t index) {
     }
     // -1 silences the sound; another index switches to that audio stream of the file.
     p->audioOff = index < 0;
-    if (index < 0 || !p->src.fmt || p->src.trackMode || p->outChannels <= 0) return 1;
+    if (index < 0 || !p->src.fmt || p->src.trackMode || p->outChannels <= 0 || p->aIndex < 0) return 1;
     const int found = nthStream(p->src.fmt, AVMEDIA_TYPE_AUDIO, index, int(settingInt(p, field::ProgrIndex)));
     if (found < 0) return 0;
     if (found != p->aIndex) post(p, [&](PendingRequest& r) { r.audioStream = found; }, true);

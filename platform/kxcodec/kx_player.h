@@ -234,6 +234,9 @@ void pushAudio(Player* p, AVFrame* f);
 int64_t fifoEnd(Player* p);
 void dropSoundBefore(Player* p, int64_t start);
 void consumeAudioUpTo(Player* p, int64_t clock);
+// Silence up to `until` after the file's own sound (or for a file without sound), so
+// that background sound plays on; the media end does not move.
+void padSilence(Player* p, int64_t from, int64_t until);
 void refreshBackgrounds(Player* p);
 int64_t mediaEnd(Player* p);
 void soundLoop(Player* p);

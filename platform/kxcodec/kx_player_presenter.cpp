@@ -104,6 +104,19 @@ void resetPresenter(Player* p) {
     *p->rendered.lock() = Rendered();
 }
 
+// The file's own sound has all been decoded: the demuxer ended, or the sound
+// decoded so far reaches the end of its stream.
+static bool ownSoundEnded(Player* p) {
+    Source& s = p->src;
+    if (s.eof || p->aIndex < 0 || !s.fmt) return true;
+    const AVStream* st = s.fmt->streams[p->aIndex];
+    if (st->duration <= 0) return false;
+    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    const int64_t endUs = av_rescale_q(start + st->duration, st->time_base, AV_TIME_BASE_Q);
+    const int64_t decoded = fifoEnd(p);
+    return decoded != INT64_MIN && decoded >= endUs - 50000;
+}
+
 // One round of playback; false when the worker should wait a little.
 bool playRound(Player* p) {
     Source& s = p->src;
@@ -119,6 +132,9 @@ bool playRound(Player* p) {
         if (!readOne(p)) break;
     }
     const int64_t clock = clockNow(p);
+    const bool background = p->backgrounds.with([](BackgroundSet& b) { return b.sounds && !b.sounds->empty(); });
+    if (background && p->state.load() == Playing && (!hasAudio || ownSoundEnded(p)))
+        padSilence(p, clock, clock + 300000);
     if (!p->soundActive) consumeAudioUpTo(p, clock);
     if (!s.videoQueue.empty()) {
         AVFrame* f = s.videoQueue.front();

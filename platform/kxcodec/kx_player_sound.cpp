@@ -4,8 +4,11 @@
 // the sound is presented.
 #include "kx_player.h"
 
+#include "kx_encoder.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -82,6 +85,66 @@ void mixBackgroundSound(Player* p, std::vector<float>& buf, int64_t ptsUs) {
     av_frame_free(&f);
 }
 
+// The equaliser of presented sound: the converter's filter chain, kept while the
+// bands, rate and channels stay the same.
+struct SoundEqualiser {
+    AudioChain chain;
+    std::vector<double> freqs, gains;
+    int rate = 0, channels = 0;
+    bool built = false;
+
+    void apply(const EditModel& m, std::vector<float>& buf, int outRate, int outChannels) {
+        std::vector<double> f, g;
+        if (const Args* a = m.find(Key::PlayerSetAudioEqualize); a && a->size() >= 2) {
+            if (auto* v = std::get_if<std::vector<double>>(&(*a)[0])) f = *v;
+            if (auto* v = std::get_if<std::vector<double>>(&(*a)[1])) g = *v;
+        }
+        bool any = false;
+        for (size_t i = 0; i < f.size() && i < g.size(); ++i) any = any || (f[i] > 0 && g[i] != 0);
+        if (!any || buf.empty() || outChannels <= 0) {
+            built = false;
+            return;
+        }
+        AVFrame* frame = av_frame_alloc();
+        if (!frame) return;
+        frame->format = AV_SAMPLE_FMT_FLT;
+        frame->sample_rate = outRate;
+        frame->nb_samples = int(buf.size() / size_t(outChannels));
+        av_channel_layout_default(&frame->ch_layout, outChannels);
+        if (!built || f != freqs || g != gains || rate != outRate || channels != outChannels) {
+            AVCodecContext* format = avcodec_alloc_context3(nullptr);
+            built = false;
+            if (format) {
+                format->sample_fmt = AV_SAMPLE_FMT_FLT;
+                format->sample_rate = outRate;
+                av_channel_layout_default(&format->ch_layout, outChannels);
+                built = chain.build(frame, format, 1.0, 1.0, f, g);
+                avcodec_free_context(&format);
+            }
+            freqs = f;
+            gains = g;
+            rate = outRate;
+            channels = outChannels;
+        }
+        if (built && av_frame_get_buffer(frame, 0) >= 0) {
+            std::memcpy(frame->data[0], buf.data(), buf.size() * sizeof(float));
+            if (chain.push(frame)) {
+                std::vector<float> out;
+                out.reserve(buf.size());
+                while (AVFrame* o = chain.pull()) {
+                    const float* d = reinterpret_cast<const float*>(o->data[0]);
+                    out.insert(out.end(), d, d + size_t(o->nb_samples) * size_t(outChannels));
+                    av_frame_free(&o);
+                }
+                // The equaliser holds nothing back; a short block is padded rather than lost.
+                out.resize(buf.size(), 0.0f);
+                buf.swap(out);
+            }
+        }
+        av_frame_free(&frame);
+    }
+};
+
 }  // namespace
 
 void dropSoundBefore(Player* p, int64_t start) {
@@ -101,8 +164,25 @@ void consumeAudioUpTo(Player* p, int64_t clock) {
         taken.assign(fifo->samples.begin(), fifo->samples.begin() + long(n));
         dropFrames(p, *fifo, n / size_t(p->outChannels));
     }
+    // The worker presents the sound of one player for its whole life.
+    thread_local SoundEqualiser equaliser;
+    equaliser.apply(settingsCopy(p), taken, p->outRate, p->outChannels);
     mixBackgroundSound(p, taken, takenPts);
     if (settingInt(p, field::AudioWaveData)) keepLevels(p, taken, takenPts);
+}
+
+void padSilence(Player* p, int64_t from, int64_t until) {
+    if (p->outChannels <= 0 || p->outRate <= 0) return;
+    auto fifo = p->fifo.lock();
+    if (!fifo->valid || (fifo->samples.empty() && fifo->pts < from)) {
+        fifo->pts = from;
+        fifo->valid = true;
+    }
+    const int64_t end = fifo->pts + int64_t(fifo->samples.size() / size_t(p->outChannels)) * 1000000 / p->outRate;
+    if (end >= until) return;
+    const size_t frames = size_t((until - end) * p->outRate / 1000000);
+    fifo->samples.insert(fifo->samples.end(), frames * size_t(p->outChannels), 0.0f);
+    p->fifoCv.notify_all();
 }
 
 // Decodes the background slots again when their settings changed.
@@ -226,6 +306,7 @@ private:
 // background sound and speed, writes them to the server and lets the clock follow.
 void soundLoop(Player* p) {
     Tempo tempo;
+    SoundEqualiser equaliser;
     const size_t chunk = size_t(std::max(256, p->outRate / 50));  // 20 ms
     std::vector<float> buf;
     while (true) {
@@ -257,6 +338,7 @@ void soundLoop(Player* p) {
             dropFrames(p, *fifo, n);
         }
         const EditModel s = settingsCopy(p);
+        equaliser.apply(s, buf, p->outRate, p->outChannels);
         // The edit's volume is the source's; background sound joins after it, and the
         // output volume and mute apply to both.
         const double source = p->audioOff.load() ? 0.0 : double(s.get(field::AudioVolume)) / 100.0;

@@ -354,6 +354,10 @@ int openSource(Player* p, Stream* stream, const char* name, const char* filePath
             av_channel_layout_default(&inLayout, std::max(1, ap->ch_layout.nb_channels));
         s.swr = soundConverter(p->outChannels, p->outRate, &inLayout, s.adec->sample_fmt, s.adec->sample_rate);
         av_channel_layout_uninit(&inLayout);
+    } else {
+        // A file without sound of its own still plays background sound.
+        p->outRate = 44100;
+        p->outChannels = 2;
     }
     if (p->kind == KX_PLAYER_PULL_AUDIO) {
         p->state.store(Stopped);
@@ -362,7 +366,7 @@ int openSource(Player* p, Stream* stream, const char* name, const char* filePath
     // Paused at 0 with the first picture decoded.
     doSeek(p, 0, 1);
     p->state.store(Paused);
-    if (p->kind != KX_PLAYER_SILENT && p->aIndex >= 0 && s.swr) startSound(p);
+    if (p->kind != KX_PLAYER_SILENT && (p->aIndex < 0 || s.swr)) startSound(p);
     startWorker(p);
     return 1;
 }

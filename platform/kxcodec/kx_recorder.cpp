@@ -570,6 +570,7 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
         if (!RecorderClose(h)) return 0;  // the running recording could not be ended here
     }
     const bool wasEmpty = out->size() == 0;
+    out->syncOnClose = true;  // once, at the end of the recording
     auto s = std::make_shared<Session>();
     if (cfg) s->model = cfg->model;
     std::string name(format);

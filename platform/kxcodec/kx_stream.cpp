@@ -205,7 +205,7 @@ Stream* streamRef(Stream* s) {
 
 void streamUnref(Stream* s) {
     if (s && s->refs.fetch_sub(1) == 1) {
-        if (s->kind == Stream::File && s->writable) ::fsync(s->fd);
+        if (s->kind == Stream::File && s->writable && s->syncOnClose) ::fsync(s->fd);
         delete s;
     }
 }

@@ -2,6 +2,10 @@
 // and the crop calculator.
 #include "kx_objects.h"
 
+namespace kx {
+void setConverterLimit(int max);  // kx_converter_job.cpp
+}
+
 #include <QDir>
 
 #include <algorithm>
@@ -144,7 +148,10 @@ int kxreal::UtilSetAbortOpen(int abort) {
     }
     return 1;
 }
-int kxreal::UtilSetMaxConverters(int max) { return 1; }
+int kxreal::UtilSetMaxConverters(int max) {
+    kx::setConverterLimit(max);
+    return 1;
+}
 
 uint32_t kxreal::UtilColorToYuv(uint32_t argb, int matrix, int fullRange) {
     const double r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;

@@ -44,6 +44,8 @@ public:
             {"-f", "lavfi", "-i", "sine=d=3", "-fflags", "+bitexact", "a.wav"},
             {"-f", "lavfi", "-i", "sine=d=3", "-c:a", "wmav2", "a.wma"},
             {"-f", "lavfi", "-i", "testsrc=s=64x64", "-frames:v", "1", "cover.jpg"},
+            {"-f", "lavfi", "-i", "testsrc=s=96x64:d=2", "-f", "lavfi", "-i", "sine=d=2", "-c:v", "libx264", "-g",
+             "10", "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov", "frag.mp4"},
         };
         std::string key = "audiotag fixtures; covers 20 100 200 kB, filler seed 7";
         for (const auto& args : makes)
@@ -460,5 +462,125 @@ TEST_F(AudioTagFiles, Mp3CoverKilledHalfWayLeavesOldOrNewFile)
         const std::string now = attest::readFile(path);
         EXPECT_TRUE(now == big || now == updated) << "size " << now.size() << " (old " << big.size() << ", new "
                                                   << updated.size() << ")";
+    }
+}
+
+TEST_F(AudioTagFiles, WavWithZeroOrShortRiffSizeGetsInfoAfterTheChunks)
+{
+    for (int riffSize : {0, 100}) {
+        SCOPED_TRACE(riffSize);
+        std::string path = copy("a.wav");
+        std::string bytes = attest::readFile(path);
+        for (int i = 0; i < 4; ++i)
+            bytes[size_t(4 + i)] = char((riffSize >> (8 * i)) & 0xFF);
+        ASSERT_TRUE(attest::writeFile(path, bytes));
+        const std::string md5 = audioMd5(path);
+        ASSERT_FALSE(md5.empty());
+        ASSERT_EQ(tool({"set", path, "title=x"}).code, 0);
+        EXPECT_EQ(formatTags(path)["title"], "x");
+        EXPECT_EQ(audioMd5(path), md5);
+        bytes = attest::readFile(path);
+        ASSERT_GT(bytes.size(), 12u);
+        EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+        const auto u = [&](size_t i) { return uint32_t(static_cast<unsigned char>(bytes[i])); };
+        EXPECT_EQ(u(4) | (u(5) << 8) | (u(6) << 16) | (u(7) << 24), uint32_t(bytes.size() - 8));
+    }
+}
+
+TEST_F(AudioTagFiles, TextWithoutUnicodeEncodingReadsAsLatin1OrUtf8)
+{
+    // ID3v2.3 frames in ISO-8859-1 (encoding byte 0), as mutagen writes them.
+    std::string mp3 = copy("a.mp3");
+    attest::Run w = py(R"(
+import sys
+from mutagen.id3 import ID3, TIT2, TPE1, TALB
+t = ID3()
+t.add(TIT2(encoding=0, text='Résumé')); t.add(TPE1(encoding=0, text='Björk')); t.add(TALB(encoding=0, text='Café'))
+t.save(sys.argv[1], v2_version=3)
+)",
+                       {mp3});
+    ASSERT_EQ(w.code, 0) << w.err;
+    attest::Run d = tool({"dump", mp3});
+    EXPECT_NE(d.out.find("id3v2 title=Résumé\n"), std::string::npos) << d.out;
+    EXPECT_NE(d.out.find("id3v2 artist=Björk\n"), std::string::npos) << d.out;
+    EXPECT_NE(d.out.find("id3v2 album=Café\n"), std::string::npos) << d.out;
+    ASSERT_EQ(tool({"set", mp3, "genre=Pop"}).code, 0);
+    attest::Run r = py(R"(
+import sys
+from mutagen.id3 import ID3
+t = ID3(sys.argv[1])
+print('|'.join(t[k].text[0] for k in ('TIT2', 'TPE1', 'TALB', 'TCON')))
+)",
+                       {mp3});
+    EXPECT_EQ(r.out, "Résumé|Björk|Café|Pop\n") << r.err;
+
+    // ID3v1 has no encoding field: a lone 0xE9 is ISO-8859-1.
+    std::string v1 = copy("a.mp3");
+    std::string tag = "TAG" + std::string("Caf\xE9", 4) + std::string(26, '\0');
+    tag += std::string(128 - tag.size() - 1, '\0') + "\xFF";
+    ASSERT_TRUE(attest::writeFile(v1, attest::readFile(v1) + tag));
+    EXPECT_NE(tool({"dump", v1}).out.find("id3v1 title=Café\n"), std::string::npos);
+
+    // RIFF INFO: ffmpeg writes UTF-8, and so do we for any text.
+    std::string wav = m_dir + "/utf8.wav";
+    ASSERT_EQ(attest::run({"ffmpeg", "-v", "error", "-nostdin", "-i", fixture("a.wav"), "-c", "copy", "-metadata",
+                           "title=Tïtle 🎵", wav})
+                  .code,
+              0);
+    EXPECT_NE(tool({"dump", wav}).out.find("riff title=Tïtle 🎵\n"), std::string::npos);
+    std::string plain = copy("a.wav");
+    ASSERT_EQ(tool({"set", plain, "title=Ärger 🎵", "artist=Zoë"}).code, 0);
+    auto tags = formatTags(plain);
+    EXPECT_EQ(tags["title"], "Ärger 🎵");
+    EXPECT_EQ(tags["artist"], "Zoë");
+    d = tool({"dump", plain});
+    EXPECT_NE(d.out.find("riff title=Ärger 🎵\nriff artist=Zoë\n"), std::string::npos) << d.out;
+}
+
+TEST_F(AudioTagFiles, FragmentedMp4KeepsItsFragmentsAndUntrustedBoxesRefuseTheWrite)
+{
+    std::string path = copy("frag.mp4");
+    const auto decoded = [](const std::string& p) {
+        attest::Run r = attest::run(
+            {"ffmpeg", "-v", "error", "-nostdin", "-i", p, "-map", "0:V", "-map", "0:a", "-f", "md5", "-"});
+        return r.err + r.out;
+    };
+    const std::string md5 = decoded(path);
+    ASSERT_NE(md5.find("MD5="), std::string::npos) << md5;
+    const std::vector<std::vector<std::string>> steps = {
+        {"set", path, "title=" + std::string(3000, 'x')}, {"cover", path, fixture("cover.jpg")}, {"clear", path}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step[0]);
+        ASSERT_EQ(tool(step).code, 0);
+        EXPECT_EQ(decoded(path), md5);
+        EXPECT_EQ(attest::run({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-f", "null", "-"}).err, "");
+    }
+
+    // A track box of size 0 inside moov: nothing can be shifted safely.
+    std::string bad = copy("a.m4a");
+    std::string bytes = attest::readFile(bad);
+    size_t trak = bytes.find("trak");
+    ASSERT_NE(trak, std::string::npos);
+    bytes.replace(trak - 4, 4, std::string(4, '\0'));
+    ASSERT_TRUE(attest::writeFile(bad, bytes));
+    EXPECT_NE(tool({"set", bad, "title=x"}).code, 0);
+    EXPECT_NE(tool({"cover", bad, fixture("cover.jpg")}).code, 0);
+    EXPECT_EQ(attest::readFile(bad), bytes);
+}
+
+TEST_F(AudioTagFiles, ToolRefusesPicturesItCannotWriteOrRead)
+{
+    std::string wav = copy("a.wav");
+    const std::string before = attest::readFile(wav);
+    attest::Run r = tool({"cover", wav, fixture("cover.jpg")});
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("Error:"), std::string::npos);
+    EXPECT_EQ(attest::readFile(wav), before);
+    std::string mp3 = copy("a.mp3");
+    for (const std::string picture : {m_dir, m_dir + "/missing.jpg"}) {
+        SCOPED_TRACE(picture);
+        r = tool({"cover", mp3, picture});
+        EXPECT_EQ(r.code, 1); // a message, not an abort
+        EXPECT_NE(r.err.find("Error:"), std::string::npos);
     }
 }

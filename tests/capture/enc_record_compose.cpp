@@ -112,6 +112,29 @@ TEST_F(ComposeTest, ReleaseRingGrowsAndFadesAndTheLeftButtonWins)
     EXPECT_EQ(reach(over), 0);
 }
 
+TEST_F(ComposeTest, ClickBetweenCapturedPicturesStillShowsItsRing)
+{
+    // Ticks that capture no picture still follow the buttons: a click that
+    // began and ended between two pictures leaves its ring in the next one.
+    settings->q_mouse.bHighlightLeftClick = true;
+    settings->q_mouse.eHmLeftClick = 0;
+    settings->q_mouse.bSoundLeftClick = true;
+    settings->q_mouse.curSoundLeftFile = "/s/left.mp3";
+    QRecordObject rec;
+    rec.InitCursor();
+    pointer.pos = QPoint(150, 150);
+    pointer.left = true;
+    clock = 1000000;
+    rec.ComposeCursor(nullptr, QPoint(50, 50));
+    EXPECT_EQ(rec.getCursorSoundPath(), "/s/left.mp3") << "the click sound is kept without a picture";
+    pointer.left = false;
+    clock = 1010000;
+    rec.ComposeCursor(nullptr, QPoint(50, 50));
+    const QImage half = compose(rec, 1510000, false, false);
+    EXPECT_NEAR(qGreen(half.pixel(106, 100)), 128, 3);
+    EXPECT_EQ(qGreen(half.pixel(100, 100)), 0);
+}
+
 TEST_F(ComposeTest, HeldButtonSoundIsMixedInAtTheWrittenFramesTime)
 {
     settings->q_mouse.bSoundLeftClick = true;

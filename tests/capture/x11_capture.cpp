@@ -20,6 +20,8 @@
 
 #include <memory>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 struct HelperWindow
@@ -364,6 +366,27 @@ TEST_F(X11CaptureTest, SharedMemoryAndPlainGrabsAgree)
     // Partly outside the root: clipped; wholly outside: nothing.
     EXPECT_EQ(grab.grabArea(QRect(1900, 1000, 100, 100)).size(), QSize(20, 80));
     EXPECT_TRUE(grab.grabArea(QRect(5000, 5000, 10, 10)).isNull());
+}
+
+TEST_F(X11CaptureTest, OneRequestPerPicture)
+{
+    // A picture of the screen costs one request to the server; the root's
+    // size is not asked again for every picture.
+    zvx11::X11ScreenGrabber grab;
+    ASSERT_TRUE(grab.isOpen());
+    ASSERT_TRUE(grab.shmActive());
+    xcb_connection_t* c = grab.connection().conn();
+    const QRect root = grab.rootRect();
+    grab.grabArea(root);
+    const auto sequence = [c] {
+        xcb_get_input_focus_cookie_t k = xcb_get_input_focus(c);
+        free(xcb_get_input_focus_reply(c, k, nullptr));
+        return k.sequence;
+    };
+    const unsigned before = sequence();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_FALSE(grab.grabArea(root).isNull());
+    EXPECT_EQ(sequence() - before, 11u) << "ten pictures and the probe";
 }
 
 namespace {

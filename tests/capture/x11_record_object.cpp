@@ -1,5 +1,6 @@
 // Recordings through the recorder on the test display and sound server, with
 // the real engine; the files are probed with ffprobe.
+#include "KXCodecFake.h"
 #include "MD5.h"
 #include "PulseVirtualDevice.h"
 #include "QConverterSetting.h"
@@ -265,4 +266,32 @@ TEST_F(RecordTest, WindowRecordingFollowsTheWindowAndStopsWhenItIsTooNarrow)
     zvtest::run("xdotool", {"windowsize", QString::number(windowId), "60", "150"});
     QTRY_VERIFY_WITH_TIMEOUT(accident.count() >= 1, 10000);
     rec.stopRecorder();
+}
+
+TEST_F(RecordTest, CapturesOncePerFrameSlot)
+{
+    ZV_REQUIRE_DISPLAY();
+    // At 10 fps the 10 ms tick would capture ten times a slot; one picture
+    // each is all the engine keeps.
+    attrs.nFrameRateNum = 10;
+    settings->q_record.bSystemAudio = false;
+    kxfake::FakeEngine fake;
+    fake.answer("RecorderGetState", {1});
+    long long pushes = 0;
+    double seconds = 0;
+    {
+        QRecordObject rec;
+        rec.SetRecordMode(RecordMode_Screen);
+        ASSERT_TRUE(rec.CheckWindowFilter());
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(rec.startRecorder(file("slots.mp4"), 100, true));
+        QTRY_VERIFY_WITH_TIMEOUT(fake.calls({"RecorderPushVideoFrame"}).size() >= 5, 20000);
+        QTest::qWait(500);
+        rec.stopRecorder();
+        seconds = clock.elapsed() / 1000.0;
+        pushes = (long long)fake.calls({"RecorderPushVideoFrame"}).size();
+        EXPECT_EQ(rec.GetCapturedFrames(), pushes);
+    }
+    EXPECT_LE(pushes, (long long)(seconds * 10) + 2) << "over " << seconds << " s";
 }

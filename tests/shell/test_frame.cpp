@@ -5,6 +5,9 @@
 #include "KXLogFile.h"
 #include "MainWindow.h"
 #include "QMainWgt.h"
+#include "QSRBaseMainDlg.h"
+#include "QShowCloseDlg.h"
+#include "QZVBaseButton.h"
 #include "QProjectConfig.h"
 #include "QZVAppProjectSetting.h"
 #include "QZVGAManager.h"
@@ -23,9 +26,15 @@ namespace {
 
 // The offscreen binary must never grab keys on a real display that the
 // program tests use at the same time.
+// Nor change the default output of the test sound server: the main widget's
+// input panel would, while locked tests use it.
 struct NoDisplay
 {
-    NoDisplay() { unsetenv("DISPLAY"); }
+    NoDisplay()
+    {
+        unsetenv("DISPLAY");
+        setenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server", 1);
+    }
 } noDisplay;
 
 const char* const kDataDir = "/.local/share/Zenvora/Zenvora Screen Recorder";
@@ -106,7 +115,13 @@ TEST_F(FrameTest, DefaultsStartWithoutLogAndSetTheEngineOptions)
     EXPECT_EQ(expected, util);
     // The device check ran and found the device.
     EXPECT_FALSE(m_fake->calls({"DeviceListRelease"}).empty());
-    EXPECT_TRUE(m_fake->expectAllReleased());
+    // Only what the main widget keeps for its life is still open (its
+    // recorder and camera pipeline), never the device list.
+    for (const std::string& open : m_fake->unreleased()) {
+        const bool kept = open.rfind("rec#", 0) == 0 || open.rfind("track#", 0) == 0 || open.rfind("player#", 0) == 0
+                          || open.rfind("frame#", 0) == 0;
+        EXPECT_TRUE(kept) << open;
+    }
 
     // Analytics: nothing configured, nothing can be sent; an install id was made and kept.
     const QZVGASettings ga = QZVGAManager::gaSettings();
@@ -193,4 +208,33 @@ TEST_F(FrameTest, MissingDeviceShowsOneInformationBox)
               "or firewall and run the current program again.",
               text);
     EXPECT_EQ(10u, m_fake->calls({"DeviceListRefresh"}).size());
+}
+
+TEST_F(FrameTest, DialogVariantSharesTheFrameButLeavesOutAnalyticsAndTheCloseChoice)
+{
+    auto* dlg = new QMainDialog(nullptr);
+    dlg->show();
+    QTest::qWait(400); // both one-shot timers have fired
+    EXPECT_EQ(QSize(900, 284), dlg->size());
+    ASSERT_NE(nullptr, dlg->mainWidget());
+    EXPECT_EQ(QRect(8, 30, 900 - 16, 284 - 38), dlg->mainWidget()->geometry());
+    EXPECT_FALSE(dlg->maxButton()->isEnabled());
+
+    const std::vector<std::string> util = m_fake->calls({"Util"});
+    ASSERT_EQ(8u, util.size());
+    EXPECT_EQ("UtilSetGlobalParams([0, 30], 2)", util.back());
+    EXPECT_FALSE(m_fake->calls({"DeviceListRelease"}).empty());
+
+    auto* cfg = dynamic_cast<QZVAppProjectSetting*>(QZVProjectSetting::projectInstance()->getProDataConfig());
+    ASSERT_NE(nullptr, cfg);
+    EXPECT_EQ("Zenvora Screen Recorder", cfg->s_app_title);
+    EXPECT_TRUE(cfg->q_services.strGAInstallId.isEmpty()); // analytics never started
+
+    // The close choice is on by default, yet the dialog closes at once.
+    ASSERT_TRUE(cfg->m_bPopCloseMessage);
+    QMetaObject::invokeMethod(dlg, "OnClose");
+    EXPECT_FALSE(dlg->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QShowCloseDlg*>(w) && w->isVisible());
+    delete dlg;
 }

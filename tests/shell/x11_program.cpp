@@ -333,27 +333,21 @@ TEST_F(ProgramTest, LogHeaderHotkeyAndAbout)
     p.stop();
 }
 
-TEST_F(ProgramTest, MissingDeviceGivesOneInformationBox)
+// The audio input panel installs a missing virtual device at start, so the
+// frame's device check finds it and shows no box.
+TEST_F(ProgramTest, MissingDeviceIsInstalledAtStart)
 {
     ASSERT_TRUE(zvaudio::removeVirtualDevice());
     Program p;
     p.start();
-    const WinInfo w = p.mainWindow();
-    QList<WinInfo> boxes;
-    // The message box carries the product name as its window name.
-    EXPECT_TRUE(waitFor([&] {
-        boxes.clear();
-        for (const WinInfo& x : windowsNamed(kTitle)) {
-            if (x.viewable && x.geometry.size() != QSize(900, 284))
-                boxes << x;
-        }
-        return !boxes.isEmpty();
-    }, 15000));
-    pause(1500);
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    const QString sinks = QString::fromUtf8(zvtest::run("pactl", {"list", "short", "sinks"}).out);
+    EXPECT_TRUE(sinks.contains("zv_dozozed_aruvud")) << sinks.toStdString();
+    pause(3000);
     int count = 0;
     for (const WinInfo& x : windowsNamed(kTitle))
         count += x.viewable && x.geometry.size() != QSize(900, 284) ? 1 : 0;
-    EXPECT_EQ(1, count);
+    EXPECT_EQ(0, count);
     p.stop();
     EXPECT_TRUE(zvaudio::ensureVirtualDevice());
 }
@@ -398,4 +392,36 @@ TEST_F(ProgramTest, TrayIconBringsTheWindowBack)
     tray.terminate();
     if (!tray.waitForFinished(5000))
         tray.kill();
+}
+
+TEST_F(ProgramTest, VirtualDeviceIsTheOutputOnlyWhileRunning)
+{
+    ZV_REQUIRE_PROGRAM("pactl");
+    auto defaultSink = [] { return QString::fromUtf8(zvtest::run("pactl", {"get-default-sink"}).out).trimmed(); };
+    QString speaker = defaultSink();
+    if (speaker == "zv_dozozed_aruvud")
+        speaker = "zv_test_sink";
+    zvtest::run("pactl", {"set-default-sink", speaker});
+
+    Program p;
+    p.start();
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    EXPECT_EQ("zv_dozozed_aruvud", defaultSink());
+    p.stop();
+    ASSERT_TRUE(p.waitExit());
+    EXPECT_EQ(speaker, defaultSink());
+
+    // A run that is killed leaves the virtual device as the default; the
+    // next run still gives the speaker back when it ends.
+    p.start();
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    p.process().kill();
+    p.waitExit();
+    EXPECT_EQ("zv_dozozed_aruvud", defaultSink());
+    p.start();
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    p.stop();
+    ASSERT_TRUE(p.waitExit());
+    EXPECT_EQ(speaker, defaultSink());
+    zvtest::run("pactl", {"set-default-sink", speaker});
 }

@@ -92,3 +92,29 @@ bool havePulse();      // the test PulseAudio server answers
         if (!zvtest::haveProgram(p))                                      \
             GTEST_SKIP() << "missing program " << (p);                    \
     } while (0)
+
+// Waits that fail the gtest test when the condition never comes (20 s, or the
+// given milliseconds), processing events meanwhile.
+#define ZV_WAIT_TRUE_FOR(expr, ms) \
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return bool(expr); }, (ms))) << "never became true: " #expr
+#define ZV_WAIT_EQ_FOR(actual, expected, ms)                                      \
+    do {                                                                          \
+        const bool zvWaited_ = QTest::qWaitFor([&]() { return (actual) == (expected); }, (ms)); \
+        (void)zvWaited_;                                                          \
+        ASSERT_TRUE((actual) == (expected)) << #actual " never became " #expected; \
+    } while (0)
+#define ZV_WAIT_TRUE(expr) ZV_WAIT_TRUE_FOR(expr, 20000)
+#define ZV_WAIT_EQ(actual, expected) ZV_WAIT_EQ_FOR(actual, expected, 20000)
+
+// Qt's own waiting checks report to QTest's log, which gtest never reads: a
+// failed wait would return quietly and the test would pass. Inside these
+// programs they fail the gtest test instead.
+#include <QTest>
+#undef QTRY_VERIFY_WITH_TIMEOUT
+#undef QTRY_VERIFY
+#undef QTRY_COMPARE_WITH_TIMEOUT
+#undef QTRY_COMPARE
+#define QTRY_VERIFY_WITH_TIMEOUT(expr, ms) ZV_WAIT_TRUE_FOR(expr, ms)
+#define QTRY_VERIFY(expr) ZV_WAIT_TRUE_FOR(expr, 5000)
+#define QTRY_COMPARE_WITH_TIMEOUT(actual, expected, ms) ZV_WAIT_EQ_FOR(actual, expected, ms)
+#define QTRY_COMPARE(actual, expected) ZV_WAIT_EQ_FOR(actual, expected, 5000)

@@ -26,7 +26,11 @@ int usage() {
                  "       kxtool devices\n"
                  "       kxtool play FILE [--kind K] [--seconds S | --to-end] [--log] [--seek T --show]\n"
                  "       kxtool snapshot FILE --at T OUT.bmp\n"
-                 "       kxtool key IN.png OUT.png --mode M --color 0xRRGGBB\n");
+                 "       kxtool key IN.png OUT.png --mode M --color 0xRRGGBB\n"
+                 "       kxtool record [OPTIONS] OUT\n"
+                 "       kxtool record-matrix OUTDIR\n"
+                 "       kxtool convert SRC DST [OPTIONS]   (kxtool convert alone lists the options)\n"
+                 "       kxtool merge SRC... DST [--format NAME] [--copy]\n");
     return 2;
 }
 
@@ -86,7 +90,14 @@ int thumb(int argc, char** argv) {
     unsigned w = 0, hgt = 0;
     unsigned mode = 1;
     for (int i = 2; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--at") && i + 1 < argc) at = std::atof(argv[++i]);
+        if (!std::strcmp(argv[i], "--at") && i + 1 < argc) {
+            char* end = nullptr;
+            at = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end || !(at >= 0)) {
+                std::fprintf(stderr, "Error: --at needs a time of 0 seconds or more: %s\n", argv[i]);
+                return 2;
+            }
+        }
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%ux%u", &w, &hgt) != 2) return usage();
         } else if (!std::strcmp(argv[i], "--exact")) mode = 0;
@@ -312,6 +323,8 @@ int kxtoolRecord(const std::string& cmd, int argc, char** argv);
 int kxtoolConvert(const std::string& cmd, int argc, char** argv);
 
 int main(int argc, char** argv) {
+    // The engine's own error lines give the reason a job failed.
+    setenv("KXCODEC_LOG", "1", 0);
     if (argc < 2) return usage();
     const std::string cmd = argv[1];
     if (cmd == "probe" && argc == 3) return probe(argv[2]);

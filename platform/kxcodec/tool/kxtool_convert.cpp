@@ -80,7 +80,9 @@ int kxtoolConvert(const std::string& cmd, int argc, char** argv) {
         KXCodecMergerHandle m = copy ? KXCodec_MergerCreateS(-1) : KXCodec_MergerCreate(-1);
         KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
         int rc = 1;
-        if (KXCodec_MergerOpen(m, dst.c_str(), format.c_str(), cfg) == 1 && KXCodec_MergerStart(m) == 1) {
+        if (KXCodec_MergerOpen(m, dst.c_str(), format.c_str(), cfg) == 1) {
+            // Every source is queued before the start, so the output is set up
+            // knowing all of them (sound from a later source, for one).
             bool ok = true;
             for (auto& f : files) {
                 if (KXCodec_MergerAddFile(m, f.c_str(), 0, 0, cfg) != 1) {
@@ -88,6 +90,10 @@ int kxtoolConvert(const std::string& cmd, int argc, char** argv) {
                     ok = false;
                     break;
                 }
+            }
+            if (ok && KXCodec_MergerStart(m) != 1) {
+                std::fprintf(stderr, "Error: cannot start the merger for %s\n", dst.c_str());
+                ok = false;
             }
             while (ok && !KXCodec_MergerIsCompleted(m) && !KXCodec_MergerIsStopped(m))
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -215,6 +221,9 @@ int kxtoolConvert(const std::string& cmd, int argc, char** argv) {
                         KXCodec_ConverterIsStopped(c), static_cast<unsigned long long>(KXCodec_ConverterGetTotalTime(c)),
                         static_cast<unsigned long long>(KXCodec_ConverterGetCurrentTime(c)));
             rc = KXCodec_ConverterIsCompleted(c) || (stopAfter > 0 && KXCodec_ConverterIsStopped(c)) ? 0 : 1;
+            if (rc)
+                std::fprintf(stderr, "Error: the conversion of %s into %s failed (see the kxcodec lines above)\n",
+                             src.c_str(), dst.c_str());
         }
     }
     KXCodec_ConverterClose(c);

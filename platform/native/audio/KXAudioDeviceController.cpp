@@ -26,6 +26,88 @@ bool KXAudioDeviceController::hasAudioDeviceWithName(const std::string& name)
     return false;
 }
 
+namespace {
+
+// The devices of one direction as the primitives see them: type 1 inputs,
+// type 2 outputs, any other both (outputs first).
+std::vector<const zvaudio::PulseDevice*> controllerDevices(const zvaudio::PulseDeviceLists& lists, int type)
+{
+    std::vector<const zvaudio::PulseDevice*> out;
+    if (type != 1)
+        for (const zvaudio::PulseDevice& d : lists.outputs)
+            out.push_back(&d);
+    if (type != 2)
+        for (const zvaudio::PulseDevice& d : lists.inputs)
+            out.push_back(&d);
+    return out;
+}
+
+const zvaudio::PulseDevice* controllerDevice(const zvaudio::PulseDeviceLists& lists, bool input, uint32_t id)
+{
+    for (const zvaudio::PulseDevice& d : input ? lists.inputs : lists.outputs)
+        if (d.index == id)
+            return &d;
+    return nullptr;
+}
+
+} // namespace
+
+bool KXAudioDeviceController::setDefaultDevice(int type, uint32_t id)
+{
+    zvaudio::PulseDeviceLists lists;
+    if (!zvaudio::listPulseDevices(lists))
+        return false;
+    const bool input = type == 1;
+    const zvaudio::PulseDevice* d = controllerDevice(lists, input, id);
+    return d && zvaudio::setPulseDefaultDevice(input, d->uid);
+}
+
+uint32_t KXAudioDeviceController::defaultDevice(int type)
+{
+    zvaudio::PulseDeviceLists lists;
+    if (!zvaudio::listPulseDevices(lists))
+        return kNoDevice;
+    const bool input = type == 1;
+    const std::string& uid = input ? lists.defaultInput : lists.defaultOutput;
+    for (const zvaudio::PulseDevice& d : input ? lists.inputs : lists.outputs)
+        if (d.uid == uid)
+            return d.index;
+    return kNoDevice;
+}
+
+bool KXAudioDeviceController::hasDataSource(int type, uint32_t id)
+{
+    zvaudio::PulseDeviceLists lists;
+    if (!zvaudio::listPulseDevices(lists))
+        return false;
+    const zvaudio::PulseDevice* d = controllerDevice(lists, type == 1, id);
+    return d && d->hasActivePort;
+}
+
+bool KXAudioDeviceController::hasStreams(int type, uint32_t id)
+{
+    zvaudio::PulseDeviceLists lists;
+    if (!zvaudio::listPulseDevices(lists))
+        return false;
+    for (const zvaudio::PulseDevice* d : controllerDevices(lists, type))
+        if (d->index == id)
+            return true;
+    return false;
+}
+
+std::vector<std::pair<uint32_t, std::string>> KXAudioDeviceController::audioDevices(int type)
+{
+    std::vector<std::pair<uint32_t, std::string>> out;
+    zvaudio::PulseDeviceLists lists;
+    if (!zvaudio::listPulseDevices(lists))
+        return out;
+    const std::vector<const zvaudio::PulseDevice*> devices = controllerDevices(lists, type);
+    for (size_t i = 0; i < devices.size() && i < 64; ++i)
+        if (!devices[i]->name.empty())
+            out.emplace_back(devices[i]->index, devices[i]->name);
+    return out;
+}
+
 int KXAudioDeviceController::soundServerPid()
 {
     DIR* proc = opendir("/proc");

@@ -24,6 +24,7 @@ PulseDevice deviceOf(const Info* i) {
     d.uid = i->name ? i->name : "";
     d.name = i->description ? i->description : d.uid;
     d.builtIn = isBuiltIn(i->proplist);
+    d.hasActivePort = i->active_port != nullptr;
     return d;
 }
 

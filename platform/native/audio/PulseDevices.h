@@ -13,6 +13,7 @@ struct PulseDevice {
     std::string name;     // description, what device lists show
     std::string uid;      // the server's name of the sink or source
     bool builtIn = false; // form factor "internal" or bus "pci"
+    bool hasActivePort = false; // a port (speaker, headphones, line in...) is selected
 };
 
 struct PulseDeviceLists {

@@ -164,19 +164,33 @@ QImage X11ScreenGrabber::grabRootShm(const QRect& r)
     return QImage(s->addr, r.width(), r.height(), r.width() * 4, QImage::Format_RGB32, &ShmPool::release, s);
 }
 
+QRect X11ScreenGrabber::clipToRoot(const QRect& area, bool refresh)
+{
+    if (refresh || m_knownRoot.isEmpty() || !m_knownRoot.contains(area))
+        m_knownRoot = m_x.rootRect();
+    return area.intersected(m_knownRoot);
+}
+
 QImage X11ScreenGrabber::grabArea(const QRect& area)
 {
     if (!m_x.isOpen())
         return QImage();
-    const QRect r = area.intersected(m_x.rootRect());
-    if (r.isEmpty())
-        return QImage();
-    if (shmActive() && m_x.rootDepth() == 24) {
-        QImage img = grabRootShm(r);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // A root made smaller since it was last asked makes the grab fail:
+        // then its size is asked and the grab tried once more.
+        const QRect r = clipToRoot(area, attempt > 0);
+        if (r.isEmpty())
+            return QImage();
+        if (shmActive() && m_x.rootDepth() == 24) {
+            QImage img = grabRootShm(r);
+            if (!img.isNull())
+                return img;
+        }
+        QImage img = m_x.readDrawable(m_x.root(), r, m_x.rootDepth() == 32 ? 32 : 24);
         if (!img.isNull())
-            return img;
+            return img.format() == QImage::Format_RGB32 ? img : img.convertToFormat(QImage::Format_RGB32);
     }
-    return m_x.readDrawable(m_x.root(), r, m_x.rootDepth() == 32 ? 32 : 24).convertToFormat(QImage::Format_RGB32);
+    return QImage();
 }
 
 void X11ScreenGrabber::paintBackground(QImage& img, const QRect& area, const QRect& part)
@@ -212,7 +226,7 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
 {
     if (!m_x.isOpen())
         return QImage();
-    const QRect r = area.intersected(m_x.rootRect());
+    const QRect r = clipToRoot(area, false);
     if (r.isEmpty())
         return QImage();
     if (excluded.isEmpty())

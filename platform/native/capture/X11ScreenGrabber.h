@@ -47,11 +47,16 @@ public:
 
 private:
     QImage grabRootShm(const QRect& r);
+    // The area clipped to the root. The root's size is asked again only when
+    // the area reaches past the size last known or `refresh` is set, so a
+    // picture costs one request.
+    QRect clipToRoot(const QRect& area, bool refresh);
     void paintBackground(QImage& img, const QRect& area, const QRect& part);
 
     X11Connection m_x;
     bool m_shmEnabled = true;
     std::shared_ptr<ShmPool> m_pool;
+    QRect m_knownRoot;
 };
 
 } // namespace zvx11

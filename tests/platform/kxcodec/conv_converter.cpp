@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,11 @@ QString keyedMp4() {
     return media("k.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=20", "-f", "lavfi", "-i", "sine=frequency=440",
                            "-t", "3", "-c:v", "libx264", "-preset", "veryfast", "-force_key_frames", "expr:gte(t,n_forced*0.5)",
                            "-c:a", "aac"});
+}
+// Key frames every 2 s at 30 fps, with B-frames.
+QString gopMp4() {
+    return media("gop.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30", "-f", "lavfi", "-i", "sine=frequency=440",
+                             "-t", "6", "-c:v", "libx264", "-preset", "veryfast", "-g", "60", "-c:a", "aac"});
 }
 QString blueMp4() {
     return media("blue.mp4", {"-f", "lavfi", "-i", "color=c=0x0000FF:size=640x360:rate=25", "-t", "1", "-c:v", "libx264",
@@ -137,6 +143,15 @@ QString firstVideoHash(const QString& path, double atSeconds) {
         const QStringList f = line.split(',');
         if (f.size() == 2 && std::abs(f[0].toDouble() - atSeconds) < 0.001) return f[1];
     }
+    return {};
+}
+
+// MD5 of the first picture shown at or after `atSeconds` (edit lists honoured).
+QString shownFrameMd5(const QString& path, double atSeconds) {
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-ss", QString::number(atSeconds), "-i", path, "-frames:v", "1",
+                                    "-map", "0:v", "-f", "framemd5", "-"});
+    for (const QString& line : QString::fromUtf8(r.out).split('\n'))
+        if (!line.startsWith('#') && line.count(',') >= 5) return line.section(',', -1).trimmed();
     return {};
 }
 
@@ -436,32 +451,61 @@ TEST_F(Converter, TagsCoverAndChapters) {
     EXPECT_TRUE(attached);
 }
 
-// Copying keeps the very packets when the range starts on a key frame; elsewhere the
-// range is re-encoded and still lasts what was asked.
+// Copying keeps the very packets when the range starts on a key frame; off a key
+// frame an MP4 still gets the packets from the key frame before, and its edit
+// list starts playback at the very picture asked for.
 TEST_F(Converter, CopyTrims) {
     struct Case {
         QString src;
         const char* name;
         double keyAt;  // < 0: the start is not on a key frame
+        double start, length;
+        int frames;    // pictures shown
     };
-    const Case cases[] = {{keyedMp4(), "copy.mp4", 0.5}, {kxtest::sampleMp4(), "offkey.mp4", -1}};
+    // The last case ends inside a GOP, on pictures that refer to one after the end:
+    // that one is copied too, so they decode without errors.
+    const Case cases[] = {{keyedMp4(), "copy.mp4", 0.5, 0.5, 1.0, 20},
+                          {kxtest::sampleMp4(), "offkey.mp4", -1, 0.5, 1.0, 25},
+                          {gopMp4(), "midgop.mp4", -1, 2.5, 2.0, 60}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
         KXCodec_ConfigSetMetaData(cfg, "title", "Trim");
         const QString dst = out(k.name);
-        const JobResult r = convert(k.src, dst, "mp4", cfg, 0.5, 1.0, true);
+        const JobResult r = convert(k.src, dst, "mp4", cfg, k.start, k.length, true);
         KXCodec_ConfigRelease(cfg);
         ASSERT_EQ(r.completed, 1);
         const QJsonObject p = kxtest::ffprobe(dst);
         EXPECT_EQ(stream(p, "video")["codec_name"].toString(), "h264");
         EXPECT_EQ(stream(p, "audio")["codec_name"].toString(), "aac");
-        EXPECT_NEAR(formatDuration(p), 1.0, 0.04);
+        // A copy may run on by the pictures after the end that pictures before it refer to.
+        EXPECT_GE(formatDuration(p), k.length - 0.04);
+        EXPECT_LE(formatDuration(p), k.length + 0.1);
         EXPECT_EQ(p["format"].toObject()["tags"].toObject()["title"].toString(), "Trim");
         if (k.keyAt >= 0) {
             const QString hash = firstVideoHash(k.src, k.keyAt);
             EXPECT_FALSE(hash.isEmpty());
             EXPECT_EQ(firstVideoHash(dst, 0), hash);
+        } else {
+            // The picture shown first is the one at the start; the packets are the source's.
+            const QString shown = shownFrameMd5(k.src, k.start);
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shownFrameMd5(dst, 0), shown);
+            const auto hashes = [](const QString& path) {
+                auto r = zvtest::run("ffprobe", {"-v", "error", "-select_streams", "v", "-show_data_hash", "MD5",
+                                                 "-show_entries", "packet=data_hash", "-of", "csv=p=0", path});
+                return QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+            };
+            const QStringList source = hashes(k.src), copied = hashes(dst);
+            EXPECT_GE(copied.size(), k.frames);
+            for (const QString& h : copied)
+                EXPECT_TRUE(source.contains(h)) << "copied, not encoded again";
+            const auto frames = zvtest::run("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                                        "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", dst});
+            EXPECT_GE(QString::fromUtf8(frames.out).trimmed().toInt(), k.frames);
+            EXPECT_LE(QString::fromUtf8(frames.out).trimmed().toInt(), k.frames + 2);
+            const auto play = zvtest::run("ffmpeg", {"-v", "error", "-i", dst, "-f", "null", "-"});
+            EXPECT_TRUE(play.err.trimmed().isEmpty()) << play.err.constData();
         }
     }
 }
@@ -487,7 +531,7 @@ TEST_F(Converter, StopFinalisesAndWriteErrorRemoves) {
     EXPECT_EQ(KXCodec_ConverterIsPaused(c), 1);
     EXPECT_EQ(KXCodec_ConverterGetCurrentTime(c), pausedAt) << "no progress while paused";
     EXPECT_EQ(KXCodec_ConverterStart(c), 1);  // resumes
-    EXPECT_EQ(KXCodec_ConverterIsRunning(c), 1);
+    EXPECT_EQ(KXCodec_ConverterIsRunning(c), 1) << "running again at once";
     EXPECT_EQ(KXCodec_ConverterIsPaused(c), 0);
     // The worker leaves the pause and makes progress again (half a second of the source).
     const auto goBy = Clock::now() + std::chrono::seconds(20);
@@ -929,3 +973,96 @@ TEST_F(Converter, CompositorLayoutMatchesDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+QString kxtoolPath() { return zvtest::binDir() + "/kxtool"; }
+
+QString rotationOf(const QString& path) {
+    auto r = zvtest::run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream_side_data=rotation",
+                                     "-of", "csv=p=0", path});
+    return QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts).value(0).trimmed();
+}
+
+QByteArray decodeErrors(const QString& path) {
+    return zvtest::run("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-f", "null", "-"}).err;
+}
+
+}  // namespace
+
+// Copies, copy trims and copy merges keep how a phone clip is turned, and copy
+// Matroska with B-frames, which stores no decode times, into any container.
+TEST_F(Converter, CopyKeepsRotationAndMatroskaTimes) {
+    // A copy with the rotate tag is what gets a display matrix from this ffmpeg.
+    const QString rotated =
+        media("rot90.mp4", {"-i", keyedMp4(), "-map", "0:v", "-c", "copy", "-t", "2", "-metadata:s:v", "rotate=90"});
+    const QString bframes = media("bframes.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi",
+                                                  "-i", "sine", "-t", "2", "-c:v", "libx264", "-bf", "3", "-c:a", "aac"});
+    ASSERT_FALSE(rotated.isEmpty());
+    ASSERT_FALSE(bframes.isEmpty());
+    const QString turn = rotationOf(rotated);
+    ASSERT_FALSE(turn.isEmpty());
+    struct Case {
+        const char* name;
+        QStringList args;  // "@" stands for the destination
+        double duration;
+        bool rotation;
+    };
+    const double rotLength = formatDuration(kxtest::ffprobe(rotated)), bLength = formatDuration(kxtest::ffprobe(bframes));
+    const QList<Case> cases = {
+        {"rc.mp4", {"convert", rotated, "@", "--copy"}, rotLength, true},
+        {"rt.mp4", {"convert", rotated, "@", "--copy", "--range", "0.5:1"}, 1.0, true},
+        {"rm.mp4", {"merge", rotated, rotated, "@", "--copy"}, 2 * rotLength, true},
+        {"bc.mkv", {"convert", bframes, "@", "--copy"}, bLength, false},
+        {"bc.mp4", {"convert", bframes, "@", "--copy"}, bLength, false},
+        {"bm.mkv", {"merge", bframes, bframes, "@", "--copy"}, 2 * bLength, false},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dst = out(c.name);
+        c.args.replaceInStrings(QRegularExpression("^@$"), dst);
+        auto r = zvtest::run(kxtoolPath(), c.args, 120000);
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(decodeErrors(dst), QByteArray());
+        EXPECT_NEAR(formatDuration(kxtest::ffprobe(dst)), c.duration, 0.15);
+        if (c.rotation) EXPECT_EQ(rotationOf(dst), turn);
+    }
+}
+
+// A clip without sound merged before one with sound: the output's sound runs its
+// whole length, silent over the first clip.
+TEST_F(Converter, MergeKeepsSoundOfLaterSources) {
+    const QString silent = media("vonly.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-t", "1", "-c:v",
+                                               "libx264", "-preset", "veryfast"});
+    ASSERT_FALSE(silent.isEmpty());
+    for (bool soundFirst : {false, true}) {
+        SCOPED_TRACE(soundFirst ? "sound first" : "sound second");
+        const QString dst = out(soundFirst ? "mergesf.mp4" : "mergess.mp4");
+        const QStringList srcs = soundFirst ? QStringList{clipMp4(), silent} : QStringList{silent, clipMp4()};
+        auto r = zvtest::run(kxtoolPath(), QStringList{"merge"} + srcs + QStringList{dst}, 120000);
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        const QJsonObject p = kxtest::ffprobe(dst);
+        const QJsonObject a = stream(p, "audio");
+        ASSERT_FALSE(a.isEmpty());
+        EXPECT_NEAR(a["duration"].toString().toDouble(), formatDuration(p), 0.1);
+        auto s = zvtest::run("ffmpeg", {"-nostdin", "-i", dst, "-af", "silencedetect=n=-50dB:d=0.5", "-f", "null", "-"});
+        const QString log = QString::fromUtf8(s.err);
+        const QRegularExpression start("silence_start: ([0-9.]+)"), end("silence_end: ([0-9.]+)");
+        const auto ms = start.match(log), me = end.match(log);
+        ASSERT_TRUE(ms.hasMatch() && me.hasMatch()) << log.toStdString();
+        EXPECT_NEAR(ms.captured(1).toDouble(), soundFirst ? 1.0 : 0.0, 0.1);
+        EXPECT_NEAR(me.captured(1).toDouble(), soundFirst ? 2.0 : 1.0, 0.1);
+    }
+}
+
+// The tool names every verb and refuses a negative thumbnail time.
+TEST_F(Converter, ToolUsageAndRefusals) {
+    auto r = zvtest::run(kxtoolPath(), {});
+    EXPECT_NE(r.exitCode, 0);
+    for (const char* verb : {"probe", "thumb", "record", "convert", "merge", "play", "snapshot"})
+        EXPECT_TRUE(r.err.contains(QByteArray("kxtool ") + verb)) << verb;
+    r = zvtest::run(kxtoolPath(), {"thumb", clipMp4(), out("neg.bmp"), "--at", "-1"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("Error:"));
+    EXPECT_FALSE(QFile::exists(out("neg.bmp")));
+}

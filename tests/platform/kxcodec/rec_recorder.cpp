@@ -563,3 +563,26 @@ TEST_F(RecorderTest, TextWatermarkIsDrawnWhereItIsPlaced) {
     EXPECT_GT(bright, 1000);                       // text below and right of the middle
     EXPECT_EQ(uchar(r.out[40 * 320 + 40]), 128);  // nothing above and left of it
 }
+
+// A recording's file is synced to the disk once at its end; a copy trim is only
+// closed (syncing every converted file made copies several times slower).
+TEST_F(RecorderTest, OnlyTheRecordingIsSynced) {
+    ZV_REQUIRE_PROGRAM("strace");
+    const auto fsyncs = [](const QString& log) {
+        int n = 0;
+        for (const QString& line : zvtest::readLines(log))
+            n += line.contains("fsync(") || line.contains("fdatasync(") ? 1 : 0;
+        return n;
+    };
+    const QString recorded = file("synced.mp4"), recLog = file("rec.strace");
+    auto r = zvtest::run("strace", {"-f", "-e", "trace=fsync,fdatasync", "-o", recLog, kxtool(), "record", "--seconds",
+                                    "1", "--fps", "25", "--size", "320x240", "--format", "mp4", recorded});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_GE(fsyncs(recLog), 1);
+    const QString trimmed = file("trim.mp4"), trimLog = file("trim.strace");
+    r = zvtest::run("strace", {"-f", "-e", "trace=fsync,fdatasync", "-o", trimLog, kxtool(), "convert", kxtest::sampleMp4(),
+                               trimmed, "--format", "mp4", "--copy", "--range", "0.5:1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(fsyncs(trimLog), 0);
+    EXPECT_GT(QFileInfo(trimmed).size(), 0);
+}

@@ -197,3 +197,68 @@ TEST(PulseCaptureStream, HandsOnBlocksOf1024FramesWithTheirSampleTimes)
     EXPECT_EQ(times.size(), n);
     EXPECT_FALSE(stream.open("zv_no_such_source", nullptr, 2000)) << "an unknown source does not run";
 }
+
+TEST(AudioDeviceController, PrimitivesByServerIndex)
+{
+    ZV_REQUIRE_PULSE();
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    const auto indexOf = [](const QString& kind, const QString& name) {
+        for (const QString& l : pactl({"list", "short", kind}).trimmed().split('\n'))
+            if (l.section('\t', 1, 1) == name)
+                return l.section('\t', 0, 0).toUInt();
+        return KXAudioDeviceController::kNoDevice;
+    };
+    const uint32_t virtualSink = indexOf("sinks", zvaudio::kVirtualSinkName);
+    const uint32_t virtualSource = indexOf("sources", zvaudio::kVirtualSourceName);
+    const uint32_t monitor = indexOf("sources", QString(zvaudio::kVirtualSinkName) + ".monitor");
+    ASSERT_NE(virtualSink, KXAudioDeviceController::kNoDevice);
+    ASSERT_NE(virtualSource, KXAudioDeviceController::kNoDevice);
+    ASSERT_NE(monitor, KXAudioDeviceController::kNoDevice);
+
+    // Outputs in the server's order with their descriptions; inputs without monitors.
+    QList<uint32_t> sinkIndices;
+    for (const QString& l : pactl({"list", "short", "sinks"}).trimmed().split('\n'))
+        sinkIndices << l.section('\t', 0, 0).toUInt();
+    QList<uint32_t> listed;
+    for (const auto& [id, name] : KXAudioDeviceController::audioDevices(2)) {
+        listed << id;
+        if (id == virtualSink)
+            EXPECT_EQ(name, zvaudio::kVirtualDeviceName);
+    }
+    EXPECT_EQ(listed, sinkIndices);
+    bool virtualInput = false;
+    for (const auto& [id, name] : KXAudioDeviceController::audioDevices(1)) {
+        EXPECT_NE(id, monitor);
+        virtualInput = virtualInput || (id == virtualSource && name == zvaudio::kVirtualDeviceName);
+    }
+    EXPECT_TRUE(virtualInput);
+    EXPECT_EQ(KXAudioDeviceController::audioDevices(3).size(),
+              KXAudioDeviceController::audioDevices(1).size() + KXAudioDeviceController::audioDevices(2).size());
+
+    struct StreamCase {
+        int type;
+        uint32_t id;
+        bool has;
+    };
+    const StreamCase streams[] = {
+        {2, virtualSink, true},   {1, virtualSource, true}, {1, monitor, false},
+        {3, virtualSource, true}, {2, 99999, false},        {3, 99999, false},
+    };
+    for (const StreamCase& c : streams)
+        EXPECT_EQ(KXAudioDeviceController::hasStreams(c.type, c.id), c.has) << c.type << " " << c.id;
+    // Null devices have no ports.
+    EXPECT_FALSE(KXAudioDeviceController::hasDataSource(2, virtualSink));
+    EXPECT_FALSE(KXAudioDeviceController::hasDataSource(1, 99999));
+
+    const QString before = defaultSink();
+    EXPECT_EQ(KXAudioDeviceController::defaultDevice(2), indexOf("sinks", before));
+    EXPECT_EQ(KXAudioDeviceController::defaultDevice(0), indexOf("sinks", before)) << "other types are outputs";
+    EXPECT_EQ(KXAudioDeviceController::defaultDevice(1), indexOf("sources", pactl({"get-default-source"}).trimmed()));
+    ASSERT_TRUE(KXAudioDeviceController::setDefaultDevice(2, virtualSink));
+    EXPECT_EQ(defaultSink(), zvaudio::kVirtualSinkName);
+    EXPECT_EQ(KXAudioDeviceController::defaultDevice(2), virtualSink);
+    EXPECT_FALSE(KXAudioDeviceController::setDefaultDevice(2, 99999));
+    EXPECT_FALSE(KXAudioDeviceController::setDefaultDevice(1, monitor)) << "a monitor is not an input";
+    pactl({"set-default-sink", before});
+    EXPECT_TRUE(zvaudio::removeVirtualDevice());
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "IAVConverter.h"
+#include "QUtilThread.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+// The only IAVConverter. Open and start run on the caller's thread (or, with
+// the asynchronous open, on the worker after a chapter probe); the worker then
+// polls the engine every 100 ms and reports through the callback.
+//
+// Who may touch the engine handle is decided under one lock by the worker's
+// state: while the worker polls, a stop raises the cancel flag and waits for
+// the worker to leave the loop, then releases the handle itself; a worker that
+// leaves the loop without a stop (finished or failed) releases it. Every
+// other time no worker uses the handle and a stop cleans up at once.
+class CAVConverter : public IAVConverter, public QUtilThread
+{
+public:
+    CAVConverter();
+    ~CAVConverter() override;
+
+    bool StartConvert(const char* source, const char* destination, CAVEncodeParam* param, void* user,
+                      ConvertCallback callback, bool asyncOpen) override;
+    void StopConvert() override;
+
+    bool StartMerger(const char* destination, CAVEncodeParam* param) override;
+    bool AddMergerTask(const char* source, CAVEncodeParam* param, void* user, ConvertCallback callback) override;
+    void StopMerger(bool wait) override;
+    bool StartWithTrack(const char* destination, CAVEncodeParam* param, void* user,
+                        void (*time)(unsigned int, void*), void (*queued)(unsigned int, void*)) override;
+    bool AddTrack(unsigned int type, unsigned int codec, CTrackDesc* desc) override;
+    bool AddTrack(unsigned int id, unsigned int type, unsigned int codec, CTrackDesc* desc) override;
+    bool AddPacketToTrack(unsigned int id, CTrackPacket* packet) override;
+    void StopWithTrack() override;
+
+    // Releases (without stopping) the engine handles and drops the parameter copy.
+    void ReleaseCovertert();
+
+    // Writes the encode parameters into an engine configuration.
+    static void SetConvertConfig(void* config, CAVEncodeParam* param);
+    // Adds the source's chapters inside the range to the configuration.
+    void SetChapter(void* config, CAVEncodeParam* param);
+
+    void OnExecute() override;
+
+private:
+    enum class WorkerState { Idle, Probing, Opening, Polling, Ending };
+
+    void send(unsigned int value, convertState state);
+    void dropJob();         // clears the callback and the parameter copy, frees the paths
+    void releaseEngineHandle();
+    void pollConverter(float initialShare);
+
+    void* m_hConverter = nullptr;
+    void* m_hMerger = nullptr;
+    std::atomic<bool> m_bCancel {false};
+    void* m_pUser = nullptr;
+    bool m_bMergerMode = false;
+    bool m_bAsyncOpen = false;
+    void* m_hConfig = nullptr;
+    void* m_hChapterInfo = nullptr;
+
+    // The stop acknowledgement: the state leaves Polling.
+    std::mutex m_stateLock;
+    std::condition_variable m_stateChanged;
+    WorkerState m_state = WorkerState::Idle;
+
+    ConvertCallback m_mergerCallback = nullptr;
+    ConvertCallback m_callback = nullptr;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "IAVConverter.h"
+#include "VEEditConfig.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+class CAVEncodeParam;
+
+// One export job: the encode parameters (owned), where the output goes, the
+// source, the edit configuration, and the output path and name once started.
+struct ConvertConfig
+{
+    ConvertConfig();
+    ~ConvertConfig();
+    ConvertConfig(const ConvertConfig& other);
+    ConvertConfig& operator=(const ConvertConfig& other);
+    void clear();
+
+    CAVEncodeParam* pEncodeParam = nullptr;
+    QString strOutputFolder;   // with or without a trailing separator
+    QString strSourcePath;
+    QString strSourceSuffix;   // after the last ".", empty when none
+    QString strSourceFileName; // as the history shows it
+    VEEditConfig editConfig;
+    QString strOutputPath;     // set by startToConverter
+    QString strOutputName;
+};
+
+Q_DECLARE_METATYPE(convertState)
+
+// Runs one export through a converter and relays its worker-thread callbacks
+// as signals on this object's thread. The output name is reserved by creating
+// the file before the converter writes it; an export that does not finish
+// removes that file.
+class ZVConverterObject : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ZVConverterObject(QObject* parent = nullptr);
+    ~ZVConverterObject() override;
+
+    void setConvertParamConfig(ConvertConfig config);
+    ConvertConfig getConvertParamConfig() const;
+
+    void startToConverter();
+    void onCancelConvert();
+
+    static QString getOutputPath(QString folder, QString fileName, QString& outName);
+    static QString getEditOutputPath(QString folder, QString fileName, QString& outName);
+
+    void setConverProgress(unsigned int value, convertState state);
+    static void convertPro(unsigned int value, void* user, convertState state);
+
+signals:
+    void seedConvertPro(uint32_t pro, convertState state);
+    void emitConvertedStart();
+    void emitConvertedFinish(bool ok);
+    void emitConvertProgress(uint value);
+
+public slots:
+    void UpdataConverPro(uint32_t pro, convertState state);
+
+private:
+    void destroyConverter();
+    void discardReservedOutput();
+
+    ConvertConfig m_config;
+    IAVConverter* m_pConverter = nullptr;
+    QString m_reservedPath;               // the file this job created and may remove
+    std::atomic<int> m_lastState {0};     // last state the converter sent
+};

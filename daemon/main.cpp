@@ -1,0 +1,44 @@
+// Planrunner: starts the recorder for due scheduled recordings while the
+// recorder itself is closed. No window: a core application with the
+// single-instance channel only.
+#include "KXLogFile.h"
+#include "QTaskDaemon.h"
+#include "QUiAnyUtiliy.h"
+#include "QtLocalPeer.h"
+#include "ZVSignalQuit.h"
+#include "ZvMacosInterface.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+int main(int argc, char** argv)
+{
+    QUiAnyUtiliy::QDpiScaleInit();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Zenvora");
+    QCoreApplication::setApplicationName("Planrunner");
+
+    // Named after this executable's path, as the recorder computes it.
+    QtLocalPeer peer(&app);
+    if (peer.isClient())
+        return peer.sendMessage(QString(""), 5000) ? 0 : 1;
+
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+    QDir().mkpath(folder);
+    // Every start, refusal and failure is kept in the program's own log.
+    KXLogEnable(true);
+    KXLogInit(folder.toUtf8().constData(), "log.txt");
+    ZVSignalQuit::install();
+
+    int rc = 0;
+    {
+        QTaskDaemon daemon;
+        QObject::connect(&peer, &QtLocalPeer::messageReceived, &daemon, &QTaskDaemon::handleMessage);
+        daemon.startTask(QString());
+        ZvMacosInterface::hideDock();
+        rc = app.exec();
+    }
+    KXLogClose();
+    return rc;
+}

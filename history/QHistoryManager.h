@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+class IBaseChunk;
+class QHistoryChunk;
+
+// The records as the kit's models show them: every entry is a QHistoryChunk.
+using QHistoryRows = std::vector<IBaseChunk*>;
+
+// Owns the history records and keeps them in RecordHistory.xml. With
+// automatic saving on, every change and the destructor rewrite the whole file
+// (written whole or not at all). When the file changed on disk since this
+// manager last read or wrote it (another manager saved), a save keeps the
+// file's records that this manager neither holds nor removed, after its own.
+class QHistoryManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QHistoryManager(QObject* parent = nullptr);
+    ~QHistoryManager() override;
+
+    bool ReadHistory(const QString& path, bool keepPath);
+    bool SaveHistory(const QString& path);
+    void SetSavePath(const QString& path) { m_strSavePath = path; }
+    QString savePath() const { return m_strSavePath; }
+    void SetSaveAuto(bool saveAuto) { m_bSaveAuto = saveAuto; }
+
+    // Without copy the manager owns the record from now on.
+    bool AddHistoryItem(QHistoryChunk* record, bool copy);
+    bool DeleteHistoryItem(QHistoryChunk* record, bool deleteRecord);
+    bool DeleteHistoryItemAt(int index);
+    void DeleteHistory();
+    void ClearList();
+
+    int GetItemCount() const { return int(m_vecHistoryDatas.size()); }
+    QHistoryChunk* GetItemAt(int index) const;
+    bool IsValid(int index) const { return index >= 0 && index < GetItemCount(); }
+    QHistoryRows* GetHistoryDatas() { return &m_vecHistoryDatas; }
+    void GetHistoryCategory(QSet<QString>& set) const;
+    bool haveCategory(const QString& text);
+
+    // The default place of the history file in the application-data folder.
+    static QString defaultPath();
+
+signals:
+    void emitHistoryInCrease();
+    void emitCategoryChange(QSet<QString> category);
+    void emitHistoryChange();
+
+private:
+    void afterRemoval(int categoriesBefore, const QString& removedPath);
+
+    QString m_strSavePath;
+    bool m_bSaveAuto = true;
+    QHistoryRows m_vecHistoryDatas;
+    QSet<QString> m_setCategory;
+    // What the file held when this manager last read or wrote it, and the
+    // paths it removed since its read: a save merges another manager's adds.
+    QByteArray m_fileDigest;
+    QSet<QString> m_removedPaths;
+};

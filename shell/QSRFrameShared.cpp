@@ -1,0 +1,272 @@
+#include "QSRFrameShared.h"
+
+#include "KXLogFile.h"
+#include "QBaseDrawWidget.h"
+#include "QMainWgt.h"
+#include "QProjectConfig.h"
+#include "QRecorderMessage.h"
+#include "QZVAppProjectSetting.h"
+#include "QZVMessageBox.h"
+#include "QZVProjectSetting.h"
+#include "ZVHelper.h"
+#include "ZvCommonInterface.h"
+#include "ZvWindowPlacement.h"
+#include "kxcodec.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+
+namespace {
+const char* const kFrameProductTitle = "Zenvora Screen Recorder";
+const char* const kVirtualDeviceName = "DOZozed Aruvud";
+
+QRect frameSharedPrimaryGeometry()
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect();
+}
+} // namespace
+
+namespace zvframe {
+
+QZVAppProjectSetting* projectSetting()
+{
+    QZVProjectSetting* holder = QZVProjectSetting::projectInstance();
+    auto* s = dynamic_cast<QZVAppProjectSetting*>(holder->getProDataConfig());
+    if (!s) {
+        s = new QZVAppProjectSetting();
+        s->loadAppPath();
+        holder->setProDataConfig(s);
+    }
+    return s;
+}
+
+void setEngineGlobals()
+{
+    const int count = QThread::idealThreadCount();
+    KXLog("[UI] cpu count:%d", count);
+    KXCodec_UtilSetThreadCount(count);
+    KXCodec_UtilEnableOption(1, 1);
+    KXCodec_UtilEnableOption(0, 1);
+    KXCodec_UtilSetOptionA(0, 1);
+    KXCodec_UtilSetOptionB(0);
+    KXCodec_UtilSetOptionC(0);
+    KXCodec_UtilSetWorkDir(QZVProjectPath::getAppDataPath().toUtf8().constData());
+    static const int32_t params[2] = {0, 30};
+    KXCodec_UtilSetGlobalParams(params, 2);
+}
+
+void loadDefaultFonts()
+{
+    if (QFontDatabase::addApplicationFont(QZVProjectPath::getResourcePath("/TDefault.dat")) < 0)
+        KXLog("Warning: Load font TDefault failed.");
+    if (QFontDatabase::addApplicationFont(QZVProjectPath::getResourcePath("/TBDefault.dat")) < 0)
+        KXLog("Warning: Load font TBDefault failed.");
+}
+
+void measureScreenScale()
+{
+    const QString path = QZVProjectPath::getTempSavePath() + "/temp.jpg";
+    ZvCommonInterface::NSLogForQString(path);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QImage image = screen->grabWindow(0, 0, 0, 100, 100).toImage();
+    if (image.isNull() || !image.save(path))
+        return;
+    auto* settings = projectSetting();
+    settings->q_record.nScaleW = image.width() / 100;
+    settings->q_record.nScaleH = image.height() / 100;
+    ZvCommonInterface::NSLogForQString(
+        QString("scale w:%1,h:%2").arg(settings->q_record.nScaleW).arg(settings->q_record.nScaleH));
+    QFile::remove(path);
+}
+
+void nudgeRepaint(QWidget& frame)
+{
+    const QRect g = frame.geometry();
+    frame.hide();
+    frame.setGeometry(g.adjusted(0, 0, 1, 1));
+    frame.setGeometry(g);
+    frame.show();
+}
+
+void checkVirtualDevice(QWidget* frame, QMainWgt* mainWgt)
+{
+    KXCodecDeviceList list = KXCodec_DeviceListCreate(2);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        KXCodec_DeviceListRefresh(list, 1);
+        const int n = KXCodec_DeviceListGetCount(list);
+        for (int i = 0; i < n; ++i) {
+            const char* name = KXCodec_DeviceListGetName(list, i);
+            if (name && QString::fromUtf8(name).compare(kVirtualDeviceName, Qt::CaseInsensitive) == 0) {
+                KXCodec_DeviceListRelease(list);
+                return;
+            }
+        }
+        ZvCommonInterface::Sleep(100000);
+    }
+    KXCodec_DeviceListRelease(list);
+    KXLog("[UI] %s", "The virtual audio device was not found");
+    if (mainWgt)
+        mainWgt->OnShowAraeRecordDlg();
+    QZVMessageBox::ShowMessage(frame,
+                               QCoreApplication::translate("QSRBaseMainWindow",
+                                                           "Audio driver installation failed, please close the "
+                                                           "antivirus software \nor firewall and run the current "
+                                                           "program again."),
+                               QCoreApplication::translate("QSRBaseMainWindow", "Information"),
+                               QZVMessageBox::ErrorIcon, QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+    if (mainWgt)
+        mainWgt->OnShowAraeRecordDlg();
+}
+
+void switchUI(const SwitchContext& ctx, bool record, Record_Mode mode)
+{
+    QWidget& w = *ctx.frame;
+    QBaseDrawWidget& d = *ctx.painter;
+    QMainWgt* mainWgt = ctx.mainWgt;
+    QZVAppProjectSetting* settings = projectSetting();
+    if (!record) {
+        d.setBackgroundImage(QZVProjectPath::getResourcePath("/image/background.png"), false);
+        if (ctx.clearLogoOnLeave)
+            d.setLogoImage(QString());
+        d.setDlgTitle(kFrameProductTitle);
+        if (mode == RecordMode_Camera) {
+            QFont f = w.font();
+            f.setPixelSize(15);
+            w.setFont(f);
+            d.setTitleRect(QRect(0, 8, 0, 0));
+            d.setAlignment(Qt::AlignCenter);
+        }
+        if ((mainWgt && mainWgt->GetOnlyAudio()) || ctx.projectMode == ProjectMode_Audio)
+            w.resize(560, 214);
+        else if (ctx.projectMode == ProjectMode_Window)
+            w.resize(729, 284);
+        else
+            w.resize(900, 284);
+        w.move(*ctx.normalPos);
+        if (mainWgt)
+            mainWgt->setGeometry(8, 30, w.width() - 16, w.height() - 38);
+    } else {
+        d.setBackgroundImage(QZVProjectPath::getResourcePath("/image/record_tool_dlg/backgroud_recording.png"), false);
+        d.setDlgTitle(QString());
+        d.setLogoImage(QString());
+        if (mode == RecordMode_Camera) {
+            QFont f = w.font();
+            f.setPixelSize(12);
+            w.setFont(f);
+            d.setTitleRect(QRect(0, 5, 0, 0));
+            d.setAlignment(Qt::AlignCenter);
+            *ctx.normalPos = w.pos();
+            w.resize(600, 44);
+            if (mainWgt)
+                w.move(mainWgt->GetCameraBarPos());
+        } else {
+            *ctx.normalPos = w.pos();
+            if (mode == RecordMode_AudioOnly) {
+                w.resize(600, 44);
+                w.move(zvplace::centreOn(ctx.screenRect, w.size()));
+            } else if (mode == RecordMode_Screen || mode == RecordMode_Window || mode == RecordMode_Game) {
+                w.resize(600, 44);
+                if (!ctx.placeToolbar()) {
+                    w.move(zvplace::centreOn(ctx.screenRect, w.size()));
+                    const bool task = mainWgt && mainWgt->isRecorderTask();
+                    if (!task && mode != RecordMode_Window && settings->q_general.bWarningHideToolbar) {
+                        QRecorderMessage notice(nullptr);
+                        if (mode == RecordMode_Game || (w.windowFlags() & Qt::WindowStaysOnTopHint))
+                            notice.setWindowFlags(notice.windowFlags() | Qt::WindowStaysOnTopHint);
+                        d.CenterDlg(notice);
+                        notice.exec();
+                        settings->q_general.bWarningHideToolbar = notice.isShowThisDlg();
+                    }
+                }
+            }
+        }
+        if (mainWgt)
+            mainWgt->setGeometry(0, 0, 600, 44);
+    }
+    CommonFunc::SetWidgetMinimizeBoxEnabled(&w, !record);
+    setGridView(d, w, record);
+}
+
+void setGridView(QBaseDrawWidget& painter, QWidget& frame, bool record)
+{
+    const int c = record ? 0 : 30;
+    painter.setGridViewInfo(rectSize(c, c), rectSize(c, c), rectSize(c, c), rectSize(c, c));
+    frame.update();
+}
+
+bool placeToolbar(QWidget& frame, QMainWgt* mainWgt, const QRect& screenRect)
+{
+    if (mainWgt)
+        mainWgt->SetToolbarHasProperPosition(true);
+    QZVAppProjectSetting* settings = projectSetting();
+    const bool fromOrigin =
+        settings->n_record_mode == RecordMode_Window || settings->n_record_mode == RecordMode_Game;
+    const zvplace::ToolbarPlace p =
+        zvplace::toolbarPosition(screenRect, settings->q_record.posRec, settings->q_record.szRec, fromOrigin,
+                                 frame.size(), frameSharedPrimaryGeometry() == screenRect);
+    if (!p.placed) {
+        if (mainWgt)
+            mainWgt->SetToolbarHasProperPosition(false);
+        return false;
+    }
+    frame.move(p.pos);
+    return true;
+}
+
+void inheritTopHint(const QWidget& frame, QWidget& dialog)
+{
+    if (frame.windowFlags() & Qt::WindowStaysOnTopHint)
+        dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
+}
+
+void setWindowTopHint(QWidget& widget, bool onTop, bool show)
+{
+    projectSetting()->q_record.bDlgTop = onTop;
+    Qt::WindowFlags f = widget.windowFlags();
+    widget.setWindowFlags(onTop ? (f | Qt::WindowStaysOnTopHint) : (f & ~Qt::WindowStaysOnTopHint));
+    widget.setWindowState(widget.windowState() | Qt::WindowActive);
+    if (show)
+        widget.show();
+}
+
+void followScreen(QWidget& frame, QRect& screenRect, const QRect& rect)
+{
+    if (rect == screenRect)
+        return;
+    const QPoint p = zvplace::mapToScreen(screenRect, rect, frame.pos(), frame.size());
+    screenRect = rect;
+    frame.move(p);
+}
+
+void layoutFrame(QWidget* close, QWidget* min, QWidget* max, QWidget* restore, QMainWgt* mainWgt, int width,
+                 int height)
+{
+    const bool recording = mainWgt && mainWgt->IsRecording();
+    for (QWidget* b : {close, min, max}) {
+        if (b)
+            b->setVisible(!recording);
+    }
+    if (close)
+        close->move(13, 13);
+    if (min)
+        min->move(33, 13);
+    if (max)
+        max->move(53, 13);
+    if (restore)
+        restore->move(53, 13);
+    if (mainWgt) {
+        if (recording)
+            mainWgt->setGeometry(0, 0, 600, 44);
+        else
+            mainWgt->setGeometry(8, 30, width - 16, height - 38);
+    }
+}
+
+} // namespace zvframe

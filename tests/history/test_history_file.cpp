@@ -1,0 +1,211 @@
+// RecordHistory.xml through the manager: the format read back by Python,
+// bad files, two managers on one file, and the signals of removals.
+#include "KXLogFile.h"
+#include "QHistoryChunk.h"
+#include "QHistoryManager.h"
+#include "ZvTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+QHistoryChunk* historyRecord(const QString& path, const QString& category = QString())
+{
+    auto* record = new QHistoryChunk(false);
+    record->SetValue("FilePath", QNodeValue(path));
+    record->SetValue("Duration", QNodeValue((long long)60000000));
+    record->SetValue("FileSize", QNodeValue((long long)1234));
+    record->SetValue("CreateTime", QNodeValue((long long)1700000000));
+    record->SetValue("Width", QNodeValue(1920));
+    record->SetValue("Height", QNodeValue(1080));
+    record->SetValue("MediaType", QNodeValue("Video"));
+    record->SetValue("FormatType", QNodeValue("mp4"));
+    record->SetValue("IsNewFile", QNodeValue(true));
+    if (!category.isEmpty())
+        record->SetValue("Category", QNodeValue(category));
+    return record;
+}
+
+QStringList pathsIn(const QString& file)
+{
+    QHistoryManager reader;
+    reader.SetSaveAuto(false);
+    reader.ReadHistory(file, false);
+    QStringList paths;
+    for (int i = 0; i < reader.GetItemCount(); ++i)
+        paths << reader.GetItemAt(i)->Value("FilePath").toQString();
+    return paths;
+}
+
+// The application log captured into a folder for one test.
+struct HistoryLog
+{
+    HistoryLog()
+    {
+        KXLogEnable(true);
+        KXLogInit(dir.path().toUtf8().constData(), "log.txt");
+    }
+    ~HistoryLog()
+    {
+        KXLogClose();
+        KXLogEnable(false);
+    }
+    QString text() const { return zvtest::readFile(dir.filePath("log.txt")); }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST(HistoryFile, WrittenFormatReadByPython)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("RecordHistory.xml");
+    {
+        QHistoryManager manager;
+        manager.ReadHistory(file, true);
+        QHistoryChunk* first = historyRecord("C:\\Videos\\\\one.mp4");
+        first->SetValue("IsNewFile", QNodeValue(false));
+        ASSERT_TRUE(manager.AddHistoryItem(first, false));
+        auto* second = new QHistoryChunk(false);
+        second->SetValue("FilePath", QNodeValue("/v//two.mp4"));
+        manager.AddHistoryItem(second, false);
+    }
+    const char* script = R"(
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+print(root.tag, root.get("VERSION"))
+for item in root.findall("HISTORY_ITEM"):
+    print(len(list(item)), repr(item.text), "|".join(item.attrib.keys()))
+    print("|".join(item.attrib.values()))
+)";
+    const zvtest::RunResult r = zvtest::run("python3", {"-c", script, file});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QStringList lines = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], "ROOTITEM 1");
+    EXPECT_EQ(lines[1], "0 None FilePath|FileSize|Duration|CreateTime|PlayPosition|Width|Height|BitRate|SampleRate|"
+                        "Channels|IsNewFile|MediaType|FormatType");
+    EXPECT_EQ(lines[2], "C:/Videos/one.mp4|1234|60000000|1700000000|0|1920|1080|0|0|0|0|Video|mp4");
+    EXPECT_EQ(lines[3], "0 None FilePath|FileSize|Duration|CreateTime|PlayPosition|Width|Height|BitRate|SampleRate|"
+                        "Channels|IsNewFile");
+    EXPECT_EQ(lines[4], "/v/two.mp4|0|0|0|0|0|0|0|0|0|0");
+}
+
+TEST(HistoryFile, ReadsRecordsInOrderAmongOtherElements)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("RecordHistory.xml");
+    ASSERT_TRUE(zvtest::writeFile(file, "<?xml version=\"1.0\"?><ROOTITEM VERSION=\"1\">"
+                                        "<HISTORY_ITEM FilePath=\"/a.mp4\"/><OTHER/>"
+                                        "<HISTORY_ITEM FilePath=\"/b.mp4\"/>text<X><HISTORY_ITEM FilePath=\"/no.mp4\"/></X>"
+                                        "<HISTORY_ITEM FilePath=\"/c.mp4\"/></ROOTITEM>"));
+    EXPECT_EQ(pathsIn(file), (QStringList{"/a.mp4", "/b.mp4", "/c.mp4"}));
+}
+
+TEST(HistoryFile, BadFilesGiveAnEmptyListAndAreKept)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("RecordHistory.xml");
+    struct Case
+    {
+        QByteArray content;
+        bool logged;
+        bool keptAsBad;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?><ROOTITEM VERSION=\"2\"><HISTORY_ITEM FilePath=\"/new.mp4\"/></ROOTITEM>", true, true,
+         "[UI] History XML Version > 1"},
+        {"<?xml version=\"1.0\"?><ROOTITEM VERSION=\"1\"><HISTORY_ITEM FilePath=", true, true, "Error:"},
+        {"<?xml version=\"1.0\"?><OTHER VERSION=\"1\"><HISTORY_ITEM FilePath=\"/x.mp4\"/></OTHER>", false, false, ""},
+        {"<?xml version=\"1.0\"?><ROOTITEM><HISTORY_ITEM FilePath=\"/x.mp4\"/></ROOTITEM>", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(file + ".bad");
+        ASSERT_TRUE(zvtest::writeFile(file, c.content));
+        HistoryLog log;
+        {
+            QHistoryManager manager;
+            EXPECT_FALSE(manager.ReadHistory(file, true));
+            EXPECT_EQ(manager.GetItemCount(), 0);
+            EXPECT_EQ(QFile::exists(file + ".bad"), c.keptAsBad) << c.content.constData();
+            if (c.keptAsBad)
+                EXPECT_EQ(zvtest::readBytes(file + ".bad"), c.content);
+            manager.AddHistoryItem(historyRecord("/mine.mp4"), false);
+        }
+        if (c.logged)
+            EXPECT_TRUE(log.text().contains(c.line)) << log.text().toStdString();
+        else
+            EXPECT_TRUE(log.text().trimmed().isEmpty() || !log.text().contains("History")) << log.text().toStdString();
+        EXPECT_EQ(pathsIn(file), QStringList{"/mine.mp4"}) << "the next save replaces the whole history";
+    }
+}
+
+TEST(HistoryFile, TwoManagersKeepEachOthersRecords)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("RecordHistory.xml");
+    {
+        QHistoryManager seed;
+        seed.ReadHistory(file, true);
+        seed.AddHistoryItem(historyRecord("/one.mp4"), false);
+        seed.AddHistoryItem(historyRecord("/two.mp4"), false);
+    }
+    QHistoryManager a;
+    ASSERT_TRUE(a.ReadHistory(file, true));
+    {
+        QHistoryManager b;
+        b.ReadHistory(file, true);
+        b.AddHistoryItem(historyRecord("/three.mp4"), false);
+    }
+    ASSERT_TRUE(a.DeleteHistoryItemAt(1));
+    EXPECT_EQ(pathsIn(file), (QStringList{"/one.mp4", "/three.mp4"}));
+    a.SetSaveAuto(false);
+}
+
+TEST(HistoryFile, AddRemoveSignalsAndOwnership)
+{
+    QTemporaryDir dir;
+    QHistoryManager manager;
+    manager.SetSavePath(dir.filePath("RecordHistory.xml"));
+    QHistoryChunk* shared1 = historyRecord("/1.mp4", "Work");
+    QHistoryChunk* shared2 = historyRecord("/2.mp4", "Work");
+    QHistoryChunk* alone = historyRecord("/3.mp4", "Home");
+    for (QHistoryChunk* r : {shared1, shared2, alone})
+        manager.AddHistoryItem(r, false);
+    QHistoryChunk mine(false);
+    mine.SetValue("FilePath", QNodeValue("/4.mp4"));
+    manager.AddHistoryItem(&mine, true);
+    EXPECT_NE(manager.GetItemAt(3), &mine) << "a copy";
+    EXPECT_EQ(manager.GetItemAt(-1), nullptr);
+    EXPECT_EQ(manager.GetItemAt(4), nullptr);
+    EXPECT_FALSE(manager.AddHistoryItem(nullptr, false));
+
+    QSignalSpy categories(&manager, &QHistoryManager::emitCategoryChange);
+    EXPECT_TRUE(manager.DeleteHistoryItem(shared1, true));
+    EXPECT_EQ(categories.size(), 0) << "Work is still there";
+    EXPECT_TRUE(manager.DeleteHistoryItem(alone, false));
+    ASSERT_EQ(categories.size(), 1);
+    EXPECT_FALSE(categories.last().at(0).value<QSet<QString>>().contains("Home"));
+    EXPECT_FALSE(manager.DeleteHistoryItem(alone, true)) << "no longer listed";
+    delete alone;
+    EXPECT_TRUE(manager.haveCategory(" Work "));
+    EXPECT_EQ(pathsIn(dir.filePath("RecordHistory.xml")), (QStringList{"/2.mp4", "/4.mp4"}));
+}
+
+TEST(HistoryFile, FailedSaveIsLogged)
+{
+    QTemporaryDir dir;
+    HistoryLog log;
+    QHistoryManager manager;
+    manager.SetSaveAuto(false);
+    manager.AddHistoryItem(historyRecord("/a.mp4"), false);
+    EXPECT_FALSE(manager.SaveHistory(dir.filePath("missing/folder/RecordHistory.xml")));
+    EXPECT_TRUE(log.text().contains("Error:"));
+    EXPECT_TRUE(manager.SaveHistory(dir.filePath("RecordHistory.xml")));
+}

@@ -1,0 +1,120 @@
+// The audio input panel's level meters: raw readings turned into smoothed
+// meter values, queued and shown one per tick.
+#include "QLumpProgress.h"
+#include "QProjectSetting.h"
+#include "QSwitchButtonOnOff.h"
+#include "QZVProjectSetting.h"
+#include "SelectRecordInputWgt.h"
+#include "ZvTestSupport.h"
+
+#include <QTest>
+
+#include <cstdlib>
+
+namespace {
+
+// The levels need no sound server; the panel must not change the default
+// output of the one the locked tests use.
+struct NoSoundServerForLevels
+{
+    NoSoundServerForLevels() { setenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server", 1); }
+} noSoundServerForLevels;
+
+class InputPanelLevels : public zvtest::TempHomeTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Built once: the panel waits a second for the sound server to settle.
+        s_settings = new QProjectSetting();
+        s_settings->InitValues();
+        QZVProjectSetting::projectInstance()->setProDataConfig(s_settings);
+        s_panel = new SelectRecordInputWgt(nullptr);
+        s_panel->show();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_panel;
+        s_panel = nullptr;
+        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
+    }
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        s_panel->show();
+        s_panel->startValumeTimer(false); // empties the queues, meters stay as they are
+        s_panel->systemSlider()->setValue(100);
+        // Back to silence on both smoothed levels.
+        s_panel->systemAudioVolume(-9600);
+        s_panel->MicrophoneAudioVolume(-96);
+        s_panel->startValumeTimer(false);
+    }
+
+    static QProjectSetting* s_settings;
+    static SelectRecordInputWgt* s_panel;
+};
+
+QProjectSetting* InputPanelLevels::s_settings = nullptr;
+SelectRecordInputWgt* InputPanelLevels::s_panel = nullptr;
+
+} // namespace
+
+TEST_F(InputPanelLevels, SteadySoundRisesInEighths)
+{
+    for (int i = 0; i < 4; ++i)
+        s_panel->systemAudioVolume(9600);
+    EXPECT_EQ(QList<int>({12, 23, 32, 40}), s_panel->systemQueue());
+    for (int i = 0; i < 4; ++i)
+        s_panel->MicrophoneAudioVolume(9600);
+    EXPECT_EQ(QList<int>({12, 23, 32, 40}), s_panel->micQueue());
+}
+
+TEST_F(InputPanelLevels, FaintSoundShowsOnlyOnTheSystemMeter)
+{
+    s_panel->systemAudioVolume(96);
+    s_panel->MicrophoneAudioVolume(96);
+    EXPECT_EQ(QList<int>({1}), s_panel->systemQueue());
+    EXPECT_EQ(QList<int>({0}), s_panel->micQueue());
+}
+
+TEST_F(InputPanelLevels, SliderAtZeroKeepsTheSystemMeterEmpty)
+{
+    s_panel->systemSlider()->setValue(0);
+    for (int i = 0; i < 5; ++i)
+        s_panel->systemAudioVolume(9600);
+    EXPECT_EQ(QList<int>({0, 0, 0, 0, 0}), s_panel->systemQueue());
+}
+
+TEST_F(InputPanelLevels, NinthReadingDropsTheOldest)
+{
+    for (int r : {96, 960, 1920, 2880, 3840, 4800, 5760, 6720})
+        s_panel->systemAudioVolume(r);
+    const QList<int> eight = s_panel->systemQueue();
+    ASSERT_EQ(8, eight.size());
+    s_panel->systemAudioVolume(9600);
+    const QList<int> after = s_panel->systemQueue();
+    ASSERT_EQ(8, after.size());
+    EXPECT_EQ(eight.mid(1), after.mid(0, 7));
+}
+
+TEST_F(InputPanelLevels, HiddenPanelIgnoresReadings)
+{
+    s_panel->hide();
+    s_panel->systemAudioVolume(9600);
+    s_panel->MicrophoneAudioVolume(9600);
+    EXPECT_TRUE(s_panel->systemQueue().isEmpty());
+    EXPECT_TRUE(s_panel->micQueue().isEmpty());
+}
+
+TEST_F(InputPanelLevels, MeterTimerShowsTheOldestValues)
+{
+    s_panel->startValumeTimer(true);
+    EXPECT_TRUE(s_panel->meterTimerActive());
+    s_panel->systemAudioVolume(9600);
+    s_panel->systemAudioVolume(9600);
+    QTRY_VERIFY_WITH_TIMEOUT(s_panel->systemQueue().isEmpty(), 10000);
+    EXPECT_EQ(23, s_panel->systemMeter()->value());
+    s_panel->startValumeTimer(false);
+    EXPECT_FALSE(s_panel->meterTimerActive());
+    EXPECT_EQ(23, s_panel->systemMeter()->value()); // the meter keeps its value
+}

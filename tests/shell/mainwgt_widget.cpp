@@ -1,0 +1,392 @@
+// The recorder's main widget built in-process on the offscreen platform, with
+// the recording fake standing in for the media engine and the scripted camera
+// service standing in for cameras.
+#include "AppIdentity.h"
+#include "CamTestSupport.h"
+#include "KXCodecFake.h"
+#include "QCameraDeviceWgt.h"
+#include "QCameraOpeningDlg.h"
+#include "QCameraPreviewWgt.h"
+#include "QCameraToolbarWgt.h"
+#include "QFloatingCameraViewWgt.h"
+#include "QVideoModePreviewWgt.h"
+#include "QConverterSetting.h"
+#include "QDQFormatInfo.h"
+#include "QMainWgt.h"
+#include "QProjectSetting.h"
+#include "QRecordCameraObject.h"
+#include "QRecordObject.h"
+#include "QZVBaseButton.h"
+#include "QZVComboBox.h"
+#include "QZVFormatManager.h"
+#include "QZVMessageBox.h"
+#include "QZVProjectSetting.h"
+#include "SelectRecordAreaWgt.h"
+#include "SelectRecordInputWgt.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+
+// No display and no sound server: the widget's input panel would otherwise
+// change the default output of a server that the locked tests use.
+struct NoDisplayForMainWgt
+{
+    NoDisplayForMainWgt()
+    {
+        unsetenv("DISPLAY");
+        setenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server", 1);
+    }
+} noDisplayForMainWgt;
+
+// Closes every modal window that appears, noting its class and its texts.
+class ModalCloser : public QObject
+{
+public:
+    ModalCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            QStringList texts;
+            for (QLabel* l : modal->findChildren<QLabel*>())
+                texts << l->text();
+            if (auto* box = qobject_cast<QZVMessageBox*>(modal))
+                texts << box->getTitle() << box->getMessage();
+            seen << QString(modal->metaObject()->className()) + ":" + texts.join("|");
+            modal->close();
+        });
+        m_timer.start(20);
+    }
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
+
+class MainWgtTest : public zvtest::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        zvapp::setupIdentity();
+        m_fake = std::make_unique<kxfake::FakeEngine>();
+        m_settings = new QProjectSetting();
+        m_settings->InitValues();
+        QZVProjectSetting::projectInstance()->setProDataConfig(m_settings); // loads the defaults
+        m_settings->q_general.bWarningGameRecording = false;
+        camtest::setDevices(QJsonArray());
+    }
+    void TearDown() override
+    {
+        delete m_widget;
+        m_widget = nullptr;
+        delete m_host;
+        m_host = nullptr;
+        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
+        m_fake.reset();
+        TempHomeTest::TearDown();
+    }
+    void build(RecorderProjectMode mode = ProjectMode_Full)
+    {
+        m_host = new QWidget();
+        m_host->resize(900, 284);
+        m_widget = new QMainWgt(mode, m_host);
+        m_widget->setGeometry(8, 30, 884, 246);
+        m_host->show();
+        QTest::qWait(50);
+    }
+    int comboIndexOf(Record_Mode mode) const
+    {
+        QZVComboBox* combo = m_widget->recordModeCombo();
+        for (int i = 0; i < combo->count(); ++i) {
+            if (combo->itemData(i).toInt() == mode)
+                return i;
+        }
+        return -1;
+    }
+    void choose(Record_Mode mode) { m_widget->recordModeCombo()->setCurrentIndex(comboIndexOf(mode)); }
+    RecordSetting& rec() { return m_settings->q_record; }
+    Record_Mode storedMode() const { return m_settings->n_record_mode; }
+
+    std::unique_ptr<kxfake::FakeEngine> m_fake;
+    QProjectSetting* m_settings = nullptr;
+    QWidget* m_host = nullptr;
+    QMainWgt* m_widget = nullptr;
+};
+
+} // namespace
+
+TEST_F(MainWgtTest, StartsInScreenModeWithThePanelRow)
+{
+    build();
+    EXPECT_EQ("Screen Recording", m_widget->recordModeCombo()->currentText());
+    EXPECT_EQ(RecordMode_Screen, storedMode());
+    EXPECT_TRUE(m_widget->isAreaOverlayOn());
+    EXPECT_TRUE(rec().bDlgTop); // the main window stays on top while the overlay shows
+    EXPECT_EQ(QRect(15, 55, 160, 132), m_widget->areaPanel()->geometry());
+    EXPECT_EQ(QRect(186, 55, 160, 132), m_widget->cameraPanel()->geometry());
+    EXPECT_EQ(QRect(357, 55, 330, 132), m_widget->inputPanel()->geometry());
+    EXPECT_TRUE(m_widget->areaPanel()->isVisible());
+    EXPECT_TRUE(m_widget->cameraPanel()->isVisible());
+    EXPECT_FALSE(m_widget->cameraPreview()->isVisible());
+    EXPECT_EQ(ProjectMode_Full, m_settings->n_project_mode);
+    const QStringList order = {"Screen Recording", "Audio Recording", "Webcam Recording",
+                               "Window Recording", "Game Recording",  "Screenshot"};
+    for (int i = 0; i < order.size(); ++i)
+        EXPECT_EQ(order[i], m_widget->recordModeCombo()->itemText(i));
+    // The converter settings follow the video format in screen mode.
+    EXPECT_EQ(QConverterSetting::m_videoSetting, QConverterSetting::m_attributeSetting);
+}
+
+TEST_F(MainWgtTest, RenderedPanelRowFollowsTheMode)
+{
+    build();
+    const QImage screen = m_widget->grab().toImage();
+    choose(RecordMode_AudioOnly);
+    EXPECT_EQ(RecordMode_AudioOnly, storedMode());
+    EXPECT_FALSE(m_widget->areaPanel()->isEnabled());
+    EXPECT_EQ(QConverterSetting::m_audioSetting, QConverterSetting::m_attributeSetting);
+    choose(RecordMode_Camera);
+    EXPECT_TRUE(m_widget->cameraPreview()->isVisible());
+    EXPECT_FALSE(m_widget->areaPanel()->isVisible());
+    EXPECT_FALSE(m_widget->recordButton()->isEnabled()); // no camera
+    const QImage webcam = m_widget->grab().toImage();
+    EXPECT_NE(screen.copy(15, 55, 160, 132), webcam.copy(15, 55, 160, 132));
+    choose(RecordMode_Window);
+    choose(RecordMode_Screen);
+    // Back in screen mode the widget looks exactly as it did.
+    EXPECT_EQ(screen, m_widget->grab().toImage());
+    EXPECT_EQ(QColor(49, 49, 49), screen.pixelColor(95, 70)); // inside the area panel
+}
+
+TEST_F(MainWgtTest, ScreenRectangleComesBackAfterWindowAndGameModes)
+{
+    rec().posRec = QPoint(30, 40);
+    rec().szRec = QSize(640, 480);
+    rec().wndWindowTarget.m_nWindowId = 11;
+    rec().wndWindowTarget.m_rcBounds = QRect(100, 100, 300, 200);
+    rec().wndGameTarget.m_nWindowId = 12;
+    rec().wndGameTarget.m_rcBounds = QRect(200, 150, 500, 400);
+    build();
+    const QPoint origin = m_widget->recordScreen().topLeft();
+    choose(RecordMode_Window);
+    EXPECT_EQ(QPoint(100, 100) - origin, rec().posRec);
+    EXPECT_EQ(QSize(300, 200), rec().szRec);
+    EXPECT_TRUE(m_widget->recordButton()->isEnabled());
+    choose(RecordMode_Game);
+    EXPECT_EQ(QSize(500, 400), rec().szRec);
+    choose(RecordMode_Screen);
+    EXPECT_EQ(QPoint(30, 40), rec().posRec);
+    EXPECT_EQ(QSize(640, 480), rec().szRec);
+}
+
+TEST_F(MainWgtTest, GameTipsComeFirstOnlyInTheFullEdition)
+{
+    m_settings->q_general.bWarningGameRecording = true;
+    build();
+    {
+        ModalCloser closer;
+        choose(RecordMode_Game);
+        ASSERT_EQ(1, closer.seen.size());
+        EXPECT_TRUE(closer.seen.first().startsWith("QGameTipsDlg:"));
+    }
+    EXPECT_EQ(RecordMode_Game, storedMode());
+    EXPECT_FALSE(m_widget->recordButton()->isEnabled()); // no game chosen
+    delete m_widget;
+    m_widget = nullptr;
+    delete m_host;
+    m_host = nullptr;
+
+    m_settings->q_general.bWarningGameRecording = true;
+    build(ProjectMode_Game);
+    EXPECT_EQ(RecordMode_Game, storedMode());
+    ModalCloser closer;
+    m_widget->ChangeRecordMode(RecordMode_Game);
+    QTest::qWait(100);
+    EXPECT_TRUE(closer.seen.isEmpty());
+}
+
+TEST_F(MainWgtTest, ScreenshotEntryLeavesTheStoredMode)
+{
+    build();
+    choose(RecordMode_Window);
+    choose(RecordMode_Screenshot);
+    EXPECT_EQ(RecordMode_Window, storedMode());
+    EXPECT_EQ(RecordMode_Screenshot, m_widget->recordObject()->GetRecordMode());
+}
+
+TEST_F(MainWgtTest, RetranslationKeepsTheEntrySilently)
+{
+    build();
+    choose(RecordMode_Window);
+    QSignalSpy changed(m_widget->recordModeCombo(), QOverload<int>::of(&QComboBox::currentIndexChanged));
+    m_widget->retranslateUi();
+    EXPECT_EQ(0, changed.count());
+    EXPECT_EQ("Window Recording", m_widget->recordModeCombo()->currentText());
+    EXPECT_EQ(RecordMode_Window, storedMode());
+}
+
+TEST_F(MainWgtTest, HostMessagesSwitchAudioOnlyMode)
+{
+    rec().bMicAudio = false;
+    build();
+    m_widget->HandleLumaTroveMessage("[:Only_Audio_Mode]");
+    EXPECT_FALSE(m_widget->GetOnlyAudio());
+    EXPECT_EQ(QSize(884, 246), m_widget->size());
+
+    m_widget->HandleLumaTroveMessage("lumaTrove\n[:Only_Audio_Mode]");
+    EXPECT_TRUE(m_widget->GetOnlyAudio());
+    EXPECT_EQ(RecordMode_AudioOnly, storedMode());
+    EXPECT_EQ(QSize(864 - 160 - 160, 198), m_widget->size());
+    EXPECT_TRUE(rec().bMicAudio);
+    EXPECT_EQ(QPoint(15, 18), m_widget->inputPanel()->pos());
+
+    m_widget->HandleLumaTroveMessage("lumaTrove");
+    EXPECT_FALSE(m_widget->GetOnlyAudio());
+    EXPECT_EQ(RecordMode_Screen, storedMode());
+    EXPECT_EQ(QSize(884, 268), m_widget->size());
+    EXPECT_FALSE(rec().bMicAudio); // the microphone choice is back
+}
+
+TEST_F(MainWgtTest, FormatDescriptionIntoConverterSettings)
+{
+    struct Case
+    {
+        bool video;
+        int quality;
+        int flags;
+        int preset;
+        int wantQuality;
+    };
+    const Case cases[] = {
+        {true, 0, 0x8, 0, 80}, {true, 0, 0x8, 1, 70}, {true, 0, 0x8, 2, 50}, {true, 0, 0x8, 7, 50},
+        {true, 0, 0, 0, -1},   {true, 60, 0x8, 0, 60}, {false, 0, 0x8, 0, 0},
+    };
+    for (const Case& c : cases) {
+        QDQFormatInfo info;
+        info.nQuality = c.quality;
+        info.nAutoFlags = c.flags;
+        info.nWidth = 1280;
+        info.nHeight = 720;
+        info.strSuffix = "mp4";
+        AttributeSetting out;
+        QMainWgt::FormatInfoToCvtSetting(info, &out, c.video, c.preset);
+        EXPECT_EQ(c.wantQuality, out.nQuality) << c.video << " " << c.flags << " " << c.preset;
+        EXPECT_EQ("mp4", out.strSuffix);
+    }
+    QDQFormatInfo keep;
+    keep.nWidth = 1280;
+    keep.nHeight = 720;
+    keep.nAutoFlags = 0x2;
+    AttributeSetting out;
+    QMainWgt::FormatInfoToCvtSetting(keep, &out, true, 0);
+    EXPECT_EQ(0u, out.nWidth);
+    EXPECT_EQ(0u, out.nHeight);
+}
+
+TEST_F(MainWgtTest, FormatTreesAreLoadedAtStart)
+{
+    build();
+    ASSERT_TRUE(m_widget->videoFormatManager());
+    ASSERT_TRUE(m_widget->audioFormatManager());
+    EXPECT_EQ(m_widget->videoFormatManager()->currentFormat(), m_settings->q_vformat.pFormatChunk);
+    ASSERT_TRUE(QConverterSetting::m_videoSetting && QConverterSetting::m_audioSetting);
+    EXPECT_FALSE(QConverterSetting::m_videoSetting->strSuffix.isEmpty());
+    EXPECT_FALSE(QConverterSetting::m_audioSetting->strSuffix.isEmpty());
+}
+
+TEST_F(MainWgtTest, CameraOverlayFollowsItsAlignment)
+{
+    build();
+    QVideoModePreviewWgt* overlay = m_widget->cameraOverlay();
+    overlay->resize(160, 120);
+    const QPoint origin = m_widget->recordScreen().topLeft();
+    m_settings->q_camera.eAlignment = Align_BottomRight;
+    m_widget->RefreshVideoCameraPreviewPos(QRect(100, 50, 800, 600));
+    EXPECT_EQ(origin + QPoint(100 + 800 - 160, 50 + 600 - 120), overlay->pos());
+    EXPECT_DOUBLE_EQ(640.0 / 800, m_settings->q_camera.dPreviewX);
+    EXPECT_DOUBLE_EQ(480.0 / 600, m_settings->q_camera.dPreviewY);
+
+    m_settings->q_camera.eAlignment = Align_Free;
+    m_settings->q_camera.dPreviewX = 0.25;
+    m_settings->q_camera.dPreviewY = 0.5;
+    m_widget->RefreshVideoCameraPreviewPos(QRect(0, 0, 800, 600));
+    EXPECT_EQ(origin + QPoint(200, 300), overlay->pos());
+    m_widget->RefreshVideoCameraPreviewPos(QRect(0, 0, 400, 300));
+    EXPECT_EQ(origin + QPoint(100, 150), overlay->pos());
+    EXPECT_DOUBLE_EQ(0.25, m_settings->q_camera.dPreviewX);
+}
+
+TEST_F(MainWgtTest, FirstCameraStartIsAProbe)
+{
+    camtest::setDevices({camtest::device("/dev/zvcam0", "Cam A", {camtest::mode(640, 480, 30)})}, "/dev/zvcam0");
+    for (RecorderProjectMode edition : {ProjectMode_Full, ProjectMode_Webcam}) {
+        m_settings->q_camera.bCameraOn = true;
+        build(edition);
+        QRecordCameraObject* camera = m_widget->recordObject()->GetCameraRecordObj();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_widget->isFirstCameraStart(), 15000);
+        if (edition == ProjectMode_Webcam) {
+            EXPECT_TRUE(camera->GetCameraState());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!camera->GetCameraState(), 15000);
+        }
+        delete m_widget;
+        m_widget = nullptr;
+        delete m_host;
+        m_host = nullptr;
+    }
+}
+
+TEST_F(MainWgtTest, FailedCameraStartIsReportedAndHidesTheOverlay)
+{
+    camtest::setDevices({camtest::device("/dev/zvcam1", "Cam B", {camtest::mode(640, 480, 30)}, true)}, "/dev/zvcam1");
+    m_settings->q_camera.bCameraOn = true;
+    ModalCloser closer;
+    build();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_widget->isFirstCameraStart(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!closer.seen.isEmpty(), 10000);
+    EXPECT_TRUE(closer.seen.first().contains("Camera failed to start.")) << closer.seen.first().toStdString();
+    EXPECT_TRUE(closer.seen.first().contains("Zenvora Screen Recorder"));
+    EXPECT_FALSE(m_widget->cameraOverlay()->isVisible());
+    EXPECT_FALSE(m_widget->cameraWaitPopup()->isVisible());
+}
+
+TEST_F(MainWgtTest, ExitDoesNotWaitForeverForAWorkerThread)
+{
+    camtest::Log log;
+    build();
+    QMainWgt::setThreadWaitLimit(1500);
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_widget, "AddRunningThreadCnt"));
+    QElapsedTimer t;
+    t.start();
+    delete m_widget;
+    m_widget = nullptr;
+    EXPECT_LT(t.elapsed(), 20000);
+    QMainWgt::setThreadWaitLimit(4000);
+    bool warned = false;
+    for (const QString& l : log.uiLines())
+        warned = warned || l.contains("Warning:");
+    EXPECT_TRUE(warned) << log.uiLines().join("\n").toStdString();
+}
+
+TEST_F(MainWgtTest, SameMonitorChangesNothing)
+{
+    build();
+    QSignalSpy changed(m_widget, &QMainWgt::sigScreenChanged);
+    m_widget->OnScreenChanged(0, m_widget->recordScreen());
+    EXPECT_EQ(0, changed.count());
+    const QRect other(1280, 0, 1280, 720);
+    m_widget->OnScreenChanged(1, other);
+    EXPECT_EQ(1, changed.count());
+    EXPECT_EQ(other, m_widget->recordScreen());
+}
