@@ -253,3 +253,30 @@ TEST(MediaSetting, CancelRestoresTheEdit)
     EXPECT_EQ(before, after);
     EXPECT_FALSE(setting.cancelEditMediaInfo());
 }
+
+TEST(MediaSetting, LosslessMergeOfEqualItems)
+{
+    auto makeItem = [](QBaseVEMediaSetting& setting, bool externalSubtitle) {
+        QDQSrcVideoInfo src = source1280();
+        src.strFormat = "mp4";
+        setting.setSourceVideoFormat(src);
+        QBaseVEMediaInfo* r = setting.videoMediaInfo(false);
+        AudioItemInfo a;
+        a.nIndex = 0;
+        a.nCodecID = 86018;
+        r->audio.tracks = {a};
+        subltItemInfo file;
+        file.strPath = "/subs.srt";
+        r->subtitle.items = {file};
+        r->subtitle.nSelected = externalSubtitle ? 0 : -1;
+    };
+    QBaseVEMediaSetting a, b, c;
+    makeItem(a, false);
+    makeItem(b, false);
+    makeItem(c, true);
+    EXPECT_TRUE(a.mergeLosslessCompare(b));
+    EXPECT_FALSE(a.mergeLosslessCompare(c)) << "a burnt-in subtitle needs re-encoding";
+    EXPECT_FALSE(c.mergeLosslessCompare(a));
+    b.videoMediaInfo(false)->audio.tracks[0].nCodecID = 86017;
+    EXPECT_FALSE(a.mergeLosslessCompare(b));
+}

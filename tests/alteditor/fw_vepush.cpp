@@ -20,6 +20,17 @@ KXCodecDispatch g_pushTable;
 void* (*g_fakeSlotObject)(void*, int32_t) = nullptr;
 std::array<int, 16> g_slots {};
 
+// A text box of 0.25 x 0.1 of a 640 x 360 frame, turned a quarter: corners as fractions.
+int pushTextRect(void*, double* x, double* y)
+{
+    const double turned[4][2] = {{0.5, 0.3}, {0.5, 0.3 + 0.25 * 640 / 360}, {0.5 - 0.1 * 360 / 640, 0.3}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        x[i] = turned[i][0];
+        y[i] = turned[i][1];
+    }
+    return 1;
+}
+
 void* pushSlotObject(void* player, int32_t index)
 {
     g_fakeSlotObject(player, index);  // logged
@@ -35,6 +46,7 @@ protected:
         g_pushTable = *m_fakeTable;
         g_fakeSlotObject = g_pushTable.PlayerGetAudioBackgroundObject;
         g_pushTable.PlayerGetAudioBackgroundObject = pushSlotObject;
+        g_pushTable.PlayerGetWatermarkTextRect = pushTextRect;
         kxcodec_testing::installDispatch(&g_pushTable);
         m_player = KXCodec_PlayerCreate(-1);
         QDQSrcVideoInfo src;
@@ -280,4 +292,26 @@ TEST_F(VEPush, PaintedWatermarkParts)
     EXPECT_GT(part.text.dX, 0.3);
     EXPECT_LT(part.text.dX, 0.5);
     EXPECT_GT(part.text.dMeasuredW, 0.0);
+}
+
+TEST_F(VEPush, TextPartIsMeasuredByItsOwnSides)
+{
+    QVETextWatermarkInfo& text = working().watermark.text;
+    text.strText = "turned";
+    text.dX = 0.7;
+    const Calls calls = push({"PlayerSetWatermarkTextPosition"});
+    // Measured at the origin first, then placed.
+    EXPECT_EQ((Calls {"PlayerSetWatermarkTextPosition(player#1, 0, 0)", "PlayerSetWatermarkTextPosition(player#1, 0.7, 0)"}),
+              calls);
+    EXPECT_NEAR(0.25, text.dMeasuredW, 1e-9);
+    EXPECT_NEAR(0.1, text.dMeasuredH, 1e-9);
+
+    // An empty text is not measured.
+    text.strText.clear();
+    text.bRemeasure = true;
+    const Calls empty = push({"PlayerSetWatermarkText"});
+    EXPECT_EQ(1, std::count(empty.begin(), empty.end(), "PlayerSetWatermarkText(player#1, \"\")"))
+        << "sent once, without a measuring push";
+    EXPECT_EQ(0.0, text.dMeasuredW);
+    EXPECT_FALSE(text.bRemeasure);
 }
