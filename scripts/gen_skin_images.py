@@ -688,6 +688,32 @@ def task_images():
     strip(160, 160, empty).save("/image/RecordTask/btn_empty.png")
 
 
+def history_list_images():
+    # Default cover of a history row: 120 x 90 logical (4:3), a film frame
+    # with a play mark.
+    c = Canvas(240, 180)
+    c.rounded_rect(0, 0, 240, 180, 0, hexc("#2A2A2A"))
+    for x in range(12, 240, 36):
+        c.rounded_rect(x, 8, 18, 14, 3, hexc("#444444"))
+        c.rounded_rect(x, 158, 18, 14, 3, hexc("#444444"))
+    c.circle(120, 90, 42, hexc("#3C3C3C"))
+    c.triangle([(106, 66), (106, 114), (144, 90)], hexc(ACCENT))
+    c.save("/image/history_dlg/item_icon.png")
+
+    # New-file mark: 24 x 24 logical, an accent corner with a white dot.
+    c = Canvas(48, 48)
+    c.triangle([(0, 0), (47, 0), (0, 47)], hexc(ACCENT))
+    c.circle(13, 13, 5, hexc(TEXT))
+    c.save("/image/history_dlg/new_add.png")
+
+    # Missing-file mark: 24 x 24 logical, a red disc with an exclamation mark.
+    c = Canvas(48, 48)
+    c.circle(24, 24, 22, hexc("#E5484D"))
+    c.line(24, 11, 24, 28, 6, hexc(TEXT))
+    c.circle(24, 36, 3.5, hexc(TEXT))
+    c.save("/image/history_dlg/icon_error.png")
+
+
 def main():
     cursor_pictures()
     meters_and_tips()
@@ -703,6 +729,7 @@ def main():
     camera_images()
     module_player()
     task_images()
+    history_list_images()
 
 
 if __name__ == "__main__":
