@@ -267,6 +267,7 @@ def edits():
     edit("#1C1C1C", "#555555", "/image/edit_main.png", w=400, h=64)
     edit("#1E1E1E", "#3C3C3C", "/image/common/search.png", w=400, h=56, r=28)
     edit("#262626", "#3C3C3C", "/image/SettingDlg/text_edit_path.png", w=480, h=48)
+    edit("#1A1A1A", "#333333", "/image/common/edit_dis.png")
 
     # Search glass: 14 x 14 logical.
     c = Canvas(28, 28)
@@ -688,6 +689,44 @@ def task_images():
     strip(160, 160, empty).save("/image/RecordTask/btn_empty.png")
 
 
+def recording_toolbar():
+    # Buttons of the strip shown while recording: 24 x 24 logical per state.
+    side = 48
+
+    def glyph(kind, c, x, col):
+        cx, cy = x + side / 2.0, side / 2.0
+        if kind == "continue":
+            c.triangle([(cx - 7, cy - 11), (cx - 7, cy + 11), (cx + 11, cy)], col)
+        elif kind == "pause":
+            c.rounded_rect(cx - 9, cy - 11, 6, 22, 2, col)
+            c.rounded_rect(cx + 3, cy - 11, 6, 22, 2, col)
+        elif kind == "stop":
+            c.rounded_rect(cx - 10, cy - 10, 20, 20, 3, hexc("#E04848", col[3]))
+        elif kind == "cut":
+            c.ring(cx - 7, cy + 9, 5, 2.5, col)
+            c.ring(cx + 7, cy + 9, 5, 2.5, col)
+            c.line(cx - 4, cy + 5, cx + 8, cy - 14, 3, col)
+            c.line(cx + 4, cy + 5, cx - 8, cy - 14, 3, col)
+        elif kind == "min":
+            c.line(cx - 10, cy + 6, cx + 10, cy + 6, 3, col)
+        elif kind == "draw":
+            c.line(cx - 8, cy + 8, cx + 8, cy - 8, 5, col)
+            c.triangle([(cx - 13, cy + 13), (cx - 11, cy + 5), (cx - 5, cy + 11)], col)
+
+    def button(name, kind):
+        def draw(c, x, s):
+            if s in (1, 2):
+                c.rounded_rect(x + 1, 1, side - 2, side - 2, side / 5.0,
+                               hexc("#3C3C3C" if s == 1 else "#2A2A2A"))
+            glyph(kind, c, x, hexc([TEXT, ACCENT, "#1BBFAA", "#555555"][s]))
+        strip(side, side, draw).save(name)
+
+    for kind, name in (("continue", "btn_record_continue"), ("pause", "btn_record_pause"),
+                       ("stop", "btn_record_stop"), ("cut", "btn_cut"), ("min", "btn_min")):
+        button("/image/record_tool_dlg/%s.png" % name, kind)
+    button("/image/ScreenShot/btn_draw.png", "draw")
+
+
 def main():
     cursor_pictures()
     meters_and_tips()
@@ -703,6 +742,7 @@ def main():
     camera_images()
     module_player()
     task_images()
+    recording_toolbar()
 
 
 if __name__ == "__main__":
