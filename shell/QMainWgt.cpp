@@ -45,32 +45,10 @@
 #include "ZVHelper.h"
 #include "convertedInfo.h"
 
-// The recording toolbar, the countdown, the shut-down notice and the
-// recording auto-stop popup live in the recorder library.
-#if __has_include("QRecordingToolbarWgt.h")
-#include "QRecordingToolbarWgt.h"
-#define ZV_HAS_RECORDING_TOOLBAR 1
-#else
-#define ZV_HAS_RECORDING_TOOLBAR 0
-#endif
-#if __has_include("QReciprocalDlg.h")
 #include "QReciprocalDlg.h"
-#define ZV_HAS_RECIPROCAL 1
-#else
-#define ZV_HAS_RECIPROCAL 0
-#endif
-#if __has_include("QShutdownTipsDlg.h")
-#include "QShutdownTipsDlg.h"
-#define ZV_HAS_SHUTDOWN_TIPS 1
-#else
-#define ZV_HAS_SHUTDOWN_TIPS 0
-#endif
-#if __has_include("QRecordingAutoStopWgt.h")
 #include "QRecordingAutoStopWgt.h"
-#define ZV_HAS_RECORDING_AUTOSTOP 1
-#else
-#define ZV_HAS_RECORDING_AUTOSTOP 0
-#endif
+#include "QRecordingToolbarWgt.h"
+#include "QShutdownTipsDlg.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -244,10 +222,8 @@ QMainWgt::~QMainWgt()
     delete m_acceptDlg;
     delete m_pStatusbarObject;
     m_pStatusbarObject = nullptr;
-#if ZV_HAS_RECORDING_AUTOSTOP
     delete m_pRecordingAutoStopWgt;
     m_pRecordingAutoStopWgt = nullptr;
-#endif
     QSRGlobalShortCut::ReleaseSTObject();
     QConverterSetting::releaseSetting();
     GlobalSettings::DeleteGlobalSettings();
@@ -856,7 +832,6 @@ void QMainWgt::ChangeMainWindowUI(bool recording)
         m_pSelectRecordInputWgt->setHidden(recording);
     emit sigMainwindowSwitchUI(recording, mode);
     const bool reduced = m_bOnlyAudio || m_eProjectMode == ProjectMode_Audio || m_eProjectMode == ProjectMode_Screenshot;
-#if ZV_HAS_RECORDING_TOOLBAR
     if (m_pRecordingToolbarWgt) {
         if (recording) {
             m_pRecordingToolbarWgt->SetRecordMode(mode);
@@ -867,15 +842,12 @@ void QMainWgt::ChangeMainWindowUI(bool recording)
             m_pRecordingToolbarWgt->hide();
         }
     }
-#endif
-#if ZV_HAS_RECORDING_AUTOSTOP
     if (m_pRecordingAutoStopWgt) {
         if (recording)
             m_pRecordingAutoStopWgt->RefreshSetting();
         else
             m_pRecordingAutoStopWgt->hide();
     }
-#endif
     if (recording) {
         m_pSelectRecordAreaWgt->hide();
         if (m_pCameraDeviceWgt)
@@ -1753,10 +1725,8 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
         if (general.bHideToolBar) {
             m_pMainWindow->hide();
         } else {
-#if ZV_HAS_RECORDING_TOOLBAR
             if (m_pRecordingToolbarWgt)
                 m_pRecordingToolbarWgt->OnSetAutoStopBtnImage(settings.q_autostop.bAutoStop);
-#endif
             if (roadPictureMode(mode))
                 m_pMainWindow->setVisible(m_bToolbarHasProperPosition);
             else
@@ -1772,10 +1742,8 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
     }
 
     TrayIconChanged(m_eRecordState);
-#if ZV_HAS_RECORDING_TOOLBAR
     if (m_pRecordingToolbarWgt)
         m_pRecordingToolbarWgt->setRecordState(true);
-#endif
 
     m_strRecordFilePath.clear();
     QString path;
@@ -1804,7 +1772,6 @@ void QMainWgt::startReciprocalDlg()
     const bool overlayMode = mode == RecordMode_Screen || mode == RecordMode_Game;
     if (overlayMode && m_pVideoModePreviewWgt)
         m_pVideoModePreviewWgt->SetHiddenWaitImage(true);
-#if ZV_HAS_RECIPROCAL
     QReciprocalDlg dlg(nullptr);
     const QRect around = mode == RecordMode_Camera && m_pFloatingCameraViewWgt ? m_pFloatingCameraViewWgt->geometry()
                                                                               : m_rcScreen;
@@ -1813,7 +1780,6 @@ void QMainWgt::startReciprocalDlg()
     m_bCountdown = true;
     dlg.exec();
     m_bCountdown = false;
-#endif
     // The countdown must be gone from the screen before the first frame.
     QThread::msleep(400);
     if (overlayMode && m_pVideoModePreviewWgt)
@@ -1953,10 +1919,8 @@ void QMainWgt::PauseRecord()
     m_eRecordState = RecordState_Paused;
     if (currentRecordMode() != RecordMode_AudioOnly && m_pRecordCrop)
         m_pRecordCrop->showPauseRecordMode(true);
-#if ZV_HAS_RECORDING_TOOLBAR
     if (m_pRecordingToolbarWgt)
         m_pRecordingToolbarWgt->setRecordState(false);
-#endif
     UpdateRecordTrayMenu(m_eRecordState);
 }
 
@@ -1971,10 +1935,8 @@ void QMainWgt::ContinueRecord()
     m_eRecordState = RecordState_Recording;
     if (currentRecordMode() != RecordMode_AudioOnly && m_pRecordCrop)
         m_pRecordCrop->showPauseRecordMode(false);
-#if ZV_HAS_RECORDING_TOOLBAR
     if (m_pRecordingToolbarWgt)
         m_pRecordingToolbarWgt->setRecordState(true);
-#endif
     UpdateRecordTrayMenu(m_eRecordState);
 }
 
@@ -1989,10 +1951,8 @@ void QMainWgt::cutRecord()
     m_pRecordObj->stopRecorder(); // the finished file's history entry is written here
     if (roadPictureMode(mode))
         ChangeRecordDlgStyle(true);
-#if ZV_HAS_RECORDING_TOOLBAR
     if (m_pRecordingToolbarWgt)
         m_pRecordingToolbarWgt->setRecordState(!paused);
-#endif
     QString path;
     if (!CreateNewRecordOutpath(path)) {
         StopRecord(false);
@@ -2146,10 +2106,8 @@ void QMainWgt::RecordTimeOperate(uint64_t time)
             return;
         }
     }
-#if ZV_HAS_RECORDING_TOOLBAR
     if (m_pRecordingToolbarWgt)
         m_pRecordingToolbarWgt->RecordTime(time);
-#endif
     if (m_pStatusbarObject)
         m_pStatusbarObject->setRecorderTime(time);
 }
@@ -2193,7 +2151,6 @@ void QMainWgt::AutoStopCompleteActionExec(int action)
     if (action != 2 && action != 3)
         return;
     const bool sleep = action == 2;
-#if ZV_HAS_SHUTDOWN_TIPS
     QShutdownTipsDlg dlg(this);
     dlg.SetIsSleep(sleep);
     dlg.setTitle(tr("Notice"));
@@ -2205,9 +2162,6 @@ void QMainWgt::AutoStopCompleteActionExec(int action)
     dlg.StartCountDown();
     if (dlg.exec() != 1)
         return;
-#else
-    return;
-#endif
     // Nothing the user set may be lost to the power-off.
     zvRecorderSettings().saveValues();
     if (m_pVideoFormatMgr)
@@ -2474,7 +2428,6 @@ void QMainWgt::OnBtnMin()
 
 void QMainWgt::OnShowRecordingAutoStopWgt()
 {
-#if ZV_HAS_RECORDING_AUTOSTOP
     if (!m_pRecordingAutoStopWgt)
         return;
     m_bAutoStopWgtShown = true;
@@ -2485,7 +2438,6 @@ void QMainWgt::OnShowRecordingAutoStopWgt()
     }
     m_pRecordingAutoStopWgt->show();
     m_pRecordingAutoStopWgt->raise();
-#endif
 }
 
 void QMainWgt::SetTaskObjects(QRecordTaskManager* manager, QRecordTaskCtrl* ctrl)
@@ -2503,7 +2455,6 @@ void QMainWgt::SetTaskObjects(QRecordTaskManager* manager, QRecordTaskCtrl* ctrl
 
 void QMainWgt::InitRecordingToolbar()
 {
-#if ZV_HAS_RECORDING_TOOLBAR
     QGASender* ga = QGASender::GASenderObject();
     m_pRecordingToolbarWgt = new QRecordingToolbarWgt(this);
     m_pRecordingToolbarWgt->setObjectName("m_pRecordingToolbarWgt");
@@ -2529,17 +2480,12 @@ void QMainWgt::InitRecordingToolbar()
     if (m_pRecordObj)
         connect(m_pRecordObj, &QRecordObject::sigAudioWaveData, m_pRecordingToolbarWgt,
                 &QRecordingToolbarWgt::OnSetAudioWaveData);
-#endif
-#if ZV_HAS_RECORDING_AUTOSTOP
     m_pRecordingAutoStopWgt = new QRecordingAutoStopWgt(nullptr);
     m_pRecordingAutoStopWgt->hide();
     connect(m_pRecordingAutoStopWgt, &QRecordingAutoStopWgt::sigEditFinished, this,
             &QMainWgt::OnRecordingAutoStopWgtEditFinished);
-#if ZV_HAS_RECORDING_TOOLBAR
     connect(m_pRecordingAutoStopWgt, &QRecordingAutoStopWgt::emitAutostop, m_pRecordingToolbarWgt,
             &QRecordingToolbarWgt::OnSetAutoStopBtnImage);
-#endif
-#endif
 }
 
 // ---- hotkeys (kept from the shell's start) -----------------------------------

@@ -19,6 +19,7 @@
 #include "QZVProjectSetting.h"
 #include "ZvTestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -81,6 +82,7 @@ protected:
         m_settings->q_general.bShowCount = false;
         m_settings->q_general.bOpenHistory = false;
         m_settings->q_general.bWarningHideToolbar = false;
+        m_settings->q_general.bWarningExcludeFailed = false; // no X server to leave windows out
         m_out = QDir::homePath() + "/out";
         m_settings->q_outputpath.strVideoOPath = m_out;
         m_settings->q_outputpath.strAudioOPath = m_out;
@@ -179,7 +181,7 @@ TEST_F(RoadTest, FailedStartsReturnToStoppedWithTheirMessage)
         RoadModalCloser closer;
         m_widget->OnBtnRecord();
         QTRY_VERIFY_WITH_TIMEOUT(!closer.seen.isEmpty(), 10000);
-        EXPECT_EQ(QStringList{c.message}, closer.seen);
+        EXPECT_EQ(c.message.toStdString(), closer.seen.join(" | ").toStdString());
         EXPECT_EQ(RecordState_Stopped, m_widget->GetRecordState());
         EXPECT_EQ(c.engineStarts, recorderStarts());
         EXPECT_TRUE(!QDir(m_out).exists() || QDir(m_out).isEmpty());
@@ -341,4 +343,30 @@ TEST_F(RoadTest, OccupiedHotkeyIsReportedOnTheTrayIcon)
     EXPECT_TRUE(log.lines().contains(
         "[UI] Tray notice: Screen Recorder | Hotkey has been occupied, please change it. | 10000 ms"))
         << log.lines().join("\n").toStdString();
+}
+
+TEST_F(RoadTest, ExcludeFailureAsksOnceAndRemembersDontRemind)
+{
+    m_settings->q_general.bWarningExcludeFailed = true;
+    build();
+    QStringList seen;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QZVMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen << box->getMessage();
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+            if (b->isCheckable() && !b->isChecked())
+                b->click(); // "Don't remind me"
+        }
+        box->done(1);
+    });
+    ticker.start(20);
+    m_widget->OnBtnRecord(); // no X server: the own windows cannot be left out
+    EXPECT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    EXPECT_EQ("Exclude floating toobar failed!", seen.join(" | ").toStdString());
+    EXPECT_FALSE(m_settings->q_general.bWarningExcludeFailed);
+    m_widget->OnTrayStopRecord();
+    EXPECT_EQ(1, historyEntries());
 }
