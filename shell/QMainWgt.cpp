@@ -2264,7 +2264,14 @@ void QMainWgt::showTrayNotice(const QString& title, const QString& message, int 
         m_trayIcon->showMessage(title, message, QSystemTrayIcon::Information, ms);
 }
 
-void QMainWgt::OnRecordingWindowRectChanged(QRect) {}
+void QMainWgt::OnRecordingWindowRectChanged(QRect rc)
+{
+    // The recorded window moved or changed its size: the frame follows it.
+    if (m_pRecordCrop && m_pRecordCrop->getRecordRect() != rc)
+        m_pRecordCrop->setRecordRect(rc.topLeft(), rc.size());
+    if (m_pVideoModePreviewWgt && !m_pVideoModePreviewWgt->isHidden())
+        RefreshVideoCameraPreviewPos(rc);
+}
 void QMainWgt::OnBtnSnapshot() {}
 void QMainWgt::OnBtnScreenShot() { KXLog("[UI] Screenshot requested"); }
 void QMainWgt::OnAddSnapshotToXML(QString) {}
