@@ -2280,7 +2280,7 @@ void QMainWgt::OnAddSnapshotToXML(QString) {}
 
 void QMainWgt::OnHotkeyPauseResume()
 {
-    KXLog("[UI] OnHotkeyPauseResume");
+    KXLog("[UI] Hotkey %d: %s", 2, "OnHotkeyPauseResume");
     if (m_bHotkeyEditing) {
         emit emitHotkeyHasBeenUsed();
         return;
@@ -2295,7 +2295,7 @@ void QMainWgt::OnHotkeyPauseResume()
 
 void QMainWgt::OnHotkeyCut()
 {
-    KXLog("[UI] OnHotkeyCut");
+    KXLog("[UI] Hotkey %d: %s", 4, "OnHotkeyCut");
     if (m_bHotkeyEditing) {
         emit emitHotkeyHasBeenUsed();
         return;
@@ -2306,7 +2306,7 @@ void QMainWgt::OnHotkeyCut()
 
 void QMainWgt::OnHotkeyStartStop()
 {
-    KXLog("[UI] OnHotkeyStartStop");
+    KXLog("[UI] Hotkey %d: %s", 1, "OnHotkeyStartStop");
     if (m_bHotkeyEditing) {
         emit emitHotkeyHasBeenUsed();
         return;

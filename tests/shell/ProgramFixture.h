@@ -89,6 +89,7 @@ public:
     ~Program() { stop(); }
     bool valid() const { return m_dir.isValid(); }
 
+    QString home() const { return m_home; }
     QString dataDir() const { return m_home + "/.local/share/Zenvora/Zenvora Screen Recorder"; }
     QString settingsFile() const { return dataDir() + "/ProjectDatas.xml"; }
     QString logFile() const { return dataDir() + "/log.txt"; }
