@@ -370,3 +370,28 @@ TEST_F(RoadTest, ExcludeFailureAsksOnceAndRemembersDontRemind)
     m_widget->OnTrayStopRecord();
     EXPECT_EQ(1, historyEntries());
 }
+
+TEST_F(RoadTest, SoundFailureKeepsAVideoRecordingGoingWithANotice)
+{
+    build();
+    EngineTestLog log;
+    m_widget->OnBtnRecord();
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    QMetaObject::invokeMethod(m_widget->recordObject(), "emitAudioRecordFail");
+    EXPECT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    const QStringList lines = log.lines();
+    EXPECT_EQ(1, lines.filter(QRegularExpression("^\\[UI\\] Error: the audio device failed")).size());
+    EXPECT_EQ(1, lines.filter("Tray notice: Zenvora Screen Recorder | There's a problem with your audio device.").size());
+    m_widget->OnTrayStopRecord();
+    EXPECT_EQ(1, historyEntries());
+}
+
+TEST_F(RoadTest, UnreadableHistoryIsKeptAsideBeforeTheEntryIsWritten)
+{
+    build();
+    zvtest::writeFile(historyFile(), "<ROOTITEM VERSION=\"1\"><HISTORY_ITEM FilePath=");
+    m_widget->OnBtnRecord();
+    m_widget->OnTrayStopRecord();
+    EXPECT_EQ("<ROOTITEM VERSION=\"1\"><HISTORY_ITEM FilePath=", zvtest::readFile(historyFile() + ".bad"));
+    EXPECT_EQ(1, historyEntries());
+}
