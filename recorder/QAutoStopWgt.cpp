@@ -209,12 +209,17 @@ void QAutoStopWgt::fillCombos()
         m_cmbRepeat->addItem(tr("Only this time"), false);
         m_cmbRepeat->addItem(tr("For each time"), true);
     }
+    // The face text follows index changes, which the blockers kept quiet.
+    for (QZVSDComboBox* box : {m_cmbCondition, m_cmbComplete, m_cmbRepeat})
+        box->setShowText(box->currentText());
 }
 
 void QAutoStopWgt::retranslateUi()
 {
     m_chkAutoStop->setText(tr("Stop recording automatically"));
     m_chkAutoStop->adjustSize();
+    // Whole-pixel measure, fractional elision: slack keeps the last letters.
+    m_chkAutoStop->resize(m_chkAutoStop->width() + 4, m_chkAutoStop->height());
     m_labCondition->setText(tr("Condition:"));
     m_labLength->setText(tr("Recording length:"));
     m_labStopTime->setText(tr("Stop time:"));
