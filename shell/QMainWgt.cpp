@@ -41,6 +41,7 @@
 #include "QRecordTaskManager.h"
 #include "QStatusbarObject.h"
 #include "QZVShortCutItem.h"
+#include "QWndInfo.h"
 #include "X11WindowList.h"
 #include "ZVHelper.h"
 #include "convertedInfo.h"
@@ -1614,7 +1615,7 @@ bool QMainWgt::CreateNewRecordOutpath(QString& path)
 bool QMainWgt::lookUpTargetWindow(Record_Mode mode)
 {
     RecordSetting& rec = zvRecorderSettings().q_record;
-    const QWndInfo& target = mode == RecordMode_Window ? rec.wndWindowTarget : rec.wndGameTarget;
+    const QWndRecord& target = mode == RecordMode_Window ? rec.wndWindowTarget : rec.wndGameTarget;
     const QString gone = mode == RecordMode_Window ? tr("The window does not exist!")
                                                    : tr("The game window does not exist!");
     // The X server's answer for that one window: an error means it is gone.
@@ -1626,7 +1627,9 @@ bool QMainWgt::lookUpTargetWindow(Record_Mode mode)
         showRecordError(gone);
         return false;
     }
-    CommonFunc::ActivateMacApp(&target);
+    QWndInfo window;
+    static_cast<QWndRecord&>(window) = target;
+    CommonFunc::ActivateMacApp(&window);
     const QRect bounds = entry.bounds; // the content area, without the frame
     if (bounds.isEmpty()) {
         showRecordError(gone);
