@@ -33,9 +33,31 @@
 #include "SelectRecordInputWgt.h"
 #include "ZvCommonInterface.h"
 #include "ZvRecorderSettings.h"
+#include "QAskTipDlg.h"
+#include "QHistoryChunk.h"
+#include "QHistoryManager.h"
+#include "QRecordTaskCtrl.h"
+#include "QRecordTaskInfo.h"
+#include "QRecordTaskManager.h"
+#include "QStatusbarObject.h"
+#include "QZVShortCutItem.h"
+#include "QWndInfo.h"
+#include "X11WindowList.h"
+#include "ZVHelper.h"
+#include "convertedInfo.h"
 
+#include "QReciprocalDlg.h"
+#include "QRecordingAutoStopWgt.h"
+#include "QRecordingToolbarWgt.h"
+#include "QShutdownTipsDlg.h"
+
+#include <QAction>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
@@ -128,8 +150,12 @@ QMainWgt::QMainWgt(RecorderProjectMode mode, QWidget* parent)
         }
     }
     InitShortcut();
-    // The tray menu and the scheduler registration come with the recording road.
+    InitRecordTray();
     settings.n_project_mode = m_eProjectMode;
+    // A task recording cleared the user's auto-stop switch for its run; a quit
+    // in the middle gives it back before the settings are written.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &QMainWgt::restoreTaskBackupAtQuit);
 }
 
 QMainWgt::~QMainWgt()
@@ -195,6 +221,10 @@ QMainWgt::~QMainWgt()
     delete m_pGameWaitTimer;
     delete m_pGameWaitMsgBox;
     delete m_acceptDlg;
+    delete m_pStatusbarObject;
+    m_pStatusbarObject = nullptr;
+    delete m_pRecordingAutoStopWgt;
+    m_pRecordingAutoStopWgt = nullptr;
     QSRGlobalShortCut::ReleaseSTObject();
     QConverterSetting::releaseSetting();
     GlobalSettings::DeleteGlobalSettings();
@@ -304,6 +334,7 @@ void QMainWgt::InitCtrls()
 
     InitVolumeObj();
     InitRecordObj();
+    InitRecordingToolbar();
 
     m_btnScreenShot = makeFormButton(this, "m_btnScreenShot", "/image/btn_screenshot.png", QSize(40, 40));
     m_btnClose = makeFormButton(this, "m_btnClose", "/image/btn_close_shot.png", QSize(40, 40));
@@ -802,6 +833,22 @@ void QMainWgt::ChangeMainWindowUI(bool recording)
         m_pSelectRecordInputWgt->setHidden(recording);
     emit sigMainwindowSwitchUI(recording, mode);
     const bool reduced = m_bOnlyAudio || m_eProjectMode == ProjectMode_Audio || m_eProjectMode == ProjectMode_Screenshot;
+    if (m_pRecordingToolbarWgt) {
+        if (recording) {
+            m_pRecordingToolbarWgt->SetRecordMode(mode);
+            m_pRecordingToolbarWgt->setGeometry(0, 0, 600, 44);
+            m_pRecordingToolbarWgt->show();
+            m_pRecordingToolbarWgt->raise();
+        } else {
+            m_pRecordingToolbarWgt->hide();
+        }
+    }
+    if (m_pRecordingAutoStopWgt) {
+        if (recording)
+            m_pRecordingAutoStopWgt->RefreshSetting();
+        else
+            m_pRecordingAutoStopWgt->hide();
+    }
     if (recording) {
         m_pSelectRecordAreaWgt->hide();
         if (m_pCameraDeviceWgt)
@@ -1425,7 +1472,8 @@ void QMainWgt::HandleLumaTroveMessage(const QString& message)
     if (!m_bOnlyAudio)
         m_bMicAudioBackup = settings.q_record.bMicAudio;
     if (audioOnly != m_bOnlyAudio) {
-        // Stopping a running recording comes with the recording road.
+        if (IsRecording())
+            StopRecord(true);
         m_bOnlyAudio = audioOnly;
         if (m_pMainWindow)
             m_pMainWindow->hide();
@@ -1478,17 +1526,977 @@ void QMainWgt::OnResetOutpath()
     zvRecorderSettings().q_outputpath.Reset();
 }
 
-// ---- the recording road (filled in with it) ----------------------------------
+// ---- the recording road -------------------------------------------------------
 
-void QMainWgt::OnBtnRecord() { KXLog("[UI] Record requested"); }
+namespace {
+
+const char* const kRoadTitle = QT_TRANSLATE_NOOP("QMainWgt", "Zenvora Screen Recorder");
+
+bool roadPictureMode(Record_Mode mode)
+{
+    return mode == RecordMode_Screen || mode == RecordMode_Game || mode == RecordMode_Window;
+}
+
+} // namespace
+
+void QMainWgt::showRecordError(const QString& text)
+{
+    QZVMessageBox::ShowMessage(this, text, tr(kRoadTitle), QZVMessageBox::ErrorIcon,
+                               QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+}
+
+void QMainWgt::OnBtnRecord()
+{
+    if (IsRecording())
+        return;
+    const Record_Mode mode = currentRecordMode();
+    if (mode == RecordMode_Screen && !m_bShowAreaDlg) {
+        if (m_pSelectRecordAreaWgt)
+            m_pSelectRecordAreaWgt->showAreaFlicker(true);
+        QZVMessageBox::ShowMessage(this, tr("Please select the area you want to record first."), tr(kRoadTitle),
+                                   QZVMessageBox::NoIcon, QZVMessageBox::OkButton);
+        if (m_pSelectRecordAreaWgt)
+            m_pSelectRecordAreaWgt->showAreaFlicker(false);
+        return;
+    }
+    if (!CheckOutputPath(mode)) {
+        showRecordError(tr("The output path is invalid!"));
+        return;
+    }
+    if (mode == RecordMode_Camera && m_pCameraToolbarWgt)
+        m_pCameraToolbarWgt->hide();
+    StartRecord(true);
+}
+
+void QMainWgt::OnTrayStartRecord()
+{
+    OnBtnRecord();
+}
+
+bool QMainWgt::CheckOutputPath(Record_Mode mode)
+{
+    const OutputPathSetting& out = zvRecorderSettings().q_outputpath;
+    QString folder;
+    switch (mode) {
+    case RecordMode_AudioOnly:
+        folder = out.strAudioOPath;
+        break;
+    case RecordMode_Screen:
+    case RecordMode_Camera:
+    case RecordMode_Game:
+    case RecordMode_Window:
+        folder = out.strVideoOPath;
+        break;
+    case RecordMode_Screenshot:
+        folder = out.strSnapshotOPath;
+        break;
+    default:
+        return true;
+    }
+    return !folder.isEmpty() && QDir().mkpath(folder);
+}
+
+bool QMainWgt::CreateNewRecordOutpath(QString& path)
+{
+    const OutputPathSetting& out = zvRecorderSettings().q_outputpath;
+    const QString folder = currentRecordMode() == RecordMode_AudioOnly ? out.strAudioOPath : out.strVideoOPath;
+    if (folder.isEmpty() || (!QDir(folder).exists() && !QDir().mkpath(folder)))
+        return false;
+    const QString base = "REC_" + QDateTime::currentDateTime().toString("yyyyMMddhhmmsszzz");
+    const QString suffix = QConverterSetting::m_attributeSetting ? QConverterSetting::m_attributeSetting->strSuffix
+                                                                 : QString();
+    QString candidate = QString(folder + "/" + base + "." + suffix).replace("//", "/");
+    for (int n = 1; QFileInfo::exists(candidate); ++n)
+        candidate = QString(folder + "/" + QString("%1(%2).%3").arg(base).arg(n).arg(suffix)).replace("//", "/");
+    path = candidate;
+    return true;
+}
+
+bool QMainWgt::lookUpTargetWindow(Record_Mode mode)
+{
+    RecordSetting& rec = zvRecorderSettings().q_record;
+    const QWndRecord& target = mode == RecordMode_Window ? rec.wndWindowTarget : rec.wndGameTarget;
+    const QString gone = mode == RecordMode_Window ? tr("The window does not exist!")
+                                                   : tr("The game window does not exist!");
+    // The X server's answer for that one window: an error means it is gone.
+    const uint32_t id = uint32_t(target.m_nWindowId & 0xffffffffu);
+    zvx11::X11WindowList windows;
+    zvx11::X11WindowEntry entry;
+    if (!id || !windows.isOpen() || !windows.windowEntry(id, &entry)) {
+        KXLog("[UI] The Window is not exist.");
+        showRecordError(gone);
+        return false;
+    }
+    QWndInfo window;
+    static_cast<QWndRecord&>(window) = target;
+    CommonFunc::ActivateMacApp(&window);
+    const QRect bounds = entry.bounds; // the content area, without the frame
+    if (bounds.isEmpty()) {
+        showRecordError(gone);
+        return false;
+    }
+    if (!m_rcScreen.contains(bounds.topLeft()) && m_pSelectRecordAreaWgt) {
+        const QList<QRect> monitors = m_pSelectRecordAreaWgt->GetMonitorRectList();
+        for (int i = 0; i < monitors.size(); ++i) {
+            if (monitors[i].contains(bounds.topLeft())) {
+                m_pSelectRecordAreaWgt->ChangeMonitor(i); // m_rcScreen follows
+                break;
+            }
+        }
+    }
+    // Relative to the monitor now in use, as the area frame and the recorder read it.
+    rec.posRec = bounds.topLeft() - m_rcScreen.topLeft();
+    rec.szRec = bounds.size();
+    if (m_pRecordCrop)
+        m_pRecordCrop->setRecordRect(rec.posRec, rec.szRec);
+    return true;
+}
+
+void QMainWgt::StartRecord(bool bShowReciprocal)
+{
+    if (IsRecording())
+        return;
+    QProjectSetting& settings = zvRecorderSettings();
+    const GeneralSetting& general = settings.q_general;
+    const Record_Mode mode = currentRecordMode();
+    if ((mode == RecordMode_Window || mode == RecordMode_Game) && !lookUpTargetWindow(mode))
+        return;
+    const RecordSetting& rec = settings.q_record;
+    if ((mode == RecordMode_Screen || mode == RecordMode_Game) && m_pVideoModePreviewWgt
+        && !m_pVideoModePreviewWgt->isHidden())
+        RefreshVideoCameraPreviewPos(QRect(rec.posRec, rec.szRec));
+
+    stopVolumeListen();
+    if (m_bCameraDeviceWatch && m_pCameraDeviceWgt)
+        m_pCameraDeviceWgt->SetCameraDeviceWatch(false);
+
+    m_eRecordState = RecordState_Recording;
+
+    if (roadPictureMode(mode)) {
+        ChangeRecordDlgStyle(true);
+        if (m_pTransparentWgt)
+            m_pTransparentWgt->hide();
+        if (m_pRecordCrop)
+            m_pRecordCrop->hide();
+    } else if (mode == RecordMode_Camera && m_pFloatingCameraViewWgt) {
+        if (!m_bCameraLargeView && m_pCameraToolbarWgt && m_pMainWindow) {
+            const QRect mw = m_pMainWindow->geometry();
+            const QRect bar(mw.left() + (mw.width() - 600) / 2, mw.top() + (mw.height() - 44) / 2, 600, 44);
+            m_pCameraToolbarWgt->setGeometry(bar);
+            QSize res = settings.q_camera.curSettings.GetResolution();
+            if (res.width() <= 0 || res.height() <= 0)
+                res = QSize(640, 480);
+            const QRect fit = QIAnyUtil::CalcDrawRect(QRect(0, 0, 600, 340), res);
+            m_pFloatingCameraViewWgt->setGeometry(bar.right() - fit.width() + 1, bar.top() - 2 - fit.height(),
+                                                  fit.width(), fit.height());
+            m_pCameraToolbarWgt->hide();
+            m_pFloatingCameraViewWgt->show();
+        }
+        m_pFloatingCameraViewWgt->activateWindow();
+    }
+
+    ChangeMainWindowUI(true);
+    if (m_pRecordObj)
+        m_pRecordObj->SetRecordMode(mode);
+
+    if (m_pRecordObj && m_eProjectMode != ProjectMode_Audio && m_eProjectMode != ProjectMode_Webcam
+        && m_eProjectMode != ProjectMode_Screenshot) {
+        QList<unsigned long long> filter, keep;
+        if (m_pRecordCrop) {
+            if (const unsigned id = CommonFunc::ConvertWinId(m_pRecordCrop->winId()))
+                filter << id;
+        }
+        if (m_pVideoModePreviewWgt) {
+            if (const unsigned id = CommonFunc::ConvertWinId(m_pVideoModePreviewWgt->internalWinId()))
+                keep << id;
+        }
+        m_pRecordObj->SetFilterWnds(filter, keep);
+        m_pRecordObj->SetDoesFilterThisAppWindows(general.bExcludeToolbar);
+        if (!m_pRecordObj->CheckWindowFilter() && mode != RecordMode_Game && !m_bRecorderTask)
+            OnFilterWindowFail();
+    }
+
+    if (bShowReciprocal && general.bShowCount)
+        startReciprocalDlg();
+
+    resetLiveDrawing();
+
+    if (roadPictureMode(mode) && general.bShowBoundary && m_pRecordCrop)
+        m_pRecordCrop->show();
+
+    if (m_pMainWindow) {
+        if (general.bHideToolBar) {
+            m_pMainWindow->hide();
+        } else {
+            if (m_pRecordingToolbarWgt)
+                m_pRecordingToolbarWgt->OnSetAutoStopBtnImage(settings.q_autostop.bAutoStop);
+            if (roadPictureMode(mode))
+                m_pMainWindow->setVisible(m_bToolbarHasProperPosition);
+            else
+                m_pMainWindow->show();
+        }
+    }
+
+    if ((mode == RecordMode_Screen || mode == RecordMode_Game) && m_pVideoModePreviewWgt) {
+        m_pVideoModePreviewWgt->SetIsRecording(true);
+        if (m_pCameraDeviceWgt && m_pCameraDeviceWgt->HasCamera() && m_pCameraDeviceWgt->IsCameraOn()
+            && general.bHideWebcam)
+            m_pVideoModePreviewWgt->SetHiddenWaitImage(true);
+    }
+
+    TrayIconChanged(m_eRecordState);
+    if (m_pRecordingToolbarWgt)
+        m_pRecordingToolbarWgt->setRecordState(true);
+
+    m_strRecordFilePath.clear();
+    QString path;
+    if (!CreateNewRecordOutpath(path)) {
+        StopRecord(false);
+        showRecordError(tr("The output path is invalid!"));
+        return;
+    }
+    const float volume = m_pSelectRecordInputWgt ? m_pSelectRecordInputWgt->getDeviceVolume() : 100.0f;
+    if (!m_pRecordObj || !m_pRecordObj->startRecorder(path, volume, m_bRecordVideo)) {
+        StopRecord(false);
+        showRecordError(tr("Recording failed!"));
+        return;
+    }
+    // Only a recording that runs is announced to the task executor.
+    if (m_pTaskCtrl)
+        m_pTaskCtrl->OnRecordStart();
+}
+
+void QMainWgt::startReciprocalDlg()
+{
+    const Record_Mode mode = currentRecordMode();
+    if (m_pMainWindow)
+        m_pMainWindow->hide();
+    const bool overlayHidden = !m_pVideoModePreviewWgt || m_pVideoModePreviewWgt->isHidden();
+    const bool overlayMode = mode == RecordMode_Screen || mode == RecordMode_Game;
+    if (overlayMode && m_pVideoModePreviewWgt)
+        m_pVideoModePreviewWgt->SetHiddenWaitImage(true);
+    QReciprocalDlg dlg(nullptr);
+    const QRect around = mode == RecordMode_Camera && m_pFloatingCameraViewWgt ? m_pFloatingCameraViewWgt->geometry()
+                                                                              : m_rcScreen;
+    dlg.move(around.left() + (around.width() - dlg.width()) / 2, around.top() + (around.height() - dlg.height()) / 2);
+    dlg.setWindowFlags(dlg.windowFlags() | Qt::WindowStaysOnTopHint);
+    m_bCountdown = true;
+    dlg.exec();
+    m_bCountdown = false;
+    // The countdown must be gone from the screen before the first frame.
+    QThread::msleep(400);
+    if (overlayMode && m_pVideoModePreviewWgt)
+        m_pVideoModePreviewWgt->SetHiddenWaitImage(overlayHidden);
+}
+
+void QMainWgt::OnFilterWindowFail()
+{
+    GeneralSetting& general = zvRecorderSettings().q_general;
+    if (!general.bWarningExcludeFailed)
+        return;
+    QAskTipDlg dlg(this);
+    dlg.setTitle(tr(kRoadTitle));
+    dlg.setMessage(tr("Exclude floating toobar failed!"));
+    dlg.setMessageIcon(QZVMessageBox::WarningIcon);
+    dlg.setButtonStyle(QZVMessageBox::ButtonStyles());
+    dlg.addButton(tr("OK"), 1, true);
+    bool dontRemind = false;
+    dlg.SetAskVar(&dontRemind);
+    dlg.SetAskText(tr("Don't remind me"));
+    SetDlgTopIfParentIsTop(dlg);
+    CenterDlg(dlg);
+    if (dlg.exec() == 1 && dontRemind)
+        general.bWarningExcludeFailed = false;
+}
+
+void QMainWgt::StartRecordTask(QRecordTaskInfo* info)
+{
+    if (!info || IsRecording() || !m_pTaskManager)
+        return;
+    const int types = m_pTaskManager->getTaskSupportRecordType(*info);
+    if (types == 0)
+        return;
+    QProjectSetting& settings = zvRecorderSettings();
+    RecordSetting& rec = settings.q_record;
+    const Record_Mode mode = (types & 1) ? RecordMode_Screen : (types & 4) ? RecordMode_Camera : RecordMode_AudioOnly;
+    for (int i = 0; i < m_cmbRecordMode->count(); ++i) {
+        if (m_cmbRecordMode->itemData(i, Qt::UserRole).toInt() == mode) {
+            const bool blocked = m_cmbRecordMode->blockSignals(true);
+            m_cmbRecordMode->setCurrentIndex(i);
+            m_cmbRecordMode->blockSignals(blocked);
+            break;
+        }
+    }
+    OnCloseOtherDlgs();
+    if (m_pMainWindow)
+        m_pMainWindow->show();
+    ChangeRecordMode(mode);
+
+    if (types & 1) {
+        QMultiMonitorEnumerator monitors;
+        monitors.EnumAllMonitors();
+        const QList<MonitorEntry*> list = monitors.GetMonitorsInfo();
+        for (int i = 0; i < list.size(); ++i) {
+            MonitorEntry* m = list[i];
+            if (m && m->name == info->sc_screen_dispaly) {
+                OnScreenChanged(i, m->geometry);
+                m_rcScreen = m->geometry;
+                QGlobalCurrentMonitorInfo::SetGeometry(m->geometry);
+                QGlobalCurrentMonitorInfo::SetName(m->name);
+                break;
+            }
+        }
+        if (m_pSelectRecordAreaWgt)
+            m_pSelectRecordAreaWgt->UpdateCurrentMonitor(true);
+        const QRect r = info->rtc_screen_rect;
+        if (r.left() > r.right() || r.top() > r.bottom()) {
+            if (m_pSelectRecordAreaWgt)
+                m_pSelectRecordAreaWgt->OnBtnFullScreen();
+        } else {
+            rec.posRec = r.topLeft();
+            const QSize size(r.right() - r.left() + 1, r.bottom() - r.top() + 1);
+            if (m_pSelectRecordAreaWgt)
+                m_pSelectRecordAreaWgt->setRecordSize(size);
+            rec.szRec = size;
+            if (m_pTransparentWgt)
+                m_pTransparentWgt->setClearRect(QRect(rec.posRec, size));
+            if (m_pRecordCrop)
+                m_pRecordCrop->setRecordRect(rec.posRec, size);
+        }
+    }
+
+    rec.bSystemAudio = false;
+    rec.bMicAudio = false;
+    if (types & 2) {
+        rec.bSystemAudio = info->nc_record_audio == 0 || info->nc_record_audio == 2;
+        rec.bMicAudio = info->nc_record_audio == 1 || info->nc_record_audio == 2;
+    }
+    if (m_pSelectRecordInputWgt) {
+        m_pSelectRecordInputWgt->setBtnMicChecked(rec.bMicAudio);
+        m_pSelectRecordInputWgt->setBtnSystemChecked(rec.bSystemAudio);
+        m_pSelectRecordInputWgt->SystemAudioChange();
+        m_pSelectRecordInputWgt->MicAudioChange();
+    }
+
+    const bool camera = types & 4;
+    settings.q_camera.bCameraOn = camera;
+    if (m_pCameraDeviceWgt) {
+        m_pCameraDeviceWgt->setBtnCameraChecked(camera);
+        m_pCameraDeviceWgt->SetCameraOn(camera);
+        if (camera)
+            m_pCameraDeviceWgt->setCurCamera(info->sc_recotd_webcam_id, info->sc_recotd_webcam_name);
+    }
+
+    if (m_pTaskCtrl)
+        m_pTaskCtrl->setExecTask(info, -1);
+
+    m_bAutoStopBackup = settings.q_autostop.bAutoStop;
+    settings.q_autostop.bAutoStop = false;
+    OneOffAutoStopSetting& oneOff = settings.q_oneoffautostop;
+    oneOff.bInUse = false;
+    oneOff.bFromTask = false;
+    oneOff.bAutoStop = false;
+    oneOff.eRecordComplete = 0;
+    if (info->nc_stop_type != 2 && info->nc_completion_type != 0) {
+        oneOff.bInUse = true;
+        oneOff.bFromTask = true;
+        oneOff.eRecordComplete = info->nc_completion_type;
+    }
+
+    m_bRecorderTask = true;
+    StartRecord(false);
+    if (!IsRecording())
+        endTaskRecording(); // nothing started: the user's own rule is back
+}
+
+// ---- pause, resume, cut, stop ---------------------------------------------------
+
+void QMainWgt::PauseRecord()
+{
+    if (m_eRecordState != RecordState_Recording)
+        return;
+    if (m_pTaskCtrl)
+        m_pTaskCtrl->OnRecordPause();
+    if (m_pRecordObj)
+        m_pRecordObj->pauseRecorder();
+    m_eRecordState = RecordState_Paused;
+    if (currentRecordMode() != RecordMode_AudioOnly && m_pRecordCrop)
+        m_pRecordCrop->showPauseRecordMode(true);
+    if (m_pRecordingToolbarWgt)
+        m_pRecordingToolbarWgt->setRecordState(false);
+    UpdateRecordTrayMenu(m_eRecordState);
+}
+
+void QMainWgt::ContinueRecord()
+{
+    if (m_eRecordState != RecordState_Paused)
+        return;
+    if (m_pRecordObj)
+        m_pRecordObj->continueRecorder();
+    if (m_pTaskCtrl)
+        m_pTaskCtrl->OnRecordResume();
+    m_eRecordState = RecordState_Recording;
+    if (currentRecordMode() != RecordMode_AudioOnly && m_pRecordCrop)
+        m_pRecordCrop->showPauseRecordMode(false);
+    if (m_pRecordingToolbarWgt)
+        m_pRecordingToolbarWgt->setRecordState(true);
+    UpdateRecordTrayMenu(m_eRecordState);
+}
+
+void QMainWgt::cutRecord()
+{
+    if (!m_pRecordObj || !IsRecording())
+        return;
+    const bool paused = m_eRecordState == RecordState_Paused;
+    const Record_Mode mode = currentRecordMode();
+    if (m_pTaskCtrl)
+        m_pTaskCtrl->OnRecordPause();
+    m_pRecordObj->stopRecorder(); // the finished file's history entry is written here
+    if (roadPictureMode(mode))
+        ChangeRecordDlgStyle(true);
+    if (m_pRecordingToolbarWgt)
+        m_pRecordingToolbarWgt->setRecordState(!paused);
+    QString path;
+    if (!CreateNewRecordOutpath(path)) {
+        StopRecord(false);
+        showRecordError(tr("The output path is invalid!"));
+        return;
+    }
+    const float volume = m_pSelectRecordInputWgt ? m_pSelectRecordInputWgt->getDeviceVolume() : 100.0f;
+    if (!m_pRecordObj->startRecorder(path, volume, m_bRecordVideo)) {
+        StopRecord(false);
+        showRecordError(tr("Recording failed!"));
+        return;
+    }
+    // A cut made while paused begins the new file paused, as the looks and the tray say.
+    if (paused)
+        m_pRecordObj->pauseRecorder();
+    else if (m_pTaskCtrl)
+        m_pTaskCtrl->OnRecordResume();
+}
+
+void QMainWgt::OnStopRequested()
+{
+    if (IsRecording())
+        StopRecord(true);
+}
+
+void QMainWgt::resetLiveDrawing()
+{
+    // The live drawing windows are not part of this widget yet: nothing to reset.
+}
+
+void QMainWgt::restoreWindowsAfterRecording(Record_Mode mode, bool showCameraPicture)
+{
+    if (roadPictureMode(mode))
+        ChangeRecordDlgStyle(false);
+    if (mode == RecordMode_Game || mode == RecordMode_Window) {
+        if (m_pRecordCrop)
+            m_pRecordCrop->hide();
+        if (m_pTransparentWgt)
+            m_pTransparentWgt->hide();
+    }
+    if ((mode == RecordMode_Screen || mode == RecordMode_Game) && m_pVideoModePreviewWgt) {
+        m_pVideoModePreviewWgt->SetIsRecording(false);
+        if (showCameraPicture && m_pCameraDeviceWgt && m_pCameraDeviceWgt->HasCamera()
+            && m_pCameraDeviceWgt->IsCameraOn() && zvRecorderSettings().q_general.bHideWebcam
+            && m_pCameraDeviceWgt->IsCameraShow())
+            m_pVideoModePreviewWgt->SetHiddenWaitImage(false);
+    }
+}
+
+void QMainWgt::endTaskRecording()
+{
+    QProjectSetting& settings = zvRecorderSettings();
+    if (m_bRecorderTask)
+        settings.q_autostop.bAutoStop = m_bAutoStopBackup;
+    m_bRecorderTask = false;
+}
+
+void QMainWgt::restoreTaskBackupAtQuit()
+{
+    if (!m_bRecorderTask)
+        return;
+    QProjectSetting& settings = zvRecorderSettings();
+    settings.q_autostop.bAutoStop = m_bAutoStopBackup;
+    settings.q_oneoffautostop.bInUse = false;
+    settings.q_oneoffautostop.bFromTask = false;
+    m_bRecorderTask = false;
+    settings.saveValues(); // the quit may already have written the file
+}
+
+void QMainWgt::StopRecord(bool bSuccess)
+{
+    const Record_Mode mode = currentRecordMode();
+    m_eRecordState = RecordState_Stopped;
+    emit sigMessageToParentProcess("[Recoder Stopped]");
+    if (m_pTaskCtrl)
+        m_pTaskCtrl->OnRecordEnd();
+    if (m_pRecordObj)
+        m_pRecordObj->stopRecorder();
+    resetLiveDrawing();
+    ChangeMainWindowUI(false);
+    restoreWindowsAfterRecording(mode, true);
+    TrayIconChanged(m_eRecordState);
+
+    QProjectSetting& settings = zvRecorderSettings();
+    int action = 0;
+    if (bSuccess) {
+        settings.q_record.addRecentRect();
+        if (m_pSelectRecordAreaWgt)
+            m_pSelectRecordAreaWgt->RefreshRecentSizeMenu();
+        action = AutoStopProcess();
+    }
+    const bool wasTask = m_bRecorderTask;
+    endTaskRecording();
+    m_bAutoStopWgtShown = false;
+    FinishRecordPreview(action == 0);
+    AutoStopCompleteActionExec(action);
+    if (wasTask) {
+        // The task's one-off rule is spent: later recordings follow the user's own.
+        settings.q_oneoffautostop.bInUse = false;
+        settings.q_oneoffautostop.bFromTask = false;
+    }
+}
+
+void QMainWgt::OnSaveRecordFileInfo()
+{
+    if (!m_pRecordObj)
+        return;
+    convertedInfo info;
+    m_pRecordObj->getConvertedInfo(info);
+    m_strRecordFilePath = info.strConvertedPath;
+
+    auto* entry = new QHistoryChunk(false);
+    entry->SetValue("FilePath", QNodeValue(QString(info.strConvertedPath).replace("\\", "/")));
+    entry->SetValue("Duration", QNodeValue((long long)info.llDuration));
+    entry->SetValue("FileSize", QNodeValue((long long)info.llFileSize));
+    entry->SetValue("CreateTime", QNodeValue((long long)info.llCreateTime));
+    entry->SetValue("Title", QNodeValue(QString()));
+    entry->SetValue("Artist", QNodeValue(QString()));
+    entry->SetValue("Album", QNodeValue(QString()));
+    entry->SetValue("Genre", QNodeValue(QString()));
+    entry->SetValue("CoverPath", QNodeValue(info.strImgPath));
+    entry->SetValue("Width", QNodeValue(info.nWidth));
+    entry->SetValue("Height", QNodeValue(info.nHeight));
+    entry->SetValue("FormatType", QNodeValue(info.strFormat));
+    entry->SetValue("MediaType", QNodeValue(QString(info.bVideoFile ? "Video" : "Audio")));
+    entry->SetValue("IsNewFile", QNodeValue(true));
+
+    QHistoryManager manager(nullptr);
+    manager.ReadHistory(QZVProjectPath::getAppDataPath() + "/" + "RecordHistory.xml", true);
+    manager.AddHistoryItem(entry, false);
+}
+
+void QMainWgt::RecordTimeOperate(uint64_t time)
+{
+    if (!IsRecording())
+        return; // a late report after the stop
+    const QProjectSetting& settings = zvRecorderSettings();
+    const AutoStopSetting& rule = settings.q_oneoffautostop.bInUse
+                                      ? static_cast<const AutoStopSetting&>(settings.q_oneoffautostop)
+                                      : settings.q_autostop;
+    if (rule.bAutoStop) {
+        if (rule.eStopMode == 1) {
+            const QDateTime stopAt =
+                rule.dtStopTime.isValid() ? rule.dtStopTime : QDateTime::fromSecsSinceEpoch(rule.nStopTime);
+            if (QDateTime::currentDateTime() >= stopAt) {
+                StopRecord(true);
+                return;
+            }
+        } else if (uint64_t(qMax<qint64>(0, rule.nLength)) * 1000u < time) {
+            StopRecord(true);
+            return;
+        }
+    }
+    if (m_pRecordingToolbarWgt)
+        m_pRecordingToolbarWgt->RecordTime(time);
+    if (m_pStatusbarObject)
+        m_pStatusbarObject->setRecorderTime(time);
+}
+
+int QMainWgt::AutoStopProcess()
+{
+    QProjectSetting& settings = zvRecorderSettings();
+    OneOffAutoStopSetting& oneOff = settings.q_oneoffautostop;
+    if (oneOff.bFromTask)
+        return oneOff.eRecordComplete;
+    const bool useOneOff = oneOff.bInUse;
+    const AutoStopSetting& rule = useOneOff ? static_cast<const AutoStopSetting&>(oneOff) : settings.q_autostop;
+    const bool on = rule.bAutoStop;
+    const int action = rule.eRecordComplete;
+    if (on && !useOneOff) {
+        AutoStopSetting& saved = settings.q_autostop;
+        if (saved.eStopMode == 1 || (saved.eStopMode == 0 && !saved.bRepeat))
+            saved.bAutoStop = false;
+        CheckAutoStopBtnState();
+    }
+    oneOff.bInUse = false;
+    oneOff.bAutoStop = false;
+    return on ? action : 0;
+}
+
+void QMainWgt::CheckAutoStopBtnState()
+{
+    if (!m_btnAutoStop)
+        return;
+    const bool on = zvRecorderSettings().q_autostop.bAutoStop;
+    m_btnAutoStop->setButtonImage(mainRes(on ? "/image/btn_autostop_on.png" : "/image/btn_autostop_off.png"), true);
+    m_btnAutoStop->update();
+}
+
+void QMainWgt::AutoStopCompleteActionExec(int action)
+{
+    if (action == 1) {
+        emit sigExit();
+        return;
+    }
+    if (action != 2 && action != 3)
+        return;
+    const bool sleep = action == 2;
+    QShutdownTipsDlg dlg(this);
+    dlg.SetIsSleep(sleep);
+    dlg.setTitle(tr("Notice"));
+    dlg.setButtonStyle(QZVMessageBox::ButtonStyles());
+    dlg.addButton(tr("Cancel"), 0, false);
+    dlg.addButton(sleep ? tr("Sleep") : tr("Shut down"), 1, true);
+    dlg.move(mapToGlobal(rect().center()) - QPoint(dlg.width() / 2, dlg.height() / 2));
+    SetDlgTopIfParentIsTop(dlg);
+    dlg.StartCountDown();
+    if (dlg.exec() != 1)
+        return;
+    // Nothing the user set may be lost to the power-off.
+    zvRecorderSettings().saveValues();
+    if (m_pVideoFormatMgr)
+        m_pVideoFormatMgr->saveCurFormat(QString());
+    if (m_pAudioFormatMgr)
+        m_pAudioFormatMgr->saveCurFormat(QString());
+    KXLog("[UI] Completion action: %s", sleep ? "sleep" : "shut down");
+    if (sleep)
+        ZvCommonInterface::sleepComputer();
+    else
+        ZvCommonInterface::shutdownComputer();
+}
+
+void QMainWgt::FinishRecordPreview(bool bHistory)
+{
+    const Record_Mode mode = currentRecordMode();
+    if (m_pMainWindow)
+        m_pMainWindow->hide();
+    if (m_trayIcon)
+        m_trayIcon->hide();
+    TrayIconChanged(m_eRecordState);
+    if (zvRecorderSettings().q_general.bOpenHistory && bHistory) {
+        if (m_pCameraToolbarWgt)
+            m_pCameraToolbarWgt->hide();
+        if (m_pFloatingCameraViewWgt)
+            m_pFloatingCameraViewWgt->hide();
+        // The history window comes with the history list.
+        KXLog("[UI] History window requested for %s", m_strRecordFilePath.toUtf8().constData());
+    }
+    startVolumeListen();
+    if (m_bCameraDeviceWatch && m_pCameraDeviceWgt)
+        m_pCameraDeviceWgt->SetCameraDeviceWatch(true);
+    if (m_trayIcon)
+        m_trayIcon->show();
+    if (mode == RecordMode_Camera) {
+        if (m_pMainWindow)
+            m_pMainWindow->setHidden(m_bCameraLargeView);
+        if (m_pCameraToolbarWgt)
+            m_pCameraToolbarWgt->setVisible(m_bCameraLargeView);
+        if (m_pFloatingCameraViewWgt)
+            m_pFloatingCameraViewWgt->setVisible(m_bCameraLargeView);
+    } else if (m_pMainWindow) {
+        m_pMainWindow->show();
+    }
+}
+
+void QMainWgt::WndRecordStopAccidently()
+{
+    if (!IsRecording())
+        return;
+    const Record_Mode mode = currentRecordMode();
+    emit sigMessageToParentProcess("[Recoder Stopped]");
+    if (m_pRecordObj)
+        m_pRecordObj->stopRecorder();
+    m_eRecordState = RecordState_Stopped;
+    if (m_pTaskCtrl)
+        m_pTaskCtrl->OnRecordEnd();
+    resetLiveDrawing();
+    ChangeMainWindowUI(false);
+    restoreWindowsAfterRecording(mode, false);
+    TrayIconChanged(m_eRecordState);
+    QZVMessageBox::ShowMessage(
+        this,
+        tr("Recording has automatically stopped because the locked recording\nwindow was detected to be minimized or "
+           "closed. To avoid this,\nplease make sure that the specified window is not minimized or\nclosed during "
+           "recording."),
+        tr(kRoadTitle), QZVMessageBox::WarningIcon, QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+    const int action = AutoStopProcess();
+    const bool wasTask = m_bRecorderTask;
+    endTaskRecording();
+    m_bAutoStopWgtShown = false;
+    FinishRecordPreview(action == 0);
+    AutoStopCompleteActionExec(action);
+    if (wasTask) {
+        QProjectSetting& settings = zvRecorderSettings();
+        settings.q_oneoffautostop.bInUse = false;
+        settings.q_oneoffautostop.bFromTask = false;
+    }
+}
+
+void QMainWgt::AudioRecordFail()
+{
+    if (!IsRecording())
+        return;
+    const QString text = tr("There's a problem with your audio device. You cannot operate recording properly!");
+    if (currentRecordMode() == RecordMode_AudioOnly) {
+        showRecordError(text);
+        StopRecord(false);
+        return;
+    }
+    // The picture goes on; the user still learns that the sound is missing.
+    KXLog("[UI] Error: the audio device failed; the recording goes on without its sound");
+    showTrayNotice(tr(kRoadTitle), text, 10000);
+}
+
+void QMainWgt::showTrayNotice(const QString& title, const QString& message, int ms)
+{
+    KXLog("[UI] Tray notice: %s | %s | %d ms", title.toUtf8().constData(), message.toUtf8().constData(), ms);
+    if (m_trayIcon && QSystemTrayIcon::isSystemTrayAvailable())
+        m_trayIcon->showMessage(title, message, QSystemTrayIcon::Information, ms);
+}
+
+void QMainWgt::OnRecordingWindowRectChanged(QRect rc)
+{
+    // The recorded window moved or changed its size: the frame follows it.
+    if (m_pRecordCrop && m_pRecordCrop->getRecordRect() != rc)
+        m_pRecordCrop->setRecordRect(rc.topLeft(), rc.size());
+    if (m_pVideoModePreviewWgt && !m_pVideoModePreviewWgt->isHidden())
+        RefreshVideoCameraPreviewPos(rc);
+}
 void QMainWgt::OnBtnSnapshot() {}
 void QMainWgt::OnBtnScreenShot() { KXLog("[UI] Screenshot requested"); }
-void QMainWgt::RecordTimeOperate(uint64_t) {}
-void QMainWgt::AudioRecordFail() {}
-void QMainWgt::OnSaveRecordFileInfo() {}
-void QMainWgt::OnRecordingWindowRectChanged(QRect) {}
-void QMainWgt::WndRecordStopAccidently() {}
 void QMainWgt::OnAddSnapshotToXML(QString) {}
+
+// ---- hotkeys of the road --------------------------------------------------------
+
+void QMainWgt::OnHotkeyPauseResume()
+{
+    KXLog("[UI] Hotkey %d: %s", 2, "OnHotkeyPauseResume");
+    if (m_bHotkeyEditing) {
+        emit emitHotkeyHasBeenUsed();
+        return;
+    }
+    if (m_bCountdown)
+        return;
+    if (m_eRecordState == RecordState_Paused)
+        ContinueRecord();
+    else if (m_eRecordState == RecordState_Recording)
+        PauseRecord();
+}
+
+void QMainWgt::OnHotkeyCut()
+{
+    KXLog("[UI] Hotkey %d: %s", 4, "OnHotkeyCut");
+    if (m_bHotkeyEditing) {
+        emit emitHotkeyHasBeenUsed();
+        return;
+    }
+    if (IsRecording() && !m_bCountdown)
+        cutRecord();
+}
+
+void QMainWgt::OnHotkeyStartStop()
+{
+    KXLog("[UI] Hotkey %d: %s", 1, "OnHotkeyStartStop");
+    if (m_bHotkeyEditing) {
+        emit emitHotkeyHasBeenUsed();
+        return;
+    }
+    if (IsRecording() && !m_bCountdown) {
+        StopRecord(true);
+        return;
+    }
+    if ((m_pSelectRecordAreaWgt && m_pSelectRecordAreaWgt->isBlocked()) || !m_btnRecorder->isVisible())
+        return;
+    OnBtnRecord();
+    if (m_pMainWindow && m_pMainWindow->isMinimized())
+        m_pMainWindow->hide();
+}
+
+// ---- tray menu and status item ------------------------------------------------------
+
+void QMainWgt::OnTrayPauseResume()
+{
+    if (m_eRecordState == RecordState_Paused)
+        ContinueRecord();
+    else if (m_eRecordState == RecordState_Recording)
+        PauseRecord();
+}
+
+void QMainWgt::OnTrayStopRecord()
+{
+    if (IsRecording())
+        StopRecord(true);
+}
+
+void QMainWgt::InitRecordTray()
+{
+    if (!m_pRecordTrayMenu) {
+        m_pRecordTrayMenu = new QMenu(this);
+        m_pActShowToolbar = new QAction(tr("Show Recording Toolbar"), this);
+        m_pActPauseResume = new QAction(tr("Pause       %1"), this);
+        m_pActStop = new QAction(tr("Stop        %1"), this);
+        m_pRecordTrayMenu->addAction(m_pActShowToolbar);
+        m_pRecordTrayMenu->addAction(m_pActPauseResume);
+        m_pRecordTrayMenu->addAction(m_pActStop);
+        connect(m_pActShowToolbar, &QAction::triggered, this, &QMainWgt::OnShowMainWindow);
+        connect(m_pActPauseResume, &QAction::triggered, this, &QMainWgt::OnTrayPauseResume);
+        connect(m_pActStop, &QAction::triggered, this, &QMainWgt::OnTrayStopRecord);
+    }
+    UpdateRecordTrayMenu(m_eRecordState);
+    if (!m_pStatusbarObject) {
+        m_pStatusbarObject = new QStatusbarObject(nullptr);
+        m_pStatusbarObject->setStatusBarIcon(mainRes("/image/common/dlg_logo.png"));
+        m_pStatusbarObject->setStatusBarAlternateIcon(mainRes("/image/common/dlg_logo.png"));
+        connect(m_pStatusbarObject, &QStatusbarObject::emitShowRecorderView, this,
+                &QMainWgt::OnShowRecorerStatusToolbar);
+        connect(m_pStatusbarObject, &QStatusbarObject::emitHideRecorderView, this, &QMainWgt::OnHideRecorerDlg);
+    }
+}
+
+void QMainWgt::UpdateRecordTrayMenu(RecordState state)
+{
+    if (!m_pActPauseResume || !m_pActStop)
+        return;
+    QString pauseKey, stopKey;
+    if (QZVShortcutCombined* items = QSRGlobalShortCut::GetSTObject()->appShortcutCombined()) {
+        if (QZVShortCutItem* item = items->findIdItem(2))
+            pauseKey = item->getShortCut(false);
+        if (QZVShortCutItem* item = items->findIdItem(1))
+            stopKey = item->getShortCut(false);
+    }
+    m_pActPauseResume->setText(
+        (state == RecordState_Paused ? tr("Resume      %1") : tr("Pause       %1")).arg(pauseKey));
+    m_pActStop->setText(tr("Stop        %1").arg(stopKey));
+}
+
+void QMainWgt::TrayIconChanged(RecordState state)
+{
+    UpdateRecordTrayMenu(state);
+    if (!m_pStatusbarObject)
+        return;
+    if (state == RecordState_Stopped)
+        m_pStatusbarObject->hideStatusBar();
+    else
+        m_pStatusbarObject->showStatusBar();
+}
+
+void QMainWgt::SetTrayIcon(QSystemTrayIcon* icon, QMenu* menu)
+{
+    m_trayIcon = icon;
+    m_trayMenu = menu;
+    if (m_trayIcon && m_bHotkeyRegFailed)
+        showTrayNotice(tr("Screen Recorder"), tr("Hotkey has been occupied, please change it."), 10000);
+}
+
+void QMainWgt::OnShowRecorerStatusToolbar(int x, int y)
+{
+    if (!m_pRecordTrayMenu)
+        return;
+    UpdateRecordTrayMenu(m_eRecordState);
+    if (m_pRecordTrayMenu->isVisible())
+        m_pRecordTrayMenu->hide();
+    else
+        m_pRecordTrayMenu->popup(QPoint(x, y));
+}
+
+void QMainWgt::OnHideRecorerDlg()
+{
+    if (m_pRecordTrayMenu)
+        m_pRecordTrayMenu->hide();
+}
+
+void QMainWgt::OnShowMainWindow()
+{
+    if (!m_pMainWindow)
+        return;
+    if (m_pMainWindow->isMinimized())
+        m_pMainWindow->showNormal();
+    m_pMainWindow->show();
+    if (IsRecording() && currentRecordMode() == RecordMode_Camera && m_pFloatingCameraViewWgt)
+        m_pFloatingCameraViewWgt->show();
+}
+
+void QMainWgt::OnBtnMin()
+{
+    emit sigRecordToolbarMinBtn();
+    if (IsRecording() && currentRecordMode() == RecordMode_Camera && m_pFloatingCameraViewWgt)
+        m_pFloatingCameraViewWgt->hide();
+}
+
+void QMainWgt::OnShowRecordingAutoStopWgt()
+{
+    if (!m_pRecordingAutoStopWgt)
+        return;
+    m_bAutoStopWgtShown = true;
+    m_pRecordingAutoStopWgt->RefreshSetting();
+    if (m_pMainWindow) {
+        const QRect mw = m_pMainWindow->frameGeometry();
+        m_pRecordingAutoStopWgt->move(mw.left() + (mw.width() - m_pRecordingAutoStopWgt->width()) / 2, mw.bottom() + 1);
+    }
+    m_pRecordingAutoStopWgt->show();
+    m_pRecordingAutoStopWgt->raise();
+}
+
+void QMainWgt::SetTaskObjects(QRecordTaskManager* manager, QRecordTaskCtrl* ctrl)
+{
+    if (m_pTaskCtrl)
+        disconnect(m_pTaskCtrl, nullptr, this, nullptr);
+    m_pTaskManager = manager;
+    m_pTaskCtrl = ctrl;
+    if (!m_pTaskCtrl)
+        return;
+    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
+    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);
+    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskStop, this, &QMainWgt::OnStopRequested);
+}
+
+void QMainWgt::InitRecordingToolbar()
+{
+    QGASender* ga = QGASender::GASenderObject();
+    m_pRecordingToolbarWgt = new QRecordingToolbarWgt(this);
+    m_pRecordingToolbarWgt->setObjectName("m_pRecordingToolbarWgt");
+    m_pRecordingToolbarWgt->hide();
+    m_pRecordingToolbarWgt->SetRecordMode(currentRecordMode());
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitContinueRecord, this, &QMainWgt::ContinueRecord);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitPauseRecord, this, &QMainWgt::PauseRecord);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitStopRecord, this, &QMainWgt::OnStopRequested);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitCutRecord, this, &QMainWgt::cutRecord);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitMinRecord, this, &QMainWgt::OnBtnMin);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitSnapshotRecord, this, &QMainWgt::OnBtnSnapshot);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitAutoStopRecord, this,
+            &QMainWgt::OnShowRecordingAutoStopWgt);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitPress, this, &QMainWgt::sigPress);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitMoveOffset, this, &QMainWgt::sigMoveOffset);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitPauseRecord, ga, &QGASender::OnRecordingPauseClick);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitCutRecord, ga, &QGASender::OnRecordingCutClick);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitSnapshotRecord, ga,
+            &QGASender::OnRecordingSnapshotClick);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitAutoStopRecord, ga,
+            &QGASender::OnRecordingAutostopClick);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitMinRecord, ga, &QGASender::OnRecordingMinimizeClick);
+    if (m_pRecordObj)
+        connect(m_pRecordObj, &QRecordObject::sigAudioWaveData, m_pRecordingToolbarWgt,
+                &QRecordingToolbarWgt::OnSetAudioWaveData);
+    m_pRecordingAutoStopWgt = new QRecordingAutoStopWgt(nullptr);
+    m_pRecordingAutoStopWgt->hide();
+    connect(m_pRecordingAutoStopWgt, &QRecordingAutoStopWgt::sigEditFinished, this,
+            &QMainWgt::OnRecordingAutoStopWgtEditFinished);
+    connect(m_pRecordingAutoStopWgt, &QRecordingAutoStopWgt::emitAutostop, m_pRecordingToolbarWgt,
+            &QRecordingToolbarWgt::OnSetAutoStopBtnImage);
+}
 
 // ---- hotkeys (kept from the shell's start) -----------------------------------
 
@@ -1506,8 +2514,10 @@ void QMainWgt::InitShortcut()
             QZVShortCutItem* item = items->findIdItem(id);
             if (!item)
                 continue;
-            if (!item->registerHotKey())
+            if (!item->registerHotKey()) {
                 KXLog("[UI] Warning: hotkey %d could not be registered", id);
+                m_bHotkeyRegFailed = true;
+            }
             connect(item, &QZVShortCutItem::activated, this, handlers[id - 1], Qt::UniqueConnection);
         }
     }
@@ -1515,16 +2525,8 @@ void QMainWgt::InitShortcut()
         m_acceptDlg = new QAcceptDialog(nullptr);
 }
 
-void QMainWgt::SetTrayIcon(QSystemTrayIcon* icon, QMenu* menu)
-{
-    m_trayIcon = icon;
-    m_trayMenu = menu;
-}
 
-void QMainWgt::OnHotkeyStartStop() { KXLog("[UI] Hotkey %d: start or stop", 1); }
-void QMainWgt::OnHotkeyPauseResume() { KXLog("[UI] Hotkey %d: pause or resume", 2); }
 void QMainWgt::OnHotkeyScreenshot() { KXLog("[UI] Hotkey %d: screenshot", 3); }
-void QMainWgt::OnHotkeyCut() { KXLog("[UI] Hotkey %d: cut", 4); }
 void QMainWgt::OnHotkeyShowWebcam() { KXLog("[UI] Hotkey %d: show or hide the camera", 5); }
 void QMainWgt::OnHotkeyShowToolbar() { KXLog("[UI] Hotkey %d: show or hide the toolbar", 6); }
 

@@ -19,7 +19,14 @@ class QCameraPreviewWgt;
 class QCameraToolbarWgt;
 class QDialog;
 class QFloatingCameraViewWgt;
+class QAction;
 class QMenu;
+class QRecordTaskCtrl;
+class QRecordTaskInfo;
+class QRecordTaskManager;
+class QRecordingAutoStopWgt;
+class QRecordingToolbarWgt;
+class QStatusbarObject;
 class QRecordAudioObject;
 class QRecordCropDlg;
 class QRecordObject;
@@ -70,12 +77,15 @@ public:
     bool toolbarHasProperPosition() const { return m_bToolbarHasProperPosition; }
     RecordState GetRecordState() const { return m_eRecordState; }
     bool IsRecording() const { return m_eRecordState != RecordState_Stopped; }
-    bool isRecorderTask() const { return false; }
+    bool isRecorderTask() const { return m_bRecorderTask; }
     void InitShortcut();
     // The frame's tray icon and its menu, which the widget hides, shows and
     // uses for notices; neither is owned.
     void SetTrayIcon(QSystemTrayIcon* icon, QMenu* menu);
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    // The scheduled-task list and its executor; neither is owned. The widget
+    // starts a due task and follows its cuts and its end.
+    void SetTaskObjects(QRecordTaskManager* manager, QRecordTaskCtrl* ctrl);
     RecorderProjectMode projectMode() const { return m_eProjectMode; }
 
     static QString SelectingRectTextCallback(const QRect* rc);
@@ -107,6 +117,26 @@ public:
     void startVolumeListen();
     void stopVolumeListen();
     void RefreshVideoCameraPreviewPos(QRect area);
+
+    // The recording road.
+    bool CheckOutputPath(Record_Mode mode);
+    // A new free file name in the output folder of the current mode; false
+    // when that folder cannot be made. Nothing is created.
+    bool CreateNewRecordOutpath(QString& path);
+    void startReciprocalDlg();
+    int AutoStopProcess();
+    void AutoStopCompleteActionExec(int action);
+    void CheckAutoStopBtnState();
+    QString recordFilePath() const { return m_strRecordFilePath; }
+    bool isCountingDown() const { return m_bCountdown; }
+
+    // Tray and status item.
+    void InitRecordTray();
+    void UpdateRecordTrayMenu(RecordState state);
+    void TrayIconChanged(RecordState state);
+    QMenu* recordTrayMenu() const { return m_pRecordTrayMenu; }
+    QStatusbarObject* statusItem() const { return m_pStatusbarObject; }
+    QRecordingToolbarWgt* recordingToolbar() const { return m_pRecordingToolbarWgt; }
 
     // Parts for the tests and the recording road.
     QZVComboBox* recordModeCombo() const { return m_cmbRecordMode; }
@@ -141,6 +171,11 @@ public slots:
     void OnHotkeyShowWebcam();
     void OnHotkeyShowToolbar();
     void OnCloseOtherDlgs();
+    void OnTrayStartRecord();
+    void OnTrayPauseResume();
+    void OnTrayStopRecord();
+    void OnShowMainWindow();
+    void OnHotkeyEditing(bool editing) { m_bHotkeyEditing = editing; }
 
     void OnRecordModeChanged(int index);
     void OnScreenChanged(int index, QRect rc);
@@ -182,6 +217,21 @@ public slots:
     void WndRecordStopAccidently();
     void OnAddSnapshotToXML(QString path);
 
+    void StartRecord(bool bShowReciprocal = true);
+    void StartRecordTask(QRecordTaskInfo* info);
+    void PauseRecord();
+    void ContinueRecord();
+    void cutRecord();
+    void StopRecord(bool bSuccess = true);
+    void FinishRecordPreview(bool bHistory = true);
+    void OnRecordFilePath(QString filePath) { m_strRecordFilePath = filePath; }
+    void OnFilterWindowFail();
+    void OnRecordingAutoStopWgtEditFinished() { m_bAutoStopWgtShown = false; }
+    void OnShowRecordingAutoStopWgt();
+    void OnBtnMin();
+    void OnShowRecorerStatusToolbar(int x, int y);
+    void OnHideRecorerDlg();
+
 signals:
     void sigRecordToolbarMinBtn();
     void sigMessageToParentProcess(QString message);
@@ -202,6 +252,9 @@ private slots:
     void SubRunningThreadCnt();
     void OnVolumeDeviceStateChanged();
     void setAudioData(unsigned char*, int) {}
+    // A stop asked for by the toolbar or the task executor: only while a
+    // recording runs.
+    void OnStopRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -216,6 +269,14 @@ private:
     void sizeCameraOverlay();
     Record_Mode currentRecordMode() const;
     void takeOverTargetRect(bool game);
+    void InitRecordingToolbar();
+    bool lookUpTargetWindow(Record_Mode mode);
+    void restoreWindowsAfterRecording(Record_Mode mode, bool showCameraPicture);
+    void resetLiveDrawing();
+    void showTrayNotice(const QString& title, const QString& message, int ms);
+    void endTaskRecording();
+    void restoreTaskBackupAtQuit();
+    void showRecordError(const QString& text);
 
     RecorderProjectMode m_eProjectMode;
     QWidget* m_pMainWindow = nullptr;
@@ -232,6 +293,12 @@ private:
     bool m_bCameraDeviceWatch = true;
     bool m_bAutoStopWgtShown = false;
     bool m_bGameWaiting = false;
+    bool m_bCountdown = false;
+    bool m_bRecorderTask = false;
+    bool m_bAutoStopBackup = false;
+    bool m_bHotkeyEditing = false;
+    bool m_bHotkeyRegFailed = false;
+    QString m_strRecordFilePath;
     QTimer* m_pGameWaitTimer = nullptr;
     int m_nRunningThreadCnt = 0;
     int m_nVFormatPresetMode = 0;
@@ -272,6 +339,16 @@ private:
     QZVFormatManager* m_pVideoFormatMgr = nullptr;
     QZVFormatManager* m_pAudioFormatMgr = nullptr;
     QZVDialog* m_pThreadWaitDlg = nullptr;
+
+    QRecordingToolbarWgt* m_pRecordingToolbarWgt = nullptr;
+    QRecordingAutoStopWgt* m_pRecordingAutoStopWgt = nullptr;
+    QRecordTaskManager* m_pTaskManager = nullptr;
+    QRecordTaskCtrl* m_pTaskCtrl = nullptr;
+    QMenu* m_pRecordTrayMenu = nullptr;
+    QAction* m_pActShowToolbar = nullptr;
+    QAction* m_pActPauseResume = nullptr;
+    QAction* m_pActStop = nullptr;
+    QStatusbarObject* m_pStatusbarObject = nullptr;
 
     QAcceptDialog* m_acceptDlg = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;

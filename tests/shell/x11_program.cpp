@@ -13,176 +13,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "ProgramFixture.h"
+
 namespace {
 
-const char* const kTitle = "Zenvora Screen Recorder";
-
-void pause(int ms)
-{
-    QThread::msleep(ms);
-}
-
-// Polls `ok` until it holds or `ms` have passed.
-template <class F>
-bool waitFor(F ok, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (ok())
-            return true;
-        pause(100);
-    }
-    return ok();
-}
-
-struct WinInfo
-{
-    QString id;
-    QRect geometry;
-    bool viewable = false;
-};
-
-WinInfo winInfo(const QString& id)
-{
-    WinInfo w;
-    w.id = id;
-    const zvtest::RunResult r = zvtest::run("xwininfo", {"-id", id}, 10000);
-    const QString out = QString::fromUtf8(r.out);
-    auto num = [&](const char* key) {
-        const QRegularExpressionMatch m = QRegularExpression(QString("%1:\\s*(-?\\d+)").arg(key)).match(out);
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    };
-    w.geometry = QRect(num("Absolute upper-left X"), num("Absolute upper-left Y"), num("Width"), num("Height"));
-    w.viewable = out.contains("IsViewable");
-    return w;
-}
-
-// Visible windows whose name is exactly `name`.
-QList<WinInfo> windowsNamed(const QString& name)
-{
-    QList<WinInfo> list;
-    const zvtest::RunResult r =
-        zvtest::run("xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(name) + "$"},
-                    10000);
-    for (const QByteArray& line : r.out.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            list << winInfo(QString::fromLatin1(line.trimmed()));
-    }
-    return list;
-}
-
-// One run of the program with its own home, temporary and runtime folders.
-class Program
-{
-public:
-    Program()
-    {
-        m_home = m_dir.path() + "/home";
-        QDir().mkpath(m_home);
-        QDir().mkpath(m_dir.path() + "/tmp");
-        QDir().mkpath(m_dir.path() + "/run");
-        QFile::setPermissions(m_dir.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    ~Program() { stop(); }
-    bool valid() const { return m_dir.isValid(); }
-
-    QString dataDir() const { return m_home + "/.local/share/Zenvora/Zenvora Screen Recorder"; }
-    QString settingsFile() const { return dataDir() + "/ProjectDatas.xml"; }
-    QString logFile() const { return dataDir() + "/log.txt"; }
-
-    void writeSettings(const QString& common)
-    {
-        QDir().mkpath(dataDir());
-        zvtest::writeFile(settingsFile(), ("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root_Item>\n<COMMON>" +
-                                           common + "</COMMON>\n</Root_Item>\n")
-                                              .toUtf8());
-    }
-
-    QProcessEnvironment env() const
-    {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("HOME", m_home);
-        e.insert("TMPDIR", m_dir.path() + "/tmp");
-        e.insert("XDG_RUNTIME_DIR", m_dir.path() + "/run");
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
-                              "QT_QPA_PLATFORM"})
-            e.remove(v);
-        return e;
-    }
-
-    static QString program() { return zvtest::binDir() + "/zenvora-screen-recorder"; }
-
-    void start(const QStringList& args = {})
-    {
-        m_proc.setProcessEnvironment(env());
-        m_proc.start(program(), args);
-        m_proc.waitForStarted(10000);
-    }
-
-    // A further start with the same folders; its exit code, or -1 when it hangs.
-    // Generous: a loaded machine starts slowly; a hang still fails.
-    int startAgain(const QStringList& args, int ms = 20000)
-    {
-        QProcess p;
-        p.setProcessEnvironment(env());
-        p.start(program(), args);
-        if (!p.waitForFinished(ms)) {
-            p.kill();
-            p.waitForFinished(2000);
-            return -1;
-        }
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-
-    // The main window once it is mapped at its final size.
-    WinInfo mainWindow(int ms = 20000)
-    {
-        WinInfo found;
-        waitFor([&] {
-            for (const WinInfo& w : windowsNamed(kTitle)) {
-                if (w.viewable && w.geometry.size() == QSize(900, 284)) {
-                    found = w;
-                    return true;
-                }
-            }
-            return false;
-        }, ms);
-        pause(600); // the one-shot re-show after start has run
-        return found;
-    }
-
-    bool waitExit(int ms = 15000)
-    {
-        return m_proc.state() == QProcess::NotRunning || m_proc.waitForFinished(ms);
-    }
-
-    void stop()
-    {
-        if (m_proc.state() == QProcess::NotRunning)
-            return;
-        m_proc.terminate();
-        if (!m_proc.waitForFinished(10000)) {
-            m_proc.kill();
-            m_proc.waitForFinished(5000);
-        }
-    }
-
-    QString xpath(const QString& path) const
-    {
-        return QString::fromUtf8(zvtest::run("xmllint", {"--xpath", "string(" + path + ")", settingsFile()}).out)
-            .trimmed();
-    }
-
-    QProcess& process() { return m_proc; }
-
-private:
-    // A short path: the single-instance socket lives in TMPDIR and socket
-    // paths are limited to 108 bytes.
-    QTemporaryDir m_dir{"/tmp/zvp-XXXXXX"};
-    QString m_home;
-    QProcess m_proc;
-};
+using namespace zvprogram;
 
 class ProgramTest : public ::testing::Test
 {
@@ -310,11 +145,19 @@ TEST_F(ProgramTest, LogHeaderHotkeyAndAbout)
     EXPECT_TRUE(lines[2].startsWith("[UI] Build Time: "));
     EXPECT_TRUE(lines[3].startsWith("[UI] System Version :"));
 
-    // F7 is the start/stop hotkey: one press, one line.
+    // F7 is the start/stop hotkey: one press, one line. It starts a recording
+    // (the main window becomes the toolbar) and a second press stops it.
     zvtest::run("xdotool", {"key", "F7"});
-    EXPECT_TRUE(waitFor([&] { return zvtest::readFile(p.logFile()).contains("[UI] Hotkey 1"); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return zvtest::readFile(p.logFile()).contains("[UI] Hotkey 1: OnHotkeyStartStop"); },
+                        5000));
     pause(500);
     EXPECT_EQ(1, logLines(p.logFile()).filter("[UI] Hotkey 1").size());
+    const QDir videos(p.home() + "/Documents/Zenvora Screen Recorder/Converted/Video");
+    EXPECT_TRUE(waitFor([&] { return !videos.entryList({"REC_*"}, QDir::Files).isEmpty(); }, 20000))
+        << "the countdown did not end in a recording";
+    zvtest::run("xdotool", {"key", "F7"});
+    EXPECT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(900, 284); }, 20000));
+    EXPECT_EQ(2, logLines(p.logFile()).filter("[UI] Hotkey 1").size());
 
     // The Help menu sits in the title band; its second entry opens the About box.
     zvtest::run("xdotool", {"windowactivate", "--sync", w.id});

@@ -1,0 +1,397 @@
+// The recording road of the main widget on the offscreen platform, with the
+// recording fake standing in for the media engine: start checks, the output
+// names, pause and cut, stops with their history entry and completion action,
+// scheduled tasks, and the tray menu.
+#include "AppIdentity.h"
+#include "EngineTestLog.h"
+#include "KXCodecFake.h"
+#include "QConverterSetting.h"
+#include "QMainWgt.h"
+#include "QProjectConfig.h"
+#include "QProjectSetting.h"
+#include "QRecordObject.h"
+#include "QRecordTaskCtrl.h"
+#include "QRecordTaskInfo.h"
+#include "QRecordTaskManager.h"
+#include "QStatusbarObject.h"
+#include "QZVAppShortcutManager.h"
+#include "QZVMessageBox.h"
+#include "QZVProjectSetting.h"
+#include "ZvTestSupport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+
+struct NoDisplayForRoad
+{
+    NoDisplayForRoad()
+    {
+        unsetenv("DISPLAY");
+        setenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server", 1);
+    }
+} noDisplayForRoad;
+
+// Closes every modal window that appears, noting its message.
+class RoadModalCloser : public QObject
+{
+public:
+    RoadModalCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (auto* box = qobject_cast<QZVMessageBox*>(modal))
+                seen << box->getMessage();
+            else
+                seen << modal->metaObject()->className();
+            modal->close();
+        });
+        m_timer.start(20);
+    }
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
+
+class RoadTest : public zvtest::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        zvapp::setupIdentity();
+        m_fake = std::make_unique<kxfake::FakeEngine>();
+        m_fake->answer("RecorderGetState", {1});
+        m_settings = new QProjectSetting();
+        m_settings->InitValues();
+        QZVProjectSetting::projectInstance()->setProDataConfig(m_settings);
+        m_settings->q_general.bShowCount = false;
+        m_settings->q_general.bOpenHistory = false;
+        m_settings->q_general.bWarningHideToolbar = false;
+        m_settings->q_general.bWarningExcludeFailed = false; // no X server to leave windows out
+        m_out = QDir::homePath() + "/out";
+        m_settings->q_outputpath.strVideoOPath = m_out;
+        m_settings->q_outputpath.strAudioOPath = m_out;
+        m_settings->q_record.posRec = QPoint(100, 100);
+        m_settings->q_record.szRec = QSize(640, 480);
+    }
+    void TearDown() override
+    {
+        delete m_widget;
+        m_widget = nullptr;
+        delete m_host;
+        m_host = nullptr;
+        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
+        m_fake.reset();
+        TempHomeTest::TearDown();
+    }
+    void build()
+    {
+        m_host = new QWidget();
+        m_host->resize(900, 284);
+        m_widget = new QMainWgt(ProjectMode_Full, m_host);
+        m_widget->setGeometry(8, 30, 884, 246);
+        m_host->show();
+        QTest::qWait(50);
+    }
+    int recorderStarts() const { return int(m_fake->calls({"RecorderStart"}).size()); }
+    QString historyFile() const { return QZVProjectPath::getAppDataPath() + "/RecordHistory.xml"; }
+    int historyEntries() const { return zvtest::readFile(historyFile()).count("<HISTORY_ITEM"); }
+
+    std::unique_ptr<kxfake::FakeEngine> m_fake;
+    QProjectSetting* m_settings = nullptr;
+    QWidget* m_host = nullptr;
+    QMainWgt* m_widget = nullptr;
+    QString m_out;
+};
+
+} // namespace
+
+TEST_F(RoadTest, OutputNamesStayInTheFolderAndNeverRepeat)
+{
+    build();
+    for (const QString& folder : {m_out, m_out + "/"}) {
+        m_settings->q_outputpath.strVideoOPath = folder;
+        // Two names within one millisecond: the clock may tick in between, so try again until it does not.
+        QString first, second;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            ASSERT_TRUE(m_widget->CreateNewRecordOutpath(first));
+            zvtest::writeFile(first, "x");
+            ASSERT_TRUE(m_widget->CreateNewRecordOutpath(second));
+            if (QFileInfo(second).completeBaseName().startsWith(QFileInfo(first).completeBaseName()))
+                break;
+            QFile::remove(first);
+        }
+        EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(m_out) + "/REC_\\d{17}\\.mp4$")
+                        .match(first)
+                        .hasMatch())
+            << first.toStdString();
+        EXPECT_EQ(first.chopped(4) + "(1).mp4", second);
+        QDir(m_out).removeRecursively();
+    }
+    EXPECT_FALSE(QDir(m_out).exists() && !QDir(m_out).isEmpty()); // nothing is created by naming
+}
+
+TEST_F(RoadTest, FailedStartsReturnToStoppedWithTheirMessage)
+{
+    build();
+    EngineTestLog log;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        QString message;
+        int engineStarts;
+    };
+    const Case cases[] = {
+        {"folder cannot be made", [&] { m_settings->q_outputpath.strVideoOPath = "/proc/zv-no-such/out"; },
+         "The output path is invalid!", 0},
+        {"engine refuses",
+         [&] {
+             m_settings->q_outputpath.strVideoOPath = m_out;
+             m_fake->answer("RecorderStart", {0});
+         },
+         "Recording failed!", 1},
+        {"window gone",
+         [&] {
+             m_fake->answer("RecorderStart", {1});
+             m_settings->q_record.wndWindowTarget.m_nWindowId = 0x7ffffff0;
+             m_widget->ChangeRecordMode(RecordMode_Window);
+         },
+         "The window does not exist!", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_fake->clearLog();
+        c.arrange();
+        RoadModalCloser closer;
+        m_widget->OnBtnRecord();
+        QTRY_VERIFY_WITH_TIMEOUT(!closer.seen.isEmpty(), 10000);
+        EXPECT_EQ(c.message.toStdString(), closer.seen.join(" | ").toStdString());
+        EXPECT_EQ(RecordState_Stopped, m_widget->GetRecordState());
+        EXPECT_EQ(c.engineStarts, recorderStarts());
+        EXPECT_TRUE(!QDir(m_out).exists() || QDir(m_out).isEmpty());
+        EXPECT_EQ(0, historyEntries());
+        EXPECT_FALSE(m_widget->statusItem()->isShown());
+    }
+    EXPECT_TRUE(log.lines().contains("[UI] The Window is not exist."));
+}
+
+TEST_F(RoadTest, LengthRuleStopsSavesHistoryAndSwitchesItselfOff)
+{
+    m_settings->q_autostop.bAutoStop = true;
+    m_settings->q_autostop.eStopMode = 0;
+    m_settings->q_autostop.nLength = 4000;
+    m_settings->q_autostop.bRepeat = false;
+    m_settings->q_autostop.eRecordComplete = 1;
+    build();
+    QSignalSpy exits(m_widget, &QMainWgt::sigExit);
+    m_widget->OnBtnRecord();
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    EXPECT_TRUE(m_widget->statusItem() != nullptr);
+    m_widget->RecordTimeOperate(4000000); // not above the length yet
+    EXPECT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    EXPECT_EQ(0, exits.count());
+    m_widget->RecordTimeOperate(4000001);
+    EXPECT_EQ(RecordState_Stopped, m_widget->GetRecordState());
+    EXPECT_EQ(1, historyEntries());
+    EXPECT_FALSE(m_settings->q_autostop.bAutoStop);
+    EXPECT_EQ(1, exits.count());
+    // A late time report after the stop changes nothing.
+    m_widget->RecordTimeOperate(9000000);
+    EXPECT_EQ(1, exits.count());
+    EXPECT_EQ(1, historyEntries());
+}
+
+TEST_F(RoadTest, CutWhilePausedStartsTheNextFilePaused)
+{
+    build();
+    m_widget->OnBtnRecord();
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    m_widget->OnTrayPauseResume();
+    ASSERT_EQ(RecordState_Paused, m_widget->GetRecordState());
+    m_fake->clearLog();
+    m_widget->OnHotkeyCut();
+    const std::vector<std::string> calls =
+        m_fake->calls({"RecorderStart", "RecorderPause", "RecorderStop"});
+    ASSERT_EQ(3u, calls.size());
+    EXPECT_EQ(0u, calls[0].rfind("RecorderStop", 0));
+    EXPECT_EQ(0u, calls[1].rfind("RecorderStart", 0));
+    EXPECT_EQ(0u, calls[2].rfind("RecorderPause", 0));
+    EXPECT_EQ(RecordState_Paused, m_widget->GetRecordState());
+    EXPECT_EQ(1, historyEntries()); // the first segment
+    m_widget->OnTrayPauseResume();
+    EXPECT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    m_widget->OnTrayStopRecord();
+    EXPECT_EQ(RecordState_Stopped, m_widget->GetRecordState());
+    EXPECT_EQ(2, historyEntries());
+    const QString history = zvtest::readFile(historyFile());
+    EXPECT_TRUE(history.contains("<MediaType>Video</MediaType>") || history.contains("MediaType=\"Video\""));
+}
+
+TEST_F(RoadTest, IdleWidgetIgnoresTheTaskExecutorAndTheTray)
+{
+    m_settings->q_autostop.bAutoStop = true;
+    m_settings->q_autostop.eRecordComplete = 1;
+    build();
+    QRecordTaskCtrl ctrl;
+    m_widget->SetTaskObjects(nullptr, &ctrl);
+    QSignalSpy exits(m_widget, &QMainWgt::sigExit);
+    QSignalSpy stops(m_widget, &QMainWgt::sigMessageToParentProcess);
+    emit ctrl.emitExecTaskCut();
+    emit ctrl.emitExecTaskStop();
+    m_widget->OnTrayStopRecord();
+    m_widget->OnTrayPauseResume();
+    EXPECT_EQ(RecordState_Stopped, m_widget->GetRecordState());
+    EXPECT_EQ(0, recorderStarts());
+    EXPECT_EQ(0, exits.count());
+    EXPECT_EQ(0, stops.count());
+    EXPECT_FALSE(QFileInfo::exists(historyFile()));
+    EXPECT_TRUE(m_settings->q_autostop.bAutoStop);
+    EXPECT_FALSE(ctrl.haveExecTask());
+}
+
+TEST_F(RoadTest, TaskRecordingGivesTheUserHisOwnRuleBack)
+{
+    m_settings->q_record.bSystemAudioUsable = true;
+    build();
+    QRecordTaskManager manager;
+    QRecordTaskCtrl ctrl;
+    m_widget->SetTaskObjects(&manager, &ctrl);
+    QSignalSpy exits(m_widget, &QMainWgt::sigExit);
+
+    for (const bool accident : {false, true}) {
+        SCOPED_TRACE(accident ? "window vanished" : "task stop");
+        m_settings->q_autostop.bAutoStop = true; // the user's own rule
+        m_settings->q_autostop.eRecordComplete = 0;
+        QRecordTaskInfo task;
+        task.nc_record_type = QRecordTaskInfo::RecordAudio;
+        task.nc_record_audio = QRecordTaskInfo::AudioBoth;
+        task.nc_stop_type = QRecordTaskInfo::StopAfterDuration;
+        task.nc_completion_type = 1;
+        emit ctrl.emitExecTaskInfo(&task);
+        ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+        EXPECT_TRUE(m_widget->isRecorderTask());
+        EXPECT_FALSE(m_settings->q_autostop.bAutoStop);
+        EXPECT_TRUE(m_settings->q_oneoffautostop.bFromTask);
+        EXPECT_TRUE(m_settings->q_record.bSystemAudio);
+        EXPECT_TRUE(m_settings->q_record.bMicAudio);
+        const int before = exits.count();
+        RoadModalCloser closer;
+        if (accident)
+            QMetaObject::invokeMethod(m_widget->recordObject(), "emitAccidentStop");
+        else
+            emit ctrl.emitExecTaskStop();
+        EXPECT_EQ(RecordState_Stopped, m_widget->GetRecordState());
+        EXPECT_EQ(before + 1, exits.count()); // the task's completion action
+        EXPECT_FALSE(m_widget->isRecorderTask());
+        EXPECT_TRUE(m_settings->q_autostop.bAutoStop);
+        EXPECT_FALSE(m_settings->q_oneoffautostop.bInUse);
+        EXPECT_FALSE(m_settings->q_oneoffautostop.bFromTask);
+        EXPECT_FALSE(ctrl.haveExecTask());
+    }
+    // A later manual recording follows the user's rule, not the spent task rule.
+    m_settings->q_autostop.bAutoStop = false;
+    const int before = exits.count();
+    m_widget->OnBtnRecord();
+    m_widget->OnTrayStopRecord();
+    EXPECT_EQ(before, exits.count());
+}
+
+TEST_F(RoadTest, TrayMenuCarriesTheHotkeyTexts)
+{
+    build();
+    QZVShortcutCombined* items = QSRGlobalShortCut::GetSTObject()->appShortcutCombined();
+    ASSERT_TRUE(items);
+    const QString pauseKey = items->findIdItem(2) ? items->findIdItem(2)->getShortCut(false) : QString();
+    const QString stopKey = items->findIdItem(1) ? items->findIdItem(1)->getShortCut(false) : QString();
+    QList<QAction*> acts = m_widget->recordTrayMenu()->actions();
+    ASSERT_EQ(3, acts.size());
+    EXPECT_EQ("Show Recording Toolbar", acts[0]->text());
+    EXPECT_EQ("Pause" + QString(7, ' ') + pauseKey, acts[1]->text());
+    EXPECT_EQ("Stop" + QString(8, ' ') + stopKey, acts[2]->text());
+    m_widget->UpdateRecordTrayMenu(RecordState_Paused);
+    EXPECT_EQ("Resume" + QString(6, ' ') + pauseKey, acts[1]->text());
+    if (QZVShortCutItem* pause = items->findIdItem(2)) {
+        pause->clearShortcut(false);
+        m_widget->UpdateRecordTrayMenu(RecordState_Recording);
+        EXPECT_EQ("Pause" + QString(7, ' '), acts[1]->text());
+    }
+}
+
+TEST_F(RoadTest, OccupiedHotkeyIsReportedOnTheTrayIcon)
+{
+    EngineTestLog log;
+    build(); // no display: the hotkeys cannot be registered
+    QSystemTrayIcon icon;
+    QMenu menu;
+    m_widget->SetTrayIcon(&icon, &menu);
+    EXPECT_TRUE(log.lines().contains(
+        "[UI] Tray notice: Screen Recorder | Hotkey has been occupied, please change it. | 10000 ms"))
+        << log.lines().join("\n").toStdString();
+}
+
+TEST_F(RoadTest, ExcludeFailureAsksOnceAndRemembersDontRemind)
+{
+    m_settings->q_general.bWarningExcludeFailed = true;
+    build();
+    QStringList seen;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QZVMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen << box->getMessage();
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+            if (b->isCheckable() && !b->isChecked())
+                b->click(); // "Don't remind me"
+        }
+        box->done(1);
+    });
+    ticker.start(20);
+    m_widget->OnBtnRecord(); // no X server: the own windows cannot be left out
+    EXPECT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    EXPECT_EQ("Exclude floating toobar failed!", seen.join(" | ").toStdString());
+    EXPECT_FALSE(m_settings->q_general.bWarningExcludeFailed);
+    m_widget->OnTrayStopRecord();
+    EXPECT_EQ(1, historyEntries());
+}
+
+TEST_F(RoadTest, SoundFailureKeepsAVideoRecordingGoingWithANotice)
+{
+    build();
+    EngineTestLog log;
+    m_widget->OnBtnRecord();
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    QMetaObject::invokeMethod(m_widget->recordObject(), "emitAudioRecordFail");
+    EXPECT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    const QStringList lines = log.lines();
+    EXPECT_EQ(1, lines.filter(QRegularExpression("^\\[UI\\] Error: the audio device failed")).size());
+    EXPECT_EQ(1, lines.filter("Tray notice: Zenvora Screen Recorder | There's a problem with your audio device.").size());
+    m_widget->OnTrayStopRecord();
+    EXPECT_EQ(1, historyEntries());
+}
+
+TEST_F(RoadTest, UnreadableHistoryIsKeptAsideBeforeTheEntryIsWritten)
+{
+    build();
+    zvtest::writeFile(historyFile(), "<ROOTITEM VERSION=\"1\"><HISTORY_ITEM FilePath=");
+    m_widget->OnBtnRecord();
+    m_widget->OnTrayStopRecord();
+    EXPECT_EQ("<ROOTITEM VERSION=\"1\"><HISTORY_ITEM FilePath=", zvtest::readFile(historyFile() + ".bad"));
+    EXPECT_EQ(1, historyEntries());
+}

@@ -1,0 +1,163 @@
+// The program records under the test display and the test sound server: a
+// click on the record button, an auto-stop rule that ends the recording, the
+// saved file read back with ffprobe and the history with xmllint.
+#include "ProgramFixture.h"
+#include "PulseVirtualDevice.h"
+#include "ZvTestSupport.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace zvprogram;
+
+struct Probe
+{
+    QStringList codecs;
+    int width = 0;
+    int height = 0;
+    double duration = 0;
+};
+
+Probe probe(const QString& file)
+{
+    Probe p;
+    const zvtest::RunResult r = zvtest::run(
+        "ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,width,height:format=duration", "-of", "json", file},
+        20000);
+    const QJsonObject root = QJsonDocument::fromJson(r.out).object();
+    for (const QJsonValue& s : root.value("streams").toArray()) {
+        const QJsonObject o = s.toObject();
+        p.codecs << o.value("codec_name").toString();
+        if (o.contains("width")) {
+            p.width = o.value("width").toInt();
+            p.height = o.value("height").toInt();
+        }
+    }
+    p.duration = root.value("format").toObject().value("duration").toString().toDouble();
+    return p;
+}
+
+QString xmlQuery(const QString& file, const QString& xpath)
+{
+    return QString::fromUtf8(zvtest::run("xmllint", {"--xpath", xpath, file}, 10000).out).trimmed();
+}
+
+class RecordingProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZV_REQUIRE_DISPLAY();
+        ZV_REQUIRE_PULSE();
+        for (const char* tool : {"xdotool", "xwininfo", "xmlstarlet", "xmllint", "ffprobe"})
+            ZV_REQUIRE_PROGRAM(tool);
+        if (!QFileInfo::exists(Program::program()))
+            GTEST_SKIP() << "the program is not built";
+        ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+        ASSERT_TRUE(m_out.isValid());
+    }
+
+    // A first run writes the defaults; the settings are then edited as a user's tool would.
+    void prepare(Program& p, int lengthMs, int completion)
+    {
+        p.start();
+        ASSERT_FALSE(p.mainWindow().id.isEmpty());
+        p.stop();
+        ASSERT_TRUE(QFileInfo::exists(p.settingsFile()));
+        const QStringList edits = {
+            "-u", "//q_general.bShowCount", "-v", "0",
+            "-u", "//q_general.bOpenHistory", "-v", "0",
+            "-u", "//q_outputpath.strVideoOPath", "-v", m_out.path(),
+            "-u", "//q_record.posRec", "-v", "100,100",
+            "-u", "//q_record.szRec", "-v", "640,480,0,0",
+            "-u", "//q_autostop.bAutoStop", "-v", "1",
+            "-u", "//q_autostop.eStopMode", "-v", "0",
+            "-u", "//q_autostop.nLength", "-v", QString::number(lengthMs),
+            "-u", "//q_autostop.bRepeat", "-v", "0",
+            "-u", "//q_autostop.eRecordComplete", "-v", QString::number(completion),
+        };
+        const zvtest::RunResult r = zvtest::run("xmlstarlet", QStringList{"ed", "-L"} + edits + QStringList{p.settingsFile()});
+        ASSERT_EQ(0, r.exitCode) << r.err.constData();
+    }
+
+    // The record button sits centred in the space right of the input panel
+    // (which ends at x 687 of the widget at (8, 30)), on the panel row 55..187.
+    void clickRecord(const WinInfo& w)
+    {
+        const int x = 8 + 687 + (884 - 687) / 2;
+        const int y = 30 + 55 + 132 / 2;
+        zvtest::run("xdotool", {"mousemove", QString::number(w.geometry.x() + x), QString::number(w.geometry.y() + y)});
+        pause(200);
+        zvtest::run("xdotool", {"click", "1"});
+    }
+
+    QStringList recordings() const
+    {
+        return QDir(m_out.path()).entryList({"*"}, QDir::Files, QDir::Name);
+    }
+
+    QTemporaryDir m_out{"/tmp/zvrec-XXXXXX"};
+};
+
+} // namespace
+
+TEST_F(RecordingProgramTest, ButtonRecordsUntilTheLengthRuleStopsIt)
+{
+    Program p;
+    prepare(p, 4000, 0);
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    clickRecord(w);
+
+    // Recording shows the 600 x 44 toolbar; the stop brings the 900 x 284 window back.
+    EXPECT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(600, 44); }, 15000));
+    const QString history = p.dataDir() + "/RecordHistory.xml";
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(history); }, 30000)) << "no history after the rule's stop";
+    EXPECT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(900, 284); }, 15000));
+
+    const QStringList files = recordings();
+    ASSERT_EQ(1, files.size()) << files.join(", ").toStdString();
+    EXPECT_TRUE(QRegularExpression("^REC_\\d{17}\\.mp4$").match(files[0]).hasMatch()) << files[0].toStdString();
+    const QString file = m_out.path() + "/" + files[0];
+    const Probe probe1 = probe(file);
+    EXPECT_EQ((QStringList{"h264", "aac"}), probe1.codecs);
+    EXPECT_EQ(640, probe1.width);
+    EXPECT_EQ(480, probe1.height);
+    EXPECT_NEAR(4.0, probe1.duration, 0.5);
+
+    EXPECT_EQ("1", xmlQuery(history, "count(/ROOTITEM/HISTORY_ITEM)"));
+    const QString item = "/ROOTITEM/HISTORY_ITEM[1]/@";
+    EXPECT_EQ(file, xmlQuery(history, "string(" + item + "FilePath)"));
+    EXPECT_EQ("Video", xmlQuery(history, "string(" + item + "MediaType)"));
+    EXPECT_EQ("640", xmlQuery(history, "string(" + item + "Width)"));
+    EXPECT_EQ("480", xmlQuery(history, "string(" + item + "Height)"));
+    EXPECT_EQ("1", xmlQuery(history, "string(" + item + "IsNewFile)"));
+    EXPECT_NEAR(4000000.0, xmlQuery(history, "string(" + item + "Duration)").toDouble(), 500000.0);
+
+    p.stop();
+    // The once-only rule switched itself off, and that is what was saved.
+    EXPECT_EQ("0", p.xpath("//q_autostop.bAutoStop"));
+}
+
+TEST_F(RecordingProgramTest, QuitCompletionEndsTheProgramAfterTheRecording)
+{
+    Program p;
+    prepare(p, 3000, 1);
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    clickRecord(w);
+    ASSERT_TRUE(p.waitExit(40000)) << "the program did not quit after its 3 s recording";
+    EXPECT_EQ(QProcess::NormalExit, p.process().exitStatus());
+    EXPECT_EQ(0, p.process().exitCode());
+    const QStringList files = recordings();
+    ASSERT_EQ(1, files.size());
+    EXPECT_NEAR(3.0, probe(m_out.path() + "/" + files[0]).duration, 0.5);
+    EXPECT_EQ("0", p.xpath("//q_autostop.bAutoStop"));
+}
