@@ -126,8 +126,8 @@ TEST_F(PickerOnDisplay, DoubleClickStoresTheListedWindow)
     EXPECT_EQ(target->m_pThumbnail->height(), 82);
     EXPECT_NEAR(target->m_pThumbnail->width(), 109, 1);
 
+    ZV_WAIT_TRUE(rowOf(picker, "Target").isValid());
     const QModelIndex idx = rowOf(picker, "Target");
-    ASSERT_TRUE(idx.isValid());
     picker.m_listView->scrollTo(idx);
     const QPoint centre = picker.m_listView->visualRect(idx).center();
     QTest::mouseClick(picker.m_listView->viewport(), Qt::LeftButton, {}, centre);
@@ -161,17 +161,19 @@ TEST_F(PickerOnDisplay, GameModeOrdersKnownGamesFirstAndLeavesOutNonGames)
     picker.SetGameFilter(true);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker, 10000));
-    EXPECT_EQ(gridTitles(picker, ours), QStringList({"zeta game", "Target", "beta"}));
+    // The grid takes its rows in batches as the view lays out.
+    ZV_WAIT_EQ(gridTitles(picker, ours), QStringList({"zeta game", "Target", "beta"}));
 
     picker.hide();
     picker.SetGameFilter(false);
     picker.show();
-    EXPECT_EQ(gridTitles(picker, ours), QStringList({"Skipped", "Target", "beta", "zeta game"}));
+    ZV_WAIT_EQ(gridTitles(picker, ours), QStringList({"Skipped", "Target", "beta", "zeta game"}));
 
     // A game choice goes to the game record and names its application.
     picker.hide();
     picker.SetGameFilter(true);
     picker.show();
+    ZV_WAIT_TRUE(rowOf(picker, "zeta game").isValid());
     QSignalSpy info(&picker, &QWndSelectWgt::emitSelectedGameInfo);
     picker.m_listView->setCurrentIndex(rowOf(picker, "zeta game"));
     picker.OnBtnOK();
