@@ -432,19 +432,25 @@ void RecordSetting::GetXmlPointAndSize(const QString& text, QPoint& point, QSize
 
 void RecordSetting::ParseRecentlyRecordSizeInfoForOldWay()
 {
-    if (!oldFileExists())
+    if (!oldFileExists() || !lstRecent.isEmpty())
         return;
-    if (lstRecent.isEmpty())
-        QVideoSettingXml::AnalysisRecentRecordRect(lstRecent, QString());
-    if (!lstRecent.isEmpty())
+    ReadOldRecentRegions(lstRecent);
+}
+
+void RecordSetting::ReadOldRecentRegions(QList<RecordRegionInfo>& regions)
+{
+    regions.clear();
+    QVideoSettingXml::AnalysisRecentRecordRect(regions, QString());
+    if (!regions.isEmpty())
         return;
     const QString text = QVideoSettingXml::GetItemValueIfHas("RecentlyUsedRegion", "Region", "", QString());
     if (text.isEmpty())
         return;
-    QStringList parts = text.split('_', Qt::SkipEmptyParts).mid(0, 250);
+    // Five parts a region; an incomplete last group is dropped.
+    const QStringList parts = text.split('_', Qt::SkipEmptyParts).mid(0, 250);
     for (int i = 0; i + 4 < parts.size(); i += 5)
-        lstRecent.append(RecordRegionInfo(parts[i], QRect(parts[i + 1].toInt(nullptr, 10), parts[i + 2].toInt(nullptr, 10),
-                                                          parts[i + 3].toInt(nullptr, 10), parts[i + 4].toInt(nullptr, 10))));
+        regions.append(RecordRegionInfo(parts[i], QRect(parts[i + 1].toInt(nullptr, 10), parts[i + 2].toInt(nullptr, 10),
+                                                        parts[i + 3].toInt(nullptr, 10), parts[i + 4].toInt(nullptr, 10))));
 }
 
 void RecordSetting::addRecentRect()
@@ -454,14 +460,19 @@ void RecordSetting::addRecentRect()
 
 void RecordSetting::addRecentSize(const RecordRegionInfo& info)
 {
-    const int at = lstRecent.indexOf(info);
+    AddRecentRegion(lstRecent, info);
+}
+
+void RecordSetting::AddRecentRegion(QList<RecordRegionInfo>& regions, const RecordRegionInfo& info)
+{
+    const int at = regions.indexOf(info);
     if (at == 0)
         return;
     if (at > 0)
-        lstRecent.removeAt(at);
-    lstRecent.prepend(info);
-    if (lstRecent.size() >= 51)
-        lstRecent.removeLast();
+        regions.removeAt(at);
+    regions.prepend(info);
+    if (regions.size() >= 51)
+        regions.removeLast();
 }
 
 void RecordSetting::SaveRecentlyRecordSizeInfo()

@@ -215,7 +215,12 @@ public:
     void Reset() override;
     void LoadOldSetting();
     void ParseRecentlyRecordSizeInfoForOldWay();
+    // Empties regions and reads the older store's recent list, falling back to
+    // its earliest "RecentlyUsedRegion" text.
+    static void ReadOldRecentRegions(QList<RecordRegionInfo>& regions);
     static void GetXmlPointAndSize(const QString& text, QPoint& point, QSize& size);
+    // The recent-list rule: a repeat moves to the front, at most 50 entries.
+    static void AddRecentRegion(QList<RecordRegionInfo>& regions, const RecordRegionInfo& info);
     void addRecentRect();
     void addRecentSize(const RecordRegionInfo& info);
     void SaveRecentlyRecordSizeInfo();
