@@ -29,6 +29,7 @@ constexpr int64_t kAudioMarginUs = 200000;
 struct QueuedPicture {
     AVFrame* bgra = nullptr;  // source picture as pushed
     int64_t slot = 0;
+    int64_t dropsBefore = 0;  // queued pictures dropped between the previous one and this
 };
 
 // Pictures of one size reused between frames, so a recording does not map and unmap
@@ -102,6 +103,7 @@ struct Session {
     bool busy = false;
     int64_t lastPushedSlot = -1;
     std::atomic<int64_t> dropped{0}, written{0};
+    std::atomic<int64_t> late{0};  // slots that got no picture of their own in time, drops aside
     int64_t lastEncodedSlot = -1;
     AVFrame* lastBgra = nullptr;    // newest source picture
     AVFrame* lastEncoded = nullptr; // its converted picture
@@ -170,7 +172,7 @@ struct Recorder : Object {
     void* cbUser = nullptr;
     int dataChannels = 2;
     int64_t finalTimeUs = 0;
-    int64_t lastWritten = 0, lastDropped = 0;
+    int64_t lastWritten = 0, lastDropped = 0, lastLate = 0;
     std::map<std::string, std::shared_ptr<SoundClip>> sounds;
     std::shared_ptr<SoundClip> currentSound;
 
@@ -311,12 +313,25 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
         av_frame_free(&p.bgra);
         return;
     }
-    for (int64_t n = s.lastEncodedSlot + 1; n < p.slot && s.lastEncoded && !s.failed; ++n) encodeSlot(r, s, n);
-    s.encPool.give(s.lastEncoded);
-    s.bgraPool.give(s.lastBgra);
-    s.lastEncoded = converted;
-    s.lastBgra = p.bgra;
-    p.bgra = nullptr;
+    // The slots before this picture repeat the previous one: those of dropped pictures
+    // are counted as drops, the others as late.
+    const int64_t gap = p.slot - s.lastEncodedSlot - 1;
+    if (gap > 0) s.late += std::max<int64_t>(0, gap - p.dropsBefore);
+    if (!s.lastEncoded) {
+        // The first picture also fills the slots before it, so the video starts with the sound.
+        s.lastEncoded = converted;
+        s.lastBgra = p.bgra;
+        converted = nullptr;
+        p.bgra = nullptr;
+    }
+    for (int64_t n = s.lastEncodedSlot + 1; n < p.slot && !s.failed; ++n) encodeSlot(r, s, n);
+    if (converted) {
+        s.encPool.give(s.lastEncoded);
+        s.bgraPool.give(s.lastBgra);
+        s.lastEncoded = converted;
+        s.lastBgra = p.bgra;
+        p.bgra = nullptr;
+    }
     if (!s.failed) encodeSlot(r, s, p.slot);
 }
 
@@ -466,7 +481,16 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
     if (s.hasVideo && s.out.venc && !s.failed) {
         const int64_t frames = std::max(s.lastEncodedSlot + 1,
                                         av_rescale_rnd(endUs, s.vplan.rate.num, int64_t(s.vplan.rate.den) * 1000000, AV_ROUND_NEAR_INF));
-        for (int64_t n = s.lastEncodedSlot + 1; n < frames && !s.failed; ++n) encodeSlot(r, s, n);
+        // The captures stop before the recorder: slots after the last picture are late only
+        // while sound still came in.
+        int64_t lastInput;
+        {
+            std::lock_guard<std::mutex> lock(s.clockM);
+            lastInput = s.lastTimeUs;
+        }
+        const int64_t lateBefore = av_rescale_rnd(lastInput, s.vplan.rate.num, int64_t(s.vplan.rate.den) * 1000000, AV_ROUND_DOWN);
+        for (int64_t n = s.lastEncodedSlot + 1; n < frames && !s.failed; ++n)
+            if (encodeSlot(r, s, n) && n < lateBefore) s.late++;
         endUs = s.slotTimeUs(frames);
         avcodec_send_frame(s.out.venc, nullptr);
         writePackets(s, s.out.venc, s.out.vst);
@@ -501,6 +525,10 @@ bool finishSession(Recorder* r, Session& s) {
     r->finalTimeUs = s.endUs;
     r->lastWritten = s.written;
     r->lastDropped = s.dropped;
+    r->lastLate = s.late;
+    if (s.hasVideo)
+        logError("recording ended: %lld pictures written, %lld slots late (previous picture repeated), %lld pictures dropped",
+                 (long long)r->lastWritten, (long long)r->lastLate, (long long)r->lastDropped);
     return ok;
 }
 
@@ -763,12 +791,15 @@ int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f
             return 1;
         }
         s->lastPushedSlot = slot;
+        int64_t drops = 0;
         if (s->queue.size() >= kVideoQueue) {
+            drops = s->queue.front().dropsBefore + 1;
             s->bgraPool.give(s->queue.front().bgra);
             s->queue.pop_front();
             s->dropped++;
         }
-        s->queue.push_back({copy, slot});
+        s->queue.push_back({copy, slot, 0});
+        s->queue.front().dropsBefore += drops;  // its slot is repeated: a drop, not a late slot
     }
     s->vcv.notify_one();
     std::lock_guard<std::mutex> lock(s->clockM);
@@ -956,6 +987,13 @@ int64_t recorderDroppedFrames(void* h) {
     if (!r) return 0;
     auto s = r->current();
     return s && r->state == 1 ? s->dropped.load() : r->lastDropped;
+}
+
+int64_t recorderLateFrames(void* h) {
+    auto* r = rec(h);
+    if (!r) return 0;
+    auto s = r->current();
+    return s && r->state == 1 ? s->late.load() : r->lastLate;
 }
 
 }  // namespace kxcodec_testing

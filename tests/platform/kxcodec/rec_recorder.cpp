@@ -135,6 +135,7 @@ TEST_F(RecorderTest, RecordsH264AacMp4WithExactTiming) {
     EXPECT_EQ(a.value("sample_rate").toString(), "44100");
     EXPECT_EQ(a.value("channels").toInt(), 2);
     EXPECT_NEAR(durationOf(probe), 3.0, 0.04);
+    EXPECT_TRUE(r.out.contains("frames written 75, late 0, dropped 0")) << r.out.constData();
 }
 
 TEST_F(RecorderTest, FlashAndClickMeetAcrossAPause) {
@@ -200,6 +201,28 @@ TEST_F(RecorderTest, CutGivesTwoCompleteFilesOnOneHandle) {
     EXPECT_NEAR(durationOf(kxtest::ffprobe(file("b.mkv"))), 0.6, 0.04);
     // Pictures pushed after the stop are refused.
     EXPECT_EQ(KXCodec_RecorderPushVideoFrame(run.rec, run.vf), 0);
+}
+
+// At 25 fps: the first picture comes in slot 2, none in slots 10-14, and the sound runs on
+// 0.2 s after the last picture. Repeated slots are late; the one in progress at the stop is not.
+TEST_F(RecorderTest, LateSlotsAreCountedAndTheFirstPictureStartsTheVideo) {
+    RecorderRun run;
+    ASSERT_EQ(run.start(file("late.mp4"), "mp4", RecorderRun::config(28, 86018, 160, 120)), 1);
+    run.run(90000, 0.1f, false);
+    run.run(310000, 0.1f);
+    EXPECT_EQ(kxcodec_testing::recorderLateFrames(run.rec), 2);
+    run.run(200000, 0.1f, false);
+    run.run(400000, 0.1f);
+    EXPECT_EQ(kxcodec_testing::recorderLateFrames(run.rec), 2 + 5);
+    run.run(200000, 0.1f, false);
+    ASSERT_EQ(KXCodec_RecorderStop(run.rec), 1);
+    EXPECT_EQ(kxcodec_testing::recorderWrittenFrames(run.rec), 30);
+    EXPECT_EQ(kxcodec_testing::recorderLateFrames(run.rec), 2 + 5 + 4);
+    EXPECT_EQ(kxcodec_testing::recorderDroppedFrames(run.rec), 0);
+    auto c = zvtest::run("ffprobe", {"-v", "error", "-count_frames", "-print_format", "json", "-show_streams", file("late.mp4")});
+    const QJsonObject v = streamOf(QJsonDocument::fromJson(c.out).object(), "video");
+    EXPECT_EQ(v.value("nb_read_frames").toString().toInt(), 30);
+    EXPECT_NEAR(v.value("start_time").toString().toDouble(), 0.0, 0.001);
 }
 
 TEST_F(RecorderTest, UnwritableContainerFailsAndLeavesNoFile) {
