@@ -30,6 +30,7 @@ struct QueuedPicture {
     AVFrame* bgra = nullptr;  // source picture as pushed
     int64_t slot = 0;
     int64_t dropsBefore = 0;  // queued pictures dropped between the previous one and this
+    AVFrame* enc = nullptr;   // or already the encoder's picture, converted at the push
 };
 
 // Pictures of one size reused between frames, so a recording does not map and unmap
@@ -109,6 +110,14 @@ struct Session {
     AVFrame* lastEncoded = nullptr; // its converted picture
     SwsContext* fitSws = nullptr;
     SwsContext* encSws = nullptr;
+    // Once the encoder is open and nothing is drawn over the pictures, a picture of the
+    // output's size is converted at the push straight from the caller's memory into the
+    // encoder's format: no copy of the source picture, and the conversion runs beside the
+    // encoding instead of before it.
+    std::atomic<bool> direct{false};
+    AVPixelFormat directFmt = AV_PIX_FMT_NONE;
+    std::mutex pushM;
+    SwsContext* pushSws = nullptr;
     OverlayLayer overlay;
     std::vector<uint8_t> canvas;
     FramePool bgraPool, encPool;
@@ -145,12 +154,21 @@ struct Session {
         return av_rescale(slot, int64_t(vplan.rate.den) * 1000000, vplan.rate.num);
     }
 
+    void release(QueuedPicture& p) {
+        bgraPool.give(p.bgra);
+        encPool.give(p.enc);
+    }
+
     ~Session() {
-        for (auto& p : queue) av_frame_free(&p.bgra);
+        for (auto& p : queue) {
+            av_frame_free(&p.bgra);
+            av_frame_free(&p.enc);
+        }
         av_frame_free(&lastBgra);
         av_frame_free(&lastEncoded);
         sws_freeContext(fitSws);
         sws_freeContext(encSws);
+        sws_freeContext(pushSws);
         swr_free(&outSwr);
         if (fifo) av_audio_fifo_free(fifo);
         for (auto& t : tracks) trackUnref(t->track);
@@ -202,6 +220,8 @@ bool openVideoEncoder(Session& s, int srcW, int srcH) {
                                   std::strcmp(o.fmt->oformat->name, "nut") == 0);
     if (!o.venc) return false;
     s.overlay = buildOverlay(s.model, v.width, v.height);
+    s.directFmt = o.venc->pix_fmt;
+    s.direct.store(s.overlay.empty(), std::memory_order_release);
     return true;
 }
 
@@ -264,7 +284,7 @@ AVFrame* convertPicture(Session& s, const AVFrame* src) {
     return f;
 }
 
-void notify(Recorder* r, Session& s, const AVFrame* bgra, int64_t slot) {
+void notify(Recorder* r, Session& s, const AVFrame* picture, int64_t slot) {
     KXCodecRecorderCallback cb;
     void* user;
     {
@@ -272,8 +292,8 @@ void notify(Recorder* r, Session& s, const AVFrame* bgra, int64_t slot) {
         cb = r->cb;
         user = r->cbUser;
     }
-    if (!cb || !bgra) return;
-    Frame* f = frameFromAV(bgra, s.slotTimeUs(slot), true);
+    if (!cb || !picture) return;
+    Frame* f = frameFromAV(picture, s.slotTimeUs(slot), true);
     if (!f) return;
     cb(user, r, 1, f);
     delete f;
@@ -293,7 +313,7 @@ bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
         return false;
     }
     writePackets(s, s.out.venc, s.out.vst);
-    notify(r, s, s.lastBgra, slot);
+    notify(r, s, s.lastBgra ? s.lastBgra : s.lastEncoded, slot);
     return true;
 }
 
@@ -301,14 +321,15 @@ bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
 bool writeHeader(Session& s) { return s.out.writeHeader(EditModel()); }
 
 void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
-    if (!s.out.venc) {
+    if (!s.out.venc && p.bgra) {
         if (!openVideoEncoder(s, p.bgra->width, p.bgra->height) || !writeHeader(s)) {
             s.failed = true;
             av_frame_free(&p.bgra);
             return;
         }
     }
-    AVFrame* converted = convertPicture(s, p.bgra);
+    AVFrame* converted = p.enc ? p.enc : convertPicture(s, p.bgra);
+    p.enc = nullptr;
     if (!converted) {
         av_frame_free(&p.bgra);
         return;
@@ -452,7 +473,7 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
         }
         if (have) {
             if (!s.failed) handlePicture(r, s, p);
-            s.bgraPool.give(p.bgra);
+            s.release(p);
             std::lock_guard<std::mutex> lock(s.vm);
             s.busy = false;
             if (s.queue.empty()) s.idleCv.notify_all();
@@ -753,8 +774,25 @@ int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f
         if (slot <= s->lastPushedSlot) return 1;  // this slot already has its picture
     }
     AVFrame* copy = nullptr;
-    if (!f->av && f->isVideo && f->pixFmt == KX_PIX_BGRA && f->planes[0] && f->width && f->height &&
-        f->width <= 16384 && f->height <= 16384) {
+    AVFrame* enc = nullptr;
+    const bool callerBgra = !f->av && f->isVideo && f->pixFmt == KX_PIX_BGRA && f->planes[0] && f->width && f->height &&
+                            f->width <= 16384 && f->height <= 16384;
+    if (callerBgra && s->direct.load(std::memory_order_acquire) && int(f->width) == s->vplan.width &&
+        int(f->height) == s->vplan.height) {
+        const int w = int(f->width), hh = int(f->height);
+        enc = s->encPool.take(s->directFmt, w, hh);
+        if (!enc) return 0;
+        std::lock_guard<std::mutex> lock(s->pushM);
+        s->pushSws = sws_getCachedContext(s->pushSws, w, hh, AV_PIX_FMT_BGRA, w, hh, s->directFmt, SWS_BILINEAR, nullptr,
+                                          nullptr, nullptr);
+        if (!s->pushSws) {
+            s->encPool.give(enc);
+            return 0;
+        }
+        const uint8_t* src[1] = {static_cast<const uint8_t*>(f->planes[0])};
+        const int stride[1] = {f->strides[0] ? int(f->strides[0]) : w * 4};
+        sws_scale(s->pushSws, src, stride, 0, hh, enc->data, enc->linesize);
+    } else if (callerBgra) {
         // The usual case: a BGRA picture in caller memory, copied into a pooled picture.
         copy = s->bgraPool.take(AV_PIX_FMT_BGRA, int(f->width), int(f->height));
         if (!copy) return 0;
@@ -764,8 +802,8 @@ int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f
     } else {
         copy = frameToAV(f);
     }
-    if (!copy) return 0;
-    if (copy->format != AV_PIX_FMT_BGRA) {
+    if (!copy && !enc) return 0;
+    if (copy && copy->format != AV_PIX_FMT_BGRA) {
         // Other pushed formats are turned into the pipeline's BGRA first.
         AVFrame* bgra = av_frame_alloc();
         bgra->format = AV_PIX_FMT_BGRA;
@@ -788,17 +826,18 @@ int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f
         std::lock_guard<std::mutex> lock(s->vm);
         if (slot <= s->lastPushedSlot || s->stopRequested) {
             av_frame_free(&copy);
+            av_frame_free(&enc);
             return 1;
         }
         s->lastPushedSlot = slot;
         int64_t drops = 0;
         if (s->queue.size() >= kVideoQueue) {
             drops = s->queue.front().dropsBefore + 1;
-            s->bgraPool.give(s->queue.front().bgra);
+            s->release(s->queue.front());
             s->queue.pop_front();
             s->dropped++;
         }
-        s->queue.push_back({copy, slot, 0});
+        s->queue.push_back({copy, slot, 0, enc});
         s->queue.front().dropsBefore += drops;  // its slot is repeated: a drop, not a late slot
     }
     s->vcv.notify_one();

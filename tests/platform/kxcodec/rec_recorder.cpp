@@ -394,6 +394,48 @@ TEST_F(RecorderTest, PicturesOfAnotherSizeAreFittedWithBlackBars) {
     EXPECT_EQ(uchar(r.out[115 * 160 + 80]), 0);
 }
 
+// Pictures of the output's size go to the encoder without a copy: each frame must still be its
+// own picture, read with the caller's row stride.
+TEST_F(RecorderTest, EveryFrameIsItsOwnPictureReadWithTheCallersStride) {
+    RecorderRun run;
+    ASSERT_EQ(run.start(file("rows.mov"), "mov", RecorderRun::config(62, -1, 160, 120)), 1);  // PNG: exact colours
+    const int stride = 160 * 4 + 64, frames = 10;
+    std::vector<uint8_t> pic(size_t(stride) * 120);
+    for (int i = 0; i < frames; ++i, run.now += 40000) {
+        std::fill(pic.begin(), pic.end(), uint8_t(0x80));  // the padding: grey
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) {
+                uint8_t* p = &pic[size_t(y) * stride + size_t(x) * 4];
+                const bool red = x < 20 + 10 * i;
+                p[0] = red ? 0 : 255;
+                p[1] = 0;
+                p[2] = red ? 255 : 0;
+                p[3] = 255;
+            }
+        KXCodec_FrameSetVideoFormat(run.vf, KX_PIX_BGRA);
+        KXCodec_FrameSetVideoSize(run.vf, 160, 120);
+        KXCodec_FrameSetVideoData(run.vf, 0, pic.data(), stride);
+        ASSERT_EQ(KXCodec_RecorderPushVideoFrame(run.rec, run.vf), 1);
+        if (i % 3 == 0) kxcodec_testing::recorderWaitIdle(run.rec);  // the others queue up
+    }
+    ASSERT_EQ(KXCodec_RecorderStop(run.rec), 1);
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", file("rows.mov"), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    const int size = 160 * 120 * 3;
+    ASSERT_EQ(r.out.size(), size * frames);
+    for (int i = 0; i < frames; ++i) {
+        const auto px = [&](int x, int y) {
+            const char* p = r.out.constData() + i * size + (y * 160 + x) * 3;
+            return QColor(uchar(p[0]), uchar(p[1]), uchar(p[2]));
+        };
+        const int edge = 20 + 10 * i;
+        for (int y : {0, 60, 119}) {
+            EXPECT_EQ(px(edge - 1, y), QColor(255, 0, 0)) << "frame " << i << " row " << y;
+            EXPECT_EQ(px(edge, y), QColor(0, 0, 255)) << "frame " << i << " row " << y;
+            EXPECT_EQ(px(159, y), QColor(0, 0, 255)) << "frame " << i << " row " << y;
+        }
+    }
+}
+
 TEST_F(RecorderTest, SizeOfTheFirstPictureRoundedToEvenWhenNoneIsSet) {
     RecorderRun run;
     run.w = 161;
