@@ -1,6 +1,7 @@
 // The recorder family: pushed pictures and sound, and live sound tracks, encoded into one
 // output stream on the recording's own encoder thread.
 #include "kx_encoder.h"
+#include "kx_picture.h"
 #include "kx_recorder.h"
 #include "kx_recorder_testing.h"
 #include "kx_tables.h"
@@ -273,6 +274,10 @@ AVFrame* convertPicture(Session& s, const AVFrame* src) {
     }
     AVFrame* f = s.encPool.take(s.out.venc->pix_fmt, W, H);
     if (!f) return nullptr;
+    if (f->format == AV_PIX_FMT_YUV420P) {
+        bgraToYuv420(data, stride, W, H, f->data, f->linesize);
+        return f;
+    }
     s.encSws = sws_getCachedContext(s.encSws, W, H, AV_PIX_FMT_BGRA, W, H, s.out.venc->pix_fmt, SWS_BILINEAR, nullptr,
                                     nullptr, nullptr);
     if (!s.encSws) {
@@ -782,16 +787,22 @@ int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f
         const int w = int(f->width), hh = int(f->height);
         enc = s->encPool.take(s->directFmt, w, hh);
         if (!enc) return 0;
-        std::lock_guard<std::mutex> lock(s->pushM);
-        s->pushSws = sws_getCachedContext(s->pushSws, w, hh, AV_PIX_FMT_BGRA, w, hh, s->directFmt, SWS_BILINEAR, nullptr,
-                                          nullptr, nullptr);
-        if (!s->pushSws) {
-            s->encPool.give(enc);
-            return 0;
+        const uint8_t* srcRows = static_cast<const uint8_t*>(f->planes[0]);
+        const int srcStride = f->strides[0] ? int(f->strides[0]) : w * 4;
+        if (s->directFmt == AV_PIX_FMT_YUV420P) {
+            bgraToYuv420(srcRows, srcStride, w, hh, enc->data, enc->linesize);
+        } else {
+            std::lock_guard<std::mutex> lock(s->pushM);
+            s->pushSws = sws_getCachedContext(s->pushSws, w, hh, AV_PIX_FMT_BGRA, w, hh, s->directFmt, SWS_BILINEAR,
+                                              nullptr, nullptr, nullptr);
+            if (!s->pushSws) {
+                s->encPool.give(enc);
+                return 0;
+            }
+            const uint8_t* src[1] = {srcRows};
+            const int stride[1] = {srcStride};
+            sws_scale(s->pushSws, src, stride, 0, hh, enc->data, enc->linesize);
         }
-        const uint8_t* src[1] = {static_cast<const uint8_t*>(f->planes[0])};
-        const int stride[1] = {f->strides[0] ? int(f->strides[0]) : w * 4};
-        sws_scale(s->pushSws, src, stride, 0, hh, enc->data, enc->linesize);
     } else if (callerBgra) {
         // The usual case: a BGRA picture in caller memory, copied into a pooled picture.
         copy = s->bgraPool.take(AV_PIX_FMT_BGRA, int(f->width), int(f->height));
