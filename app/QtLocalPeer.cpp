@@ -10,6 +10,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char* QtLocalPeer::ack = "ack";
@@ -38,26 +42,92 @@ QString QtLocalPeer::checkSocketName(QString& id, bool pathMode)
            QString::number(::getuid(), 16);
 }
 
+namespace {
+
+// A folder that is this user's alone: a real folder (not a link), owned by the
+// effective user, that no one else may enter or change.
+bool zvPeerFolderIsPrivate(const QByteArray& path)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
+QString QtLocalPeer::runtimeFolder()
+{
+    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && xdg.startsWith('/') && zvPeerFolderIsPrivate(xdg))
+        return QDir::cleanPath(QString::fromLocal8Bit(xdg));
+    // Someone else may have taken the first name: the next ones are tried in the same
+    // order by every start, so all of them agree on the folder.
+    const QString base = QDir(QDir::tempPath()).absolutePath() + QLatin1String("/zenvora-") +
+                         QString::number(::geteuid());
+    for (int n = 0; n < 16; ++n) {
+        const QString path = n == 0 ? base : base + QLatin1Char('-') + QString::number(n);
+        const QByteArray p = QFile::encodeName(path);
+        if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
+            continue;
+        if (zvPeerFolderIsPrivate(p))
+            return path;
+    }
+    qWarning("Error: no private folder for the single-instance lock under %s", qPrintable(QDir::tempPath()));
+    return QString();
+}
+
+bool QtLocalPeer::peerIsSameUser(qintptr socketDescriptor)
+{
+    struct ucred cred;
+    socklen_t len = sizeof cred;
+    if (socketDescriptor < 0 || ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    return cred.uid == ::geteuid();
+}
+
+bool QtLocalPeer::openLockFile(const QString& path)
+{
+    // Never through a link, and only a plain file of this user's.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return false;
+    }
+    m_lockFile.setFileName(path);
+    return m_lockFile.QFile::open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
+}
+
 QtLocalPeer::QtLocalPeer(QObject* parent, const QString& appId) : QObject(parent), m_id(appId)
 {
-    m_socketName = checkSocketName(m_id, false);
+    const QString name = checkSocketName(m_id, false);
+    const QString folder = runtimeFolder();
     m_server = new QLocalServer(this);
     // Only this user may connect.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_lockFile.setFileName(QDir(QDir::tempPath()).absolutePath() + QLatin1Char('/') + m_socketName +
-                           QLatin1String("-lockfile"));
-    m_lockFile.open(QIODevice::ReadWrite);
+    if (folder.isEmpty())
+        return;
+    m_socketName = folder + QLatin1Char('/') + name;
+    if (!openLockFile(m_socketName + QLatin1String("-lockfile")))
+        qWarning("Error: cannot open the single-instance lock file in %s", qPrintable(folder));
 }
 
 bool QtLocalPeer::isClient()
 {
     if (m_lockFile.isLocked())
         return false;
+    // Without a private lock this start runs on its own rather than be kept out.
+    if (!m_lockFile.isOpen())
+        return false;
     if (!m_lockFile.lock(QtLP_Private::QtLockedFile::WriteLock, false))
         return true;
     bool ok = m_server->listen(m_socketName);
     if (!ok && m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        QFile::remove(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + m_socketName);
+        // A socket left by an instance that died; the folder is ours alone.
+        QFile::remove(m_socketName);
         ok = m_server->listen(m_socketName);
     }
     if (!ok)
@@ -78,10 +148,18 @@ bool QtLocalPeer::sendMessageToSocket(QString socketName, const QString& message
     return sendMessageTo(socketName, message, timeout);
 }
 
-bool QtLocalPeer::sendMessageTo(const QString& socketName, const QString& message, int timeout)
+bool QtLocalPeer::sendMessageTo(const QString& name, const QString& message, int timeout)
 {
-    if (socketName.isEmpty())
+    if (name.isEmpty())
         return false;
+    QString socketName = name;
+    // A bare name is looked for in this user's runtime folder, never elsewhere.
+    if (!socketName.contains(QLatin1Char('/'))) {
+        const QString folder = runtimeFolder();
+        if (folder.isEmpty())
+            return false;
+        socketName = folder + QLatin1Char('/') + socketName;
+    }
     QLocalSocket socket;
     bool connected = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -93,6 +171,11 @@ bool QtLocalPeer::sendMessageTo(const QString& socketName, const QString& messag
     }
     if (!connected)
         return false;
+    // The message carries file paths: it goes only to a receiver of this user's.
+    if (!peerIsSameUser(socket.socketDescriptor())) {
+        qWarning("Error: the single-instance socket %s belongs to another user", qPrintable(socketName));
+        return false;
+    }
     const QByteArray utf8 = message.toUtf8();
     QDataStream ds(&socket);
     ds.writeBytes(utf8.constData(), uint(utf8.size()));
@@ -112,6 +195,12 @@ void QtLocalPeer::receiveConnection()
     // Every pending connection is read on its own, without blocking the GUI:
     // a silent or oversized sender is dropped after a short time.
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!peerIsSameUser(socket->socketDescriptor())) {
+            qWarning("Error: a connection to the single-instance socket from another user was refused");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         socket->setProperty(kPending, -1);
         QPointer<QLocalSocket> guard(socket);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });

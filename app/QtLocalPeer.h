@@ -26,9 +26,18 @@ public:
     // The same without a peer of one's own, for programs that only send.
     static bool sendMessageTo(const QString& socketName, const QString& message, int timeout);
     QString applicationId() const { return m_id; }
+    // The socket's full path, inside runtimeFolder().
     QString socketName() const { return m_socketName; }
 
+    // The socket's file name (no folder) for an application id or program path.
     static QString checkSocketName(QString& id, bool pathMode);
+    // The folder of the lock files and sockets: $XDG_RUNTIME_DIR when it is this
+    // user's and closed to others, else a folder of the user's under the temporary
+    // folder, created 0700; a folder someone else owns or can enter is never used.
+    // Empty when there is none.
+    static QString runtimeFolder();
+    // Whether the process at the other end of a connected local socket runs as this user.
+    static bool peerIsSameUser(qintptr socketDescriptor);
     static const char* ack;
 
 signals:
@@ -39,6 +48,7 @@ protected slots:
 
 private:
     void readFrom(QLocalSocket* socket);
+    bool openLockFile(const QString& path);
 
     QString m_id;
     QString m_socketName;

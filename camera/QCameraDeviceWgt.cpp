@@ -170,7 +170,7 @@ CameraInfo QCameraDeviceWgt::GetCurrentCameraInfo() const
 void QCameraDeviceWgt::setCurCameraSetting(const CameraInfo& camera)
 {
     if (CameraSetting* c = zvCameraSetting())
-        c->cameraInfo = camera;
+        c->strCurDeviceID = camera.IsNull() ? QString() : camera.GetID();
 }
 
 void QCameraDeviceWgt::OnCameraListChanged(QList<CameraInfo> list)
@@ -436,7 +436,13 @@ void QCameraDeviceWgt::ResetCamera()
     const CameraSetting* c = zvCameraSetting();
     if (!c)
         return;
-    const int i = m_lstCamera.indexOf(c->cameraInfo);
+    int i = -1;
+    for (int k = 0; k < m_lstCamera.size() && !c->strCurDeviceID.isEmpty(); ++k) {
+        if (m_lstCamera.at(k).GetID() == c->strCurDeviceID) {
+            i = k;
+            break;
+        }
+    }
     if (i >= 0) {
         m_cmbCamera->setCurrentIndex(i);
         if (m_bCameraOn)

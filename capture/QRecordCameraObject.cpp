@@ -77,7 +77,7 @@ QRecordCameraObject::QRecordCameraObject(QObject* parent) : QObject(parent)
     if (const QProjectSetting* s = cameraProjectSettings()) {
         key.bUseChroma = s->q_camera.bUseChroma;
         key.bAutoChroma = s->q_camera.bAutoChroma;
-        key.colorChroma = s->q_camera.colorChroma;
+        key.colorChroma = QColor::fromRgba(s->q_camera.colorChroma);
         key.nThickness = s->q_camera.nThickness;
         key.nTolerance = s->q_camera.nTolerace;
     }

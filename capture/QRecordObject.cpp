@@ -706,7 +706,7 @@ void QRecordObject::drawHighlight(QPainter& p, QPoint at)
         drawPictureEffect(p, m_pixHighlight, int(f * 96), 0.0, m.nOpacity / 255.0, at);
     } else if (m.eHmShow == 0) {
         p.setPen(Qt::NoPen);
-        p.setBrush(m.showColor);
+        p.setBrush(QColor::fromRgba(m.showColor));
         p.drawEllipse(QPointF(at), 16 * f, 16 * f);
     }
     p.restore();
@@ -801,7 +801,7 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
                         ring = ring.subtracted(inner);
                     }
                     painter.setOpacity(fade);
-                    painter.fillPath(ring, m_nClickButton == 2 ? m.rightClickColor : m.leftClickColor);
+                    painter.fillPath(ring, QColor::fromRgba(m_nClickButton == 2 ? m.rightClickColor : m.leftClickColor));
                 }
                 painter.restore();
             }

@@ -18,7 +18,7 @@ WatermarkTextValues QRecordWatermarkSource::toValues(const WatermarkTextSetting&
     WatermarkTextValues v;
     v.strText = s.strText;
     v.strFontName = s.strFontName;
-    v.colorText = s.colorText;
+    v.colorText = QColor::fromRgba(s.colorText);
     v.dPointSize = s.dPointSize;
     v.dPosX = s.dPosX;
     v.dPosY = s.dPosY;

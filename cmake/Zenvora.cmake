@@ -77,6 +77,20 @@ function(zv_add_library name)
     endif()
 endfunction()
 
+# Qt's own objects that live until exit are not leaks of ours. The leak
+# checker reads its suppressions before any constructor runs, so they are
+# compiled into every program the tests run rather than set in the environment.
+function(zv_lsan_suppressions target)
+    if(ZV_SANITIZE)
+        file(STRINGS ${CMAKE_SOURCE_DIR}/tests/support/lsan.supp supp REGEX "^leak:")
+        string(REPLACE ";" "\\n" supp "${supp}")
+        set(lsansrc ${CMAKE_BINARY_DIR}/zv_lsan_suppressions.cpp)
+        file(CONFIGURE OUTPUT ${lsansrc} CONTENT
+            "extern \"C\" const char* __lsan_default_suppressions() { return \"${supp}\\n\"; }\n")
+        target_sources(${target} PRIVATE ${lsansrc})
+    endif()
+endfunction()
+
 # zv_add_test(name SOURCES ... [DEPS ...] [NOQT] [UNITY] [XVFB] [PULSE] [SERIAL] [SLOW] [TIMEOUT s])
 #   A GoogleTest executable in bin/. Qt tests link the support library, whose
 #   main() gives every test binary a QApplication and a throw-away HOME.
@@ -123,17 +137,7 @@ struct ZvTestEnv
 }
 ]=] @ONLY)
     target_sources(${name} PRIVATE ${envsrc})
-    # Qt's own objects that live until exit are not leaks of ours. The leak
-    # checker reads its suppressions before any constructor runs, so they are
-    # compiled in rather than set in the environment.
-    if(ZV_SANITIZE)
-        file(STRINGS ${CMAKE_SOURCE_DIR}/tests/support/lsan.supp supp REGEX "^leak:")
-        string(REPLACE ";" "\\n" supp "${supp}")
-        set(lsansrc ${CMAKE_BINARY_DIR}/zv_lsan_suppressions.cpp)
-        file(CONFIGURE OUTPUT ${lsansrc} CONTENT
-            "extern \"C\" const char* __lsan_default_suppressions() { return \"${supp}\\n\"; }\n")
-        target_sources(${name} PRIVATE ${lsansrc})
-    endif()
+    zv_lsan_suppressions(${name})
     set(props TIMEOUT 300)
     if(A_TIMEOUT)
         set(props TIMEOUT ${A_TIMEOUT})

@@ -59,10 +59,10 @@ foreach(row IN LISTS zv_layer_rows)
     endforeach()
 endforeach()
 
-# The settings' own program links no display or sound library of ours and no widgets.
+# The settings' own program loads no display or sound library, directly or through Qt.
 if(TARGET config_probe)
     add_test(NAME layering.config_probe.needed
              COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:config_probe>
-                     "-DFORBIDDEN=libX11|libxcb|libpulse|libQt5Widgets|libQt5X11Extras"
+                     "-DFORBIDDEN=libX11|libxcb|libpulse|libQt5Gui|libQt5Multimedia|libQt5Widgets|libQt5X11Extras|libGL"
                      -P ${CMAKE_SOURCE_DIR}/cmake/ZvCheckNeeded.cmake)
 endif()

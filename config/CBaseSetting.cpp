@@ -289,7 +289,8 @@ bool CBaseSetting::GetValueFromTextNode(void* value, SETTING_VAL_TYPE type, QNod
         *static_cast<QRect*>(value) = text.toQRect();
         return true;
     case SETTING_VAL_COLOR:
-        *static_cast<QColor*>(value) = text.toQColor();
+        // A text that is no colour leaves the value as it was (its default).
+        text.toQRgb(static_cast<QRgb*>(value));
         return true;
     default:
         return false;
@@ -342,8 +343,12 @@ bool CBaseSetting::appendListItem(void* list, SETTING_VAL_TYPE type, QNodeValue&
         static_cast<QList<QRect>*>(list)->append(text.toQRect());
         return true;
     case SETTING_VAL_COLOR:
-        static_cast<QList<QColor>*>(list)->append(text.toQColor());
+    {
+        QRgb v = 0xff000000u;
+        text.toQRgb(&v);
+        static_cast<QList<QRgb>*>(list)->append(v);
         return true;
+    }
     default:
         return false;
     }
@@ -365,7 +370,7 @@ QNodeValue CBaseSetting::toQNodeValue(void* value, SETTING_VAL_TYPE type)
     case SETTING_VAL_POINT: return QNodeValue(*static_cast<QPoint*>(value));
     case SETTING_VAL_SIZE: return QNodeValue(*static_cast<QSize*>(value));
     case SETTING_VAL_RECT: return QNodeValue(*static_cast<QRect*>(value));
-    case SETTING_VAL_COLOR: return QNodeValue(*static_cast<QColor*>(value));
+    case SETTING_VAL_COLOR: return QNodeValue::fromRgb(*static_cast<QRgb*>(value));
     default: return QNodeValue(VT_NONE);
     }
 }
@@ -401,7 +406,12 @@ QList<QNodeValue> CBaseSetting::toQNodeValueList(void* list, SETTING_VAL_TYPE ty
     case SETTING_VAL_POINT: return valuesOf<QPoint>(list);
     case SETTING_VAL_SIZE: return valuesOf<QSize>(list);
     case SETTING_VAL_RECT: return valuesOf<QRect>(list);
-    case SETTING_VAL_COLOR: return valuesOf<QColor>(list);
+    case SETTING_VAL_COLOR: {
+        QList<QNodeValue> result;
+        for (QRgb c : *static_cast<QList<QRgb>*>(list))
+            result.append(QNodeValue::fromRgb(c));
+        return result;
+    }
     default: return {};
     }
 }

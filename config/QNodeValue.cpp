@@ -30,7 +30,12 @@ QNodeValue::QNodeValue(const QRect& value)
       m_eType(VT_RECT)
 {
 }
-QNodeValue::QNodeValue(const QColor& value) : m_strValue(value.name()), m_eType(VT_COLOR) {}
+QNodeValue QNodeValue::fromRgb(QRgb value)
+{
+    QNodeValue v(rgbName(value));
+    v.setType(VT_COLOR);
+    return v;
+}
 
 QNodeValue& QNodeValue::operator=(const QNodeValue& other)
 {
@@ -80,11 +85,58 @@ QRect QNodeValue::toQRect() const
                  parts[3].toInt(nullptr, 10));
 }
 
-QColor QNodeValue::toQColor() const
+bool QNodeValue::toQRgb(QRgb* out) const { return parseRgb(m_strValue, out); }
+
+bool QNodeValue::parseRgb(const QString& text, QRgb* out)
 {
-    QColor color;
-    color.setNamedColor(m_strValue);
-    return color;
+    // 16 bits to 8, rounded the way Qt's colours round.
+    const auto to8 = [](qulonglong c16) { return unsigned((c16 - (c16 >> 8) + 0x80) >> 8); };
+    const QString t = text.trimmed();
+    if (!t.startsWith('#'))
+        return false;
+    const int digits = t.size() - 1;
+    bool ok = false;
+    const qulonglong v = t.mid(1).toULongLong(&ok, 16);
+    if (!ok || t.contains('+') || t.contains('-') || t.contains(' '))
+        return false;
+    unsigned a = 255, r = 0, g = 0, b = 0;
+    switch (digits) {
+    case 3: // #rgb: each digit doubled
+        r = ((v >> 8) & 0xf) * 17;
+        g = ((v >> 4) & 0xf) * 17;
+        b = (v & 0xf) * 17;
+        break;
+    case 6:
+        r = (v >> 16) & 0xff;
+        g = (v >> 8) & 0xff;
+        b = v & 0xff;
+        break;
+    case 8:
+        a = (v >> 24) & 0xff;
+        r = (v >> 16) & 0xff;
+        g = (v >> 8) & 0xff;
+        b = v & 0xff;
+        break;
+    case 9: // 12 bits per channel, widened to 16 as Qt does
+        r = to8((((v >> 24) & 0xfff) << 4) | (((v >> 24) & 0xfff) >> 8));
+        g = to8((((v >> 12) & 0xfff) << 4) | (((v >> 12) & 0xfff) >> 8));
+        b = to8(((v & 0xfff) << 4) | ((v & 0xfff) >> 8));
+        break;
+    case 12: // 16 bits per channel
+        r = to8((v >> 32) & 0xffff);
+        g = to8((v >> 16) & 0xffff);
+        b = to8(v & 0xffff);
+        break;
+    default:
+        return false;
+    }
+    *out = (a << 24) | (r << 16) | (g << 8) | b;
+    return true;
+}
+
+QString QNodeValue::rgbName(QRgb value)
+{
+    return QString("#%1").arg(value & 0xffffffu, 6, 16, QChar('0'));
 }
 
 QString QNodeValue::Value() const { return m_strValue; }

@@ -1,12 +1,15 @@
 #pragma once
 
-#include <QColor>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
+
+// A colour as 0xAARRGGBB, the same type as Qt Gui's QRgb (qrgb.h), declared here
+// so that settings need no Qt Gui: QColor::fromRgba() and QColor::rgba() convert.
+typedef unsigned int QRgb;
 
 // What a stored value was made from; decides how a node is written.
 enum ValueType : int32_t {
@@ -39,7 +42,6 @@ public:
     QNodeValue(const QPoint& value);
     QNodeValue(const QSize& value);
     QNodeValue(const QRect& value);
-    QNodeValue(const QColor& value);
     QNodeValue(const QNodeValue& other) = default;
     QNodeValue& operator=(const QNodeValue& other);
 
@@ -54,7 +56,13 @@ public:
     virtual QPoint toQPoint() const;
     virtual QSize toQSize() const;
     virtual QRect toQRect() const;
-    virtual QColor toQColor() const;
+    // A colour written as "#rrggbb" (alpha dropped), typed VT_COLOR.
+    static QNodeValue fromRgb(QRgb value);
+    // The text as a colour: "#rgb", "#rrggbb", "#aarrggbb", "#rrrgggbbb" or
+    // "#rrrrggggbbbb" (what Qt writes and reads); false, and *out unchanged, otherwise.
+    virtual bool toQRgb(QRgb* out) const;
+    static bool parseRgb(const QString& text, QRgb* out);
+    static QString rgbName(QRgb value);
     virtual QString Value() const;
     virtual ValueType Type() const;
     virtual bool isEmpty() const;

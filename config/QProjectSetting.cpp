@@ -110,8 +110,8 @@ void QProjectSetting::commonTail()
 bool QProjectSetting::saveValues()
 {
     q_autostop.nStopTime = q_autostop.dtStopTime.toSecsSinceEpoch();
-    if (!q_camera.cameraInfo.IsNull()) {
-        q_camera.strInitDeviceID = q_camera.cameraInfo.GetID();
+    if (!q_camera.strCurDeviceID.isEmpty()) {
+        q_camera.strInitDeviceID = q_camera.strCurDeviceID;
         q_camera.initSettings = q_camera.curSettings;
     }
     q_camera.nInitFormat = q_camera.initSettings.GetFormat();

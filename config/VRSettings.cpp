@@ -29,6 +29,13 @@ double oldDouble(const char* section, const char* key, const char* defaultValue)
 {
     return oldText(section, key, defaultValue).toDouble();
 }
+// A colour of the old store; a text that is no colour gives the default.
+QRgb oldColor(const char* section, const char* key, QRgb defaultValue)
+{
+    QRgb v = defaultValue;
+    QNodeValue::parseRgb(oldText(section, key, QNodeValue::rgbName(defaultValue)), &v);
+    return v;
+}
 void setOld(const char* section, const char* key, const QString& value)
 {
     QVideoSettingXml::SetItemValue(section, key, value, QString());
@@ -151,7 +158,7 @@ CameraSetting::CameraSetting() {}
 
 void CameraSetting::Reset()
 {
-    cameraInfo = CameraInfo();
+    strCurDeviceID.clear();
     curSettings = CameraSettings();
     strInitDeviceID.clear();
     initSettings = CameraSettings();
@@ -165,7 +172,7 @@ void CameraSetting::Reset()
     dPreviewScaleW = dPreviewScaleH = 0.25;
     bCameraOn = false;
     bUseChroma = bAutoChroma = false;
-    colorChroma = QColor(0, 255, 0);
+    colorChroma = 0xff00ff00u;
     nThickness = 10;
     nTolerace = 5;
 }
@@ -202,15 +209,15 @@ void MouseSetting::Reset()
     nOpacity = 255;
     bHighlightShow = false;
     eHmShow = 0;
-    showColor = QColor(252, 202, 0, 255);
+    showColor = 0xfffcca00u;
     nShowIndex = 0;
     bHighlightLeftClick = false;
     eHmLeftClick = 0;
-    leftClickColor = QColor(217, 37, 43, 255);
+    leftClickColor = 0xffd9252bu;
     nLeftClickIndex = 0;
     bHighlightRightClick = false;
     eHmRightClick = 0;
-    rightClickColor = QColor(55, 136, 228, 255);
+    rightClickColor = 0xff3788e4u;
     nRightClickIndex = 0;
     bSoundLeftClick = false;
     curSoundLeftFile = QZVProjectPath::getResourcePath(QString()) + "/Cursor/Sound/LMouseClick.mp3";
@@ -226,15 +233,15 @@ void MouseSetting::LoadOldSetting()
     bShow = oldFlag(s, "Cursor_Show_Value", "Y");
     bHighlightShow = oldFlag(s, "Cursor_Hight_Value", "N");
     eHmShow = oldInt(s, "ShowStyle", "0");
-    showColor = QColor(oldText(s, "ShowColor", QColor(252, 202, 0).name()));
+    showColor = oldColor(s, "ShowColor", 0xfffcca00u);
     nShowIndex = oldInt(s, "ShowImageIndex", "0");
     bHighlightLeftClick = oldFlag(s, "Cursor_Hight_Click_Value", "N");
     eHmLeftClick = oldInt(s, "LClickStyle", "0");
-    leftClickColor = QColor(oldText(s, "LClickColor", QColor(217, 37, 43).name()));
+    leftClickColor = oldColor(s, "LClickColor", 0xffd9252bu);
     nLeftClickIndex = oldInt(s, "LClickImageIndex", "0");
     bHighlightRightClick = oldFlag(s, "Cursor_Hight_RClick_Value", "N");
     eHmRightClick = oldInt(s, "RClickStyle", "0");
-    rightClickColor = QColor(oldText(s, "RClickColor", QColor(55, 136, 228).name()));
+    rightClickColor = oldColor(s, "RClickColor", 0xff3788e4u);
     nRightClickIndex = oldInt(s, "RClickImageIndex", "0");
     nSize = oldInt(s, "Size", "500");
     nOpacity = oldInt(s, "Opacity", "255");
@@ -469,7 +476,7 @@ void WatermarkTextSetting::Reset()
     setting = TextWatermarkParam();
     strText.clear();
     strFontName.clear();
-    colorText = QColor(0, 0, 0, 255);
+    colorText = 0xff000000u;
     dPointSize = 28.0;
     dPosX = dPosY = 0.0;
     dScaleX = dScaleY = 100.0;
@@ -489,7 +496,7 @@ void WatermarkTextSetting::LoadOldSetting()
     const char* s = "TextWatermark";
     strText = oldText(s, "text", "");
     strFontName = oldText(s, "fontname", "");
-    colorText = QColor(oldText(s, "color", QColor(0, 0, 0).name()));
+    colorText = oldColor(s, "color", 0xff000000u);
     dPointSize = oldDouble(s, "pointsize", "28");
     dPosX = oldDouble(s, "posx", "0");
     dPosY = oldDouble(s, "posy", "0");
@@ -532,7 +539,7 @@ void WatermarkTextSetting::Save()
     setOld(s, "marginh", QString::number(nMarginH));
     setOld(s, "vertical", yn(bVertically));
     setOld(s, "fontname", strFontName);
-    setOld(s, "color", colorText.name());
+    setOld(s, "color", QNodeValue::rgbName(colorText));
     setOld(s, "bold", QString::number(setting.bold));
     setOld(s, "italic", QString::number(setting.italic));
     setOld(s, "underline", QString::number(setting.underline));

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "CameraInfo.h"
+#include "CameraSettings.h"
 #include "NineGridsAlignment.h"
-#include "QWndInfo.h"
+#include "QNodeValue.h"
+#include "QWndRecord.h"
 #include "RecordMode.h"
 #include "RecordRegionInfo.h"
 #include "WatermarkParams.h"
 
-#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -90,7 +90,9 @@ public:
     // Rotates the picture by another 90 degrees.
     void rotate() { nAngle = (nAngle + 90) % 360; }
 
-    CameraInfo cameraInfo;
+    // The camera chosen in this run (its device id; empty: none). Working state: the
+    // camera record itself lives with the camera objects, off the settings.
+    QString strCurDeviceID;
     CameraSettings curSettings;
     QString strInitDeviceID;
     CameraSettings initSettings;
@@ -112,7 +114,7 @@ public:
     bool bCameraOn = false;
     bool bUseChroma = false;
     bool bAutoChroma = false;
-    QColor colorChroma;
+    QRgb colorChroma = 0xff00ff00u;
     int nThickness = 10;
     int nTolerace = 5;
 };
@@ -130,15 +132,15 @@ public:
     int nOpacity = 255;
     bool bHighlightShow = false;
     int eHmShow = 0;
-    QColor showColor;
+    QRgb showColor = 0;
     int nShowIndex = 0;
     bool bHighlightLeftClick = false;
     int eHmLeftClick = 0;
-    QColor leftClickColor;
+    QRgb leftClickColor = 0;
     int nLeftClickIndex = 0;
     bool bHighlightRightClick = false;
     int eHmRightClick = 0;
-    QColor rightClickColor;
+    QRgb rightClickColor = 0;
     int nRightClickIndex = 0;
     bool bSoundLeftClick = false;
     QString curSoundLeftFile;
@@ -220,8 +222,8 @@ public:
     static QList<RecordRegionInfo> presetRegions();
 
     int n_watermark_background = 0;
-    QWndInfo wndWindowTarget;
-    QWndInfo wndGameTarget;
+    QWndRecord wndWindowTarget;
+    QWndRecord wndGameTarget;
     QPoint posRec;
     QSize szRec = QSize(-1, -1);
     bool bKeepScale = false;
@@ -255,7 +257,7 @@ public:
     TextWatermarkParam setting;
     QString strText;
     QString strFontName;
-    QColor colorText;
+    QRgb colorText = 0;
     double dPointSize = 28.0;
     double dPosX = 0.0;
     double dPosY = 0.0;

@@ -1,21 +1,10 @@
 #include "QProjectConfig.h"
+#include "QProjectConfig_p.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-struct QProjectConfig::Private
-{
-    QString company;
-    QString project;
-    QString shortName;
-    QString version;
-    int dlgTop = 22;
-    int dlgBottom = 50;
-    QMargins margins{0, 0, 0, 0};
-    QFont font;
-};
 
 namespace {
 QProjectConfig* s_config = nullptr;
@@ -61,9 +50,6 @@ void QProjectConfig::setTransparentMargins(int left, int top, int right, int bot
 }
 void QProjectConfig::setTransparentMargins(QMargins& margins) { d->margins = margins; }
 QMargins QProjectConfig::getTransparentMargins() const { return d->margins; }
-
-void QProjectConfig::setFont(const QFont& font) { d->font = font; }
-QFont QProjectConfig::font() const { return d->font; }
 
 // ---------------------------------------------------------------------------
 

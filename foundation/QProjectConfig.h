@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QFont>
 #include <QMargins>
 #include <QString>
+
+class QFont;
 
 // Who the application is, and the look settings shared by all frameless windows.
 class QProjectConfig
@@ -29,6 +30,7 @@ public:
     void setTransparentMargins(QMargins& margins);
     QMargins getTransparentMargins() const;
 
+    // Defined in the library `zvtypes` (Qt Gui): whoever sets or reads the font links it.
     void setFont(const QFont& font);
     QFont font() const;
 

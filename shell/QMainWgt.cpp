@@ -1284,7 +1284,7 @@ void QMainWgt::OnRefreshVideoCameraPreviewPos()
         if (mode == RecordMode_AudioOnly || mode == RecordMode_Camera)
             return;
         if (mode == RecordMode_Game || mode == RecordMode_Window) {
-            const QWndInfo& target = mode == RecordMode_Game ? rec.wndGameTarget : rec.wndWindowTarget;
+            const QWndRecord& target = mode == RecordMode_Game ? rec.wndGameTarget : rec.wndWindowTarget;
             const QRect current = target.m_nWindowId ? QIAnyUtil::GetWndRect(target.m_nWindowId) : QRect();
             if (!current.isNull())
                 area = current.translated(-m_rcScreen.topLeft()); // relative to the monitor like the record rect

@@ -209,7 +209,7 @@ void QTextWatermarkWgt::InitCtrlValue()
     m_sbRotate->setValue(m_setting->nAngle);
     m_sbSpace->setValue(m_setting->nTileSpace);
     m_sbStaggered->setValue(m_setting->nTileStaggered);
-    m_btnColor->SetForegroundColor(m_setting->colorText, true);
+    m_btnColor->SetForegroundColor(QColor::fromRgba(m_setting->colorText), true);
     m_btnBold->setChecked(m_setting->setting.bold != 0);
     m_btnItalic->setChecked(m_setting->setting.italic != 0);
     m_btnUnderLine->setChecked(m_setting->setting.underline != 0);
@@ -379,14 +379,14 @@ void QTextWatermarkWgt::OnBtnColor()
 {
     if (!m_setting)
         return;
-    const QColor start = m_setting->colorText;
+    const QColor start = QColor::fromRgba(m_setting->colorText);
     const QColor chosen = textPageChooser()
                               ? textPageChooser()(this, start)
                               : QColorDialog::getColor(start, this, QString(), QColorDialog::DontUseNativeDialog);
     if (!chosen.isValid())
         return;
     m_btnColor->SetForegroundColor(chosen, true);
-    m_setting->colorText = chosen;
+    m_setting->colorText = chosen.rgba();
     emit emitUpdateWatermarkText();
 }
 

@@ -1,6 +1,7 @@
 // The converter family: one source (file, stream or live tracks) into one output,
 // re-encoded with the configuration or copied stream by stream.
 #include "kx_converter.h"
+#include "kxcodec_testing.h"
 
 #include <sys/stat.h>
 
@@ -225,7 +226,7 @@ int kxreal::ConverterPause(KXCodecConverterHandle h) {
     KX_CONV(h, 0);
     Job* j = c->job.get();
     if (!j || !j->started || j->stopped || j->completed) return 0;
-    j->pauseFlag = true;
+    j->pause();
     return 1;
 }
 
@@ -282,3 +283,12 @@ void kxreal::ConverterRelease(KXCodecConverterHandle h) {
     }
     delete c;
 }
+
+namespace kxcodec_testing {
+
+bool converterWaitsInPause(KXCodecConverterHandle h) {
+    auto* c = kx::conv(h);
+    return c && c->job && c->job->paused;
+}
+
+}  // namespace kxcodec_testing

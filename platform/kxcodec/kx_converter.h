@@ -94,14 +94,19 @@ struct Job {
     bool prepare(Source& first);
     // Starts the worker (the converter has prepared and opened the output already).
     bool startWorker();
-    // Wakes a paused worker; from here on the job reports running, not paused.
-    void resume();
     void requestStop();
     // Stops the worker and waits for it: a started job finalises what it wrote, one not
     // started yet only ends stopped.
     void stop();
-    bool isRunning() const { return running && !paused && !pauseFlag; }
-    bool isPaused() const { return paused || (pauseFlag && running); }
+    // A pause or resume takes effect in what the job reports at once, whether or not the
+    // worker has reached a point where it can wait yet; the worker waits for it under `m`,
+    // so a resume that comes just before it waits is not missed.
+    void pause();
+    void resume();
+    // `running`: the worker is working on the job (also while it waits in a pause);
+    // `paused`: it is waiting in a pause.
+    bool isRunning() const { return running && !pauseFlag; }
+    bool isPaused() const { return running && pauseFlag; }
     void run();
 };
 

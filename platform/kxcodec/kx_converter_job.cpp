@@ -741,8 +741,11 @@ bool waitWhilePaused(Job& j) {
     std::unique_lock<std::mutex> lock(j.m);
     // The job stays live while it waits: a resume that comes before the worker
     // parks here must not leave it reported as neither running nor paused.
-    if (j.pauseFlag) j.paused = true;
-    j.cv.wait(lock, [&] { return !j.pauseFlag || j.stopFlag || j.aborted(); });
+    // The abort flags are set without the lock: look at them now and then.
+    while (j.pauseFlag && !j.stopFlag && !j.aborted()) {
+        j.paused = true;
+        j.cv.wait_for(lock, std::chrono::milliseconds(50));
+    }
     j.paused = false;
     j.running = !j.stopFlag && !j.aborted();
     return true;
@@ -867,20 +870,24 @@ bool runTracks(Job& j, Run& r) {
 
 }  // namespace
 
-void Job::resume() {
-    {
-        std::lock_guard<std::mutex> lock(m);
-        pauseFlag = false;
-        paused = false;
-    }
-    cv.notify_all();
-}
-
 void Job::requestStop() {
     {
         std::lock_guard<std::mutex> lock(m);
         stopFlag = true;
         keepOpen = false;
+    }
+    cv.notify_all();
+}
+
+void Job::pause() {
+    std::lock_guard<std::mutex> lock(m);
+    pauseFlag = true;
+}
+
+void Job::resume() {
+    {
+        std::lock_guard<std::mutex> lock(m);
+        pauseFlag = false;
     }
     cv.notify_all();
 }

@@ -118,7 +118,7 @@ int kxreal::MergerPause(KXCodecMergerHandle h) {
     KX_MERGER(h, 0);
     Job* j = mg->job.get();
     if (!j || !j->started || j->stopped) return 0;
-    j->pauseFlag = true;
+    j->pause();
     return 1;
 }
 

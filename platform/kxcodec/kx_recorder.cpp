@@ -710,6 +710,11 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     }
 
     if (!o.attach({}, out)) return fail("cannot write the output");
+    // A recording that is killed keeps what was written: every packet reaches the file
+    // at once, and Matroska closes a cluster at least every 2 s.
+    o.fmt->flush_packets = 1;
+    if (std::strcmp(of->name, "matroska") == 0 || std::strcmp(of->name, "webm") == 0)
+        av_opt_set_int(o.fmt->priv_data, "cluster_time_limit", 2000, 0);
     if (std::strcmp(of->name, "vcd") == 0) {
         o.fmt->packet_size = 2324;
         av_opt_set_int(o.fmt->priv_data, "muxrate", 1411200, 0);

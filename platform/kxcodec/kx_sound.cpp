@@ -1,49 +1,18 @@
 #include "kx_sound.h"
 #include "kx_internal.h"
+#include "PulseConnection.h"
 
 #include <pulse/error.h>
 #include <pulse/pulseaudio.h>
 #include <pulse/simple.h>
 
-#include <chrono>
-
-#if __has_include("PulseConnection.h")
-#include "PulseConnection.h"
-#define KX_HAVE_PULSE_CONNECTION 1
-#endif
-
 namespace kx {
 
-// Whether a sound server answers: through the process's shared connection where the
-// platform library is built in, else with a short connection of its own.
+// Whether a sound server answers, through the process's shared connection.
 bool soundServerAvailable() {
     if (soundOutputDisabled()) return false;
-#ifdef KX_HAVE_PULSE_CONNECTION
     zvaudio::PulseConnection::Lock lock;
     return lock.context(1000) != nullptr;
-#else
-    pa_mainloop* loop = pa_mainloop_new();
-    if (!loop) return false;
-    pa_context* ctx = pa_context_new(pa_mainloop_get_api(loop), "zenvora-probe");
-    bool ok = false;
-    if (ctx && pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (pa_mainloop_prepare(loop, 20 * 1000) < 0 || pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0)
-                break;
-            const pa_context_state_t st = pa_context_get_state(ctx);
-            if (st == PA_CONTEXT_READY) {
-                ok = true;
-                break;
-            }
-            if (st == PA_CONTEXT_FAILED || st == PA_CONTEXT_TERMINATED) break;
-        }
-        pa_context_disconnect(ctx);
-    }
-    if (ctx) pa_context_unref(ctx);
-    pa_mainloop_free(loop);
-    return ok;
-#endif
 }
 
 bool SoundOut::open(int rate, int channels, const char* name) {

@@ -22,6 +22,9 @@ void clearClock();
 // Players behave as if no sound server answered.
 void setNoSoundOutput(bool on);
 
+// The converter's worker is waiting in a pause (it has finished the picture in hand).
+bool converterWaitsInPause(KXCodecConverterHandle h);
+
 // Live engine objects of one family ("Stream", "Frame", ...), or of all with null.
 int liveObjects(const char* family);
 

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -62,9 +63,44 @@ public:
     QProcess m_proc;
 };
 
+// Each test has its own private runtime folder (the lock file and socket live there).
 class SingleInstance : public zvtest::TempHomeTest
 {
+protected:
+    void SetUp() override
+    {
+        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        m_runtime = QDir::homePath() + "/runtime";
+        QDir().mkpath(m_runtime);
+        ::chmod(QFile::encodeName(m_runtime).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+    }
+    void TearDown() override
+    {
+        if (m_oldRuntime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+    }
+    QByteArray m_oldRuntime;
+    QString m_runtime;
 };
+
+// Runs a program as the account "nobody" (only possible as root).
+zvtest::RunResult asNobody(const QString& program, const QStringList& args)
+{
+    return zvtest::run("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args,
+                       20000);
+}
+
+// The system's interpreter: one installed under root's home is out of another account's reach.
+const char* const kSystemPython = "/usr/bin/python3";
+
+bool canPlayAnotherUser()
+{
+    return ::geteuid() == 0 && !QStandardPaths::findExecutable("setpriv").isEmpty() &&
+           QFileInfo(kSystemPython).isExecutable();
+}
 
 } // namespace
 
@@ -91,10 +127,12 @@ TEST_F(SingleInstance, SecondStartForwardsItsArgument)
     Probe first;
     const QString ready = first.waitLine();
     ASSERT_TRUE(ready.startsWith("ready:")) << ready.toStdString();
-    const QString name = ready.mid(6);
+    const QString socketPath = ready.mid(6);
+    const QString name = QFileInfo(socketPath).fileName();
+    EXPECT_EQ(QFileInfo(socketPath).absolutePath(), m_runtime);
     const QString exe = QDir(zvtest::binDir()).absoluteFilePath("singleapp_probe");
     EXPECT_EQ(pythonSocketName(exe), name);
-    EXPECT_TRUE(QFileInfo::exists(QDir::tempPath() + "/" + name + "-lockfile"));
+    EXPECT_TRUE(QFileInfo::exists(m_runtime + "/" + name + "-lockfile"));
 
     zvtest::RunResult second = zvtest::run(zvtest::binDir() + "/singleapp_probe", {"-TASKx"}, 20000);
     EXPECT_EQ(0, second.exitCode);
@@ -121,7 +159,8 @@ try:
 except Exception as e:
     print('error', e)
 )";
-    zvtest::RunResult py = zvtest::run("python3", {"-c", client, QDir::tempPath() + "/" + name}, 20000);
+    // Only a guard against a hang: on a loaded machine the interpreter alone takes seconds.
+    zvtest::RunResult py = zvtest::run("python3", {"-c", client, socketPath}, 90000);
     QStringList lines = QString(py.out).trimmed().split('\n');
     ASSERT_GE(lines.size(), 2) << py.err.toStdString();
     EXPECT_EQ("b'ack'", lines[0]);
@@ -144,4 +183,113 @@ TEST_F(SingleInstance, EmptySocketNameIsRefused)
 {
     QtLocalPeer peer(nullptr, "zv-test-peer");
     EXPECT_FALSE(peer.sendMessageToSocket(QString(), "x", 100));
+}
+
+// Where the lock file and socket go: the runtime folder only when it is this user's
+// and closed, else a private folder under the temporary folder that is created 0700;
+// a folder that someone else owns, that others may enter, or that is a link is passed over.
+TEST_F(SingleInstance, RuntimeFolderIsPrivate)
+{
+    const QString tmp = QDir::tempPath();
+    const QString own = tmp + QString("/zenvora-%1").arg(::geteuid());
+    auto mode = [](const QString& p) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+
+    EXPECT_EQ(QtLocalPeer::runtimeFolder(), m_runtime);
+
+    ::chmod(QFile::encodeName(m_runtime).constData(), 0755);
+    EXPECT_EQ(QtLocalPeer::runtimeFolder(), own) << "a runtime folder others may enter is not used";
+    EXPECT_EQ(mode(own), 0700);
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(QtLocalPeer::runtimeFolder(), own);
+
+    // A folder of the expected name that others may enter, or a link to a private one.
+    ::chmod(QFile::encodeName(own).constData(), 0777);
+    EXPECT_EQ(QtLocalPeer::runtimeFolder(), own + "-1");
+    QDir().rmdir(own);
+    ASSERT_EQ(::symlink(QFile::encodeName(m_runtime).constData(), QFile::encodeName(own).constData()), 0);
+    ::chmod(QFile::encodeName(m_runtime).constData(), 0700);
+    EXPECT_EQ(QtLocalPeer::runtimeFolder(), own + "-1");
+    QFile::remove(own);
+
+    if (::geteuid() == 0) {
+        // Another account's folder of that name.
+        QDir().mkpath(own);
+        ::chmod(QFile::encodeName(own).constData(), 0700);
+        ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+        EXPECT_EQ(QtLocalPeer::runtimeFolder(), own + "-1");
+    }
+}
+
+// Another local account can neither keep the first instance from starting nor take
+// or read its messages, and its connections to the socket are refused.
+TEST_F(SingleInstance, AnotherUserIsKeptOut)
+{
+    if (!canPlayAnotherUser())
+        GTEST_SKIP() << "needs root and setpriv to act as another account";
+    // The temporary folder as on a real system: shared, sticky; no runtime folder.
+    const QString shared = QDir::homePath() + "/shared-tmp";
+    QDir().mkpath(shared);
+    ::chmod(QFile::encodeName(QDir::homePath()).constData(), 0755);
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QString exe = QDir(zvtest::binDir()).absoluteFilePath("singleapp_probe");
+    const QString name = QtSingleApplication::checkSocketNameForPath(exe);
+
+    // The other account takes the folder name, the lock file and the socket first,
+    // both in the shared folder itself and in the folder the first start would use.
+    const char* squat = R"(
+import fcntl, os, socket, sys, time
+for d in (sys.argv[1], os.path.join(sys.argv[1], 'zenvora-0')):
+    os.makedirs(d, exist_ok=True)
+    if d != sys.argv[1]: os.chmod(d, 0o777)
+    lock = open(os.path.join(d, sys.argv[2] + '-lockfile'), 'w')
+    fcntl.lockf(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    s = socket.socket(socket.AF_UNIX); s.bind(os.path.join(d, sys.argv[2])); s.listen(5)
+    os.chmod(os.path.join(d, sys.argv[2]), 0o777)
+    globals().setdefault('keep', []).extend([lock, s])
+print('squatting', flush=True)
+time.sleep(60)
+)";
+    QProcess squatter;
+    squatter.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kSystemPython, "-c", squat, shared, name});
+    ASSERT_TRUE(squatter.waitForReadyRead(20000)) << squatter.readAllStandardError().toStdString();
+    ASSERT_TRUE(squatter.readLine().startsWith("squatting"));
+
+    Probe first;
+    const QString ready = first.waitLine();
+    ASSERT_TRUE(ready.startsWith("ready:")) << ready.toStdString();
+    const QString socketPath = ready.mid(6);
+    EXPECT_EQ(QFileInfo(socketPath).absolutePath(), shared + "/zenvora-0-1");
+
+    // A second start reaches the first, not the squatter.
+    zvtest::RunResult second = zvtest::run(zvtest::binDir() + "/singleapp_probe", {"-mine"}, 20000);
+    EXPECT_EQ(0, second.exitCode);
+    EXPECT_EQ("message:-mine", first.waitLine());
+
+    // Even with the folder and socket opened up, the other account's connection is refused.
+    ::chmod(QFile::encodeName(shared + "/zenvora-0-1").constData(), 0711);
+    ::chmod(QFile::encodeName(socketPath).constData(), 0777);
+    const char* client = R"(
+import socket, struct, sys
+s = socket.socket(socket.AF_UNIX); s.settimeout(10); s.connect(sys.argv[1])
+print('connected', flush=True)
+try:
+    s.sendall(struct.pack('>I', 5) + b'intru')
+    print(repr(s.recv(16)))
+except Exception as e:
+    print('error', e)
+)";
+    const zvtest::RunResult py = asNobody(kSystemPython, {"-c", client, socketPath});
+    const QStringList said = QString(py.out).trimmed().split('\n');
+    ASSERT_EQ(said.value(0), "connected") << py.err.toStdString(); // it got as far as the socket
+    EXPECT_NE(said.value(1), "b'ack'");
+    ::chmod(QFile::encodeName(shared + "/zenvora-0-1").constData(), 0700);
+    second = zvtest::run(zvtest::binDir() + "/singleapp_probe", {"-after"}, 20000);
+    EXPECT_EQ("message:-after", first.waitLine()) << "the other account's message never arrives";
+    squatter.kill();
+    squatter.waitForFinished(3000);
 }

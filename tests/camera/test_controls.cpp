@@ -73,7 +73,7 @@ TEST_F(DevicePanelTest, FirstListSelectsTheDefaultAndAKeptCameraIsNotSetAgain)
     ASSERT_EQ(set.count(), 1);
     EXPECT_EQ(set.at(0).at(0).value<CameraInfo>().GetName(), "Cam B");
     EXPECT_TRUE(set.at(0).at(1).toBool());
-    EXPECT_EQ(cam->cameraInfo.GetName(), "Cam B");
+    EXPECT_EQ(cam->strCurDeviceID, "b");
     EXPECT_EQ(panel->m_cmbCamera->currentText(), "Cam B");
     EXPECT_EQ(devices.at(0).at(0).toBool(), true);
     EXPECT_EQ(list.at(0).at(1).toInt(), 1);

@@ -28,9 +28,9 @@ protected:
         m.bHighlightLeftClick = false;
         m.bHighlightRightClick = false;
         m.nOpacity = 255;
-        m.showColor = QColor(255, 0, 0);
-        m.leftClickColor = QColor(0, 255, 0);
-        m.rightClickColor = QColor(0, 0, 255);
+        m.showColor = qRgb(255, 0, 0);
+        m.leftClickColor = qRgb(0, 255, 0);
+        m.rightClickColor = qRgb(0, 0, 255);
         QRecordObject::setPointerSource([this](QRecordObject::PointerState* s) {
             *s = pointer;
             return true;

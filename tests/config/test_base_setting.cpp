@@ -3,6 +3,7 @@
 #include "QXMLElement.h"
 #include "RecordRegionInfo.h"
 
+#include <QColor>
 #include <QFileInfo>
 
 namespace {
@@ -20,7 +21,7 @@ struct AllTypes
     QPoint pt;
     QSize sz;
     QRect rc;
-    QColor col;
+    QRgb col = 0;
 
     void bind(CBaseSetting& set)
     {
@@ -95,7 +96,7 @@ TEST_F(BaseSettingTest, EveryTypeRoundTrips)
     out.pt = QPoint(-5, 7);
     out.sz = QSize(1920, 1080);
     out.rc = QRect(-10, 20, 300, 200);
-    out.col = QColor("#abcdef");
+    out.col = qRgb(0xab, 0xcd, 0xef);
     CBaseSetting save;
     out.bind(save);
     ASSERT_TRUE(save.Save(file("all.xml")));
@@ -120,6 +121,7 @@ TEST_F(BaseSettingTest, EveryTypeRoundTrips)
     QDomDocument doc = zvtest::loadXml(file("all.xml"));
     EXPECT_EQ(doc.documentElement().tagName(), "Root_Item");
     EXPECT_EQ(doc.documentElement().firstChildElement("Geometry").firstChildElement("rc").text(), "-10,20,300,200");
+    EXPECT_EQ(doc.documentElement().firstChildElement("Geometry").firstChildElement("col").text(), "#abcdef");
 }
 
 TEST_F(BaseSettingTest, MissingKeysEmptyStringsAndOverflow)

@@ -4,6 +4,7 @@
 #include "QVideoSettingXml.h"
 #include "QZVProjectSetting.h"
 
+#include <QColor>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -61,16 +62,16 @@ TEST_F(RecorderSettingTest, DefaultsWithoutAnyFile)
     EXPECT_EQ(s->q_outputpath.strSnapshotOPath, docs + "/Converted/Snapshot/");
     EXPECT_TRUE(s->q_mouse.bShow);
     EXPECT_EQ(s->q_mouse.nSize, 500);
-    EXPECT_EQ(s->q_mouse.showColor.name(), "#fcca00");
-    EXPECT_EQ(s->q_mouse.leftClickColor.name(), "#d9252b");
-    EXPECT_EQ(s->q_mouse.rightClickColor.name(), "#3788e4");
+    EXPECT_EQ(s->q_mouse.showColor, qRgb(0xfc, 0xca, 0x00));
+    EXPECT_EQ(s->q_mouse.leftClickColor, qRgb(0xd9, 0x25, 0x2b));
+    EXPECT_EQ(s->q_mouse.rightClickColor, qRgb(0x37, 0x88, 0xe4));
     EXPECT_TRUE(s->q_mouse.curSoundLeftFile.endsWith("/Resources/Cursor/Sound/LMouseClick.mp3"));
     EXPECT_EQ(s->q_hotkey.strStartStop, "0*16777270");
     EXPECT_EQ(s->q_hotkey.strCut, "134217728*78");
     EXPECT_EQ(s->q_hotkey.strHideToolbar, "0*16777273");
     EXPECT_FALSE(s->q_autostop.bAutoStop);
     EXPECT_NEAR(s->q_autostop.dtStopTime.toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch() + 3600, 5);
-    EXPECT_EQ(s->q_camera.colorChroma, QColor(0, 255, 0));
+    EXPECT_EQ(s->q_camera.colorChroma, qRgb(0, 255, 0));
     EXPECT_EQ(s->q_camera.eAlignment, Align_BottomRight);
     EXPECT_DOUBLE_EQ(s->q_camera.dPreviewScaleW, 0.25);
     EXPECT_EQ(s->q_record.posRec, QPoint(0, 0));
@@ -82,7 +83,7 @@ TEST_F(RecorderSettingTest, DefaultsWithoutAnyFile)
     EXPECT_TRUE(s->q_record.lstRecent.isEmpty());
     EXPECT_TRUE(s->q_record.bSortAscend);
     EXPECT_EQ(s->q_textwatermark.nAlign, 8);
-    EXPECT_EQ(s->q_textwatermark.colorText, QColor(0, 0, 0));
+    EXPECT_EQ(s->q_textwatermark.colorText, qRgb(0, 0, 0));
     EXPECT_EQ(s->q_imagewatermark.nAlign, 4);
     EXPECT_EQ(s->q_imagewatermark.setting.alpha, 255);
     EXPECT_TRUE(s->q_hotkey.GetStTextForId(1).isEmpty());
@@ -120,7 +121,7 @@ TEST_F(RecorderSettingTest, OldFileKeysMigrate)
     EXPECT_FALSE(s->q_mouse.bShow);
     EXPECT_EQ(s->q_mouse.eHmShow, 1);
     EXPECT_EQ(s->q_mouse.nShowIndex, 3);
-    EXPECT_EQ(s->q_mouse.leftClickColor, QColor(0, 255, 0));
+    EXPECT_EQ(s->q_mouse.leftClickColor, qRgb(0, 255, 0));
     EXPECT_EQ(s->q_mouse.nOpacity, 255);
 
     EXPECT_EQ(s->q_hotkey.strCut, "67108864*88");
@@ -315,7 +316,7 @@ TEST_F(RecorderSettingTest, WatermarkRecordsFromTheOlderFile)
     EXPECT_EQ(text.strText, "old text");
     EXPECT_EQ(text.setting.alpha, 0); // "abc"
     EXPECT_FALSE(text.bVertically);   // "y" is not "Y"
-    EXPECT_EQ(text.colorText, QColor(0, 0, 0));
+    EXPECT_EQ(text.colorText, qRgb(0, 0, 0));
     EXPECT_DOUBLE_EQ(text.dPointSize, 28.0);
     EXPECT_EQ(text.nAlign, 8);
 
@@ -455,13 +456,22 @@ TEST_F(RecorderSettingTest, EveryKeyInItsSectionAndOrder)
     EXPECT_EQ(root.firstChildElement("CameraSetting").firstChildElement("q_camera.nInitW").text(), "-1");
 
     // And back: a stored colour comes back opaque, the size from the first two numbers.
-    s->q_mouse.showColor = QColor(1, 2, 3, 100);
+    s->q_mouse.showColor = qRgba(1, 2, 3, 100);
     s->q_record.szRec = QSize(1366, 768);
     s->q_camera.curSettings.SetResolution(QSize(1280, 720));
     ASSERT_TRUE(s->saveValues());
     auto again = load();
-    EXPECT_EQ(again->q_mouse.showColor, QColor(1, 2, 3));
+    EXPECT_EQ(again->q_mouse.showColor, qRgb(1, 2, 3));
     EXPECT_EQ(again->q_record.szRec, QSize(1366, 768));
     EXPECT_EQ(again->q_record.lstRecent, QList<RecordRegionInfo>({{"a", QRect(1, 2, 3, 4)}}));
     EXPECT_EQ(again->q_camera.curSettings.GetResolution(), QSize(-1, -1)); // no camera chosen: not taken over
+
+    // A camera chosen in this run is stored as the one to start with, with its settings.
+    again->q_camera.strCurDeviceID = "/dev/video3";
+    again->q_camera.curSettings.SetResolution(QSize(640, 360));
+    ASSERT_TRUE(again->saveValues());
+    auto third = load();
+    EXPECT_EQ(third->q_camera.strInitDeviceID, "/dev/video3");
+    EXPECT_EQ(third->q_camera.curSettings.GetResolution(), QSize(640, 360));
+    EXPECT_TRUE(third->q_camera.strCurDeviceID.isEmpty()); // working state, not stored
 }

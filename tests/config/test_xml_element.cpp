@@ -15,7 +15,8 @@ TEST(NodeValue, TextForms)
     EXPECT_EQ(QNodeValue(QPoint(-3, 4)).Value(), "-3,4");
     EXPECT_EQ(QNodeValue(QSize(640, 480)).Value(), "640,480");
     EXPECT_EQ(QNodeValue(QRect(10, 20, 30, 40)).Value(), "10,20,30,40");
-    EXPECT_EQ(QNodeValue(QColor(255, 0, 16, 20)).Value(), "#ff0010"); // alpha dropped
+    EXPECT_EQ(QNodeValue::fromRgb(QColor(255, 0, 16, 20).rgba()).Value(), "#ff0010"); // alpha dropped
+    EXPECT_EQ(QNodeValue::fromRgb(QColor(255, 0, 16, 20).rgba()).Type(), VT_COLOR);
     EXPECT_TRUE(QNodeValue(static_cast<const char*>(nullptr)).isNull());
     EXPECT_EQ(QNodeValue("h\xc3\xa9").Value(), QString::fromUtf8("h\xc3\xa9"));
     EXPECT_TRUE(QNodeValue(VT_STRING).isNull());
@@ -44,13 +45,32 @@ TEST(NodeValue, Conversions)
     const QRect r = QNodeValue("10,20,30,40").toQRect();
     EXPECT_EQ(r.topLeft(), QPoint(10, 20));
     EXPECT_EQ(r.bottomRight(), QPoint(39, 59));
-    EXPECT_FALSE(QNodeValue("nosuchcolour").toQColor().isValid());
-    EXPECT_EQ(QNodeValue("#102030").toQColor(), QColor(0x10, 0x20, 0x30));
 
     QNodeValue a(5);
     a = QNodeValue("x");
     EXPECT_EQ(a.Type(), VT_STRING);
     EXPECT_EQ(a.Value(), "x");
+}
+
+// Colours are read without Qt Gui: every hex form reads as QColor reads it, and what
+// is written reads back the same in both.
+TEST(NodeValue, ColoursAsQColorReadsThem)
+{
+    for (const char* text : {"#102030", "#FfA0b1", "#abc", "#80ff0010", "#123456789", "#123456789abc", " #0a0b0c "}) {
+        QRgb v = 0;
+        ASSERT_TRUE(QNodeValue(text).toQRgb(&v)) << text;
+        QColor q;
+        q.setNamedColor(QString(text).trimmed());
+        ASSERT_TRUE(q.isValid()) << text;
+        EXPECT_EQ(v, q.rgba()) << text;
+        EXPECT_EQ(QNodeValue::fromRgb(v).Value(), q.name()) << text;
+    }
+    for (const char* text : {"", "nosuchcolour", "#", "#12", "#12345", "#1234567", "#gg0000", "102030", "#-10203",
+                             "#+10203"}) {
+        QRgb v = 0x11223344u;
+        EXPECT_FALSE(QNodeValue(text).toQRgb(&v)) << text;
+        EXPECT_EQ(v, 0x11223344u) << text; // left as it was
+    }
 }
 
 TEST(XmlElement, NameRule)

@@ -4,7 +4,9 @@
 #include "kxcodec_testing.h"
 #include "kx_recorder_testing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +84,20 @@ int onFrame(void* user, void* output, unsigned int event, void* frame) {
 
 int64_t gNow = 0;
 
+// A termination signal ends the recording the way the end of its time does: the
+// file is finished, not cut.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void onStopSignal(int sig) { gStopSignal = sig; }
+
+void catchStopSignals() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
 // Returns 0 on success, 1 when the recorder refused to start (no file is left), 3 on other failures.
 int runRecording(const Options& o) {
     kxcodec_testing::setClock([] { return gNow; });
@@ -131,7 +147,10 @@ int runRecording(const Options& o) {
     const int64_t start = gNow, tick = 10000;
     const int64_t total = int64_t(o.seconds * 1e6);
     int64_t paused = 0, pausedAt = -1, nextBlock = 0, captureSamples = 0, lastSlot = -1;
-    for (int64_t t = 0; t <= total; t += tick) {
+    catchStopSignals();
+    int64_t t = 0;
+    for (; t <= total; t += tick) {
+        if (gStopSignal) break;
         gNow = start + t;
         if (o.pauseFrom >= 0 && pausedAt < 0 && t >= int64_t(o.pauseFrom * 1e6) && t < int64_t(o.pauseTo * 1e6)) {
             KXCodec_RecorderPause(rec);
@@ -181,8 +200,9 @@ int runRecording(const Options& o) {
             nextBlock = (captureSamples + 1024) * 1000000 / 44100;
         }
     }
-    gNow = start + total;
+    gNow = start + std::min(t, total);
     const int stopped = KXCodec_RecorderStop(rec);
+    if (gStopSignal) std::printf("stopped by signal %d\n", int(gStopSignal));
     std::printf("frames written %lld, late %lld, dropped %lld, record time %llu us\n",
                 (long long)kxcodec_testing::recorderWrittenFrames(rec), (long long)kxcodec_testing::recorderLateFrames(rec),
                 (long long)kxcodec_testing::recorderDroppedFrames(rec), (unsigned long long)KXCodec_RecorderGetRecordTime(rec));

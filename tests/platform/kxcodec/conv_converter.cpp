@@ -4,6 +4,7 @@
 #include "ZvTestSupport.h"
 #include "kx_compositor.h"
 #include "kxcodec.h"
+#include "kxcodec_testing.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -514,27 +515,28 @@ TEST_F(Converter, StopFinalisesAndWriteErrorRemoves) {
     KXCodecConverterHandle c = KXCodec_ConverterCreate(-1);
     ASSERT_EQ(KXCodec_ConverterOpenFile(c, longMp4().toUtf8().constData(), dst.toUtf8().constData(), "mp4", cfg), 1);
     ASSERT_EQ(KXCodec_ConverterStart(c), 1);
+    // Paused at once, before the worker has even begun: reported paused, never
+    // "neither running nor paused".
     EXPECT_EQ(KXCodec_ConverterPause(c), 1);
     EXPECT_EQ(KXCodec_ConverterIsPaused(c), 1);
-    // The picture in hand is finished first: wait until the position settles.
-    uint64_t pausedAt = KXCodec_ConverterGetCurrentTime(c);
-    for (const auto settle = Clock::now() + std::chrono::seconds(20); Clock::now() < settle;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const uint64_t now = KXCodec_ConverterGetCurrentTime(c);
-        if (now == pausedAt) break;
-        pausedAt = now;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(KXCodec_ConverterIsRunning(c), 0);
+    // The picture in hand is finished first; then the worker waits.
+    const auto parkBy = Clock::now() + std::chrono::seconds(20);
+    while (!kxcodec_testing::converterWaitsInPause(c) && Clock::now() < parkBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(kxcodec_testing::converterWaitsInPause(c));
+    const uint64_t pausedAt = KXCodec_ConverterGetCurrentTime(c);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(KXCodec_ConverterIsPaused(c), 1);
     EXPECT_EQ(KXCodec_ConverterGetCurrentTime(c), pausedAt) << "no progress while paused";
     EXPECT_EQ(KXCodec_ConverterStart(c), 1);  // resumes
     EXPECT_EQ(KXCodec_ConverterIsRunning(c), 1) << "running again at once";
     EXPECT_EQ(KXCodec_ConverterIsPaused(c), 0);
-    // Some of the rest is converted before the stop, however slow the machine.
-    for (const auto more = Clock::now() + std::chrono::seconds(20);
-         Clock::now() < more && KXCodec_ConverterGetCurrentTime(c) < pausedAt + 500000;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(KXCodec_ConverterIsRunning(c), 1);
+    // The worker leaves the pause and makes progress again (half a second of the source).
+    const auto goBy = Clock::now() + std::chrono::seconds(20);
+    while (KXCodec_ConverterGetCurrentTime(c) < pausedAt + 500000 && Clock::now() < goBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(KXCodec_ConverterGetCurrentTime(c), pausedAt + 500000);
     // Stopping does not convert the rest: the file ends well before the source
     // (checked below); the time bound only guards against a hang.
     const auto t0 = Clock::now();

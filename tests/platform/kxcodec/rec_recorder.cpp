@@ -12,14 +12,17 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -136,6 +139,90 @@ TEST_F(RecorderTest, RecordsH264AacMp4WithExactTiming) {
     EXPECT_EQ(a.value("channels").toInt(), 2);
     EXPECT_NEAR(durationOf(probe), 3.0, 0.04);
     EXPECT_TRUE(r.out.contains("frames written 75, late 0, dropped 0")) << r.out.constData();
+}
+
+namespace {
+
+// The top-level boxes of an MP4/MOV file, in order.
+QStringList topBoxes(const QString& path) {
+    QFile f(path);
+    QStringList names;
+    if (!f.open(QIODevice::ReadOnly)) return names;
+    const QByteArray d = f.readAll();
+    qint64 at = 0;
+    while (at + 8 <= d.size()) {
+        quint64 size = (quint64(uchar(d[int(at)])) << 24) | (quint64(uchar(d[int(at + 1)])) << 16) |
+                       (quint64(uchar(d[int(at + 2)])) << 8) | quint64(uchar(d[int(at + 3)]));
+        names << QString::fromLatin1(d.mid(int(at + 4), 4));
+        if (size == 1 && at + 16 <= d.size()) {
+            size = 0;
+            for (int i = 0; i < 8; ++i) size = (size << 8) | uchar(d[int(at + 8 + i)]);
+        }
+        if (size < 8) break;
+        at += qint64(size);
+    }
+    return names;
+}
+
+// Decodes every stream of a file: what ffmpeg says about it (empty when it plays clean).
+QString decodeErrors(const QString& path) {
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"}, 120000);
+    return QString::fromUtf8(r.err).trimmed() + (r.exitCode ? " (exit " + QString::number(r.exitCode) + ")" : QString());
+}
+
+}  // namespace
+
+// A recording ended by a termination signal is finished as on a normal stop.
+TEST_F(RecorderTest, SignalledRecordingIsFinished) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const QString out = file(QString("sig%1.mp4").arg(sig));
+        QProcess p;
+        p.start(kxtool(), {"record", "--seconds", "2000", "--size", "320x240", "--tone", "--format", "mp4", out});
+        ASSERT_TRUE(p.waitForStarted(20000));
+        // Signalled once it has written a good part.
+        for (int i = 0; i < 600 && QFileInfo(out).size() < 100000; ++i) QThread::msleep(100);
+        ::kill(pid_t(p.processId()), sig);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+        EXPECT_TRUE(p.readAllStandardOutput().contains("stopped by signal"));
+        EXPECT_TRUE(topBoxes(out).contains("moov")) << topBoxes(out).join(' ').toStdString();
+        EXPECT_EQ(decodeErrors(out), "");
+    }
+}
+
+// A recording killed outright keeps what was written up to its last seconds, sound included
+// (MP4 and MOV are not among them yet: their index is written at the end).
+TEST_F(RecorderTest, KilledRecordingKeepsWhatWasWritten) {
+    struct Case {
+        const char* format;
+        const char* name;
+    };
+    for (const Case& c : {Case{"matroska", "k.mkv"}, {"flv", "k.flv"}, {"mpegts", "k.ts"}}) {
+        SCOPED_TRACE(c.name);
+        const QString out = file(c.name);
+        QProcess p;
+        p.start(kxtool(), {"record", "--seconds", "2000", "--size", "320x240", "--tone", "--format", c.format, out});
+        ASSERT_TRUE(p.waitForStarted(20000));
+        for (int i = 0; i < 600 && QFileInfo(out).size() < 300000; ++i) QThread::msleep(100);
+        ASSERT_GE(QFileInfo(out).size(), 300000) << "the recording writes as it goes";
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(20000);
+        EXPECT_EQ(decodeErrors(out), "");
+        auto probe = zvtest::run("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,duration:format=duration",
+                                             "-of", "json", out});
+        const QJsonObject j = QJsonDocument::fromJson(probe.out).object();
+        EXPECT_FALSE(streamOf(j, "audio").isEmpty()) << probe.out.constData();
+        // What was kept plays for at least a few seconds (the file holds far more).
+        auto len = zvtest::run("ffmpeg", {"-v", "error", "-i", out, "-map", "0:a", "-f", "null", "-stats", "-"}, 120000);
+        const QString stats = QString::fromUtf8(len.err);
+        const int t = stats.lastIndexOf("time=");
+        ASSERT_GE(t, 0) << stats.toStdString();
+        const QStringList hms = stats.mid(t + 5, 11).split(':');
+        ASSERT_EQ(hms.size(), 3) << stats.toStdString();
+        const double seconds = hms[0].toDouble() * 3600 + hms[1].toDouble() * 60 + hms[2].toDouble();
+        EXPECT_GE(seconds, 4.0) << stats.toStdString();
+    }
 }
 
 TEST_F(RecorderTest, FlashAndClickMeetAcrossAPause) {
