@@ -57,11 +57,14 @@ TEST(KxYuv, FlatColoursGiveTheLimitedRangeBt601Values) {
     }
 }
 
-TEST(KxYuv, NoisyPictureStaysCloseToTheScaler) {
+TEST(KxYuv, GradientsMatchTheScaler) {
     const int w = 64, h = 48;
     std::vector<uint8_t> bgra(size_t(w) * h * 4);
-    uint32_t seed = 7;
-    for (size_t i = 0; i < bgra.size(); ++i) bgra[i] = (i % 4 == 3) ? 255 : uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &bgra[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(x * 4), p[1] = uint8_t(y * 5), p[2] = uint8_t((x + y) * 2), p[3] = 255;
+        }
     Yuv own(w, h);
     own.convert(bgra, w * 4);
     AVFrame* f = av_frame_alloc();
@@ -74,19 +77,13 @@ TEST(KxYuv, NoisyPictureStaysCloseToTheScaler) {
     const uint8_t* src[1] = {bgra.data()};
     const int stride[1] = {w * 4};
     sws_scale(c, src, stride, 0, h, f->data, f->linesize);
-    // Luma is the same formula; chroma differs only in the filter over each block.
+    // Same matrix; on smooth pictures the block mean and the scaler's chroma filter agree too.
     for (int p = 0; p < 3; ++p) {
         const int pw = p ? w / 2 : w, ph = p ? h / 2 : h;
-        long sum = 0;
-        int worst = 0;
         for (int y = 0; y < ph; ++y)
-            for (int x = 0; x < pw; ++x) {
-                const int d = std::abs(int(own.at(p, x, y)) - int(f->data[p][y * f->linesize[p] + x]));
-                sum += d;
-                worst = std::max(worst, d);
-            }
-        if (p == 0) EXPECT_LE(worst, 1);
-        EXPECT_LT(double(sum) / (pw * ph), p == 0 ? 0.5 : 12.0) << "plane " << p;
+            for (int x = 0; x < pw; ++x)
+                ASSERT_LE(std::abs(int(own.at(p, x, y)) - int(f->data[p][y * f->linesize[p] + x])), 1)
+                    << "plane " << p << " at " << x << "," << y;
     }
     sws_freeContext(c);
     av_frame_free(&f);
