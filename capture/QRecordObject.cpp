@@ -297,6 +297,8 @@ void QRecordObject::stopRecorder()
         m_nRecordTime = t;
     KXCodec_RecorderStop(m_hRecorder);
     KXCodec_RecorderClose(m_hRecorder);
+    if (!m_bStopped && m_llCapturedFrames > 0)
+        KXLog("[UI] recording stopped: %lld pictures captured, %lld frame slots missed", m_llCapturedFrames, m_llMissedSlots);
     m_bStopped = true;
     SaveConvertedInfo();
 }

@@ -132,7 +132,7 @@ double processCpuSeconds(pid_t pid)
     return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-// One recording by this program (child mode): prints "written N dropped N missed N".
+// One recording by this program (child mode): prints "written N late N dropped N missed N".
 int recordOurs(const QString& file, int fps, int seconds)
 {
     KXLogEnable(false);
@@ -168,8 +168,9 @@ int recordOurs(const QString& file, int fps, int seconds)
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     rec.stopRecorder();
-    std::printf("written %lld dropped %lld missed %lld\n",
+    std::printf("written %lld late %lld dropped %lld missed %lld\n",
                 (long long)kxcodec_testing::recorderWrittenFrames(rec.GetRecorderHandle()),
+                (long long)kxcodec_testing::recorderLateFrames(rec.GetRecorderHandle()),
                 (long long)kxcodec_testing::recorderDroppedFrames(rec.GetRecorderHandle()), rec.GetMissedSlots());
     QConverterSetting::m_attributeSetting = nullptr;
     QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
@@ -186,6 +187,7 @@ struct Run
     double distinct = 0;
     double late = 0;
     double dropped = 0; // the engine's queue drops (ours only)
+    double engineLate = 0; // slots the engine filled by repeating a picture (ours only)
 };
 
 // Runs a child to its end with its stdout and stderr read; CPU and peak
@@ -307,7 +309,8 @@ void print(const char* name, int fps, const std::vector<Run>& runs, bool engineD
                 qPrintable(figure(runs, &Run::peakMb, 0)), qPrintable(figure(runs, &Run::written, 0)),
                 qPrintable(figure(runs, &Run::distinct, 0)), qPrintable(figure(runs, &Run::late, 0)));
     if (engineDrops)
-        std::printf("  dropped %s", qPrintable(figure(runs, &Run::dropped, 0)));
+        std::printf("  engine: late %s dropped %s", qPrintable(figure(runs, &Run::engineLate, 0)),
+                    qPrintable(figure(runs, &Run::dropped, 0)));
     std::printf("\n");
 }
 
@@ -396,6 +399,8 @@ int main(int argc, char** argv)
                             &o, &out, &err, xserver);
             const auto m = QRegularExpression("dropped (\\d+)").match(QString::fromUtf8(out));
             o.dropped = m.hasMatch() ? m.captured(1).toDouble() : -1;
+            const auto l = QRegularExpression("late (\\d+)").match(QString::fromUtf8(out));
+            o.engineLate = l.hasMatch() ? l.captured(1).toDouble() : -1;
             if (o.ok) {
                 countPictures(a, &o);
                 ours.push_back(o);

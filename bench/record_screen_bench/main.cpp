@@ -176,7 +176,8 @@ Figures recordOurs(const QString& file, int seconds)
     getrusage(RUSAGE_SELF, &r1);
     f.cpu = cpuSeconds(r1) - cpuSeconds(r0);
     f.written = kxcodec_testing::recorderWrittenFrames(rec.GetRecorderHandle());
-    f.droppedOrRepeated = kxcodec_testing::recorderDroppedFrames(rec.GetRecorderHandle());
+    f.droppedOrRepeated = kxcodec_testing::recorderDroppedFrames(rec.GetRecorderHandle()) +
+                          kxcodec_testing::recorderLateFrames(rec.GetRecorderHandle());
     f.offsetKnown = avOffset(file, &f.offset);
     QConverterSetting::m_attributeSetting = nullptr;
     QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);

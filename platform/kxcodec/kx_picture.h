@@ -42,5 +42,8 @@ bool renderedSize(int srcW, int srcH, const PictureSettings& s, int outW, int ou
 Picture scaled(const Picture& src, int w, int h);
 // Applies the key colour in place (alpha 0 on keyed pixels, soft edge).
 void applyKey(Picture& p, int mode, uint32_t rgb, uint32_t thicknessWord, uint32_t toleranceWord);
+// BGRA to planar YUV 4:2:0 with the scaler's default matrix (BT.601, limited range): luma per
+// pixel, chroma from each 2 x 2 block. Width and height even.
+void bgraToYuv420(const uint8_t* src, int stride, int w, int h, uint8_t* const dst[3], const int dstStride[3]);
 
 }  // namespace kx

@@ -1,6 +1,7 @@
 // The recorder family: pushed pictures and sound, and live sound tracks, encoded into one
 // output stream on the recording's own encoder thread.
 #include "kx_encoder.h"
+#include "kx_picture.h"
 #include "kx_recorder.h"
 #include "kx_recorder_testing.h"
 #include "kx_tables.h"
@@ -29,6 +30,8 @@ constexpr int64_t kAudioMarginUs = 200000;
 struct QueuedPicture {
     AVFrame* bgra = nullptr;  // source picture as pushed
     int64_t slot = 0;
+    int64_t dropsBefore = 0;  // queued pictures dropped between the previous one and this
+    AVFrame* enc = nullptr;   // or already the encoder's picture, converted at the push
 };
 
 // Pictures of one size reused between frames, so a recording does not map and unmap
@@ -102,11 +105,20 @@ struct Session {
     bool busy = false;
     int64_t lastPushedSlot = -1;
     std::atomic<int64_t> dropped{0}, written{0};
+    std::atomic<int64_t> late{0};  // slots that got no picture of their own in time, drops aside
     int64_t lastEncodedSlot = -1;
     AVFrame* lastBgra = nullptr;    // newest source picture
     AVFrame* lastEncoded = nullptr; // its converted picture
     SwsContext* fitSws = nullptr;
     SwsContext* encSws = nullptr;
+    // Once the encoder is open and nothing is drawn over the pictures, a picture of the
+    // output's size is converted at the push straight from the caller's memory into the
+    // encoder's format: no copy of the source picture, and the conversion runs beside the
+    // encoding instead of before it.
+    std::atomic<bool> direct{false};
+    AVPixelFormat directFmt = AV_PIX_FMT_NONE;
+    std::mutex pushM;
+    SwsContext* pushSws = nullptr;
     OverlayLayer overlay;
     std::vector<uint8_t> canvas;
     FramePool bgraPool, encPool;
@@ -143,12 +155,21 @@ struct Session {
         return av_rescale(slot, int64_t(vplan.rate.den) * 1000000, vplan.rate.num);
     }
 
+    void release(QueuedPicture& p) {
+        bgraPool.give(p.bgra);
+        encPool.give(p.enc);
+    }
+
     ~Session() {
-        for (auto& p : queue) av_frame_free(&p.bgra);
+        for (auto& p : queue) {
+            av_frame_free(&p.bgra);
+            av_frame_free(&p.enc);
+        }
         av_frame_free(&lastBgra);
         av_frame_free(&lastEncoded);
         sws_freeContext(fitSws);
         sws_freeContext(encSws);
+        sws_freeContext(pushSws);
         swr_free(&outSwr);
         if (fifo) av_audio_fifo_free(fifo);
         for (auto& t : tracks) trackUnref(t->track);
@@ -170,7 +191,7 @@ struct Recorder : Object {
     void* cbUser = nullptr;
     int dataChannels = 2;
     int64_t finalTimeUs = 0;
-    int64_t lastWritten = 0, lastDropped = 0;
+    int64_t lastWritten = 0, lastDropped = 0, lastLate = 0;
     std::map<std::string, std::shared_ptr<SoundClip>> sounds;
     std::shared_ptr<SoundClip> currentSound;
 
@@ -200,6 +221,8 @@ bool openVideoEncoder(Session& s, int srcW, int srcH) {
                                   std::strcmp(o.fmt->oformat->name, "nut") == 0);
     if (!o.venc) return false;
     s.overlay = buildOverlay(s.model, v.width, v.height);
+    s.directFmt = o.venc->pix_fmt;
+    s.direct.store(s.overlay.empty(), std::memory_order_release);
     return true;
 }
 
@@ -251,6 +274,10 @@ AVFrame* convertPicture(Session& s, const AVFrame* src) {
     }
     AVFrame* f = s.encPool.take(s.out.venc->pix_fmt, W, H);
     if (!f) return nullptr;
+    if (f->format == AV_PIX_FMT_YUV420P) {
+        bgraToYuv420(data, stride, W, H, f->data, f->linesize);
+        return f;
+    }
     s.encSws = sws_getCachedContext(s.encSws, W, H, AV_PIX_FMT_BGRA, W, H, s.out.venc->pix_fmt, SWS_BILINEAR, nullptr,
                                     nullptr, nullptr);
     if (!s.encSws) {
@@ -262,7 +289,7 @@ AVFrame* convertPicture(Session& s, const AVFrame* src) {
     return f;
 }
 
-void notify(Recorder* r, Session& s, const AVFrame* bgra, int64_t slot) {
+void notify(Recorder* r, Session& s, const AVFrame* picture, int64_t slot) {
     KXCodecRecorderCallback cb;
     void* user;
     {
@@ -270,8 +297,8 @@ void notify(Recorder* r, Session& s, const AVFrame* bgra, int64_t slot) {
         cb = r->cb;
         user = r->cbUser;
     }
-    if (!cb || !bgra) return;
-    Frame* f = frameFromAV(bgra, s.slotTimeUs(slot), true);
+    if (!cb || !picture) return;
+    Frame* f = frameFromAV(picture, s.slotTimeUs(slot), true);
     if (!f) return;
     cb(user, r, 1, f);
     delete f;
@@ -291,7 +318,7 @@ bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
         return false;
     }
     writePackets(s, s.out.venc, s.out.vst);
-    notify(r, s, s.lastBgra, slot);
+    notify(r, s, s.lastBgra ? s.lastBgra : s.lastEncoded, slot);
     return true;
 }
 
@@ -299,24 +326,38 @@ bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
 bool writeHeader(Session& s) { return s.out.writeHeader(EditModel()); }
 
 void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
-    if (!s.out.venc) {
+    if (!s.out.venc && p.bgra) {
         if (!openVideoEncoder(s, p.bgra->width, p.bgra->height) || !writeHeader(s)) {
             s.failed = true;
             av_frame_free(&p.bgra);
             return;
         }
     }
-    AVFrame* converted = convertPicture(s, p.bgra);
+    AVFrame* converted = p.enc ? p.enc : convertPicture(s, p.bgra);
+    p.enc = nullptr;
     if (!converted) {
         av_frame_free(&p.bgra);
         return;
     }
-    for (int64_t n = s.lastEncodedSlot + 1; n < p.slot && s.lastEncoded && !s.failed; ++n) encodeSlot(r, s, n);
-    s.encPool.give(s.lastEncoded);
-    s.bgraPool.give(s.lastBgra);
-    s.lastEncoded = converted;
-    s.lastBgra = p.bgra;
-    p.bgra = nullptr;
+    // The slots before this picture repeat the previous one: those of dropped pictures
+    // are counted as drops, the others as late.
+    const int64_t gap = p.slot - s.lastEncodedSlot - 1;
+    if (gap > 0) s.late += std::max<int64_t>(0, gap - p.dropsBefore);
+    if (!s.lastEncoded) {
+        // The first picture also fills the slots before it, so the video starts with the sound.
+        s.lastEncoded = converted;
+        s.lastBgra = p.bgra;
+        converted = nullptr;
+        p.bgra = nullptr;
+    }
+    for (int64_t n = s.lastEncodedSlot + 1; n < p.slot && !s.failed; ++n) encodeSlot(r, s, n);
+    if (converted) {
+        s.encPool.give(s.lastEncoded);
+        s.bgraPool.give(s.lastBgra);
+        s.lastEncoded = converted;
+        s.lastBgra = p.bgra;
+        p.bgra = nullptr;
+    }
     if (!s.failed) encodeSlot(r, s, p.slot);
 }
 
@@ -437,7 +478,7 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
         }
         if (have) {
             if (!s.failed) handlePicture(r, s, p);
-            s.bgraPool.give(p.bgra);
+            s.release(p);
             std::lock_guard<std::mutex> lock(s.vm);
             s.busy = false;
             if (s.queue.empty()) s.idleCv.notify_all();
@@ -466,7 +507,16 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
     if (s.hasVideo && s.out.venc && !s.failed) {
         const int64_t frames = std::max(s.lastEncodedSlot + 1,
                                         av_rescale_rnd(endUs, s.vplan.rate.num, int64_t(s.vplan.rate.den) * 1000000, AV_ROUND_NEAR_INF));
-        for (int64_t n = s.lastEncodedSlot + 1; n < frames && !s.failed; ++n) encodeSlot(r, s, n);
+        // The captures stop before the recorder: slots after the last picture are late only
+        // while sound still came in.
+        int64_t lastInput;
+        {
+            std::lock_guard<std::mutex> lock(s.clockM);
+            lastInput = s.lastTimeUs;
+        }
+        const int64_t lateBefore = av_rescale_rnd(lastInput, s.vplan.rate.num, int64_t(s.vplan.rate.den) * 1000000, AV_ROUND_DOWN);
+        for (int64_t n = s.lastEncodedSlot + 1; n < frames && !s.failed; ++n)
+            if (encodeSlot(r, s, n) && n < lateBefore) s.late++;
         endUs = s.slotTimeUs(frames);
         avcodec_send_frame(s.out.venc, nullptr);
         writePackets(s, s.out.venc, s.out.vst);
@@ -502,6 +552,10 @@ bool finishSession(Recorder* r, Session& s) {
     r->finalTimeUs = ok ? s.endUs : std::min(s.endUs, s.out.writtenEndUs());
     r->lastWritten = s.written;
     r->lastDropped = s.dropped;
+    r->lastLate = s.late;
+    if (s.hasVideo)
+        logError("recording ended: %lld pictures written, %lld slots late (previous picture repeated), %lld pictures dropped",
+                 (long long)r->lastWritten, (long long)r->lastLate, (long long)r->lastDropped);
     return ok;
 }
 
@@ -728,8 +782,31 @@ int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f
         if (slot <= s->lastPushedSlot) return 1;  // this slot already has its picture
     }
     AVFrame* copy = nullptr;
-    if (!f->av && f->isVideo && f->pixFmt == KX_PIX_BGRA && f->planes[0] && f->width && f->height &&
-        f->width <= 16384 && f->height <= 16384) {
+    AVFrame* enc = nullptr;
+    const bool callerBgra = !f->av && f->isVideo && f->pixFmt == KX_PIX_BGRA && f->planes[0] && f->width && f->height &&
+                            f->width <= 16384 && f->height <= 16384;
+    if (callerBgra && s->direct.load(std::memory_order_acquire) && int(f->width) == s->vplan.width &&
+        int(f->height) == s->vplan.height) {
+        const int w = int(f->width), hh = int(f->height);
+        enc = s->encPool.take(s->directFmt, w, hh);
+        if (!enc) return 0;
+        const uint8_t* srcRows = static_cast<const uint8_t*>(f->planes[0]);
+        const int srcStride = f->strides[0] ? int(f->strides[0]) : w * 4;
+        if (s->directFmt == AV_PIX_FMT_YUV420P) {
+            bgraToYuv420(srcRows, srcStride, w, hh, enc->data, enc->linesize);
+        } else {
+            std::lock_guard<std::mutex> lock(s->pushM);
+            s->pushSws = sws_getCachedContext(s->pushSws, w, hh, AV_PIX_FMT_BGRA, w, hh, s->directFmt, SWS_BILINEAR,
+                                              nullptr, nullptr, nullptr);
+            if (!s->pushSws) {
+                s->encPool.give(enc);
+                return 0;
+            }
+            const uint8_t* src[1] = {srcRows};
+            const int stride[1] = {srcStride};
+            sws_scale(s->pushSws, src, stride, 0, hh, enc->data, enc->linesize);
+        }
+    } else if (callerBgra) {
         // The usual case: a BGRA picture in caller memory, copied into a pooled picture.
         copy = s->bgraPool.take(AV_PIX_FMT_BGRA, int(f->width), int(f->height));
         if (!copy) return 0;
@@ -739,8 +816,8 @@ int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f
     } else {
         copy = frameToAV(f);
     }
-    if (!copy) return 0;
-    if (copy->format != AV_PIX_FMT_BGRA) {
+    if (!copy && !enc) return 0;
+    if (copy && copy->format != AV_PIX_FMT_BGRA) {
         // Other pushed formats are turned into the pipeline's BGRA first.
         AVFrame* bgra = av_frame_alloc();
         bgra->format = AV_PIX_FMT_BGRA;
@@ -763,15 +840,19 @@ int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f
         std::lock_guard<std::mutex> lock(s->vm);
         if (slot <= s->lastPushedSlot || s->stopRequested) {
             av_frame_free(&copy);
+            av_frame_free(&enc);
             return 1;
         }
         s->lastPushedSlot = slot;
+        int64_t drops = 0;
         if (s->queue.size() >= kVideoQueue) {
-            s->bgraPool.give(s->queue.front().bgra);
+            drops = s->queue.front().dropsBefore + 1;
+            s->release(s->queue.front());
             s->queue.pop_front();
             s->dropped++;
         }
-        s->queue.push_back({copy, slot});
+        s->queue.push_back({copy, slot, 0, enc});
+        s->queue.front().dropsBefore += drops;  // its slot is repeated: a drop, not a late slot
     }
     s->vcv.notify_one();
     std::lock_guard<std::mutex> lock(s->clockM);
@@ -959,6 +1040,13 @@ int64_t recorderDroppedFrames(void* h) {
     if (!r) return 0;
     auto s = r->current();
     return s && r->state == 1 ? s->dropped.load() : r->lastDropped;
+}
+
+int64_t recorderLateFrames(void* h) {
+    auto* r = rec(h);
+    if (!r) return 0;
+    auto s = r->current();
+    return s && r->state == 1 ? s->late.load() : r->lastLate;
 }
 
 }  // namespace kxcodec_testing

@@ -10,5 +10,7 @@ void recorderWaitIdle(void* recorder);
 // Pictures written to the file and pictures dropped at the queue by the last recording.
 int64_t recorderWrittenFrames(void* recorder);
 int64_t recorderDroppedFrames(void* recorder);
+// Frame slots that repeated the previous picture because none came in time (drops aside).
+int64_t recorderLateFrames(void* recorder);
 
 }  // namespace kxcodec_testing

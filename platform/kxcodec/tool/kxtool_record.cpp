@@ -211,9 +211,9 @@ int runRecording(const Options& o) {
     gNow = start + std::min(t, total);
     const int stopped = KXCodec_RecorderStop(rec);
     if (gStopSignal) std::printf("stopped by signal %d\n", int(gStopSignal));
-    std::printf("frames written %lld, dropped %lld, record time %llu us\n",
-                (long long)kxcodec_testing::recorderWrittenFrames(rec), (long long)kxcodec_testing::recorderDroppedFrames(rec),
-                (unsigned long long)KXCodec_RecorderGetRecordTime(rec));
+    std::printf("frames written %lld, late %lld, dropped %lld, record time %llu us\n",
+                (long long)kxcodec_testing::recorderWrittenFrames(rec), (long long)kxcodec_testing::recorderLateFrames(rec),
+                (long long)kxcodec_testing::recorderDroppedFrames(rec), (unsigned long long)KXCodec_RecorderGetRecordTime(rec));
     KXCodec_RecorderClose(rec);
     KXCodec_RecorderRelease(rec);
     KXCodec_FrameRelease(vf);

@@ -138,6 +138,7 @@ TEST_F(RecorderTest, RecordsH264AacMp4WithExactTiming) {
     EXPECT_EQ(a.value("sample_rate").toString(), "44100");
     EXPECT_EQ(a.value("channels").toInt(), 2);
     EXPECT_NEAR(durationOf(probe), 3.0, 0.04);
+    EXPECT_TRUE(r.out.contains("frames written 75, late 0, dropped 0")) << r.out.constData();
 }
 
 namespace {
@@ -310,6 +311,28 @@ TEST_F(RecorderTest, CutGivesTwoCompleteFilesOnOneHandle) {
     EXPECT_NEAR(durationOf(kxtest::ffprobe(file("b.mkv"))), 0.6, 0.04);
     // Pictures pushed after the stop are refused.
     EXPECT_EQ(KXCodec_RecorderPushVideoFrame(run.rec, run.vf), 0);
+}
+
+// At 25 fps: the first picture comes in slot 2, none in slots 10-14, and the sound runs on
+// 0.2 s after the last picture. Repeated slots are late; the one in progress at the stop is not.
+TEST_F(RecorderTest, LateSlotsAreCountedAndTheFirstPictureStartsTheVideo) {
+    RecorderRun run;
+    ASSERT_EQ(run.start(file("late.mp4"), "mp4", RecorderRun::config(28, 86018, 160, 120)), 1);
+    run.run(90000, 0.1f, false);
+    run.run(310000, 0.1f);
+    EXPECT_EQ(kxcodec_testing::recorderLateFrames(run.rec), 2);
+    run.run(200000, 0.1f, false);
+    run.run(400000, 0.1f);
+    EXPECT_EQ(kxcodec_testing::recorderLateFrames(run.rec), 2 + 5);
+    run.run(200000, 0.1f, false);
+    ASSERT_EQ(KXCodec_RecorderStop(run.rec), 1);
+    EXPECT_EQ(kxcodec_testing::recorderWrittenFrames(run.rec), 30);
+    EXPECT_EQ(kxcodec_testing::recorderLateFrames(run.rec), 2 + 5 + 4);
+    EXPECT_EQ(kxcodec_testing::recorderDroppedFrames(run.rec), 0);
+    auto c = zvtest::run("ffprobe", {"-v", "error", "-count_frames", "-print_format", "json", "-show_streams", file("late.mp4")});
+    const QJsonObject v = streamOf(QJsonDocument::fromJson(c.out).object(), "video");
+    EXPECT_EQ(v.value("nb_read_frames").toString().toInt(), 30);
+    EXPECT_NEAR(v.value("start_time").toString().toDouble(), 0.0, 0.001);
 }
 
 TEST_F(RecorderTest, UnwritableContainerFailsAndLeavesNoFile) {
@@ -509,6 +532,48 @@ TEST_F(RecorderTest, PicturesOfAnotherSizeAreFittedWithBlackBars) {
     EXPECT_EQ(uchar(r.out[5 * 160 + 80]), 0);
     EXPECT_EQ(uchar(r.out[60 * 160 + 80]), 128);
     EXPECT_EQ(uchar(r.out[115 * 160 + 80]), 0);
+}
+
+// Pictures of the output's size go to the encoder without a copy: each frame must still be its
+// own picture, read with the caller's row stride.
+TEST_F(RecorderTest, EveryFrameIsItsOwnPictureReadWithTheCallersStride) {
+    RecorderRun run;
+    ASSERT_EQ(run.start(file("rows.mov"), "mov", RecorderRun::config(62, -1, 160, 120)), 1);  // PNG: exact colours
+    const int stride = 160 * 4 + 64, frames = 10;
+    std::vector<uint8_t> pic(size_t(stride) * 120);
+    for (int i = 0; i < frames; ++i, run.now += 40000) {
+        std::fill(pic.begin(), pic.end(), uint8_t(0x80));  // the padding: grey
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) {
+                uint8_t* p = &pic[size_t(y) * stride + size_t(x) * 4];
+                const bool red = x < 20 + 10 * i;
+                p[0] = red ? 0 : 255;
+                p[1] = 0;
+                p[2] = red ? 255 : 0;
+                p[3] = 255;
+            }
+        KXCodec_FrameSetVideoFormat(run.vf, KX_PIX_BGRA);
+        KXCodec_FrameSetVideoSize(run.vf, 160, 120);
+        KXCodec_FrameSetVideoData(run.vf, 0, pic.data(), stride);
+        ASSERT_EQ(KXCodec_RecorderPushVideoFrame(run.rec, run.vf), 1);
+        if (i % 3 == 0) kxcodec_testing::recorderWaitIdle(run.rec);  // the others queue up
+    }
+    ASSERT_EQ(KXCodec_RecorderStop(run.rec), 1);
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", file("rows.mov"), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    const int size = 160 * 120 * 3;
+    ASSERT_EQ(r.out.size(), size * frames);
+    for (int i = 0; i < frames; ++i) {
+        const auto px = [&](int x, int y) {
+            const char* p = r.out.constData() + i * size + (y * 160 + x) * 3;
+            return QColor(uchar(p[0]), uchar(p[1]), uchar(p[2]));
+        };
+        const int edge = 20 + 10 * i;
+        for (int y : {0, 60, 119}) {
+            EXPECT_EQ(px(edge - 1, y), QColor(255, 0, 0)) << "frame " << i << " row " << y;
+            EXPECT_EQ(px(edge, y), QColor(0, 0, 255)) << "frame " << i << " row " << y;
+            EXPECT_EQ(px(159, y), QColor(0, 0, 255)) << "frame " << i << " row " << y;
+        }
+    }
 }
 
 TEST_F(RecorderTest, SizeOfTheFirstPictureRoundedToEvenWhenNoneIsSet) {
