@@ -929,6 +929,20 @@ def screenshot_tool_images():
         strip(side, side, dot).save("/image/ScreenShot/btn_size_%d.png" % (step + 1))
 
 
+def screenshot_hint_images():
+    # The screenshot toast: a 120 x 64 logical rounded panel (nine-grid cells
+    # of 20) and a 24 x 24 logical success mark.
+    c = Canvas(240, 128)
+    c.rounded_rect(0, 0, 240, 128, 16, hexc("#202020", 240))
+    c.frame(0, 0, 240, 128, 16, 2, hexc("#3C3C3C"))
+    c.save("/image/ScreenShot/hintDlg.png")
+    c = Canvas(48, 48)
+    c.circle(24, 24, 22, hexc(ACCENT))
+    c.line(13, 25, 21, 33, 5, hexc("#FFFFFF"))
+    c.line(21, 33, 36, 16, 5, hexc("#FFFFFF"))
+    c.save("/image/ScreenShot/Success.png")
+
+
 def main():
     cursor_pictures()
     meters_and_tips()
@@ -948,6 +962,7 @@ def main():
     history_player()
     recording_toolbar()
     screenshot_tool_images()
+    screenshot_hint_images()
 
 
 if __name__ == "__main__":
