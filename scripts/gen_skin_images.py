@@ -843,6 +843,106 @@ def recording_toolbar():
     button("/image/ScreenShot/btn_draw.png", "draw")
 
 
+def screenshot_tool_images():
+    # Drawing tool box: tool and action buttons of 18 x 18 logical, colour
+    # swatch outlines of 19 x 19 and the four size steps.
+    side = 36
+
+    def glyph(kind, c, cx, cy, col):
+        if kind == "clip":
+            c.line(cx - 10, cy - 14, cx - 10, cy + 10, 3, col)
+            c.line(cx - 14, cy + 10, cx + 10, cy + 10, 3, col)
+            c.line(cx - 10, cy - 10, cx + 14, cy - 10, 3, col)
+            c.line(cx + 10, cy - 10, cx + 10, cy + 14, 3, col)
+        elif kind == "rect":
+            c.frame(cx - 12, cy - 9, 24, 18, 3, 3, col)
+        elif kind == "ellipse":
+            c.ring(cx, cy, 11, 3, col)
+        elif kind == "line":
+            c.line(cx - 11, cy + 11, cx + 11, cy - 11, 3, col)
+        elif kind == "arrow":
+            c.line(cx - 11, cy + 11, cx + 6, cy - 6, 3, col)
+            c.triangle([(cx + 12, cy - 12), (cx + 1, cy - 9), (cx + 9, cy - 1)], col)
+        elif kind == "path":
+            pts = [(cx - 12 + i * 3, cy + int(7 * math.sin(i * 0.8))) for i in range(9)]
+            for a, b in zip(pts, pts[1:]):
+                c.line(a[0], a[1], b[0], b[1], 3, col)
+        elif kind == "marker":
+            c.line(cx - 10, cy + 6, cx + 10, cy - 6, 8, (col[0], col[1], col[2], col[3] // 2))
+            c.line(cx - 12, cy + 12, cx + 12, cy + 12, 2, col)
+        elif kind == "sortTag":
+            c.ring(cx, cy, 11, 3, col)
+            c.line(cx, cy - 6, cx, cy + 6, 3, col)
+            c.line(cx - 3, cy - 4, cx, cy - 6, 2, col)
+        elif kind == "text":
+            c.line(cx - 10, cy - 10, cx + 10, cy - 10, 3, col)
+            c.line(cx, cy - 10, cx, cy + 11, 3, col)
+        elif kind == "eraser":
+            c.line(cx - 6, cy + 6, cx + 6, cy - 6, 10, col)
+            c.line(cx - 12, cy + 12, cx + 12, cy + 12, 2, col)
+        elif kind == "sprayer":
+            c.frame(cx - 5, cy - 4, 10, 16, 2, 2, col)
+            for dx, dy in ((-8, -10), (0, -12), (8, -10), (4, -7)):
+                c.circle(cx + dx, cy + dy, 1.5, col)
+        elif kind == "undo":
+            c.ring(cx + 2, cy + 2, 9, 3, col)
+            c.triangle([(cx - 12, cy - 4), (cx - 4, cy - 4), (cx - 8, cy + 4)], col)
+        elif kind == "delete":
+            c.frame(cx - 8, cy - 6, 16, 18, 3, 3, col)
+            c.line(cx - 11, cy - 9, cx + 11, cy - 9, 3, col)
+        elif kind == "clear":
+            c.line(cx - 9, cy - 9, cx + 9, cy + 9, 3, col)
+            c.line(cx + 9, cy - 9, cx - 9, cy + 9, 3, col)
+            c.ring(cx, cy, 13, 2, col)
+        elif kind == "save":
+            c.line(cx, cy - 12, cx, cy + 4, 3, col)
+            c.triangle([(cx - 7, cy - 2), (cx + 7, cy - 2), (cx, cy + 7)], col)
+            c.line(cx - 12, cy + 11, cx + 12, cy + 11, 3, col)
+        elif kind == "copy":
+            c.frame(cx - 11, cy - 11, 15, 17, 2, 2, col)
+            c.frame(cx - 4, cy - 5, 15, 17, 2, 2, col)
+        elif kind == "close":
+            c.line(cx - 10, cy - 10, cx + 10, cy + 10, 3, col)
+            c.line(cx + 10, cy - 10, cx - 10, cy + 10, 3, col)
+
+    def tool(name, kind):
+        def draw(c, x, s):
+            if s in (1, 2):
+                c.rounded_rect(x + 1, 1, side - 2, side - 2, 6, hexc("#3C3C3C" if s == 1 else "#2A2A2A"))
+            glyph(kind, c, x + side // 2, side // 2, hexc([TEXT, ACCENT, ACCENT, "#555555"][s]))
+        strip(side, side, draw).save("/image/ScreenShot/%s.png" % name)
+
+    for kind in ("clip", "rect", "ellipse", "line", "arrow", "path", "marker", "sortTag", "text",
+                 "eraser", "sprayer", "undo", "delete", "clear", "save", "copy", "close"):
+        tool("btn_" + kind, kind)
+
+    def outline(c, x, s):
+        col = ["#666666", "#AAAAAA", TEXT, "#3A3A3A"][s]
+        c.frame(x, 0, 38, 38, 2, 4, hexc(col))
+    strip(38, 38, outline).save("/image/ScreenShot/btn_outline.png")
+
+    for step in range(4):
+        def dot(c, x, s, r=2 + step * 2):
+            if s in (1, 2):
+                c.rounded_rect(x + 1, 1, side - 2, side - 2, 6, hexc("#3C3C3C" if s == 1 else "#2A2A2A"))
+            c.circle(x + side // 2, side // 2, r, hexc([TEXT, ACCENT, ACCENT, "#555555"][s]))
+        strip(side, side, dot).save("/image/ScreenShot/btn_size_%d.png" % (step + 1))
+
+
+def screenshot_hint_images():
+    # The screenshot toast: a 120 x 64 logical rounded panel (nine-grid cells
+    # of 20) and a 24 x 24 logical success mark.
+    c = Canvas(240, 128)
+    c.rounded_rect(0, 0, 240, 128, 16, hexc("#202020", 240))
+    c.frame(0, 0, 240, 128, 16, 2, hexc("#3C3C3C"))
+    c.save("/image/ScreenShot/hintDlg.png")
+    c = Canvas(48, 48)
+    c.circle(24, 24, 22, hexc(ACCENT))
+    c.line(13, 25, 21, 33, 5, hexc("#FFFFFF"))
+    c.line(21, 33, 36, 16, 5, hexc("#FFFFFF"))
+    c.save("/image/ScreenShot/Success.png")
+
+
 def main():
     cursor_pictures()
     meters_and_tips()
@@ -861,6 +961,8 @@ def main():
     history_list_images()
     history_player()
     recording_toolbar()
+    screenshot_tool_images()
+    screenshot_hint_images()
 
 
 if __name__ == "__main__":

@@ -1,0 +1,102 @@
+#include "QScreenShotHintDlg.h"
+
+#include "QInitCtrlStyle.h"
+#include "QProjectConfig.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+const int kHintCloseMs = 8000;
+}
+
+QScreenShotHintDlg::QScreenShotHintDlg(QWidget* parent)
+    : QZVDialog(parent)
+{
+    m_closeTimer.setParent(this);
+    QInitCtrlStyle::InitBg1(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
+    setBackgroundImage(QZVProjectPath::getResourcePath() + "/image/ScreenShot/hintDlg.png", true);
+    setGridViewInfo(rectSize(20, 20), rectSize(20, 20), rectSize(20, 20), rectSize(20, 20));
+    setFixedSize(400, 64);
+    m_closeTimer.setSingleShot(true);
+    connect(&m_closeTimer, &QTimer::timeout, this, &QWidget::close);
+}
+
+void QScreenShotHintDlg::setType(const HintType& type)
+{
+    m_type = type;
+    update();
+}
+
+void QScreenShotHintDlg::setPath(const QString& path)
+{
+    m_path = path;
+    update();
+}
+
+void QScreenShotHintDlg::showHint()
+{
+    show();
+    m_closeTimer.start(kHintCloseMs);
+}
+
+void QScreenShotHintDlg::closeHint()
+{
+    hide();
+    setToolTip(QString());
+    m_path.clear();
+    m_closeTimer.stop();
+}
+
+void QScreenShotHintDlg::mousePressEvent(QMouseEvent*)
+{
+    if (m_type == SaveFileHint)
+        emit emitOpenLocalFile(m_path);
+    closeHint();
+}
+
+void QScreenShotHintDlg::paintEvent(QPaintEvent* event)
+{
+    QZVDialog::paintEvent(event);
+    QImage icon(QZVProjectPath::getResourcePath() + "/image/ScreenShot/Success.png");
+    icon.setDevicePixelRatio(2.0);
+    const int iw = icon.width();
+    const int ih = icon.height();
+    const int m = height() / 2;
+    const int q = ih / 4;
+    QPainter painter(this);
+    if (!icon.isNull())
+        painter.drawImage(QRect(28, m - q, iw / 2, ih / 2), icon);
+
+    QString title;
+    QString message;
+    if (m_type == CopyClipHint) {
+        title = QStringLiteral("Zenvora Screen Recorder");
+        message = tr("The screenshot has been saved to the clipboard.");
+    } else if (m_type == SaveFileHint) {
+        title = tr("Screenshot saved.(Click open save path.)");
+        message = m_path;
+    } else {
+        return;
+    }
+    const int a = width() - 1 - iw / 2 - 74;
+    const int x = iw / 2 + 47;
+    painter.setPen(Qt::white);
+    QFont titleFont = font();
+    titleFont.setPixelSize(13);
+    titleFont.setStyleName(QStringLiteral("Bold"));
+    painter.setFont(titleFont);
+    painter.drawText(QRect(x, m - q, a, q), Qt::AlignLeft | Qt::AlignBottom, title);
+    QFont messageFont = font();
+    messageFont.setPixelSize(12);
+    const QFontMetrics fm(messageFont);
+    if (fm.horizontalAdvance(message) > a) {
+        setToolTip(message);
+        message = fm.elidedText(message, Qt::ElideRight, a);
+    }
+    painter.setFont(messageFont);
+    painter.drawText(QRect(x, m, a, q), Qt::AlignLeft | Qt::AlignBottom, message);
+}
