@@ -943,6 +943,31 @@ def screenshot_hint_images():
     c.save("/image/ScreenShot/Success.png")
 
 
+def editor_source_images():
+    # The editor's own pictures under /VEditSource: the tag form's edit
+    # background (stretched, 120 x 24 logical), the cover box's add-image face
+    # (125 x 125 logical per state) and its delete button (15 x 15 per state).
+    c = Canvas(240, 48)
+    c.rounded_rect(0, 0, 240, 48, 6, hexc("#4A4A4A"))
+    c.rounded_rect(2, 2, 236, 44, 5, hexc("#1E1E1E"))
+    c.save("/VEditSource/edit_background.png")
+
+    def add_face(c, x, s):
+        c.rounded_rect(x, 0, 250, 250, 8, hexc(["#3C3C3C", "#555555", ACCENT, "#2A2A2A"][s]))
+        c.rounded_rect(x + 4, 4, 242, 242, 6, hexc("#181818"))
+        plus = hexc(["#888888", TEXT, TEXT, "#444444"][s])
+        c.line(x + 125, 95, x + 125, 155, 8, plus)
+        c.line(x + 95, 125, x + 155, 125, 8, plus)
+    strip(250, 250, add_face).save("/VEditSource/add_watermark_image.png")
+
+    def delete_face(c, x, s):
+        c.circle(x + 15, 15, 14, hexc(["#555555", "#E5484D", "#C03A3E", "#333333"][s]))
+        cross = hexc([TEXT, TEXT, TEXT, "#777777"][s])
+        c.line(x + 9, 9, x + 21, 21, 3, cross)
+        c.line(x + 21, 9, x + 9, 21, 3, cross)
+    strip(30, 30, delete_face).save("/VEditSource/delete_watermark_image.png")
+
+
 def main():
     cursor_pictures()
     meters_and_tips()
@@ -960,6 +985,7 @@ def main():
     task_images()
     history_list_images()
     history_player()
+    editor_source_images()
     recording_toolbar()
     screenshot_tool_images()
     screenshot_hint_images()
