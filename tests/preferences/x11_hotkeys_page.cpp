@@ -151,7 +151,7 @@ TEST_F(HotkeyPageX11, OccupiedCombinationIsMarkedAndAskedAbout)
     const QImage shot = page->grab().toImage();
     const qreal dpr = shot.devicePixelRatio();
     const QRect f = page->m_leStart->geometry();
-    const QColor mark = shot.pixelColor(int((f.right() + 10 + 8) * dpr), int((f.center().y()) * dpr));
+    const QColor mark = shot.pixelColor(int((f.right() + 10 + 3) * dpr), int((f.center().y()) * dpr));
     EXPECT_GT(mark.red(), 180);
     EXPECT_LT(mark.green(), 80);
     const QColor clear = shot.pixelColor(int((f.right() + 5) * dpr), int(f.center().y() * dpr));
