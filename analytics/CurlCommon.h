@@ -2,12 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 // Settings every transfer of the application shares: certificates are always
-// checked, only web protocols are spoken (redirects included), and no signals
-// are used so transfers are safe on worker threads.
+// checked, only web protocols are spoken (redirects included; a secure request is
+// never redirected to plain HTTP), and no signals are used so transfers are safe
+// on worker threads.
 namespace zvcurl {
 
 inline const char* userAgentHeader()
@@ -15,11 +17,12 @@ inline const char* userAgentHeader()
     return "User-Agent: ZenvoraScreenRecorder/2.6 (X11; Linux)";
 }
 
-inline void applySafeDefaults(CURL* curl)
+inline void applySafeDefaults(CURL* curl, const QByteArray& url)
 {
+    const bool secure = url.trimmed().toLower().startsWith("https:");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);

@@ -139,7 +139,7 @@ void QDownloadUnzipClass::setOption()
     m_contentRange.clear();
 
     const QByteArray url = m_url.toUtf8();
-    zvcurl::applySafeDefaults(m_curl);
+    zvcurl::applySafeDefaults(m_curl, url);
     curl_easy_setopt(m_curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, 0L);
     curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, 5L);
@@ -195,6 +195,9 @@ void QDownloadUnzipClass::run()
         if (::fsync(m_file->handle()) != 0 && !m_writeFailed)
             m_writeFailed = true;
         m_file->close();
+        // A part file that did not close cleanly is not a finished download.
+        if (m_file->error() != QFileDevice::NoError)
+            m_writeFailed = true;
         delete m_file;
         m_file = nullptr;
     }

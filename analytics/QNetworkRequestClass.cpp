@@ -42,7 +42,7 @@ QString perform(CURL* curl, const Request& req)
 {
     QByteArray response;
     const QByteArray url = req.url.toUtf8();
-    zvcurl::applySafeDefaults(curl);
+    zvcurl::applySafeDefaults(curl, url);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, req.timeoutSec);

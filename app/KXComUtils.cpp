@@ -16,7 +16,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char* const KXComUtils::kRm = "/bin/rm";
 const char* const KXComUtils::kMv = "/bin/mv";
@@ -251,7 +254,33 @@ QString KXComUtils::filePathForDocumentDirectory(const QString& name) { return u
 QString KXComUtils::filePathForCachesDirectory(const QString& name) { return userCachesDirectory() + "/" + name; }
 QString KXComUtils::filePathForMoviesDirectory(const QString& name) { return userMoviesDirectory() + "/" + name; }
 QString KXComUtils::filePathForSupportDirectory(const QString& name) { return userSupportDirectory() + "/" + name; }
-QString KXComUtils::filePathForTempDirectory(const QString& name) { return QDir::tempPath() + "/" + name; }
+QString KXComUtils::filePathForTempDirectory(const QString& name)
+{
+    const QString folder = privateTempFolder();
+    return folder.isEmpty() ? QString() : folder + "/" + name;
+}
+
+bool KXComUtils::folderIsPrivate(const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+QString KXComUtils::privateTempFolder()
+{
+    const QString base = QDir(QDir::tempPath()).absolutePath() + QLatin1String("/zenvora-") + QString::number(::geteuid());
+    for (int n = 0; n < 16; ++n) {
+        const QString path = n == 0 ? base : base + QLatin1Char('-') + QString::number(n);
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+            continue;
+        if (folderIsPrivate(path))
+            return path;
+    }
+    qWarning("Error: no private temporary folder under %s", qPrintable(QDir::tempPath()));
+    return QString();
+}
 
 QString KXComUtils::currentAppSupportDirectory() { return ensured(filePathForSupportDirectory(appName())); }
 QString KXComUtils::currentAppCachesDirectory() { return ensured(filePathForCachesDirectory(appName())); }

@@ -3,6 +3,7 @@
 #include "KXLogFile.h"
 #include "QProjectConfig.h"
 #include "QZVAppShortcutManager.h"
+#include "ZVXmlFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,7 +92,9 @@ void QZVShortcutXmlConfig::saveShortcutItem(QString path, QZVShortcutCombined* c
 
 bool QZVShortcutXmlConfig::SaveXml(QString path, QDomDocument doc)
 {
-    // Written whole or not at all.
+    // Written whole or not at all, and never through another user's link.
+    if (!ZVXmlFiles::mayWrite(path))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qWarning("error::ParserXML->writeOperateXml->file.open\n");

@@ -1,5 +1,7 @@
 #include "QtLocalPeer.h"
 
+#include "KXComUtils.h"
+
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
@@ -42,39 +44,12 @@ QString QtLocalPeer::checkSocketName(QString& id, bool pathMode)
            QString::number(::getuid(), 16);
 }
 
-namespace {
-
-// A folder that is this user's alone: a real folder (not a link), owned by the
-// effective user, that no one else may enter or change.
-bool zvPeerFolderIsPrivate(const QByteArray& path)
-{
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
-} // namespace
-
 QString QtLocalPeer::runtimeFolder()
 {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && xdg.startsWith('/') && zvPeerFolderIsPrivate(xdg))
+    if (!xdg.isEmpty() && xdg.startsWith('/') && KXComUtils::folderIsPrivate(QString::fromLocal8Bit(xdg)))
         return QDir::cleanPath(QString::fromLocal8Bit(xdg));
-    // Someone else may have taken the first name: the next ones are tried in the same
-    // order by every start, so all of them agree on the folder.
-    const QString base = QDir(QDir::tempPath()).absolutePath() + QLatin1String("/zenvora-") +
-                         QString::number(::geteuid());
-    for (int n = 0; n < 16; ++n) {
-        const QString path = n == 0 ? base : base + QLatin1Char('-') + QString::number(n);
-        const QByteArray p = QFile::encodeName(path);
-        if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
-            continue;
-        if (zvPeerFolderIsPrivate(p))
-            return path;
-    }
-    qWarning("Error: no private folder for the single-instance lock under %s", qPrintable(QDir::tempPath()));
-    return QString();
+    return KXComUtils::privateTempFolder();
 }
 
 bool QtLocalPeer::peerIsSameUser(qintptr socketDescriptor)

@@ -232,6 +232,9 @@ int AudioTagFile::Save()
             }
         }
     }
+    // Moved data went to a file beside this one: it takes the file's place now.
+    if (!failed && m_ownStream && m_ownStream->Commit() != 0)
+        failed = true;
     for (int& d : m_dirty)
         d = 0;
     return failed ? -1 : 0;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 std::string WideToUtf8(const wchar_t* text)
 {
@@ -51,6 +52,8 @@ AudioTagFileStream::AudioTagFileStream(const wchar_t* path, int mode, int* resul
     else
         flags |= O_RDWR | O_CREAT | O_TRUNC;
     m_fd = ::open(p.c_str(), flags, 0666);
+    if (mode != 0)
+        m_path = p;
     if (m_fd >= 0) {
         struct stat st;
         // Only regular files: a device or FIFO cannot take region moves.
@@ -67,6 +70,98 @@ AudioTagFileStream::~AudioTagFileStream()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_oldFd >= 0)
+        ::close(m_oldFd);
+    if (!m_tmpPath.empty())
+        ::unlink(m_tmpPath.c_str()); // never committed: the old file stays
+}
+
+namespace {
+
+// Copies [from, from + n) of one descriptor to `to` of another; false on any short transfer.
+bool copyFileRange(int in, int64_t from, int out, int64_t to, int64_t n)
+{
+    std::vector<char> buf(size_t(std::min<int64_t>(n, 1 << 20)));
+    while (n > 0) {
+        const size_t want = size_t(std::min<int64_t>(n, int64_t(buf.size())));
+        ssize_t got = ::pread(in, buf.data(), want, off_t(from));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        for (ssize_t put = 0; put < got;) {
+            ssize_t w = ::pwrite(out, buf.data() + put, size_t(got - put), off_t(to + put));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            put += w;
+        }
+        from += got;
+        to += got;
+        n -= got;
+    }
+    return true;
+}
+
+} // namespace
+
+int AudioTagFileStream::ResizeRegion(int64_t offset, int64_t oldLength, int64_t newLength)
+{
+    if (m_fd < 0 || m_path.empty() || !m_tmpPath.empty())
+        return MoveStreamRegion(this, offset, oldLength, newLength); // already a private copy
+    const int64_t L = Length();
+    const int64_t end = offset + oldLength;
+    if (offset < 0 || oldLength < 0 || newLength < 0 || L < 0 || L < end)
+        return -1;
+    const int64_t delta = newLength - oldLength;
+    if (delta == 0)
+        return 0;
+    std::string target = m_path;
+    if (char* real = ::realpath(m_path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    struct stat st;
+    if (fstat(m_fd, &st) != 0)
+        return -1;
+    const size_t slash = target.rfind('/');
+    std::string tmp = (slash == std::string::npos ? std::string(".") : target.substr(0, slash)) + "/." +
+        (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return -1;
+    ::fchmod(fd, st.st_mode & 07777);
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Another owner cannot be given away; the file becomes the writer's, as any new one.
+    }
+    // The new layout: the bytes before the region, the region (its first bytes kept, the
+    // caller writes it), and what followed, moved by delta.
+    const bool ok = copyFileRange(m_fd, 0, fd, 0, offset + std::min(oldLength, newLength)) &&
+        copyFileRange(m_fd, end, fd, end + delta, L - end) && ::ftruncate(fd, off_t(L + delta)) == 0;
+    if (!ok) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return -1;
+    }
+    m_oldFd = m_fd;
+    m_fd = fd;
+    m_tmpPath = tmp;
+    m_target = target;
+    return 0;
+}
+
+int AudioTagFileStream::Commit()
+{
+    if (m_tmpPath.empty())
+        return 0;
+    // On disk before it takes the file's name.
+    if (::fsync(m_fd) != 0 || ::rename(m_tmpPath.c_str(), m_target.c_str()) != 0)
+        return -1;
+    m_tmpPath.clear();
+    ::close(m_oldFd);
+    m_oldFd = -1;
+    return 0;
 }
 
 int AudioTagFileStream::Read(void* buf, int count)
@@ -281,6 +376,13 @@ int64_t AudioTagSubStream::Seek(int64_t pos)
     return v < 0 || v < m_base ? -1 : v - m_base;
 }
 
+int AudioTagSubStream::ResizeRegion(int64_t offset, int64_t oldLength, int64_t newLength)
+{
+    if (!m_inner || offset < 0)
+        return -1;
+    return m_inner->ResizeRegion(offset + m_base, oldLength, newLength);
+}
+
 // ---------------------------------------------------------------- memory
 
 AudioTagMemoryStream::AudioTagMemoryStream(void* buf, int capacity)
@@ -362,7 +464,19 @@ bool StreamWriteAt(AudioTagStream* s, int64_t pos, const void* buf, int count)
     return s && s->Seek(pos) == pos && StreamWriteFull(s, buf, count);
 }
 
+int AudioTagStream::ResizeRegion(int64_t offset, int64_t oldLength, int64_t newLength)
+{
+    return MoveStreamRegion(this, offset, oldLength, newLength);
+}
+
 int ResizeStreamRegion(AudioTagStream* stream, int64_t offset, int64_t oldLength, int64_t newLength)
+{
+    if (!stream || offset < 0 || oldLength < 0 || newLength < 0)
+        return -1;
+    return stream->ResizeRegion(offset, oldLength, newLength);
+}
+
+int MoveStreamRegion(AudioTagStream* stream, int64_t offset, int64_t oldLength, int64_t newLength)
 {
     if (!stream || offset < 0 || oldLength < 0 || newLength < 0)
         return -1;

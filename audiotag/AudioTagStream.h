@@ -15,11 +15,20 @@ public:
     virtual int64_t SetLength(int64_t length) = 0;
     virtual int64_t Tell() = 0;
     virtual int64_t Seek(int64_t pos) = 0;
+    // Grows or shrinks [offset, offset + oldLength) to newLength bytes, moving what
+    // follows (see ResizeStreamRegion). By default in place.
+    virtual int ResizeRegion(int64_t offset, int64_t oldLength, int64_t newLength);
     virtual ~AudioTagStream() = default;
 };
 
 // A file opened by a wide (UTF-32) path. Mode 0 read-only, 1 read-write,
 // 2 read-write created and truncated.
+//
+// Moving the data of a file is never done in place: the first region resize
+// writes the new layout into a temporary file beside the file (the one the path
+// names, through links), and every later read and write goes there. Commit()
+// renames it over the file; without a commit it is removed and the file stays as
+// it was. A kill half way therefore leaves the old file or the new one.
 class AudioTagFileStream : public AudioTagStream
 {
 public:
@@ -31,9 +40,16 @@ public:
     int64_t SetLength(int64_t length) override;
     int64_t Tell() override;
     int64_t Seek(int64_t pos) override;
+    int ResizeRegion(int64_t offset, int64_t oldLength, int64_t newLength) override;
+    // Puts a moved file in place of the old one: 0, or -1 (the old file is kept).
+    int Commit();
 
 private:
     int m_fd = -1;
+    std::string m_path;    // as opened (read-write modes)
+    int m_oldFd = -1;      // the file itself while the writes go to m_tmpPath
+    std::string m_tmpPath; // the moved file beside it, until Commit()
+    std::string m_target;  // the file m_tmpPath replaces
 };
 
 // A buffered, read-only view for parsers: many small reads cost one read of
@@ -70,6 +86,7 @@ public:
     int64_t SetLength(int64_t length) override;
     int64_t Tell() override;
     int64_t Seek(int64_t pos) override;
+    int ResizeRegion(int64_t offset, int64_t oldLength, int64_t newLength) override;
 
 private:
     AudioTagStream* m_inner;
@@ -100,6 +117,8 @@ private:
 // caller to write. Returns 0, or -1 when the stream is too short or any read,
 // write or seek of the move falls short (the file is then not truncated).
 int ResizeStreamRegion(AudioTagStream* stream, int64_t offset, int64_t oldLength, int64_t newLength);
+// The same, always by moving the bytes within the stream.
+int MoveStreamRegion(AudioTagStream* stream, int64_t offset, int64_t oldLength, int64_t newLength);
 
 // Small helpers the blocks share: exact reads and writes at a position.
 bool StreamReadAt(AudioTagStream* s, int64_t pos, void* buf, int count);

@@ -1,5 +1,7 @@
 #include "QXMLElement.h"
 
+#include "ZVXmlFiles.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -389,6 +391,8 @@ bool QXMLElement::ExportXmlFile(const QString& path)
     if (!printed)
         return false;
 
+    if (!ZVXmlFiles::mayWrite(path))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

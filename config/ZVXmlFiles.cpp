@@ -11,6 +11,9 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ZVXmlFiles {
 
 bool isResourceFile(const QString& path)
@@ -69,8 +72,37 @@ bool loadDom(const QString& path, QDomDocument& doc, bool readOnly)
     return true;
 }
 
+bool mayWrite(const QString& path)
+{
+    const uid_t me = ::geteuid();
+    const QByteArray file = QFile::encodeName(path);
+    struct stat st;
+    bool ok = true;
+    if (::lstat(file.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // The link, the folder holding it (whose owner may replace it) and the file it
+        // names (or, for a new file, its folder) are the user's.
+        struct stat target, holder;
+        const QFileInfo info(path);
+        const QString dir = QFileInfo(info.symLinkTarget()).absolutePath();
+        ok = st.st_uid == me && ::stat(QFile::encodeName(info.absolutePath()).constData(), &holder) == 0 &&
+             holder.st_uid == me && (::stat(file.constData(), &target) == 0
+                                     ? target.st_uid == me
+                                     : ::stat(QFile::encodeName(dir).constData(), &target) == 0 && target.st_uid == me);
+    }
+    // A folder on the way that is a link: the folder it leads to is the user's.
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (ok && !real.isEmpty() && real != QDir::cleanPath(folder))
+        ok = ::stat(QFile::encodeName(real).constData(), &st) == 0 && st.st_uid == me;
+    if (!ok)
+        KXLog("[UI] Error: %s leads through a link to a file of another user; not written", file.constData());
+    return ok;
+}
+
 bool saveDom(const QString& path, const QDomDocument& doc)
 {
+    if (!mayWrite(path))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qWarning("error::ParserXML->writeOperateXml->file.open\n");

@@ -27,6 +27,12 @@ bool loadDom(const QString& path, QDomDocument& doc, bool readOnly = false);
 // rename. False, with an "Error:" log line, when it cannot be written.
 bool saveDom(const QString& path, const QDomDocument& doc);
 
+// Whether a file of the store may be written at `path`: a symbolic link on the way is
+// followed only when it and what it leads to belong to the running user (a program
+// run as root with a user's home must not replace a system file that a link there
+// names). False with an "Error:" log line otherwise.
+bool mayWrite(const QString& path);
+
 // Creates a zero-byte file when none exists.
 bool touch(const QString& path);
 

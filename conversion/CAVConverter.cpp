@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QtGlobal>
 
 #include <algorithm>
 
@@ -76,6 +77,7 @@ CAVConverter::~CAVConverter()
 {
     StopConvert();
     ReleaseThread();
+    ReleaseAllTracks();
     ReleaseCovertert();
     free(m_pSrcPath);
     free(m_pDstPath);
@@ -233,7 +235,8 @@ void CAVConverter::StopConvert()
         m_bCancel = true;
         void* h = m_hConverter;
         lock.unlock();
-        if (KXCodec_ConverterStop(h) == 0)
+        // A watched merge has no converter; its worker needs only the flag.
+        if (h && KXCodec_ConverterStop(h) == 0)
             std::printf("stop convert failed! \r");
         // The worker sends (0, cancelled) and leaves the loop.
         lock.lock();
@@ -326,6 +329,12 @@ void CAVConverter::SetChapter(void* config, CAVEncodeParam* param)
 void CAVConverter::OnExecute()
 {
     KXLog("[UI] Converter----Thread---start");
+    if (m_bMergerMode) {
+        pollMerger();
+        KXLog("[UI] ----Thread---");
+        KXLog("[UI] Converter----Thread---out");
+        return;
+    }
     float initialShare = 0;
     if (m_bAsyncOpen && !m_bMergerMode) {
         send(1, convertState_Started);
@@ -572,16 +581,331 @@ void CAVConverter::SetConvertConfig(void* config, CAVEncodeParam* p)
     ZVConfigManager::setAudioTagInfoSettings(config, p->tagInfo);
 }
 
-// Merger and track writer: not built yet.
-bool CAVConverter::StartMerger(const char*, CAVEncodeParam*) { return false; }
-bool CAVConverter::AddMergerTask(const char*, CAVEncodeParam*, void*, ConvertCallback) { return false; }
-void CAVConverter::StopMerger(bool) {}
-bool CAVConverter::StartWithTrack(const char*, CAVEncodeParam*, void*, void (*)(unsigned int, void*),
-                                  void (*)(unsigned int, void*))
+bool CAVConverter::StartMerger(const char* destination, CAVEncodeParam* param)
 {
-    return false;
+    if (!destination || !param)
+        return false;
+    // One merger at a time: an earlier one is stopped and released.
+    StopMerger(true);
+    void* m = KXCodec_MergerCreate(-1);
+    if (!m)
+        return false;
+    m_hMerger = m;
+    void* cfg = KXCodec_ConfigCreate();
+    if (cfg)
+        SetConvertConfig(cfg, param);
+    const int opened = KXCodec_MergerOpen(m, destination, param->pFormatName ? param->pFormatName : "", cfg);
+    const int started = opened == 1 ? KXCodec_MergerStart(m) : 0;
+    KXCodec_ConfigRelease(cfg);
+    return started == 1;
 }
-bool CAVConverter::AddTrack(unsigned int, unsigned int, CTrackDesc*) { return false; }
-bool CAVConverter::AddTrack(unsigned int, unsigned int, unsigned int, CTrackDesc*) { return false; }
-bool CAVConverter::AddPacketToTrack(unsigned int, CTrackPacket*) { return false; }
-void CAVConverter::StopWithTrack() {}
+
+bool CAVConverter::AddMergerTask(const char* source, CAVEncodeParam* param, void* user, ConvertCallback callback)
+{
+    if (!source || !param || !m_hMerger)
+        return false;
+    void* cfg = KXCodec_ConfigCreate();
+    if (cfg)
+        SetConvertConfig(cfg, param);
+    const int added = param->bDVDSource ? KXCodec_MergerAddDVD(m_hMerger, source, param->nTimeRangeStart,
+                                                               param->nTimeRangeLength, cfg)
+                                        : KXCodec_MergerAddFile(m_hMerger, source, param->nTimeRangeStart,
+                                                                param->nTimeRangeLength, cfg);
+    KXCodec_ConfigRelease(cfg);
+    if (added != 1)
+        return false;
+    {
+        // A worker that already watches the merger sees this source before it
+        // can take the merger for completed: it reads completion under the lock.
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        if (m_state == WorkerState::Polling && m_bMergerMode) {
+            m_pUser = user;
+            m_mergerCallback = callback;
+            return true;
+        }
+        if (m_state != WorkerState::Idle && m_state != WorkerState::Ending)
+            return true;  // a conversion's worker runs; it is not ours to share
+    }
+    ReleaseThread();  // a worker that has ended
+    m_bMergerMode = true;
+    m_bCancel = false;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_pUser = user;
+        m_mergerCallback = callback;
+        m_state = WorkerState::Polling;
+    }
+    if (!StartThread()) {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_state = WorkerState::Idle;
+    }
+    return true;
+}
+
+void CAVConverter::StopMerger(bool wait)
+{
+    if (!m_hMerger)
+        return;
+    bool watched = false;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        watched = m_state == WorkerState::Polling && m_bMergerMode;
+        if (watched)
+            m_bCancel = true;
+    }
+    if (KXCodec_MergerStop(m_hMerger) == 0)
+        std::printf("stop Merger failed! \r");
+    // A merge still watched is waited for even without `wait`: its worker
+    // must leave before the handle goes.
+    if (wait || watched) {
+        std::unique_lock<std::mutex> lock(m_stateLock);
+        m_stateChanged.wait(lock, [this] { return !(m_state == WorkerState::Polling && m_bMergerMode); });
+    }
+    if (m_bMergerMode)
+        ReleaseThread();
+    KXCodec_MergerClose(m_hMerger);
+    KXCodec_MergerRelease(m_hMerger);
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_hMerger = nullptr;
+    m_mergerCallback = nullptr;
+    if (m_bMergerMode && m_state == WorkerState::Ending)
+        m_state = WorkerState::Idle;
+}
+
+void CAVConverter::pollMerger()
+{
+    void* const m = m_hMerger;
+    enum { Finished, Failed, Cancelled } end = Finished;
+    int lastReported = 0;
+    ConvertCallback callback = nullptr;
+    void* user = nullptr;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_stateLock);
+            callback = m_mergerCallback;
+            user = m_pUser;
+            if (m_bCancel) {
+                end = Cancelled;
+                break;
+            }
+            if (KXCodec_MergerIsCompleted(m) == 1) {
+                end = Finished;
+                m_state = WorkerState::Ending;
+                break;
+            }
+            if (KXCodec_MergerIsStopped(m) == 1) {
+                // The engine gave up on its own: nothing would complete it.
+                end = Failed;
+                m_state = WorkerState::Ending;
+                break;
+            }
+        }
+        if (callback) {
+            const uint64_t total = KXCodec_MergerGetTotalTime(m);
+            const uint64_t current = KXCodec_MergerGetCurrentTime(m);
+            // An unknown length reports nothing; the total grows with every add,
+            // so a falling share is never sent.
+            if (total > 0) {
+                const float p = std::clamp(float(current) * 100.0f / float(total), 0.0f, 100.0f);
+                qDebug("merger %.2f", double(p));
+                if (int(p) > lastReported) {
+                    lastReported = int(p);
+                    callback(unsigned(lastReported), user, convertState_Progress);
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    switch (end) {
+    case Cancelled:
+        if (callback)
+            callback(0, user, convertState_Cancelled);
+        {
+            std::lock_guard<std::mutex> lock(m_stateLock);
+            m_state = WorkerState::Ending;
+        }
+        break;
+    case Failed:
+        KXLog("Error: [UI] the merger stopped before its end");
+        if (callback)
+            callback(0, user, convertState_Failed);
+        break;
+    case Finished:
+        if (callback)
+            callback(0, user, convertState_Finished);
+        break;
+    }
+    m_stateChanged.notify_all();
+}
+
+CTrackInfo* CAVConverter::GetTracksInfoOfType(unsigned int type)
+{
+    std::lock_guard<std::mutex> lock(m_trackLock);
+    for (CTrackInfo& t : m_tracks)
+        if (t.nType == type)
+            return &t;
+    return nullptr;
+}
+
+void CAVConverter::ReleaseAllTracks()
+{
+    std::lock_guard<std::mutex> lock(m_trackLock);
+    for (CTrackInfo& t : m_tracks)
+        KXCodec_TrackRelease(t.hTrack);
+    m_tracks.clear();
+}
+
+bool CAVConverter::AddTrack(unsigned int type, unsigned int codec, CTrackDesc* desc)
+{
+    return AddTrack(type, type, codec, desc);
+}
+
+bool CAVConverter::AddTrack(unsigned int id, unsigned int type, unsigned int codec, CTrackDesc* desc)
+{
+    if (!desc || (type != 1 && type != 2 && type != 8))
+        return false;
+    void* t = KXCodec_TrackCreate(int(type));
+    if (!t)
+        return false;
+    if (type == 1) {
+        std::printf("[AddTrack]: video format = 0x%0x, width = %u, height = %u, frameRate = %u, frameRateScale = "
+                    "%u,esDataLength = %u\n",
+                    codec, desc->nWidth, desc->nHeight, desc->nFrameRate, desc->nFrameRateScale,
+                    desc->nESDataLength);
+        KXCodec_TrackSetCodec(t, codec);
+        KXCodec_TrackSetVideoSize(t, desc->nWidth, desc->nHeight);
+        KXCodec_TrackSetFrameRate(t, desc->nFrameRate, desc->nFrameRateScale);
+        KXCodec_TrackSetDisplaySize(t, desc->nAspectX * desc->nWidth, desc->nAspectY * desc->nHeight);
+        KXCodec_TrackSetExtraData(t, desc->pESData, desc->nESDataLength);
+    } else if (type == 2) {
+        std::printf("[AddTrack]: audio format = 0x%0x\n", codec);
+        KXCodec_TrackSetCodec(t, codec);
+        KXCodec_TrackSetSampleRate(t, desc->nSampleRate);
+        KXCodec_TrackSetChannels(t, desc->nChannels);
+        KXCodec_TrackSetExtraData(t, desc->pESData, desc->nESDataLength);
+    } else {
+        std::printf("[AddTrack]: subtitle format = 0x%0x\n", codec);
+        KXCodec_TrackSetCodec(t, codec);
+        KXCodec_TrackSetTimeBase(t, 1000, 1);
+    }
+    std::lock_guard<std::mutex> lock(m_trackLock);
+    m_tracks.push_back(CTrackInfo {id, type, t});
+    return true;
+}
+
+namespace {
+
+int64_t trackTicksToMicroseconds(uint64_t ticks, uint32_t scale)
+{
+    // 128 bits: a large time stamp times a million does not wrap.
+    return int64_t(static_cast<unsigned __int128>(ticks) * 1000000u / scale);
+}
+
+} // namespace
+
+bool CAVConverter::AddPacketToTrack(unsigned int id, CTrackPacket* packet)
+{
+    // A time scale of 0 gives no time at all.
+    if (!packet || packet->nTimeScale == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(m_trackLock);
+    void* track = nullptr;
+    for (const CTrackInfo& t : m_tracks)
+        if (t.nID == id) {
+            track = t.hTrack;
+            break;
+        }
+    if (!track)
+        return false;
+    void* p = KXCodec_PacketCreate();
+    if (!p)
+        return false;
+    KXCodec_PacketSetPts(p, trackTicksToMicroseconds(packet->nPts, packet->nTimeScale));
+    KXCodec_PacketSetDts(p, trackTicksToMicroseconds(packet->nDts, packet->nTimeScale));
+    KXCodec_PacketSetDuration(p, uint64_t(trackTicksToMicroseconds(packet->nDuration, packet->nTimeScale)));
+    KXCodec_PacketSetFlags(p, packet->nFlags);
+    KXCodec_PacketSetData(p, packet->pData, packet->nSize);
+    KXCodec_TrackPushPacket(track, p);
+    KXCodec_PacketRelease(p);
+    return true;
+}
+
+void CAVConverter::StopWithTrack()
+{
+    if (!m_hConverter)
+        return;
+    std::lock_guard<std::mutex> lock(m_trackLock);
+    for (const CTrackInfo& t : m_tracks) {
+        void* end = KXCodec_PacketCreate();
+        KXCodec_PacketSetData(end, nullptr, 0);
+        KXCodec_TrackPushPacket(t.hTrack, end);
+        KXCodec_PacketRelease(end);
+    }
+}
+
+bool CAVConverter::StartWithTrack(const char* destination, CAVEncodeParam* param, void* user,
+                                  void (*time)(unsigned int, void*), void (*queued)(unsigned int, void*))
+{
+    if (!destination || !param)
+        return false;
+    {
+        // A job's worker still uses the engine converter.
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        if (m_state != WorkerState::Idle && m_state != WorkerState::Ending)
+            return false;
+    }
+    ReleaseThread();
+    void* h = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        h = m_hConverter;
+        if (!h)
+            return false;
+        m_bMergerMode = false;
+        m_state = WorkerState::Polling;
+    }
+
+    void* cfg = KXCodec_ConfigCreate();
+    if (cfg) {
+        KXCodec_ConfigSetEncodeOptionA(cfg, 1);
+        KXCodec_ConfigSetEncodeOptionB(cfg, 1);
+        KXCodec_ConfigSetSubtlIndex(cfg, 0);
+    }
+    const VideoEncParam& v = param->VideoParam;
+    const AudioEncParam& a = param->AudioParam;
+    std::printf("[Start]: video(0x%0x, %u*%u, %u fps, %u kbps %u) Audio(0x%0x, %u Hz, %u bps, %u)\n",
+                unsigned(v.nFormatID), v.nWith, v.nHeight, v.nFrameRate, v.nBitRate, unsigned(v.nQuality),
+                unsigned(a.nFormatID), a.nSampleRate, a.nBitRate, a.nChannels);
+    const CTrackInfo* video = GetTracksInfoOfType(1);
+    const CTrackInfo* audio = GetTracksInfoOfType(2);
+    const CTrackInfo* third = GetTracksInfoOfType(8);
+    const CTrackInfo* timed = video ? video : audio;
+    const int opened =
+        KXCodec_ConverterOpenTracks(h, video ? video->hTrack : nullptr, audio ? audio->hTrack : nullptr,
+                                    third ? third->hTrack : nullptr, destination,
+                                    param->pFormatName ? param->pFormatName : "", cfg);
+    KXCodec_ConfigRelease(cfg);
+    bool result = false;
+    if (opened == 1) {
+        if (KXCodec_ConverterStart(h) == 1) {
+            // A job that the engine gives up ends the wait too.
+            while (KXCodec_ConverterIsCompleted(h) != 1 && !m_bCancel && KXCodec_ConverterIsStopped(h) != 1) {
+                if (time)
+                    time(unsigned(KXCodec_ConverterGetCurrentTime(h) / 1000), user);
+                if (queued && timed)
+                    queued(unsigned(KXCodec_TrackGetQueuedTime(timed->hTrack) / 1000000), user);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            result = KXCodec_ConverterIsStopped(h) != 1;
+        }
+        KXCodec_ConverterClose(h);
+    }
+    ReleaseAllTracks();
+    m_bCancel = false;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_state = WorkerState::Idle;
+    }
+    m_stateChanged.notify_all();
+    return result;
+}

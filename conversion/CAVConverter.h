@@ -5,7 +5,17 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <list>
 #include <mutex>
+
+// One track of the track writer.
+struct CTrackInfo
+{
+    uint32_t nID = 0;
+    uint32_t nType = 0;  // 1 video, 2 audio, 8 timed text
+    void* hTrack = nullptr;
+};
 
 // The only IAVConverter. Open and start run on the caller's thread (or, with
 // the asynchronous open, on the worker after a chapter probe); the worker then
@@ -16,6 +26,9 @@
 // the worker to leave the loop, then releases the handle itself; a worker that
 // leaves the loop without a stop (finished or failed) releases it. Every
 // other time no worker uses the handle and a stop cleans up at once.
+// The merger is watched the same way by one worker at a time, and the track
+// writer's loop on the caller's thread counts as polling, so that a stop from
+// another thread ends it before the handle goes.
 class CAVConverter : public IAVConverter, public QUtilThread
 {
 public:
@@ -39,6 +52,10 @@ public:
     // Releases (without stopping) the engine handles and drops the parameter copy.
     void ReleaseCovertert();
 
+    // The first track of that type, or null; valid until the tracks are released.
+    CTrackInfo* GetTracksInfoOfType(unsigned int type);
+    void ReleaseAllTracks();
+
     // Writes the encode parameters into an engine configuration.
     static void SetConvertConfig(void* config, CAVEncodeParam* param);
     // Adds the source's chapters inside the range to the configuration.
@@ -53,6 +70,7 @@ private:
     void dropJob();         // clears the callback and the parameter copy, frees the paths
     void releaseEngineHandle();
     void pollConverter(float initialShare);
+    void pollMerger();
 
     void* m_hConverter = nullptr;
     void* m_hMerger = nullptr;
@@ -68,6 +86,10 @@ private:
     std::condition_variable m_stateChanged;
     WorkerState m_state = WorkerState::Idle;
 
-    ConvertCallback m_mergerCallback = nullptr;
+    ConvertCallback m_mergerCallback = nullptr;  // with m_pUser, under m_stateLock while a merge is watched
     ConvertCallback m_callback = nullptr;
+
+    // Tracks may be filled from another thread while StartWithTrack waits.
+    std::mutex m_trackLock;
+    std::list<CTrackInfo> m_tracks;
 };

@@ -42,7 +42,7 @@ bool QDQFormatInfo::operator==(const QDQFormatInfo& o) const
 
 QDQSrcVideoInfo::~QDQSrcVideoInfo()
 {
-    delete[] pBlock;
+    delete[] pVideoExtra;
 }
 
 QDQSrcVideoInfo::QDQSrcVideoInfo(const QDQSrcVideoInfo& other) : QDQFormatInfo(other)
@@ -55,51 +55,51 @@ QDQSrcVideoInfo& QDQSrcVideoInfo::operator=(const QDQSrcVideoInfo& other)
     if (this == &other)
         return *this;
     QDQFormatInfo::operator=(other);
-    delete[] pBlock;
-    pBlock = nullptr;
+    delete[] pVideoExtra;
+    pVideoExtra = nullptr;
     copyOwn(other);
     return *this;
 }
 
 void QDQSrcVideoInfo::copyOwn(const QDQSrcVideoInfo& o)
 {
-    strSrcPath = o.strSrcPath;
-    nValue1 = o.nValue1;
-    nValue2 = o.nValue2;
-    nValue3 = o.nValue3;
-    nValue4 = o.nValue4;
-    bFlag1 = o.bFlag1;
-    bFlag2 = o.bFlag2;
-    bFlag3 = o.bFlag3;
-    bFlag4 = o.bFlag4;
-    nInt1 = o.nInt1;
-    nInt2 = o.nInt2;
-    strText2 = o.strText2;
-    nInt3 = o.nInt3;
-    nInt4 = o.nInt4;
-    nValue5 = o.nValue5;
-    nInt5 = o.nInt5;
-    nInt6 = o.nInt6;
-    nInt7 = o.nInt7;
-    nBlockSize = o.pBlock ? o.nBlockSize : 0;
-    pBlock = nullptr;
-    if (nBlockSize) {
-        pBlock = new unsigned char[nBlockSize];
-        std::memcpy(pBlock, o.pBlock, nBlockSize);
+    strName = o.strName;
+    nStartTime = o.nStartTime;
+    nDuration = o.nDuration;
+    nVideoAttrA = o.nVideoAttrA;
+    nVideoAttrB = o.nVideoAttrB;
+    bHasVideo = o.bHasVideo;
+    bHasAudio = o.bHasAudio;
+    bDisc = o.bDisc;
+    bPlaySection = o.bPlaySection;
+    nVideoCodecID = o.nVideoCodecID;
+    nAudioCodecID = o.nAudioCodecID;
+    strShowFormat = o.strShowFormat;
+    nAspectX = o.nAspectX;
+    nAspectY = o.nAspectY;
+    nFileSize = o.nFileSize;
+    nAudioStreamCount = o.nAudioStreamCount;
+    nVideoAttrD = o.nVideoAttrD;
+    nVideoAttrC = o.nVideoAttrC;
+    nVideoExtraSize = o.pVideoExtra ? o.nVideoExtraSize : 0;
+    pVideoExtra = nullptr;
+    if (nVideoExtraSize) {
+        pVideoExtra = new unsigned char[nVideoExtraSize];
+        std::memcpy(pVideoExtra, o.pVideoExtra, nVideoExtraSize);
     }
 }
 
 void QDQSrcVideoInfo::resetOwn()
 {
-    strSrcPath = QStringLiteral("");
-    nValue1 = nValue2 = nValue3 = nValue4 = nValue5 = 0;
-    bFlag1 = bFlag2 = true;
-    bFlag3 = bFlag4 = false;
-    nInt1 = nInt2 = nInt3 = nInt4 = nInt5 = nInt6 = nInt7 = 0;
-    strText2 = QStringLiteral("");
-    delete[] pBlock;
-    pBlock = nullptr;
-    nBlockSize = 0;
+    strName = QStringLiteral("");
+    nStartTime = nDuration = nVideoAttrA = nVideoAttrB = nFileSize = 0;
+    bHasVideo = bHasAudio = true;
+    bDisc = bPlaySection = false;
+    nVideoCodecID = nAudioCodecID = nAspectX = nAspectY = nAudioStreamCount = nVideoAttrD = nVideoAttrC = 0;
+    strShowFormat = QStringLiteral("");
+    delete[] pVideoExtra;
+    pVideoExtra = nullptr;
+    nVideoExtraSize = 0;
 }
 
 void QDQSrcVideoInfo::reset()
@@ -112,11 +112,11 @@ bool QDQSrcVideoInfo::operator==(const QDQSrcVideoInfo& o) const
 {
     if (!QDQFormatInfo::operator==(o))
         return false;
-    if (nBlockSize != o.nBlockSize || (nBlockSize && std::memcmp(pBlock, o.pBlock, nBlockSize) != 0))
+    if (nVideoExtraSize != o.nVideoExtraSize || (nVideoExtraSize && std::memcmp(pVideoExtra, o.pVideoExtra, nVideoExtraSize) != 0))
         return false;
-    return strSrcPath == o.strSrcPath && nValue1 == o.nValue1 && nValue2 == o.nValue2 && nValue3 == o.nValue3
-           && nValue4 == o.nValue4 && bFlag1 == o.bFlag1 && bFlag2 == o.bFlag2 && bFlag3 == o.bFlag3
-           && bFlag4 == o.bFlag4 && nInt1 == o.nInt1 && nInt2 == o.nInt2 && strText2 == o.strText2
-           && nInt3 == o.nInt3 && nInt4 == o.nInt4 && nValue5 == o.nValue5 && nInt5 == o.nInt5
-           && nInt6 == o.nInt6 && nInt7 == o.nInt7;
+    return strName == o.strName && nStartTime == o.nStartTime && nDuration == o.nDuration && nVideoAttrA == o.nVideoAttrA
+           && nVideoAttrB == o.nVideoAttrB && bHasVideo == o.bHasVideo && bHasAudio == o.bHasAudio && bDisc == o.bDisc
+           && bPlaySection == o.bPlaySection && nVideoCodecID == o.nVideoCodecID && nAudioCodecID == o.nAudioCodecID && strShowFormat == o.strShowFormat
+           && nAspectX == o.nAspectX && nAspectY == o.nAspectY && nFileSize == o.nFileSize && nAudioStreamCount == o.nAudioStreamCount
+           && nVideoAttrD == o.nVideoAttrD && nVideoAttrC == o.nVideoAttrC;
 }

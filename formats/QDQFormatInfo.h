@@ -42,7 +42,8 @@ public:
     QString strEncoder;
 };
 
-// A description of a source video; carried, not filled, by the format model.
+// A description of a source video; the base part holds the source's own
+// format name, suffix and parameters (bit depth 0 when the source gives none).
 class QDQSrcVideoInfo : public QDQFormatInfo
 {
 public:
@@ -55,26 +56,26 @@ public:
     bool operator==(const QDQSrcVideoInfo& other) const;
     bool operator!=(const QDQSrcVideoInfo& other) const { return !(*this == other); }
 
-    QString strSrcPath;
-    int64_t nValue1 = 0;
-    int64_t nValue2 = 0;
-    int64_t nValue3 = 0;
-    int64_t nValue4 = 0;
-    bool bFlag1 = true;
-    bool bFlag2 = true;
-    bool bFlag3 = false;
-    bool bFlag4 = false;
-    int32_t nInt1 = 0;
-    int32_t nInt2 = 0;
-    QString strText2;
-    int32_t nInt3 = 0;
-    int32_t nInt4 = 0;
-    int64_t nValue5 = 0;
-    int32_t nInt5 = 0;
-    int32_t nInt6 = 0;
-    int32_t nInt7 = 0;
-    uint32_t nBlockSize = 0;
-    unsigned char* pBlock = nullptr;
+    QString strName;                 // programme or title name
+    int64_t nStartTime = 0;          // play section (or CD track) start, microseconds
+    int64_t nDuration = 0;           // the source's duration, or the play section's, microseconds
+    int64_t nVideoAttrA = 0;         // two engine values of the video stream
+    int64_t nVideoAttrB = 0;
+    bool bHasVideo = true;
+    bool bHasAudio = true;
+    bool bDisc = false;              // a DVD, opened with the disc calls
+    bool bPlaySection = false;       // a CD track or another section is set: start time and duration hold it
+    int32_t nVideoCodecID = 0;       // engine codec ids
+    int32_t nAudioCodecID = 0;
+    QString strShowFormat;           // the format name shown to the user (MP4, MOV, ...)
+    int32_t nAspectX = 0;            // display aspect
+    int32_t nAspectY = 0;
+    int64_t nFileSize = 0;           // bytes
+    int32_t nAudioStreamCount = 0;
+    int32_t nVideoAttrD = 0;         // two video codec attributes
+    int32_t nVideoAttrC = 0;
+    uint32_t nVideoExtraSize = 0;    // the video stream's extra data (owned)
+    unsigned char* pVideoExtra = nullptr;
 
 private:
     void resetOwn();

@@ -79,11 +79,13 @@ public:
         FileTypeImage = 3,
         FileTypeAll = 0xffff,
     };
+    Q_ENUM(FileType)
     enum SortMode {
         SortByTime = 0,
         SortByName = 1,
         SortBySize = 2,
     };
+    Q_ENUM(SortMode)
 
     explicit QHistorySortModelEx(QObject* parent = nullptr);
 

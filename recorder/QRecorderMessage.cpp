@@ -5,47 +5,87 @@
 #include "QZVBaseButton.h"
 #include "QZVCheckBox.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
-QRecorderMessage::QRecorderMessage(QWidget* parent) : QZVStandardDialog(parent)
+void Ui::QRecorderMessage::setupUi(QDialog* dialog)
 {
-    QInitCtrlStyle::InitBg4(this);
-    setFixedSize(380, 190);
-    setDlgTitle(tr("Information"));
-    addCloseBtn(QZVProjectPath::getResourcePath("/image/btn_close.png"), true);
-    if (m_btnClose)
-        connect(m_btnClose, &QAbstractButton::clicked, this, &QDialog::accept);
+    if (dialog->objectName().isEmpty())
+        dialog->setObjectName(QStringLiteral("QRecorderMessage"));
+    dialog->resize(403, 148);
+    m_btnOk = new QZVBaseButton(dialog);
+    m_btnOk->setObjectName(QStringLiteral("m_btnOk"));
+    m_labMsg = new QLabel(dialog);
+    m_labMsg->setObjectName(QStringLiteral("m_labMsg"));
+    m_chkNote = new QZVCheckBox(dialog);
+    m_chkNote->setObjectName(QStringLiteral("m_chkNote"));
+    retranslateUi(dialog);
+}
 
-    m_text = new QLabel(this);
-    m_text->setWordWrap(true);
-    m_text->setText(tr("The recording toolbar has been hidden in the tray. "
-                       "Click the tray icon to show it again."));
-    QPalette p = m_text->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    m_text->setPalette(p);
+void Ui::QRecorderMessage::retranslateUi(QDialog* dialog)
+{
+    dialog->setWindowTitle(QStringLiteral("Form"));
+    m_labMsg->setText(QStringLiteral("TextLabel"));
+    m_chkNote->setText(QStringLiteral("Don't show this window again"));
+}
 
-    m_check = new QZVCheckBox(this);
-    QInitCtrlStyle::InitCheckBox(m_check);
-    m_check->setText(tr("Don't show this again"));
-    m_check->adjustSize();
-
-    setButtonPolicy(Ok);
-    if (QZVBaseButton* ok = getPolicyBtn(Ok))
-        connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
+QRecorderMessage::QRecorderMessage(QWidget* parent) : QZVDialogEx(parent)
+{
+    setupUi(this);
+    Init();
+    InitBtn();
+    resetControlLocation();
 }
 
 QRecorderMessage::~QRecorderMessage() {}
 
+void QRecorderMessage::Init()
+{
+    QInitCtrlStyle::InitBg4(this);
+    setDlgTitle(QCoreApplication::translate("general", "Zenvora Screen Recorder"));
+    setFixedSize(345, 150);
+}
+
+void QRecorderMessage::InitBtn()
+{
+    addCloseBtn(QZVProjectPath::getResourcePath(QStringLiteral("/image/btn_close.png")));
+    addMinBtn(QZVProjectPath::getResourcePath(QStringLiteral("/image/btn_min.png")));
+    addMaxBtn(QZVProjectPath::getResourcePath(QStringLiteral("/image/btn_max.png")));
+    connect(m_btnClose, &QAbstractButton::clicked, this, &QWidget::hide);
+
+    QInitCtrlStyle::InitLabel(m_labMsg, 0, 0, 12,
+                              QCoreApplication::translate("general",
+                                                          "The recording toolbar has been minimized to tray."),
+                              true);
+
+    QInitCtrlStyle::InitCheckBox(m_chkNote);
+    QFont font = m_chkNote->font();
+    font.setPixelSize(12);
+    m_chkNote->setFont(font);
+    m_chkNote->setText(QCoreApplication::translate("general", "Don't remind me"));
+    m_chkNote->adjustSize();
+    // The box measures its text in whole pixels and elides it in fractions:
+    // a little slack keeps the last letters.
+    m_chkNote->resize(m_chkNote->width() + 4, m_chkNote->height());
+
+    QInitCtrlStyle::InitOKBtn(m_btnOk, 60, 24);
+    m_btnOk->setText(QCoreApplication::translate("general", "OK"));
+    connect(m_btnOk, &QAbstractButton::clicked, this, &QWidget::hide);
+}
+
 bool QRecorderMessage::isShowThisDlg() const
 {
-    return !m_check->isChecked();
+    return !m_chkNote->isChecked();
 }
 
 void QRecorderMessage::resetControlLocation()
 {
-    QZVStandardDialog::resetControlLocation();
-    if (!m_text)
-        return;
-    m_text->setGeometry(40, 50, width() - 80, 60);
-    m_check->move(40, height() - 60);
+    QZVDialogEx::resetControlLocation();
+    if (!m_btnOk)
+        return; // still being built
+    const int W = width();
+    const int H = height();
+    m_labMsg->move(38, 50);
+    m_btnOk->move(W - m_btnOk->width() - 28, H - m_btnOk->height() - 20);
+    m_chkNote->move(28, m_btnOk->y() + (m_btnOk->height() - m_chkNote->height()) / 2);
 }

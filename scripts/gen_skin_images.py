@@ -267,6 +267,7 @@ def edits():
     edit("#1C1C1C", "#555555", "/image/edit_main.png", w=400, h=64)
     edit("#1E1E1E", "#3C3C3C", "/image/common/search.png", w=400, h=56, r=28)
     edit("#262626", "#3C3C3C", "/image/SettingDlg/text_edit_path.png", w=480, h=48)
+    edit("#1A1A1A", "#333333", "/image/common/edit_dis.png")
 
     # Search glass: 14 x 14 logical.
     c = Canvas(28, 28)
@@ -712,6 +713,160 @@ def settings_page_images():
     c.save("/image/conflicting.png")
 
 
+def history_list_images():
+    # Default cover of a history row: 120 x 90 logical (4:3), a film frame
+    # with a play mark.
+    c = Canvas(240, 180)
+    c.rounded_rect(0, 0, 240, 180, 0, hexc("#2A2A2A"))
+    for x in range(12, 240, 36):
+        c.rounded_rect(x, 8, 18, 14, 3, hexc("#444444"))
+        c.rounded_rect(x, 158, 18, 14, 3, hexc("#444444"))
+    c.circle(120, 90, 42, hexc("#3C3C3C"))
+    c.triangle([(106, 66), (106, 114), (144, 90)], hexc(ACCENT))
+    c.save("/image/history_dlg/item_icon.png")
+
+    # New-file mark: 24 x 24 logical, an accent corner with a white dot.
+    c = Canvas(48, 48)
+    c.triangle([(0, 0), (47, 0), (0, 47)], hexc(ACCENT))
+    c.circle(13, 13, 5, hexc(TEXT))
+    c.save("/image/history_dlg/new_add.png")
+
+    # Missing-file mark: 24 x 24 logical, a red disc with an exclamation mark.
+    c = Canvas(48, 48)
+    c.circle(24, 24, 22, hexc("#E5484D"))
+    c.line(24, 11, 24, 28, 6, hexc(TEXT))
+    c.circle(24, 36, 3.5, hexc(TEXT))
+    c.save("/image/history_dlg/icon_error.png")
+
+
+def history_player():
+    # The History window's player bar: 24 x 24 logical buttons, a seek track
+    # 100 x 4 with its fill and a 12 x 12 thumb, the trim handles (start and
+    # end 10 x 20, play position 8 x 22) and the volume popup's upright track
+    # 4 x 100 with a 10 x 10 thumb.
+    cols = ["#BBBBBB", TEXT, ACCENT, "#555555"]
+
+    def glyph(kind):
+        def draw(c, x, s):
+            if s in (1, 2):
+                c.rounded_rect(x + 2, 2, 44, 44, 8, hexc("#3C3C3C", 255 if s == 1 else 200))
+            col = hexc(cols[s])
+            if kind == "play":
+                c.triangle([(x + 17, 12), (x + 17, 36), (x + 36, 24)], col)
+            elif kind == "pause":
+                c.rounded_rect(x + 15, 12, 6, 24, 2, col)
+                c.rounded_rect(x + 27, 12, 6, 24, 2, col)
+            elif kind == "snapshot":
+                c.rounded_rect(x + 9, 15, 30, 22, 4, col)
+                c.rounded_rect(x + 18, 11, 12, 6, 2, col)
+                c.circle(x + 24, 26, 7, hexc("#202020"))
+                c.circle(x + 24, 26, 4, col)
+            elif kind in ("full", "back"):
+                corners = ((10, 10, 1, 1), (38, 10, -1, 1), (10, 38, 1, -1), (38, 38, -1, -1))
+                for (ax, ay, dx, dy) in corners:
+                    if kind == "back":
+                        ax, ay, dx, dy = ax + 8 * dx, ay + 8 * dy, -dx, -dy
+                    c.line(x + ax, ay, x + ax + 8 * dx, ay, 3, col)
+                    c.line(x + ax, ay, x + ax, ay + 8 * dy, 3, col)
+            elif kind == "volume":
+                c.rounded_rect(x + 10, 19, 7, 10, 1, col)
+                c.triangle([(x + 15, 19), (x + 15, 29), (x + 25, 12)], col)
+                c.triangle([(x + 15, 29), (x + 25, 36), (x + 25, 12)], col)
+                c.line(x + 30, 18, x + 32, 24, 3, col)
+                c.line(x + 32, 24, x + 30, 30, 3, col)
+                c.line(x + 35, 14, x + 38, 24, 3, col)
+                c.line(x + 38, 24, x + 35, 34, 3, col)
+            elif kind == "trim":
+                c.ring(x + 14, 33, 5, 3, col)
+                c.ring(x + 34, 33, 5, 3, col)
+                c.line(x + 17, 29, x + 33, 10, 3, col)
+                c.line(x + 31, 29, x + 15, 10, 3, col)
+        return draw
+
+    for kind, name in (("play", "btn_play"), ("pause", "btn_Pause"), ("snapshot", "btn_snapshoot"),
+                       ("full", "btn_Full_Screen"), ("back", "btn_back_Screen"), ("volume", "btn_volume"),
+                       ("trim", "btn_trim")):
+        strip(48, 48, glyph(kind)).save("/image/PlayerImage/%s.png" % name)
+
+    c = Canvas(200, 8)
+    c.rounded_rect(0, 0, 200, 8, 4, hexc("#444444"))
+    c.save("/image/PlayerImage/slider_bottom.png")
+    c = Canvas(200, 8)
+    c.rounded_rect(0, 0, 200, 8, 4, hexc(ACCENT))
+    c.save("/image/PlayerImage/slider_top.png")
+    c = Canvas(8, 200)
+    c.rounded_rect(0, 0, 8, 200, 4, hexc("#444444"))
+    c.save("/image/PlayerImage/slider_v_bottom.png")
+    c = Canvas(8, 200)
+    c.rounded_rect(0, 0, 8, 200, 4, hexc(ACCENT))
+    c.save("/image/PlayerImage/slider_v_top.png")
+
+    def thumb(r):
+        def draw(c, x, s):
+            c.circle(x + r, r, r - 1, hexc(["#FFFFFF", "#F0F0F0", ACCENT, "#777777"][s]))
+        return draw
+    strip(24, 24, thumb(12)).save("/image/PlayerImage/slider_btn.png")
+    strip(20, 20, thumb(10)).save("/image/PlayerImage/slider_btn_volume.png")
+
+    def bracket(left):
+        def draw(c, x, s):
+            col = hexc(["#DDDDDD", TEXT, ACCENT, "#555555"][s])
+            c.rounded_rect(x + 6, 0, 8, 40, 3, col)
+            if left:
+                c.rounded_rect(x + 6, 0, 14, 6, 3, col)
+                c.rounded_rect(x + 6, 34, 14, 6, 3, col)
+            else:
+                c.rounded_rect(x + 0, 0, 14, 6, 3, col)
+                c.rounded_rect(x + 0, 34, 14, 6, 3, col)
+        return draw
+    strip(20, 40, bracket(True)).save("/image/PlayerImage/btn_silder_start.png")
+    strip(20, 40, bracket(False)).save("/image/PlayerImage/btn_silder_end.png")
+
+    def playhead(c, x, s):
+        col = hexc(["#FFFFFF", "#F0F0F0", ACCENT, "#777777"][s])
+        c.rounded_rect(x + 6, 6, 4, 38, 2, col)
+        c.triangle([(x + 1, 0), (x + 15, 0), (x + 8, 9)], col)
+    strip(16, 44, playhead).save("/image/PlayerImage/btn_silder_proess.png")
+
+
+def recording_toolbar():
+    # Buttons of the strip shown while recording: 24 x 24 logical per state.
+    side = 48
+
+    def glyph(kind, c, x, col):
+        cx, cy = x + side / 2.0, side / 2.0
+        if kind == "continue":
+            c.triangle([(cx - 7, cy - 11), (cx - 7, cy + 11), (cx + 11, cy)], col)
+        elif kind == "pause":
+            c.rounded_rect(cx - 9, cy - 11, 6, 22, 2, col)
+            c.rounded_rect(cx + 3, cy - 11, 6, 22, 2, col)
+        elif kind == "stop":
+            c.rounded_rect(cx - 10, cy - 10, 20, 20, 3, hexc("#E04848", col[3]))
+        elif kind == "cut":
+            c.ring(cx - 7, cy + 9, 5, 2.5, col)
+            c.ring(cx + 7, cy + 9, 5, 2.5, col)
+            c.line(cx - 4, cy + 5, cx + 8, cy - 14, 3, col)
+            c.line(cx + 4, cy + 5, cx - 8, cy - 14, 3, col)
+        elif kind == "min":
+            c.line(cx - 10, cy + 6, cx + 10, cy + 6, 3, col)
+        elif kind == "draw":
+            c.line(cx - 8, cy + 8, cx + 8, cy - 8, 5, col)
+            c.triangle([(cx - 13, cy + 13), (cx - 11, cy + 5), (cx - 5, cy + 11)], col)
+
+    def button(name, kind):
+        def draw(c, x, s):
+            if s in (1, 2):
+                c.rounded_rect(x + 1, 1, side - 2, side - 2, side / 5.0,
+                               hexc("#3C3C3C" if s == 1 else "#2A2A2A"))
+            glyph(kind, c, x, hexc([TEXT, ACCENT, "#1BBFAA", "#555555"][s]))
+        strip(side, side, draw).save(name)
+
+    for kind, name in (("continue", "btn_record_continue"), ("pause", "btn_record_pause"),
+                       ("stop", "btn_record_stop"), ("cut", "btn_cut"), ("min", "btn_min")):
+        button("/image/record_tool_dlg/%s.png" % name, kind)
+    button("/image/ScreenShot/btn_draw.png", "draw")
+
+
 def main():
     cursor_pictures()
     meters_and_tips()
@@ -728,6 +883,9 @@ def main():
     module_player()
     task_images()
     settings_page_images()
+    history_list_images()
+    history_player()
+    recording_toolbar()
 
 
 if __name__ == "__main__":

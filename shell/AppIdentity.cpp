@@ -2,7 +2,9 @@
 
 #include "CameraInfo.h"
 #include "QConverterOperate.h"
+#include "QAutoStopWgt.h"
 #include "QGASender.h"
+#include "QHistoryPlayControlWgt.h"
 #include "QIAnyUtil.h"
 #include "QProjectConfig.h"
 #include "QWatermarkDlgEx.h"
@@ -46,6 +48,19 @@ void installSettableFunctions()
             QGASender::GASenderObject()->OnWatermarkTextClick();
         else if (event == 12)
             QGASender::GASenderObject()->OnWatermarkImageClick();
+    });
+    // The same for the auto-stop panel's two conditions and the history player's bar.
+    QAutoStopWgt::setUsageSender([](int condition) {
+        if (condition == 0)
+            QGASender::GASenderObject()->OnAutostopConditionRecordlengthClick();
+        else
+            QGASender::GASenderObject()->OnAutostopConditionStoptimeClick();
+    });
+    QHistoryPlayControlWgt::setUsageSender([](int event) {
+        if (event == 15)
+            QGASender::GASenderObject()->OnHistoryTrimClick();
+        else if (event == 16)
+            QGASender::GASenderObject()->OnHistorySnapshotClick();
     });
 }
 

@@ -1,5 +1,7 @@
 #include "QZVVideoShowWidget.h"
 
+#include "ZVVideoFrame.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QOpenGLContext>
@@ -11,30 +13,7 @@
 
 namespace {
 
-struct VideoFrameData
-{
-    int width = 0;
-    int height = 0;
-    QByteArray plane0; // BGRA pixels or the Y plane; empty for a clearing frame
-    QByteArray plane1;
-    QByteArray plane2;
-    int lineSize0 = 0;
-    int lineSize1 = 0;
-    int lineSize2 = 0;
-};
-
-// Frames beyond this are refused rather than allocated.
-constexpr qint64 MaxDimension = 16384;
-constexpr qint64 MaxPlaneBytes = qint64(1) << 30;
 constexpr int MaxPending = 8;
-
-int powerOfTwoAtLeast(qint64 n)
-{
-    qint64 p = 1;
-    while (p < n)
-        p <<= 1;
-    return int(qMax<qint64>(128, p));
-}
 
 const char* const VertexShader = R"(
 attribute vec4 vPosition;
@@ -84,15 +63,13 @@ struct QZVVideoShowWidget::Private
     GLuint yTexture = 0, uTexture = 0, vTexture = 0;
     GLuint program = 0;
     GLuint vertexShader = 0, fragmentShader = 0;
-    int frameWidth = 0, frameHeight = 0;
-    int textureWidth = 0, textureHeight = 0;
-    float texScaleX = 1.0f, texScaleY = 1.0f;
+    ZVVideoTextures tex;
     int pendingFrames = 0;
     mutable QMutex mutex;
-    QList<VideoFrameData> frames;
+    QList<ZVVideoFrame> frames;
     QColor background = QColor(0, 0, 0, 255);
 
-    bool takeFrame(VideoFrameData* frame)
+    bool takeFrame(ZVVideoFrame* frame)
     {
         QMutexLocker lock(&mutex);
         if (frames.isEmpty())
@@ -115,7 +92,7 @@ struct QZVVideoShowWidget::Private
         ++pendingFrames;
         return true;
     }
-    void enqueue(VideoFrameData&& frame)
+    void enqueue(ZVVideoFrame&& frame)
     {
         QMutexLocker lock(&mutex);
         frames.append(std::move(frame));
@@ -140,78 +117,51 @@ QZVVideoShowWidget::~QZVVideoShowWidget()
     delete d;
 }
 
-void QZVVideoShowWidget::showImage(unsigned char* data, unsigned int width, unsigned int height,
+bool QZVVideoShowWidget::showImage(unsigned char* data, unsigned int width, unsigned int height,
                                    unsigned int bytesPerLine)
 {
-    VideoFrameData frame;
+    ZVVideoFrame frame;
     if (data) {
         // A frame whose geometry does not hold together is dropped, never read.
-        if (width == 0 || height == 0 || width > MaxDimension || height > MaxDimension
-            || qint64(bytesPerLine) < qint64(width) * 4 || qint64(bytesPerLine) * height > MaxPlaneBytes) {
+        if (width > 16384 || height > 16384 || !zvvideo::packedFrameFits(int(width), int(height), bytesPerLine)) {
             qWarning("QZVVideoShowWidget::showImage invalid frame %ux%u, %u bytes per line", width, height,
                      bytesPerLine);
-            return;
+            return false;
         }
         if (!d->reserve(true)) {
             std::fputs("showImage too slow...\n", stdout);
             std::fflush(stdout);
-            return;
+            return false;
         }
-        frame.width = int(width);
-        frame.height = int(height);
-        frame.lineSize0 = int(bytesPerLine);
-        frame.plane0 = QByteArray(reinterpret_cast<const char*>(data), int(qint64(bytesPerLine) * height));
+        frame = zvvideo::copyPackedFrame(data, int(width), int(height), int(bytesPerLine));
     } else {
         d->reserve(false);
     }
     d->enqueue(std::move(frame));
     emit emitDrawImageData();
+    return true;
 }
 
-void QZVVideoShowWidget::showYUVImage(unsigned char** planes, int width, int height, int* lineSizes)
+bool QZVVideoShowWidget::showYUVImage(unsigned char** planes, int width, int height, int* lineSizes)
 {
-    VideoFrameData frame;
+    ZVVideoFrame frame;
     if (planes) {
-        const qint64 chromaW = (qint64(width) + 1) / 2;
-        const qint64 evenH = (qint64(height) + 1) / 2 * 2;
-        if (!planes[0] || !planes[1] || !planes[2] || !lineSizes || width <= 0 || height <= 0
-            || width > MaxDimension || height > MaxDimension || lineSizes[0] < width || lineSizes[1] < chromaW
-            || lineSizes[2] < chromaW || qint64(lineSizes[0]) * evenH > MaxPlaneBytes
-            || qint64(lineSizes[1]) * evenH / 2 > MaxPlaneBytes || qint64(lineSizes[2]) * evenH / 2 > MaxPlaneBytes) {
+        if (!zvvideo::yuvFrameFits(planes, width, height, lineSizes)) {
             qWarning("QZVVideoShowWidget::showYUVImage invalid frame %dx%d", width, height);
-            return;
+            return false;
         }
         if (!d->reserve(true)) {
             std::fputs("showYUVImage too slow...\n", stdout);
             std::fflush(stdout);
-            return;
+            return false;
         }
-        const int h = int(evenH);
-        frame.width = width;
-        frame.height = height;
-        frame.lineSize0 = lineSizes[0];
-        frame.lineSize1 = lineSizes[1];
-        frame.lineSize2 = lineSizes[2];
-        frame.plane0.resize(h * lineSizes[0]);
-        std::memcpy(frame.plane0.data(), planes[0], size_t(height) * size_t(lineSizes[0]));
-        if (h != height) // odd height: repeat the last row
-            std::memcpy(frame.plane0.data() + size_t(height) * lineSizes[0],
-                        planes[0] + size_t(height - 1) * lineSizes[0], size_t(lineSizes[0]));
-        QByteArray* chroma[2] = {&frame.plane1, &frame.plane2};
-        for (int i = 0; i < 2; ++i) {
-            const int ls = lineSizes[i + 1];
-            QByteArray& out = *chroma[i];
-            out.resize(h / 2 * ls);
-            std::memcpy(out.data(), planes[i + 1], size_t(h / 2) * size_t(ls));
-            // Neutral chroma right of the picture, so edge filtering adds no colour.
-            for (int row = 0; row < h / 2; ++row)
-                std::memset(out.data() + size_t(row) * ls + chromaW, 128, size_t(ls - chromaW));
-        }
+        frame = zvvideo::copyYuvFrame(planes, width, height, lineSizes);
     } else {
         d->reserve(false);
     }
     d->enqueue(std::move(frame));
     emit emitDrawYUVImageData();
+    return true;
 }
 
 void QZVVideoShowWidget::setBackgroundColor(QColor color) { d->background = color; }
@@ -223,9 +173,9 @@ int QZVVideoShowWidget::pendingFrames() const
     return d->pendingFrames;
 }
 
-QSize QZVVideoShowWidget::frameSize() const { return QSize(d->frameWidth, d->frameHeight); }
-QSize QZVVideoShowWidget::textureSize() const { return QSize(d->textureWidth, d->textureHeight); }
-QSizeF QZVVideoShowWidget::textureScale() const { return QSizeF(d->texScaleX, d->texScaleY); }
+QSize QZVVideoShowWidget::frameSize() const { return QSize(d->tex.frameWidth, d->tex.frameHeight); }
+QSize QZVVideoShowWidget::textureSize() const { return QSize(d->tex.width, d->tex.height); }
+QSizeF QZVVideoShowWidget::textureScale() const { return QSizeF(d->tex.scaleX, d->tex.scaleY); }
 
 void QZVVideoShowWidget::releaseGL()
 {
@@ -254,9 +204,7 @@ void QZVVideoShowWidget::releaseGL()
 void QZVVideoShowWidget::reset()
 {
     releaseGL();
-    d->frameWidth = d->frameHeight = 0;
-    d->textureWidth = d->textureHeight = 0;
-    d->texScaleX = d->texScaleY = 1.0f;
+    d->tex = ZVVideoTextures();
     QMutexLocker lock(&d->mutex);
     d->frames.clear();
     d->pendingFrames = 0;
@@ -276,7 +224,7 @@ void QZVVideoShowWidget::resizeGL(int w, int h)
 
 void QZVVideoShowWidget::drawImageData()
 {
-    VideoFrameData frame;
+    ZVVideoFrame frame;
     if (!d->takeFrame(&frame))
         return;
     QOpenGLFunctions_2_0* f = currentFunctions(this);
@@ -284,9 +232,9 @@ void QZVVideoShowWidget::drawImageData()
         d->framePainted();
         return;
     }
-    if (frame.plane0.isEmpty()) {
-        d->frameWidth = d->frameHeight = 0;
-        d->textureWidth = d->textureHeight = 0;
+    if (frame.isClear()) {
+        d->tex.frameWidth = d->tex.frameHeight = 0;
+        d->tex.width = d->tex.height = 0;
     } else {
         if (!d->rgbTexture) {
             f->glEnable(GL_TEXTURE_2D);
@@ -296,16 +244,10 @@ void QZVVideoShowWidget::drawImageData()
         const int n = frame.lineSize0 / 4;
         f->glActiveTexture(GL_TEXTURE0);
         f->glBindTexture(GL_TEXTURE_2D, d->rgbTexture);
-        if (frame.width != d->frameWidth || frame.height != d->frameHeight || 4 * d->textureWidth < frame.lineSize0) {
-            d->textureWidth = powerOfTwoAtLeast(n);
-            d->textureHeight = powerOfTwoAtLeast(frame.height);
-            d->frameWidth = frame.width;
-            d->frameHeight = frame.height;
-            d->texScaleX = float(frame.width) / d->textureWidth;
-            d->texScaleY = float(frame.height) / d->textureHeight;
+        if (zvvideo::planPackedTextures(d->tex, frame)) {
             f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, d->textureWidth, d->textureHeight, 0, GL_BGRA,
+            f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, d->tex.width, d->tex.height, 0, GL_BGRA,
                             GL_UNSIGNED_BYTE, nullptr);
         }
         f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -374,7 +316,7 @@ bool QZVVideoShowWidget::buildProgram()
 
 void QZVVideoShowWidget::drawYUVImageData()
 {
-    VideoFrameData frame;
+    ZVVideoFrame frame;
     if (!d->takeFrame(&frame))
         return;
     QOpenGLFunctions_2_0* f = currentFunctions(this);
@@ -382,9 +324,9 @@ void QZVVideoShowWidget::drawYUVImageData()
         d->framePainted();
         return;
     }
-    if (frame.plane0.isEmpty()) {
-        d->frameWidth = d->frameHeight = 0;
-        d->textureWidth = d->textureHeight = 0;
+    if (frame.isClear()) {
+        d->tex.frameWidth = d->tex.frameHeight = 0;
+        d->tex.width = d->tex.height = 0;
         d->framePainted();
         update();
         return;
@@ -395,19 +337,11 @@ void QZVVideoShowWidget::drawYUVImageData()
     }
     const int evenHeight = (frame.height + 1) / 2 * 2;
     f->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (frame.width != d->frameWidth || frame.height != d->frameHeight || d->textureWidth < frame.lineSize0
-        || d->textureWidth / 2 < frame.lineSize1 || d->textureWidth / 2 < frame.lineSize2) {
-        d->textureWidth =
-            powerOfTwoAtLeast(qMax<qint64>(frame.lineSize0, 2 * qint64(qMax(frame.lineSize1, frame.lineSize2))));
-        d->textureHeight = powerOfTwoAtLeast(frame.height);
-        d->frameWidth = frame.width;
-        d->frameHeight = frame.height;
-        d->texScaleX = float(frame.width) / d->textureWidth;
-        d->texScaleY = float(frame.height) / d->textureHeight;
+    if (zvvideo::planYuvTextures(d->tex, frame)) {
         const GLuint textures[3] = {d->yTexture, d->uTexture, d->vTexture};
         for (int i = 0; i < 3; ++i) {
-            const int w = i == 0 ? d->textureWidth : d->textureWidth / 2;
-            const int h = i == 0 ? d->textureHeight : d->textureHeight / 2;
+            const int w = i == 0 ? d->tex.width : d->tex.width / 2;
+            const int h = i == 0 ? d->tex.height : d->tex.height / 2;
             QByteArray fill(w * h, char(i == 0 ? 16 : 128));
             f->glActiveTexture(GL_TEXTURE0 + i);
             f->glBindTexture(GL_TEXTURE_2D, textures[i]);
@@ -439,9 +373,9 @@ void QZVVideoShowWidget::paintGL()
         return;
     f->glClearColor(d->background.redF(), d->background.greenF(), d->background.blueF(), 1.0f);
     f->glClear(GL_COLOR_BUFFER_BIT);
-    if (d->frameWidth && d->frameHeight) {
-        const float sx = d->texScaleX;
-        const float sy = d->texScaleY;
+    if (d->tex.frameWidth && d->tex.frameHeight) {
+        const float sx = d->tex.scaleX;
+        const float sy = d->tex.scaleY;
         if (d->rgbTexture) {
             f->glUseProgram(0);
             f->glEnable(GL_TEXTURE_2D);

@@ -13,11 +13,12 @@ public:
     explicit QZVVideoShowWidget(QWidget* parent = nullptr);
     ~QZVVideoShowWidget() override;
 
-    // Any thread. Null data queues a clearing frame.
-    void showImage(unsigned char* data, unsigned int width, unsigned int height, unsigned int bytesPerLine);
+    // Any thread. Null data queues a clearing frame. False when the frame
+    // was dropped: too many wait, or its geometry does not hold together.
+    bool showImage(unsigned char* data, unsigned int width, unsigned int height, unsigned int bytesPerLine);
     // Any thread. planes and lineSizes hold Y, U and V in that order; null
-    // planes queue a clearing frame.
-    void showYUVImage(unsigned char** planes, int width, int height, int* lineSizes);
+    // planes queue a clearing frame. False as for showImage.
+    bool showYUVImage(unsigned char** planes, int width, int height, int* lineSizes);
 
     void reset();
     void setBackgroundColor(QColor color);

@@ -69,13 +69,6 @@ std::unique_ptr<Source> fileSource(Converter* c, Stream* s, const char* name, KX
     return src;
 }
 
-// Writing onto the source would truncate it before it is read.
-bool sameFile(const char* a, const std::string& b) {
-    struct stat sa, sb;
-    return a && !b.empty() && ::stat(a, &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 int openFile(Converter* c, const char* source, const std::string& dest, Stream* destStream, const char* format,
              KXCodecConfigHandle cfg) {
     if (sameFile(source, dest)) {
@@ -109,6 +102,12 @@ int openTracks(Converter* c, void* v, void* a, void* t, const std::string& dest,
 }
 
 }  // namespace
+
+bool sameFile(const char* a, const std::string& b) {
+    struct stat sa, sb;
+    return a && !b.empty() && ::stat(a, &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 }  // namespace kx
 

@@ -110,6 +110,9 @@ struct Job {
     void run();
 };
 
+// True when both paths name one file (through links too): a job never writes onto its source.
+bool sameFile(const char* a, const std::string& b);
+
 // The bound on converter jobs running at once (0: none). A start waits for a
 // free slot; it gives up only when `abort` is raised.
 void setConverterLimit(int max);

@@ -983,14 +983,17 @@ void Job::run() {
         ok = false;
     }
     if (out && out->headerWritten) ok = out->finish() && ok;
-    if (!ok && out) out->removeFile();
     const bool interrupted = stopFlag || aborted();
+    // A merger ends by a stop once every source is written.
+    const bool done = ok && (!interrupted || (merger && nextSource >= sources.size() && !aborted()));
+    // A job that replaces a file replaces it only when done; otherwise the old file stays.
+    if (out && !out->replaces.empty()) ok = done ? out->commit() : (out->removeFile(), false);
+    if (!ok && out) out->removeFile();
     {
         std::lock_guard<std::mutex> lock(m);
         running = false;
         paused = false;
-        // A merger ends by a stop once every source is written.
-        completed = ok && (!interrupted || (merger && nextSource >= sources.size() && !aborted()));
+        completed = ok && done;
         stopped = !ok || interrupted;
     }
     cv.notify_all();

@@ -4,9 +4,13 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -290,12 +294,29 @@ bool Output::open(const std::string& destPath, Stream* destStream, const EditMod
 bool Output::attach(const std::string& destPath, Stream* destStream) {
     Stream* s = destStream ? streamRef(destStream) : nullptr;
     if (!s) {
-        s = static_cast<Stream*>(kxreal::StreamOpenFile(destPath.c_str(), 1));
+        // An existing file is replaced only once the job succeeds: until then the output
+        // goes to a temporary file beside the file the path names (through any link).
+        std::string target = destPath, file = destPath;
+        struct stat st;
+        if (::stat(destPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (char* real = ::realpath(destPath.c_str(), nullptr)) {
+                target = real;
+                std::free(real);
+            }
+            file = siblingTempFile(target, st.st_mode & 07777);
+            if (file.empty()) {
+                logError("cannot create a temporary file beside %s: %s", target.c_str(), std::strerror(errno));
+                return false;
+            }
+        }
+        s = static_cast<Stream*>(kxreal::StreamOpenFile(file.c_str(), 1));
         if (!s) {
-            logError("cannot create %s", destPath.c_str());
+            logError("cannot create %s", file.c_str());
+            if (file != destPath) ::unlink(file.c_str());
             return false;
         }
-        path = destPath;
+        path = file;
+        if (file != destPath) replaces = target;
     }
     out = s;
     io = openStreamIO(out, true);
@@ -356,8 +377,16 @@ bool Output::writeHeader(const EditModel& m) {
             }
         }
     }
-    if (avformat_write_header(fmt, nullptr) < 0) {
-        logError("cannot write the header of %s", fmt->oformat->name);
+    int r = avformat_write_header(fmt, nullptr);
+    // On the destination now, so that a full disk refuses the start rather than the first packets.
+    if (r >= 0 && fmt->pb) {
+        avio_flush(fmt->pb);
+        if (fmt->pb->error < 0) r = fmt->pb->error;
+    }
+    if (r < 0) {
+        char why[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(r, why, sizeof why);
+        logError("cannot write the header of %s: %s", fmt->oformat->name, why);
         av_packet_free(&coverPkt);
         return false;
     }
@@ -375,13 +404,82 @@ bool Output::write(AVPacket* pkt) {
         av_packet_unref(pkt);
         return false;
     }
-    if (av_interleaved_write_frame(fmt, pkt) < 0 || (fmt->pb && fmt->pb->error < 0)) {
-        logError("cannot write to the output");
+    const int idx = pkt->stream_index;
+    const int64_t first = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    const int64_t end = pkt->pts != AV_NOPTS_VALUE ? pkt->pts + std::max<int64_t>(pkt->duration, 0) : first;
+    int r = av_interleaved_write_frame(fmt, pkt);
+    if (r >= 0 && fmt->pb && fmt->pb->error < 0) r = fmt->pb->error;
+    if (r < 0) {
+        char why[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(r, why, sizeof why);
+        logError("cannot write to the output: %s", why);
         failed = true;
         return false;
     }
+    if (idx >= 0) {
+        if (spans.size() <= size_t(idx)) spans.resize(size_t(idx) + 1);
+        Span& sp = spans[size_t(idx)];
+        if (sp.firstDts == AV_NOPTS_VALUE) sp.firstDts = first;
+        if (end != AV_NOPTS_VALUE && (sp.end == AV_NOPTS_VALUE || end > sp.end)) sp.end = end;
+    }
     ++written;
     return true;
+}
+
+void Output::keepWhatIsWritten() {
+    fmt->flush_packets = 1;
+    const char* name = fmt->oformat->name;
+    if (std::strcmp(name, "matroska") == 0 || std::strcmp(name, "webm") == 0)
+        av_opt_set_int(fmt->priv_data, "cluster_time_limit", 2000, 0);
+    // Fragments need a plain file to be rewritten from at the end (not a ciphered one).
+    if ((std::strcmp(name, "mp4") == 0 || std::strcmp(name, "mov") == 0) && out && out->kind == Stream::File &&
+        out->key == 0 && !out->path.empty()) {
+        av_opt_set(fmt->priv_data, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
+        av_opt_set_int(fmt->priv_data, "frag_duration", 2000000, 0);
+        fragmented = out->path;
+    }
+}
+
+bool Output::hasRoom() const {
+    struct statvfs fs;
+    if (!out || out->kind != Stream::File || out->fd < 0 || fstatvfs(out->fd, &fs) != 0) return true;
+    return uint64_t(fs.f_bavail) * fs.f_frsize >= 64 * 1024;
+}
+
+std::string siblingTempFile(const std::string& path, mode_t mode) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string tmp = dir + "/." + base + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return {};
+    ::fchmod(fd, mode);
+    ::close(fd);
+    return tmp;
+}
+
+bool Output::commit() {
+    if (replaces.empty()) return true;
+    const std::string target = replaces;
+    replaces.clear();
+    // On disk before it takes the old file's name.
+    if (out && out->kind == Stream::File && out->fd >= 0 && ::fsync(out->fd) == 0 &&
+        ::rename(path.c_str(), target.c_str()) == 0) {
+        path = target;
+        return true;
+    }
+    logError("Error: cannot replace %s: %s", target.c_str(), std::strerror(errno));
+    removeFile();
+    return false;
+}
+
+int64_t Output::writtenEndUs() const {
+    if (keptUs >= 0) return keptUs;
+    int64_t us = 0;
+    for (unsigned i = 0; fmt && i < fmt->nb_streams && i < spans.size(); ++i)
+        if (spans[i].end != AV_NOPTS_VALUE)
+            us = std::max(us, av_rescale_q(spans[i].end, fmt->streams[i]->time_base, AVRational{1, 1000000}));
+    return us;
 }
 
 bool Output::drain(AVCodecContext* ctx, AVStream* st, const std::function<bool()>& enough) {
@@ -416,7 +514,12 @@ bool Output::finish() {
     }
     closeStreamIO(&io);
     if (fmt) fmt->pb = nullptr;
-    return ok && !failed;
+    ok = ok && !failed;
+    // The fragmented file plays as it is; the rewrite only puts the index in front.
+    if (ok && !fragmented.empty() && !moveIndexToFront(fragmented, fmt->oformat->name, spans))
+        logError("Error: %s stays fragmented: its index could not be moved to the front", fragmented.c_str());
+    if (!ok && !fragmented.empty()) keptUs = keepWholeFragments(out, fragmented);
+    return ok;
 }
 
 void Output::removeFile() {

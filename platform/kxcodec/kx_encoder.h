@@ -39,6 +39,7 @@ struct Output {
     AVIOContext* io = nullptr;
     Stream* out = nullptr;
     std::string path;            // set when the engine created the file
+    std::string replaces;        // the existing file `path` (a temporary file) replaces on commit()
     bool image = false;
     bool headerWritten = false;
     bool failed = false;
@@ -52,6 +53,17 @@ struct Output {
     uint32_t vtag = 0;
     int64_t videoPackets = 0;    // an image container keeps the first picture only
     int64_t written = 0;         // packets written
+    // Per stream, in its time base: the first decoding time and the end of the latest
+    // packet handed to the muxer (what was written, whatever the muxer shifts).
+    struct Span {
+        int64_t firstDts = AV_NOPTS_VALUE;
+        int64_t end = AV_NOPTS_VALUE;
+    };
+    std::vector<Span> spans;
+    // MP4/MOV written in fragments so that a killed writer leaves a playable file;
+    // finish() rewrites it with its index in front.
+    std::string fragmented;
+    int64_t keptUs = -1;         // after a failed fragmented write: the time its file holds
 
     ~Output();
     // Resolves the container; 0 on failure.
@@ -71,8 +83,34 @@ struct Output {
     // Receives and writes every ready packet; `enough` (optional) ends a long flush early.
     bool drain(AVCodecContext* ctx, AVStream* st, const std::function<bool()>& enough = {});
     bool finish();                   // trailer + flush; false on any write error
+    // Before the header: a writer that may be killed keeps what it wrote. Packets reach
+    // the destination at once, Matroska closes a cluster at least every 2 s, and an
+    // MP4/MOV file is written in fragments of at most 2 s.
+    void keepWhatIsWritten();
+    // False when the destination file's disk has no room left for a start.
+    bool hasRoom() const;
+    // The end of what was written in microseconds (0 when nothing was).
+    int64_t writtenEndUs() const;
     void removeFile();               // removes a file this output created
+    // After a finished job: a destination that already existed is replaced by what was
+    // written (until now a temporary file beside it). False, with the old file kept, when
+    // that fails.
+    bool commit();
 };
+
+// Rewrites a finished fragmented MP4/MOV (muxer `muxer`) as a regular one with its index
+// before the data, through a temporary file in the same folder renamed over it only when
+// complete. `spans` (per stream, as Output::spans) give back the timing the fragments
+// cannot hold: the start of each stream and the length of its last packet.
+bool moveIndexToFront(const std::string& path, const char* muxer, const std::vector<Output::Span>& spans);
+// A new empty file beside `path` (".name.XXXXXX" in the same folder) with the given
+// permission bits; "" when it cannot be created.
+std::string siblingTempFile(const std::string& path, mode_t mode);
+
+// A fragmented MP4/MOV whose writing failed (a full disk): cuts the fragment the failure
+// left half written, so that what remains plays clean. The time it holds in µs; -1 when
+// it cannot tell.
+int64_t keepWholeFragments(Stream* file, const std::string& path);
 
 // Audio from decoded frames to encoder frames: volume, tempo, equaliser, format.
 struct AudioChain {

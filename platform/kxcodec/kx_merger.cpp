@@ -86,6 +86,13 @@ int kxreal::MergerAddFile(KXCodecMergerHandle h, const char* path, uint64_t star
     KX_MERGER(h, 0);
     Job* j = mg->job.get();
     if (!j || j->stopped) return 0;
+    if (sameFile(path, j->destPath)) {
+        // Nothing of this merge may replace its own source: the job ends without writing.
+        logError("Error: the merger refuses to write onto its source %s", path);
+        j->abortFlag = true;
+        j->cv.notify_all();
+        return 0;
+    }
     Stream* s = openLocalFile(path);
     if (!s) return 0;
     auto src = std::make_unique<Source>();

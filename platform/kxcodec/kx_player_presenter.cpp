@@ -144,7 +144,8 @@ bool playRound(Player* p) {
         // Late pictures are dropped, except the newest one due.
         while (!s.videoQueue.empty()) {
             const int64_t nt = framePts(p, s.videoQueue.front(), true);
-            if (nt == INT64_MIN || nt > clock || clock - t < 2 * p->frameDur) break;
+            // A picture without a time ("no time" is INT64_MIN) is never taken as late.
+            if (nt == INT64_MIN || nt > clock || t == INT64_MIN || clock - t < 2 * p->frameDur) break;
             av_frame_free(&f);
             f = s.videoQueue.front();
             s.videoQueue.pop_front();

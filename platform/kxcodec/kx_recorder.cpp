@@ -498,7 +498,8 @@ bool finishSession(Recorder* r, Session& s) {
     if (s.thread.joinable()) s.thread.join();
     bool ok = !s.failed;
     if (!s.out.finish()) ok = false;  // trailer and flush; false without a header or on a write error
-    r->finalTimeUs = s.endUs;
+    // A recording that failed (a full disk) reports the time that reached the file.
+    r->finalTimeUs = ok ? s.endUs : std::min(s.endUs, s.out.writtenEndUs());
     r->lastWritten = s.written;
     r->lastDropped = s.dropped;
     return ok;
@@ -656,11 +657,8 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     }
 
     if (!o.attach({}, out)) return fail("cannot write the output");
-    // A recording that is killed keeps what was written: every packet reaches the file
-    // at once, and Matroska closes a cluster at least every 2 s.
-    o.fmt->flush_packets = 1;
-    if (std::strcmp(of->name, "matroska") == 0 || std::strcmp(of->name, "webm") == 0)
-        av_opt_set_int(o.fmt->priv_data, "cluster_time_limit", 2000, 0);
+    if (!o.hasRoom()) return fail("No space left on device");
+    o.keepWhatIsWritten();  // a killed recording keeps all but its last seconds
     if (std::strcmp(of->name, "vcd") == 0) {
         o.fmt->packet_size = 2324;
         av_opt_set_int(o.fmt->priv_data, "muxrate", 1411200, 0);

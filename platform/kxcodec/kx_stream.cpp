@@ -3,6 +3,7 @@
 #include "kx_objects.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,8 +44,10 @@ int ioRead(void* opaque, uint8_t* buf, int n) {
 
 int ioWrite(void* opaque, uint8_t* buf, int n) {
     auto* io = static_cast<StreamIO*>(opaque);
+    errno = 0;
     int64_t put = io->stream->writeAt(uint64_t(io->pos), buf, uint64_t(n));
-    if (put != n) return AVERROR(EIO);
+    // The system's reason (a full disk says so), not a generic I/O error.
+    if (put != n) return AVERROR(errno ? errno : EIO);
     io->pos += put;
     return n;
 }

@@ -21,6 +21,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -271,6 +273,43 @@ TEST(KXComUtilsTest, Sha1MatchesSha1sum)
         auto r = zvtest::run("sha1sum", {}, 10000, text.toUtf8());
         EXPECT_EQ(KXComUtils::sha1(text), QString::fromLatin1(r.out.left(40))) << text.toStdString();
     }
+}
+
+// Temporary files (screen grabs, intermediate files) go to a folder only this user may
+// enter, never to one someone else made or opened up under the shared temporary folder.
+TEST(KXComUtilsTest, TempFilesLiveInAPrivateFolder)
+{
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    const QString own = shared.path() + QString("/zenvora-%1").arg(::geteuid());
+    auto mode = [](const QString& p) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(KXComUtils::filePathForTempDirectory("grab.png"), own + "/grab.png");
+    EXPECT_EQ(mode(own), 0700);
+    // Someone opened it up, or put a link in its place: the next name is used.
+    ::chmod(QFile::encodeName(own).constData(), 0777);
+    EXPECT_EQ(KXComUtils::filePathForTempDirectory("grab.png"), own + "-1/grab.png");
+    EXPECT_EQ(mode(own + "-1"), 0700);
+    ::rmdir(QFile::encodeName(own + "-1").constData());
+    QDir().rmdir(own);
+    ASSERT_TRUE(QFile::link(shared.path(), own));
+    EXPECT_EQ(KXComUtils::filePathForTempDirectory("grab.png"), own + "-1/grab.png");
+    if (::geteuid() == 0) {
+        // Another account's folder of that name.
+        QFile::remove(own);
+        ::rmdir(QFile::encodeName(own + "-1").constData());
+        ASSERT_TRUE(QDir().mkdir(own));
+        ::chmod(QFile::encodeName(own).constData(), 0700);
+        ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+        EXPECT_EQ(KXComUtils::filePathForTempDirectory("grab.png"), own + "-1/grab.png");
+    }
+    qputenv("TMPDIR", oldTmp);
+    if (oldTmp.isEmpty())
+        qunsetenv("TMPDIR");
 }
 
 TEST(KXComUtilsTest, TextAndSizeTables)

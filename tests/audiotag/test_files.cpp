@@ -7,6 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <map>
 #include <sstream>
 #include <random>
@@ -413,6 +419,50 @@ print(ok, size == len(d), lib)
     AudioTagFile f;
     ASSERT_EQ(f.Open(attest::wide(path).c_str()), 0);
     EXPECT_EQ(f.GetItem(0).size, 32766 * 4);
+}
+
+// A cover that does not fit the tag moves the audio: killed at any moment, the file is
+// the old one or the new one, never audio cut or doubled.
+TEST_F(AudioTagFiles, Mp3CoverKilledHalfWayLeavesOldOrNewFile)
+{
+    // A large MP3: the fixture's frames repeated behind its own tag.
+    const std::string small = attest::readFile(fixture("a.mp3"));
+    ASSERT_GT(small.size(), 10u);
+    ASSERT_EQ(small.compare(0, 3, "ID3"), 0);
+    const size_t tagEnd = 10 + ((size_t(small[6] & 0x7F) << 21) | (size_t(small[7] & 0x7F) << 14) |
+                                (size_t(small[8] & 0x7F) << 7) | size_t(small[9] & 0x7F));
+    std::string big = small.substr(0, tagEnd);
+    while (big.size() < 16u << 20)
+        big += small.substr(tagEnd);
+    const std::string original = m_dir + "/original.mp3", path = m_dir + "/big.mp3";
+    ASSERT_TRUE(attest::writeFile(original, big));
+
+    // The new file, written whole, and how long that takes.
+    ASSERT_TRUE(attest::copyFile(original, path));
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(tool({"cover", path, fixture("cover200.jpg")}).code, 0);
+    const double full = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const std::string updated = attest::readFile(path);
+    ASSERT_NE(updated, big);
+    EXPECT_EQ(audioMd5(path), audioMd5(original));
+
+    const std::string toolPath = attest::toolPath(), cover = fixture("cover200.jpg");
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(attest::copyFile(original, path));
+        char* argv[] = {const_cast<char*>(toolPath.c_str()), const_cast<char*>("cover"), const_cast<char*>(path.c_str()),
+                        const_cast<char*>(cover.c_str()), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, toolPath.c_str(), nullptr, nullptr, argv, environ), 0);
+        // Spread over the time a whole write takes.
+        std::this_thread::sleep_for(std::chrono::duration<double>(full * (i + 0.5) / 10));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const std::string now = attest::readFile(path);
+        EXPECT_TRUE(now == big || now == updated) << "size " << now.size() << " (old " << big.size() << ", new "
+                                                  << updated.size() << ")";
+    }
 }
 
 TEST_F(AudioTagFiles, WavWithZeroOrShortRiffSizeGetsInfoAfterTheChunks)

@@ -2,7 +2,12 @@
 #include "QNodeValue.h"
 #include "QXMLElement.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 TEST(NodeValue, TextForms)
 {
@@ -211,4 +216,62 @@ TEST_F(XmlFileTest, ParsingEdges)
     EXPECT_TRUE(e->ExportXmlBuffer(xml));
     EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<r a=\"1\">\n    <x />\n</r>\n");
     QXMLElement::ReleaseElement(e);
+}
+
+// A store file is written through a link only when the link, its folder and the file it
+// names are the running user's: run as root with a user's home, a link there never
+// leads the write to a system file.
+TEST_F(XmlFileTest, NeverWritesThroughAnotherUsersLink)
+{
+    QXMLElement* root = QXMLElement::CreateElementByName("Root_Item");
+    root->AddChild("Section", QNodeValue(VT_NONE))->AddChild("name", QNodeValue("new"));
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    auto read = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto put = [](const QString& p, const QByteArray& bytes) {
+        QFile f(p);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+
+    // The user's own link to the user's own file: written through, and still a link.
+    const QString mine = outside.path() + "/mine.xml";
+    ASSERT_TRUE(put(mine, "<old/>"));
+    ASSERT_TRUE(QFile::link(mine, file("settings.xml")));
+    EXPECT_TRUE(root->ExportXmlFile(file("settings.xml")));
+    EXPECT_TRUE(QFileInfo(file("settings.xml")).isSymLink());
+    EXPECT_TRUE(read(mine).contains("new"));
+
+    if (::geteuid() == 0) {
+        struct Case {
+            const char* name;
+            uid_t home, link, target;
+        };
+        // A user's home with a link the user planted (or one of root's) to a file of
+        // root's; a link of root's to another user's file.
+        const Case cases[] = {{"planted", 65534, 65534, 0}, {"rootlink", 65534, 0, 0}, {"theirs", 0, 0, 65534}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            QTemporaryDir home;
+            const QString target = outside.path() + "/" + c.name + ".conf", link = home.path() + "/settings.xml";
+            ASSERT_TRUE(put(target, "system"));
+            ASSERT_EQ(::chown(QFile::encodeName(target).constData(), c.target, c.target), 0);
+            ASSERT_TRUE(QFile::link(target, link));
+            ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.link, c.link), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), c.home, c.home), 0);
+            EXPECT_FALSE(root->ExportXmlFile(link));
+            EXPECT_EQ(read(target), "system");
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+        }
+        // A folder on the way that is a link to another user's folder.
+        const QString theirs = outside.path() + "/theirs";
+        ASSERT_TRUE(QDir().mkpath(theirs));
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(QFile::link(theirs, file("conf")));
+        EXPECT_FALSE(root->ExportXmlFile(file("conf") + "/settings.xml"));
+        EXPECT_FALSE(QFile::exists(theirs + "/settings.xml"));
+    }
+    QXMLElement::ReleaseElement(root);
 }

@@ -4,6 +4,8 @@
 #include "QtSingleApplication.h"
 #include "ZvTestSupport.h"
 
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
@@ -62,7 +64,8 @@ protected:
         marker = root + "/marker.txt";
         listPath = root + "/record_Task.xml";
         QString p = program;
-        socket = root + "/tmp/" + QtSingleApplication::checkSocketNameForPath(p);
+        // No XDG_RUNTIME_DIR: the program keeps its socket in its private folder under TMPDIR.
+        socket = root + "/tmp/zenvora-" + QString::number(::geteuid()) + "/" + QtSingleApplication::checkSocketNameForPath(p);
         registry = root + "/home/.local/share/Zenvora/Planrunner/ZvPlanrunner.xml";
     }
     void TearDown() override

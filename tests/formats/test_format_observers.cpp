@@ -39,18 +39,18 @@ TEST(FormatInfo, ResetValuesAndComparison)
     EXPECT_EQ(info, other);
 
     QDQSrcVideoInfo src;
-    EXPECT_TRUE(src.bFlag1);
-    EXPECT_FALSE(src.bFlag3);
-    src.nBlockSize = 3;
-    src.pBlock = new unsigned char[3]{1, 2, 3};
+    EXPECT_TRUE(src.bHasVideo);
+    EXPECT_FALSE(src.bDisc);
+    src.nVideoExtraSize = 3;
+    src.pVideoExtra = new unsigned char[3]{1, 2, 3};
     QDQSrcVideoInfo copy(src);
-    EXPECT_NE(copy.pBlock, src.pBlock);
+    EXPECT_NE(copy.pVideoExtra, src.pVideoExtra);
     EXPECT_EQ(copy, src);
-    copy.pBlock[2] = 9;
+    copy.pVideoExtra[2] = 9;
     EXPECT_NE(copy, src);
     copy.reset();
-    EXPECT_EQ(copy.pBlock, nullptr);
-    EXPECT_EQ(copy.nBlockSize, 0u);
+    EXPECT_EQ(copy.pVideoExtra, nullptr);
+    EXPECT_EQ(copy.nVideoExtraSize, 0u);
 }
 
 TEST(FormatObservers, AttachDetachAndNotify)

@@ -3,6 +3,7 @@
 #include "IBaseChunk.h"
 #include "QAskTipDlg.h"
 #include "QChunkControl.h"
+#include "QtLocalPeer.h"
 #include "QDelegateControl.h"
 #include "QMultiSelectComboBox.h"
 #include "QProjectSetting.h"
@@ -101,7 +102,7 @@ protected:
     QString socketPath() const
     {
         QString path = stub;
-        return QDir::tempPath() + "/" + QtSingleApplication::checkSocketNameForPath(path);
+        return QtLocalPeer::runtimeFolder() + "/" + QtSingleApplication::checkSocketNameForPath(path);
     }
 
     QProjectSetting* settings = nullptr;

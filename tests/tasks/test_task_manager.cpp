@@ -2,6 +2,7 @@
 // and the messages to the scheduler program.
 #include "QMultiMonitorEnumerator.h"
 #include "QProjectSetting.h"
+#include "QtLocalPeer.h"
 #include "QRecordTaskManager.h"
 #include "QZVProjectSetting.h"
 #include "QtSingleApplication.h"
@@ -147,7 +148,7 @@ TEST_F(TaskManager, EveryChangeWritesAndNotifiesOnce)
     const QString messages = homePath() + "/messages.txt";
     ASSERT_TRUE(taskstest::writeScript(stub, QString("echo started >> '%1'\n").arg(starts).toUtf8()));
     QString stubPath = stub;
-    const QString socket = QDir::tempPath() + "/" + QtSingleApplication::checkSocketNameForPath(stubPath);
+    const QString socket = QtLocalPeer::runtimeFolder() + "/" + QtSingleApplication::checkSocketNameForPath(stubPath);
 
     taskstest::FakeScheduler peer;
     ASSERT_TRUE(peer.start(socket, messages));

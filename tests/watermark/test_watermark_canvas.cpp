@@ -34,7 +34,7 @@ TEST_F(WatermarkTest, TextAtBottomRightDrawsOnlyThere)
     const QImage clean = view.canvasImage();
     WatermarkTextSetting text;
     text.strText = "Hello";
-    text.colorText = Qt::white;
+    text.colorText = qRgb(255, 255, 255);
     text.nWidth = 60;
     text.nHeight = 30;
     text.nAlign = 8;

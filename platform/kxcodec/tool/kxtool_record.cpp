@@ -25,6 +25,7 @@ struct Options {
     int32_t vcodec = KX_CODEC_H264, acodec = KX_CODEC_AAC;
     double flashAt = -1, clickAt = -1, pauseFrom = -1, pauseTo = -1;
     bool tone = false;
+    bool progress = false;  // prints the recorded time once a second of it
     std::string clickFile;
     std::string out;
 };
@@ -32,7 +33,7 @@ struct Options {
 int recordUsage() {
     std::fprintf(stderr,
                  "usage: kxtool record [--seconds S] [--fps F] [--size WxH] [--format NAME] [--vcodec ID] [--acodec ID]\n"
-                 "                     [--flash-at T] [--click-at T] [--click-file F] [--pause A:B] [--tone] OUT\n"
+                 "                     [--flash-at T] [--click-at T] [--click-file F] [--pause A:B] [--tone] [--progress] OUT\n"
                  "       kxtool record-matrix OUTDIR\n");
     return 2;
 }
@@ -149,8 +150,15 @@ int runRecording(const Options& o) {
     int64_t paused = 0, pausedAt = -1, nextBlock = 0, captureSamples = 0, lastSlot = -1;
     catchStopSignals();
     int64_t t = 0;
+    int64_t reported = 0;
     for (; t <= total; t += tick) {
         if (gStopSignal) break;
+        if (KXCodec_RecorderGetState(rec) == 2) break;  // writing failed: finish what was written
+        if (o.progress && t - paused - reported >= 1000000 && pausedAt < 0) {
+            reported = t - paused;
+            std::printf("recorded %lld ms\n", (long long)(reported / 1000));
+            std::fflush(stdout);
+        }
         gNow = start + t;
         if (o.pauseFrom >= 0 && pausedAt < 0 && t >= int64_t(o.pauseFrom * 1e6) && t < int64_t(o.pauseTo * 1e6)) {
             KXCodec_RecorderPause(rec);
@@ -216,6 +224,8 @@ int runRecording(const Options& o) {
 }
 
 int record(int argc, char** argv) {
+    // The engine's failure lines (a full disk says so) reach the caller.
+    setenv("KXCODEC_LOG", "1", 0);
     Options o;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
@@ -233,6 +243,7 @@ int record(int argc, char** argv) {
         else if (a == "--pause" && more) {
             if (std::sscanf(argv[++i], "%lf:%lf", &o.pauseFrom, &o.pauseTo) != 2 || o.pauseTo < o.pauseFrom) return recordUsage();
         } else if (a == "--tone") o.tone = true;
+        else if (a == "--progress") o.progress = true;
         else if (a.rfind("--", 0) == 0 || !o.out.empty()) return recordUsage();
         else o.out = a;
     }

@@ -7,6 +7,7 @@
 #include "kxcodec_testing.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -622,6 +623,87 @@ TEST_F(Converter, RefusedJobsCreateNothing) {
     KXCodec_ConfigRelease(wma);
     EXPECT_EQ(KXCodec_ConverterStart(nullptr), 0);
     EXPECT_EQ(KXCodec_ConverterIsCompleted(nullptr), 0);
+}
+
+namespace {
+QByteArray sha256Of(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+// Files a job left in a folder besides the ones named.
+QStringList leftovers(const QString& folder, const QStringList& known) {
+    QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& k : known) found.removeAll(k);
+    return found;
+}
+}  // namespace
+
+// A job writing over an existing file replaces it only when it succeeds, also through a
+// link (the link stays a link); a failed job leaves the old file as it was and nothing beside it.
+TEST_F(Converter, ExistingFileIsReplacedOnlyOnSuccess) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dst = dir.filePath("old.mp4"), link = dir.filePath("link.mp4");
+    ASSERT_TRUE(QFile::copy(clipMp4(), dst));
+    ASSERT_TRUE(QFile::link(dst, link));
+    const QByteArray before = sha256Of(dst);
+    KXCodecConfigHandle cfg = fastConfig();
+
+    // A write failure (the file size limit) half way.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const JobResult failed = convert(longMp4(), dst, "mp4", cfg);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(failed.start, 1);
+    EXPECT_EQ(failed.stopped, 1);
+    EXPECT_EQ(sha256Of(dst), before);
+    EXPECT_EQ(leftovers(dir.path(), {"old.mp4", "link.mp4"}), QStringList());
+
+    // Through the link: the file it names is replaced.
+    const JobResult done = convert(longMp4(), link, "mp4", cfg, 0, 2.0);
+    KXCodec_ConfigRelease(cfg);
+    EXPECT_EQ(done.completed, 1);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_NE(sha256Of(dst), before);
+    EXPECT_NEAR(formatDuration(kxtest::ffprobe(dst)), 2.0, 0.05);
+    EXPECT_EQ(leftovers(dir.path(), {"old.mp4", "link.mp4"}), QStringList());
+}
+
+// A merge whose output is one of its sources, by its name or through a link, is refused
+// and leaves that source as it was, even after other sources were taken.
+TEST_F(Converter, MergeRefusesItsOwnSource) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString a = dir.filePath("a.mp4"), link = dir.filePath("la.mp4");
+    ASSERT_TRUE(QFile::copy(clipMp4(), a));
+    ASSERT_TRUE(QFile::link(a, link));
+    const QByteArray before = sha256Of(a);
+    for (const QString& dest : {a, link}) {
+        SCOPED_TRACE(dest.toStdString());
+        for (const QString& own : {a, link}) {
+            KXCodecConfigHandle cfg = fastConfig();
+            KXCodecMergerHandle m = KXCodec_MergerCreate(-1);
+            ASSERT_EQ(KXCodec_MergerOpen(m, dest.toUtf8().constData(), "mp4", cfg), 1);
+            ASSERT_EQ(KXCodec_MergerStart(m), 1);
+            EXPECT_EQ(KXCodec_MergerAddFile(m, keyedMp4().toUtf8().constData(), 0, 0, cfg), 1);
+            EXPECT_EQ(KXCodec_MergerAddFile(m, own.toUtf8().constData(), 0, 0, cfg), 0);
+            const auto deadline = Clock::now() + std::chrono::seconds(30);
+            while (!KXCodec_MergerIsStopped(m) && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(KXCodec_MergerStop(m), 1);
+            EXPECT_EQ(KXCodec_MergerIsCompleted(m), 0);
+            KXCodec_MergerRelease(m);
+            KXCodec_ConfigRelease(cfg);
+            EXPECT_EQ(sha256Of(a), before);
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+            EXPECT_EQ(leftovers(dir.path(), {"a.mp4", "la.mp4"}), QStringList());
+        }
+    }
 }
 
 TEST_F(Converter, MergeTwoClips) {

@@ -169,6 +169,17 @@ QString decodeErrors(const QString& path) {
     return QString::fromUtf8(r.err).trimmed() + (r.exitCode ? " (exit " + QString::number(r.exitCode) + ")" : QString());
 }
 
+// Seconds of a file's stream (`map`: "0:a" or "0:v") that decode.
+double decodedSeconds(const QString& path, const char* map) {
+    auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", path, "-map", map, "-f", "null", "-stats", "-"}, 120000);
+    const QString stats = QString::fromUtf8(r.err);
+    const int t = stats.lastIndexOf("time=");
+    if (t < 0) return -1;
+    const QStringList hms = stats.mid(t + 5, 11).split(':');
+    if (hms.size() != 3) return -1;
+    return hms[0].toDouble() * 3600 + hms[1].toDouble() * 60 + hms[2].toDouble();
+}
+
 }  // namespace
 
 // A recording ended by a termination signal is finished as on a normal stop.
@@ -185,42 +196,54 @@ TEST_F(RecorderTest, SignalledRecordingIsFinished) {
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
         EXPECT_TRUE(p.readAllStandardOutput().contains("stopped by signal"));
-        EXPECT_TRUE(topBoxes(out).contains("moov")) << topBoxes(out).join(' ').toStdString();
+        // A regular file with its index in front, not the fragments it was written as.
+        const QStringList boxes = topBoxes(out);
+        EXPECT_TRUE(boxes.indexOf("moov") >= 0 && boxes.indexOf("moov") < boxes.indexOf("mdat")) << boxes.join(' ').toStdString();
+        EXPECT_FALSE(boxes.contains("moof")) << boxes.join(' ').toStdString();
         EXPECT_EQ(decodeErrors(out), "");
     }
 }
 
-// A recording killed outright keeps what was written up to its last seconds, sound included
-// (MP4 and MOV are not among them yet: their index is written at the end).
+// A recording killed outright keeps all but its last seconds, sound included, in every
+// container that writes as it goes.
 TEST_F(RecorderTest, KilledRecordingKeepsWhatWasWritten) {
     struct Case {
         const char* format;
         const char* name;
+        const char* vcodec;
+        const char* acodec;
     };
-    for (const Case& c : {Case{"matroska", "k.mkv"}, {"flv", "k.flv"}, {"mpegts", "k.ts"}}) {
+    const Case cases[] = {{"mp4", "k.mp4", "28", "86018"},       {"mov", "k.mov", "28", "86018"},
+                          {"matroska", "k.mkv", "28", "86018"},  {"webm", "k.webm", "141", "86021"},
+                          {"flv", "k.flv", "28", "86018"},       {"mpegts", "k.ts", "28", "86018"},
+                          {"mpeg", "k.mpg", "1", "86016"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString out = file(c.name);
         QProcess p;
-        p.start(kxtool(), {"record", "--seconds", "2000", "--size", "320x240", "--tone", "--format", c.format, out});
+        p.start(kxtool(), {"record", "--seconds", "2000", "--size", "320x240", "--tone", "--progress", "--format", c.format,
+                           "--vcodec", c.vcodec, "--acodec", c.acodec, out});
         ASSERT_TRUE(p.waitForStarted(20000));
-        for (int i = 0; i < 600 && QFileInfo(out).size() < 300000; ++i) QThread::msleep(100);
-        ASSERT_GE(QFileInfo(out).size(), 300000) << "the recording writes as it goes";
+        // Killed once it reports 10 s recorded; what it reported last is the least it had.
+        QByteArray said;
+        double recorded = 0;
+        for (int i = 0; i < 1200 && recorded < 10; ++i) {
+            p.waitForReadyRead(100);
+            said += p.readAllStandardOutput();
+            const QStringList lines = QString::fromLatin1(said).split('\n', Qt::SkipEmptyParts);
+            for (const QString& line : lines)
+                if (line.startsWith("recorded ")) recorded = line.section(' ', 1, 1).toDouble() / 1000;
+        }
+        ASSERT_GE(recorded, 10) << said.constData();
         ::kill(pid_t(p.processId()), SIGKILL);
         p.waitForFinished(20000);
-        EXPECT_EQ(decodeErrors(out), "");
-        auto probe = zvtest::run("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,duration:format=duration",
-                                             "-of", "json", out});
-        const QJsonObject j = QJsonDocument::fromJson(probe.out).object();
-        EXPECT_FALSE(streamOf(j, "audio").isEmpty()) << probe.out.constData();
-        // What was kept plays for at least a few seconds (the file holds far more).
-        auto len = zvtest::run("ffmpeg", {"-v", "error", "-i", out, "-map", "0:a", "-f", "null", "-stats", "-"}, 120000);
-        const QString stats = QString::fromUtf8(len.err);
-        const int t = stats.lastIndexOf("time=");
-        ASSERT_GE(t, 0) << stats.toStdString();
-        const QStringList hms = stats.mid(t + 5, 11).split(':');
-        ASSERT_EQ(hms.size(), 3) << stats.toStdString();
-        const double seconds = hms[0].toDouble() * 3600 + hms[1].toDouble() * 60 + hms[2].toDouble();
-        EXPECT_GE(seconds, 4.0) << stats.toStdString();
+        // MPEG program streams hold the newest picture back in part: only its sound must decode clean.
+        if (std::strcmp(c.format, "mpeg") == 0)
+            EXPECT_EQ(zvtest::run("ffmpeg", {"-v", "error", "-i", out, "-map", "0:a", "-f", "null", "-"}, 120000).err, "");
+        else
+            EXPECT_EQ(decodeErrors(out), "");
+        EXPECT_GE(decodedSeconds(out, "0:a"), recorded - 3);
+        EXPECT_GE(decodedSeconds(out, "0:v"), recorded - 3);
     }
 }
 
@@ -334,6 +357,36 @@ TEST_F(RecorderTest, WriteErrorOnAFullDiskIsReported) {
     EXPECT_EQ(KXCodec_RecorderGetState(run.rec), 2) << "the failed write shows in the state";
     EXPECT_EQ(KXCodec_RecorderStop(run.rec), 0) << "and in the stop";
     EXPECT_EQ(KXCodec_RecorderGetState(run.rec), 0);
+}
+
+// A recording that fills its disk says why, reports the time that reached the file and
+// leaves that much playing clean; a start on a full disk is refused and leaves no file.
+TEST_F(RecorderTest, FullDiskSaysWhyAndKeepsWhatWasWritten) {
+    SmallDisk disk;
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a small file system here";
+    const QString out = disk.dir.filePath("full.mp4");
+    auto r = zvtest::run(kxtool(), {"record", "--seconds", "2000", "--tone", "--format", "mp4", out}, 120000);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("No space left on device")) << r.err.constData();
+    const auto m = QRegularExpression("record time (\\d+) us").match(QString::fromLatin1(r.out));
+    ASSERT_TRUE(m.hasMatch()) << r.out.constData();
+    const double reported = m.captured(1).toDouble() / 1e6;
+    EXPECT_GT(reported, 1.0);
+    EXPECT_EQ(decodeErrors(out), "");
+    EXPECT_NEAR(durationOf(kxtest::ffprobe(out)), reported, 0.1);
+
+    ASSERT_TRUE(QFile::remove(out));
+    QFile filler(disk.dir.filePath("filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(64 * 1024, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+    const QString refused = disk.dir.filePath("start.mp4");
+    r = zvtest::run(kxtool(), {"record", "--seconds", "2", "--tone", "--format", "mp4", refused});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("No space left on device")) << r.err.constData();
+    EXPECT_FALSE(QFile::exists(refused));
 }
 
 TEST_F(RecorderTest, LevelBlocksHaveTheDocumentedSize) {

@@ -1,0 +1,189 @@
+// A fragmented MP4/MOV rewritten as a regular one with its index in front: a stream
+// copy into a temporary file beside it, renamed over it only when complete.
+#include "kx_encoder.h"
+#include "kx_objects.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace kx {
+
+namespace {
+
+// Copies the chapters of `in` to `out` (the fragments keep them in their first index).
+void copyIndexChapters(const AVFormatContext* in, AVFormatContext* out) {
+    for (unsigned i = 0; i < in->nb_chapters; ++i) {
+        const AVChapter* from = in->chapters[i];
+        auto* c = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (!c) return;
+        c->id = from->id;
+        c->time_base = from->time_base;
+        c->start = from->start;
+        c->end = from->end;
+        av_dict_copy(&c->metadata, from->metadata, 0);
+        if (av_dynarray_add_nofree(&out->chapters, reinterpret_cast<int*>(&out->nb_chapters), c) < 0) {
+            av_dict_free(&c->metadata);
+            av_free(c);
+            return;
+        }
+    }
+}
+
+bool copyIndexFront(AVFormatContext* in, const std::string& tmp, const char* muxer,
+                    const std::vector<Output::Span>& spans) {
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, muxer, tmp.c_str()) < 0 || !out) return false;
+    bool ok = true;
+    av_dict_copy(&out->metadata, in->metadata, 0);
+    copyIndexChapters(in, out);
+    for (unsigned i = 0; i < in->nb_streams && ok; ++i) {
+        const AVStream* is = in->streams[i];
+        AVStream* os = avformat_new_stream(out, nullptr);
+        ok = os && avcodec_parameters_copy(os->codecpar, is->codecpar) >= 0;
+        if (!ok) break;
+        os->time_base = is->time_base;
+        os->disposition = is->disposition;
+        os->avg_frame_rate = is->avg_frame_rate;
+        os->sample_aspect_ratio = is->sample_aspect_ratio;
+        av_dict_copy(&os->metadata, is->metadata, 0);
+    }
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "movflags", "faststart", 0);
+    ok = ok && avio_open(&out->pb, tmp.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, &opts) >= 0;
+    av_dict_free(&opts);
+
+    // The fragments start every stream at zero (the muxer shifted them) and round the
+    // last packets: each stream is put back where it was written, and its last packet
+    // (held back one packet per stream) ends where the written one ended.
+    const unsigned n = in->nb_streams;
+    std::vector<int64_t> shift(n, 0);
+    std::vector<bool> seen(n, false);
+    std::vector<AVPacket*> held(n, nullptr);
+    const auto written = [&](unsigned i) { return i < spans.size() ? spans[i] : Output::Span{}; };
+    AVPacket* pkt = av_packet_alloc();
+    while (ok && pkt && av_read_frame(in, pkt) >= 0) {
+        const unsigned i = unsigned(pkt->stream_index);
+        if (i >= n) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        const AVStream* is = in->streams[i];
+        if (!seen[i]) {
+            seen[i] = true;
+            const int64_t readFirst = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+            const Output::Span sp = written(i);
+            if (sp.firstDts != AV_NOPTS_VALUE && readFirst != AV_NOPTS_VALUE) shift[i] = sp.firstDts - readFirst;
+        }
+        if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += shift[i];
+        if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += shift[i];
+        pkt->pos = -1;
+        if (is->disposition & AV_DISPOSITION_ATTACHED_PIC) {
+            ok = av_write_frame(out, pkt) >= 0;
+            av_packet_unref(pkt);
+            continue;
+        }
+        if (held[i]) {
+            av_packet_rescale_ts(held[i], is->time_base, out->streams[i]->time_base);
+            ok = av_interleaved_write_frame(out, held[i]) >= 0;
+        } else {
+            held[i] = av_packet_alloc();
+            ok = held[i] != nullptr;
+        }
+        if (ok) av_packet_move_ref(held[i], pkt);
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        if (!held[i]) continue;
+        const Output::Span sp = written(i);
+        if (ok && held[i]->data) {
+            if (sp.end != AV_NOPTS_VALUE && held[i]->pts != AV_NOPTS_VALUE && sp.end > held[i]->pts)
+                held[i]->duration = sp.end - held[i]->pts;
+            av_packet_rescale_ts(held[i], in->streams[i]->time_base, out->streams[i]->time_base);
+            ok = av_interleaved_write_frame(out, held[i]) >= 0;
+        }
+        av_packet_free(&held[i]);
+    }
+    av_packet_free(&pkt);
+    ok = ok && av_write_trailer(out) >= 0;
+    if (out->pb && avio_closep(&out->pb) < 0) ok = false;
+    avformat_free_context(out);
+    return ok;
+}
+
+}  // namespace
+
+bool moveIndexToFront(const std::string& path, const char* muxer, const std::vector<Output::Span>& spans) {
+    struct stat orig;
+    const std::string tmp = siblingTempFile(path, ::stat(path.c_str(), &orig) == 0 ? orig.st_mode & 07777 : 0644);
+    if (tmp.empty()) return false;
+    bool ok = false;
+    AVIOContext* inIo = nullptr;
+    AVFormatContext* in = nullptr;
+    if (Stream* st = openLocalFile(path.c_str())) {
+        in = openInput(st, path.c_str(), &inIo, true);
+        streamUnref(st);
+    }
+    if (in) ok = copyIndexFront(in, tmp, muxer, spans);
+    if (in) avformat_close_input(&in);
+    closeStreamIO(&inIo);
+    if (ok) {
+        // The rewrite is on disk before it takes the recording's name.
+        const int sfd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = sfd >= 0 && ::fsync(sfd) == 0;
+        if (sfd >= 0) ::close(sfd);
+    }
+    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+int64_t keepWholeFragments(Stream* file, const std::string& path) {
+    if (!file || file->kind != Stream::File || file->fd < 0) return -1;
+    // The recording's descriptor writes only: read the same file through its path.
+    const int rfd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat byPath, byFd;
+    if (rfd < 0) return -1;
+    if (fstat(rfd, &byPath) != 0 || fstat(file->fd, &byFd) != 0 || byPath.st_ino != byFd.st_ino ||
+        byPath.st_dev != byFd.st_dev) {
+        ::close(rfd);
+        return -1;
+    }
+    const int64_t size = int64_t(byFd.st_size);
+    int64_t at = 0, good = 0;
+    while (at + 8 <= size) {
+        uint8_t h[16] = {};
+        if (::pread(rfd, h, sizeof h, off_t(at)) < 8) break;
+        uint64_t len = (uint64_t(h[0]) << 24) | (uint64_t(h[1]) << 16) | (uint64_t(h[2]) << 8) | h[3];
+        if (len == 1) {
+            len = 0;
+            for (int i = 8; i < 16; ++i) len = (len << 8) | h[i];
+        }
+        if (len < 8 || at + int64_t(len) > size) break;  // cut short by the failed write
+        at += int64_t(len);
+        // A fragment's header is worth keeping only with its data.
+        if (std::memcmp(h + 4, "moof", 4) != 0) good = at;
+    }
+    ::close(rfd);
+    if (good < size && ::ftruncate(file->fd, off_t(good)) != 0) return -1;
+    int64_t us = -1;
+    AVIOContext* io = nullptr;
+    Stream* st = openLocalFile(path.c_str());
+    if (AVFormatContext* in = st ? openInput(st, path.c_str(), &io, true) : nullptr) {
+        us = in->duration != AV_NOPTS_VALUE ? std::max<int64_t>(0, in->duration) : 0;
+        avformat_close_input(&in);
+    } else if (good == 0) {
+        us = 0;
+    }
+    streamUnref(st);
+    closeStreamIO(&io);
+    return us;
+}
+
+}  // namespace kx
