@@ -30,9 +30,68 @@ QImage trackPicture(const Slot& slot, Key key) {
     return {};
 }
 
+// The picture a video stream shows at `atUs` from its start (the last one decoded at or
+// before that time; the first picture for 0), or null when the stream holds no video.
+QImage streamVideoPicture(Stream* st, int64_t atUs) {
+    AVIOContext* io = nullptr;
+    AVFormatContext* fmt = openInput(st, "watermark", &io, true);
+    if (!fmt) return {};
+    QImage out;
+    const int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVCodecContext* dec = vi >= 0 ? openDecoder(fmt->streams[vi]) : nullptr;
+    if (dec) {
+        const AVStream* vs = fmt->streams[vi];
+        const int64_t start = vs->start_time != AV_NOPTS_VALUE ? vs->start_time : 0;
+        const int64_t target = start + av_rescale_q(std::max<int64_t>(atUs, 0), AV_TIME_BASE_Q, vs->time_base);
+        if (atUs > 0) av_seek_frame(fmt, vi, target, AVSEEK_FLAG_BACKWARD);
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* f = av_frame_alloc();
+        bool done = false;
+        auto take = [&]() {
+            while (!done && avcodec_receive_frame(dec, f) >= 0) {
+                const int64_t pts = f->best_effort_timestamp;
+                // Keep the latest picture not after the target; the first one always counts.
+                if (out.isNull() || pts == AV_NOPTS_VALUE || pts <= target) {
+                    const Picture pic = toBgra(f, 0, 0);
+                    if (!pic.empty())
+                        out = QImage(pic.bgra.data(), pic.width, pic.height, pic.width * 4, QImage::Format_ARGB32).copy();
+                }
+                if (pts == AV_NOPTS_VALUE || pts >= target) done = true;
+                av_frame_unref(f);
+            }
+        };
+        while (!done && av_read_frame(fmt, pkt) >= 0) {
+            if (pkt->stream_index == vi && avcodec_send_packet(dec, pkt) >= 0) take();
+            av_packet_unref(pkt);
+        }
+        if (!done) {
+            avcodec_send_packet(dec, nullptr);
+            take();
+        }
+        av_frame_free(&f);
+        av_packet_free(&pkt);
+        avcodec_free_context(&dec);
+    }
+    avformat_close_input(&fmt);
+    closeStreamIO(&io);
+    return out;
+}
+
 }  // namespace
 
-QImage slotImage(const Slot& slot) {
+bool slotHasVideoStream(const Slot& slot) {
+    const Args* a = slot.find(Key::ConfigSetWatermarkImageStream);
+    auto* ref = a ? std::get_if<HeldRef>(&(*a)[0]) : nullptr;
+    if (!ref || ref->family != FamStream || !ref->handle) return false;
+    // A still picture decodes as an image; anything else is taken as a video.
+    auto* st = static_cast<Stream*>(ref->handle);
+    const int64_t size = st->size();
+    if (size <= 0 || size >= (64 << 20)) return size > 0;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    return st->readAt(0, bytes.data(), uint64_t(size)) == size && QImage::fromData(bytes.data(), int(size)).isNull();
+}
+
+QImage slotImage(const Slot& slot, int64_t timeUs) {
     if (const Args* a = slot.find(Key::ConfigSetWatermarkImageStream)) {
         if (auto* ref = std::get_if<HeldRef>(&(*a)[0]); ref && ref->family == FamStream && ref->handle) {
             auto* st = static_cast<Stream*>(ref->handle);
@@ -44,6 +103,10 @@ QImage slotImage(const Slot& slot) {
                     if (img.loadFromData(bytes.data(), int(size))) return img;
                 }
             }
+            // A video stream shows its picture at the time within the slot's show time.
+            const int64_t showStart = int64_t(slot.get(field::ImageShowStart));
+            QImage frame = streamVideoPicture(st, std::max<int64_t>(0, timeUs - showStart));
+            if (!frame.isNull()) return frame;
         }
     }
     for (Key key : {Key::ConfigSetWatermarkImageTrackEx, Key::ConfigSetWatermarkImageTrack}) {
@@ -182,11 +245,23 @@ WatermarkReadBack readBack(const EditModel& m, int W, int H) {
 
 void Compositor::apply(Picture& p, const EditModel& m, uint64_t generation, int64_t timeUs) {
     if (p.empty()) return;
-    std::string visible;
-    for (const Slot& s : m.watermarks) {
-        visible += partVisible(s, SlotPart::Image, timeUs) ? '1' : '0';
-        visible += partVisible(s, SlotPart::Text, timeUs) ? '1' : '0';
+    // Which slots hold a video is looked at once per change of the settings.
+    if (generation != videoGeneration_ || videoSlots_.size() != m.watermarks.size()) {
+        videoSlots_.clear();
+        for (const Slot& s : m.watermarks) videoSlots_.push_back(slotHasVideoStream(s));
+        videoGeneration_ = generation;
     }
+    std::string visible;
+    bool moving = false;
+    for (size_t i = 0; i < m.watermarks.size(); ++i) {
+        const Slot& s = m.watermarks[i];
+        const bool image = partVisible(s, SlotPart::Image, timeUs);
+        visible += image ? '1' : '0';
+        visible += partVisible(s, SlotPart::Text, timeUs) ? '1' : '0';
+        if (image && videoSlots_[i]) moving = true;
+    }
+    // A video slot changes its picture with the time, so the layer follows it.
+    if (moving) visible += '@' + std::to_string(timeUs);
     if (generation != generation_ || p.width != width_ || p.height != height_ || visible != visible_) {
         EditModel shown = m;
         for (Slot& s : shown.watermarks) {
@@ -197,7 +272,7 @@ void Compositor::apply(Picture& p, const EditModel& m, uint64_t generation, int6
             }
             if (!partVisible(s, SlotPart::Text, timeUs)) s.erase(Key::ConfigSetWatermarkText);
         }
-        layer_ = buildOverlay(shown, p.width, p.height);
+        layer_ = buildOverlay(shown, p.width, p.height, timeUs);
         generation_ = generation;
         width_ = p.width;
         height_ = p.height;

@@ -19,7 +19,10 @@
 namespace kx {
 
 // The slot's picture, from its stream, its one-frame track or its file; null without one.
-QImage slotImage(const Slot& slot);
+// A video stream gives its picture at playback time `timeUs` within the slot's show time.
+QImage slotImage(const Slot& slot, int64_t timeUs = 0);
+// Whether the slot's picture comes from a stream that is not a still picture.
+bool slotHasVideoStream(const Slot& slot);
 
 // Where a slot's picture of size `own` lands on a W x H frame: the part its crop keeps,
 // and the target rectangle before its turn by `angle` about the centre.
@@ -67,6 +70,8 @@ private:
     uint64_t generation_ = UINT64_MAX;
     int width_ = 0, height_ = 0;
     std::string visible_;
+    uint64_t videoGeneration_ = UINT64_MAX;
+    std::vector<bool> videoSlots_;  // per watermark slot: fed a video stream
 };
 
 // Read-backs of the selected slot on a W x H frame, as fractions of the frame (the

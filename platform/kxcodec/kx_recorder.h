@@ -66,6 +66,6 @@ struct OverlayLayer {
     bool empty() const { return bottom <= top; }
     void composite(uint8_t* dst, int stride) const;
 };
-OverlayLayer buildOverlay(const EditModel& m, int width, int height);
+OverlayLayer buildOverlay(const EditModel& m, int width, int height, int64_t timeUs = 0);
 
 }  // namespace kx

@@ -972,6 +972,48 @@ TEST_F(Converter, CompositorLayoutMatchesDrawing) {
     }
 }
 
+// A slot fed a video stream shows the stream's picture at the playback time, counted from
+// the slot's show start; before the show start it draws nothing.
+TEST_F(Converter, CompositorDrawsVideoSlotAtPlaybackTime) {
+    const QString mp4 = media("wm2s.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "2", "-c:v",
+                                           "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"});
+    KXCodecStreamHandle st = KXCodec_StreamOpenFile(mp4.toUtf8().constData(), 0);
+    ASSERT_NE(st, nullptr);
+    kx::EditModel m;
+    kx::modelStore(m, "ConfigSetWatermarkCount", {int64_t(1)});
+    kx::modelStore(m, "ConfigSetWatermarkIndex", {int64_t(0)});
+    kx::modelStore(m, "ConfigSetWatermarkImageStream", {kx::HeldRef(st)});
+    kx::modelStore(m, "ConfigSetWatermarkImageSize", {1.0, 1.0});
+    kx::modelStore(m, "ConfigSetWatermarkImagePosition", {0.0, 0.0});
+    kx::modelStore(m, "PlayerSetWatermarkImageShowTime", {uint64_t(1000000), uint64_t(0)});
+    KXCodec_StreamRelease(st);
+    ASSERT_TRUE(kx::slotHasVideoStream(m.watermarks[0]));
+    EXPECT_FALSE(kx::slotImage(m.watermarks[0]).isNull());  // at least the first picture
+
+    kx::Compositor c;  // one compositor across the times, as a player keeps it
+    auto frameAt = [&](int64_t t) {
+        kx::Picture p;
+        p.width = 160;
+        p.height = 120;
+        p.bgra.assign(size_t(160) * 120 * 4, 0);
+        for (size_t i = 3; i < p.bgra.size(); i += 4) p.bgra[i] = 255;  // opaque black
+        c.apply(p, m, 1, t);
+        return p.bgra;
+    };
+    auto lit = [](const std::vector<uint8_t>& b) {
+        int n = 0;
+        for (size_t i = 0; i < b.size(); i += 4) n += (b[i] | b[i + 1] | b[i + 2]) > 16;
+        return n;
+    };
+    const auto before = frameAt(500000), early = frameAt(1500000), late = frameAt(2500000);
+    EXPECT_EQ(lit(before), 0);
+    EXPECT_GT(lit(early), 160 * 120 / 4);
+    EXPECT_GT(lit(late), 160 * 120 / 4);
+    int changed = 0;
+    for (size_t i = 0; i < early.size(); i += 4) changed += std::abs(int(early[i + 1]) - int(late[i + 1])) > 24;
+    EXPECT_GT(changed, 200);  // testsrc moves: a second later the picture differs
+}
+
 }  // namespace
 
 namespace {
