@@ -689,6 +689,30 @@ def task_images():
     strip(160, 160, empty).save("/image/RecordTask/btn_empty.png")
 
 
+def settings_page_images():
+    # Folder row buttons of the Files page: 18 x 18 logical, four states.
+    def folder(c, x, s):
+        col = hexc(["#C8C8C8", "#FFFFFF", "#A0A0A0", "#555555"][s])
+        c.rounded_rect(x + 4, 10, 28, 22, 3, col)
+        c.rounded_rect(x + 4, 6, 12, 6, 2, col)
+        c.rounded_rect(x + 7, 14, 22, 15, 2, hexc("#181818"))
+    strip(36, 36, folder).save("/image/settingdlg/btn_select_path.png")
+
+    def opener(c, x, s):
+        col = hexc(["#C8C8C8", "#FFFFFF", "#A0A0A0", "#555555"][s])
+        c.line(x + 8, 28, x + 28, 8, 3, col)
+        c.line(x + 16, 8, x + 28, 8, 3, col)
+        c.line(x + 28, 8, x + 28, 20, 3, col)
+    strip(36, 36, opener).save("/image/settingdlg/btn_open.png")
+
+    # Conflict mark beside an occupied hotkey: 16 x 16 logical, a red disc with "!".
+    c = Canvas(32, 32)
+    c.circle(16, 16, 15, hexc("#D9252B"))
+    c.rounded_rect(14, 6, 4, 13, 1, hexc("#FFFFFF"))
+    c.rounded_rect(14, 22, 4, 4, 1, hexc("#FFFFFF"))
+    c.save("/image/conflicting.png")
+
+
 def history_list_images():
     # Default cover of a history row: 120 x 90 logical (4:3), a film frame
     # with a play mark.
@@ -858,6 +882,7 @@ def main():
     camera_images()
     module_player()
     task_images()
+    settings_page_images()
     history_list_images()
     history_player()
     recording_toolbar()

@@ -28,3 +28,18 @@ TEST(ColorButton, SwatchInsetShowsTheFrame)
     EXPECT_EQ(b.toolTip(), "#123456");
     EXPECT_EQ(b.GetForegroundColor(), QColor(18, 52, 86));
 }
+
+TEST(ColorButton, SettingsPageLook)
+{
+    // The pages' configuration: border 4, frame (72,72,72), the stored colour.
+    QColorButton b;
+    b.resize(58, 22);
+    b.SetBorderWidth(4);
+    b.SetBackgroundColor(QColor(72, 72, 72), false);
+    b.SetForegroundColor(QColor(252, 202, 0), false);
+    const QImage shot = b.grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    EXPECT_EQ(QColor(72, 72, 72), shot.pixelColor(int(1 * dpr), int(11 * dpr)));
+    EXPECT_EQ(QColor(252, 202, 0), shot.pixelColor(int(29 * dpr), int(11 * dpr)));
+    EXPECT_EQ("#fcca00", b.toolTip());
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// Every modal box the preference pages open (questions, messages, the folder
+// chooser) runs through here, so that a test can answer them. The default
+// runs the dialog's own event loop.
+namespace ZvPrefsModal {
+using Runner = std::function<int(QDialog& dialog)>;
+// An empty runner restores exec().
+void setRunner(Runner runner);
+int run(QDialog& dialog);
+// A folder chooser over parent starting in start; empty when cancelled.
+QString chooseFolder(QWidget* parent, const QString& title, const QString& start);
+// The kit message box (title, message, icon, button style), run modally.
+int showMessage(QWidget* parent, const QString& message, const QString& title, int icon, int buttonStyle);
+}
