@@ -2,6 +2,8 @@
 
 #include "CameraInfo.h"
 #include "QConverterOperate.h"
+#include "QCursorSelectDlg.h"
+#include "QIconListModel.h"
 #include "QAutoStopWgt.h"
 #include "QGASender.h"
 #include "QHistoryPlayControlWgt.h"
@@ -38,6 +40,11 @@ void installSettableFunctions()
     zvSetProfileLookupFuns(&zvProfileConverterInfo, &zvProfileAnalysisFormatInfo);
     zvSetFormatMigrationFun(&zvMigrateOldFormat);
     zvSetFileDurationFuns(&ZVHelper::GetFileDuration, &ZVHelper::getFileTime);
+
+    // The cursor picker lists its images through the format pages' icon list model.
+    QCursorSelectDlg::setModelFactory([](QObject* parent) -> QBaseDetailsModel* {
+        return new QIconListModel(parent);
+    });
 
     // Camera records travel through queued signals between threads.
     zvRegisterCameraMetaTypes();

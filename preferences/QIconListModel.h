@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ZvIconRowModel.h"
+
+// Icon list model of the format pages and the cursor picker: the plain icon
+// row model plus the item size as size hint, and never a check box.
+class QIconListModel : public ZvIconRowModel
+{
+    Q_OBJECT
+public:
+    explicit QIconListModel(QObject* parent = nullptr);
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+};
