@@ -48,6 +48,11 @@
 
 #include "QReciprocalDlg.h"
 #include "QRecordingAutoStopWgt.h"
+#include "QAutoStopDlg.h"
+#include <QGuiApplication>
+#include <QScreen>
+#include "QSelectWindowWgt.h"
+#include "QWndSelectWgt.h"
 #include "QRecordingToolbarWgt.h"
 #include "QShutdownTipsDlg.h"
 
@@ -279,6 +284,7 @@ void QMainWgt::InitCtrls()
     }
     m_btnSchedule->hide();
     connect(m_btnAutoStop, &QAbstractButton::clicked, ga, &QGASender::OnAutostopClick);
+    connect(m_btnAutoStop, &QAbstractButton::clicked, this, &QMainWgt::OnBtnAutoStop);
     connect(m_btnWatermark, &QAbstractButton::clicked, ga, &QGASender::OnWatermarkClick);
     m_btnTask = makeFormButton(this, "m_btnTask", "/image/btn_task.png", QSize(24, 24));
     connect(m_btnTask, &QAbstractButton::clicked, ga, &QGASender::OnTaskscheduler);
@@ -294,6 +300,26 @@ void QMainWgt::InitCtrls()
     connect(m_pSelectRecordAreaWgt, &SelectRecordAreaWgt::emitKeepScaleChange, this, &QMainWgt::KeepScaleChange);
     connect(m_pSelectRecordAreaWgt, &SelectRecordAreaWgt::emitShowPointAreaDlg, this, &QMainWgt::ShowPointAreaDlg);
     connect(m_pSelectRecordAreaWgt, &SelectRecordAreaWgt::emitScreenGeometry, this, &QMainWgt::OnScreenChanged);
+
+    // The window and game panels lie over the area panel in their modes; the
+    // picker is one hidden popup shared by both.
+    m_pWndSelectWgt = new QWndSelectWgt(this);
+    m_pWndSelectWgt->hide();
+    m_pWndSelectWgt->OnRefresh();
+    m_pSelectWindowWgt = new QSelectWindowWgt(this);
+    m_pSelectWindowWgt->setObjectName("m_pSelectWindowWgt");
+    m_pSelectWindowWgt->hide();
+    m_pSelectGameWgt = new QSelectGameWgt(this);
+    m_pSelectGameWgt->setObjectName("m_pSelectGameWgt");
+    m_pSelectGameWgt->hide();
+    m_pSelectGameWgt->SetHasGame(!m_pWndSelectWgt->IsEmpty());
+    connect(m_pSelectWindowWgt, &QSelectWindowWgt::emitShowWindowList, this,
+            [this](QPoint pt) { OnShowWindowList(pt, false); });
+    connect(m_pSelectGameWgt, &QSelectGameWgt::emitShowGameList, this,
+            [this](QPoint pt) { OnShowWindowList(pt, true); });
+    connect(m_pWndSelectWgt, &QWndSelectWgt::emitHide, m_pSelectWindowWgt, &QSelectWindowWgt::OnSetBtnCheckedFalse);
+    connect(m_pWndSelectWgt, &QWndSelectWgt::emitHide, m_pSelectGameWgt, &QSelectGameWgt::OnSetBtnCheckedFalse);
+    connect(m_pWndSelectWgt, &QWndSelectWgt::emitSelectedWindow, this, &QMainWgt::OnSelectWindow);
 
     m_pSelectRecordInputWgt = new SelectRecordInputWgt(this);
     m_pSelectRecordInputWgt->setObjectName("m_pSelectRecordInputWgt");
@@ -801,12 +827,18 @@ void QMainWgt::ChangeUIByRecordMode(Record_Mode mode)
     }
     if (m_pCameraPreviewWgt)
         m_pCameraPreviewWgt->setHidden(mode != RecordMode_Camera || reduced);
-    // The window and game pickers lie over the area panel in their modes;
-    // they come with the window picker.
+    // The window and game panels lie over the area panel in their modes.
+    const bool picks = mode == RecordMode_Window || mode == RecordMode_Game;
     if (m_pSelectRecordAreaWgt) {
         m_pSelectRecordAreaWgt->setEnabled(mode == RecordMode_Screen);
-        m_pSelectRecordAreaWgt->setHidden(mode == RecordMode_Camera || reduced);
+        m_pSelectRecordAreaWgt->setHidden(mode == RecordMode_Camera || picks || reduced);
     }
+    if (m_pSelectWindowWgt)
+        m_pSelectWindowWgt->setVisible(mode == RecordMode_Window && !reduced);
+    if (m_pSelectGameWgt)
+        m_pSelectGameWgt->setVisible(mode == RecordMode_Game && !reduced);
+    if (!picks && m_pWndSelectWgt)
+        m_pWndSelectWgt->hide();
     if (mode != RecordMode_Screen)
         showSelectAreaDlg(false);
     else if (m_bShowAreaDlg)
@@ -900,6 +932,10 @@ void QMainWgt::resetControlLocation()
 
     const int rowY = 55, rowH = 132;
     m_pSelectRecordAreaWgt->setGeometry(15, rowY, 160, rowH);
+    if (m_pSelectWindowWgt)
+        m_pSelectWindowWgt->setGeometry(15, rowY, 160, rowH);
+    if (m_pSelectGameWgt)
+        m_pSelectGameWgt->setGeometry(15, rowY, 160, rowH);
     if (m_pCameraPreviewWgt)
         m_pCameraPreviewWgt->setGeometry(15, rowY, 160, rowH);
     const int cameraX = 15 + 160 + 11;
@@ -2546,4 +2582,40 @@ void QMainWgt::OnCloseOtherDlgs()
         KXLog("[UI] OnCloseOtherDlgs %s", d->objectName().toUtf8().constData());
         d->close();
     }
+}
+
+void QMainWgt::OnBtnAutoStop()
+{
+    QAutoStopDlg dlg(this);
+    dlg.exec();
+    CheckAutoStopBtnState();
+    if (m_pRecordingToolbarWgt)
+        m_pRecordingToolbarWgt->OnSetAutoStopBtnImage(zvRecorderSettings().q_autostop.bAutoStop);
+}
+
+void QMainWgt::OnShowWindowList(QPoint pt, bool game)
+{
+    if (!m_pWndSelectWgt)
+        return;
+    QScreen* screen = QGuiApplication::screenAt(pt);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        m_pWndSelectWgt->move(QWndSelectWgt::KeepInside(pt, m_pWndSelectWgt->size(), screen->availableGeometry()));
+    m_pWndSelectWgt->SetGameFilter(game);
+    m_pWndSelectWgt->show();
+    m_pWndSelectWgt->activateWindow();
+}
+
+void QMainWgt::OnSelectWindow(QString title, QRect rc)
+{
+    Q_UNUSED(rc);
+    // The picker has already stored the choice in the settings record.
+    if (currentRecordMode() == RecordMode_Game) {
+        if (m_pSelectGameWgt)
+            m_pSelectGameWgt->OnSetText(title);
+    } else if (m_pSelectWindowWgt) {
+        m_pSelectWindowWgt->OnSetText(title);
+    }
+    m_btnRecorder->setEnabled(true);
 }

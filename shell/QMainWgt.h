@@ -25,6 +25,9 @@ class QRecordTaskCtrl;
 class QRecordTaskInfo;
 class QRecordTaskManager;
 class QRecordingAutoStopWgt;
+class QSelectGameWgt;
+class QSelectWindowWgt;
+class QWndSelectWgt;
 class QRecordingToolbarWgt;
 class QStatusbarObject;
 class QRecordAudioObject;
@@ -142,6 +145,9 @@ public:
     QZVComboBox* recordModeCombo() const { return m_cmbRecordMode; }
     SelectRecordAreaWgt* areaPanel() const { return m_pSelectRecordAreaWgt; }
     SelectRecordInputWgt* inputPanel() const { return m_pSelectRecordInputWgt; }
+    QWndSelectWgt* windowPicker() const { return m_pWndSelectWgt; }
+    QSelectWindowWgt* windowPanel() const { return m_pSelectWindowWgt; }
+    QSelectGameWgt* gamePanel() const { return m_pSelectGameWgt; }
     QCameraDeviceWgt* cameraPanel() const { return m_pCameraDeviceWgt; }
     QCameraPreviewWgt* cameraPreview() const { return m_pCameraPreviewWgt; }
     QVideoModePreviewWgt* cameraOverlay() const { return m_pVideoModePreviewWgt; }
@@ -228,6 +234,9 @@ public slots:
     void OnFilterWindowFail();
     void OnRecordingAutoStopWgtEditFinished() { m_bAutoStopWgtShown = false; }
     void OnShowRecordingAutoStopWgt();
+    void OnBtnAutoStop();
+    void OnShowWindowList(QPoint pt, bool game);
+    void OnSelectWindow(QString title, QRect rc);
     void OnBtnMin();
     void OnShowRecorerStatusToolbar(int x, int y);
     void OnHideRecorerDlg();
@@ -342,6 +351,9 @@ private:
 
     QRecordingToolbarWgt* m_pRecordingToolbarWgt = nullptr;
     QRecordingAutoStopWgt* m_pRecordingAutoStopWgt = nullptr;
+    QWndSelectWgt* m_pWndSelectWgt = nullptr;
+    QSelectWindowWgt* m_pSelectWindowWgt = nullptr;
+    QSelectGameWgt* m_pSelectGameWgt = nullptr;
     QRecordTaskManager* m_pTaskManager = nullptr;
     QRecordTaskCtrl* m_pTaskCtrl = nullptr;
     QMenu* m_pRecordTrayMenu = nullptr;

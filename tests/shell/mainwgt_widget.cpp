@@ -21,12 +21,15 @@
 #include "QZVFormatManager.h"
 #include "QZVMessageBox.h"
 #include "QZVProjectSetting.h"
+#include "QSelectWindowWgt.h"
+#include "QWndSelectWgt.h"
 #include "SelectRecordAreaWgt.h"
 #include "SelectRecordInputWgt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -389,4 +392,44 @@ TEST_F(MainWgtTest, SameMonitorChangesNothing)
     m_widget->OnScreenChanged(1, other);
     EXPECT_EQ(1, changed.count());
     EXPECT_EQ(other, m_widget->recordScreen());
+}
+
+TEST_F(MainWgtTest, WindowModesSwapThePanelsAndTakeThePickedWindow)
+{
+    build();
+    auto* area = m_widget->areaPanel();
+    struct ModeRow { Record_Mode mode; bool area, window, game; };
+    const ModeRow rows[] = {{RecordMode_Window, false, true, false},
+                            {RecordMode_Game, false, false, true},
+                            {RecordMode_Screen, true, false, false}};
+    for (const ModeRow& row : rows) {
+        m_widget->ChangeRecordMode(row.mode);
+        EXPECT_EQ(row.area, area->isVisible()) << row.mode;
+        EXPECT_EQ(row.window, m_widget->windowPanel()->isVisible()) << row.mode;
+        EXPECT_EQ(row.game, m_widget->gamePanel()->isVisible()) << row.mode;
+        EXPECT_FALSE(m_widget->windowPicker()->isVisible()) << row.mode;
+    }
+
+    m_widget->ChangeRecordMode(RecordMode_Window);
+    m_widget->windowPanel()->m_btnWnds->setChecked(true);
+    emit m_widget->windowPicker()->emitSelectedWindow("Target", QRect(0, 0, 400, 300));
+    EXPECT_EQ("Target", m_widget->windowPanel()->m_btnWnds->toolTip());
+    EXPECT_TRUE(m_widget->findChild<QZVBaseButton*>("m_btnRecorder")->isEnabled());
+    emit m_widget->windowPicker()->emitHide();
+    EXPECT_FALSE(m_widget->windowPanel()->m_btnWnds->isChecked());
+
+    // A picker asked for near the bottom-right corner stays on the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    emit m_widget->windowPanel()->emitShowWindowList(screen.bottomRight() - QPoint(5, 5));
+    EXPECT_TRUE(screen.contains(m_widget->windowPicker()->frameGeometry()));
+    m_widget->windowPicker()->hide();
+}
+
+TEST_F(MainWgtTest, AutoStopButtonOpensTheDialogAndRefreshesItsImage)
+{
+    build();
+    ModalCloser closer;
+    m_widget->findChild<QZVBaseButton*>("m_btnAutoStop")->click();
+    ASSERT_EQ(1, closer.seen.size());
+    EXPECT_TRUE(closer.seen.first().startsWith("QAutoStopDlg:")) << closer.seen.first().toStdString();
 }
