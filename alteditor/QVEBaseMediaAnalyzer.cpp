@@ -224,6 +224,39 @@ QString QVEBaseMediaAnalyzer::languageName(const QString& code)
     return QString();
 }
 
+QString QVEBaseMediaAnalyzer::audioStreamLabel(const QString& language, const QString& title, const QString& codecName)
+{
+    QString label = languageName(language);
+    if (label.isEmpty())
+        label = language;
+    if (label.isEmpty())
+        label = title;
+    if (label.isEmpty())
+        label = QStringLiteral("Undefined");
+    if (!codecName.isEmpty())
+        label += QStringLiteral(" (%1)").arg(codecName);
+    return label;
+}
+
+QString QVEBaseMediaAnalyzer::subtitleStreamLabel(const QString& language, const QString& title,
+                                                  const QString& codecName)
+{
+    QString label;
+    if (!language.isEmpty()) {
+        QString name = languageName(language);
+        if (name.isEmpty())
+            name = language;
+        label += name + QLatin1Char(' ');
+    }
+    if (!title.isEmpty())
+        label += QLatin1Char('(') + title + QLatin1Char(')');
+    if (label.isEmpty())
+        label = codecName;
+    else
+        label += QLatin1Char('(') + codecName + QLatin1Char(')');
+    return label;
+}
+
 qint64 QVEBaseMediaAnalyzer::audioBitRateOrGuess(qint64 audioBitRate, int channels)
 {
     return audioBitRate != 0 ? audioBitRate : qint64(channels) * 80000;

@@ -21,6 +21,9 @@ public:
     // The English name of a two- or three-letter code; "und" in any case is
     // "Undefined"; an unknown code gives an empty text.
     static QString languageName(const QString& code);
+    // The names shown for a stream, from its language code, title and codec name.
+    static QString audioStreamLabel(const QString& language, const QString& title, const QString& codecName);
+    static QString subtitleStreamLabel(const QString& language, const QString& title, const QString& codecName);
 
     // Whole-file rate less the audio, when the stream reports no video rate. Computed
     // signed: a result of 999 or less (negative too) falls back to the whole-file rate.

@@ -32,6 +32,28 @@ TEST(AnalyzerLanguage, TableRowsAndLookup)
         EXPECT_EQ(QString::fromUtf8(c.name), QVEBaseMediaAnalyzer::languageName(QString::fromUtf8(c.code))) << c.code;
 }
 
+TEST(AnalyzerLanguage, StreamLabels)
+{
+    struct Case { const char* lang; const char* title; const char* codec; const char* audio; const char* subtitle; };
+    const Case cases[] = {
+        {"eng", "", "aac", "English (aac)", "English (aac)"},
+        {"fre", "Forced", "subrip", "French (subrip)", "French (Forced)(subrip)"},
+        {"und", "", "", "Undefined", "Undefined ()"},
+        {"zz", "", "", "zz", "zz ()"},
+        {"", "", "", "Undefined", ""},
+        {"", "Commentary", "ac3", "Commentary (ac3)", "(Commentary)(ac3)"},
+        {"", "", "subrip", "Undefined (subrip)", "subrip"},
+        {"eng", "", "", "English", "English ()"},
+    };
+    for (const Case& c : cases) {
+        const QString lang = QString::fromUtf8(c.lang), title = QString::fromUtf8(c.title);
+        const QString codec = QString::fromUtf8(c.codec);
+        EXPECT_EQ(QString::fromUtf8(c.audio), QVEBaseMediaAnalyzer::audioStreamLabel(lang, title, codec)) << c.audio;
+        EXPECT_EQ(QString::fromUtf8(c.subtitle), QVEBaseMediaAnalyzer::subtitleStreamLabel(lang, title, codec))
+            << c.subtitle;
+    }
+}
+
 TEST(AnalyzerBitRate, EstimateFromTheWholeFile)
 {
     // 1 275 000 bytes over 10 s is 1 000 000 bit/s once the container's 2 % is taken off.
