@@ -141,6 +141,10 @@ public slots:
     void mediaCoverImage(QImage image);
     void dlgMediaCoverImage(QImage image);
     void ItemImageChange();
+    // Adds an image file already on disk as a new "Image" record.
+    void OnAddSnapshot(QString strFilePath);
+    // Saves the image viewer's edited picture as a new snapshot file.
+    void OnExport(bool bDelOriginFile, QImage newImg);
 
 private slots:
     void OnCurrentIndexChanged(QModelIndex index);
