@@ -1,10 +1,14 @@
 // The live history list: loading RecordHistory.xml, migrating History.xml,
 // presses, filters, sort, reveal, rename and removal.
+#include "CAVEncodeParam.h"
 #include "QAskTipDlg.h"
 #include "QHistoryChunk.h"
 #include "QHistoryListWgtEx.h"
 #include "QHistoryManager.h"
 #include "QProjectConfig.h"
+#include "QProjectSetting.h"
+#include "QZVProjectSetting.h"
+#include "ZVConverterObject.h"
 #include "QTableViewEx.h"
 #include "QVideoEditingSettings.h"
 #include "QVideoSettingXml.h"
@@ -640,4 +644,51 @@ TEST_F(HistoryListTest, ImageExportAddsAScreenCaptureFileAndOptionallyDropsTheSo
     // A later export has no current item and does nothing.
     list.OnExport(false, edited);
     EXPECT_EQ(list.sortModel()->rowCount(), 3);
+}
+
+TEST_F(HistoryListTest, ExportParametersFollowTheRecordTypeFormatAndName)
+{
+    auto* settings = new QProjectSetting;
+    QZVProjectSetting::projectInstance()->setProDataConfig(settings);
+    settings->q_outputpath.strVideoOPath = "/out/video/";
+    settings->q_outputpath.strAudioOPath = "/out/audio/";
+    settings->q_outputpath.strSnapshotOPath = "/out/snap/";
+    QHistoryListWgtEx list;
+
+    struct Case
+    {
+        const char* type;
+        const char* path;
+        const char* format;
+        const char* folder;
+        const char* name;
+        const char* suffix;
+        const char* engineFormat;  // null: none
+    };
+    const Case cases[] = {
+        {"Video", "/m/clip.part.MP4", "MP4", "/out/video/", "clip.part.MP4", "MP4", "mp4"},
+        {"Image", "/m/shot.png", "PNG", "/out/snap/", "shot.png", "png", "png"},
+        {"Audio", "/m/tone.mp3", "MP3", "/out/audio/", "tone.mp3", "mp3", "mp3"},
+        {"video", "/m/noext", "", "/out/audio/", "noext", "", nullptr},  // type compared with case
+    };
+    for (const Case& c : cases) {
+        QHistoryChunkEx record;
+        record.SetValue("MediaType", QNodeValue(c.type));
+        record.SetValue("FilePath", QNodeValue(c.path));
+        record.SetValue("FormatType", QNodeValue(c.format));
+        ConvertConfig config;
+        list.getConvertParamConfig(config, &record);
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(config.strOutputFolder, c.folder);
+        EXPECT_EQ(config.strSourcePath, c.path);
+        EXPECT_EQ(config.strSourceFileName, c.name);
+        EXPECT_EQ(config.strSourceSuffix, c.suffix);
+        EXPECT_TRUE(config.strOutputPath.isEmpty());
+        ASSERT_NE(config.pEncodeParam, nullptr);
+        if (c.engineFormat)
+            EXPECT_STREQ(config.pEncodeParam->pFormatName, c.engineFormat);
+        else
+            EXPECT_EQ(config.pEncodeParam->pFormatName, nullptr);
+    }
+    QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);  // frees it
 }
