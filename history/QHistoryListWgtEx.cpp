@@ -1,5 +1,7 @@
 // The history list widget: form, construction, menu, view, layout and lifetime.
 #include "QHistoryListWgtEx.h"
+#include "QConvertProgressDlg.h"
+#include "ZVConverterObject.h"
 
 #include "QHistoryChunk.h"
 #include "QHistoryDelegate.h"
@@ -76,6 +78,10 @@ QHistoryListWgtEx::QHistoryListWgtEx(QWidget* parent)
 
 QHistoryListWgtEx::~QHistoryListWgtEx()
 {
+    delete m_pProgressDlg;
+    m_pProgressDlg = nullptr;
+    delete m_pConverter;
+    m_pConverter = nullptr;
     deleteConverInfoList();
     delete m_pSortModel;
     m_pSortModel = nullptr;

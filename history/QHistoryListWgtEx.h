@@ -22,6 +22,7 @@ class QTableViewEx;
 class QVideoEditingSettings;
 class QZVMenu;
 class ZVConverterObject;
+struct ConvertConfig;
 struct convertedInfo;
 
 namespace Ui {
@@ -141,6 +142,12 @@ public slots:
     void mediaCoverImage(QImage image);
     void dlgMediaCoverImage(QImage image);
     void ItemImageChange();
+    // Adds an image file already on disk as a new "Image" record.
+    void OnAddSnapshot(QString strFilePath);
+    // Saves the image viewer's edited picture as a new snapshot file.
+    void OnExport(bool bDelOriginFile, QImage newImg);
+    // Fills an export job's parameters from a record: format, folder, names.
+    void getConvertParamConfig(ConvertConfig& paramConfig, QHistoryChunk* chunk);
 
 private slots:
     void OnCurrentIndexChanged(QModelIndex index);

@@ -1,16 +1,21 @@
 // The live history list: loading RecordHistory.xml, migrating History.xml,
 // presses, filters, sort, reveal, rename and removal.
+#include "CAVEncodeParam.h"
 #include "QAskTipDlg.h"
 #include "QHistoryChunk.h"
 #include "QHistoryListWgtEx.h"
 #include "QHistoryManager.h"
 #include "QProjectConfig.h"
+#include "QProjectSetting.h"
+#include "QZVProjectSetting.h"
+#include "ZVConverterObject.h"
 #include "QTableViewEx.h"
 #include "QVideoEditingSettings.h"
 #include "QVideoSettingXml.h"
 #include "QZVBaseButton.h"
 #include "QZVCheckBox.h"
 #include "QZVMenu.h"
+#include "QZVMessageBox.h"
 #include "ZvSystemServices.h"
 #include "ZvTestSupport.h"
 #include "convertedInfo.h"
@@ -21,6 +26,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegExp>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -528,4 +536,159 @@ TEST_F(HistoryListTest, AFileWithoutSuffixIsRenamedWithoutATrailingPoint)
     list.ItemNameChange(sourceIndexOf(list, notes), "memo");
     EXPECT_TRUE(QFile::exists(media + "/memo"));
     EXPECT_EQ(list.currentChunk()->Value("FilePath").toQString(), media + "/memo");
+}
+
+namespace {
+QString writePng(const QString& path, int w, int h)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage picture(w, h, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    return picture.save(path) ? path : QString();
+}
+}  // namespace
+
+TEST_F(HistoryListTest, SnapshotBecomesAnImageRowKeepingSuffixCaseAndCurrentItem)
+{
+    const QString a = clip("a.mp4");
+    writeRecordHistory({{a, "Video", 300}});
+    QHistoryListWgtEx list;
+    QHistoryChunk* current = list.currentChunk();
+    ASSERT_NE(current, nullptr);
+
+    const QString shot = writePng(media + "/shot.png", 64, 48);
+    list.OnAddSnapshot(shot);
+    ASSERT_EQ(list.sortModel()->rowCount(), 2);
+    EXPECT_EQ(list.currentChunk(), current);
+    QHistoryChunk* added = nullptr;
+    for (int row = 0; row < 2; ++row)
+        if (list.recordOfProxyIndex(list.sortModel()->index(row, 0))->Value("FilePath").toQString() == shot)
+            added = list.recordOfProxyIndex(list.sortModel()->index(row, 0));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Value("MediaType").toQString(), "Image");
+    EXPECT_EQ(added->Value("FormatType").toQString(), "png");
+    EXPECT_EQ(added->Value("Width").toInt(), 64);
+    EXPECT_EQ(added->Value("Height").toInt(), 48);
+    EXPECT_EQ(added->Value("FileSize").toQInt64(), QFileInfo(shot).size());
+
+    // The history file holds the new record too.
+    const auto paths = zvtest::run("python3", {"-c",
+                                               "import sys, xml.etree.ElementTree as E;"
+                                               "r=E.parse(sys.argv[1]).getroot().findall('HISTORY_ITEM');"
+                                               "print(len(r))",
+                                               recordHistoryPath()});
+    EXPECT_EQ(paths.out.trimmed(), "2");
+    ASSERT_TRUE(list.SetCurrentFile(shot));
+    EXPECT_NE(list.GetCurrentSettings(), nullptr);
+}
+
+TEST_F(HistoryListTest, ImageExportAddsAScreenCaptureFileAndOptionallyDropsTheSource)
+{
+    const QString src = writePng(media + "/src.png", 40, 30);
+    const QString keep = clip("keep.mp4");
+    writeRecordHistory({{src, "Image", 300}, {keep, "Video", 100}});
+    QHistoryListWgtEx list;
+    ASSERT_NE(list.currentChunk(), nullptr);
+    QHistoryChunk* source = list.currentChunk();
+    ASSERT_EQ(source->Value("FilePath").toQString(), src);
+    const QString folder = homePath() + "/Documents/Converted/Snapshot";
+
+    // A null picture fails with an error box and changes nothing.
+    QZVMessageBox::Icon failIcon = QZVMessageBox::NoIcon;
+    QString failText;
+    answerNextBox<QZVMessageBox>([&](QZVMessageBox* box) {
+        failIcon = box->getMessageIcon();
+        failText = box->getMessage();
+        box->closeButton()->click();
+    });
+    list.OnExport(false, QImage());
+    EXPECT_EQ(failIcon, QZVMessageBox::ErrorIcon);
+    EXPECT_TRUE(failText.contains("Export failed!"));
+    EXPECT_EQ(list.sortModel()->rowCount(), 2);
+
+    QImage edited(20, 10, QImage::Format_RGB32);
+    edited.fill(Qt::red);
+    QStringList buttons;
+    auto answerOk = [&](QZVMessageBox* box) {
+        buttons.clear();
+        for (auto* b : box->buttons())
+            buttons << b->text();
+        box->buttons().last()->click();
+    };
+
+    // Without deletion: a new row, the source stays current.
+    answerNextBox<QZVMessageBox>(answerOk);
+    list.OnExport(false, edited);
+    EXPECT_EQ(buttons, QStringList({"Open folder", "OK"}));
+    QStringList made = QDir(folder).entryList({"ScreenCapture_*"}, QDir::Files);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(QRegExp("ScreenCapture_\\d{17}\\.jpg", Qt::CaseInsensitive).exactMatch(made.first())) << made.first().toStdString();
+    EXPECT_EQ(QImage(folder + "/" + made.first()).size(), QSize(20, 10));
+    EXPECT_EQ(list.sortModel()->rowCount(), 3);
+    EXPECT_EQ(list.currentChunk(), source);
+
+    // With deletion: the source row and file go, nothing points at them.
+    QSignalSpy cancels(&list, &QHistoryListWgtEx::emitCancelSelect);
+    QSignalSpy closes(&list, &QHistoryListWgtEx::emitClosePlayFile);
+    answerNextBox<QZVMessageBox>(answerOk);
+    list.OnExport(true, edited);
+    EXPECT_EQ(QDir(folder).entryList({"ScreenCapture_*"}, QDir::Files).size(), 2);
+    EXPECT_EQ(list.sortModel()->rowCount(), 3);
+    EXPECT_EQ(rowOf(list, src), -1);
+    EXPECT_FALSE(QFile::exists(src));
+    EXPECT_EQ(list.currentChunk(), nullptr);
+    EXPECT_EQ(list.playerChunk(), nullptr);
+    EXPECT_EQ(cancels.size(), 1);
+    EXPECT_EQ(closes.size(), 0);
+
+    // A later export has no current item and does nothing.
+    list.OnExport(false, edited);
+    EXPECT_EQ(list.sortModel()->rowCount(), 3);
+}
+
+TEST_F(HistoryListTest, ExportParametersFollowTheRecordTypeFormatAndName)
+{
+    auto* settings = new QProjectSetting;
+    QZVProjectSetting::projectInstance()->setProDataConfig(settings);
+    settings->q_outputpath.strVideoOPath = "/out/video/";
+    settings->q_outputpath.strAudioOPath = "/out/audio/";
+    settings->q_outputpath.strSnapshotOPath = "/out/snap/";
+    QHistoryListWgtEx list;
+
+    struct Case
+    {
+        const char* type;
+        const char* path;
+        const char* format;
+        const char* folder;
+        const char* name;
+        const char* suffix;
+        const char* engineFormat;  // null: none
+    };
+    const Case cases[] = {
+        {"Video", "/m/clip.part.MP4", "MP4", "/out/video/", "clip.part.MP4", "MP4", "mp4"},
+        {"Image", "/m/shot.png", "PNG", "/out/snap/", "shot.png", "png", "png"},
+        {"Audio", "/m/tone.mp3", "MP3", "/out/audio/", "tone.mp3", "mp3", "mp3"},
+        {"video", "/m/noext", "", "/out/audio/", "noext", "", nullptr},  // type compared with case
+    };
+    for (const Case& c : cases) {
+        QHistoryChunkEx record;
+        record.SetValue("MediaType", QNodeValue(c.type));
+        record.SetValue("FilePath", QNodeValue(c.path));
+        record.SetValue("FormatType", QNodeValue(c.format));
+        ConvertConfig config;
+        list.getConvertParamConfig(config, &record);
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(config.strOutputFolder, c.folder);
+        EXPECT_EQ(config.strSourcePath, c.path);
+        EXPECT_EQ(config.strSourceFileName, c.name);
+        EXPECT_EQ(config.strSourceSuffix, c.suffix);
+        EXPECT_TRUE(config.strOutputPath.isEmpty());
+        ASSERT_NE(config.pEncodeParam, nullptr);
+        if (c.engineFormat)
+            EXPECT_STREQ(config.pEncodeParam->pFormatName, c.engineFormat);
+        else
+            EXPECT_EQ(config.pEncodeParam->pFormatName, nullptr);
+    }
+    QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);  // frees it
 }
