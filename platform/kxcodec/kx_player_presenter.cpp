@@ -104,11 +104,15 @@ void resetPresenter(Player* p) {
     *p->rendered.lock() = Rendered();
 }
 
-// The file's own sound has all been decoded: the demuxer ended, or the sound
-// decoded so far reaches the end of its stream.
+// The source's own sound has all been decoded: the demuxer ended, the sound
+// track was taken to its end mark, or the sound decoded so far reaches the end
+// of its stream. A sound track still being fed has not ended: padding it would
+// push its later sound behind the silence.
 static bool ownSoundEnded(Player* p) {
     Source& s = p->src;
-    if (s.eof || p->aIndex < 0 || !s.fmt) return true;
+    if (s.eof || p->aIndex < 0) return true;
+    if (s.trackMode) return !s.aSrc || s.aSrc->atEnd();
+    if (!s.fmt) return true;
     const AVStream* st = s.fmt->streams[p->aIndex];
     if (st->duration <= 0) return false;
     const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
