@@ -1062,6 +1062,54 @@ def format_icons():
             c.save("/image/icon/" + name + "_sub")
 
 
+def half_round_face(c, x, y, w, h, r, side, rgba):
+    """A face rounded on the "left", the "right", "both" sides or "none"."""
+    c.rounded_rect(x, y, w, h, 0 if side == "none" else r, rgba)
+    if side == "left":
+        c.rounded_rect(x + w - 2 * r, y, 2 * r, h, 0, rgba)
+    elif side == "right":
+        c.rounded_rect(x, y, 2 * r, h, 0, rgba)
+
+
+def format_dialog_images():
+    fills = ["#2A2A2A", "#363636", ACCENT, "#222222"]
+    # Category tabs: the camera property dialog draws the left and right faces;
+    # the middle one matches them, square on both sides.
+    def middle_tab(c, x, s):
+        c.rounded_rect(x, 0, 224, 44, 0, hexc(["#2A2A2A", "#343434", "#FFFFFF", "#222222"][s]))
+    strip(224, 44, middle_tab).save("/image/SettingDlg/btn_tab_middle.png")
+
+    # Video and Audio switches of the preset panel: 80 x 24 logical per state,
+    # the checked state lit; the audio-only face is rounded on both sides.
+    for name, side in (("btn_video", "left"), ("btn_audio", "right"), ("btn_audio_only", "both")):
+        def switch(c, x, s, side=side):
+            half_round_face(c, x, 0, 160, 48, 8, side, hexc(fills[s]))
+        strip(160, 48, switch).save("/image/Format_Dlg/%s.png" % name)
+
+    # Fallback row icons: 24 x 24 logical, a plain page with a folded corner.
+    for name, col in (("def_type_icon.png", "#8A8A8A"), ("def_subType_icon.png", "#6A6A6A")):
+        c = Canvas(48, 48)
+        c.shape(8, 4, 40, 44, lambda px, py: px - 30 <= py - 4, hexc(col))
+        c.triangle([(30, 4), (30, 14), (40, 14)], hexc("#C8C8C8"))
+        c.rounded_rect(14, 22, 20, 3, 1, hexc(DEEP))
+        c.rounded_rect(14, 30, 20, 3, 1, hexc(DEEP))
+        c.save("/image/icon/" + name)
+
+    # Row buttons of the format list: 16 x 16 logical, four states.
+    cols = ["#C8C8C8", "#FFFFFF", "#A0A0A0", "#555555"]
+
+    def delete(c, x, s):
+        c.line(x + 9, 9, x + 23, 23, 3, hexc(cols[s]))
+        c.line(x + 23, 9, x + 9, 23, 3, hexc(cols[s]))
+    strip(32, 32, delete).save("/image/format/btn_costom_delete.png")
+
+    def edit(c, x, s):
+        c.line(x + 9, 23, x + 23, 9, 4, hexc(cols[s]))
+        c.triangle([(x + 5, 27), (x + 6, 22), (x + 10, 26)], hexc(cols[s]))
+        c.line(x + 8, 28, x + 26, 28, 2, hexc(cols[s]))
+    strip(32, 32, edit).save("/image/format/btn_edit.png")
+
+
 def main():
     cursor_pictures()
     meters_and_tips()
@@ -1085,6 +1133,7 @@ def main():
     screenshot_tool_images()
     screenshot_hint_images()
     format_icons()
+    format_dialog_images()
 
 
 if __name__ == "__main__":

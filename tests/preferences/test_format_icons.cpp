@@ -59,3 +59,26 @@ TEST(FormatIcons, EveryConfiguredIconLoadsFromItsFolder)
         EXPECT_EQ(img.width(), img.height());
     }
 }
+
+TEST(FormatIcons, FormatViewFacesLoadUnderTheirExactNames)
+{
+    struct Face
+    {
+        const char* path;
+        int states; // button strips hold four states side by side
+    };
+    const Face faces[] = {
+        {"/image/icon/def_type_icon.png", 1},          {"/image/icon/def_subType_icon.png", 1},
+        {"/image/format/btn_costom_delete.png", 4},    {"/image/format/btn_edit.png", 4},
+        {"/image/Format_Dlg/btn_video.png", 4},        {"/image/Format_Dlg/btn_audio.png", 4},
+        {"/image/Format_Dlg/btn_audio_only.png", 4},   {"/image/SettingDlg/btn_tab_left.png", 4},
+        {"/image/SettingDlg/btn_tab_middle.png", 4},   {"/image/SettingDlg/btn_tab_right.png", 4},
+    };
+    const QString res = QZVProjectPath::getResourcePath(QString());
+    for (const Face& f : faces) {
+        SCOPED_TRACE(f.path);
+        const QImage img(res + f.path);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(0, img.width() % f.states);
+    }
+}
