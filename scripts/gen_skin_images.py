@@ -992,6 +992,124 @@ def editor_source_images():
     strip(30, 30, delete_face).save("/VEditSource/delete_watermark_image.png")
 
 
+# Media types of resources/config/FormatConfig.xml; each gets a tile icon
+# (/image/Format/icon/<name>) and file-type and sub-type row icons
+# (/image/icon/<name>, /image/icon/<name>_sub). The names carry no suffix,
+# as the configuration stores them; the loader detects the format.
+FORMAT_ICON_KINDS = {
+    "video": ["mp4", "mov", "avi", "mkv", "wmv", "flv", "mpg", "ts", "dv", "3gp", "ogv", "webm"],
+    "audio": ["mp3", "aac", "ac3", "aiff", "flac", "m4a", "mp2", "ogg", "wav", "wma"],
+    "device": ["apple", "android"],
+    "web": ["web"],
+    "gif": ["gif"],
+    "lossless": ["lossless"],
+}
+
+
+def format_glyph(c, kind, x, y, s, rgba):
+    """A kind mark in the box (x, y, s, s)."""
+    u = s / 16.0
+    if kind == "video":
+        c.rounded_rect(x + 1 * u, y + 4 * u, 10 * u, 8 * u, 1.5 * u, rgba)
+        c.triangle([(x + 11 * u, y + 8 * u), (x + 15 * u, y + 5 * u), (x + 15 * u, y + 11 * u)], rgba)
+    elif kind == "audio":
+        c.circle(x + 5 * u, y + 12 * u, 2.5 * u, rgba)
+        c.circle(x + 12 * u, y + 11 * u, 2.5 * u, rgba)
+        c.line(x + 7 * u, y + 12 * u, x + 7 * u, y + 3 * u, 1.4 * u, rgba)
+        c.line(x + 14 * u, y + 11 * u, x + 14 * u, y + 2 * u, 1.4 * u, rgba)
+        c.line(x + 7 * u, y + 3 * u, x + 14 * u, y + 2 * u, 2 * u, rgba)
+    elif kind == "device":
+        c.frame(x + 4 * u, y + 1 * u, 8 * u, 14 * u, 1.5 * u, 1.4 * u, rgba)
+        c.circle(x + 8 * u, y + 12.5 * u, 0.9 * u, rgba)
+    elif kind == "web":
+        c.ring(x + 8 * u, y + 8 * u, 6.5 * u, 1.3 * u, rgba)
+        c.line(x + 1.5 * u, y + 8 * u, x + 14.5 * u, y + 8 * u, 1.2 * u, rgba)
+        c.line(x + 8 * u, y + 1.5 * u, x + 8 * u, y + 14.5 * u, 1.2 * u, rgba)
+    elif kind == "gif":
+        c.frame(x + 1 * u, y + 3 * u, 14 * u, 10 * u, 1.5 * u, 1.4 * u, rgba)
+        c.triangle([(x + 3 * u, y + 11 * u), (x + 7 * u, y + 6 * u), (x + 10 * u, y + 11 * u)], rgba)
+        c.circle(x + 11.5 * u, y + 6 * u, 1.3 * u, rgba)
+    else:
+        c.triangle([(x + 8 * u, y + 1 * u), (x + 15 * u, y + 8 * u), (x + 1 * u, y + 8 * u)], rgba)
+        c.triangle([(x + 1 * u, y + 8 * u), (x + 15 * u, y + 8 * u), (x + 8 * u, y + 15 * u)], rgba)
+
+
+def format_icon_colour(name):
+    # A stable hue per name, so neighbouring tiles differ.
+    h = sum((i + 1) * ord(ch) for i, ch in enumerate(name)) % 360
+    r, g, b = [int(255 * (0.45 + 0.35 * math.cos(math.radians(h - off)))) for off in (0, 120, 240)]
+    return (r, g, b, 255)
+
+
+def format_icons():
+    for kind, names in FORMAT_ICON_KINDS.items():
+        for name in names:
+            col = format_icon_colour(name)
+            # Tile icon: 28 x 28 logical, a white mark on a coloured badge;
+            # the tile inverts it when not selected or hovered.
+            c = Canvas(56, 56)
+            c.rounded_rect(2, 2, 52, 52, 10, col)
+            format_glyph(c, kind, 10, 10, 36, hexc("#FFFFFF"))
+            c.save("/image/Format/icon/" + name)
+            # File-type row: 24 x 24 logical badge; sub-type row: the mark
+            # alone in the badge's colour.
+            c = Canvas(48, 48)
+            c.rounded_rect(2, 2, 44, 44, 8, col)
+            format_glyph(c, kind, 9, 9, 30, hexc("#FFFFFF"))
+            c.save("/image/icon/" + name)
+            c = Canvas(48, 48)
+            format_glyph(c, kind, 6, 6, 36, col)
+            c.save("/image/icon/" + name + "_sub")
+
+
+def half_round_face(c, x, y, w, h, r, side, rgba):
+    """A face rounded on the "left", the "right", "both" sides or "none"."""
+    c.rounded_rect(x, y, w, h, 0 if side == "none" else r, rgba)
+    if side == "left":
+        c.rounded_rect(x + w - 2 * r, y, 2 * r, h, 0, rgba)
+    elif side == "right":
+        c.rounded_rect(x, y, 2 * r, h, 0, rgba)
+
+
+def format_dialog_images():
+    fills = ["#2A2A2A", "#363636", ACCENT, "#222222"]
+    # Category tabs: the camera property dialog draws the left and right faces;
+    # the middle one matches them, square on both sides.
+    def middle_tab(c, x, s):
+        c.rounded_rect(x, 0, 224, 44, 0, hexc(["#2A2A2A", "#343434", "#FFFFFF", "#222222"][s]))
+    strip(224, 44, middle_tab).save("/image/SettingDlg/btn_tab_middle.png")
+
+    # Video and Audio switches of the preset panel: 80 x 24 logical per state,
+    # the checked state lit; the audio-only face is rounded on both sides.
+    for name, side in (("btn_video", "left"), ("btn_audio", "right"), ("btn_audio_only", "both")):
+        def switch(c, x, s, side=side):
+            half_round_face(c, x, 0, 160, 48, 8, side, hexc(fills[s]))
+        strip(160, 48, switch).save("/image/Format_Dlg/%s.png" % name)
+
+    # Fallback row icons: 24 x 24 logical, a plain page with a folded corner.
+    for name, col in (("def_type_icon.png", "#8A8A8A"), ("def_subType_icon.png", "#6A6A6A")):
+        c = Canvas(48, 48)
+        c.shape(8, 4, 40, 44, lambda px, py: px - 30 <= py - 4, hexc(col))
+        c.triangle([(30, 4), (30, 14), (40, 14)], hexc("#C8C8C8"))
+        c.rounded_rect(14, 22, 20, 3, 1, hexc(DEEP))
+        c.rounded_rect(14, 30, 20, 3, 1, hexc(DEEP))
+        c.save("/image/icon/" + name)
+
+    # Row buttons of the format list: 16 x 16 logical, four states.
+    cols = ["#C8C8C8", "#FFFFFF", "#A0A0A0", "#555555"]
+
+    def delete(c, x, s):
+        c.line(x + 9, 9, x + 23, 23, 3, hexc(cols[s]))
+        c.line(x + 23, 9, x + 9, 23, 3, hexc(cols[s]))
+    strip(32, 32, delete).save("/image/format/btn_costom_delete.png")
+
+    def edit(c, x, s):
+        c.line(x + 9, 23, x + 23, 9, 4, hexc(cols[s]))
+        c.triangle([(x + 5, 27), (x + 6, 22), (x + 10, 26)], hexc(cols[s]))
+        c.line(x + 8, 28, x + 26, 28, 2, hexc(cols[s]))
+    strip(32, 32, edit).save("/image/format/btn_edit.png")
+
+
 def main():
     cursor_pictures()
     meters_and_tips()
@@ -1014,6 +1132,8 @@ def main():
     recording_toolbar()
     screenshot_tool_images()
     screenshot_hint_images()
+    format_icons()
+    format_dialog_images()
 
 
 if __name__ == "__main__":
