@@ -160,18 +160,26 @@ TEST_F(ProgramTest, LogHeaderHotkeyAndAbout)
     EXPECT_EQ(2, logLines(p.logFile()).filter("[UI] Hotkey 1").size());
 
     // The Help menu sits in the title band; its second entry opens the About box.
-    zvtest::run("xdotool", {"windowactivate", "--sync", w.id});
-    click(w, 92 + 18, 8 + 10);
-    pause(500);
-    zvtest::run("xdotool", {"key", "Down", "Down", "Return"});
+    // The frame has just changed back from the toolbar: on a loaded machine the
+    // first click can come before the window manager settled it, so try again.
     WinInfo about;
-    EXPECT_TRUE(waitFor([&] {
-        for (const WinInfo& d : windowsNamed(kTitle)) {
-            if (d.viewable && d.geometry.size() != QSize(900, 284))
-                about = d;
-        }
-        return !about.id.isEmpty();
-    }, 10000)) << "no About box";
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        zvtest::run("xdotool", {"windowactivate", "--sync", w.id});
+        click(w, 92 + 18, 8 + 10);
+        pause(500);
+        zvtest::run("xdotool", {"key", "Down", "Down", "Return"});
+        opened = waitFor([&] {
+            for (const WinInfo& d : windowsNamed(kTitle)) {
+                if (d.viewable && d.geometry.size() != QSize(900, 284))
+                    about = d;
+            }
+            return !about.id.isEmpty();
+        }, 10000);
+        if (!opened)
+            zvtest::run("xdotool", {"key", "Escape"});
+    }
+    EXPECT_TRUE(opened) << "no About box";
     EXPECT_EQ(QSize(416, 256), about.geometry.size());
     p.stop();
 }
