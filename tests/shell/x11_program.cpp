@@ -145,20 +145,6 @@ TEST_F(ProgramTest, LogHeaderHotkeyAndAbout)
     EXPECT_TRUE(lines[2].startsWith("[UI] Build Time: "));
     EXPECT_TRUE(lines[3].startsWith("[UI] System Version :"));
 
-    // F7 is the start/stop hotkey: one press, one line. It starts a recording
-    // (the main window becomes the toolbar) and a second press stops it.
-    zvtest::run("xdotool", {"key", "F7"});
-    EXPECT_TRUE(waitFor([&] { return zvtest::readFile(p.logFile()).contains("[UI] Hotkey 1: OnHotkeyStartStop"); },
-                        5000));
-    pause(500);
-    EXPECT_EQ(1, logLines(p.logFile()).filter("[UI] Hotkey 1").size());
-    const QDir videos(p.home() + "/Documents/Zenvora Screen Recorder/Converted/Video");
-    EXPECT_TRUE(waitFor([&] { return !videos.entryList({"REC_*"}, QDir::Files).isEmpty(); }, 20000))
-        << "the countdown did not end in a recording";
-    zvtest::run("xdotool", {"key", "F7"});
-    EXPECT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(900, 284); }, 20000));
-    EXPECT_EQ(2, logLines(p.logFile()).filter("[UI] Hotkey 1").size());
-
     // The Help menu sits in the title band; its second entry opens the About box.
     // The frame has just changed back from the toolbar: on a loaded machine the
     // first click can come before the window manager settled it, so try again.
@@ -181,6 +167,30 @@ TEST_F(ProgramTest, LogHeaderHotkeyAndAbout)
     }
     EXPECT_TRUE(opened) << "no About box";
     EXPECT_EQ(QSize(416, 256), about.geometry.size());
+    // Closed again before the hotkey part.
+    zvtest::run("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] {
+        for (const WinInfo& d : windowsNamed(kTitle)) {
+            if (d.viewable && d.geometry.size() == QSize(416, 256))
+                return false;
+        }
+        return true;
+    }, 10000)) << "the About box stayed open";
+
+    // F7 is the start/stop hotkey: one press, one line. It starts a recording
+    // (the main window becomes the toolbar) and a second press stops it.
+    zvtest::run("xdotool", {"key", "F7"});
+    EXPECT_TRUE(waitFor([&] { return zvtest::readFile(p.logFile()).contains("[UI] Hotkey 1: OnHotkeyStartStop"); },
+                        5000));
+    pause(500);
+    EXPECT_EQ(1, logLines(p.logFile()).filter("[UI] Hotkey 1").size());
+    const QDir videos(p.home() + "/Documents/Zenvora Screen Recorder/Converted/Video");
+    EXPECT_TRUE(waitFor([&] { return !videos.entryList({"REC_*"}, QDir::Files).isEmpty(); }, 20000))
+        << "the countdown did not end in a recording";
+    zvtest::run("xdotool", {"key", "F7"});
+    EXPECT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(900, 284); }, 20000));
+    EXPECT_EQ(2, logLines(p.logFile()).filter("[UI] Hotkey 1").size());
+
     p.stop();
 }
 
