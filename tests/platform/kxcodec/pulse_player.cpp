@@ -170,15 +170,20 @@ TEST(KxPlayerSound, BackgroundSoundPlaysOnWhereTheCanvasSoundEnds) {
     KXCodec_PlayerEnableAudioWaveData(p, 1);
     KXCodec_PlayerSetAudioBackgroundFile(p, tone.toUtf8().constData());
     KXCodec_PlayerPlay(p);
-    // The canvas's own sound lasts 43 ms: listen from 300 ms on.
-    ASSERT_TRUE(waitForSound([&] { return KXCodec_PlayerGetPlayTime(p) >= 300000; }));
-    peakOfBlock(p);  // a block queued before then
+    // The canvas's own sound lasts 43 ms, the tone 1 s: only sound presented in between counts.
     int best = -1;
-    waitForSound([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        best = std::max(best, peakOfBlock(p));
+    EXPECT_TRUE(waitForSound([&] {
+        KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
+        if (block) {
+            uint64_t at = 0;
+            for (int i = 0; i < 8; ++i) at |= uint64_t(block[16 + i]) << (8 * i);
+            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
+            const uint32_t n = KXCodec_WaveDataGetCount(block) * KXCodec_WaveDataGetChannels(block);
+            if (at >= 50000 && at < 900000 && n) best = std::max(best, int(*std::max_element(v, v + n)));
+        }
+        KXCodec_PlayerFreeAudioWaveData(p, block);
         return best >= peak * 0.95 || KXCodec_PlayerIsCompleted(p) == 1;
-    });
+    }));
     EXPECT_NEAR(best, peak, peak * 0.05) << "the background file's own peak over the silent canvas";
     KXCodec_PlayerRelease(p);
 }
