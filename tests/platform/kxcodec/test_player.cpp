@@ -946,3 +946,31 @@ TEST_F(PlayerFixture, CanvasTracksShowAVideoSlotAndPlayTheBackgroundTone) {
     EXPECT_NEAR(best, peak, peak * 0.05);
     KXCodec_PlayerRelease(p);
 }
+
+// An application about to refill a track from a new time drops what it queued before.
+TEST_F(PlayerFixture, SeekPrepareDropsWhatATrackHeld) {
+    KXCodecTrackHandle track = KXCodec_TrackCreate(1);
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(1);
+    ASSERT_EQ(KXCodec_PlayerOpenTrack(p, track, 0, 0), 1);
+    auto push = [&](uint8_t grey, int64_t t) {
+        std::vector<uint8_t> px(8 * 8 * 4, grey);
+        KXCodecFrameHandle f = KXCodec_FrameCreate();
+        KXCodec_FrameSetVideoFormat(f, 30);
+        KXCodec_FrameSetVideoSize(f, 8, 8);
+        KXCodec_FrameSetVideoData(f, 0, px.data(), 8 * 4);
+        KXCodec_FrameSetTime(f, t);
+        KXCodec_TrackPushFrame(track, f);
+        KXCodec_FrameRelease(f);
+    };
+    push(40, 0);
+    EXPECT_EQ(KXCodec_TrackSeekPrepare(track, nullptr, 1000000, 2000000, 1), 1);
+    EXPECT_EQ(KXCodec_PlayerFrameStep(p, 1), 0) << "nothing left from before";
+    push(200, 1000000);
+    EXPECT_EQ(KXCodec_PlayerFrameStep(p, 1), 1);
+    KXCodecFrameHandle out = KXCodec_PlayerGetVideoFrame(p);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(static_cast<const uint8_t*>(KXCodec_FrameGetVideoData(out, 0))[0], 200);
+    KXCodec_FrameRelease(out);
+    KXCodec_PlayerRelease(p);
+    KXCodec_TrackRelease(track);
+}
