@@ -822,10 +822,10 @@ namespace {
 
 // A watermark preview's canvas: black 160 x 90 pictures up to 2 s and a sound track of
 // two silent sample frames, both refilled from the seek time, as the preview does.
-struct Canvas {
+struct CanvasTracks {
     KXCodecTrackHandle video = KXCodec_TrackCreate(1);
     KXCodecTrackHandle audio = KXCodec_TrackCreate(2);
-    Canvas() {
+    CanvasTracks() {
         KXCodec_TrackSetSampleRate(audio, 44100);
         KXCodec_TrackSetChannels(audio, 2);
         KXCodec_TrackSetSeekCallback(video, onVideoSeek, this);
@@ -833,7 +833,7 @@ struct Canvas {
         fillVideo(0);
         fillAudio(0);
     }
-    ~Canvas() {
+    ~CanvasTracks() {
         KXCodec_TrackRelease(video);
         KXCodec_TrackRelease(audio);
     }
@@ -866,11 +866,11 @@ struct Canvas {
         KXCodec_FrameRelease(f);
     }
     static uint32_t onVideoSeek(void* user, uint64_t t) {
-        static_cast<Canvas*>(user)->fillVideo(int64_t(t));
+        static_cast<CanvasTracks*>(user)->fillVideo(int64_t(t));
         return 0;
     }
     static uint32_t onAudioSeek(void* user, uint64_t t) {
-        static_cast<Canvas*>(user)->fillAudio(int64_t(t));
+        static_cast<CanvasTracks*>(user)->fillAudio(int64_t(t));
         return 0;
     }
 };
@@ -885,7 +885,7 @@ TEST_F(PlayerFixture, CanvasTracksShowAVideoSlotAndPlayTheBackgroundTone) {
                                                     "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"});
     const double peak = kxtest::peakOf(tone(1));
     ASSERT_GT(peak, 1000);
-    Canvas canvas;
+    CanvasTracks canvas;
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-10241);
     Grab grab;
     KXCodec_PlayerSetVideoFrameHandle(p, Grab::onFrame, &grab);
