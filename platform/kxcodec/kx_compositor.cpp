@@ -15,6 +15,13 @@ namespace kx {
 
 namespace {
 
+// The slot's picture stream, or null.
+Stream* slotStream(const Slot& slot) {
+    const Args* a = slot.find(Key::ConfigSetWatermarkImageStream);
+    auto* ref = a ? std::get_if<HeldRef>(&(*a)[0]) : nullptr;
+    return ref && ref->family == FamStream && ref->handle ? static_cast<Stream*>(ref->handle) : nullptr;
+}
+
 // The first BGRA picture queued in a one-frame video track.
 QImage trackPicture(const Slot& slot, Key key) {
     const Args* a = slot.find(key);
@@ -30,61 +37,12 @@ QImage trackPicture(const Slot& slot, Key key) {
     return {};
 }
 
-// The picture a video stream shows at `atUs` from its start (the last one decoded at or
-// before that time; the first picture for 0), or null when the stream holds no video.
-QImage streamVideoPicture(Stream* st, int64_t atUs) {
-    AVIOContext* io = nullptr;
-    AVFormatContext* fmt = openInput(st, "watermark", &io, true);
-    if (!fmt) return {};
-    QImage out;
-    const int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    AVCodecContext* dec = vi >= 0 ? openDecoder(fmt->streams[vi]) : nullptr;
-    if (dec) {
-        const AVStream* vs = fmt->streams[vi];
-        const int64_t start = vs->start_time != AV_NOPTS_VALUE ? vs->start_time : 0;
-        const int64_t target = start + av_rescale_q(std::max<int64_t>(atUs, 0), AV_TIME_BASE_Q, vs->time_base);
-        if (atUs > 0) av_seek_frame(fmt, vi, target, AVSEEK_FLAG_BACKWARD);
-        AVPacket* pkt = av_packet_alloc();
-        AVFrame* f = av_frame_alloc();
-        bool done = false;
-        auto take = [&]() {
-            while (!done && avcodec_receive_frame(dec, f) >= 0) {
-                const int64_t pts = f->best_effort_timestamp;
-                // Keep the latest picture not after the target; the first one always counts.
-                if (out.isNull() || pts == AV_NOPTS_VALUE || pts <= target) {
-                    const Picture pic = toBgra(f, 0, 0);
-                    if (!pic.empty())
-                        out = QImage(pic.bgra.data(), pic.width, pic.height, pic.width * 4, QImage::Format_ARGB32).copy();
-                }
-                if (pts == AV_NOPTS_VALUE || pts >= target) done = true;
-                av_frame_unref(f);
-            }
-        };
-        while (!done && av_read_frame(fmt, pkt) >= 0) {
-            if (pkt->stream_index == vi && avcodec_send_packet(dec, pkt) >= 0) take();
-            av_packet_unref(pkt);
-        }
-        if (!done) {
-            avcodec_send_packet(dec, nullptr);
-            take();
-        }
-        av_frame_free(&f);
-        av_packet_free(&pkt);
-        avcodec_free_context(&dec);
-    }
-    avformat_close_input(&fmt);
-    closeStreamIO(&io);
-    return out;
-}
-
 }  // namespace
 
 bool slotHasVideoStream(const Slot& slot) {
-    const Args* a = slot.find(Key::ConfigSetWatermarkImageStream);
-    auto* ref = a ? std::get_if<HeldRef>(&(*a)[0]) : nullptr;
-    if (!ref || ref->family != FamStream || !ref->handle) return false;
+    Stream* st = slotStream(slot);
+    if (!st) return false;
     // A still picture decodes as an image; anything else is taken as a video.
-    auto* st = static_cast<Stream*>(ref->handle);
     const int64_t size = st->size();
     if (size <= 0 || size >= (64 << 20)) return size > 0;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -92,22 +50,19 @@ bool slotHasVideoStream(const Slot& slot) {
 }
 
 QImage slotImage(const Slot& slot, int64_t timeUs) {
-    if (const Args* a = slot.find(Key::ConfigSetWatermarkImageStream)) {
-        if (auto* ref = std::get_if<HeldRef>(&(*a)[0]); ref && ref->family == FamStream && ref->handle) {
-            auto* st = static_cast<Stream*>(ref->handle);
-            const int64_t size = st->size();
-            if (size > 0 && size < (64 << 20)) {
-                std::vector<uint8_t> bytes(static_cast<size_t>(size));
-                if (st->readAt(0, bytes.data(), uint64_t(size)) == size) {
-                    QImage img;
-                    if (img.loadFromData(bytes.data(), int(size))) return img;
-                }
+    if (Stream* st = slotStream(slot)) {
+        const int64_t size = st->size();
+        if (size > 0 && size < (64 << 20)) {
+            std::vector<uint8_t> bytes(static_cast<size_t>(size));
+            if (st->readAt(0, bytes.data(), uint64_t(size)) == size) {
+                QImage img;
+                if (img.loadFromData(bytes.data(), int(size))) return img;
             }
-            // A video stream shows its picture at the time within the slot's show time.
-            const int64_t showStart = int64_t(slot.get(field::ImageShowStart));
-            QImage frame = streamVideoPicture(st, std::max<int64_t>(0, timeUs - showStart));
-            if (!frame.isNull()) return frame;
         }
+        // A video stream shows its picture at the time within the slot's show time.
+        const int64_t showStart = int64_t(slot.get(field::ImageShowStart));
+        QImage frame = SlotVideo().pictureAt(st, std::max<int64_t>(0, timeUs - showStart));
+        if (!frame.isNull()) return frame;
     }
     for (Key key : {Key::ConfigSetWatermarkImageTrackEx, Key::ConfigSetWatermarkImageTrack}) {
         QImage img = trackPicture(slot, key);
@@ -119,6 +74,147 @@ QImage slotImage(const Slot& slot, int64_t timeUs) {
         if (img.load(QString::fromStdString(path))) return img;
     }
     return {};
+}
+
+// ---- SlotVideo ----
+
+namespace {
+// Further ahead than this, seeking to the key picture before the target is cheaper
+// than decoding everything in between.
+constexpr int64_t kSlotVideoSeekAheadUs = 2000000;
+}  // namespace
+
+SlotVideo::~SlotVideo() { close(); }
+
+void SlotVideo::close() {
+    av_frame_free(&pending_);
+    av_packet_free(&pkt_);
+    avcodec_free_context(&dec_);
+    if (fmt_) avformat_close_input(&fmt_);
+    closeStreamIO(&io_);
+    if (stream_) streamUnref(stream_);
+    stream_ = nullptr;
+    index_ = -1;
+    ended_ = failed_ = false;
+    shownPts_ = INT64_MIN;
+    shown_ = QImage();
+}
+
+bool SlotVideo::open(Stream* stream) {
+    close();
+    stream_ = streamRef(stream);
+    fmt_ = openInput(stream_, "watermark", &io_, true);
+    index_ = fmt_ ? av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
+    dec_ = index_ >= 0 ? openDecoder(fmt_->streams[index_]) : nullptr;
+    pkt_ = av_packet_alloc();
+    failed_ = !dec_ || !pkt_;
+    return !failed_;
+}
+
+bool SlotVideo::seek(int64_t target) {
+    av_frame_free(&pending_);
+    avcodec_flush_buffers(dec_);
+    ended_ = false;
+    shownPts_ = INT64_MIN;
+    shown_ = QImage();
+    // Pictures before the target are decoded and skipped, so a failed seek only costs time.
+    if (av_seek_frame(fmt_, index_, target, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(fmt_, index_, 0, AVSEEK_FLAG_BACKWARD);
+    return true;
+}
+
+bool SlotVideo::decodeNext() {
+    if (pending_) return true;
+    AVFrame* f = av_frame_alloc();
+    while (!ended_) {
+        const int got = avcodec_receive_frame(dec_, f);
+        if (got >= 0) {
+            pending_ = f;
+            return true;
+        }
+        if (got == AVERROR_EOF) break;
+        const int r = av_read_frame(fmt_, pkt_);
+        if (r < 0) {
+            avcodec_send_packet(dec_, nullptr);  // drain what the decoder holds
+            while (avcodec_receive_frame(dec_, f) >= 0) {
+                pending_ = f;
+                return true;
+            }
+            break;
+        }
+        if (pkt_->stream_index == index_) avcodec_send_packet(dec_, pkt_);
+        av_packet_unref(pkt_);
+    }
+    ended_ = true;
+    av_frame_free(&f);
+    return false;
+}
+
+QImage SlotVideo::pictureAt(Stream* stream, int64_t atUs) {
+    if (!stream) return {};
+    if (stream != stream_) open(stream);
+    if (failed_) return {};
+    const AVStream* vs = fmt_->streams[index_];
+    const int64_t start = vs->start_time != AV_NOPTS_VALUE ? vs->start_time : 0;
+    const int64_t target = start + av_rescale_q(std::max<int64_t>(atUs, 0), AV_TIME_BASE_Q, vs->time_base);
+    const int64_t ahead = av_rescale_q(kSlotVideoSeekAheadUs, AV_TIME_BASE_Q, vs->time_base);
+    // Back in time, or far ahead: start again from the key picture before the target.
+    // Past the end the last picture stays.
+    const bool fresh = shownPts_ == INT64_MIN;
+    if (fresh ? atUs > kSlotVideoSeekAheadUs : (target < shownPts_ || (!ended_ && target - shownPts_ > ahead))) seek(target);
+    // Take pictures up to the target; the first one always shows.
+    while (decodeNext()) {
+        const int64_t pts = pending_->best_effort_timestamp;
+        if (!shown_.isNull() && pts != AV_NOPTS_VALUE && pts > target) break;
+        const Picture pic = toBgra(pending_, 0, 0);
+        if (!pic.empty()) shown_ = QImage(pic.bgra.data(), pic.width, pic.height, pic.width * 4, QImage::Format_ARGB32).copy();
+        shownPts_ = pts != AV_NOPTS_VALUE ? pts : std::max<int64_t>(shownPts_, target);
+        av_frame_free(&pending_);
+    }
+    return shown_;
+}
+
+// ---- SlotPictures ----
+
+SlotPictures::Entry& SlotPictures::entry(size_t index, const Slot& slot) {
+    if (entries_.size() <= index) entries_.resize(index + 1);
+    Entry& e = entries_[index];
+    // Telling a video from a still picture reads the whole stream: once per stream.
+    Stream* st = slotStream(slot);
+    if (!e.checked || st != e.checkedStream.get()) {
+        e.video = slotHasVideoStream(slot);
+        e.checked = true;
+        e.checkedStream = st ? std::shared_ptr<Stream>(streamRef(st), streamUnref) : nullptr;
+        if (!e.video) e.decoder.reset();
+    }
+    return e;
+}
+
+bool SlotPictures::moving(size_t index, const Slot& slot) { return entry(index, slot).video; }
+
+QImage SlotPictures::at(size_t index, const Slot& slot, int64_t timeUs) {
+    // A part hidden at this time comes without its source: nothing to draw or keep.
+    if (!slot.find(Key::ConfigSetWatermarkImageStream) && !slot.find(Key::ConfigSetWatermarkImageTrackEx) &&
+        !slot.find(Key::ConfigSetWatermarkImageTrack) && slot.get(field::ImageFile).empty())
+        return {};
+    Entry& e = entry(index, slot);
+    if (e.video) {
+        if (!e.decoder) e.decoder = std::make_unique<SlotVideo>();
+        const int64_t showStart = int64_t(slot.get(field::ImageShowStart));
+        QImage img = e.decoder->pictureAt(slotStream(slot), std::max<int64_t>(0, timeUs - showStart));
+        if (!img.isNull()) return img;
+    }
+    if (!e.stillRead) {
+        e.still = slotImage(slot, 0);
+        e.stillRead = true;
+    }
+    return e.still;
+}
+
+void SlotPictures::settingsChanged() {
+    for (Entry& e : entries_) {
+        e.stillRead = false;
+        e.still = QImage();
+    }
 }
 
 ImagePlacement placeImage(const Slot& slot, QSize own, int W, int H) {
@@ -243,14 +339,10 @@ WatermarkReadBack readBack(const EditModel& m, int W, int H) {
     return r;
 }
 
-void Compositor::apply(Picture& p, const EditModel& m, uint64_t generation, int64_t timeUs) {
-    if (p.empty()) return;
-    // Which slots hold a video is looked at once per change of the settings.
-    if (generation != videoGeneration_ || videoSlots_.size() != m.watermarks.size()) {
-        videoSlots_.clear();
-        for (const Slot& s : m.watermarks) videoSlots_.push_back(slotHasVideoStream(s));
-        videoGeneration_ = generation;
-    }
+void Compositor::apply(uint8_t* bgra, int stride, int width, int height, const EditModel& m, uint64_t generation,
+                       int64_t timeUs) {
+    if (!bgra || width <= 0 || height <= 0) return;
+    if (generation != generation_) pictures_->settingsChanged();
     std::string visible;
     bool moving = false;
     for (size_t i = 0; i < m.watermarks.size(); ++i) {
@@ -258,11 +350,11 @@ void Compositor::apply(Picture& p, const EditModel& m, uint64_t generation, int6
         const bool image = partVisible(s, SlotPart::Image, timeUs);
         visible += image ? '1' : '0';
         visible += partVisible(s, SlotPart::Text, timeUs) ? '1' : '0';
-        if (image && videoSlots_[i]) moving = true;
+        if (image && pictures_->moving(i, s)) moving = true;
     }
     // A video slot changes its picture with the time, so the layer follows it.
     if (moving) visible += '@' + std::to_string(timeUs);
-    if (generation != generation_ || p.width != width_ || p.height != height_ || visible != visible_) {
+    if (generation != generation_ || width != width_ || height != height_ || visible != visible_) {
         EditModel shown = m;
         for (Slot& s : shown.watermarks) {
             if (!partVisible(s, SlotPart::Image, timeUs)) {
@@ -272,13 +364,13 @@ void Compositor::apply(Picture& p, const EditModel& m, uint64_t generation, int6
             }
             if (!partVisible(s, SlotPart::Text, timeUs)) s.erase(Key::ConfigSetWatermarkText);
         }
-        layer_ = buildOverlay(shown, p.width, p.height, timeUs);
+        layer_ = buildOverlay(shown, width, height, timeUs, pictures_.get());
         generation_ = generation;
-        width_ = p.width;
-        height_ = p.height;
+        width_ = width;
+        height_ = height;
         visible_ = visible;
     }
-    if (!layer_.empty()) layer_.composite(p.bgra.data(), p.width * 4);
+    if (!layer_.empty()) layer_.composite(bgra, stride);
 }
 
 }  // namespace kx

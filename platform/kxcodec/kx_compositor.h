@@ -14,7 +14,9 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace kx {
 
@@ -59,19 +61,76 @@ struct SlotLayout {
 
 SlotLayout layoutSlot(const Slot& slot, int width, int height);
 
+// A video stream shown in a slot: its demuxer and decoder stay open, so that pictures at
+// rising times decode forward; only a jump back or far ahead seeks.
+class SlotVideo {
+public:
+    SlotVideo() = default;
+    ~SlotVideo();
+    SlotVideo(const SlotVideo&) = delete;
+    SlotVideo& operator=(const SlotVideo&) = delete;
+    // The picture shown at `atUs` from the stream's start: the last one at or before it
+    // (the first picture before that, the last one after the end); null without video.
+    QImage pictureAt(Stream* stream, int64_t atUs);
+
+private:
+    bool open(Stream* stream);
+    void close();
+    bool seek(int64_t target);
+    // The next decoded picture (taken into pending_); false at the end.
+    bool decodeNext();
+
+    Stream* stream_ = nullptr;  // held
+    AVIOContext* io_ = nullptr;
+    AVFormatContext* fmt_ = nullptr;
+    AVCodecContext* dec_ = nullptr;
+    AVPacket* pkt_ = nullptr;
+    AVFrame* pending_ = nullptr;  // decoded, not shown yet
+    int index_ = -1;
+    bool ended_ = false, failed_ = false;
+    int64_t shownPts_ = INT64_MIN;  // stream time base
+    QImage shown_;
+};
+
+// The pictures of a set of watermark slots over time: still pictures decoded once per
+// settings change, a kept decoder per slot fed a video stream.
+class SlotPictures {
+public:
+    // The slot's picture at playback time `timeUs`.
+    QImage at(size_t index, const Slot& slot, int64_t timeUs);
+    // Whether the slot's picture changes with the time.
+    bool moving(size_t index, const Slot& slot);
+    // The settings changed: still pictures are read again (video decoders stay open
+    // while their slot keeps its stream).
+    void settingsChanged();
+
+private:
+    struct Entry {
+        bool checked = false, video = false, stillRead = false;
+        std::shared_ptr<Stream> checkedStream;  // held while the entry knows what it is
+        QImage still;
+        std::unique_ptr<SlotVideo> decoder;
+    };
+    Entry& entry(size_t index, const Slot& slot);
+    std::vector<Entry> entries_;
+};
+
 // Draws the slots visible at `timeUs` over pictures of one size; the layer is rebuilt
-// only when the settings generation, the size or the set of visible parts changes.
+// only when the settings generation, the size or the set of visible parts changes, and
+// at every new time while a slot showing a video is visible.
 class Compositor {
 public:
-    void apply(Picture& p, const EditModel& m, uint64_t generation, int64_t timeUs);
+    void apply(Picture& p, const EditModel& m, uint64_t generation, int64_t timeUs) {
+        if (!p.empty()) apply(p.bgra.data(), p.width * 4, p.width, p.height, m, generation, timeUs);
+    }
+    void apply(uint8_t* bgra, int stride, int width, int height, const EditModel& m, uint64_t generation, int64_t timeUs);
 
 private:
     OverlayLayer layer_;
     uint64_t generation_ = UINT64_MAX;
     int width_ = 0, height_ = 0;
     std::string visible_;
-    uint64_t videoGeneration_ = UINT64_MAX;
-    std::vector<bool> videoSlots_;  // per watermark slot: fed a video stream
+    std::unique_ptr<SlotPictures> pictures_ = std::make_unique<SlotPictures>();
 };
 
 // Read-backs of the selected slot on a W x H frame, as fractions of the frame (the

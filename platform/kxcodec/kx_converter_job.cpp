@@ -1,5 +1,6 @@
 // The conversion worker: demux -> decode -> picture and sound stages -> encode -> mux,
 // or packet copy, for every queued source in turn.
+#include "kx_compositor.h"
 #include "kx_converter.h"
 #include "kx_subtitles.h"
 #include "kx_tables.h"
@@ -82,7 +83,8 @@ bool isRawTrack(const Track* t) {
 struct Run {
     Source& s;
     PictureSettings pic;
-    OverlayLayer overlay;
+    OverlayLayer overlay;  // every slot at the start: whether anything is drawn at all
+    Compositor compositor; // the slots shown at each picture's time
     bool fast = false;
     double speed = 1;
     AudioChain chain;
@@ -442,7 +444,7 @@ AVFrame* processPicture(Job& j, Run& r, const AVFrame* f, int64_t t) {
         av_frame_free(&o);
         return nullptr;
     }
-    if (!r.overlay.empty()) r.overlay.composite(p.bgra.data(), p.width * 4);
+    if (!r.overlay.empty()) r.compositor.apply(p, r.s.model, 1, t);
     if (r.subtitles.active()) r.subtitles.apply(p, t);
     j.sws = sws_getCachedContext(j.sws, p.width, p.height, AV_PIX_FMT_BGRA, j.outW, j.outH, enc->pix_fmt, SWS_BICUBIC,
                                  nullptr, nullptr, nullptr);

@@ -357,15 +357,21 @@ void soundLoop(Player* p) {
         if (s.get(field::AudioWaveData)) keepLevels(p, buf, pts);
         const size_t frames = buf.size() / size_t(p->outChannels);
         const int speed = p->speed.load();
+        // The server gets until the block is due by the clock to take it: one that stops
+        // taking sound must not stop the presenting (levels, background sound, the clock).
+        const int64_t written = pts + int64_t(frames) * 1000000 / p->outRate;
+        const int64_t waitUs = std::max<int64_t>(0, written - clockNow(p)) * 100 / std::max(1, speed);
+        bool whole;
         if (speed != 100) {
             const std::vector<float> stretched = tempo.process(buf, p->outRate, p->outChannels, speed);
-            if (!stretched.empty()) p->sound.write(stretched.data(), stretched.size() / size_t(p->outChannels));
+            const size_t n = stretched.size() / size_t(p->outChannels);
+            whole = n == 0 || p->sound.write(stretched.data(), n, waitUs) == n;
         } else {
             tempo.reset();
-            p->sound.write(buf.data(), frames);
+            whole = p->sound.write(buf.data(), frames, waitUs) == frames;
         }
-        const int64_t written = pts + int64_t(frames) * 1000000 / p->outRate;
-        pullClockToward(p, written - p->sound.latencyUs() * speed / 100);
+        // Only sound the server took tells where the listener is.
+        if (whole) pullClockToward(p, written - p->sound.latencyUs() * speed / 100);
     }
 }
 

@@ -1,5 +1,6 @@
 // The recorder family: pushed pictures and sound, and live sound tracks, encoded into one
 // output stream on the recording's own encoder thread.
+#include "kx_compositor.h"
 #include "kx_encoder.h"
 #include "kx_picture.h"
 #include "kx_recorder.h"
@@ -119,7 +120,8 @@ struct Session {
     AVPixelFormat directFmt = AV_PIX_FMT_NONE;
     std::mutex pushM;
     SwsContext* pushSws = nullptr;
-    OverlayLayer overlay;
+    OverlayLayer overlay;    // every slot at the start: whether anything is drawn at all
+    Compositor compositor;   // the slots shown at each picture's time
     std::vector<uint8_t> canvas;
     FramePool bgraPool, encPool;
 
@@ -246,7 +248,7 @@ bool writePackets(Session& s, AVCodecContext* ctx, AVStream* st) {
     return !s.failed;
 }
 
-AVFrame* convertPicture(Session& s, const AVFrame* src) {
+AVFrame* convertPicture(Session& s, const AVFrame* src, int64_t timeUs) {
     const int W = s.vplan.width, H = s.vplan.height;
     const uint8_t* data = src->data[0];
     int stride = src->linesize[0];
@@ -268,7 +270,7 @@ AVFrame* convertPicture(Session& s, const AVFrame* src) {
             if (!s.fitSws) return nullptr;
             sws_scale(s.fitSws, src->data, src->linesize, 0, src->height, &dst, &dstStride);
         }
-        if (!s.overlay.empty()) s.overlay.composite(s.canvas.data(), dstStride);
+        if (!s.overlay.empty()) s.compositor.apply(s.canvas.data(), dstStride, W, H, s.model, 1, timeUs);
         data = s.canvas.data();
         stride = dstStride;
     }
@@ -333,7 +335,7 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
             return;
         }
     }
-    AVFrame* converted = p.enc ? p.enc : convertPicture(s, p.bgra);
+    AVFrame* converted = p.enc ? p.enc : convertPicture(s, p.bgra, s.slotTimeUs(p.slot));
     p.enc = nullptr;
     if (!converted) {
         av_frame_free(&p.bgra);

@@ -66,6 +66,9 @@ struct OverlayLayer {
     bool empty() const { return bottom <= top; }
     void composite(uint8_t* dst, int stride) const;
 };
-OverlayLayer buildOverlay(const EditModel& m, int width, int height, int64_t timeUs = 0);
+class SlotPictures;
+// The slots' pictures at `timeUs` come from `pictures` when given (kept decoders), else
+// are read afresh.
+OverlayLayer buildOverlay(const EditModel& m, int width, int height, int64_t timeUs = 0, SlotPictures* pictures = nullptr);
 
 }  // namespace kx

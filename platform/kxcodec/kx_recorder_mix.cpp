@@ -148,7 +148,7 @@ void drawTextPart(QPainter& p, const Slot& slot, int W, int H) {
 
 }  // namespace
 
-OverlayLayer buildOverlay(const EditModel& m, int W, int H, int64_t timeUs) {
+OverlayLayer buildOverlay(const EditModel& m, int W, int H, int64_t timeUs, SlotPictures* pictures) {
     OverlayLayer layer;
     if (W <= 0 || H <= 0) return layer;
     std::vector<std::pair<int, size_t>> order;
@@ -164,7 +164,7 @@ OverlayLayer buildOverlay(const EditModel& m, int W, int H, int64_t timeUs) {
         p.setRenderHint(QPainter::Antialiasing);
         for (auto& [layerNo, i] : order) {
             const Slot& slot = m.watermarks[i];
-            const QImage src = slotImage(slot, timeUs);
+            const QImage src = pictures ? pictures->at(i, slot, timeUs) : slotImage(slot, timeUs);
             const bool topmost = slot.get(field::TextTopmost) != 0;
             if (!topmost) drawTextPart(p, slot, W, H);
             if (!src.isNull()) {

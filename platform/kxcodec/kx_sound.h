@@ -1,10 +1,11 @@
-// Sound output to the user's PulseAudio server (float samples, blocking writes).
+// Sound output to the user's PulseAudio server (float samples), over the process's
+// shared connection.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-struct pa_simple;
+struct pa_stream;
 
 namespace kx {
 
@@ -13,14 +14,18 @@ public:
     ~SoundOut() { close(); }
     // False when no sound server answers (the caller then runs on the monotonic clock).
     bool open(int rate, int channels, const char* name);
-    bool write(const float* samples, size_t frames);
+    // Hands sound to the server as it makes room, for at most `waitUs`; what still finds
+    // no room then is dropped, so that a server that stops taking sound (a null sink that
+    // rendered far ahead, a stream that failed) cannot hold up the caller. A failed stream
+    // waits the time out too, so callers keep their pace. Returns the frames written.
+    size_t write(const float* samples, size_t frames, int64_t waitUs);
     int64_t latencyUs();
     void flush();
     void close();
     bool isOpen() const { return s_ != nullptr; }
 
 private:
-    pa_simple* s_ = nullptr;
+    pa_stream* s_ = nullptr;
     int channels_ = 0;
 };
 

@@ -63,6 +63,11 @@ QString clipMp4() {
     return media("clip.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", "sine", "-t",
                               "1", "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac"});
 }
+// 2 s of testsrc: every picture differs from the one before.
+QString videoSlotClip() {
+    return media("wm2s.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "2", "-c:v", "libx264", "-preset",
+                              "veryfast", "-pix_fmt", "yuv420p"});
+}
 QString longMp4() {
     return media("long.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", "sine", "-t",
                               "20", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
@@ -380,6 +385,41 @@ TEST_F(Converter, ImageWatermarkAtItsPlace) {
     const QColor outside = f.pixelColor(int(0.5 * f.width()), int(0.5 * f.height()));
     EXPECT_GT(outside.blue(), 200);
     EXPECT_LT(outside.red(), 60);
+}
+
+// A video in a slot plays along with the output instead of showing its first picture.
+TEST_F(Converter, VideoWatermarkPlaysAlong) {
+    KXCodecStreamHandle st = KXCodec_StreamOpenFile(videoSlotClip().toUtf8().constData(), 0);
+    ASSERT_NE(st, nullptr);
+    KXCodecConfigHandle cfg = fastConfig();
+    KXCodec_ConfigSetWatermarkCount(cfg, 1);
+    KXCodec_ConfigSetWatermarkIndex(cfg, 0);
+    KXCodec_ConfigSetWatermarkImageStream(cfg, st);
+    KXCodec_StreamRelease(st);
+    KXCodec_ConfigSetWatermarkImagePosition(cfg, 0.5, 0.0);
+    KXCodec_ConfigSetWatermarkImageSize(cfg, 0.5, 0.5);
+    const QString dst = out("wmvideo.mp4");
+    const JobResult r = convert(blueMp4(), dst, "mp4", cfg);
+    KXCodec_ConfigRelease(cfg);
+    ASSERT_EQ(r.completed, 1);
+    const QImage early = frameAt(dst, 0.1), late = frameAt(dst, 0.9);
+    ASSERT_FALSE(early.isNull());
+    ASSERT_EQ(early.size(), late.size());
+    const int W = early.width(), H = early.height();
+    int changed = 0, blueInSlot = 0, samples = 0;
+    for (int y = 4; y < H / 2 - 4; y += 2)
+        for (int x = W / 2 + 4; x < W - 4; x += 2, ++samples) {
+            const QColor a = early.pixelColor(x, y), b = late.pixelColor(x, y);
+            changed += std::abs(a.green() - b.green()) > 24;
+            blueInSlot += a.blue() > 200 && a.red() < 60 && a.green() < 60;
+        }
+    EXPECT_GT(changed, 100) << "the slot's picture moves on";
+    EXPECT_LT(blueInSlot, samples / 2) << "the slot covers the source";
+    for (const QImage& f : {early, late}) {
+        const QColor outside = f.pixelColor(W / 4, H * 3 / 4);
+        EXPECT_GT(outside.blue(), 200);
+        EXPECT_LT(outside.red(), 60);
+    }
 }
 
 TEST_F(Converter, TextWatermarkOnlyInsideItsBox) {
@@ -975,8 +1015,7 @@ TEST_F(Converter, CompositorLayoutMatchesDrawing) {
 // A slot fed a video stream shows the stream's picture at the playback time, counted from
 // the slot's show start; before the show start it draws nothing.
 TEST_F(Converter, CompositorDrawsVideoSlotAtPlaybackTime) {
-    const QString mp4 = media("wm2s.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "2", "-c:v",
-                                           "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"});
+    const QString mp4 = videoSlotClip();
     KXCodecStreamHandle st = KXCodec_StreamOpenFile(mp4.toUtf8().constData(), 0);
     ASSERT_NE(st, nullptr);
     kx::EditModel m;
@@ -1012,6 +1051,30 @@ TEST_F(Converter, CompositorDrawsVideoSlotAtPlaybackTime) {
     int changed = 0;
     for (size_t i = 0; i < early.size(); i += 4) changed += std::abs(int(early[i + 1]) - int(late[i + 1])) > 24;
     EXPECT_GT(changed, 200);  // testsrc moves: a second later the picture differs
+}
+
+// A kept decoder gives what a fresh one gives, whatever order the times come in:
+// forward, back, far ahead, and past the end (the last picture stays).
+TEST_F(Converter, KeptSlotDecoderMatchesAFreshOne) {
+    const QString mp4 = videoSlotClip();
+    KXCodecStreamHandle h = KXCodec_StreamOpenFile(mp4.toUtf8().constData(), 0);
+    ASSERT_NE(h, nullptr);
+    auto* st = static_cast<kx::Stream*>(h);
+    auto fresh = [&](int64_t t) { return kx::SlotVideo().pictureAt(st, t); };
+    kx::SlotVideo kept;
+    struct Case {
+        int64_t at, same;  // `at` shows the picture a fresh decoder shows at `same`
+    } cases[] = {{0, 0},          {20000, 0},         {500000, 500000},   {510000, 500000},  {1500000, 1500000},
+                 {300000, 300000}, {1960000, 1960000}, {5000000, 1960000}, {2100000, 1960000}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        const QImage got = kept.pictureAt(st, c.at);
+        ASSERT_FALSE(got.isNull());
+        EXPECT_TRUE(got == fresh(c.same));
+    }
+    EXPECT_FALSE(fresh(0) == fresh(40000)) << "neighbouring pictures differ, so a wrong one would show";
+    EXPECT_TRUE(kx::SlotVideo().pictureAt(nullptr, 0).isNull());
+    KXCodec_StreamRelease(h);
 }
 
 }  // namespace

@@ -117,3 +117,73 @@ TEST(KxPlayerSound, BackgroundSoundIsPlayedWithTheSource) {
     EXPECT_EQ(last, 0) << "muting silences the background too";
     KXCodec_PlayerRelease(p);
 }
+
+namespace {
+
+// A canvas: 2 s of small pictures and a sound track of only two short silent blocks.
+void pushCanvasTracks(KXCodecTrackHandle video, KXCodecTrackHandle audio) {
+    KXCodecFrameHandle f = KXCodec_FrameCreate();
+    KXCodec_FrameSetVideoFormat(f, 30);
+    KXCodec_FrameSetVideoSize(f, 32, 18);
+    std::vector<uint8_t> pixels(32 * 18 * 4, 128);
+    for (int64_t t = 0; t < 2000000; t += 40000) {
+        KXCodec_FrameSetVideoData(f, 0, pixels.data(), 32 * 4);
+        KXCodec_FrameSetTime(f, t);
+        KXCodec_TrackPushFrame(video, f);
+    }
+    KXCodec_FrameSetVideoData(f, 0, nullptr, 0);
+    KXCodec_TrackPushFrame(video, f);
+    KXCodec_FrameRelease(f);
+
+    KXCodec_TrackSetSampleRate(audio, 48000);
+    KXCodec_TrackSetChannels(audio, 2);
+    std::vector<int16_t> quiet(2 * 1024, 0);
+    f = KXCodec_FrameCreate();
+    KXCodec_FrameSetSampleFormat(f, 1);
+    KXCodec_FrameSetSampleRate(f, 48000);
+    KXCodec_FrameSetChannels(f, 2);
+    for (int i = 0; i < 2; ++i) {
+        KXCodec_FrameSetAudioData(f, quiet.data(), 1024);
+        KXCodec_FrameSetTime(f, i * 1024 * 1000000 / 48000);
+        KXCodec_TrackPushFrame(audio, f);
+    }
+    KXCodec_FrameSetAudioData(f, nullptr, 0);
+    KXCodec_TrackPushFrame(audio, f);
+    KXCodec_FrameRelease(f);
+}
+
+}  // namespace
+
+TEST(KxPlayerSound, BackgroundSoundPlaysOnWhereTheCanvasSoundEnds) {
+    ZV_REQUIRE_PULSE();
+    KX_REQUIRE_FFMPEG();
+    const QString tone = kxtest::media("bgtone.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac", "2"});
+    const double peak = kxtest::peakOf(tone);
+    ASSERT_GT(peak, 1000);
+    KXCodecTrackHandle video = KXCodec_TrackCreate(1);
+    KXCodecTrackHandle audio = KXCodec_TrackCreate(2);
+    pushCanvasTracks(video, audio);
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-10241);
+    ASSERT_EQ(KXCodec_PlayerOpenTracks(p, video, audio, nullptr, 0, 0, 0, 0), 1);
+    KXCodec_TrackRelease(video);
+    KXCodec_TrackRelease(audio);
+    KXCodec_PlayerEnableAudioWaveData(p, 1);
+    KXCodec_PlayerSetAudioBackgroundFile(p, tone.toUtf8().constData());
+    KXCodec_PlayerPlay(p);
+    // The canvas's own sound lasts 43 ms, the tone 1 s: only sound presented in between counts.
+    int best = -1;
+    EXPECT_TRUE(waitForSound([&] {
+        KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
+        if (block) {
+            uint64_t at = 0;
+            for (int i = 0; i < 8; ++i) at |= uint64_t(block[16 + i]) << (8 * i);
+            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
+            const uint32_t n = KXCodec_WaveDataGetCount(block) * KXCodec_WaveDataGetChannels(block);
+            if (at >= 50000 && at < 900000 && n) best = std::max(best, int(*std::max_element(v, v + n)));
+        }
+        KXCodec_PlayerFreeAudioWaveData(p, block);
+        return best >= peak * 0.95 || KXCodec_PlayerIsCompleted(p) == 1;
+    }));
+    EXPECT_NEAR(best, peak, peak * 0.05) << "the background file's own peak over the silent canvas";
+    KXCodec_PlayerRelease(p);
+}

@@ -817,3 +817,160 @@ TEST_F(PlayerFixture, BackgroundSoundIsHeardInTheLevels) {
     EXPECT_EQ(peakWhilePlaying(), 0) << "a cleared slot is silent again";
     KXCodec_PlayerRelease(p);
 }
+
+namespace {
+
+// A watermark preview's canvas: black 160 x 90 pictures up to 2 s and a sound track of
+// two silent sample frames, both refilled from the seek time, as the preview does.
+struct CanvasTracks {
+    KXCodecTrackHandle video = KXCodec_TrackCreate(1);
+    KXCodecTrackHandle audio = KXCodec_TrackCreate(2);
+    CanvasTracks() {
+        KXCodec_TrackSetSampleRate(audio, 44100);
+        KXCodec_TrackSetChannels(audio, 2);
+        KXCodec_TrackSetSeekCallback(video, onVideoSeek, this);
+        KXCodec_TrackSetSeekCallback(audio, onAudioSeek, this);
+        fillVideo(0);
+        fillAudio(0);
+    }
+    ~CanvasTracks() {
+        KXCodec_TrackRelease(video);
+        KXCodec_TrackRelease(audio);
+    }
+    void fillVideo(int64_t from) {
+        std::vector<uint8_t> black(160 * 90 * 4, 0);
+        for (size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+        KXCodecFrameHandle f = KXCodec_FrameCreate();
+        KXCodec_FrameSetVideoFormat(f, 30);
+        KXCodec_FrameSetVideoSize(f, 160, 90);
+        for (int64_t t = from; t < 2000000; t += 40000) {
+            KXCodec_FrameSetVideoData(f, 0, black.data(), 160 * 4);
+            KXCodec_FrameSetTime(f, t);
+            KXCodec_TrackPushFrame(video, f);
+        }
+        KXCodec_FrameSetVideoData(f, 0, nullptr, 0);
+        KXCodec_TrackPushFrame(video, f);
+        KXCodec_FrameRelease(f);
+    }
+    void fillAudio(int64_t from) {
+        int16_t quiet[4] = {0, 0, 0, 0};
+        KXCodecFrameHandle f = KXCodec_FrameCreate();
+        KXCodec_FrameSetSampleFormat(f, 1);
+        KXCodec_FrameSetSampleRate(f, 44100);
+        KXCodec_FrameSetChannels(f, 2);
+        KXCodec_FrameSetAudioData(f, quiet, 2);
+        KXCodec_FrameSetTime(f, from);
+        KXCodec_TrackPushFrame(audio, f);
+        KXCodec_FrameSetAudioData(f, nullptr, 0);
+        KXCodec_TrackPushFrame(audio, f);
+        KXCodec_FrameRelease(f);
+    }
+    static uint32_t onVideoSeek(void* user, uint64_t t) {
+        static_cast<CanvasTracks*>(user)->fillVideo(int64_t(t));
+        return 0;
+    }
+    static uint32_t onAudioSeek(void* user, uint64_t t) {
+        static_cast<CanvasTracks*>(user)->fillAudio(int64_t(t));
+        return 0;
+    }
+};
+
+}  // namespace
+
+// A moving clip in watermark slot 0 over a black canvas, and a tone in background slot 0
+// heard over the canvas's silence.
+TEST_F(PlayerFixture, CanvasTracksShowAVideoSlotAndPlayTheBackgroundTone) {
+    KX_REQUIRE_FFMPEG();
+    const QString mp4 = clip("slot-testsrc2s.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "2", "-c:v",
+                                                    "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"});
+    const double peak = kxtest::peakOf(tone(1));
+    ASSERT_GT(peak, 1000);
+    CanvasTracks canvas;
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-10241);
+    Grab grab;
+    KXCodec_PlayerSetVideoFrameHandle(p, Grab::onFrame, &grab);
+    ASSERT_EQ(KXCodec_PlayerOpenTracks(p, canvas.video, canvas.audio, nullptr, 0, 0, 0, 0), 1);
+    KXCodec_PlayerSetVideoWatermarkMaxCount(p, 1);
+    KXCodec_PlayerSetWatermarkIndex(p, 0);
+    KXCodecStreamHandle slotClip = KXCodec_StreamOpenFile(mp4.toUtf8().constData(), 0);
+    ASSERT_NE(slotClip, nullptr);
+    KXCodec_PlayerSetWatermarkImageStream(p, slotClip);
+    KXCodec_StreamRelease(slotClip);
+    KXCodec_PlayerSetWatermarkImagePosition(p, 0.25, 0.25);
+    KXCodec_PlayerSetWatermarkImageSize(p, 0.5, 0.5);
+    KXCodecStreamHandle music = KXCodec_StreamOpenFile(tone(1).toUtf8().constData(), 0);
+    ASSERT_NE(music, nullptr);
+    KXCodec_PlayerSetAudioBackgroundIndex(p, 0);
+    KXCodec_PlayerSetAudioBackgroundStream(p, music);
+    KXCodec_StreamRelease(music);
+
+    // The slot is 80 x 45 pixels at (40, 22); the canvas around it stays black.
+    auto pictureAt = [&](int64_t t) {
+        EXPECT_EQ(KXCodec_PlayerSeek(p, uint64_t(t)), 1);
+        EXPECT_TRUE(grab.refresh(p));
+        std::lock_guard<std::mutex> lock(grab.m);
+        EXPECT_EQ(grab.time, t);
+        EXPECT_EQ(grab.width, 160);
+        for (auto [x, y] : {std::pair{5, 5}, {150, 5}, {5, 80}, {150, 80}, {80, 75}})
+            EXPECT_EQ(grab.at(x, y), qRgb(0, 0, 0)) << x << "," << y;
+        std::vector<QRgb> slot;
+        for (int y = 25; y < 64; ++y)
+            for (int x = 43; x < 117; ++x) slot.push_back(grab.at(x, y));
+        return slot;
+    };
+    const std::vector<QRgb> early = pictureAt(500000), late = pictureAt(1500000);
+    ASSERT_EQ(early.size(), late.size());
+    int lit = 0, changed = 0;
+    for (size_t i = 0; i < early.size(); ++i) {
+        lit += qGray(early[i]) > 16 && qGray(late[i]) > 16;
+        changed += std::abs(qGreen(early[i]) - qGreen(late[i])) > 24;
+    }
+    EXPECT_GT(lit, int(early.size()) / 2) << "the clip shows in the slot";
+    EXPECT_GT(changed, int(early.size()) / 20) << "a second later the clip shows another picture";
+
+    // From the start: the tone's own peak in the level blocks, though the canvas is silent.
+    KXCodec_PlayerSeek(p, 0);
+    KXCodec_PlayerEnableAudioWaveData(p, 1);
+    KXCodec_PlayerPlay(p);
+    int best = -1;
+    EXPECT_TRUE(waitFor([&] {
+        KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1);
+        if (block) {
+            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
+            const uint32_t n = KXCodec_WaveDataGetCount(block) * KXCodec_WaveDataGetChannels(block);
+            if (n) best = std::max(best, int(*std::max_element(v, v + n)));
+        }
+        KXCodec_PlayerFreeAudioWaveData(p, block);
+        return KXCodec_PlayerIsCompleted(p) == 1;
+    }));
+    EXPECT_NEAR(best, peak, peak * 0.05);
+    KXCodec_PlayerRelease(p);
+}
+
+// An application about to refill a track from a new time drops what it queued before.
+TEST_F(PlayerFixture, SeekPrepareDropsWhatATrackHeld) {
+    KXCodecTrackHandle track = KXCodec_TrackCreate(1);
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(1);
+    ASSERT_EQ(KXCodec_PlayerOpenTrack(p, track, 0, 0), 1);
+    auto push = [&](uint8_t grey, int64_t t) {
+        std::vector<uint8_t> px(8 * 8 * 4, grey);
+        KXCodecFrameHandle f = KXCodec_FrameCreate();
+        KXCodec_FrameSetVideoFormat(f, 30);
+        KXCodec_FrameSetVideoSize(f, 8, 8);
+        KXCodec_FrameSetVideoData(f, 0, px.data(), 8 * 4);
+        KXCodec_FrameSetTime(f, t);
+        KXCodec_TrackPushFrame(track, f);
+        KXCodec_FrameRelease(f);
+    };
+    push(40, 0);
+    EXPECT_EQ(KXCodec_TrackSeekPrepare(track, nullptr, 1000000, 2000000, 1), 1);
+    EXPECT_EQ(KXCodec_PlayerFrameStep(p, 1), 0) << "nothing left from before";
+    push(200, 1000000);
+    EXPECT_EQ(KXCodec_PlayerFrameStep(p, 1), 1);
+    KXCodecFrameHandle out = KXCodec_PlayerGetVideoFrame(p);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(static_cast<const uint8_t*>(KXCodec_FrameGetVideoData(out, 0))[0], 200);
+    KXCodec_FrameRelease(out);
+    KXCodec_PlayerRelease(p);
+    KXCodec_TrackRelease(track);
+}
