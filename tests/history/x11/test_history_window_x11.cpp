@@ -2,7 +2,6 @@
 // the main widget opens it, over a fixture history: a 10 s MP4, an MP3 with a
 // cover and a PNG. Modal boxes are answered by a polling timer.
 #include "KxTestMedia.h"
-#include "MD5.h"
 #include "QAskTipDlg.h"
 #include "QAudioID3TagDlg.h"
 #include "QConvertProgressDlg.h"
@@ -376,8 +375,10 @@ TEST_F(HistoryWindowTest, TrimExportAddsAThreeSecondFileAndOptionallyDropsTheSou
     EXPECT_EQ(added.attribute("FormatType"), "mp4");
 
     // Its thumbnail: <appdata>/Temp/<md5 of the output path>.JPG within 60 x 45.
-    const QByteArray utf8 = out.toUtf8();
-    const QString digest = QString::fromStdString(MD5(std::string(utf8.constData(), size_t(utf8.size()))).hexdigest());
+    const QString digest = QString::fromUtf8(
+        zvtest::run("python3", {"-c", "import hashlib, sys; print(hashlib.md5(sys.argv[1].encode()).hexdigest())", out})
+            .out).trimmed();
+    ASSERT_EQ(digest.size(), 32);
     const QString thumb = QZVProjectPath::getAppDataPath(QString(), QString()) + "/Temp/" + digest + ".JPG";
     EXPECT_EQ(added.attribute("CoverPath"), thumb);
     const QString kind = QString::fromUtf8(zvtest::run("identify", {"-format", "%m %w %h", thumb}).out).trimmed();
