@@ -134,8 +134,7 @@ protected:
         ZV_REQUIRE_PROGRAM("ffmpeg");
         ZV_REQUIRE_PROGRAM("ffprobe");
         settings = new QProjectSetting;
-        settings->loadAppPath();
-        settings->loadValues();
+        settings->loadAppPath();  // binds ProjectDatas.xml of the temporary home
         QZVProjectSetting::projectInstance()->setProDataConfig(settings);
         settings->q_outputpath.strVideoOPath = homePath() + "/out/video";
         settings->q_outputpath.strAudioOPath = homePath() + "/out/audio";
