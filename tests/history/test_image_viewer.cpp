@@ -25,13 +25,13 @@
 namespace {
 
 // A viewer with its bar inside a plain host, as the window places them.
-struct ViewerFixture
+struct ImageViewerFixture
 {
     QWidget host;
     QImageShowWgt* viewer;
     QImageControlWgt* bar;
 
-    ViewerFixture()
+    ImageViewerFixture()
     {
         viewer = new QImageShowWgt(&host);
         bar = new QImageControlWgt(&host);
@@ -44,14 +44,14 @@ struct ViewerFixture
     QString label() const { return bar->m_labScale->text(); }
 };
 
-QString writeImage(const QString& path, int w, int h)
+QString writeViewerImage(const QString& path, int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(QColor(30, 120, 200));
     return image.save(path) ? path : QString();
 }
 
-void wheel(QWidget* target, int delta)
+void wheelOnViewer(QWidget* target, int delta)
 {
     QWheelEvent e(QPointF(10, 10), target->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -60,7 +60,7 @@ void wheel(QWidget* target, int delta)
 
 // Runs `act` on the next modal dialog of type T once it shows.
 template <class T>
-void answerNext(std::function<void(T*)> act)
+void answerNextViewerDialog(std::function<void(T*)> act)
 {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, act]() {
@@ -148,7 +148,7 @@ class ImageViewerTest : public zvtest::TempHomeTest
 
 TEST_F(ImageViewerTest, FitsBetweenOneAndFourHundredPercentAndTheWheelStopsThere)
 {
-    ViewerFixture f;
+    ImageViewerFixture f;
     // The area inside the margins is 684 x 384.
     struct Case
     {
@@ -157,7 +157,7 @@ TEST_F(ImageViewerTest, FitsBetweenOneAndFourHundredPercentAndTheWheelStopsThere
     };
     const Case fits[] = {{1368, 768, 0.5}, {10, 10, 4.0}, {90000, 10, 0.01}, {684, 100, 1.0}};
     for (const Case& c : fits) {
-        const QString path = writeImage(homePath() + QString("/p%1x%2.png").arg(c.w).arg(c.h), c.w, c.h);
+        const QString path = writeViewerImage(homePath() + QString("/p%1x%2.png").arg(c.w).arg(c.h), c.w, c.h);
         ASSERT_FALSE(path.isEmpty());
         f.viewer->SetImage(path);
         SCOPED_TRACE(path.toStdString());
@@ -168,18 +168,18 @@ TEST_F(ImageViewerTest, FitsBetweenOneAndFourHundredPercentAndTheWheelStopsThere
 
     // At 400 % a forward step changes nothing; backward steps go by 0.06.
     f.viewer->SetImage(homePath() + "/p10x10.png");
-    wheel(f.viewer, 120);
+    wheelOnViewer(f.viewer, 120);
     EXPECT_DOUBLE_EQ(f.viewer->scale(), 4.0);
-    wheel(f.viewer, -120);
+    wheelOnViewer(f.viewer, -120);
     EXPECT_NEAR(f.viewer->scale(), 3.94, 1e-9);
     EXPECT_EQ(f.label(), "394%");
-    wheel(f.viewer, 120);
+    wheelOnViewer(f.viewer, 120);
     EXPECT_NEAR(f.viewer->scale(), 4.0, 1e-9);
     // At 1 % a backward step changes nothing.
     f.viewer->SetImage(homePath() + "/p90000x10.png");
-    wheel(f.viewer, -120);
+    wheelOnViewer(f.viewer, -120);
     EXPECT_DOUBLE_EQ(f.viewer->scale(), 0.01);
-    wheel(f.viewer, 120);
+    wheelOnViewer(f.viewer, 120);
     EXPECT_NEAR(f.viewer->scale(), 0.07, 1e-9);
 
     // The bar's zoom reaches the view, never below 1 %.
@@ -191,8 +191,8 @@ TEST_F(ImageViewerTest, FitsBetweenOneAndFourHundredPercentAndTheWheelStopsThere
 
 TEST_F(ImageViewerTest, CancelDropsDrawingsAndExportAsksFirst)
 {
-    ViewerFixture f;
-    const QString path = writeImage(homePath() + "/shot.png", 200, 100);
+    ImageViewerFixture f;
+    const QString path = writeViewerImage(homePath() + "/shot.png", 200, 100);
     f.viewer->SetImage(path);
     QZVScreenDrawScene* scene = f.viewer->drawWidget()->drawScene();
     f.bar->setIsEditing(true);
@@ -206,11 +206,11 @@ TEST_F(ImageViewerTest, CancelDropsDrawingsAndExportAsksFirst)
     ASSERT_TRUE(f.bar->toolBox()->exportButton()->isEnabled());
     QSignalSpy exports(f.viewer, &QImageShowWgt::emitExport);
     // Declined: nothing goes out.
-    answerNext<QAskTipDlg>([](QAskTipDlg* dlg) { dlg->buttons().first()->click(); });
+    answerNextViewerDialog<QAskTipDlg>([](QAskTipDlg* dlg) { dlg->buttons().first()->click(); });
     f.bar->toolBox()->exportButton()->click();
     EXPECT_TRUE(exports.isEmpty());
     // Accepted with the box ticked: true and the edited picture.
-    answerNext<QAskTipDlg>([](QAskTipDlg* dlg) {
+    answerNextViewerDialog<QAskTipDlg>([](QAskTipDlg* dlg) {
         dlg->askCheckBox()->click();
         dlg->buttons().last()->click();
     });
