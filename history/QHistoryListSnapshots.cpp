@@ -15,13 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-QString historySnapshotTr(const char* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-}  // namespace
-
 void QHistoryListWgtEx::OnAddSnapshot(QString strFilePath)
 {
     const convertedInfo info = QIAnyUtil::WriteSnapshotInfoIntoXML(strFilePath);
@@ -51,6 +44,7 @@ void QHistoryListWgtEx::OnAddSnapshot(QString strFilePath)
     m_videoList->append(record);
     m_historyModel.refresh();
     showViewByRows();
+    keepCurrentRow();
 }
 
 void QHistoryListWgtEx::OnExport(bool bDelOriginFile, QImage newImg)
@@ -71,9 +65,7 @@ void QHistoryListWgtEx::OnExport(bool bDelOriginFile, QImage newImg)
     const QString path = QIAnyUtil::GetSnapshotPath(folder, QStringLiteral("ScreenCapture"), format);
     if (newImg.isNull() || path.isEmpty() || !newImg.save(path, format.toLatin1().constData(), 100)) {
         KXLog("Error: [History] image export to '%s' failed", qPrintable(path));
-        QZVMessageBox::ShowMessage(parentWidget(), historySnapshotTr("Export failed!"),
-                                   QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::ErrorIcon,
-                                   QFlags<QZVMessageBox::ButtonStyle>(9));
+        showExportFailed();
         return;
     }
     OnAddSnapshot(path);
@@ -95,16 +87,7 @@ void QHistoryListWgtEx::OnExport(bool bDelOriginFile, QImage newImg)
     }
     m_historyModel.refresh();
     showViewByRows();
+    keepCurrentRow();
 
-    QZVMessageBox box(parentWidget());
-    QIAnyUtil::SetDlgTopLevelForMac(&box);
-    box.setMinimumSize(316, 146);
-    box.setTitle(QStringLiteral("Zenvora Screen Recorder"));
-    box.setMessage(historySnapshotTr("Export successfully!"));
-    box.setMessageIcon(QZVMessageBox::SuccessIcon);
-    box.setButtonStyle(QFlags<QZVMessageBox::ButtonStyle>());
-    box.addButton(historySnapshotTr("Open folder"), 214, false);
-    box.addButton(historySnapshotTr("OK"), 1, true);
-    if (box.exec() == 214)
-        QUiCommonInterface::showFileInFolder(path.toStdString());
+    showExportSucceeded(path);
 }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QConvertProgressDlg;
 class QDialog;
@@ -79,6 +81,14 @@ public:
     bool WriteID3TagInfoToFile(QHistoryChunk* chunk);
     bool saveThumbnailPath(QString& thumbnailPath, VEAudioTagInfo tagInfo, QString imagePath);
 
+    // The editing dialog of the edit route comes from the library above the
+    // history: it makes a dialog offering the invokable setHiddenTag(int) and
+    // setVideoFile(QString, uint, uint) and the signals
+    // emitConvertFile(VEEditConfig), emitAudioTagChange(VEAudioTagInfo, QString)
+    // and emitMediaCoverImage(QImage). Without a factory the route does nothing.
+    using EditDialogFactory = std::function<QDialog*(QWidget* parent)>;
+    static void setEditDialogFactory(EditDialogFactory factory);
+
     void setPlayObject(void*) {}
     void retranslateUi() {}
 
@@ -93,6 +103,8 @@ public:
     QHistoryChunk* currentChunk() const { return m_pCurrentChunk; }
     QHistoryChunk* playerChunk() const { return m_pPlayerChunk; }
     QPoint menuPos() const { return m_menuPos; }
+    ZVConverterObject* converter() const { return m_pConverter; }
+    QConvertProgressDlg* progressDialog() const { return m_pProgressDlg; }
     // The record behind a view (proxy) index, or null.
     QHistoryChunk* recordOfProxyIndex(const QModelIndex& index) const;
 
@@ -148,6 +160,15 @@ public slots:
     void OnExport(bool bDelOriginFile, QImage newImg);
     // Fills an export job's parameters from a record: format, folder, names.
     void getConvertParamConfig(ConvertConfig& paramConfig, QHistoryChunk* chunk);
+    // Exports the current item's trimmed range as a new file.
+    void OnExport(bool bDelOriginFile);
+    void convertFile(VEEditConfig editConfig);
+    void convertedStart();
+    void convertProgress(uint pro);
+    void convertedFinish(bool seccess);
+    void cancelConvert();
+    // Opens the editing dialog on a row; nothing connects it.
+    void editItem(QModelIndex index);
 
 private slots:
     void OnCurrentIndexChanged(QModelIndex index);
@@ -174,6 +195,12 @@ private:
     QList<int> selectedRows() const;
     QPoint cellPoint(const QModelIndex& sourceIndex);
     void showViewByRows();
+    // The export result boxes: failure, or success offering to reveal the file.
+    void showExportFailed();
+    void showExportSucceeded(const QString& path);
+    void dropExportSource();
+    // After a model refresh: the view's current row is the current record's again.
+    void keepCurrentRow();
 
     int m_nPlayFileType = 0;
     QHistoryModelEx m_historyModel;
@@ -197,6 +224,9 @@ private:
     ZVConverterObject* m_pConverter = nullptr;
     QConvertProgressDlg* m_pProgressDlg = nullptr;
     bool m_bDelOriginFile = false;
+    // The record an export started from and its file, kept until the job ends.
+    QHistoryChunk* m_pExportSource = nullptr;
+    QString m_strExportSourcePath;
     qlonglong m_nCurrentPlayTime = 0;
     QHistoryManager* m_pHistoryManager = nullptr;
 };

@@ -829,6 +829,85 @@ def history_player():
     strip(16, 44, playhead).save("/image/PlayerImage/btn_silder_proess.png")
 
 
+def history_window_images():
+    # The History window: bottom buttons of 24 x 24 logical (delete, locate,
+    # sort, tag), the sort menu's two 16 x 16 arrows, the missing-file picture
+    # (80 x 60), the audio logo (120 x 120), the image bar's zoom buttons and
+    # its own slider (track 100 x 4, thumb 12 x 12), and the viewer's edit
+    # button of 24 x 24.
+    cols = ["#BBBBBB", TEXT, ACCENT, "#555555"]
+
+    def glyph(kind):
+        def draw(c, x, s):
+            if s in (1, 2):
+                c.rounded_rect(x + 2, 2, 44, 44, 8, hexc("#3C3C3C", 255 if s == 1 else 200))
+            col = hexc(cols[s])
+            if kind == "del":
+                c.frame(x + 15, 17, 18, 20, 3, 3, col)
+                c.line(x + 11, 14, x + 37, 14, 3, col)
+                c.line(x + 20, 10, x + 28, 10, 3, col)
+            elif kind == "locate":
+                c.frame(x + 9, 14, 30, 22, 3, 3, col)
+                c.rounded_rect(x + 9, 11, 12, 6, 2, col)
+                c.circle(x + 30, 30, 3, col)
+            elif kind == "sort":
+                for i, w in enumerate((26, 18, 10)):
+                    c.line(x + 11, 15 + 9 * i, x + 11 + w, 15 + 9 * i, 3, col)
+            elif kind == "tag":
+                c.ring(x + 18, 32, 6, 3, col)
+                c.line(x + 23, 32, x + 23, 12, 3, col)
+                c.line(x + 23, 12, x + 35, 17, 3, col)
+            elif kind == "add":
+                c.line(x + 14, 24, x + 34, 24, 4, col)
+                c.line(x + 24, 14, x + 24, 34, 4, col)
+            elif kind == "sub":
+                c.line(x + 14, 24, x + 34, 24, 4, col)
+            elif kind == "edit":
+                c.line(x + 14, 34, x + 32, 16, 6, col)
+                c.triangle([(x + 10, 38), (x + 12, 31), (x + 17, 36)], col)
+        return draw
+
+    for kind, path in (("del", "/image/history_dlg/btn_del.png"), ("locate", "/image/history_dlg/btn_locate.png"),
+                       ("sort", "/image/history_dlg/btn_sort.png"), ("tag", "/image/history_dlg/btn_tag.png"),
+                       ("add", "/image/PlayerImage/btn_add.png"), ("sub", "/image/PlayerImage/btn_sub.png"),
+                       ("edit", "/image/ScreenShot/btn_Edit.png")):
+        strip(48, 48, glyph(kind)).save(path)
+
+    for up, name in ((True, "sort_ascend"), (False, "sort_decend")):
+        c = Canvas(32, 32)
+        if up:
+            c.triangle([(16, 6), (6, 18), (26, 18)], hexc(TEXT))
+        else:
+            c.triangle([(16, 26), (6, 14), (26, 14)], hexc(TEXT))
+        c.line(16, 4 if not up else 14, 16, 18 if not up else 28, 4, hexc(TEXT))
+        c.save("/image/history_dlg/%s.png" % name)
+
+    c = Canvas(160, 120)
+    c.frame(20, 14, 120, 92, 8, 6, hexc("#5A5A5A"))
+    c.line(40, 34, 120, 86, 6, hexc("#5A5A5A"))
+    c.line(120, 34, 40, 86, 6, hexc("#5A5A5A"))
+    c.save("/image/PlayerImage/bg_no_file.png")
+
+    c = Canvas(240, 240)
+    c.circle(120, 120, 110, hexc("#2E2E2E"))
+    c.ring(120, 120, 110, 6, hexc("#FD5E69"))
+    c.rounded_rect(104, 60, 14, 90, 6, hexc(TEXT))
+    c.circle(98, 156, 22, hexc(TEXT))
+    c.line(112, 64, 150, 80, 10, hexc(TEXT))
+    c.save("/image/PlayerImage/bg_audio.png")
+
+    c = Canvas(200, 8)
+    c.rounded_rect(0, 0, 200, 8, 4, hexc("#444444"))
+    c.save("/image/PlayerImage/slider_bottom_image.png")
+    c = Canvas(200, 8)
+    c.rounded_rect(0, 0, 200, 8, 4, hexc(ACCENT))
+    c.save("/image/PlayerImage/slider_top_image.png")
+
+    def thumb(c, x, s):
+        c.circle(x + 12, 12, 11, hexc(["#FFFFFF", "#F0F0F0", ACCENT, "#777777"][s]))
+    strip(24, 24, thumb).save("/image/PlayerImage/slider_btn_image.png")
+
+
 def recording_toolbar():
     # Buttons of the strip shown while recording: 24 x 24 logical per state.
     side = 48
@@ -1128,6 +1207,7 @@ def main():
     settings_page_images()
     history_list_images()
     history_player()
+    history_window_images()
     editor_source_images()
     recording_toolbar()
     screenshot_tool_images()

@@ -276,6 +276,7 @@ void QMainWgt::InitCtrls()
     const RecordSetting& rec = zvRecorderSettings().q_record;
     connect(m_btnRecorder, &QAbstractButton::clicked, this, &QMainWgt::OnBtnRecord);
     connect(m_btnHistory, &QAbstractButton::clicked, ga, &QGASender::OnHistoryClick);
+    connect(m_btnHistory, &QAbstractButton::clicked, this, &QMainWgt::OnHistoryDlg);  // History window (QMainWgtHistory.cpp)
     connect(m_btnSetting, &QAbstractButton::clicked, ga, &QGASender::OnPreferencesClick);
     connect(m_btnSetting, &QAbstractButton::clicked, this, [this] { SettingsDlgExec(); });
     if (m_bOnlyAudio) {

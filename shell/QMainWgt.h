@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CameraInfo.h"
+#include "QHistoryModel.h"
 #include "QBaseDrawWidget.h"
 #include "QImageExtraProcess.h"
 #include "RecordMode.h"
@@ -119,6 +120,13 @@ public:
     static void FormatInfoToCvtSetting(const QDQFormatInfo& info, AttributeSetting* out, bool video, int presetMode);
     void startVolumeListen();
     void stopVolumeListen();
+
+    // The History window (QMainWgtHistory.cpp): runs it modally on a type and
+    // file; the history button opens it on every type.
+    void ShowHistoryDlg(QHistorySortModelEx::FileType type, QString file);
+    void OnHistoryDlg();
+    // The type the window shows after a recording of the mode.
+    static QHistorySortModelEx::FileType historyTypeOfRecordMode(Record_Mode mode);
     void RefreshVideoCameraPreviewPos(QRect area);
 
     // The recording road.

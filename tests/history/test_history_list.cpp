@@ -12,6 +12,8 @@
 #include "QTableViewEx.h"
 #include "QVideoEditingSettings.h"
 #include "QVideoSettingXml.h"
+#include "QVedioEditSettingXml.h"
+#include "QConverterOperate.h"
 #include "QZVBaseButton.h"
 #include "QZVCheckBox.h"
 #include "QZVMenu.h"
@@ -24,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -692,3 +695,73 @@ TEST_F(HistoryListTest, ExportParametersFollowTheRecordTypeFormatAndName)
     }
     QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);  // frees it
 }
+
+namespace {
+
+// Stands in for the editing dialog of the edit route: records what the list
+// asks of it and, once running, hands back tags and closes.
+class FakeEditDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+    int hiddenTag = -1;
+    QString videoFile;
+    Q_INVOKABLE void setHiddenTag(int tag) { hiddenTag = tag; }
+    Q_INVOKABLE void setVideoFile(QString path, uint, uint) { videoFile = path; }
+    int exec() override
+    {
+        VEAudioTagInfo tags;
+        tags.title = "From the editor";
+        emit emitAudioTagChange(tags, QString());
+        return 1;
+    }
+
+signals:
+    void emitConvertFile(VEEditConfig config);
+    void emitAudioTagChange(VEAudioTagInfo tags, QString imagePath);
+    void emitMediaCoverImage(QImage image);
+};
+
+}  // namespace
+
+TEST_F(HistoryListTest, EditRouteOpensTheInstalledDialogOnTheRow)
+{
+    const QString a = clip("a.mp4");
+    writeRecordHistory({{a, "Video", 100}});
+    QHistoryListWgtEx list;
+    QSignalSpy timers(&list, &QHistoryListWgtEx::emitStartPlayerTimer);
+    QSignalSpy pauses(&list, &QHistoryListWgtEx::emitPausePlayer);
+    const QModelIndex row = list.sortModel()->index(0, 1);
+
+    // Without a dialog library the route does nothing but resume the timer.
+    QHistoryListWgtEx::setEditDialogFactory(nullptr);
+    list.editItem(row);
+    ASSERT_EQ(timers.size(), 2);
+    EXPECT_FALSE(timers.at(0).at(0).toBool());
+    EXPECT_TRUE(timers.at(1).at(0).toBool());
+
+    // The application's screenshot folder becomes the editor's.
+    QConverterOperate::setScreenshotsPath(homePath() + "/shots/");
+    FakeEditDialog* made = nullptr;
+    QString hiddenAndFile;
+    QHistoryListWgtEx::setEditDialogFactory([&](QWidget* parent) {
+        made = new FakeEditDialog(parent);
+        QObject::connect(made, &QObject::destroyed, [&]() { made = nullptr; });
+        QObject::connect(made, &FakeEditDialog::emitAudioTagChange, [&]() {
+            hiddenAndFile = QString("%1 %2").arg(made->hiddenTag).arg(made->videoFile);
+        });
+        return made;
+    });
+    list.editItem(row);
+    QHistoryListWgtEx::setEditDialogFactory(nullptr);
+    EXPECT_EQ(hiddenAndFile, "2 " + a);
+    EXPECT_EQ(made, nullptr);  // destroyed when the route ends
+    EXPECT_EQ(list.currentChunk()->Value("Title").toQString(), "From the editor");
+    EXPECT_EQ(pauses.size(), 2);
+    EXPECT_EQ(timers.size(), 4);
+    EXPECT_EQ(QVedioEditSettingXml::getCaptrueImaSavePath(), homePath() + "/shots/");
+    QConverterOperate::setScreenshotsPath(QString());
+}
+
+#include "test_history_list.moc"

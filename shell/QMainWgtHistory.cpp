@@ -1,0 +1,53 @@
+// The main widget's History window: opened from the history button and after
+// a recording when the settings ask for it.
+#include "QMainWgt.h"
+
+#include "QCountButtonEx.h"
+#include "QHistoryDlgEx.h"
+#include "QIAnyUtil.h"
+#include "QZVBaseButton.h"
+#include "ZvRecorderSettings.h"
+
+void QMainWgt::OnHistoryDlg()
+{
+    if (auto* badge = qobject_cast<QCountButtonEx*>(m_btnHistory))
+        badge->setHaveHint(false);
+    const bool mainShown = m_pMainWindow && m_pMainWindow->isVisible();
+    if (m_pMainWindow)
+        m_pMainWindow->hide();
+    const bool audioOnly = zvRecorderSettings().n_project_mode == ProjectMode_Audio;
+    ShowHistoryDlg(audioOnly ? QHistorySortModelEx::FileTypeAudio : QHistorySortModelEx::FileTypeAll, QString());
+    if (m_pMainWindow)
+        m_pMainWindow->setVisible(mainShown);
+}
+
+QHistorySortModelEx::FileType QMainWgt::historyTypeOfRecordMode(Record_Mode mode)
+{
+    switch (mode) {
+    case RecordMode_Screen:
+    case RecordMode_Camera: return QHistorySortModelEx::FileTypeVideo;
+    case RecordMode_AudioOnly: return QHistorySortModelEx::FileTypeAudio;
+    default: return QHistorySortModelEx::FileTypeAll;
+    }
+}
+
+void QMainWgt::ShowHistoryDlg(QHistorySortModelEx::FileType type, QString file)
+{
+    QHistoryDlgEx dlg(nullptr);
+    connect(&dlg, &QHistoryDlgEx::sigShowMainWindow, this, &QWidget::show);
+    if (m_pMainWindow)
+        connect(&dlg, &QHistoryDlgEx::sigShowMainWindow, m_pMainWindow, &QWidget::show);
+    QWidget* anchor = m_pMainWindow ? m_pMainWindow : this;
+    QIAnyUtil::MoveToCenterOfParentWidget(&dlg, anchor);
+    // Kept on the main window's screen.
+    const QRect screen = QIAnyUtil::GetScreenGeometry(anchor->pos());
+    if (dlg.y() < screen.top())
+        dlg.move(dlg.x(), screen.top() + 50);
+    if (dlg.x() + dlg.width() > screen.right())
+        dlg.move(screen.right() - dlg.width() - 50, dlg.y());
+    dlg.SetShowType(type);
+    dlg.SetCurrentFile(file);
+    stopVolumeListen();
+    dlg.exec();
+    startVolumeListen();
+}
