@@ -11,7 +11,7 @@
 
 namespace {
 
-void sendMouse(QWidget* to, QEvent::Type type, QPoint local, Qt::MouseButton button, QPoint global)
+void selectRectSend(QWidget* to, QEvent::Type type, QPoint local, Qt::MouseButton button, QPoint global)
 {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent e(type, local, global, button, held, Qt::NoModifier);
@@ -19,13 +19,13 @@ void sendMouse(QWidget* to, QEvent::Type type, QPoint local, Qt::MouseButton but
 }
 
 // Move, press, move and release at dialog points (the dialog lies at 0, 0).
-void gesture(QWidget* to, QPoint from, QPoint till, Qt::MouseButton button = Qt::LeftButton)
+void selectRectGesture(QWidget* to, QPoint from, QPoint till, Qt::MouseButton button = Qt::LeftButton)
 {
-    sendMouse(to, QEvent::MouseMove, from, Qt::NoButton, from);
-    sendMouse(to, QEvent::MouseButtonPress, from, button, from);
+    selectRectSend(to, QEvent::MouseMove, from, Qt::NoButton, from);
+    selectRectSend(to, QEvent::MouseButtonPress, from, button, from);
     if (till != from)
-        sendMouse(to, QEvent::MouseMove, till, Qt::NoButton, till);
-    sendMouse(to, QEvent::MouseButtonRelease, till, button, till);
+        selectRectSend(to, QEvent::MouseMove, till, Qt::NoButton, till);
+    selectRectSend(to, QEvent::MouseButtonRelease, till, button, till);
 }
 
 class SelectRect : public ::testing::Test
@@ -62,7 +62,7 @@ TEST_F(SelectRect, ClickSelectsTheMonitorAndDragSelectsItsRectangle)
         QSignalSpy selecting(&dlg, &QSelectRectDlg::emitSelectingAreaRect);
         dlg.show();
         dlg.showPointGetRectMode(true);
-        gesture(&dlg, c.from, c.till);
+        selectRectGesture(&dlg, c.from, c.till);
         ASSERT_EQ(selected.count(), 1);
         EXPECT_EQ(selected.at(0).at(0).toRect(), c.expected);
         EXPECT_GE(selecting.count(), 1);
@@ -80,7 +80,7 @@ TEST_F(SelectRect, RightReleaseEndsTheModeWithoutSelecting)
     QSignalSpy selected(&dlg, &QSelectRectDlg::emitSelectAreaRect);
     dlg.show();
     dlg.showPointGetRectMode(true);
-    gesture(&dlg, QPoint(200, 200), QPoint(400, 400), Qt::RightButton);
+    selectRectGesture(&dlg, QPoint(200, 200), QPoint(400, 400), Qt::RightButton);
     EXPECT_EQ(selected.count(), 0);
     EXPECT_FALSE(dlg.isPointGetRectMode());
     EXPECT_EQ(dlg.selectState(), QSelectRectDlg::SelectIdle);
@@ -97,10 +97,10 @@ TEST_F(SelectRect, MagnifierEventsReachTheSelector)
     QWidget* magnifier = dlg.magnifier();
     const QPoint at = magnifier->mapFromGlobal(QPoint(100, 100));
     const QPoint till = magnifier->mapFromGlobal(QPoint(300, 250));
-    sendMouse(magnifier, QEvent::MouseMove, at, Qt::NoButton, QPoint(100, 100));
-    sendMouse(magnifier, QEvent::MouseButtonPress, at, Qt::LeftButton, QPoint(100, 100));
-    sendMouse(magnifier, QEvent::MouseMove, till, Qt::NoButton, QPoint(300, 250));
-    sendMouse(magnifier, QEvent::MouseButtonRelease, till, Qt::LeftButton, QPoint(300, 250));
+    selectRectSend(magnifier, QEvent::MouseMove, at, Qt::NoButton, QPoint(100, 100));
+    selectRectSend(magnifier, QEvent::MouseButtonPress, at, Qt::LeftButton, QPoint(100, 100));
+    selectRectSend(magnifier, QEvent::MouseMove, till, Qt::NoButton, QPoint(300, 250));
+    selectRectSend(magnifier, QEvent::MouseButtonRelease, till, Qt::LeftButton, QPoint(300, 250));
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected.at(0).at(0).toRect(), QRect(100, 100, 200, 150));
     EXPECT_FALSE(magnifier->isVisible());
@@ -113,7 +113,7 @@ TEST_F(SelectRect, FrameAtTheMonitorEdgeIsDrawnOnePixelInside)
     dlg.setFrameColor(QColor(253, 94, 105));
     dlg.show();
     dlg.showPointGetRectMode(true);
-    sendMouse(&dlg, QEvent::MouseMove, QPoint(640, 360), Qt::NoButton, QPoint(640, 360));
+    selectRectSend(&dlg, QEvent::MouseMove, QPoint(640, 360), Qt::NoButton, QPoint(640, 360));
     ASSERT_EQ(dlg.selectRect(), QRect(0, 0, 1280, 720));
     EXPECT_EQ(QSelectRectDlg::magnifierText(nullptr), QString());
     // A 1-pixel frame on the last column and row of the monitor, cleared inside.

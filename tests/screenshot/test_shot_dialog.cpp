@@ -18,26 +18,26 @@ using shottest::ShotHost;
 
 namespace {
 
-QZVScreenDrawScene* sceneOf(ShotHost& host)
+QZVScreenDrawScene* shotDlgScene(ShotHost& host)
 {
     return host.dlg->drawWidget()->drawScene();
 }
 
-QWidget* viewportOf(ShotHost& host)
+QWidget* shotDlgViewport(ShotHost& host)
 {
     return host.dlg->drawWidget()->drawView()->viewport();
 }
 
 // Picks the rectangle tool and drags one rectangle in dialog coordinates.
-void drawRect(ShotHost& host, QPoint from, QPoint to)
+void shotDlgDrawRect(ShotHost& host, QPoint from, QPoint to)
 {
     QZVSelectShapeWgt* picker = host.dlg->toolBox()->shapePicker();
-    if (!sceneOf(host)->drawEnable())
+    if (!shotDlgScene(host)->drawEnable())
         QTest::mouseClick(picker->button(QZVItemKind::Rect), Qt::LeftButton);
-    dragOn(viewportOf(host), from, to);
+    dragOn(shotDlgViewport(host), from, to);
 }
 
-QColor penColorOfFirstItem(QZVScreenDrawScene* scene)
+QColor shotDlgPenColor(QZVScreenDrawScene* scene)
 {
     for (QGraphicsItem* it : scene->items())
         if (it->type() == QZVItemKind::Rect)
@@ -46,13 +46,13 @@ QColor penColorOfFirstItem(QZVScreenDrawScene* scene)
 }
 
 // A move without buttons, which picks the border's handle or its inside.
-void hover(QWidget* w, QPoint at)
+void shotDlgHover(QWidget* w, QPoint at)
 {
     QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
 
-bool near(const QColor& a, const QColor& b, int tol = 40)
+bool shotDlgNear(const QColor& a, const QColor& b, int tol = 40)
 {
     return qAbs(a.red() - b.red()) <= tol && qAbs(a.green() - b.green()) <= tol && qAbs(a.blue() - b.blue()) <= tol;
 }
@@ -102,9 +102,9 @@ TEST_F(ShotDialogSave, ResultFollowsTheCapturePixelRatio)
         ShotHost host(shottest::monitorCapture(c.ratio));
         host.show();
         host.dlg->onStartShot(QRect(100, 100, 400, 300));
-        drawRect(host, QPoint(200, 150), QPoint(300, 250));
-        ASSERT_EQ(sceneOf(host)->drawItemCount(), 1);
-        const QColor pen = penColorOfFirstItem(sceneOf(host));
+        shotDlgDrawRect(host, QPoint(200, 150), QPoint(300, 250));
+        ASSERT_EQ(shotDlgScene(host)->drawItemCount(), 1);
+        const QColor pen = shotDlgPenColor(shotDlgScene(host));
 
         host.dlg->toolBox()->saveButton()->click();
         ASSERT_EQ(host.log.size(), 2) << host.log.join('|').toStdString();
@@ -124,12 +124,12 @@ TEST_F(ShotDialogSave, ResultFollowsTheCapturePixelRatio)
             points << QPoint(int(100 * r) + dx, int(100 * r));
         const QList<QColor> px = drawtest::pngPixels(path, points);
         ASSERT_EQ(px.size(), points.size());
-        EXPECT_TRUE(near(px[0], QColor(0, 200, 0))) << c.ratio;
-        EXPECT_TRUE(near(px[1], QColor(90, 90, 90))) << c.ratio;
-        EXPECT_TRUE(near(px[2], QColor(90, 90, 90))) << c.ratio;
+        EXPECT_TRUE(shotDlgNear(px[0], QColor(0, 200, 0))) << c.ratio;
+        EXPECT_TRUE(shotDlgNear(px[1], QColor(90, 90, 90))) << c.ratio;
+        EXPECT_TRUE(shotDlgNear(px[2], QColor(90, 90, 90))) << c.ratio;
         bool edge = false;
         for (int i = 3; i < px.size(); ++i)
-            edge = edge || near(px[i], pen, 60);
+            edge = edge || shotDlgNear(px[i], pen, 60);
         EXPECT_TRUE(edge) << c.ratio << " no " << pen.name().toStdString() << " near the left edge";
     }
 }
@@ -176,9 +176,9 @@ TEST(ShotDialog, KeysCloseNothingAndDeleteRemovesTheSelectedItem)
     ShotHost host(shottest::monitorCapture(1));
     host.show();
     host.dlg->onStartShot(QRect(100, 100, 400, 300));
-    drawRect(host, QPoint(200, 150), QPoint(300, 250));
-    drawRect(host, QPoint(320, 150), QPoint(400, 250));
-    ASSERT_EQ(sceneOf(host)->drawItemCount(), 2);
+    shotDlgDrawRect(host, QPoint(200, 150), QPoint(300, 250));
+    shotDlgDrawRect(host, QPoint(320, 150), QPoint(400, 250));
+    ASSERT_EQ(shotDlgScene(host)->drawItemCount(), 2);
 
     for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
         QTest::keyClick(host.dlg.get(), Qt::Key(key));
@@ -186,17 +186,17 @@ TEST(ShotDialog, KeysCloseNothingAndDeleteRemovesTheSelectedItem)
     EXPECT_TRUE(host.log.isEmpty());
 
     QGraphicsItem* first = nullptr;
-    for (QGraphicsItem* it : sceneOf(host)->items())
+    for (QGraphicsItem* it : shotDlgScene(host)->items())
         if (it->type() == QZVItemKind::Rect && it->sceneBoundingRect().left() < 310)
             first = it;
     ASSERT_TRUE(first);
-    sceneOf(host)->cleanAllSelected();
+    shotDlgScene(host)->cleanAllSelected();
     first->setSelected(true);
     QTest::keyClick(host.dlg.get(), Qt::Key_Delete, Qt::ControlModifier); // with a modifier: nothing
-    EXPECT_EQ(sceneOf(host)->drawItemCount(), 2);
+    EXPECT_EQ(shotDlgScene(host)->drawItemCount(), 2);
     QTest::keyClick(host.dlg.get(), Qt::Key_Delete);
-    EXPECT_EQ(sceneOf(host)->drawItemCount(), 1);
-    for (QGraphicsItem* it : sceneOf(host)->items())
+    EXPECT_EQ(shotDlgScene(host)->drawItemCount(), 1);
+    for (QGraphicsItem* it : shotDlgScene(host)->items())
         EXPECT_NE(it, first);
 }
 
@@ -212,26 +212,26 @@ TEST(ShotDialog, BorderDragsHideTheToolBoxAndItemsPinTheSelection)
 
     // Moving the empty selection: the box hides during the drag and is placed
     // again below the moved selection on release.
-    hover(border, QPoint(800, 250));
+    shotDlgHover(border, QPoint(800, 250));
     QTest::mousePress(border, Qt::LeftButton, {}, QPoint(800, 250));
     QMouseEvent move(QEvent::MouseMove, QPoint(750, 250), border->mapToGlobal(QPoint(750, 250)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(border, &move);
     EXPECT_FALSE(box->isVisibleTo(host.dlg.get()));
     EXPECT_EQ(host.dlg->selectRect(), QRect(550, 100, 400, 300));
-    EXPECT_EQ(sceneOf(host)->getDrawRect(), QRectF(550, 100, 400, 300));
+    EXPECT_EQ(shotDlgScene(host)->getDrawRect(), QRectF(550, 100, 400, 300));
     QTest::mouseRelease(border, Qt::LeftButton, {}, QPoint(750, 250));
     EXPECT_TRUE(box->isVisibleTo(host.dlg.get()));
     EXPECT_EQ(box->pos(), QPoint(949 - 582, 408));
 
     // A drawing tool lets the mouse through the border to the drawing.
-    drawRect(host, QPoint(600, 150), QPoint(700, 250));
+    shotDlgDrawRect(host, QPoint(600, 150), QPoint(700, 250));
     EXPECT_TRUE(border->testAttribute(Qt::WA_TransparentForMouseEvents));
-    ASSERT_EQ(sceneOf(host)->drawItemCount(), 1);
+    ASSERT_EQ(shotDlgScene(host)->drawItemCount(), 1);
     // Tool off again: the border takes the mouse, but with an item it no longer moves.
     QTest::mouseClick(box->shapePicker()->button(QZVItemKind::Rect), Qt::LeftButton);
     EXPECT_FALSE(border->testAttribute(Qt::WA_TransparentForMouseEvents));
-    hover(border, QPoint(800, 250));
+    shotDlgHover(border, QPoint(800, 250));
     QTest::mousePress(border, Qt::LeftButton, {}, QPoint(800, 250));
     QMouseEvent move2(QEvent::MouseMove, QPoint(700, 250), border->mapToGlobal(QPoint(700, 250)), Qt::NoButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -240,7 +240,7 @@ TEST(ShotDialog, BorderDragsHideTheToolBoxAndItemsPinTheSelection)
     EXPECT_EQ(host.dlg->selectRect(), QRect(550, 100, 400, 300));
 
     // Its handles still resize it, but never into the drawn item.
-    hover(border, QPoint(949, 250));
+    shotDlgHover(border, QPoint(949, 250));
     QTest::mousePress(border, Qt::LeftButton, {}, QPoint(949, 250));
     QMouseEvent shrink(QEvent::MouseMove, QPoint(620, 250), border->mapToGlobal(QPoint(620, 250)), Qt::NoButton,
                        Qt::LeftButton, Qt::NoModifier);

@@ -16,7 +16,7 @@
 
 namespace {
 
-class PressCounter : public QWidget
+class LivePressCounter : public QWidget
 {
 public:
     int presses = 0;
@@ -25,23 +25,23 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-QString num(int v)
+QString liveNum(int v)
 {
     return QString::number(v);
 }
 
-void xDrag(QPoint from, QPoint to)
+void liveDrag(QPoint from, QPoint to)
 {
-    QStringList args{"mousemove", num(from.x()), num(from.y()), "mousedown", "1"};
+    QStringList args{"mousemove", liveNum(from.x()), liveNum(from.y()), "mousedown", "1"};
     for (int i = 1; i <= 5; ++i) {
         const QPoint p = from + (to - from) * i / 5;
-        args << "mousemove" << num(p.x()) << num(p.y());
+        args << "mousemove" << liveNum(p.x()) << liveNum(p.y());
     }
     args << "mouseup" << "1";
     zvtest::run("xdotool", args);
 }
 
-bool exposed(QWidget* w)
+bool liveExposed(QWidget* w)
 {
     return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
 }
@@ -128,21 +128,21 @@ protected:
 
 TEST_F(LiveDrawingX11, StrokesStayAboveAndLetClicksThrough)
 {
-    PressCounter under;
+    LivePressCounter under;
     under.setGeometry(100, 100, 600, 400);
     under.show();
-    ZV_WAIT_TRUE(exposed(&under));
+    ZV_WAIT_TRUE(liveExposed(&under));
 
     LiveDrawingHost host;
     host.startRecording(QRect(0, 0, 1280, 720));
-    ZV_WAIT_TRUE(exposed(&host.passDlg));
+    ZV_WAIT_TRUE(liveExposed(&host.passDlg));
 
     // Drawing on: a real drag draws one stroke, which is never selected.
     host.switchDrawing(true);
-    ZV_WAIT_TRUE(exposed(&host.drawDlg));
+    ZV_WAIT_TRUE(liveExposed(&host.drawDlg));
     host.box()->shapePicker()->button(QZVItemKind::Rect)->click();
     ASSERT_TRUE(host.scene()->drawEnable());
-    xDrag(QPoint(200, 200), QPoint(400, 350));
+    liveDrag(QPoint(200, 200), QPoint(400, 350));
     ZV_WAIT_EQ(host.scene()->drawItemCount(), 1);
     EXPECT_TRUE(host.scene()->selectedItems().isEmpty());
 
@@ -150,10 +150,10 @@ TEST_F(LiveDrawingX11, StrokesStayAboveAndLetClicksThrough)
     ASSERT_TRUE(host.box()->undoButton()->isEnabled());
     host.box()->undoButton()->click();
     EXPECT_EQ(host.scene()->drawItemCount(), 0);
-    xDrag(QPoint(1400, 800), QPoint(1500, 900));
+    liveDrag(QPoint(1400, 800), QPoint(1500, 900));
     QTest::qWait(300);
     EXPECT_EQ(host.scene()->drawItemCount(), 0);
-    xDrag(QPoint(200, 200), QPoint(400, 350));
+    liveDrag(QPoint(200, 200), QPoint(400, 350));
     ZV_WAIT_EQ(host.scene()->drawItemCount(), 1);
 
     // Tool off: a drag on the stroke neither selects nor moves it.
@@ -165,7 +165,7 @@ TEST_F(LiveDrawingX11, StrokesStayAboveAndLetClicksThrough)
             stroke = it;
     ASSERT_TRUE(stroke);
     const QPointF at = stroke->pos();
-    xDrag(QPoint(200, 275), QPoint(260, 300));
+    liveDrag(QPoint(200, 275), QPoint(260, 300));
     QTest::qWait(300);
     EXPECT_TRUE(host.scene()->selectedItems().isEmpty());
     EXPECT_EQ(stroke->pos(), at);
@@ -181,13 +181,13 @@ TEST_F(LiveDrawingX11, StrokesStayAboveAndLetClicksThrough)
     // Drawing off: the stroke shows in the pass-through window, which stays
     // above and lets a click on the stroke reach the window underneath.
     host.switchDrawing(false);
-    ZV_WAIT_TRUE(exposed(&host.passDlg));
+    ZV_WAIT_TRUE(liveExposed(&host.passDlg));
     EXPECT_FALSE(host.drawDlg.isVisible());
     EXPECT_EQ(host.scene()->drawItemCount(), 1);
     under.presses = 0;
     zvtest::run("xdotool", {"mousemove", "200", "275", "click", "1"});
     ZV_WAIT_EQ(under.presses, 1);
-    const zvtest::RunResult state = zvtest::run("xprop", {"-id", num(int(host.passDlg.winId())), "_NET_WM_STATE"});
+    const zvtest::RunResult state = zvtest::run("xprop", {"-id", liveNum(int(host.passDlg.winId())), "_NET_WM_STATE"});
     EXPECT_TRUE(state.out.contains("_NET_WM_STATE_ABOVE")) << state.out.toStdString();
 
     // A new recording starts clean, with nothing to undo.

@@ -18,52 +18,52 @@ using shottest::ShotHost;
 
 namespace {
 
-QString num(int v)
+QString shotX11Num(int v)
 {
     return QString::number(v);
 }
 
-void xdo(const QStringList& args)
+void shotX11Xdo(const QStringList& args)
 {
     zvtest::run("xdotool", args);
 }
 
-void clickAt(QWidget* w)
+void shotX11ClickAt(QWidget* w)
 {
     const QPoint c = w->mapToGlobal(w->rect().center());
-    xdo({"mousemove", num(c.x()), num(c.y()), "click", "1"});
+    shotX11Xdo({"mousemove", shotX11Num(c.x()), shotX11Num(c.y()), "click", "1"});
 }
 
 // A real pointer drag over the screen, in small steps.
-void xDrag(QPoint from, QPoint to)
+void shotX11Drag(QPoint from, QPoint to)
 {
-    QStringList args{"mousemove", num(from.x()), num(from.y()), "mousedown", "1"};
+    QStringList args{"mousemove", shotX11Num(from.x()), shotX11Num(from.y()), "mousedown", "1"};
     for (int i = 1; i <= 5; ++i) {
         const QPoint p = from + (to - from) * i / 5;
-        args << "mousemove" << num(p.x()) << num(p.y());
+        args << "mousemove" << shotX11Num(p.x()) << shotX11Num(p.y());
     }
     args << "mouseup" << "1";
-    xdo(args);
+    shotX11Xdo(args);
 }
 
-QZVScreenDrawScene* sceneOf(ShotHost& host)
+QZVScreenDrawScene* shotX11Scene(ShotHost& host)
 {
     return host.dlg->drawWidget()->drawScene();
 }
 
 // Picks a tool and waits until drawing is on. For a selection near the left
 // edge the box sticks out of the screen, so its button is clicked in-process.
-void pickTool(ShotHost& host, int kind)
+void shotX11PickTool(ShotHost& host, int kind)
 {
     QAbstractButton* button = host.dlg->toolBox()->shapePicker()->button(kind);
     if (button->mapToGlobal(button->rect().center()).x() >= 0)
-        clickAt(button);
+        shotX11ClickAt(button);
     else
         button->click();
-    ZV_WAIT_TRUE(button->isChecked() && sceneOf(host)->drawEnable());
+    ZV_WAIT_TRUE(button->isChecked() && shotX11Scene(host)->drawEnable());
 }
 
-QColor rectPenColor(QZVScreenDrawScene* scene)
+QColor shotX11PenColor(QZVScreenDrawScene* scene)
 {
     for (QGraphicsItem* it : scene->items())
         if (it->type() == QZVItemKind::Rect)
@@ -73,7 +73,7 @@ QColor rectPenColor(QZVScreenDrawScene* scene)
 
 // Top-level X window (child of the root) that holds a window: the window
 // manager's frame for managed windows, the window itself for unmanaged ones.
-QString topLevelOf(WId id)
+QString shotX11TopLevelOf(WId id)
 {
     QString current = "0x" + QString::number(id, 16);
     for (int depth = 0; depth < 8; ++depth) {
@@ -90,7 +90,7 @@ QString topLevelOf(WId id)
 }
 
 // Stacking position among the root's children (bottom first).
-int stackIndex(const QString& window)
+int shotX11StackIndex(const QString& window)
 {
     const QString children = QString::fromLatin1(zvtest::run("xwininfo", {"-root", "-children"}).out);
     const QRegularExpression line("^\\s+(0x[0-9a-f]+) ", QRegularExpression::MultilineOption);
@@ -122,12 +122,12 @@ TEST_F(ShotDialogX11, DrawnRectangleIsSavedWhereItWasDrawn)
     ShotHost host(shottest::monitorCapture(1));
     host.show();
     host.dlg->onStartShot(QRect(100, 100, 400, 300));
-    pickTool(host, QZVItemKind::Rect);
-    xDrag(QPoint(160, 160), QPoint(300, 260));
-    ZV_WAIT_EQ(sceneOf(host)->drawItemCount(), 1);
-    const QColor pen = rectPenColor(sceneOf(host));
+    shotX11PickTool(host, QZVItemKind::Rect);
+    shotX11Drag(QPoint(160, 160), QPoint(300, 260));
+    ZV_WAIT_EQ(shotX11Scene(host)->drawItemCount(), 1);
+    const QColor pen = shotX11PenColor(shotX11Scene(host));
 
-    clickAt(host.dlg->toolBox()->saveButton());
+    shotX11ClickAt(host.dlg->toolBox()->saveButton());
     ZV_WAIT_EQ(host.log.size(), 2);
     ASSERT_TRUE(host.log[0].startsWith("save:")) << host.log.join('|').toStdString();
     EXPECT_EQ(host.log[1], "finished");
@@ -157,11 +157,11 @@ TEST_F(ShotDialogX11, ClipboardCopyEqualsTheSavedImage)
     ShotHost host(shottest::monitorCapture(1));
     host.show();
     host.dlg->onStartShot(QRect(100, 100, 400, 300));
-    pickTool(host, QZVItemKind::Rect);
-    xDrag(QPoint(160, 160), QPoint(300, 260));
-    ZV_WAIT_EQ(sceneOf(host)->drawItemCount(), 1);
+    shotX11PickTool(host, QZVItemKind::Rect);
+    shotX11Drag(QPoint(160, 160), QPoint(300, 260));
+    ZV_WAIT_EQ(shotX11Scene(host)->drawItemCount(), 1);
 
-    clickAt(host.dlg->toolBox()->copyButton());
+    shotX11ClickAt(host.dlg->toolBox()->copyButton());
     ZV_WAIT_EQ(host.log, QStringList({"copy", "finished"}));
     // The same render to a file (the host has not deleted the dialog yet).
     host.dlg->OnBtnSaveFile();
@@ -191,11 +191,11 @@ TEST_F(ShotDialogX11, FailedSaveShowsItsBoxAboveAndKeepsTheDialog)
         (void)QTest::qWaitFor([box] { return box->windowHandle() && box->windowHandle()->isExposed(); }, 10000);
         QTest::qWait(200); // the window manager restacks its frame after mapping
         message = box->getMessage();
-        boxIndex = stackIndex(topLevelOf(box->winId()));
-        dlgIndex = stackIndex(topLevelOf(host.dlg->winId()));
+        boxIndex = shotX11StackIndex(shotX11TopLevelOf(box->winId()));
+        dlgIndex = shotX11StackIndex(shotX11TopLevelOf(host.dlg->winId()));
         box->closeButton()->click();
     });
-    clickAt(host.dlg->toolBox()->saveButton());
+    shotX11ClickAt(host.dlg->toolBox()->saveButton());
     ZV_WAIT_EQ(message, QString("Export failed!"));
     EXPECT_GE(dlgIndex, 0);
     EXPECT_GT(boxIndex, dlgIndex) << "the box must lie above the full-screen dialog";
@@ -211,37 +211,37 @@ TEST_F(ShotDialogX11, KeyboardReachesTheUnmanagedDialog)
     host.dlg->onStartShot(QRect(100, 100, 400, 300));
 
     // Typing into a text annotation.
-    pickTool(host, QZVItemKind::Text);
-    xdo({"mousemove", "200", "200", "click", "1"});
+    shotX11PickTool(host, QZVItemKind::Text);
+    shotX11Xdo({"mousemove", "200", "200", "click", "1"});
     QZVGraphicsTextItem* text = nullptr;
     ZV_WAIT_TRUE([&] {
-        for (QGraphicsItem* it : sceneOf(host)->items())
+        for (QGraphicsItem* it : shotX11Scene(host)->items())
             if (it->type() == QZVItemKind::Text)
                 text = static_cast<QZVGraphicsTextItem*>(it);
         return text != nullptr;
     }());
-    xdo({"type", "--delay", "50", "Hi"});
+    shotX11Xdo({"type", "--delay", "50", "Hi"});
     ZV_WAIT_EQ(text->toPlainText(), QString("Hi"));
 
     // Escape, Return and Enter close nothing.
     text->clearFocus();
-    xdo({"key", "Escape", "Return", "KP_Enter"});
+    shotX11Xdo({"key", "Escape", "Return", "KP_Enter"});
     QTest::qWait(300);
     EXPECT_TRUE(host.dlg->isVisible());
     EXPECT_TRUE(host.log.isEmpty());
 
     // Delete removes the selected item.
-    pickTool(host, QZVItemKind::Rect);
-    xDrag(QPoint(320, 150), QPoint(420, 250));
-    ZV_WAIT_EQ(sceneOf(host)->drawItemCount(), 2);
+    shotX11PickTool(host, QZVItemKind::Rect);
+    shotX11Drag(QPoint(320, 150), QPoint(420, 250));
+    ZV_WAIT_EQ(shotX11Scene(host)->drawItemCount(), 2);
     QGraphicsItem* rect = nullptr;
-    for (QGraphicsItem* it : sceneOf(host)->items())
+    for (QGraphicsItem* it : shotX11Scene(host)->items())
         if (it->type() == QZVItemKind::Rect)
             rect = it;
     ASSERT_TRUE(rect);
-    sceneOf(host)->clearFocus();
-    sceneOf(host)->cleanAllSelected();
+    shotX11Scene(host)->clearFocus();
+    shotX11Scene(host)->cleanAllSelected();
     rect->setSelected(true);
-    xdo({"key", "Delete"});
-    ZV_WAIT_EQ(sceneOf(host)->drawItemCount(), 1);
+    shotX11Xdo({"key", "Delete"});
+    ZV_WAIT_EQ(shotX11Scene(host)->drawItemCount(), 1);
 }

@@ -42,7 +42,7 @@ struct NoSoundForShotTests
     NoSoundForShotTests() { setenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server", 1); }
 } noSoundForShotTests;
 
-bool exposed(QWidget* w)
+bool shotShellExposed(QWidget* w)
 {
     return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
 }
@@ -80,7 +80,7 @@ protected:
         m_widget->setGeometry(8, 30, 884, 246);
         m_host->move(1000, 700);
         m_host->show();
-        ZV_WAIT_TRUE(exposed(m_host));
+        ZV_WAIT_TRUE(shotShellExposed(m_host));
         QScreen* screen = QGuiApplication::primaryScreen();
         m_widget->OnScreenChanged(0, screen->geometry());
     }
@@ -116,7 +116,7 @@ TEST_F(MainWgtShotTest, SavedScreenshotGoesToTheFolderTheHistoryAndTheHint)
     marker.setAutoFillBackground(true);
     marker.setGeometry(100, 100, 400, 300);
     marker.show();
-    ZV_WAIT_TRUE(exposed(&marker));
+    ZV_WAIT_TRUE(shotShellExposed(&marker));
     QTest::qWait(200);
     build(ProjectMode_Full);
 
