@@ -1,5 +1,6 @@
 #include "QScreenshotSettingsWgt.h"
 
+#include "KXLogFile.h"
 #include "QInitCtrlStyle.h"
 #include "QKeyListenerLineEdit.h"
 #include "QProjectConfig.h"
@@ -8,12 +9,14 @@
 #include "QZVAppShortcutManager.h"
 #include "QZVBaseButton.h"
 #include "QZVLineEdit.h"
+#include "QZVMessageBox.h"
 #include "QZVSDComboBox.h"
 #include "QZVShortCutItem.h"
 #include "QZVShortcutXmlConfig.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 
 namespace {
@@ -135,15 +138,25 @@ void QScreenshotSettingsWgt::SaveSetting()
     Qt::Key key;
     Qt::KeyboardModifiers mods;
     it->getKeyAndModifiers(key, mods);
+    bool occupied = false;
     if (key != m_key || mods != m_modifiers) {
         it->unregisterHotKey();
         it->setKeyAndModifiers(m_key, m_modifiers);
-        it->registerHotKey();
+        // Without an X display nothing can be grabbed, and no other client holds it.
+        occupied = !it->registerHotKey() && QGuiApplication::platformName() == QLatin1String("xcb");
     }
     if (s)
         s->q_hotkey.strSnapshot = QString("%1*%2").arg(int(m_modifiers)).arg(int(m_key));
     QZVShortcutXmlConfig::saveShortcutItem(QZVProjectPath::getAppDataPath(QString(), QString()) + "/shortcut.xml",
                                            QSRGlobalShortCut::GetSTObject()->appShortcutCombined(), false);
+    // Stored all the same, so the user sees the combination and can change it.
+    if (occupied) {
+        KXLog("[UI] Warning: screenshot hotkey %s is held by another client",
+              qPrintable(QZVShortCutItem::getShortCutString(m_key, m_modifiers)));
+        QZVMessageBox::ShowMessage(this, QObject::tr("Hotkey has been occupied, please change it."),
+                                   QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::WarningIcon,
+                                   QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+    }
 }
 
 void QScreenshotSettingsWgt::ResetDefault()

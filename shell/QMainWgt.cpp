@@ -130,7 +130,7 @@ QMainWgt::QMainWgt(RecorderProjectMode mode, QWidget* parent)
     resize(572, 191);
     m_btnSetting = makeFormButton(this, "m_btnSetting", "/image/btn_setting.png", QSize(24, 24));
     m_btnSchedule = makeFormButton(this, "m_btnSchedule", nullptr, QSize(24, 24));
-    m_btnHistory = makeFormButton(this, "m_btnHistory", "/image/btn_history.png", QSize(24, 24));
+    m_btnHistory = CreateHistoryButton(this); // screenshots: the button with the badge
     m_btnWatermark = makeFormButton(this, "m_btnWatermark", "/image/btn_watermark_off.png", QSize(24, 24));
     m_btnRecorder = makeFormButton(this, "m_btnRecorder", "/image/btn_recorder.png", QSize(80, 80));
     m_btnAutoStop = makeFormButton(this, "m_btnAutoStop", "/image/btn_autostop_off.png", QSize(24, 24));
@@ -141,6 +141,7 @@ QMainWgt::QMainWgt(RecorderProjectMode mode, QWidget* parent)
     installEventFilter(this);
 
     InitCtrls();
+    InitScreenshotParts(); // screenshots and snapshots (QMainWgtScreenshot.cpp)
     InitFormatManager();
     changeFormatSetting();
 
@@ -220,6 +221,7 @@ QMainWgt::~QMainWgt()
     }
     delete m_pVideoModePreviewWgt;
     delete m_pAreaMagnifier;
+    ReleaseScreenshotParts(); // screenshots and snapshots (QMainWgtScreenshot.cpp)
     delete m_pCameraOpeningDlg;
     delete m_pFloatingCameraViewWgt;
     delete m_pCameraToolbarWgt;
@@ -1227,6 +1229,8 @@ void QMainWgt::SetDlgTopIfParentIsTop(QDialog& dlg)
 
 bool QMainWgt::eventFilter(QObject* watched, QEvent* event)
 {
+    if (ShotMagnifierEventFilter(watched, event)) // screenshots (QMainWgtScreenshot.cpp)
+        return true;
     if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
         const QVariant tracked = w->property(kTopHintProperty);
@@ -1549,6 +1553,10 @@ void QMainWgt::HandleLumaTroveMessage(const QString& message)
 
 void QMainWgt::SettingsDlgExec()
 {
+    if (m_eProjectMode == ProjectMode_Screenshot) { // screenshots (QMainWgtScreenshot.cpp)
+        ShowScreenshotSettingDlg();
+        return;
+    }
     // The Preferences dialog and its pages come with their own Parts.
     KXLog("[UI] Preferences requested");
 }
@@ -2312,9 +2320,7 @@ void QMainWgt::OnRecordingWindowRectChanged(QRect rc)
     if (m_pVideoModePreviewWgt && !m_pVideoModePreviewWgt->isHidden())
         RefreshVideoCameraPreviewPos(rc);
 }
-void QMainWgt::OnBtnSnapshot() {}
-void QMainWgt::OnBtnScreenShot() { KXLog("[UI] Screenshot requested"); }
-void QMainWgt::OnAddSnapshotToXML(QString) {}
+// OnBtnSnapshot, OnBtnScreenShot and OnAddSnapshotToXML: QMainWgtScreenshot.cpp
 
 // ---- hotkeys of the road --------------------------------------------------------
 
@@ -2563,7 +2569,7 @@ void QMainWgt::InitShortcut()
 }
 
 
-void QMainWgt::OnHotkeyScreenshot() { KXLog("[UI] Hotkey %d: screenshot", 3); }
+// OnHotkeyScreenshot: QMainWgtScreenshot.cpp
 void QMainWgt::OnHotkeyShowWebcam() { KXLog("[UI] Hotkey %d: show or hide the camera", 5); }
 void QMainWgt::OnHotkeyShowToolbar() { KXLog("[UI] Hotkey %d: show or hide the toolbar", 6); }
 

@@ -7,6 +7,7 @@
 #include "RecordMode.h"
 
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -44,6 +45,8 @@ class QZVComboBox;
 class QZVDialog;
 class QZVFormatManager;
 class QZVMessageBox;
+class QZVScreenShotDlg;
+class QScreenShotHintDlg;
 class SelectRecordAreaWgt;
 class SelectRecordInputWgt;
 
@@ -373,4 +376,46 @@ private:
     QAcceptDialog* m_acceptDlg = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_trayMenu = nullptr;
+
+    // ---- screenshots and snapshots (QMainWgtScreenshot.cpp) ----
+public:
+    // A free "ScreenCapture_<time>.<format>" path inside the snapshot folder
+    // (made when missing), numbered "(n)" when taken.
+    static QString CreateNewScreenshotOutpath();
+    static QZVBaseButton* CreateHistoryButton(QWidget* parent);
+    QZVScreenShotDlg* screenShotDlg() const { return m_pScreenShotDlg; }
+    QScreenShotHintDlg* shotHint() const { return m_pShotHintDlg; }
+    QRecordCropDlg* shotCrop() const { return m_pShotCrop; }
+    QZVColorPickerTool* shotMagnifier() const { return m_pShotMagnifier; }
+    QZVColorPickerTool* areaMagnifier() const { return m_pAreaMagnifier; }
+    bool isScreenShotReady() const { return m_bScreenShotReady; }
+    QZVBaseButton* historyButton() const { return m_btnHistory; }
+    // The screenshot edition's settings: the screenshot settings dialog.
+    void ShowScreenshotSettingDlg();
+    // Followed magnifier panel offset for a point relative to the screen.
+    static QPoint MagnifierOffsetFor(const QRect& screen, const QPoint& global);
+
+private slots:
+    void OnSelectShotRect(QRect rect);
+    void OnRefreshShotMagnifier(QPoint pt);
+    void OnRefreshMagnifier(QPoint pt);
+    void OnScreenShotFinished();
+    void OnShotSaveToFile(QString path);
+    void OnShotCopyToClip();
+    void OnOpenLocalFile(QString path);
+
+private:
+    void InitScreenshotParts();
+    void ReleaseScreenshotParts();
+    bool ShotMagnifierEventFilter(QObject* watched, QEvent* event);
+    void disconnectScreenShotDlg();
+    void followMagnifier(QZVColorPickerTool* magnifier, QPoint pt);
+
+    bool m_bScreenShotReady = true;
+    QZVScreenShotDlg* m_pScreenShotDlg = nullptr;
+    QRecordCropDlg* m_pShotCrop = nullptr;
+    QZVColorPickerTool* m_pShotMagnifier = nullptr;
+    QScreenShotHintDlg* m_pShotHintDlg = nullptr;
+    QList<QMetaObject::Connection> m_shotCropConnections;
+    // ---- end of screenshots and snapshots ----
 };

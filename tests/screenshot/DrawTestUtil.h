@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
 #include <QMap>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -90,6 +92,18 @@ private:
     QMap<Qt::MouseButton, QPointF> m_down;
     Qt::MouseButtons m_buttons = Qt::NoButton;
 };
+
+// A left-button drag on a widget (a view's viewport), in four moves.
+inline void dragOn(QWidget* vp, QPoint from, QPoint to)
+{
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &move);
+    }
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+}
 
 // The scene area rendered 1:1 onto a transparent ARGB image.
 inline QImage renderScene(QGraphicsScene& scene, const QRectF& area)

@@ -38,16 +38,7 @@ QStringList checkedIds(QZVSelectShapeWgt* p)
     return ids;
 }
 
-void dragOn(QWidget* vp, QPoint from, QPoint to)
-{
-    QTest::mousePress(vp, Qt::LeftButton, {}, from);
-    for (int i = 1; i <= 4; ++i) {
-        const QPoint p = from + (to - from) * i / 4;
-        QMouseEvent move(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(vp, &move);
-    }
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
-}
+using drawtest::dragOn;
 } // namespace
 
 TEST(ShapePicker, ChoosingAndDropping)
