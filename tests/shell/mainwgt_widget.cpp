@@ -30,6 +30,7 @@
 #include "QHotkeySettingWgt.h"
 #include "QProjectConfig.h"
 #include "QSettingsDlg.h"
+#include "QWatermarkDlgEx.h"
 #include "QZVAppShortcutManager.h"
 #include "QZVColorPickerTool.h"
 #include "ZvPrefsModal.h"
@@ -598,10 +599,27 @@ TEST_F(MainWgtTest, WatermarkButtonShowsWhetherAWatermarkIsSet)
         EXPECT_EQ(c.on ? onFace : offFace, *m_widget->watermarkButton()->getButtonImage());
     }
 
-    // The dialog behind the button; the face follows what it left.
-    ModalCloser closer;
+    // The dialog behind the button: removing everything there turns the face off.
+    WatermarkTextSetting text = m_settings->textWatermark();
+    text.strText = "Zenvora";
+    m_settings->setTextWatermark(text);
+    m_widget->CheckWatermarkBtnState();
+    ASSERT_EQ(onFace, *m_widget->watermarkButton()->getButtonImage());
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QWatermarkDlgEx*>(QApplication::activeModalWidget());
+        if (!dlg || seen)
+            return;
+        seen = true;
+        dlg->m_btnRemove->click();
+        dlg->m_btnOK->click();
+    });
+    poll.start(20);
     m_widget->watermarkButton()->click();
-    EXPECT_EQ(1, closer.seen.filter(QRegularExpression("^QWatermarkDlgEx:")).size()) << closer.seen.join("\n").toStdString();
+    poll.stop();
+    ASSERT_TRUE(seen) << "no watermark dialog";
+    EXPECT_TRUE(m_settings->textWatermark().strText.isEmpty());
     EXPECT_EQ(offFace, *m_widget->watermarkButton()->getButtonImage());
 }
 
