@@ -480,3 +480,29 @@ TEST_F(RoadTest, LiveDrawingMovesTheStrokesBetweenItsTwoWindows)
     EXPECT_FALSE(tools->isVisible());
     EXPECT_FALSE(drawButton->isChecked());
 }
+
+TEST_F(RoadTest, ToolbarKeyDoesNothingDuringTheCountdown)
+{
+    m_settings->q_general.bShowCount = true;
+    build();
+    QZVShortCutItem* toolbarKey = QSRGlobalShortCut::GetSTObject()->appShortcutCombined()->findIdItem(6);
+    ASSERT_TRUE(toolbarKey);
+    bool seen = false, shownDuringCountdown = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen || QString(modal->metaObject()->className()) != "QReciprocalDlg")
+            return;
+        seen = true;
+        toolbarKey->activateShortcut();
+        shownDuringCountdown = m_host->isVisible();
+        modal->close(); // the countdown ends early
+    });
+    poll.start(20);
+    m_widget->OnBtnRecord();
+    poll.stop();
+    ASSERT_TRUE(seen) << "no countdown";
+    EXPECT_FALSE(shownDuringCountdown);
+    EXPECT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    m_widget->OnTrayStopRecord();
+}
