@@ -650,3 +650,38 @@ TEST_F(MainWgtTest, ScreenshotEditionHasItsOwnSettingsInsteadOfPreferences)
     ASSERT_EQ(1, closer.seen.size()) << closer.seen.join("\n").toStdString();
     EXPECT_TRUE(closer.seen[0].startsWith("QScreenshotSettingDlg:")) << closer.seen[0].toStdString();
 }
+
+TEST_F(MainWgtTest, WebcamKeyTogglesTheFloatingViewOfAWebcamRecording)
+{
+    camtest::setDevices({camtest::device("/dev/zvcam0", "Cam A", {camtest::mode(640, 480, 30)})}, "/dev/zvcam0");
+    m_settings->q_camera.bCameraOn = true;
+    m_settings->q_general.bShowCount = false;
+    m_settings->q_general.bOpenHistory = false;
+    m_settings->q_outputpath.strVideoOPath = homePath() + "/out";
+    m_settings->q_general.bWarningExcludeFailed = false; // no X server to leave windows out
+    m_fake->answer("RecorderGetState", {1});
+    build();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_widget->isFirstCameraStart(), 15000);
+    QZVShortCutItem* webcamKey = QSRGlobalShortCut::GetSTObject()->appShortcutCombined()->findIdItem(5);
+    ASSERT_TRUE(webcamKey);
+    QWidget* floating = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (QString(w->metaObject()->className()) == "QFloatingCameraViewWgt")
+            floating = w;
+    }
+    ASSERT_TRUE(floating);
+
+    webcamKey->activateShortcut(); // stopped: nothing happens
+    EXPECT_FALSE(floating->isVisible());
+    choose(RecordMode_Camera);
+    QTRY_VERIFY_WITH_TIMEOUT(m_widget->cameraPanel()->IsCameraOn() && m_widget->recordButton()->isEnabled(), 15000);
+    ModalCloser closer;
+    m_widget->OnBtnRecord();
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState()) << closer.seen.join("\n").toStdString();
+    ASSERT_TRUE(floating->isVisible());
+    webcamKey->activateShortcut();
+    EXPECT_FALSE(floating->isVisible());
+    webcamKey->activateShortcut();
+    EXPECT_TRUE(floating->isVisible());
+    m_widget->OnTrayStopRecord();
+}
