@@ -114,16 +114,16 @@ double probedDuration(const QString& file, QStringList* codecs)
 }
 
 // A second X connection: another program as far as the server is concerned.
-class OtherXClient
+class RoadKeyGrabberClient
 {
 public:
-    OtherXClient()
+    RoadKeyGrabberClient()
     {
         c = xcb_connect(nullptr, nullptr);
         root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         syms = xcb_key_symbols_alloc(c);
     }
-    ~OtherXClient()
+    ~RoadKeyGrabberClient()
     {
         xcb_key_symbols_free(syms);
         xcb_disconnect(c);
@@ -147,7 +147,7 @@ private:
 };
 
 // The ids whose keys this process holds now.
-QList<int> registeredHotkeys()
+QList<int> roadRegisteredHotkeys()
 {
     QList<int> ids;
     if (QZVShortcutCombined* items = QSRGlobalShortCut::GetSTObject()->appShortcutCombined()) {
@@ -159,7 +159,7 @@ QList<int> registeredHotkeys()
     return ids;
 }
 
-QSize probedSize(const QString& file)
+QSize roadProbedSize(const QString& file)
 {
     const zvtest::RunResult r = zvtest::run(
         "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of", "json", file},
@@ -180,7 +180,7 @@ TEST_F(RoadX11Test, EditionsRegisterTheirHotkeysAndAKeyHeldElsewhereIsReported)
     for (const auto& e : editions) {
         SCOPED_TRACE(int(e.mode));
         build(e.mode);
-        EXPECT_EQ(e.ids, registeredHotkeys());
+        EXPECT_EQ(e.ids, roadRegisteredHotkeys());
         EXPECT_FALSE(m_widget->hotkeyRegistrationFailed());
         destroy(); // gives the keys back
     }
@@ -188,10 +188,10 @@ TEST_F(RoadX11Test, EditionsRegisterTheirHotkeysAndAKeyHeldElsewhereIsReported)
     QTemporaryDir logDir;
     KXLogEnable(true);
     KXLogInit(logDir.path().toUtf8().constData(), "log.txt");
-    OtherXClient other;
+    RoadKeyGrabberClient other;
     ASSERT_TRUE(other.grab(XK_F7));
     build();
-    EXPECT_EQ((QList<int>{2, 3, 4, 5, 6}), registeredHotkeys());
+    EXPECT_EQ((QList<int>{2, 3, 4, 5, 6}), roadRegisteredHotkeys());
     EXPECT_TRUE(m_widget->hotkeyRegistrationFailed());
     QSystemTrayIcon icon;
     QMenu menu;
@@ -254,7 +254,7 @@ TEST_F(RoadX11Test, WindowRecordingHasTheWindowSizeAndTheFrameFollowsTheWindow)
 
     const QStringList files = recordings();
     ASSERT_EQ(1, files.size()) << files.join(", ").toStdString();
-    EXPECT_EQ(QSize(400, 300), probedSize(m_out + "/" + files[0]));
+    EXPECT_EQ(QSize(400, 300), roadProbedSize(m_out + "/" + files[0]));
     EXPECT_EQ(1, historyEntries());
 }
 
