@@ -41,8 +41,18 @@
 #include "QRecordTaskManager.h"
 #include "QStatusbarObject.h"
 #include "QZVShortCutItem.h"
+#include "QZVShortcutXmlConfig.h"
+#include "QGeneralSettingWgt.h"
+#include "QHotkeySettingWgt.h"
+#include "QOutputPathSettingWgt.h"
+#include "QSettingsDlg.h"
+#include "QScreenshotSettingsWgt.h"
+#include "QWatermarkDlgEx.h"
+#include "QDrawScreenDlg.h"
+#include "QScreenToolBox.h"
 #include "QWndInfo.h"
 #include "X11WindowList.h"
+#include "ZvWindowShape.h"
 #include "ZVHelper.h"
 #include "convertedInfo.h"
 
@@ -65,6 +75,7 @@
 #include <QSystemTrayIcon>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -232,7 +243,20 @@ QMainWgt::~QMainWgt()
     m_pStatusbarObject = nullptr;
     delete m_pRecordingAutoStopWgt;
     m_pRecordingAutoStopWgt = nullptr;
+    // The tool box uses the surface's controller; the surface goes before the
+    // windows, which only borrow it.
+    delete m_pScreenToolBoxDlg;
+    m_pScreenToolBoxDlg = nullptr;
+    delete m_pDrawScreenWgt;
+    m_pDrawScreenWgt = nullptr;
+    delete m_pDrawScreenDlg;
+    m_pDrawScreenDlg = nullptr;
+    delete m_pDrawScreenViewDlg;
+    m_pDrawScreenViewDlg = nullptr;
+    m_pCurDrawScreenDlg = nullptr;
     QSRGlobalShortCut::ReleaseSTObject();
+    delete m_pShortCutDelegate;
+    m_pShortCutDelegate = nullptr;
     QConverterSetting::releaseSetting();
     GlobalSettings::DeleteGlobalSettings();
 }
@@ -280,7 +304,7 @@ void QMainWgt::InitCtrls()
     connect(m_btnHistory, &QAbstractButton::clicked, ga, &QGASender::OnHistoryClick);
     connect(m_btnHistory, &QAbstractButton::clicked, this, &QMainWgt::OnHistoryDlg);  // History window (QMainWgtHistory.cpp)
     connect(m_btnSetting, &QAbstractButton::clicked, ga, &QGASender::OnPreferencesClick);
-    connect(m_btnSetting, &QAbstractButton::clicked, this, [this] { SettingsDlgExec(); });
+    connect(m_btnSetting, &QAbstractButton::clicked, this, qOverload<>(&QMainWgt::OnBtnSetting));
     if (m_bOnlyAudio) {
         m_btnWatermark->hide();
         m_btnAutoStop->hide();
@@ -288,7 +312,10 @@ void QMainWgt::InitCtrls()
     m_btnSchedule->hide();
     connect(m_btnAutoStop, &QAbstractButton::clicked, ga, &QGASender::OnAutostopClick);
     connect(m_btnAutoStop, &QAbstractButton::clicked, this, &QMainWgt::OnBtnAutoStop);
+    connect(m_btnWatermark, &QAbstractButton::clicked, this, &QMainWgt::OnBtnWatermark);
     connect(m_btnWatermark, &QAbstractButton::clicked, ga, &QGASender::OnWatermarkClick);
+    CheckWatermarkBtnState();
+    CheckAutoStopBtnState();
     m_btnTask = makeFormButton(this, "m_btnTask", "/image/btn_task.png", QSize(24, 24));
     connect(m_btnTask, &QAbstractButton::clicked, ga, &QGASender::OnTaskscheduler);
     if (m_eProjectMode != ProjectMode_Full)
@@ -397,6 +424,7 @@ void QMainWgt::InitCtrls()
     default:
         break;
     }
+    InitLiveDrawing();
     retranslateUi();
 }
 
@@ -438,7 +466,7 @@ void QMainWgt::retranslateUi()
     m_btnHistory->setToolTip(tr("History"));
     m_btnTask->setToolTip(tr("Task"));
     if (m_eProjectMode == ProjectMode_Screenshot) {
-        m_btnScreenShot->setToolTip(tr("Screenshot"));
+        m_btnScreenShot->setToolTip(screenshotToolTip());
         m_btnSetting->setToolTip(tr("Settings"));
         m_btnClose->setToolTip(tr("Close"));
     } else {
@@ -778,12 +806,8 @@ void QMainWgt::ChangeRecordMode(Record_Mode mode)
         m_btnRecorder->setEnabled(m_pCameraDeviceWgt && m_pCameraDeviceWgt->HasCamera());
         break;
     case RecordMode_Game:
-        if (settings.q_general.bWarningGameRecording && m_eProjectMode == ProjectMode_Full) {
-            QGameTipsDlg tips(this);
-            SetDlgTopIfParentIsTop(tips);
-            tips.move(mapToGlobal(rect().center()) - QPoint(tips.width() / 2, tips.height() / 2));
-            tips.exec();
-        }
+        if (settings.q_general.bWarningGameRecording && m_eProjectMode == ProjectMode_Full)
+            OnGameTipsDlgExec();
         m_bRecordVideo = true;
         ChangeUIByRecordMode(RecordMode_Game);
         // The window list's game filter comes with the window picker.
@@ -995,6 +1019,10 @@ void QMainWgt::resetControlLocation()
                 m_pRecordCrop->setGeometry(m_rcScreen);
             if (m_pTransparentWgt)
                 m_pTransparentWgt->setGeometry(m_rcScreen);
+            for (QDrawScreenDlg* dlg : {m_pDrawScreenDlg, m_pDrawScreenViewDlg}) {
+                if (dlg)
+                    dlg->setGeometry(m_rcScreen);
+            }
             m_pSelectRecordAreaWgt->UpdateCurrentMonitor();
             OnRefreshVideoCameraPreviewPos();
         }
@@ -1081,6 +1109,8 @@ void QMainWgt::MainWindowMove()
         const QPoint topLeft((m_pMainWindow->width() - 151) / 2, (m_pMainWindow->height() - 35) / 2);
         m_pCameraOpeningDlg->move(mapToGlobal(topLeft));
     }
+    dockUnderMainWindow(m_pRecordingAutoStopWgt);
+    dockUnderMainWindow(m_pScreenToolBoxDlg);
 }
 
 // ---- monitor and record area ------------------------------------------------
@@ -1096,6 +1126,11 @@ void QMainWgt::OnScreenChanged(int index, QRect rc)
         m_pTransparentWgt->setGeometry(rc);
     if (m_pRecordCrop)
         m_pRecordCrop->setGeometry(rc);
+    // The live strokes lie over the recorded monitor, in its coordinates.
+    for (QDrawScreenDlg* dlg : {m_pDrawScreenDlg, m_pDrawScreenViewDlg}) {
+        if (dlg)
+            dlg->setGeometry(rc);
+    }
     OnRefreshVideoCameraPreviewPos();
 }
 
@@ -1231,6 +1266,31 @@ bool QMainWgt::eventFilter(QObject* watched, QEvent* event)
 {
     if (ShotMagnifierEventFilter(watched, event)) // screenshots (QMainWgtScreenshot.cpp)
         return true;
+    if (m_pAreaMagnifier && watched == m_pAreaMagnifier) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+            // The magnifier sits under the pointer while an area is picked: its
+            // mouse belongs to the area frame, in the recording monitor's space.
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (m_pRecordCrop) {
+                const QPointF local = me->screenPos() - QPointF(m_rcScreen.topLeft());
+                QMouseEvent forwarded(type, local, me->windowPos(), me->screenPos(), me->button(), me->buttons(),
+                                      me->modifiers());
+                m_pRecordCrop->SetMouseEvent(&forwarded);
+            }
+            if (type == QEvent::MouseButtonRelease)
+                m_pAreaMagnifier->hide();
+            return type == QEvent::MouseButtonPress;
+        }
+        return QZVWidget::eventFilter(watched, event);
+    }
+    if (watched == this && event->type() == QEvent::WindowActivate && IsRecording()
+        && currentRecordMode() == RecordMode_Camera && m_pFloatingCameraViewWgt) {
+        // The floating camera view stays in front of other windows, below the toolbar.
+        m_pFloatingCameraViewWgt->raise();
+        if (m_pMainWindow)
+            m_pMainWindow->raise();
+    }
     if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
         const QVariant tracked = w->property(kTopHintProperty);
@@ -1404,9 +1464,7 @@ void QMainWgt::RefreshVideoCameraPreviewPos(QRect area)
 
 void QMainWgt::OnOpenCameraSetting()
 {
-    // The Preferences dialog comes with its own Part; it would open on the
-    // "Webcam" page.
-    SettingsDlgExec();
+    OnBtnSetting(tr("Webcam"));
 }
 
 void QMainWgt::OnCameraSettingDlg()
@@ -1553,12 +1611,199 @@ void QMainWgt::HandleLumaTroveMessage(const QString& message)
 
 void QMainWgt::SettingsDlgExec()
 {
+    OnBtnSetting(QString());
+}
+
+void QMainWgt::OnBtnSetting()
+{
+    OnBtnSetting(QString());
+}
+
+namespace {
+
+// The Preferences pages in their order, with the fixed height of each.
+enum ZvPrefPage { ZvPrefGeneral, ZvPrefFiles, ZvPrefVideo, ZvPrefAudio, ZvPrefWebcam, ZvPrefMouse, ZvPrefHotkeys };
+struct ZvPrefPageRow
+{
+    ZvPrefPage page;
+    const char* name;
+    int height;
+};
+const ZvPrefPageRow kPrefPageRows[] = {
+    {ZvPrefGeneral, "General", 562}, {ZvPrefFiles, "Files", 238}, {ZvPrefVideo, "Video", 430},
+    {ZvPrefAudio, "Audio", 370},     {ZvPrefWebcam, "Webcam", 463}, {ZvPrefMouse, "Mouse", 485},
+    {ZvPrefHotkeys, "Hotkeys", 323},
+};
+
+bool zvPrefPageShown(ZvPrefPage page, RecorderProjectMode mode, bool videoFormats, bool audioFormats)
+{
+    switch (page) {
+    case ZvPrefVideo: return videoFormats && mode != ProjectMode_Audio && mode != ProjectMode_Screenshot;
+    case ZvPrefAudio: return audioFormats && (mode == ProjectMode_Full || mode == ProjectMode_Audio);
+    case ZvPrefWebcam:
+        return mode == ProjectMode_Full || mode == ProjectMode_Screen || mode == ProjectMode_Webcam
+            || mode == ProjectMode_Game;
+    case ZvPrefMouse:
+        return mode == ProjectMode_Full || mode == ProjectMode_Screen || mode == ProjectMode_Window
+            || mode == ProjectMode_Game;
+    default: return true;
+    }
+}
+
+} // namespace
+
+QStringList QMainWgt::PreferencePageNames(RecorderProjectMode mode, bool videoFormats, bool audioFormats)
+{
+    QStringList names;
+    for (const ZvPrefPageRow& row : kPrefPageRows) {
+        if (zvPrefPageShown(row.page, mode, videoFormats, audioFormats))
+            names << row.name;
+    }
+    return names;
+}
+
+QString QMainWgt::screenshotToolTip() const
+{
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    QString keyText;
+    if (QZVShortCutItem::analysisKeyAndmodifier(zvRecorderSettings().q_hotkey.strSnapshot, key, modifiers))
+        keyText = QZVShortCutItem::getShortCutString(key, modifiers);
+    return QString("%1 (%2)").arg(tr("Screenshot"), keyText);
+}
+
+bool QMainWgt::prepareModalDialog()
+{
+    if (currentRecordMode() == RecordMode_Screen) {
+        m_bShowAreaDlg = !m_bShowAreaDlg;
+        showSelectAreaDlg(m_bShowAreaDlg);
+    }
+    const bool overlayVisible = m_pVideoModePreviewWgt && m_pVideoModePreviewWgt->isVisible();
+    if (overlayVisible)
+        m_pVideoModePreviewWgt->SetHiddenWaitImage(true);
+    return overlayVisible;
+}
+
+void QMainWgt::restoreAfterModalDialog(bool cameraOverlayWasVisible, bool relayoutCameraOverlay)
+{
+    if (currentRecordMode() == RecordMode_Screen) {
+        m_bShowAreaDlg = !m_bShowAreaDlg;
+        showSelectAreaDlg(m_bShowAreaDlg);
+    }
+    if (!cameraOverlayWasVisible || !m_pVideoModePreviewWgt)
+        return;
+    if (relayoutCameraOverlay) {
+        if (!m_pCameraDeviceWgt || !m_pCameraDeviceWgt->HasCamera() || !m_pCameraDeviceWgt->IsCameraOn())
+            return;
+        m_pVideoModePreviewWgt->SetHiddenWaitImage(false);
+        // One pixel wider and back: the overlay lays its picture out again.
+        const QSize size = m_pVideoModePreviewWgt->size();
+        m_pVideoModePreviewWgt->resize(size.width() + 1, size.height());
+        m_pVideoModePreviewWgt->resize(size);
+        return;
+    }
+    m_pVideoModePreviewWgt->SetHiddenWaitImage(false);
+}
+
+void QMainWgt::OnBtnSetting(QString strTagName)
+{
     if (m_eProjectMode == ProjectMode_Screenshot) { // screenshots (QMainWgtScreenshot.cpp)
         ShowScreenshotSettingDlg();
         return;
     }
-    // The Preferences dialog and its pages come with their own Parts.
-    KXLog("[UI] Preferences requested");
+
+    const bool overlayWasVisible = prepareModalDialog();
+    m_bSettingsDlgShown = true;
+    QSettingsDlg dlg(this);
+    QIAnyUtil::MoveToCenterOfParentWidget(&dlg, this);
+    SetDlgTopIfParentIsTop(dlg);
+    for (const ZvPrefPageRow& row : kPrefPageRows) {
+        if (!zvPrefPageShown(row.page, m_eProjectMode, m_pVideoFormatMgr, m_pAudioFormatMgr))
+            continue;
+        QBaseSettingWgt* page = nullptr;
+        switch (row.page) {
+        case ZvPrefGeneral: {
+            auto* general = new QGeneralSettingWgt(nullptr);
+            connect(general, &QGeneralSettingWgt::emitAutoUpdateChanged, this, &QMainWgt::sigAutoUpdate);
+            // The login item is switched by the scheduler share's slot, when it is there.
+            if (metaObject()->indexOfSlot("setAutoStart(bool)") >= 0)
+                connect(general, SIGNAL(emitAutoStartChanged(bool)), this, SLOT(setAutoStart(bool)));
+            connect(general, &QGeneralSettingWgt::sigShowLogChanged, this, &QMainWgt::sigShowLog);
+            page = general;
+            break;
+        }
+        case ZvPrefFiles: page = new QOutputPathSettingWgt(nullptr); break;
+        case ZvPrefHotkeys: {
+            auto* hotkeys = new QHotkeySettingWgt(nullptr);
+            connect(hotkeys, &QHotkeySettingWgt::emitHotkeyEnabled, this, &QMainWgt::OnHotkeyEditing);
+            connect(this, &QMainWgt::emitHotkeyHasBeenUsed, hotkeys, &QHotkeySettingWgt::OnDuplicateHotkey);
+            page = hotkeys;
+            break;
+        }
+        default:
+            // The format, camera and mouse pages are not part of this program yet.
+            break;
+        }
+        if (!page)
+            continue;
+        page->setFixedHeight(row.height);
+        dlg.AddPreferWgt(page, true);
+    }
+    if (m_pCameraDeviceWgt) {
+        CameraSetting& camera = zvRecorderSettings().q_camera;
+        camera.strCurDeviceID = m_pCameraDeviceWgt->GetCurrentCameraInfo().GetID();
+        camera.curSettings = m_pCameraDeviceWgt->GetCurrentSettings();
+    }
+    dlg.AddFinishWgt();
+    if (!strTagName.isEmpty())
+        dlg.SetCurrentWgt(strTagName);
+    const int result = dlg.exec();
+    m_bSettingsDlgShown = false;
+    m_bHotkeyEditing = false;
+
+    if (m_pCameraPreviewWgt)
+        m_pCameraPreviewWgt->OnUpdateCameraView();
+    if (m_pFloatingCameraViewWgt)
+        m_pFloatingCameraViewWgt->OnUpdateCameraView();
+    if (m_pVideoModePreviewWgt)
+        m_pVideoModePreviewWgt->OnUpdateCameraView();
+    restoreAfterModalDialog(overlayWasVisible, true);
+    if (result == 1)
+        FormatMgrToCvtSetting();
+}
+
+// ---- watermark and auto-stop buttons --------------------------------------------
+
+void QMainWgt::CheckWatermarkBtnState()
+{
+    if (!m_btnWatermark)
+        return;
+    const QProjectSetting& settings = zvRecorderSettings();
+    const QString image = settings.imageWatermark().strImagePath;
+    const bool on = (!image.isEmpty() && QFileInfo::exists(image)) || !settings.textWatermark().strText.isEmpty();
+    m_btnWatermark->setButtonImage(mainRes(on ? "/image/btn_watermark_on.png" : "/image/btn_watermark_off.png"), true);
+    m_btnWatermark->update();
+}
+
+void QMainWgt::OnChangeAutoStopBtnImage(bool on)
+{
+    if (!m_btnAutoStop)
+        return;
+    m_btnAutoStop->setButtonImage(mainRes(on ? "/image/btn_autostop_on.png" : "/image/btn_autostop_off.png"), true);
+    m_btnAutoStop->update();
+}
+
+void QMainWgt::OnBtnWatermark()
+{
+    const bool overlayWasVisible = prepareModalDialog();
+    {
+        QWatermarkDlgEx dlg(this);
+        QIAnyUtil::MoveToCenterOfParentWidget(&dlg, this);
+        SetDlgTopIfParentIsTop(dlg);
+        dlg.exec();
+    }
+    CheckWatermarkBtnState();
+    restoreAfterModalDialog(overlayWasVisible, false);
 }
 
 void QMainWgt::OnResetWarning()
@@ -1755,6 +2000,19 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
             if (const unsigned id = CommonFunc::ConvertWinId(m_pVideoModePreviewWgt->internalWinId()))
                 keep << id;
         }
+        // The strokes drawn live are part of a screen recording.
+        if (mode == RecordMode_Screen) {
+            for (QDrawScreenDlg* dlg : {m_pDrawScreenViewDlg, m_pDrawScreenDlg}) {
+                if (dlg) {
+                    if (const unsigned id = CommonFunc::ConvertWinId(dlg->winId()))
+                        keep << id;
+                }
+            }
+        }
+        for (QDrawScreenDlg* dlg : {m_pDrawScreenViewDlg, m_pDrawScreenDlg}) {
+            if (dlg)
+                dlg->hide();
+        }
         m_pRecordObj->SetFilterWnds(filter, keep);
         m_pRecordObj->SetDoesFilterThisAppWindows(general.bExcludeToolbar);
         if (!m_pRecordObj->CheckWindowFilter() && mode != RecordMode_Game && !m_bRecorderTask)
@@ -1765,6 +2023,19 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
         startReciprocalDlg();
 
     resetLiveDrawing();
+    if (mode == RecordMode_Screen && m_pDrawScreenWgt && m_pDrawScreenViewDlg) {
+        // Strokes show over the screen from the start, confined to the recorded
+        // area. Without a compositor the empty see-through window would cover
+        // the screen in black, so it waits until the user draws.
+        m_pCurDrawScreenDlg = m_pDrawScreenViewDlg;
+        m_pCurDrawScreenDlg->setDrawScreenWgt(m_pDrawScreenWgt);
+        if (ZvWindowShape::compositorActive())
+            m_pCurDrawScreenDlg->show();
+        else
+            m_pCurDrawScreenDlg->hide();
+        if (m_pRecordCrop)
+            m_pDrawScreenWgt->setDrawRect(m_pRecordCrop->getRecordRect());
+    }
 
     if (roadPictureMode(mode) && general.bShowBoundary && m_pRecordCrop)
         m_pRecordCrop->show();
@@ -2028,7 +2299,25 @@ void QMainWgt::OnStopRequested()
 
 void QMainWgt::resetLiveDrawing()
 {
-    // The live drawing windows are not part of this widget yet: nothing to reset.
+    // Strokes belong to one recording: they are removed at its start and end.
+    if (m_pDrawScreenWgt) {
+        m_pDrawScreenWgt->InitDrawDlg();
+        m_pDrawScreenWgt->update();
+        m_pDrawScreenWgt->setParent(nullptr);
+        m_pDrawScreenWgt->hide();
+    }
+    for (QDrawScreenDlg* dlg : {m_pDrawScreenDlg, m_pDrawScreenViewDlg}) {
+        if (dlg) {
+            dlg->setDrawScreenWgt(nullptr);
+            dlg->hide();
+        }
+    }
+    if (m_pScreenToolBoxDlg) {
+        m_pScreenToolBoxDlg->InitToolBox();
+        m_pScreenToolBoxDlg->hide();
+    }
+    if (m_pRecordingToolbarWgt)
+        m_pRecordingToolbarWgt->setBtnDrawChecked(false);
 }
 
 void QMainWgt::restoreWindowsAfterRecording(Record_Mode mode, bool showCameraPicture)
@@ -2185,9 +2474,7 @@ void QMainWgt::CheckAutoStopBtnState()
 {
     if (!m_btnAutoStop)
         return;
-    const bool on = zvRecorderSettings().q_autostop.bAutoStop;
-    m_btnAutoStop->setButtonImage(mainRes(on ? "/image/btn_autostop_on.png" : "/image/btn_autostop_off.png"), true);
-    m_btnAutoStop->update();
+    OnChangeAutoStopBtnImage(zvRecorderSettings().q_autostop.bAutoStop);
 }
 
 void QMainWgt::AutoStopCompleteActionExec(int action)
@@ -2477,20 +2764,107 @@ void QMainWgt::OnBtnMin()
     emit sigRecordToolbarMinBtn();
     if (IsRecording() && currentRecordMode() == RecordMode_Camera && m_pFloatingCameraViewWgt)
         m_pFloatingCameraViewWgt->hide();
+    OnDrawScreenEnable(false);
+}
+
+void QMainWgt::dockUnderMainWindow(QWidget* w)
+{
+    if (!w || !m_pMainWindow)
+        return;
+    const QRect mw = m_pMainWindow->geometry();
+    w->move(mw.right() - w->width(), mw.bottom() + 2);
 }
 
 void QMainWgt::OnShowRecordingAutoStopWgt()
 {
     if (!m_pRecordingAutoStopWgt)
         return;
-    m_bAutoStopWgtShown = true;
+    const bool taskRunning = m_pTaskCtrl && m_pTaskCtrl->haveExecTask();
     m_pRecordingAutoStopWgt->RefreshSetting();
-    if (m_pMainWindow) {
-        const QRect mw = m_pMainWindow->frameGeometry();
-        m_pRecordingAutoStopWgt->move(mw.left() + (mw.width() - m_pRecordingAutoStopWgt->width()) / 2, mw.bottom() + 1);
+    dockUnderMainWindow(m_pRecordingAutoStopWgt);
+    const bool showing = m_pRecordingAutoStopWgt->isHidden();
+    m_bAutoStopWgtShown = showing;
+    if (showing && m_pScreenToolBoxDlg && m_pScreenToolBoxDlg->isVisible()) {
+        if (m_pRecordingToolbarWgt)
+            m_pRecordingToolbarWgt->setBtnDrawChecked(false);
+        OnDrawScreenEnable(false);
     }
-    m_pRecordingAutoStopWgt->show();
-    m_pRecordingAutoStopWgt->raise();
+    m_pRecordingAutoStopWgt->showTaskHint(taskRunning);
+    m_pRecordingAutoStopWgt->setVisible(showing);
+    if (showing)
+        m_pRecordingAutoStopWgt->raise();
+}
+
+// ---- live drawing ----------------------------------------------------------------
+
+void QMainWgt::InitLiveDrawing()
+{
+    if (!m_pRecordingToolbarWgt)
+        return;
+    m_pDrawScreenWgt = new QDrawScreenWgt(nullptr);
+    m_pScreenToolBoxDlg = new QScreenToolBoxDlg(m_pRecordingToolbarWgt);
+    m_pDrawScreenWgt->setToolBox(m_pScreenToolBoxDlg->drawToolBox());
+    m_pScreenToolBoxDlg->InitToolBox();
+    m_pDrawScreenViewDlg = new QDrawScreenDlg(true);
+    m_pDrawScreenDlg = new QDrawScreenDlg(false);
+    if (!m_rcScreen.isNull()) {
+        m_pDrawScreenViewDlg->setGeometry(m_rcScreen);
+        m_pDrawScreenDlg->setGeometry(m_rcScreen);
+    }
+    m_pDrawScreenViewDlg->hide();
+    m_pDrawScreenDlg->hide();
+    m_pCurDrawScreenDlg = m_pDrawScreenViewDlg;
+    m_pCurDrawScreenDlg->setDrawScreenWgt(m_pDrawScreenWgt);
+    m_pCurDrawScreenDlg->hide();
+    m_pScreenToolBoxDlg->hide();
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitDrawScreen, this, &QMainWgt::OnBtnDrawScreen);
+    connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitDrawScreen, QGASender::GASenderObject(),
+            &QGASender::OnRecordingDraw);
+}
+
+void QMainWgt::OnBtnDrawScreen()
+{
+    if (!m_pScreenToolBoxDlg)
+        return;
+    if (m_pScreenToolBoxDlg->isHidden()) {
+        if (m_pRecordingAutoStopWgt && m_pRecordingAutoStopWgt->isVisible())
+            OnShowRecordingAutoStopWgt(); // closes it
+        OnDrawScreenEnable(true);
+    } else {
+        OnDrawScreenEnable(false);
+    }
+}
+
+void QMainWgt::OnDrawScreenEnable(bool enable)
+{
+    if (m_pDrawScreenWgt) {
+        if (!enable)
+            m_pDrawScreenWgt->cleanAllSelected();
+        m_pDrawScreenWgt->update();
+        m_pDrawScreenWgt->setParent(nullptr);
+        m_pDrawScreenWgt->hide();
+        // Drawing takes the mouse; otherwise the strokes stay visible in the
+        // window that lets every click through.
+        QDrawScreenDlg* unused = enable ? m_pDrawScreenViewDlg : m_pDrawScreenDlg;
+        m_pCurDrawScreenDlg = enable ? m_pDrawScreenDlg : m_pDrawScreenViewDlg;
+        if (unused) {
+            unused->setDrawScreenWgt(nullptr);
+            unused->hide();
+        }
+        if (m_pCurDrawScreenDlg) {
+            m_pCurDrawScreenDlg->setDrawScreenWgt(m_pDrawScreenWgt);
+            m_pCurDrawScreenDlg->show();
+        }
+    }
+    if (!m_pScreenToolBoxDlg)
+        return;
+    if (enable) {
+        dockUnderMainWindow(m_pScreenToolBoxDlg);
+        m_pScreenToolBoxDlg->show();
+        m_pScreenToolBoxDlg->raise();
+    } else {
+        m_pScreenToolBoxDlg->hide();
+    }
 }
 
 void QMainWgt::SetTaskObjects(QRecordTaskManager* manager, QRecordTaskCtrl* ctrl)
@@ -2541,37 +2915,139 @@ void QMainWgt::InitRecordingToolbar()
             &QRecordingToolbarWgt::OnSetAutoStopBtnImage);
 }
 
-// ---- hotkeys (kept from the shell's start) -----------------------------------
+// ---- hotkeys -------------------------------------------------------------------
+
+namespace {
+
+// One system-wide hotkey: its id in the key table, its slot, the settings key
+// that older versions kept it in, and the editions (bit per edition) that use it.
+struct ZvMainHotkeyRow
+{
+    int id;
+    void (QMainWgt::*slot)();
+    QString HotKeySetting::*text;
+    unsigned editions;
+};
+
+const ZvMainHotkeyRow kMainHotkeyRows[] = {
+    {1, &QMainWgt::OnHotkeyStartStop, &HotKeySetting::strStartStop, 0x3f},
+    {2, &QMainWgt::OnHotkeyPauseResume, &HotKeySetting::strPauseResume, 0x3f},
+    {3, &QMainWgt::OnHotkeyScreenshot, &HotKeySetting::strSnapshot, 0x7b},
+    {4, &QMainWgt::OnHotkeyCut, &HotKeySetting::strCut, 0x3f},
+    {5, &QMainWgt::OnHotkeyShowWebcam, &HotKeySetting::strHideWebcam, 0x23},
+    {6, &QMainWgt::OnHotkeyShowToolbar, &HotKeySetting::strHideToolbar, 0x3f},
+};
+
+bool zvEditionHasHotkey(const ZvMainHotkeyRow& row, RecorderProjectMode mode)
+{
+    return int(mode) >= 0 && int(mode) < 8 && (row.editions & (1u << int(mode)));
+}
+
+} // namespace
+
+QList<int> QMainWgt::EditionHotkeyIds(RecorderProjectMode mode)
+{
+    QList<int> ids;
+    for (const ZvMainHotkeyRow& row : kMainHotkeyRows) {
+        if (zvEditionHasHotkey(row, mode))
+            ids << row.id;
+    }
+    return ids;
+}
+
+bool QMainWgt::RegisterShortcutFromText(QZVShortCutItem* item, const QString& text)
+{
+    if (!item)
+        return false;
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    // A text that does not parse keeps the key the table loaded.
+    if (QZVShortCutItem::analysisKeyAndmodifier(text, key, modifiers))
+        item->setKeyAndModifiers(key, modifiers);
+    return item->registerHotKey();
+}
 
 void QMainWgt::InitShortcut()
 {
+    const QString userFile = QZVProjectPath::getAppDataPath() + "/shortcut.xml";
+    const QString defaultFile = QZVProjectPath::getResourcePath() + "/shortcutDefault.xml";
+    const QString oldSettingsFile = QZVProjectPath::getAppDataPath() + "/" + "VideoDefaultSetting.xml";
+    // Decided before loading: only a user without a key file of their own but
+    // with the older settings file takes the keys from the settings record.
+    const bool migrate = !QFileInfo::exists(userFile) && QFileInfo::exists(oldSettingsFile);
+
     QZVAppShortcutManager* manager = QSRGlobalShortCut::GetSTObject();
-    manager->loadShortcutData(QZVProjectPath::getAppDataPath() + "/shortcut.xml",
-                              QZVProjectPath::getResourcePath() + "/shortcutDefault.xml");
+    manager->loadShortcutData(userFile, defaultFile);
+    if (!m_pShortCutDelegate)
+        m_pShortCutDelegate = new QSRShortCutDelegate();
+    manager->setShortcutDelegate(m_pShortCutDelegate);
+
     if (QZVShortcutCombined* items = manager->appShortcutCombined()) {
-        using Slot = void (QMainWgt::*)();
-        const Slot handlers[] = {&QMainWgt::OnHotkeyStartStop, &QMainWgt::OnHotkeyPauseResume,
-                                 &QMainWgt::OnHotkeyScreenshot, &QMainWgt::OnHotkeyCut,
-                                 &QMainWgt::OnHotkeyShowWebcam, &QMainWgt::OnHotkeyShowToolbar};
-        for (int id = 1; id <= 6; ++id) {
-            QZVShortCutItem* item = items->findIdItem(id);
-            if (!item)
+        const HotKeySetting& keys = zvRecorderSettings().q_hotkey;
+        bool allRegistered = true;
+        for (const ZvMainHotkeyRow& row : kMainHotkeyRows) {
+            if (!zvEditionHasHotkey(row, m_eProjectMode))
                 continue;
-            if (!item->registerHotKey()) {
-                KXLog("[UI] Warning: hotkey %d could not be registered", id);
-                m_bHotkeyRegFailed = true;
+            QZVShortCutItem* item = items->findIdItem(row.id);
+            if (!item) {
+                allRegistered = false;
+                continue;
             }
-            connect(item, &QZVShortCutItem::activated, this, handlers[id - 1], Qt::UniqueConnection);
+            const bool ok = migrate ? RegisterShortcutFromText(item, keys.*row.text) : item->registerHotKey();
+            connect(item, &QZVShortCutItem::activated, this, row.slot, Qt::UniqueConnection);
+            if (!ok) {
+                allRegistered = false;
+                if (migrate)
+                    KXLog("shortcut %d regist failed.", row.id);
+            }
         }
+        m_bHotkeyRegFailed = !allRegistered;
+        if (migrate)
+            QZVShortcutXmlConfig::saveShortcutItem(userFile, items, false);
+        else if (m_bHotkeyRegFailed)
+            KXLog("[UI] Warning: Some shortcut regist failed.");
     }
     if (!m_acceptDlg)
         m_acceptDlg = new QAcceptDialog(nullptr);
 }
 
-
 // OnHotkeyScreenshot: QMainWgtScreenshot.cpp
-void QMainWgt::OnHotkeyShowWebcam() { KXLog("[UI] Hotkey %d: show or hide the camera", 5); }
-void QMainWgt::OnHotkeyShowToolbar() { KXLog("[UI] Hotkey %d: show or hide the toolbar", 6); }
+void QMainWgt::OnHotkeyShowWebcam()
+{
+    KXLog("[UI] Hotkey %d: %s", 5, "OnHotkeyShowWebcam");
+    if (m_bHotkeyEditing) {
+        emit emitHotkeyHasBeenUsed();
+        return;
+    }
+    if (!IsRecording() || !m_pCameraDeviceWgt || !m_pCameraDeviceWgt->HasCamera() || !m_pCameraDeviceWgt->IsCameraOn())
+        return;
+    switch (currentRecordMode()) {
+    case RecordMode_Screen:
+    case RecordMode_Game:
+        // A hidden overlay shows again once it has a picture.
+        if (m_pVideoModePreviewWgt)
+            m_pVideoModePreviewWgt->SetHiddenWaitImage(m_pVideoModePreviewWgt->isVisible());
+        break;
+    case RecordMode_Camera:
+        if (m_pFloatingCameraViewWgt)
+            m_pFloatingCameraViewWgt->setHidden(m_pFloatingCameraViewWgt->isVisible());
+        break;
+    default: break;
+    }
+}
+
+void QMainWgt::OnHotkeyShowToolbar()
+{
+    KXLog("[UI] Hotkey %d: %s", 6, "OnHotkeyShowToolbar");
+    if (m_bHotkeyEditing) {
+        emit emitHotkeyHasBeenUsed();
+        return;
+    }
+    if (!IsRecording() || m_bCountdown || !m_pMainWindow)
+        return;
+    // While recording the main window is the recording toolbar.
+    m_pMainWindow->setVisible(!m_pMainWindow->isVisible());
+}
 
 void QMainWgt::OnCloseOtherDlgs()
 {
@@ -2593,11 +3069,17 @@ void QMainWgt::OnCloseOtherDlgs()
 
 void QMainWgt::OnBtnAutoStop()
 {
-    QAutoStopDlg dlg(this);
-    dlg.exec();
+    const bool overlayWasVisible = prepareModalDialog();
+    {
+        QAutoStopDlg dlg(this);
+        QIAnyUtil::MoveToCenterOfParentWidget(&dlg, this);
+        SetDlgTopIfParentIsTop(dlg);
+        dlg.exec();
+    }
     CheckAutoStopBtnState();
     if (m_pRecordingToolbarWgt)
         m_pRecordingToolbarWgt->OnSetAutoStopBtnImage(zvRecorderSettings().q_autostop.bAutoStop);
+    restoreAfterModalDialog(overlayWasVisible, false);
 }
 
 void QMainWgt::OnShowWindowList(QPoint pt, bool game)
@@ -2614,6 +3096,24 @@ void QMainWgt::OnShowWindowList(QPoint pt, bool game)
     m_pWndSelectWgt->activateWindow();
 }
 
+void QMainWgt::OnGameTipsDlgExec()
+{
+    QGameTipsDlg tips(this);
+    SetDlgTopIfParentIsTop(tips);
+    tips.move(mapToGlobal(rect().center()) - QPoint(tips.width() / 2, tips.height() / 2));
+    tips.exec();
+}
+
+void QMainWgt::OnChangeGameWaitingTimer(bool bPause)
+{
+    if (!m_pGameWaitTimer || !m_pGameWaitTimer->isActive())
+        return;
+    if (bPause)
+        m_pGameWaitTimer->stop();
+    else
+        m_pGameWaitTimer->start(50);
+}
+
 void QMainWgt::OnSelectWindow(QString title, QRect rc)
 {
     Q_UNUSED(rc);
@@ -2621,6 +3121,10 @@ void QMainWgt::OnSelectWindow(QString title, QRect rc)
     if (currentRecordMode() == RecordMode_Game) {
         if (m_pSelectGameWgt)
             m_pSelectGameWgt->OnSetText(title);
+        // The camera picture goes over the game it will be recorded with.
+        if (m_pCameraDeviceWgt && m_pCameraDeviceWgt->HasCamera() && m_pCameraDeviceWgt->IsCameraOn()
+            && m_pCameraDeviceWgt->IsCameraShow())
+            OnRefreshVideoCameraPreviewPos();
     } else if (m_pSelectWindowWgt) {
         m_pSelectWindowWgt->OnSetText(title);
     }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
 
 class QAcceptDialog;
@@ -47,6 +48,11 @@ class QZVFormatManager;
 class QZVMessageBox;
 class QZVScreenShotDlg;
 class QScreenShotHintDlg;
+class QZVShortCutItem;
+class QSRShortCutDelegate;
+class QDrawScreenWgt;
+class QDrawScreenDlg;
+class QScreenToolBoxDlg;
 class SelectRecordAreaWgt;
 class SelectRecordInputWgt;
 
@@ -180,6 +186,25 @@ public:
     // How long the destructor waits for worker threads (ms).
     static void setThreadWaitLimit(int ms);
 
+    // Hotkeys, preferences, dialog buttons and live drawing.
+    // The hotkey ids an edition registers, in id order.
+    static QList<int> EditionHotkeyIds(RecorderProjectMode mode);
+    // The Preferences pages an edition shows, by their untranslated names, in order.
+    static QStringList PreferencePageNames(RecorderProjectMode mode, bool videoFormats, bool audioFormats);
+    bool RegisterShortcutFromText(QZVShortCutItem* item, const QString& text);
+    bool hotkeyRegistrationFailed() const { return m_bHotkeyRegFailed; }
+    bool isHotkeyEditing() const { return m_bHotkeyEditing; }
+    void CheckWatermarkBtnState();
+    QZVBaseButton* settingButton() const { return m_btnSetting; }
+    QZVBaseButton* watermarkButton() const { return m_btnWatermark; }
+    QZVBaseButton* autoStopButton() const { return m_btnAutoStop; }
+    QZVColorPickerTool* areaMagnifier() const { return m_pAreaMagnifier; }
+    QRecordingAutoStopWgt* autoStopPopup() const { return m_pRecordingAutoStopWgt; }
+    QDrawScreenWgt* drawScreenWgt() const { return m_pDrawScreenWgt; }
+    QDrawScreenDlg* drawScreenDlg() const { return m_pDrawScreenDlg; }
+    QDrawScreenDlg* drawScreenViewDlg() const { return m_pDrawScreenViewDlg; }
+    QScreenToolBoxDlg* screenToolBoxDlg() const { return m_pScreenToolBoxDlg; }
+
 public slots:
     void OnHotkeyStartStop();
     void OnHotkeyPauseResume();
@@ -192,7 +217,8 @@ public slots:
     void OnTrayPauseResume();
     void OnTrayStopRecord();
     void OnShowMainWindow();
-    void OnHotkeyEditing(bool editing) { m_bHotkeyEditing = editing; }
+    // From a hotkey page: false while one of its fields is taking a key.
+    void OnHotkeyEditing(bool enabled) { m_bHotkeyEditing = !enabled; }
 
     void OnRecordModeChanged(int index);
     void OnScreenChanged(int index, QRect rc);
@@ -251,6 +277,18 @@ public slots:
     void OnBtnMin();
     void OnShowRecorerStatusToolbar(int x, int y);
     void OnHideRecorerDlg();
+    void OnBtnSetting(QString strTagName);
+    void OnBtnSetting();
+    void OnBtnWatermark();
+    void OnChangeAutoStopBtnImage(bool on);
+    void OnBtnDrawScreen();
+    void OnDrawScreenEnable(bool enable);
+    void OnBtnTest() { OnBtnScreenShot(); }
+    void OnTestSlot() {}
+    void OnGameTipsDlgExec();
+    void OnChangeGameWaitingTimer(bool bPause);
+    void OnGameWndShow() {}
+    void OnRaiseRecordingWgts() {}
 
 signals:
     void sigRecordToolbarMinBtn();
@@ -297,6 +335,13 @@ private:
     void endTaskRecording();
     void restoreTaskBackupAtQuit();
     void showRecordError(const QString& text);
+    // Around every modal dialog of the widget's buttons: the area overlay and
+    // the camera overlay step aside while it runs.
+    bool prepareModalDialog();
+    void restoreAfterModalDialog(bool cameraOverlayWasVisible, bool relayoutCameraOverlay);
+    void InitLiveDrawing();
+    void dockUnderMainWindow(QWidget* w);
+    QString screenshotToolTip() const;
 
     RecorderProjectMode m_eProjectMode;
     QWidget* m_pMainWindow = nullptr;
@@ -418,4 +463,10 @@ private:
     QScreenShotHintDlg* m_pShotHintDlg = nullptr;
     QList<QMetaObject::Connection> m_shotCropConnections;
     // ---- end of screenshots and snapshots ----
+    QSRShortCutDelegate* m_pShortCutDelegate = nullptr;
+    QDrawScreenWgt* m_pDrawScreenWgt = nullptr;
+    QDrawScreenDlg* m_pDrawScreenDlg = nullptr;
+    QDrawScreenDlg* m_pDrawScreenViewDlg = nullptr;
+    QDrawScreenDlg* m_pCurDrawScreenDlg = nullptr;
+    QScreenToolBoxDlg* m_pScreenToolBoxDlg = nullptr;
 };

@@ -414,7 +414,7 @@ void QMainWgt::ShowScreenshotSettingDlg()
     QScreenshotSettingDlg dlg(m_pMainWindow ? m_pMainWindow : this);
     auto* page = new QScreenshotSettingsWgt(&dlg);
     // The edit says "hotkeys enabled": false while it has the focus.
-    connect(page, &QScreenshotSettingsWgt::emitHotkeyEnabled, this, [this](bool enabled) { OnHotkeyEditing(!enabled); });
+    connect(page, &QScreenshotSettingsWgt::emitHotkeyEnabled, this, &QMainWgt::OnHotkeyEditing);
     connect(this, &QMainWgt::emitHotkeyHasBeenUsed, page, &QScreenshotSettingsWgt::OnDuplicateHotkey);
     dlg.setShowWgt(page);
     if (QWidget* over = m_pMainWindow ? m_pMainWindow : window())
@@ -424,15 +424,6 @@ void QMainWgt::ShowScreenshotSettingDlg()
     if (!accepted)
         return;
     page->SaveSetting();
-    QString keyText;
-    if (QZVShortcutCombined* items = QSRGlobalShortCut::GetSTObject()->appShortcutCombined()) {
-        if (QZVShortCutItem* item = items->findIdItem(3)) {
-            Qt::Key key;
-            Qt::KeyboardModifiers mods;
-            item->getKeyAndModifiers(key, mods);
-            keyText = QZVShortCutItem::getShortCutString(key, mods);
-        }
-    }
     if (m_btnScreenShot)
-        m_btnScreenShot->setToolTip(QString("%1 (%2)").arg(tr("Screenshot"), keyText));
+        m_btnScreenShot->setToolTip(screenshotToolTip());
 }

@@ -15,6 +15,11 @@
 #include "QRecordTaskManager.h"
 #include "QStatusbarObject.h"
 #include "QZVAppShortcutManager.h"
+#include "QDrawScreenDlg.h"
+#include "QRecordingAutoStopWgt.h"
+#include "QRecordingToolbarWgt.h"
+#include "QScreenToolBox.h"
+#include "QZVBaseButton.h"
 #include "QZVMessageBox.h"
 #include "QZVProjectSetting.h"
 #include "ZvTestSupport.h"
@@ -394,4 +399,110 @@ TEST_F(RoadTest, UnreadableHistoryIsKeptAsideBeforeTheEntryIsWritten)
     m_widget->OnTrayStopRecord();
     EXPECT_EQ("<ROOTITEM VERSION=\"1\"><HISTORY_ITEM FilePath=", zvtest::readFile(historyFile() + ".bad"));
     EXPECT_EQ(1, historyEntries());
+}
+
+TEST_F(RoadTest, HotkeysOnlyAnnounceThemselvesWhileAPageEditsAKey)
+{
+    build();
+    QZVShortcutCombined* items = QSRGlobalShortCut::GetSTObject()->appShortcutCombined();
+    ASSERT_TRUE(items);
+    auto press = [&](int id) {
+        QZVShortCutItem* item = items->findIdItem(id);
+        ASSERT_TRUE(item) << id;
+        item->activateShortcut();
+    };
+    QSignalSpy used(m_widget, &QMainWgt::emitHotkeyHasBeenUsed);
+    m_widget->OnHotkeyEditing(false); // a hotkey field took the keyboard
+    for (int id : {1, 2, 4, 5, 6})
+        press(id);
+    EXPECT_EQ(5, used.count());
+    EXPECT_EQ(0, recorderStarts());
+    EXPECT_EQ(RecordState_Stopped, m_widget->GetRecordState());
+
+    m_widget->OnHotkeyEditing(true);
+    press(6); // the toolbar key does nothing while stopped
+    EXPECT_TRUE(m_host->isVisible());
+    press(5); // nor the webcam key (and there is no camera)
+    press(1);
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    ASSERT_TRUE(m_host->isVisible());
+    press(6);
+    EXPECT_FALSE(m_host->isVisible());
+    press(6);
+    EXPECT_TRUE(m_host->isVisible());
+    press(1);
+    EXPECT_EQ(RecordState_Stopped, m_widget->GetRecordState());
+    EXPECT_EQ(5, used.count());
+}
+
+TEST_F(RoadTest, LiveDrawingMovesTheStrokesBetweenItsTwoWindows)
+{
+    build();
+    QDrawScreenWgt* surface = m_widget->drawScreenWgt();
+    QDrawScreenDlg* view = m_widget->drawScreenViewDlg();
+    QDrawScreenDlg* draw = m_widget->drawScreenDlg();
+    QScreenToolBoxDlg* tools = m_widget->screenToolBoxDlg();
+    ASSERT_TRUE(surface && view && draw && tools);
+    QZVBaseButton* drawButton = m_widget->recordingToolbar()->drawButton();
+    QRecordingAutoStopWgt* popup = m_widget->autoStopPopup();
+    m_widget->OnBtnRecord();
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    // A screen recording carries the strokes in the window that lets clicks through.
+    EXPECT_EQ(view, surface->parentWidget());
+    EXPECT_FALSE(tools->isVisible());
+
+    drawButton->click();
+    EXPECT_TRUE(drawButton->isChecked());
+    EXPECT_EQ(draw, surface->parentWidget());
+    EXPECT_EQ(surface, draw->drawScreenWgt());
+    EXPECT_EQ(nullptr, view->drawScreenWgt());
+    EXPECT_TRUE(draw->isVisible());
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_TRUE(tools->isVisible());
+
+    // The auto-stop popup and drawing take turns.
+    m_widget->OnShowRecordingAutoStopWgt();
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_FALSE(tools->isVisible());
+    EXPECT_FALSE(drawButton->isChecked());
+    EXPECT_EQ(view, surface->parentWidget());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(draw->isVisible());
+    drawButton->click();
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(tools->isVisible());
+    EXPECT_EQ(draw, surface->parentWidget());
+
+    m_widget->OnTrayStopRecord();
+    EXPECT_EQ(nullptr, surface->parentWidget());
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(draw->isVisible());
+    EXPECT_FALSE(tools->isVisible());
+    EXPECT_FALSE(drawButton->isChecked());
+}
+
+TEST_F(RoadTest, ToolbarKeyDoesNothingDuringTheCountdown)
+{
+    m_settings->q_general.bShowCount = true;
+    build();
+    QZVShortCutItem* toolbarKey = QSRGlobalShortCut::GetSTObject()->appShortcutCombined()->findIdItem(6);
+    ASSERT_TRUE(toolbarKey);
+    bool seen = false, shownDuringCountdown = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen || QString(modal->metaObject()->className()) != "QReciprocalDlg")
+            return;
+        seen = true;
+        toolbarKey->activateShortcut();
+        shownDuringCountdown = m_host->isVisible();
+        modal->close(); // the countdown ends early
+    });
+    poll.start(20);
+    m_widget->OnBtnRecord();
+    poll.stop();
+    ASSERT_TRUE(seen) << "no countdown";
+    EXPECT_FALSE(shownDuringCountdown);
+    EXPECT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    m_widget->OnTrayStopRecord();
 }

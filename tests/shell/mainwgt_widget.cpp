@@ -25,10 +25,22 @@
 #include "QWndSelectWgt.h"
 #include "SelectRecordAreaWgt.h"
 #include "SelectRecordInputWgt.h"
+#include "QBaseSettingWgt.h"
+#include "QGeneralSettingWgt.h"
+#include "QHotkeySettingWgt.h"
+#include "QProjectConfig.h"
+#include "QSettingsDlg.h"
+#include "QWatermarkDlgEx.h"
+#include "QZVAppShortcutManager.h"
+#include "QZVColorPickerTool.h"
+#include "ZvPrefsModal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -432,4 +444,244 @@ TEST_F(MainWgtTest, AutoStopButtonOpensTheDialogAndRefreshesItsImage)
     m_widget->findChild<QZVBaseButton*>("m_btnAutoStop")->click();
     ASSERT_EQ(1, closer.seen.size());
     EXPECT_TRUE(closer.seen.first().startsWith("QAutoStopDlg:")) << closer.seen.first().toStdString();
+}
+
+TEST_F(MainWgtTest, EditionsChooseTheirHotkeysAndPreferencePages)
+{
+    const QList<int> all{1, 2, 3, 4, 5, 6};
+    struct Case
+    {
+        RecorderProjectMode mode;
+        QList<int> hotkeys;
+        bool video, audio; // the format trees the edition builds
+        QStringList pages;
+    };
+    const Case cases[] = {
+        {ProjectMode_Full, all, true, true, {"General", "Files", "Video", "Audio", "Webcam", "Mouse", "Hotkeys"}},
+        {ProjectMode_Screen, all, true, false, {"General", "Files", "Video", "Webcam", "Mouse", "Hotkeys"}},
+        {ProjectMode_Audio, {1, 2, 4, 6}, false, true, {"General", "Files", "Audio", "Hotkeys"}},
+        {ProjectMode_Webcam, {1, 2, 3, 4, 6}, true, false, {"General", "Files", "Video", "Webcam", "Hotkeys"}},
+        {ProjectMode_Window, {1, 2, 3, 4, 6}, true, false, {"General", "Files", "Video", "Mouse", "Hotkeys"}},
+        {ProjectMode_Game, all, true, false, {"General", "Files", "Video", "Webcam", "Mouse", "Hotkeys"}},
+        {ProjectMode_Screenshot, {3}, false, false, {"General", "Files", "Hotkeys"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        EXPECT_EQ(c.hotkeys, QMainWgt::EditionHotkeyIds(c.mode));
+        EXPECT_EQ(c.pages, QMainWgt::PreferencePageNames(c.mode, c.video, c.audio));
+    }
+}
+
+TEST_F(MainWgtTest, OlderSettingsGiveTheFirstKeyFileAndNeverAgain)
+{
+    ZV_REQUIRE_PROGRAM("xmllint");
+    const QString data = QZVProjectPath::getAppDataPath();
+    QDir().mkpath(data);
+    const QString older = data + "/VideoDefaultSetting.xml";
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("config/migrate/VideoDefaultSetting.xml"), older));
+    QFile::setPermissions(older, QFile::ReadOwner | QFile::WriteOwner);
+    m_settings->loadValues(); // no ProjectDatas.xml yet: the older file is read
+    ASSERT_EQ("67108864*88", m_settings->q_hotkey.strCut.toStdString()); // Ctrl+X there
+    build();
+    const QString keys = data + "/shortcut.xml";
+    auto xpath = [&](const QString& expr) {
+        return QString::fromUtf8(zvtest::run("xmllint", {"--xpath", expr, keys}).out).trimmed();
+    };
+    EXPECT_EQ("6", xpath("count(/ROOTITEM/st_item)"));
+    EXPECT_EQ("67108864*88", xpath("string(/ROOTITEM/st_item[@id='4']/@shortcut)"));
+    EXPECT_EQ("0*16777270", xpath("string(/ROOTITEM/st_item[@id='1']/@shortcut)"));
+
+    // Later starts take their keys from the key file, whatever the older file says.
+    delete m_widget;
+    m_widget = nullptr;
+    delete m_host;
+    m_host = nullptr;
+    const QByteArray written = zvtest::readBytes(keys);
+    QByteArray changed = zvtest::readBytes(older);
+    changed.replace("67108864*88", "0*16777274"); // F11
+    zvtest::writeFile(older, changed);
+    m_settings->loadValues();
+    ASSERT_EQ("0*16777274", m_settings->q_hotkey.strCut.toStdString());
+    build();
+    QZVShortCutItem* cut = QSRGlobalShortCut::GetSTObject()->appShortcutCombined()->findIdItem(4);
+    ASSERT_TRUE(cut);
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    cut->getKeyAndModifiers(key, mods);
+    EXPECT_EQ(Qt::Key_X, key);
+    EXPECT_EQ(Qt::KeyboardModifiers(Qt::ControlModifier), mods);
+    EXPECT_EQ(written, zvtest::readBytes(keys));
+}
+
+TEST_F(MainWgtTest, PreferencesRunWithTheirPagesAndTheOverlayAside)
+{
+    build();
+    ASSERT_TRUE(m_widget->isAreaOverlayOn());
+    QStringList inUseBoxes;
+    ZvPrefsModal::setRunner([&](QDialog& d) {
+        if (auto* box = qobject_cast<QZVMessageBox*>(&d))
+            inUseBoxes << box->getMessage();
+        return 0;
+    });
+    QSignalSpy updates(m_widget, &QMainWgt::sigAutoUpdate);
+    QSignalSpy logs(m_widget, &QMainWgt::sigShowLog);
+    QStringList pages;
+    bool seen = false, overlayWhileOpen = true, editingWhileOpen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QSettingsDlg*>(QApplication::activeModalWidget());
+        if (!dlg || seen)
+            return;
+        seen = true;
+        for (QBaseSettingWgt* p : dlg->pages())
+            pages << QString("%1 %2").arg(p->GetTagName()).arg(p->height());
+        overlayWhileOpen = m_widget->isAreaOverlayOn();
+        if (auto* general = dlg->findChild<QGeneralSettingWgt*>()) {
+            emit general->emitAutoUpdateChanged(true);
+            emit general->sigShowLogChanged(false);
+        }
+        if (auto* hotkeys = dlg->findChild<QHotkeySettingWgt*>()) {
+            emit hotkeys->emitHotkeyEnabled(false); // a field takes the keyboard
+            editingWhileOpen = m_widget->isHotkeyEditing();
+            m_widget->OnHotkeyStartStop(); // answered by the page, never acted on
+            m_widget->OnHotkeyCut();
+        }
+        dlg->m_btnCancel->click();
+    });
+    poll.start(20);
+    m_widget->settingButton()->click();
+    poll.stop();
+    ZvPrefsModal::setRunner(nullptr);
+
+    ASSERT_TRUE(seen) << "no Preferences dialog";
+    EXPECT_EQ((QStringList{"General 562", "Files 238", "Hotkeys 323"}), pages);
+    EXPECT_FALSE(overlayWhileOpen);
+    EXPECT_TRUE(m_widget->isAreaOverlayOn());
+    EXPECT_EQ(1, updates.count());
+    EXPECT_EQ(1, logs.count());
+    EXPECT_TRUE(editingWhileOpen);
+    EXPECT_EQ(2, inUseBoxes.size());
+    EXPECT_EQ(RecordState_Stopped, m_widget->GetRecordState());
+    EXPECT_FALSE(m_widget->isHotkeyEditing()); // closing the dialog ends the editing
+}
+
+TEST_F(MainWgtTest, WatermarkButtonShowsWhetherAWatermarkIsSet)
+{
+    const QString image = homePath() + "/mark.png";
+    QImage(8, 8, QImage::Format_ARGB32).save(image);
+    build();
+    const QImage onFace(QZVProjectPath::getResourcePath() + "/image/btn_watermark_on.png");
+    const QImage offFace(QZVProjectPath::getResourcePath() + "/image/btn_watermark_off.png");
+    ASSERT_FALSE(onFace.isNull());
+    ASSERT_NE(onFace, offFace);
+    struct Case
+    {
+        const char* name;
+        QString text, path;
+        bool on;
+    };
+    const Case cases[] = {
+        {"nothing", "", "", false},
+        {"text", "Zenvora", "", true},
+        {"image", "", image, true},
+        {"missing image", "", homePath() + "/gone.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatermarkTextSetting text = m_settings->textWatermark();
+        text.strText = c.text;
+        m_settings->setTextWatermark(text);
+        WatermarkImageSetting img = m_settings->imageWatermark();
+        img.strImagePath = c.path;
+        m_settings->setImageWatermark(img);
+        m_widget->CheckWatermarkBtnState();
+        ASSERT_TRUE(m_widget->watermarkButton()->getButtonImage());
+        EXPECT_EQ(c.on ? onFace : offFace, *m_widget->watermarkButton()->getButtonImage());
+    }
+
+    // The dialog behind the button: removing everything there turns the face off.
+    WatermarkTextSetting text = m_settings->textWatermark();
+    text.strText = "Zenvora";
+    m_settings->setTextWatermark(text);
+    m_widget->CheckWatermarkBtnState();
+    ASSERT_EQ(onFace, *m_widget->watermarkButton()->getButtonImage());
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QWatermarkDlgEx*>(QApplication::activeModalWidget());
+        if (!dlg || seen)
+            return;
+        seen = true;
+        dlg->m_btnRemove->click();
+        dlg->m_btnOK->click();
+    });
+    poll.start(20);
+    m_widget->watermarkButton()->click();
+    poll.stop();
+    ASSERT_TRUE(seen) << "no watermark dialog";
+    EXPECT_TRUE(m_settings->textWatermark().strText.isEmpty());
+    EXPECT_EQ(offFace, *m_widget->watermarkButton()->getButtonImage());
+}
+
+TEST_F(MainWgtTest, AreaMagnifierHidesOnRelease)
+{
+    build();
+    QZVColorPickerTool* magnifier = m_widget->areaMagnifier();
+    ASSERT_TRUE(magnifier);
+    magnifier->show();
+    const QPointF global(300, 200);
+    QMouseEvent move(QEvent::MouseMove, QPointF(4, 4), QPointF(4, 4), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(magnifier, &move);
+    EXPECT_TRUE(magnifier->isVisible());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), QPointF(4, 4), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(magnifier, &release);
+    EXPECT_FALSE(magnifier->isVisible());
+}
+
+TEST_F(MainWgtTest, ScreenshotEditionHasItsOwnSettingsInsteadOfPreferences)
+{
+    build(ProjectMode_Screenshot);
+    QZVBaseButton* shot = m_widget->findChild<QZVBaseButton*>("m_btnScreenShot");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ("Screenshot (F6)", shot->toolTip().toStdString());
+    ModalCloser closer;
+    m_widget->settingButton()->click();
+    ASSERT_EQ(1, closer.seen.size()) << closer.seen.join("\n").toStdString();
+    EXPECT_TRUE(closer.seen[0].startsWith("QScreenshotSettingDlg:")) << closer.seen[0].toStdString();
+}
+
+TEST_F(MainWgtTest, WebcamKeyTogglesTheFloatingViewOfAWebcamRecording)
+{
+    camtest::setDevices({camtest::device("/dev/zvcam0", "Cam A", {camtest::mode(640, 480, 30)})}, "/dev/zvcam0");
+    m_settings->q_camera.bCameraOn = true;
+    m_settings->q_general.bShowCount = false;
+    m_settings->q_general.bOpenHistory = false;
+    m_settings->q_outputpath.strVideoOPath = homePath() + "/out";
+    m_settings->q_general.bWarningExcludeFailed = false; // no X server to leave windows out
+    m_fake->answer("RecorderGetState", {1});
+    build();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_widget->isFirstCameraStart(), 15000);
+    QZVShortCutItem* webcamKey = QSRGlobalShortCut::GetSTObject()->appShortcutCombined()->findIdItem(5);
+    ASSERT_TRUE(webcamKey);
+    QWidget* floating = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (QString(w->metaObject()->className()) == "QFloatingCameraViewWgt")
+            floating = w;
+    }
+    ASSERT_TRUE(floating);
+
+    webcamKey->activateShortcut(); // stopped: nothing happens
+    EXPECT_FALSE(floating->isVisible());
+    choose(RecordMode_Camera);
+    QTRY_VERIFY_WITH_TIMEOUT(m_widget->cameraPanel()->IsCameraOn() && m_widget->recordButton()->isEnabled(), 15000);
+    ModalCloser closer;
+    m_widget->OnBtnRecord();
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState()) << closer.seen.join("\n").toStdString();
+    ASSERT_TRUE(floating->isVisible());
+    webcamKey->activateShortcut();
+    EXPECT_FALSE(floating->isVisible());
+    webcamKey->activateShortcut();
+    EXPECT_TRUE(floating->isVisible());
+    m_widget->OnTrayStopRecord();
 }

@@ -5,6 +5,8 @@
 #include "ZvTestSupport.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRect>
 #include <QSize>
 #include <QElapsedTimer>
@@ -285,4 +287,71 @@ TEST_F(ProgramTest, VirtualDeviceIsTheOutputOnlyWhileRunning)
     ASSERT_TRUE(p.waitExit());
     EXPECT_EQ(speaker, defaultSink());
     zvtest::run("pactl", {"set-default-sink", speaker});
+}
+
+// The hotkeys alone drive a recording: start, pause, resume, cut and stop give
+// two files, the paused time left out of the first, and two history entries.
+TEST_F(ProgramTest, HotkeysDriveARecordingWithAPauseAndACut)
+{
+    ZV_REQUIRE_PROGRAM("ffprobe");
+    Program p;
+    p.writeSettings("<bc_show_logs>1</bc_show_logs>");
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    const QDir videos(p.home() + "/Documents/Zenvora Screen Recorder/Converted/Video");
+    auto files = [&] { return videos.entryList({"REC_*"}, QDir::Files, QDir::Name); };
+    auto logCount = [&](const QString& line) { return logLines(p.logFile()).filter(line).size(); };
+
+    zvtest::run("xdotool", {"key", "F7"});
+    ASSERT_TRUE(waitFor([&] { return files().size() == 1; }, 30000)) << "the countdown did not end in a recording";
+    QElapsedTimer wall;
+    wall.start();
+    pause(1000);
+    zvtest::run("xdotool", {"key", "F8"});
+    ASSERT_TRUE(waitFor([&] { return logCount("[UI] Hotkey 2: OnHotkeyPauseResume") == 1; }, 10000));
+    pause(4000);
+    zvtest::run("xdotool", {"key", "F8"});
+    ASSERT_TRUE(waitFor([&] { return logCount("[UI] Hotkey 2: OnHotkeyPauseResume") == 2; }, 10000));
+    pause(1000);
+    zvtest::run("xdotool", {"key", "alt+n"});
+    ASSERT_TRUE(waitFor([&] { return files().size() == 2; }, 20000)) << "alt+n did not cut";
+    const double firstWall = wall.elapsed() / 1000.0;
+    pause(1000);
+    zvtest::run("xdotool", {"key", "F7"});
+    EXPECT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(900, 284); }, 20000));
+    EXPECT_EQ(1, logCount("[UI] Hotkey 4: OnHotkeyCut"));
+    EXPECT_EQ(2, logCount("[UI] Hotkey 1: OnHotkeyStartStop"));
+    const QString history = p.dataDir() + "/RecordHistory.xml";
+    EXPECT_TRUE(waitFor([&] { return zvtest::readFile(history).count("<HISTORY_ITEM") == 2; }, 10000));
+    p.stop();
+
+    ASSERT_EQ(2, files().size());
+    const zvtest::RunResult r = zvtest::run(
+        "ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "json", videos.filePath(files()[0])}, 20000);
+    const double first = QJsonDocument::fromJson(r.out).object().value("format").toObject().value("duration")
+                             .toString().toDouble();
+    EXPECT_GT(first, 0.5);
+    // At least four seconds were spent paused.
+    EXPECT_LT(first, firstWall - 2.0) << "first file " << first << " s of " << firstWall << " s";
+}
+
+// A user coming from a version that kept the hotkeys in the older settings file.
+TEST_F(ProgramTest, FirstStartAfterAnOlderVersionWritesTheKeyFile)
+{
+    ZV_REQUIRE_PROGRAM("xmllint");
+    Program p;
+    QDir().mkpath(p.dataDir());
+    const QString older = p.dataDir() + "/VideoDefaultSetting.xml";
+    ASSERT_TRUE(QFile::copy(zvtest::fixturePath("config/migrate/VideoDefaultSetting.xml"), older));
+    QFile::setPermissions(older, QFile::ReadOwner | QFile::WriteOwner);
+    p.start();
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    p.stop();
+    const QString keys = p.dataDir() + "/shortcut.xml";
+    auto xpath = [&](const QString& expr) {
+        return QString::fromUtf8(zvtest::run("xmllint", {"--xpath", expr, keys}).out).trimmed();
+    };
+    EXPECT_EQ("6", xpath("count(/ROOTITEM/st_item)"));
+    EXPECT_EQ("67108864*88", xpath("string(/ROOTITEM/st_item[@id='4']/@shortcut)")); // Ctrl+X from the older file
 }

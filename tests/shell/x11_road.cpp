@@ -12,6 +12,21 @@
 #include "QZVProjectSetting.h"
 #include "ZvSystemServices.h"
 #include "ZvTestSupport.h"
+#include "KXLogFile.h"
+#include "QRecordCropDlg.h"
+#include "QSelectWindowWgt.h"
+#include "QWndSelectWgt.h"
+#include "QZVAppShortcutManager.h"
+#include "QZVGridListView.h"
+
+#include <QMenu>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <QApplication>
 #include <QDir>
@@ -58,14 +73,21 @@ protected:
         QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
         TempHomeTest::TearDown();
     }
-    void build()
+    void build(RecorderProjectMode mode = ProjectMode_Full)
     {
         m_host = new QWidget();
         m_host->resize(900, 284);
-        m_widget = new QMainWgt(ProjectMode_Full, m_host);
+        m_widget = new QMainWgt(mode, m_host);
         m_widget->setGeometry(8, 30, 884, 246);
         m_host->show();
         QTest::qWait(200);
+    }
+    void destroy()
+    {
+        delete m_widget;
+        m_widget = nullptr;
+        delete m_host;
+        m_host = nullptr;
     }
     QStringList recordings() const { return QDir(m_out).entryList({"REC_*"}, QDir::Files, QDir::Name); }
     int historyEntries() const
@@ -91,7 +113,150 @@ double probedDuration(const QString& file, QStringList* codecs)
     return root.value("format").toObject().value("duration").toString().toDouble();
 }
 
+// A second X connection: another program as far as the server is concerned.
+class RoadKeyGrabberClient
+{
+public:
+    RoadKeyGrabberClient()
+    {
+        c = xcb_connect(nullptr, nullptr);
+        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        syms = xcb_key_symbols_alloc(c);
+    }
+    ~RoadKeyGrabberClient()
+    {
+        xcb_key_symbols_free(syms);
+        xcb_disconnect(c);
+    }
+    bool grab(xcb_keysym_t sym)
+    {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms, sym);
+        if (!codes)
+            return false;
+        xcb_generic_error_t* err = xcb_request_check(
+            c, xcb_grab_key_checked(c, 1, root, 0, codes[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        free(codes);
+        free(err);
+        return err == nullptr;
+    }
+
+private:
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    xcb_key_symbols_t* syms = nullptr;
+};
+
+// The ids whose keys this process holds now.
+QList<int> roadRegisteredHotkeys()
+{
+    QList<int> ids;
+    if (QZVShortcutCombined* items = QSRGlobalShortCut::GetSTObject()->appShortcutCombined()) {
+        for (int id = 1; id <= 6; ++id) {
+            if (QZVShortCutItem* item = items->findIdItem(id); item && item->isRegisterSuccess())
+                ids << id;
+        }
+    }
+    return ids;
+}
+
+QSize roadProbedSize(const QString& file)
+{
+    const zvtest::RunResult r = zvtest::run(
+        "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of", "json", file},
+        20000);
+    const QJsonObject stream = QJsonDocument::fromJson(r.out).object().value("streams").toArray().at(0).toObject();
+    return QSize(stream.value("width").toInt(), stream.value("height").toInt());
+}
+
 } // namespace
+
+TEST_F(RoadX11Test, EditionsRegisterTheirHotkeysAndAKeyHeldElsewhereIsReported)
+{
+    const struct
+    {
+        RecorderProjectMode mode;
+        QList<int> ids;
+    } editions[] = {{ProjectMode_Full, {1, 2, 3, 4, 5, 6}}, {ProjectMode_Audio, {1, 2, 4, 6}}, {ProjectMode_Screenshot, {3}}};
+    for (const auto& e : editions) {
+        SCOPED_TRACE(int(e.mode));
+        build(e.mode);
+        EXPECT_EQ(e.ids, roadRegisteredHotkeys());
+        EXPECT_FALSE(m_widget->hotkeyRegistrationFailed());
+        destroy(); // gives the keys back
+    }
+
+    QTemporaryDir logDir;
+    KXLogEnable(true);
+    KXLogInit(logDir.path().toUtf8().constData(), "log.txt");
+    RoadKeyGrabberClient other;
+    ASSERT_TRUE(other.grab(XK_F7));
+    build();
+    EXPECT_EQ((QList<int>{2, 3, 4, 5, 6}), roadRegisteredHotkeys());
+    EXPECT_TRUE(m_widget->hotkeyRegistrationFailed());
+    QSystemTrayIcon icon;
+    QMenu menu;
+    m_widget->SetTrayIcon(&icon, &menu);
+    KXLogClose();
+    KXLogEnable(false);
+    const QString log = zvtest::readFile(logDir.path() + "/log.txt");
+    EXPECT_TRUE(log.contains("[UI] Warning: Some shortcut regist failed.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[UI] Tray notice: Screen Recorder | Hotkey has been occupied, please change it. | 10000 ms"))
+        << log.toStdString();
+}
+
+TEST_F(RoadX11Test, WindowRecordingHasTheWindowSizeAndTheFrameFollowsTheWindow)
+{
+    ZV_REQUIRE_PROGRAM("xdotool");
+    const QString helper = zvtest::binDir() + "/zv_colorwin";
+    if (!QFileInfo::exists(helper))
+        GTEST_SKIP() << "helper window program not built";
+    QProcess target;
+    target.start(helper, {"Target", "3070c0", "200", "150", "400", "300", "TargetApp"});
+    ASSERT_TRUE(target.waitForReadyRead(5000));
+    const QString id = QString::fromLatin1(target.readLine().trimmed());
+    ASSERT_FALSE(id.isEmpty());
+
+    build();
+    m_widget->ChangeRecordMode(RecordMode_Window);
+    // Picked the way a user picks it: the list, then a double click on its tile.
+    m_widget->OnShowWindowList(QPoint(50, 50), false);
+    QWndSelectWgt* picker = m_widget->windowPicker();
+    auto rowOfTarget = [&] {
+        QAbstractItemModel* m = picker->m_listView->model();
+        for (int r = 0; m && r < m->rowCount(); ++r) {
+            if (m->index(r, 0).data().toString() == "Target")
+                return m->index(r, 0);
+        }
+        return QModelIndex();
+    };
+    ZV_WAIT_TRUE_FOR(picker->isVisible() && rowOfTarget().isValid(), 15000);
+    const QModelIndex idx = rowOfTarget();
+    picker->m_listView->scrollTo(idx);
+    const QPoint centre = picker->m_listView->visualRect(idx).center();
+    QTest::mouseClick(picker->m_listView->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(picker->m_listView->viewport(), Qt::LeftButton, {}, centre);
+    ZV_WAIT_TRUE_FOR(m_settings->q_record.wndWindowTarget.m_strTitle == "Target", 10000);
+    EXPECT_EQ("Target", m_widget->windowPanel()->m_btnWnds->toolTip().toStdString());
+    EXPECT_TRUE(m_widget->recordButton()->isEnabled());
+
+    m_widget->OnBtnRecord();
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    const QRect start = m_widget->recordCrop()->getRecordRect();
+    EXPECT_EQ(QSize(400, 300), start.size());
+    QTest::qWait(1500);
+    zvtest::run("xdotool", {"windowmove", id, "420", "260"});
+    ZV_WAIT_TRUE_FOR(m_widget->recordCrop()->getRecordRect().topLeft() != start.topLeft(), 10000);
+    EXPECT_EQ(QSize(400, 300), m_widget->recordCrop()->getRecordRect().size());
+    QTest::qWait(1500);
+    m_widget->OnTrayStopRecord();
+    target.kill();
+    target.waitForFinished(5000);
+
+    const QStringList files = recordings();
+    ASSERT_EQ(1, files.size()) << files.join(", ").toStdString();
+    EXPECT_EQ(QSize(400, 300), roadProbedSize(m_out + "/" + files[0]));
+    EXPECT_EQ(1, historyEntries());
+}
 
 TEST_F(RoadX11Test, ToolbarCutGivesTwoPlayableFilesAndTwoHistoryEntries)
 {

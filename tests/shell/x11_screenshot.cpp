@@ -217,11 +217,11 @@ TEST_F(MainWgtShotTest, ScreenshotHotkeyWithoutAnOpenWindow)
 {
     build(ProjectMode_Full);
     QSignalSpy used(m_widget, &QMainWgt::emitHotkeyHasBeenUsed);
-    m_widget->OnHotkeyEditing(true);
+    m_widget->OnHotkeyEditing(false); // a hotkey field took the keyboard
     m_widget->OnHotkeyScreenshot();
     EXPECT_EQ(used.count(), 1);
     EXPECT_EQ(m_widget->screenShotDlg(), nullptr);
-    m_widget->OnHotkeyEditing(false);
+    m_widget->OnHotkeyEditing(true);
     // Main window hidden, no recording, screen mode: nothing happens.
     m_host->hide();
     m_widget->OnHotkeyScreenshot();
