@@ -288,6 +288,7 @@ void QMainWgt::InitCtrls()
     connect(m_btnWatermark, &QAbstractButton::clicked, ga, &QGASender::OnWatermarkClick);
     m_btnTask = makeFormButton(this, "m_btnTask", "/image/btn_task.png", QSize(24, 24));
     connect(m_btnTask, &QAbstractButton::clicked, ga, &QGASender::OnTaskscheduler);
+    InitTaskObjects(); // [tasks] task objects, scheduler registration, task button (QMainWgtTasks.cpp)
     if (m_eProjectMode != ProjectMode_Full)
         m_btnWatermark->hide();
 
@@ -2497,6 +2498,7 @@ void QMainWgt::SetTaskObjects(QRecordTaskManager* manager, QRecordTaskCtrl* ctrl
     connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
     connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);
     connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskStop, this, &QMainWgt::OnStopRequested);
+    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitHaveValidTask, this, &QMainWgt::OnBtnTaskChecked); // [tasks]
 }
 
 void QMainWgt::InitRecordingToolbar()
@@ -2597,11 +2599,14 @@ void QMainWgt::OnShowWindowList(QPoint pt, bool game)
 {
     if (!m_pWndSelectWgt)
         return;
-    QScreen* screen = QGuiApplication::screenAt(pt);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen)
-        m_pWndSelectWgt->move(QWndSelectWgt::KeepInside(pt, m_pWndSelectWgt->size(), screen->availableGeometry()));
+    // A point off every screen keeps the picker on the recording monitor.
+    QRect area = m_rcScreen;
+    if (QScreen* screen = QGuiApplication::screenAt(pt))
+        area = screen->availableGeometry();
+    else if (!area.isValid() && QGuiApplication::primaryScreen())
+        area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (area.isValid())
+        m_pWndSelectWgt->move(QWndSelectWgt::KeepInside(pt, m_pWndSelectWgt->size(), area));
     m_pWndSelectWgt->SetGameFilter(game);
     m_pWndSelectWgt->show();
     m_pWndSelectWgt->activateWindow();
@@ -2614,6 +2619,10 @@ void QMainWgt::OnSelectWindow(QString title, QRect rc)
     if (currentRecordMode() == RecordMode_Game) {
         if (m_pSelectGameWgt)
             m_pSelectGameWgt->OnSetText(title);
+        // The camera picture sits on the game: it moves to the new one.
+        QRecordCameraObject* camera = m_pRecordObj ? m_pRecordObj->GetCameraRecordObj() : nullptr;
+        if (camera && camera->GetCameraState() && m_pVideoModePreviewWgt && !m_pVideoModePreviewWgt->isHidden())
+            OnRefreshVideoCameraPreviewPos();
     } else if (m_pSelectWindowWgt) {
         m_pSelectWindowWgt->OnSetText(title);
     }
