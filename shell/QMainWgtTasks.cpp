@@ -13,8 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QPointer>
-#include <QTimer>
 
 namespace {
 
@@ -50,14 +48,9 @@ void QMainWgt::InitTaskObjects()
     connect(m_btnTask, &QAbstractButton::clicked, this, &QMainWgt::OnBtnTask);
     SetTaskObjects(m_pTaskManager, m_pTaskCtrl);
 
-    // Arming may announce a task at once (one that began moments ago); it
-    // must reach a widget that is fully built, so it waits for the event loop.
-    QPointer<QRecordTaskCtrl> ctrl = m_pTaskCtrl;
-    QPointer<QRecordTaskManager> manager = m_pTaskManager;
-    QTimer::singleShot(0, this, [ctrl, manager] {
-        if (ctrl && manager)
-            ctrl->setTaskManager(manager);
-    });
+    // Connected first: arming reports at once whether a task waits. A task
+    // that is already due is announced from the event loop, never from here.
+    m_pTaskCtrl->setTaskManager(m_pTaskManager);
 }
 
 void QMainWgt::InitTaskDaemon()

@@ -246,8 +246,8 @@ TEST_F(MainWgtTasksTest, GeneralPageAddsAndRemovesTheProgramsOwnLoginItem)
     EXPECT_FALSE(QFileInfo::exists(entry));
 }
 
-// A task that began moments ago (the program came up late for it) is started,
-// but only once the widget is whole: never from inside its constructor.
+// A task that began moments ago (the scheduler started the program late for
+// it) is recorded once the widget is up, never from inside its constructor.
 TEST_F(MainWgtTasksTest, ATaskThatJustBeganStartsOnceTheWidgetIsBuilt)
 {
     writeTask(ZvTaskTime::nowMs() - 5000);
