@@ -56,13 +56,13 @@ private:
     QTimer m_timer;
 };
 
-QString taskListFile()
+QString tasksListFile()
 {
     return QZVProjectPath::getAppDataPath() + "/record_Task.xml";
 }
 
 // Whether a button carries the given strip as its face.
-bool hasFace(QZVBaseButton* button, const char* strip)
+bool taskButtonHasFace(QZVBaseButton* button, const char* strip)
 {
     const QImage* face = button->getButtonImage();
     const QImage expected(QZVProjectPath::getResourcePath() + strip);
@@ -134,7 +134,7 @@ protected:
         t->llc_duration = 600000;
         t->nc_completion_type = 0;
         m_writer->addTask(t);
-        m_writer->saveTaskList(taskListFile());
+        m_writer->saveTaskList(tasksListFile());
     }
 
     std::unique_ptr<kxfake::FakeEngine> m_fake;
@@ -154,12 +154,12 @@ TEST_F(MainWgtTasksTest, StartRegistersTheTaskListWithTheSchedulerBesideTheProgr
     const QList<QPair<QString, QString>> sent = zvshelltest::schedulerMessages();
     ASSERT_EQ(1, sent.size());
     EXPECT_EQ(daemon, sent[0].first);
-    EXPECT_EQ("-DaemonTask [Zenvora Screen Recorder] [" + taskListFile() + "]", sent[0].second);
+    EXPECT_EQ("-DaemonTask [Zenvora Screen Recorder] [" + tasksListFile() + "]", sent[0].second);
 
     QRecordTaskManager* manager = m_widget->taskManager();
     ASSERT_TRUE(manager);
     EXPECT_EQ(daemon, manager->daemonPath());
-    EXPECT_EQ(taskListFile(), manager->taskPath());
+    EXPECT_EQ(tasksListFile(), manager->taskPath());
     EXPECT_EQ(10000u, manager->taskReciprocal());
     ASSERT_TRUE(m_widget->taskListDlg());
     EXPECT_FALSE(m_widget->taskListDlg()->isVisible());
@@ -183,7 +183,7 @@ TEST_F(MainWgtTasksTest, TaskButtonShowsWhetherATaskIsWaiting)
         build();
         EXPECT_EQ(row.task ? 1u : 0u, m_widget->taskListDlg()->rows().size());
         ZV_WAIT_EQ(m_widget->taskCtrl()->waitingTask() != nullptr, row.task);
-        ZV_WAIT_TRUE(hasFace(m_widget->taskButton(), row.face));
+        ZV_WAIT_TRUE(taskButtonHasFace(m_widget->taskButton(), row.face));
         EXPECT_NE(QImage(QZVProjectPath::getResourcePath() + "/image/btn_task_on.png"),
                   QImage(QZVProjectPath::getResourcePath() + "/image/btn_task_off.png"));
         delete m_widget;

@@ -11,7 +11,7 @@ namespace {
 
 // A folder laid out like the installed one: the program in bin/ with the
 // resources beside it, and whatever the test puts next to the program.
-class AppFolder
+class SchedulerAppFolder
 {
 public:
     bool make()
@@ -42,7 +42,7 @@ TEST(ProgramScheduler, StartRegistersWithTheSchedulerBesideIt)
     ZV_REQUIRE_PROGRAM("python3");
     zvprogram::Program p;
     ASSERT_TRUE(p.valid());
-    AppFolder app;
+    SchedulerAppFolder app;
     ASSERT_TRUE(app.make());
 
     // A stand-in scheduler that notes how many arguments it was started with,
