@@ -82,6 +82,9 @@ def top_buttons():
     glyph_button("/image/btn_autostop_on.png", 24, stopwatch, STATE_ACCENT)
     glyph_button("/image/btn_autostop_off.png", 24, stopwatch, STATE_GREY)
     glyph_button("/image/btn_task.png", 24, calendar, STATE_GREY)
+    # The task button's two faces (which one shows is the task controller's).
+    glyph_button("/image/btn_task_on.png", 24, calendar, STATE_ACCENT)
+    glyph_button("/image/btn_task_off.png", 24, calendar, STATE_GREY)
 
 
 def mode_icons():

@@ -318,6 +318,7 @@ void QMainWgt::InitCtrls()
     CheckAutoStopBtnState();
     m_btnTask = makeFormButton(this, "m_btnTask", "/image/btn_task.png", QSize(24, 24));
     connect(m_btnTask, &QAbstractButton::clicked, ga, &QGASender::OnTaskscheduler);
+    InitTaskObjects(); // [tasks] task objects, scheduler registration, task button (QMainWgtTasks.cpp)
     if (m_eProjectMode != ProjectMode_Full)
         m_btnWatermark->hide();
 
@@ -1725,9 +1726,7 @@ void QMainWgt::OnBtnSetting(QString strTagName)
         case ZvPrefGeneral: {
             auto* general = new QGeneralSettingWgt(nullptr);
             connect(general, &QGeneralSettingWgt::emitAutoUpdateChanged, this, &QMainWgt::sigAutoUpdate);
-            // The login item is switched by the scheduler share's slot, when it is there.
-            if (metaObject()->indexOfSlot("setAutoStart(bool)") >= 0)
-                connect(general, SIGNAL(emitAutoStartChanged(bool)), this, SLOT(setAutoStart(bool)));
+            connect(general, &QGeneralSettingWgt::emitAutoStartChanged, this, &QMainWgt::setAutoStart);
             connect(general, &QGeneralSettingWgt::sigShowLogChanged, this, &QMainWgt::sigShowLog);
             page = general;
             break;
@@ -2878,6 +2877,7 @@ void QMainWgt::SetTaskObjects(QRecordTaskManager* manager, QRecordTaskCtrl* ctrl
     connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
     connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);
     connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskStop, this, &QMainWgt::OnStopRequested);
+    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitHaveValidTask, this, &QMainWgt::OnBtnTaskChecked); // [tasks]
 }
 
 void QMainWgt::InitRecordingToolbar()
@@ -3086,11 +3086,14 @@ void QMainWgt::OnShowWindowList(QPoint pt, bool game)
 {
     if (!m_pWndSelectWgt)
         return;
-    QScreen* screen = QGuiApplication::screenAt(pt);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen)
-        m_pWndSelectWgt->move(QWndSelectWgt::KeepInside(pt, m_pWndSelectWgt->size(), screen->availableGeometry()));
+    // A point off every screen keeps the picker on the recording monitor.
+    QRect area = m_rcScreen;
+    if (QScreen* screen = QGuiApplication::screenAt(pt))
+        area = screen->availableGeometry();
+    else if (!area.isValid() && QGuiApplication::primaryScreen())
+        area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (area.isValid())
+        m_pWndSelectWgt->move(QWndSelectWgt::KeepInside(pt, m_pWndSelectWgt->size(), area));
     m_pWndSelectWgt->SetGameFilter(game);
     m_pWndSelectWgt->show();
     m_pWndSelectWgt->activateWindow();

@@ -26,6 +26,7 @@ class QAction;
 class QMenu;
 class QRecordTaskCtrl;
 class QRecordTaskInfo;
+class QRecordTaskListDlg;
 class QRecordTaskManager;
 class QRecordingAutoStopWgt;
 class QSelectGameWgt;
@@ -469,4 +470,27 @@ private:
     QDrawScreenDlg* m_pDrawScreenViewDlg = nullptr;
     QDrawScreenDlg* m_pCurDrawScreenDlg = nullptr;
     QScreenToolBoxDlg* m_pScreenToolBoxDlg = nullptr;
+    // ---- scheduled tasks, the scheduler program and login items (QMainWgtTasks.cpp)
+public:
+    // The scheduler program, installed beside this executable.
+    static QString taskDaemonPath();
+    QRecordTaskManager* taskManager() const { return m_pTaskManager; }
+    QRecordTaskCtrl* taskCtrl() const { return m_pTaskCtrl; }
+    QRecordTaskListDlg* taskListDlg() const { return m_pTaskListDlg; }
+    QZVBaseButton* taskButton() const { return m_btnTask; }
+
+public slots:
+    // Registers the task list with the scheduler program (login item, start, message).
+    void InitTaskDaemon();
+    // Adds or removes this program's own login item.
+    void setAutoStart(bool bStart);
+    void OnBtnTask();
+    void OnTaskListEditFinish();
+    void OnBtnTaskChecked(bool bChk);
+
+private:
+    void InitTaskObjects();
+
+    QRecordTaskListDlg* m_pTaskListDlg = nullptr;
+    bool m_bRestorePreviewImage = false;
 };

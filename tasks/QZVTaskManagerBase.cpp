@@ -8,8 +8,11 @@
 #include "ZVXmlFiles.h"
 #include "ZvTaskTime.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 
 QZVTaskManagerBase::QZVTaskManagerBase(QObject* parent) : QObject(parent) {}
@@ -20,15 +23,59 @@ QZVTaskManagerBase::~QZVTaskManagerBase()
     m_tasks.clear();
 }
 
-void QZVTaskManagerBase::notifyDaemon(const QString& daemonPath, const QString& message)
+namespace {
+
+QZVTaskManagerBase::DaemonNotifier& zvTaskDaemonNotifier()
 {
+    static QZVTaskManagerBase::DaemonNotifier notifier;
+    return notifier;
+}
+
+// Whether a started program still runs; an ended one may linger unreaped.
+bool zvTaskDaemonAlive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 'X';
+    return state != 'Z' && state != 'X';
+}
+
+} // namespace
+
+void QZVTaskManagerBase::setDaemonNotifier(DaemonNotifier notifier)
+{
+    zvTaskDaemonNotifier() = std::move(notifier);
+}
+
+bool QZVTaskManagerBase::notifyDaemon(const QString& daemonPath, const QString& message)
+{
+    if (zvTaskDaemonNotifier())
+        return zvTaskDaemonNotifier()(daemonPath, message);
     // Started so that it runs; a start while it already runs hands over to the
     // running one and ends.
-    QProcess::startDetached(daemonPath, QStringList());
+    qint64 pid = 0;
+    const bool started = QProcess::startDetached(daemonPath, QStringList(), QString(), &pid);
     QString path = daemonPath;
     const QString socket = QtSingleApplication::checkSocketNameForPath(path);
-    if (!QtLocalPeer::sendMessageTo(socket, message, NotifyTimeoutMs))
-        KXLog("[UI] Warning: the scheduler program did not take the message %s", message.toUtf8().constData());
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int left = NotifyTimeoutMs - int(clock.elapsed());
+        if (QtLocalPeer::sendMessageTo(socket, message, qMax(left, 100)))
+            return true;
+        // A scheduler started just now may not listen yet: a first start would
+        // otherwise lose the message. One that already ended never will.
+        if (!started || !zvTaskDaemonAlive(pid) || clock.elapsed() >= NotifyTimeoutMs)
+            break;
+        QThread::msleep(100);
+    }
+    KXLog("[UI] Warning: the scheduler program did not take the message %s", message.toUtf8().constData());
+    return false;
 }
 
 void QZVTaskManagerBase::loadTaskList(QString path)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 // Owns the application's task records, writes the whole task list file after
 // every change and tells the scheduler program that the list changed.
 class QZVTaskManagerBase : public QObject
@@ -46,8 +48,14 @@ public:
     QString taskPath() const { return m_taskPath; }
 
     // Starts the scheduler program detached (no shell, no arguments) and sends
-    // it a message over its single-instance channel.
-    static void notifyDaemon(const QString& daemonPath, const QString& message);
+    // it a message over its single-instance channel; true when it was taken.
+    // A scheduler that was just started is given until the timeout to listen.
+    static bool notifyDaemon(const QString& daemonPath, const QString& message);
+
+    // Replaces the start-and-send of notifyDaemon (tests of programs that must
+    // not leave a scheduler running); an empty function restores it.
+    using DaemonNotifier = std::function<bool(const QString& daemonPath, const QString& message)>;
+    static void setDaemonNotifier(DaemonNotifier notifier);
 
 signals:
     void emitTaskListChange();

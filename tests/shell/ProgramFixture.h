@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
+
 namespace zvprogram {
 
 const char* const kTitle = "Zenvora Screen Recorder";
@@ -115,12 +117,43 @@ public:
     }
 
     static QString program() { return zvtest::binDir() + "/zenvora-screen-recorder"; }
+    // Runs another copy of the program (one with its own folder around it).
+    void setProgram(const QString& path) { m_program = path; }
 
     void start(const QStringList& args = {})
     {
         m_proc.setProcessEnvironment(env());
-        m_proc.start(program(), args);
+        m_proc.start(m_program.isEmpty() ? program() : m_program, args);
         m_proc.waitForStarted(10000);
+    }
+
+    // Scheduler programs ("planrunner") that this run started: they keep
+    // running after the program, so they are found by this run's home.
+    QList<qint64> schedulers() const
+    {
+        QList<qint64> pids;
+        const QByteArray home = "HOME=" + QFile::encodeName(m_home);
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (!number)
+                continue;
+            if (QFileInfo(QFile::symLinkTarget("/proc/" + entry + "/exe")).fileName() != "planrunner")
+                continue;
+            QFile environ("/proc/" + entry + "/environ");
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(home))
+                pids << pid;
+        }
+        return pids;
+    }
+    void stopSchedulers()
+    {
+        for (qint64 pid : schedulers())
+            ::kill(pid_t(pid), SIGTERM);
+        if (!waitFor([&] { return schedulers().isEmpty(); }, 10000)) {
+            for (qint64 pid : schedulers())
+                ::kill(pid_t(pid), SIGKILL);
+        }
     }
 
     // A further start with the same folders; its exit code, or -1 when it hangs.
@@ -162,13 +195,14 @@ public:
 
     void stop()
     {
-        if (m_proc.state() == QProcess::NotRunning)
-            return;
-        m_proc.terminate();
-        if (!m_proc.waitForFinished(10000)) {
-            m_proc.kill();
-            m_proc.waitForFinished(5000);
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.terminate();
+            if (!m_proc.waitForFinished(10000)) {
+                m_proc.kill();
+                m_proc.waitForFinished(5000);
+            }
         }
+        stopSchedulers();
     }
 
     QString xpath(const QString& path) const
@@ -184,6 +218,7 @@ private:
     // paths are limited to 108 bytes.
     QTemporaryDir m_dir{"/tmp/zvp-XXXXXX"};
     QString m_home;
+    QString m_program;
     QProcess m_proc;
 };
 

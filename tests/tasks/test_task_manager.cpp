@@ -197,3 +197,52 @@ TEST_F(TaskManager, EveryChangeWritesAndNotifiesOnce)
         EXPECT_EQ(zvtest::readLines(starts).size(), expected);
     }
 }
+
+// A scheduler started by the message itself needs a moment before it listens;
+// the message must still reach it, and must not be waited for once it ended.
+TEST_F(TaskManager, AJustStartedSchedulerStillGetsTheMessage)
+{
+    ZV_REQUIRE_PROGRAM("python3");
+    const QString bin = homePath() + "/bin";
+    QDir().mkpath(bin);
+    const QString slow = bin + "/planrunner";
+    QString slowPath = slow;
+    const QString socket = QtLocalPeer::runtimeFolder() + "/" + QtSingleApplication::checkSocketNameForPath(slowPath);
+    const QString got = homePath() + "/got.txt";
+    // The interpreter itself: a version-manager shim may take seconds to start.
+    const QString python = QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "/usr/bin/env python3";
+    const QString body = QString(R"(#!%3
+import os, socket, struct, time
+time.sleep(0.6)
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.bind(%1)
+s.listen(1)
+s.settimeout(30)
+c, _ = s.accept()
+head = b''
+while len(head) < 4:
+    head += c.recv(4 - len(head))
+n = struct.unpack('>I', head)[0]
+data = b''
+while len(data) < n:
+    data += c.recv(n - len(data))
+c.sendall(b'ack')
+c.close()
+os.unlink(%1)
+with open(%2, 'w') as f:
+    f.write(data.decode('utf-8'))
+)")
+                             .arg("'" + socket + "'", "'" + got + "'", python);
+    ASSERT_TRUE(zvtest::writeFile(slow, body.toUtf8()));
+    ASSERT_TRUE(QFile::setPermissions(slow, QFile::permissions(slow) | QFile::ExeOwner | QFile::ExeUser));
+
+    EXPECT_TRUE(QZVTaskManagerBase::notifyDaemon(slow, "-DaemonTask [P] [/x/record_Task.xml]"));
+    EXPECT_TRUE(waitForLines(got, 1));
+    EXPECT_EQ("-DaemonTask [P] [/x/record_Task.xml]", zvtest::readFile(got));
+
+    // A scheduler that ends at once, and one that is not there, take nothing.
+    const QString quitter = bin + "/quitter";
+    ASSERT_TRUE(taskstest::writeScript(quitter, "exit 0\n"));
+    EXPECT_FALSE(QZVTaskManagerBase::notifyDaemon(quitter, "-DaemonTask Change"));
+    EXPECT_FALSE(QZVTaskManagerBase::notifyDaemon(bin + "/missing", "-DaemonTask Change"));
+}

@@ -1,0 +1,14 @@
+// The shell's test programs never start the real scheduler program: every
+// registration and change message is kept here instead (NoSchedulerForTests.cpp).
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace zvshelltest {
+
+// (scheduler path, message) in the order they were sent.
+QList<QPair<QString, QString>>& schedulerMessages();
+
+} // namespace zvshelltest
