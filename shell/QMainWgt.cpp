@@ -2522,8 +2522,7 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
             m_pCameraToolbarWgt->hide();
         if (m_pFloatingCameraViewWgt)
             m_pFloatingCameraViewWgt->hide();
-        // The history window comes with the history list.
-        KXLog("[UI] History window requested for %s", m_strRecordFilePath.toUtf8().constData());
+        ShowHistoryDlg(historyTypeOfRecordMode(mode), m_strRecordFilePath);
     }
     startVolumeListen();
     if (m_bCameraDeviceWatch && m_pCameraDeviceWgt)

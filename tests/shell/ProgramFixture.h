@@ -96,11 +96,13 @@ public:
     QString settingsFile() const { return dataDir() + "/ProjectDatas.xml"; }
     QString logFile() const { return dataDir() + "/log.txt"; }
 
-    void writeSettings(const QString& common)
+    // `common` goes into the COMMON section; `general` into GeneralSetting.
+    void writeSettings(const QString& common, const QString& general = QString())
     {
         QDir().mkpath(dataDir());
+        const QString generalSection = general.isEmpty() ? QString() : "<GeneralSetting>" + general + "</GeneralSetting>\n";
         zvtest::writeFile(settingsFile(), ("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root_Item>\n<COMMON>" +
-                                           common + "</COMMON>\n</Root_Item>\n")
+                                           common + "</COMMON>\n" + generalSection + "</Root_Item>\n")
                                               .toUtf8());
     }
 

@@ -135,7 +135,8 @@ TEST_F(ProgramTest, CloseChoiceIsAskedStoredAndObeyed)
 TEST_F(ProgramTest, LogHeaderHotkeyAndAbout)
 {
     Program p;
-    p.writeSettings("<bc_show_logs>1</bc_show_logs>");
+    // No History window after the recording: it would be modal over the main window.
+    p.writeSettings("<bc_show_logs>1</bc_show_logs>", "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
     p.start();
     const WinInfo w = p.mainWindow();
     ASSERT_FALSE(w.id.isEmpty());
@@ -295,7 +296,8 @@ TEST_F(ProgramTest, HotkeysDriveARecordingWithAPauseAndACut)
 {
     ZV_REQUIRE_PROGRAM("ffprobe");
     Program p;
-    p.writeSettings("<bc_show_logs>1</bc_show_logs>");
+    // No History window after the recording: it would be modal over the main window.
+    p.writeSettings("<bc_show_logs>1</bc_show_logs>", "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
     p.start();
     const WinInfo w = p.mainWindow();
     ASSERT_FALSE(w.id.isEmpty());
