@@ -433,7 +433,6 @@ public:
     QScreenShotHintDlg* shotHint() const { return m_pShotHintDlg; }
     QRecordCropDlg* shotCrop() const { return m_pShotCrop; }
     QZVColorPickerTool* shotMagnifier() const { return m_pShotMagnifier; }
-    QZVColorPickerTool* areaMagnifier() const { return m_pAreaMagnifier; }
     bool isScreenShotReady() const { return m_bScreenShotReady; }
     QZVBaseButton* historyButton() const { return m_btnHistory; }
     // The screenshot edition's settings: the screenshot settings dialog.
