@@ -1,0 +1,105 @@
+// The watermark preview player on the real engine and a real display: a
+// black canvas plays with a video laid over it full size, and a seek refills
+// both canvas tracks from the new time.
+#include "../player/PlayerTestBar.h"
+#include "QWatermarkPlayWidget.h"
+#include "QZVVideoShowWidget.h"
+#include "ZvTestSupport.h"
+#include "kxcodec_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <mutex>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+// Starts of every track refill, seen through a table over the real engine.
+std::mutex g_prepareLock;
+std::vector<std::pair<void*, int64_t>> g_prepared;
+
+int watchedSeekPrepare(KXCodecTrackHandle t, const void* format, int64_t start, int64_t end, int extend)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_prepareLock);
+        g_prepared.emplace_back(t, start);
+    }
+    return kxcodec_testing::realDispatch()->TrackSeekPrepare(t, format, start, end, extend);
+}
+
+bool refilledFrom(void* track, int64_t from)
+{
+    std::lock_guard<std::mutex> lock(g_prepareLock);
+    for (const auto& p : g_prepared)
+        if (p.first == track && p.second >= from)
+            return true;
+    return false;
+}
+
+QImage grabWidget(QWidget& w, const QString& folder)
+{
+    const QString file = folder + "/grab.png";
+    QFile::remove(file);
+    const zvtest::RunResult r = zvtest::run("import", {"-window", QString::number(w.winId()), file}, 30000);
+    return r.exitCode == 0 ? QImage(file) : QImage();
+}
+
+int litSamples(const QImage& image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); y += 6)
+        for (int x = 0; x < image.width(); x += 6)
+            if (qGray(image.pixel(x, y)) > 40)
+                ++lit;
+    return lit;
+}
+
+}  // namespace
+
+TEST(WatermarkPlayerOnScreen, CanvasPlaysWithTheVideoOverItAndRefillsOnSeek)
+{
+    ZV_REQUIRE_DISPLAY();
+    if (!zvtest::haveProgram("import"))
+        GTEST_SKIP() << "needs import";
+    const QString video = zvtest::media("watermark-testsrc-2s.mp4",
+                                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "2"});
+    ASSERT_FALSE(video.isEmpty());
+    static KXCodecDispatch table = *kxcodec_testing::realDispatch();
+    table.TrackSeekPrepare = &watchedSeekPrepare;
+    kxcodec_testing::installDispatch(&table);
+    QTemporaryDir dir;
+    {
+        PlayerTestBar bar;
+        QWatermarkPlayWidget player(nullptr, false);
+        player.setPlayControlWgt(&bar);
+        player.resize(640, 400);
+        player.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&player));
+
+        QBaseMediaWKParam p;
+        p.path = video;
+        p.hasPicture = true;
+        p.hasSound = true;
+        p.duration = 2000000;
+        player.setWkPlayFile(&p);
+        ASSERT_NE(player.wkPlayer(), nullptr);
+        EXPECT_EQ(player.playDuration(), 2000000);
+        ASSERT_NE(player.getWatermarkObject(), nullptr);
+        ASSERT_NE(player.getAudioBackgroundObject(), nullptr);
+
+        player.OnPlay();
+        QTRY_VERIFY_WITH_TIMEOUT(player.VideoPreviewWgt()->videoView()->frameSize().width() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(litSamples(grabWidget(player, dir.path())) > 50, 20000);
+
+        // A seek: the engine empties the tracks and the callback refills them from there.
+        player.seekPlayerTime(1000000);
+        QTRY_VERIFY_WITH_TIMEOUT(refilledFrom(player.videoTrack(), 960000), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(refilledFrom(player.audioTrack(), 960000), 20000);
+        player.OnStop();
+    }
+    kxcodec_testing::restoreRealEngine();
+}
