@@ -426,6 +426,15 @@ bool QWatermarkPlayWidget::isHaveVideoAudio(bool video)
     return QBasePlayWidget::isHaveVideoAudio(video);
 }
 
+QSize QWatermarkPlayWidget::previewVideoSize(void* player)
+{
+    const QSize size = QBasePlayWidget::previewVideoSize(player);
+    if (size.width() > 0 && size.height() > 0)
+        return size;
+    const QMediaFormatInfo f = getMediaFormatQualityInfo();
+    return QSize(int(f.width), int(f.height));
+}
+
 void QWatermarkPlayWidget::OnPlayDurationChange(qlonglong d)
 {
     if (!m_player)

@@ -91,6 +91,9 @@ public:
 
     qlonglong playDuration() override;
     bool isHaveVideoAudio(bool video) override;
+    // The engine's size of the picture, else the canvas's: a player over
+    // tracks has no file to read a size from.
+    QSize previewVideoSize(void* player) override;
 
     KXCodecPlayerHandle wkPlayer() const { return m_player; }
     KXCodecTrackHandle videoTrack() const { return m_videoTrack; }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QSet>
 #include <mutex>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,22 +41,33 @@ bool refilledFrom(void* track, int64_t from)
     return false;
 }
 
-QImage grabWidget(QWidget& w, const QString& folder)
+// The picture area of the player as the X server shows it.
+QImage grabPicture(QWatermarkPlayWidget& player, const QString& folder)
 {
     const QString file = folder + "/grab.png";
     QFile::remove(file);
-    const zvtest::RunResult r = zvtest::run("import", {"-window", QString::number(w.winId()), file}, 30000);
-    return r.exitCode == 0 ? QImage(file) : QImage();
+    const zvtest::RunResult r = zvtest::run("import", {"-window", QString::number(player.winId()), file}, 30000);
+    if (r.exitCode != 0)
+        return QImage();
+    QBaseVideoWindow* window = player.VideoPreviewWgt();
+    return QImage(file).copy(window->getVideoViewRect().translated(window->mapTo(&player, QPoint(0, 0))));
 }
 
-int litSamples(const QImage& image)
+// Lit and of many colours: the test pattern, not the black canvas.
+bool showsThePattern(const QImage& image)
 {
+    if (image.isNull())
+        return false;
     int lit = 0;
+    QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 6)
-        for (int x = 0; x < image.width(); x += 6)
-            if (qGray(image.pixel(x, y)) > 40)
+        for (int x = 0; x < image.width(); x += 6) {
+            const QRgb p = image.pixel(x, y);
+            colours.insert(p & 0xF0F0F0);
+            if (qGray(p) > 40)
                 ++lit;
-    return lit;
+        }
+    return lit > 50 && colours.size() > 5;
 }
 
 }  // namespace
@@ -93,7 +105,7 @@ TEST(WatermarkPlayerOnScreen, CanvasPlaysWithTheVideoOverItAndRefillsOnSeek)
 
         player.OnPlay();
         QTRY_VERIFY_WITH_TIMEOUT(player.VideoPreviewWgt()->videoView()->frameSize().width() > 0, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(litSamples(grabWidget(player, dir.path())) > 50, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsThePattern(grabPicture(player, dir.path())), 20000);
 
         // A seek: the engine empties the tracks and the callback refills them from there.
         player.seekPlayerTime(1000000);
