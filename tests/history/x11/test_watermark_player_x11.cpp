@@ -1,6 +1,7 @@
 // The watermark preview player on the real engine and a real display: a
-// black canvas plays with a video laid over it full size, and a seek refills
-// both canvas tracks from the new time.
+// black canvas plays with a video laid over it full size, a seek refills
+// both canvas tracks from the new time, and seeks and canvas changes may
+// cross (also run under ThreadSanitizer).
 #include "../player/PlayerTestBar.h"
 #include "QWatermarkPlayWidget.h"
 #include "QZVVideoShowWidget.h"
@@ -111,7 +112,17 @@ TEST(WatermarkPlayerOnScreen, CanvasPlaysWithTheVideoOverItAndRefillsOnSeek)
         player.seekPlayerTime(1000000);
         QTRY_VERIFY_WITH_TIMEOUT(refilledFrom(player.videoTrack(), 960000), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(refilledFrom(player.audioTrack(), 960000), 20000);
-        player.OnStop();
+
+        // Seeks refill on the engine's thread while the canvas changes here;
+        // the player is then destroyed while it plays.
+        for (int i = 0; i < 10; ++i) {
+            player.seekPlayerTime(150000 * i);
+            QMediaFormatInfo f = player.getMediaFormatInfo();
+            f.background = QColor(20 * i, 0, 0);
+            player.setMediaFormatInfo(f);
+            QTest::qWait(30);
+        }
+        EXPECT_EQ(player.getMediaFormatInfo().background, QColor(180, 0, 0));
     }
     kxcodec_testing::restoreRealEngine();
 }
