@@ -12,7 +12,7 @@
 
 namespace {
 
-QByteArray sha256Of(const QString& path)
+QByteArray presetSha256(const QString& path)
 {
     return QCryptographicHash::hash(zvtest::readBytes(path), QCryptographicHash::Sha256).toHex();
 }
@@ -49,7 +49,7 @@ struct PresetTree
     QString oldResource;
 };
 
-const QFrameChunk* chunkIn(const QList<QFrameChunk*>& chunks, const QString& folderEnd)
+const QFrameChunk* presetChunkIn(const QList<QFrameChunk*>& chunks, const QString& folderEnd)
 {
     for (const QFrameChunk* c : chunks)
         if (c->folder.endsWith(folderEnd))
@@ -77,7 +77,7 @@ TEST(EffectCatalogues, PresetsFoundAtAnyDepthAndRead)
     const QString broken = tree.write("broken/config.xml", "<E Name=\"Broken\"><Rate");
     tree.write("older/old-config.xml", "<E Name=\"Older\"/>");
     tree.write("older/readme.txt", "not a preset");
-    const QByteArray brokenDigest = sha256Of(broken);
+    const QByteArray brokenDigest = presetSha256(broken);
 
     QVideoEffectManager catalogue;
     const QList<QFrameChunk*> chunks = catalogue.getVideoEffectlist();
@@ -87,7 +87,7 @@ TEST(EffectCatalogues, PresetsFoundAtAnyDepthAndRead)
     EXPECT_NE(catalogue.getFrameChunk(4), nullptr);
 
     const QString root = tree.dir.path() + "/Resources/VideoEffects";
-    const QFrameChunk* glow = chunkIn(chunks, "/glow");
+    const QFrameChunk* glow = presetChunkIn(chunks, "/glow");
     ASSERT_NE(glow, nullptr);
     EXPECT_EQ(glow->folder, root + "/glow");
     EXPECT_EQ(glow->getThumbnailImage(), root + "/glow/thumb.png");
@@ -105,18 +105,18 @@ TEST(EffectCatalogues, PresetsFoundAtAnyDepthAndRead)
     EXPECT_EQ(glow->equalizer, eq) << "the later gain of a repeated frequency wins";
     EXPECT_EQ(glow->rate, 100) << "an empty Rate keeps the default";
 
-    ASSERT_NE(chunkIn(chunks, "/deep/er/still"), nullptr);
-    EXPECT_EQ(chunkIn(chunks, "/deep/er/still")->rate, 0);
-    EXPECT_EQ(chunkIn(chunks, "/slow")->rate, 50);
-    ASSERT_NE(chunkIn(chunks, "/older"), nullptr) << "a longer name ending in config.xml counts";
-    EXPECT_EQ(chunkIn(chunks, "/older")->name, "Older");
+    ASSERT_NE(presetChunkIn(chunks, "/deep/er/still"), nullptr);
+    EXPECT_EQ(presetChunkIn(chunks, "/deep/er/still")->rate, 0);
+    EXPECT_EQ(presetChunkIn(chunks, "/slow")->rate, 50);
+    ASSERT_NE(presetChunkIn(chunks, "/older"), nullptr) << "a longer name ending in config.xml counts";
+    EXPECT_EQ(presetChunkIn(chunks, "/older")->name, "Older");
 
     // The broken preset is taken at its defaults; the shipped file is left as it was.
-    const QFrameChunk* b = chunkIn(chunks, "/broken");
+    const QFrameChunk* b = presetChunkIn(chunks, "/broken");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->name, QString());
     EXPECT_EQ(b->rate, 100);
-    EXPECT_EQ(sha256Of(broken), brokenDigest);
+    EXPECT_EQ(presetSha256(broken), brokenDigest);
     EXPECT_FALSE(QFile::exists(broken + ".bad"));
     EXPECT_TRUE(tree.log().contains("[UI] Xml Path:" + broken)) << tree.log().toStdString();
 
@@ -125,7 +125,7 @@ TEST(EffectCatalogues, PresetsFoundAtAnyDepthAndRead)
     EXPECT_EQ(QReadFrameXML::getVersionId(broken), 0);
     EXPECT_EQ(QReadFrameXML::getVersionId(root + "/none/config.xml"), -1);
     EXPECT_EQ(QReadFrameXML::readFrameChunk(root + "/none/config.xml"), nullptr);
-    EXPECT_EQ(sha256Of(broken), brokenDigest);
+    EXPECT_EQ(presetSha256(broken), brokenDigest);
 }
 
 TEST(EffectCatalogues, MissingFolderGivesEmptyCatalogues)

@@ -25,7 +25,7 @@
 
 namespace {
 
-void sendMouseAt(QWidget* w, QEvent::Type type, QPointF local, QPointF global)
+void surfaceMouse(QWidget* w, QEvent::Type type, QPointF local, QPointF global)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, local, local, global, button, type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
@@ -66,13 +66,13 @@ TEST(MediaElementWindow, ClickTogglesPlayDragDoesNot)
     QMediaElementWindow window;
     QSignalSpy toggled(&window, &QMediaElementWindow::emitPlayOrPause);
     QSignalSpy pressed(&window, &ZVPreviewSurface::emitMousePressEvent);
-    sendMouseAt(&window, QEvent::MouseButtonPress, {100, 100}, {500, 400});
-    sendMouseAt(&window, QEvent::MouseButtonRelease, {100, 100}, {500, 400});
+    surfaceMouse(&window, QEvent::MouseButtonPress, {100, 100}, {500, 400});
+    surfaceMouse(&window, QEvent::MouseButtonRelease, {100, 100}, {500, 400});
     EXPECT_EQ(toggled.size(), 1);
     EXPECT_EQ(pressed.size(), 1);
-    sendMouseAt(&window, QEvent::MouseButtonPress, {100, 100}, {500, 400});
-    sendMouseAt(&window, QEvent::MouseMove, {140, 100}, {540, 400});
-    sendMouseAt(&window, QEvent::MouseButtonRelease, {140, 100}, {540, 400});
+    surfaceMouse(&window, QEvent::MouseButtonPress, {100, 100}, {500, 400});
+    surfaceMouse(&window, QEvent::MouseMove, {140, 100}, {540, 400});
+    surfaceMouse(&window, QEvent::MouseButtonRelease, {140, 100}, {540, 400});
     EXPECT_EQ(toggled.size(), 1) << "a drag does not toggle play";
 }
 
@@ -81,16 +81,16 @@ TEST(MediaElementWindow, ControlsShowNearTheBottomInFullScreen)
     QMediaElementWindow window;
     QSignalSpy show(&window, &QMediaElementWindow::emitShowBtn);
     window.resize(1920, 1080);
-    sendMouseAt(&window, QEvent::MouseMove, {10, 1050}, {10, 1050});
+    surfaceMouse(&window, QEvent::MouseMove, {10, 1050}, {10, 1050});
     EXPECT_TRUE(show.isEmpty()) << "outside full screen nothing is told";
 
     window.setWindowState(Qt::WindowFullScreen);
     window.resize(1920, 1080);
     ASSERT_TRUE(window.isFullScreen());
     ASSERT_EQ(window.height(), 1080);
-    sendMouseAt(&window, QEvent::MouseMove, {10, 1001}, {10, 1001});
-    sendMouseAt(&window, QEvent::MouseMove, {10, 1000}, {10, 1000});
-    sendMouseAt(&window, QEvent::MouseMove, {10, 1000.6}, {10, 1000.6});
+    surfaceMouse(&window, QEvent::MouseMove, {10, 1001}, {10, 1001});
+    surfaceMouse(&window, QEvent::MouseMove, {10, 1000}, {10, 1000});
+    surfaceMouse(&window, QEvent::MouseMove, {10, 1000.6}, {10, 1000.6});
     ASSERT_EQ(show.size(), 3);
     EXPECT_TRUE(show.at(0).at(0).toBool());
     EXPECT_FALSE(show.at(1).at(0).toBool());
@@ -105,17 +105,17 @@ TEST(MediaElementWindow, DoubleClickTogglesFullScreen)
     window.setVideoElementSize(16, 9);
     QSignalSpy full(&window, &QMediaElementWindow::emitFullScreen);
     QSignalSpy sized(&window, &ZVPreviewSurface::emitVideoElementSizeChange);
-    sendMouseAt(&window, QEvent::MouseButtonDblClick, {10, 10}, {10, 10});
+    surfaceMouse(&window, QEvent::MouseButtonDblClick, {10, 10}, {10, 10});
     EXPECT_TRUE(window.isFullScreen());
     EXPECT_EQ(full.size(), 1);
     EXPECT_FALSE(sized.isEmpty()) << "the element is placed again";
-    sendMouseAt(&window, QEvent::MouseButtonDblClick, {10, 10}, {10, 10});
+    surfaceMouse(&window, QEvent::MouseButtonDblClick, {10, 10}, {10, 10});
     EXPECT_FALSE(window.isFullScreen());
     EXPECT_EQ(full.size(), 2);
 }
 
 // A handle picture: red corners' worth of pixels everywhere, a blue centre.
-QString handlePicture(const QTemporaryDir& dir)
+QString dashedHandlePicture(const QTemporaryDir& dir)
 {
     QImage img(32, 32, QImage::Format_ARGB32);
     img.fill(QColor(255, 0, 0));
@@ -127,7 +127,7 @@ QString handlePicture(const QTemporaryDir& dir)
     return path;
 }
 
-QImage renderedFrame(QWidget& w)
+QImage dashedRendered(QWidget& w)
 {
     QImage img(w.size(), QImage::Format_ARGB32);
     img.fill(Qt::transparent);
@@ -135,7 +135,7 @@ QImage renderedFrame(QWidget& w)
     return img;
 }
 
-bool anyPainted(const QImage& img)
+bool dashedAnyPainted(const QImage& img)
 {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
@@ -148,12 +148,12 @@ TEST(MediaDashedFrame, BorderAppearsOnlyAfterTheDelayEachShowing)
 {
     QTemporaryDir dir;
     QMediaDashedFrame frame;
-    frame.setImage(handlePicture(dir));
+    frame.setImage(dashedHandlePicture(dir));
     frame.resize(101, 61);
-    EXPECT_FALSE(anyPainted(renderedFrame(frame))) << "the first paint draws nothing";
+    EXPECT_FALSE(dashedAnyPainted(dashedRendered(frame))) << "the first paint draws nothing";
     // Painted again and again (as over a playing video), it still shows its border.
     QImage shown;
-    ZV_WAIT_TRUE(anyPainted(shown = renderedFrame(frame)));
+    ZV_WAIT_TRUE(dashedAnyPainted(shown = dashedRendered(frame)));
     // Handles at the corners and edge middles, the centre handle, white dots between.
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(255, 0, 0));
     EXPECT_EQ(shown.pixelColor(95, 55), QColor(255, 0, 0));
@@ -168,11 +168,11 @@ TEST(MediaDashedFrame, BorderAppearsOnlyAfterTheDelayEachShowing)
     EXPECT_EQ(frame.paintCount(), 0);
     QTest::qWait(150);  // time spent hidden does not count
     frame.setVisible(true);
-    EXPECT_FALSE(anyPainted(renderedFrame(frame))) << "shown again: the delay repeats";
-    ZV_WAIT_TRUE(anyPainted(renderedFrame(frame)));
+    EXPECT_FALSE(dashedAnyPainted(dashedRendered(frame))) << "shown again: the delay repeats";
+    ZV_WAIT_TRUE(dashedAnyPainted(dashedRendered(frame)));
 
     frame.showCenterImage(false);
-    EXPECT_NE(renderedFrame(frame).pixelColor((100 - 15) / 2 + 8, (60 - 15) / 2 + 8), QColor(0, 0, 255));
+    EXPECT_NE(dashedRendered(frame).pixelColor((100 - 15) / 2 + 8, (60 - 15) / 2 + 8), QColor(0, 0, 255));
 }
 
 TEST(MediaBorderFrame, ItemsAreRelativeToTheVideoArea)
@@ -203,13 +203,13 @@ TEST(MediaBorderFrame, ItemsAreRelativeToTheVideoArea)
 
     QSignalSpy moved(&border, &QMediaBorderFrame::emitMouseMoveEvent);
     QSignalSpy pressed(&border, &QMediaBorderFrame::emitMousePressEvent);
-    sendMouseAt(&border, QEvent::MouseMove, {3, 3}, {3, 3});
-    sendMouseAt(&border, QEvent::MouseButtonPress, {3, 3}, {3, 3});
+    surfaceMouse(&border, QEvent::MouseMove, {3, 3}, {3, 3});
+    surfaceMouse(&border, QEvent::MouseButtonPress, {3, 3}, {3, 3});
     EXPECT_EQ(moved.size(), 1);
     EXPECT_EQ(pressed.size(), 1);
 }
 
-struct SeenEvent
+struct BorderSeenEvent
 {
     QEvent::Type type;
     QPointF pos;
@@ -224,7 +224,7 @@ TEST(MacMediaBorderFrame, NativePointsBecomeLocalMouseEvents)
     frame.setGeometry(20, 30, 200, 100);
     frame.setParentHeight(300);
     ASSERT_NE(frame.borderView(), nullptr);
-    std::vector<SeenEvent> downs;
+    std::vector<BorderSeenEvent> downs;
     QObject::connect(&frame, &QMacMediaBorderFrame::emitMouseDown, [&](QMouseEvent* e) {
         downs.push_back({e->type(), e->localPos(), e->buttons()});
     });
@@ -237,7 +237,7 @@ TEST(MacMediaBorderFrame, NativePointsBecomeLocalMouseEvents)
 
     // A real press on the border view goes the same way round.
     parent.show();
-    sendMouseAt(frame.borderView(), QEvent::MouseButtonPress, {30, 10}, {0, 0});
+    surfaceMouse(frame.borderView(), QEvent::MouseButtonPress, {30, 10}, {0, 0});
     ASSERT_EQ(downs.size(), 2u);
     EXPECT_EQ(downs[1].pos, QPointF(30, 10));
 

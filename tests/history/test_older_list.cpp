@@ -100,9 +100,9 @@ TEST(MediaGeometry, PixelsAndScales)
 
 // ---- style button registry ----
 
-struct RegistryFixture
+struct StyleBtnRegistryFixture
 {
-    ~RegistryFixture() { qDeleteAll(buttons); }
+    ~StyleBtnRegistryFixture() { qDeleteAll(buttons); }
     QZVStyleButton* button()
     {
         buttons << new QZVStyleButton();
@@ -114,7 +114,7 @@ struct RegistryFixture
 
 TEST(StyleBtnManager, LookupsByKindColumnAndKey)
 {
-    RegistryFixture f;
+    StyleBtnRegistryFixture f;
     auto* group2 = new QDelegateControl(2);
     QZVStyleButton* play1 = f.button();
     QZVStyleButton* play2 = f.button();
@@ -146,7 +146,7 @@ TEST(StyleBtnManager, DetachingAKeyDeletesItsGroupOnlyWhenUnused)
 {
     // Alone in column 2: the group goes with the key's buttons.
     {
-        RegistryFixture f;
+        StyleBtnRegistryFixture f;
         auto* group = new QDelegateControl(2);
         QZVStyleButton* b = f.button();
         b->setColumn(2);
@@ -162,7 +162,7 @@ TEST(StyleBtnManager, DetachingAKeyDeletesItsGroupOnlyWhenUnused)
     }
     // Shared with a button added by column number: the group survives.
     {
-        RegistryFixture f;
+        StyleBtnRegistryFixture f;
         auto* group = new QDelegateControl(2);
         f.registry.addStyleBtn(2, "Duration", "", f.button(), group, HistoryBtnPlay);
         f.registry.addStyleBtn(2, "", "", f.button(), group, HistoryBtnRemove);
@@ -200,7 +200,7 @@ struct OlderListFixture
     QHistoryManager* manager;  // handed to the list, which owns it
 };
 
-struct TestPlayControl : QHistoryPlayControl
+struct OlderListPlayControl : QHistoryPlayControl
 {
     void showPlayOrPause(bool) override {}
     void setPlayProSlider(double) override {}
@@ -211,7 +211,7 @@ struct TestPlayControl : QHistoryPlayControl
     QList<QHistoryChunk*> played;
 };
 
-ControlAttribute* attributeOf(QHistoryChunk* chunk, QZVStyleButton* button)
+ControlAttribute* olderRowAttribute(QHistoryChunk* chunk, QZVStyleButton* button)
 {
     return chunk->getChunkControl()->getControlAttribute(button);
 }
@@ -299,23 +299,23 @@ TEST(OlderHistoryList, PlaysRecordsOneAfterAnother)
     list.setHistoryHeaders({"FilePath", "Duration"});
     QZVStyleButton* play = list.addStyleBtn(1, HistoryBtnPlay, "");
     QZVStyleButton* pause = list.addStyleBtn(1, HistoryBtnPause, "");
-    TestPlayControl bar;
+    OlderListPlayControl bar;
     list.setPlayControlWgt(&bar);
     QSignalSpy continued(&list, &QHistoryListWgt::emitContinuePlayChunk);
 
     list.playChunk(c);
     EXPECT_EQ(list.currentChunk(), c);
     EXPECT_TRUE(c->IsPlay());
-    EXPECT_TRUE(attributeOf(c, play)->hidden);
-    EXPECT_FALSE(attributeOf(c, pause)->hidden);
+    EXPECT_TRUE(olderRowAttribute(c, play)->hidden);
+    EXPECT_FALSE(olderRowAttribute(c, pause)->hidden);
     list.playChunk(c);
     EXPECT_EQ(continued.size(), 1) << "the current item again, with two or more records";
 
     list.OnPlayerNext();
     EXPECT_EQ(list.currentChunk(), a) << "after the last comes the first";
     EXPECT_FALSE(c->IsPlay());
-    EXPECT_FALSE(attributeOf(c, play)->hidden);
-    EXPECT_TRUE(attributeOf(c, play)->hoverOnly);
+    EXPECT_FALSE(olderRowAttribute(c, play)->hidden);
+    EXPECT_TRUE(olderRowAttribute(c, play)->hoverOnly);
     list.OnPlayerPrevious();
     EXPECT_EQ(list.currentChunk(), c) << "before the first comes the last";
     EXPECT_EQ(bar.played, QList<QHistoryChunk*>({c, a, c})) << "the bar is handed each record";

@@ -76,7 +76,7 @@ TEST(MediaElementWindow, PlacesTheElementAndShowsPlayingPictures)
 namespace {
 
 // The colour of one pixel of a window as the X server shows it.
-QColor serverPixel(QWidget& w, QPoint at, const QString& folder)
+QColor surfaceServerPixel(QWidget& w, QPoint at, const QString& folder)
 {
     const QString file = folder + "/surface.png";
     QFile::remove(file);
@@ -123,7 +123,7 @@ TEST(MediaElementWindow, RedFramesFromAWorkerShowAtTheCentre)
     QColor seen;
     const bool red_shown = QTest::qWaitFor(
         [&] {
-            seen = serverPixel(surface, centre, dir.path());
+            seen = surfaceServerPixel(surface, centre, dir.path());
             return seen.red() > 200 && seen.green() < 50 && seen.blue() < 50;
         },
         20000);

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::vector<std::string> callsOf(const kxfake::FakeEngine& fake, const std::string& prefix)
+std::vector<std::string> wmCallsOf(const kxfake::FakeEngine& fake, const std::string& prefix)
 {
     std::vector<std::string> out;
     for (const auto& l : fake.log())
@@ -24,7 +24,7 @@ std::vector<std::string> callsOf(const kxfake::FakeEngine& fake, const std::stri
     return out;
 }
 
-int indexOf(const std::vector<std::string>& log, const std::string& prefix)
+int wmIndexOf(const std::vector<std::string>& log, const std::string& prefix)
 {
     for (size_t i = 0; i < log.size(); ++i)
         if (log[i].rfind(prefix, 0) == 0)
@@ -33,10 +33,10 @@ int indexOf(const std::vector<std::string>& log, const std::string& prefix)
 }
 
 // The times of the frames a fill pushed, in order.
-std::vector<std::string> frameTimes(const kxfake::FakeEngine& fake)
+std::vector<std::string> wmFrameTimes(const kxfake::FakeEngine& fake)
 {
     std::vector<std::string> times;
-    for (const auto& l : callsOf(fake, "FrameSetTime(")) {
+    for (const auto& l : wmCallsOf(fake, "FrameSetTime(")) {
         const size_t comma = l.find(", ");
         times.push_back(l.substr(comma + 2, l.size() - comma - 3));
     }
@@ -65,9 +65,9 @@ TEST(WatermarkCanvas, TimesMoveToFrameBoundaries)
             QMediaFormatInfo::seekVideoTrack(track, f, 1000001, 2000000, c.extend);
         else
             QMediaFormatInfo::seekAudioTrack(track, f, 1000001, 2000000, c.extend);
-        EXPECT_EQ(frameTimes(fake), c.times) << c.video << c.extend;
-        EXPECT_EQ(callsOf(fake, "TrackPushFrame(").size(), 3u) << "two frames and the end mark";
-        EXPECT_EQ(indexOf(fake.log(), "TrackSeekPrepare("), 0) << "the track is emptied first";
+        EXPECT_EQ(wmFrameTimes(fake), c.times) << c.video << c.extend;
+        EXPECT_EQ(wmCallsOf(fake, "TrackPushFrame(").size(), 3u) << "two frames and the end mark";
+        EXPECT_EQ(wmIndexOf(fake.log(), "TrackSeekPrepare("), 0) << "the track is emptied first";
         KXCodec_TrackRelease(track);
         EXPECT_TRUE(fake.expectAllReleased());
     }
@@ -82,14 +82,14 @@ TEST(WatermarkCanvas, PlanesMatrixAndFormats)
     f.height = 719;
     fake.clearLog();
     QMediaFormatInfo::seekVideoTrack(track, f, 0, 1000000, true);
-    std::vector<std::string> data = callsOf(fake, "FrameSetVideoData(");
+    std::vector<std::string> data = wmCallsOf(fake, "FrameSetVideoData(");
     ASSERT_EQ(data.size(), 4u);
     EXPECT_NE(data[0].find(", 0, ptr, 1280)"), std::string::npos) << data[0] << ": Y rows of the even-rounded width";
     EXPECT_NE(data[1].find(", 1, ptr, 640)"), std::string::npos) << data[1];
     EXPECT_NE(data[2].find(", 2, ptr, 640)"), std::string::npos) << data[2];
     EXPECT_NE(data[3].find(", 0, null, 0)"), std::string::npos) << "the end mark clears plane 0";
-    EXPECT_EQ(callsOf(fake, "FrameSetVideoSize(").size(), 1u);
-    EXPECT_NE(callsOf(fake, "FrameSetVideoSize(")[0].find(", 1279, 719)"), std::string::npos);
+    EXPECT_EQ(wmCallsOf(fake, "FrameSetVideoSize(").size(), 1u);
+    EXPECT_NE(wmCallsOf(fake, "FrameSetVideoSize(")[0].find(", 1279, 719)"), std::string::npos);
 
     // Standard definition up to 576 lines, high definition above.
     for (auto [height, matrix] : {std::pair<uint32_t, std::string>{576, "5"}, {577, "1"}}) {
@@ -97,8 +97,8 @@ TEST(WatermarkCanvas, PlanesMatrixAndFormats)
         f.height = height;
         fake.clearLog();
         QMediaFormatInfo::seekVideoTrack(track, f, 0, 1000000, true);
-        ASSERT_EQ(callsOf(fake, "FrameSetVideoColorSpace(").size(), 1u);
-        EXPECT_NE(callsOf(fake, "FrameSetVideoColorSpace(")[0].find(", " + matrix + ")"), std::string::npos) << height;
+        ASSERT_EQ(wmCallsOf(fake, "FrameSetVideoColorSpace(").size(), 1u);
+        EXPECT_NE(wmCallsOf(fake, "FrameSetVideoColorSpace(")[0].find(", " + matrix + ")"), std::string::npos) << height;
     }
 
     // With alpha: a fourth plane; packed: one plane of 8 bytes per pixel pair.
@@ -107,22 +107,22 @@ TEST(WatermarkCanvas, PlanesMatrixAndFormats)
     f.mVframeFormat = 35;
     fake.clearLog();
     QMediaFormatInfo::seekVideoTrack(track, f, 0, 1000000, true);
-    data = callsOf(fake, "FrameSetVideoData(");
+    data = wmCallsOf(fake, "FrameSetVideoData(");
     ASSERT_EQ(data.size(), 5u);
     EXPECT_NE(data[3].find(", 3, ptr, 642)"), std::string::npos) << data[3];
     f.mVframeFormat = 30;
     fake.clearLog();
     QMediaFormatInfo::seekVideoTrack(track, f, 0, 1000000, true);
-    data = callsOf(fake, "FrameSetVideoData(");
+    data = wmCallsOf(fake, "FrameSetVideoData(");
     ASSERT_EQ(data.size(), 2u);
     EXPECT_NE(data[0].find(", 0, ptr, 2568)"), std::string::npos) << data[0];
-    EXPECT_TRUE(callsOf(fake, "FrameSetVideoColorSpace(").empty());
+    EXPECT_TRUE(wmCallsOf(fake, "FrameSetVideoColorSpace(").empty());
 
     // Any other pixel format queues nothing.
     f.mVframeFormat = 7;
     fake.clearLog();
     QMediaFormatInfo::seekVideoTrack(track, f, 0, 1000000, true);
-    EXPECT_TRUE(callsOf(fake, "TrackPushFrame(").empty());
+    EXPECT_TRUE(wmCallsOf(fake, "TrackPushFrame(").empty());
     KXCodec_TrackRelease(track);
     EXPECT_TRUE(fake.expectAllReleased());
 }
@@ -199,14 +199,14 @@ TEST(WatermarkPlayer, OpensThePreviewAndRefillsAfterASeek)
         EXPECT_TRUE(has("PlayerSetWatermarkImageSize(" + pl + ", 1, 1)"));
         EXPECT_TRUE(has("PlayerSetAudioBackgroundShowTime(" + pl + ", 0, 2000000)"));
         EXPECT_TRUE(has("PlayerSeek(" + pl + ", 500000)"));
-        EXPECT_EQ(callsOf(fake, "PlayerSetWatermarkImageStream(").size(), 1u);
-        EXPECT_EQ(callsOf(fake, "PlayerSetAudioBackgroundStream(").size(), 1u);
+        EXPECT_EQ(wmCallsOf(fake, "PlayerSetWatermarkImageStream(").size(), 1u);
+        EXPECT_EQ(wmCallsOf(fake, "PlayerSetAudioBackgroundStream(").size(), 1u);
         EXPECT_DOUBLE_EQ(bar.progress, 25.0);
 
         // A seek in a track refills both from the new time to the end.
         fake.clearLog();
         ASSERT_TRUE(fake.fireTrackSeek(player.videoTrack(), 1200000));
-        const auto refill = callsOf(fake, "TrackSeekPrepare(");
+        const auto refill = wmCallsOf(fake, "TrackSeekPrepare(");
         ASSERT_EQ(refill.size(), 2u);
         EXPECT_EQ(refill[0], "TrackSeekPrepare(" + vt + ", ptr, 1200000, 2000000, 1)");
         EXPECT_EQ(refill[1], "TrackSeekPrepare(" + at + ", ptr, 1200000, 2000000, 1)");
@@ -216,8 +216,8 @@ TEST(WatermarkPlayer, OpensThePreviewAndRefillsAfterASeek)
     // Released in order: the player (whose close joins the engine's threads)
     // before the tracks, and nothing left over.
     const auto log = fake.log();
-    const int close = indexOf(log, "PlayerClose(");
-    const int track = indexOf(log, "TrackRelease(");
+    const int close = wmIndexOf(log, "PlayerClose(");
+    const int track = wmIndexOf(log, "TrackRelease(");
     ASSERT_GE(close, 0);
     ASSERT_GE(track, 0);
     EXPECT_LT(close, track);
@@ -236,21 +236,21 @@ TEST(WatermarkPlayer, DefaultStreamOpensAPlainFile)
 }
 
 // The real engine, with a table that looks at every frame the canvas queues.
-std::vector<std::pair<int64_t, bool>>* g_silenceSeen = nullptr;
+std::vector<std::pair<int64_t, bool>>* g_wmSilenceSeen = nullptr;
 
-int watchedPushFrame(KXCodecTrackHandle t, KXCodecFrameHandle f)
+int wmWatchedPushFrame(KXCodecTrackHandle t, KXCodecFrameHandle f)
 {
-    if (g_silenceSeen && KXCodec_FrameGetVideoWidth(f) == 0)
-        g_silenceSeen->emplace_back(int64_t(KXCodec_FrameGetDuration(f)), KXCodec_FrameIsSilent(f, 0.0) != 0);
+    if (g_wmSilenceSeen && KXCodec_FrameGetVideoWidth(f) == 0)
+        g_wmSilenceSeen->emplace_back(int64_t(KXCodec_FrameGetDuration(f)), KXCodec_FrameIsSilent(f, 0.0) != 0);
     return kxcodec_testing::realDispatch()->TrackPushFrame(t, f);
 }
 
 TEST(WatermarkCanvas, SilenceFitsTheSampleFormat)
 {
     static KXCodecDispatch table = *kxcodec_testing::realDispatch();
-    table.TrackPushFrame = &watchedPushFrame;
+    table.TrackPushFrame = &wmWatchedPushFrame;
     std::vector<std::pair<int64_t, bool>> seen;
-    g_silenceSeen = &seen;
+    g_wmSilenceSeen = &seen;
     kxcodec_testing::installDispatch(&table);
     struct Case {
         uint32_t channels, format;
@@ -270,7 +270,7 @@ TEST(WatermarkCanvas, SilenceFitsTheSampleFormat)
         KXCodec_TrackRelease(track);
     }
     kxcodec_testing::restoreRealEngine();
-    g_silenceSeen = nullptr;
+    g_wmSilenceSeen = nullptr;
 
     // The silence handed over is as long as the engine reads for one sample frame.
     QMediaFormatInfo f;
