@@ -11,6 +11,17 @@ function(zv_make_pch_target)
     target_precompile_headers(zv_pch PRIVATE
         <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>
         <string> <vector> <map> <memory> <functional>)
+    # Test programs take the same headers plus the test framework, compiled
+    # with the test programs' own debug level.
+    if(ZV_TESTS)
+        file(WRITE ${CMAKE_BINARY_DIR}/zv_test_pch_dummy.cpp "// precompiled header host\n")
+        add_library(zv_test_pch STATIC ${CMAKE_BINARY_DIR}/zv_test_pch_dummy.cpp)
+        target_link_libraries(zv_test_pch PUBLIC Qt5::Widgets Qt5::Network Qt5::Xml Qt5::Test GTest::gtest)
+        target_compile_options(zv_test_pch PRIVATE ${ZV_WARNINGS} ${ZV_TEST_DEBUG})
+        target_precompile_headers(zv_test_pch PRIVATE
+            <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets> <QtTest/QtTest>
+            <string> <vector> <map> <memory> <functional> <gtest/gtest.h>)
+    endif()
 endfunction()
 
 # Unity batches for a target, unless ZV_UNITY is off or the target opted out.
@@ -91,19 +102,19 @@ function(zv_lsan_suppressions target)
     endif()
 endfunction()
 
-# zv_add_test(name SOURCES ... [DEPS ...] [NOQT] [UNITY] [XVFB] [PULSE] [SERIAL] [SLOW] [TIMEOUT s])
+# zv_add_test(name SOURCES ... [DEPS ...] [NOQT] [NOUNITY] [XVFB] [PULSE] [SERIAL] [SLOW] [TIMEOUT s])
 #   A GoogleTest executable in bin/. Qt tests link the support library, whose
 #   main() gives every test binary a QApplication and a throw-away HOME.
 #   XVFB: runs on the test display (QT_QPA_PLATFORM=xcb) and is serialised
 #   with the other display tests; PULSE: needs the test sound server;
-#   SLOW: left out by `scripts/test --quick` (ctest label "slow"); UNITY:
-#   compiled in batches like the libraries (test files often share helper names
-#   in anonymous namespaces, so a program opts in once its files do not clash).
+#   SLOW: left out by `scripts/test --quick` (ctest label "slow"). Test files
+#   are compiled in batches like the libraries, so file-local helper names must
+#   not clash within a program; NOUNITY compiles a program file by file.
 function(zv_add_test name)
-    cmake_parse_arguments(A "NOQT;XVFB;PULSE;SERIAL;UNITY;SLOW" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(A "NOQT;XVFB;PULSE;SERIAL;NOUNITY;SLOW" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
     target_compile_options(${name} PRIVATE ${ZV_WARNINGS} ${ZV_TEST_DEBUG})
-    if(A_UNITY)
+    if(NOT A_NOUNITY)
         zv_unity(${name})
     endif()
     if(A_NOQT)
@@ -111,7 +122,7 @@ function(zv_add_test name)
     else()
         set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
         target_link_libraries(${name} PRIVATE zvtestsupport ${A_DEPS})
-        target_precompile_headers(${name} REUSE_FROM zv_pch)
+        target_precompile_headers(${name} REUSE_FROM zv_test_pch)
     endif()
     add_dependencies(${name} zv_resources)
     # The test environment is set by the binary itself before main() runs:

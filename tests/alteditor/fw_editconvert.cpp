@@ -11,14 +11,14 @@
 
 namespace {
 
-using Calls = std::vector<std::string>;
+using CallsFwEditconvert = std::vector<std::string>;
 
 struct EditJob
 {
     std::function<void(QDQSrcVideoInfo&, QDQFormatInfo&, QBaseVEMediaInfo&)> set;
 };
 
-Calls editConfigCalls(kxfake::FakeEngine& fake, const EditJob& job)
+CallsFwEditconvert editConfigCalls(kxfake::FakeEngine& fake, const EditJob& job)
 {
     QDQSrcVideoInfo src;
     src.strFormat = "mp4";
@@ -42,17 +42,17 @@ Calls editConfigCalls(kxfake::FakeEngine& fake, const EditJob& job)
     void* cfg = KXCodec_ConfigCreate();
     fake.clearLog();
     EXPECT_TRUE(controller.setOutputParamConfig(cfg));
-    Calls calls = fake.calls({"Config"});
+    CallsFwEditconvert calls = fake.calls({"Config"});
     KXCodec_ConfigRelease(cfg);
     return calls;
 }
 
-bool has(const Calls& calls, const std::string& line)
+bool hasFwEditconvert(const CallsFwEditconvert& calls, const std::string& line)
 {
     return std::find(calls.begin(), calls.end(), line) != calls.end();
 }
 
-bool hasPrefix(const Calls& calls, const std::string& prefix)
+bool hasPrefix(const CallsFwEditconvert& calls, const std::string& prefix)
 {
     return std::any_of(calls.begin(), calls.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
@@ -82,8 +82,8 @@ TEST(EditConvertController, WritesTheEditIntoTheConfiguration)
     {
         const char* name;
         EditJob job;
-        Calls want;
-        Calls absentPrefixes;
+        CallsFwEditconvert want;
+        CallsFwEditconvert absentPrefixes;
     };
     const Case cases[] = {
         {"ProRes HQ profile",
@@ -183,9 +183,9 @@ TEST(EditConvertController, WritesTheEditIntoTheConfiguration)
     };
     for (const Case& c : cases) {
         kxfake::FakeEngine fake;
-        const Calls calls = editConfigCalls(fake, c.job);
+        const CallsFwEditconvert calls = editConfigCalls(fake, c.job);
         for (const std::string& line : c.want)
-            EXPECT_TRUE(has(calls, line)) << c.name << ": " << line;
+            EXPECT_TRUE(hasFwEditconvert(calls, line)) << c.name << ": " << line;
         for (const std::string& prefix : c.absentPrefixes)
             EXPECT_FALSE(hasPrefix(calls, prefix)) << c.name << ": " << prefix;
         EXPECT_TRUE(fake.expectAllReleased()) << c.name;

@@ -33,7 +33,7 @@ private:
     Log& m_log;
 };
 
-int countOf(const Log& log, const std::string& entry)
+int countOfFwSubject(const Log& log, const std::string& entry)
 {
     return int(std::count(log.begin(), log.end(), entry));
 }
@@ -65,9 +65,9 @@ TEST_F(SettingSubject, HandingOverTheSettingPushesThePlayerThenRefreshesEveryVie
     const Log expectedStart {"other:player", "crop:player", "wm:player", "effect:player", "other:crop"};
     ASSERT_GE(log.size(), expectedStart.size());
     EXPECT_EQ(expectedStart, Log(log.begin(), log.begin() + long(expectedStart.size())));
-    EXPECT_EQ(4, countOf(log, "other:player") + countOf(log, "crop:player") + countOf(log, "wm:player")
-                     + countOf(log, "effect:player"));
-    EXPECT_EQ(1, countOf(log, "effect:speed"));
+    EXPECT_EQ(4, countOfFwSubject(log, "other:player") + countOfFwSubject(log, "crop:player") + countOfFwSubject(log, "wm:player")
+                     + countOfFwSubject(log, "effect:player"));
+    EXPECT_EQ(1, countOfFwSubject(log, "effect:speed"));
 }
 
 TEST_F(SettingSubject, WithoutASettingWritesDoNothingAndReadsGiveDefaults)
@@ -110,9 +110,9 @@ TEST_F(SettingSubject, NewDataImageTellsOthersTwiceAndItsControlOnce)
     subject.setMediaSetting(&setting);
     log.clear();
     watermark.setWKDataImageFile("/tmp/mark.png");
-    EXPECT_EQ(2, countOf(log, "other:watermark"));
-    EXPECT_EQ(2, countOf(log, "effect:watermark"));
-    EXPECT_EQ(1, countOf(log, "wm:watermark"));
+    EXPECT_EQ(2, countOfFwSubject(log, "other:watermark"));
+    EXPECT_EQ(2, countOfFwSubject(log, "effect:watermark"));
+    EXPECT_EQ(1, countOfFwSubject(log, "wm:watermark"));
     const QVEWatermarkInfo wm = watermark.getWatermarkInfo();
     EXPECT_EQ(QString("/tmp/mark.png"), wm.imageData.image.strPath);
     EXPECT_FALSE(wm.bTextImageSelected);

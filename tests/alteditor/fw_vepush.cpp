@@ -13,7 +13,7 @@
 
 namespace {
 
-using Calls = std::vector<std::string>;
+using CallsFwVepush = std::vector<std::string>;
 
 // The fake answers null for every slot object; the player under test hands out real ones.
 KXCodecDispatch g_pushTable;
@@ -62,17 +62,17 @@ protected:
     }
 
     QBaseVEMediaInfo& working() { return *m_setting.videoMediaInfo(false); }
-    Calls push(const std::vector<std::string>& prefixes = {"Player", "Track", "Frame"})
+    CallsFwVepush push(const std::vector<std::string>& prefixes = {"Player", "Track", "Frame"})
     {
         m_fake.clearLog();
         m_setting.refreshMediaSetting(m_player);
         return m_fake.calls(prefixes);
     }
-    static bool has(const Calls& calls, const std::string& line)
+    static bool has(const CallsFwVepush& calls, const std::string& line)
     {
         return std::find(calls.begin(), calls.end(), line) != calls.end();
     }
-    static bool hasPrefix(const Calls& calls, const std::string& prefix)
+    static bool hasPrefix(const CallsFwVepush& calls, const std::string& prefix)
     {
         return std::any_of(calls.begin(), calls.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     }
@@ -91,7 +91,7 @@ TEST_F(VEPush, OpeningPushesEverythingOnceThenOnlyEdits)
     working().watermark.text.strText = "hello";
     m_fake.clearLog();
     ASSERT_TRUE(m_setting.openMediaInit(m_player));
-    const Calls first = m_fake.calls({"Player"});
+    const CallsFwVepush first = m_fake.calls({"Player"});
     ASSERT_GE(first.size(), 2u);
     EXPECT_EQ("PlayerSetProgrIndex(player#1, 2)", first[0]);
     EXPECT_EQ("PlayerSetVideoWatermarkMaxCount(player#1, 4)", first[1]);
@@ -109,7 +109,7 @@ TEST_F(VEPush, SpeedOnlyChangeSendsTheAudioAndSpeedBatches)
     push();
     ASSERT_EQ(&g_slots[1], working().audio.musics[0].pSlot);
     working().speed.nSpeed = 200;
-    const Calls expected = {
+    const CallsFwVepush expected = {
         "PlayerSetVideoWatermarkMaxCount(player#1, 4)",
         "PlayerBeginSettings(player#1)",
         "PlayerSetAudioIndex(player#1, 0)",
@@ -151,7 +151,7 @@ TEST_F(VEPush, OrientationAndPadding)
         crop.bVFlip = c.v;
         crop.nFitMode = c.fit;
         crop.dCropX = 0.25;
-        const Calls calls = push({"PlayerSetVideo"});
+        const CallsFwVepush calls = push({"PlayerSetVideo"});
         EXPECT_TRUE(has(calls, std::string("PlayerSetVideoMirror(player#1, ") + c.mirror + ")")) << c.rotation;
         EXPECT_TRUE(has(calls, std::string("PlayerSetVideoRotate(player#1, ") + c.rotate + ")")) << c.rotation;
         if (c.pad) {
@@ -171,7 +171,7 @@ TEST_F(VEPush, FirstMusicItemGetsANewSlot)
     music.nVolume = 80;
     music.bLoop = true;
     working().audio.musics.append(music);
-    const Calls expected = {
+    const CallsFwVepush expected = {
         "PlayerSetAudioBackgroundCount(player#1, 1)",
         "PlayerSetAudioBackgroundCount(player#1, 2)",
         "PlayerGetAudioBackgroundObject(player#1, 1)",
@@ -194,7 +194,7 @@ TEST_F(VEPush, FirstMusicItemGetsANewSlot)
                           Case {100, 0, "PlayerSetAudioBackgroundParamB(player#1, 10000)"}}) {
         working().audio.nAudioRate = c.rate;
         working().speed.nSpeed = c.speed;
-        const Calls calls = push({"PlayerSetAudioBackground"});
+        const CallsFwVepush calls = push({"PlayerSetAudioBackground"});
         EXPECT_TRUE(has(calls, c.line)) << c.rate << " " << c.speed;
         EXPECT_FALSE(hasPrefix(calls, "PlayerSetAudioBackgroundFile")) << "a kept slot keeps its file";
     }
@@ -206,7 +206,7 @@ TEST_F(VEPush, RemovedMusicItemLeavesThePlayer)
     music.pSlot = &g_slots[1];
     music.bRemoved = true;
     working().audio.musics.append(music);
-    const Calls expected = {
+    const CallsFwVepush expected = {
         "PlayerRemoveAudioBackgroundObject(player#1, ptr, 0)",
         "PlayerSetAudioBackgroundCount(player#1, 1)",
     };
@@ -220,13 +220,13 @@ TEST_F(VEPush, SubtitleOutline)
     s.nSecondColor = 0x123456;
     s.nSecondOpacity = 50;
     s.nOutlineColor = 0x11223344;
-    Calls calls = push({"PlayerEnableSubtl", "PlayerSetSubtlTextOutlineColor"});
-    EXPECT_EQ((Calls {"PlayerEnableSubtlTextOutline(player#1, 1)",
+    CallsFwVepush calls = push({"PlayerEnableSubtl", "PlayerSetSubtlTextOutlineColor"});
+    EXPECT_EQ((CallsFwVepush {"PlayerEnableSubtlTextOutline(player#1, 1)",
                       "PlayerSetSubtlTextOutlineColor(player#1, " + std::to_string(0x7F123456u) + ")"}),
               calls);
     s.nSecondOpacity = 0;
     calls = push({"PlayerEnableSubtl", "PlayerSetSubtlTextOutlineColor"});
-    EXPECT_EQ((Calls {"PlayerEnableSubtlTextOutline(player#1, 0)",
+    EXPECT_EQ((CallsFwVepush {"PlayerEnableSubtlTextOutline(player#1, 0)",
                       "PlayerSetSubtlTextOutlineColor(player#1, " + std::to_string(0x11223344u) + ")"}),
               calls);
 
@@ -237,10 +237,10 @@ TEST_F(VEPush, SubtitleOutline)
     s.items.append(cc);
     s.nSelected = 0;
     calls = push({"PlayerSetSubtlIndex", "PlayerSetSubtlFile", "PlayerEnableClosedCaption"});
-    EXPECT_EQ((Calls {"PlayerEnableClosedCaption(player#1, 1)"}), calls);
+    EXPECT_EQ((CallsFwVepush {"PlayerEnableClosedCaption(player#1, 1)"}), calls);
     s.nSelected = 3;
     calls = push({"PlayerSetSubtlIndex", "PlayerSetSubtlFile", "PlayerEnableClosedCaption"});
-    EXPECT_EQ((Calls {"PlayerSetSubtlIndex(player#1, 0)", "PlayerEnableClosedCaption(player#1, 0)",
+    EXPECT_EQ((CallsFwVepush {"PlayerSetSubtlIndex(player#1, 0)", "PlayerEnableClosedCaption(player#1, 0)",
                       "PlayerSetSubtlFile(player#1, null)"}),
               calls);
 }
@@ -249,7 +249,7 @@ TEST_F(VEPush, PaintedWatermarkParts)
 {
     // An empty image-data path clears its slot and paints nothing.
     working().watermark.text.strText = "plain";
-    Calls calls = push();
+    CallsFwVepush calls = push();
     auto at = std::find(calls.begin(), calls.end(), "PlayerSetWatermarkIndex(player#1, 1)");
     ASSERT_NE(calls.end(), at);
     ASSERT_NE(calls.end(), at + 1);
@@ -263,7 +263,7 @@ TEST_F(VEPush, PaintedWatermarkParts)
     part.text.nAlignment = 32;  // centre, centre
     part.text.nFontSize = 40;
     calls = push();
-    const Calls expected = {
+    const CallsFwVepush expected = {
         "PlayerSetWatermarkIndex(player#1, 2)",
         "TrackCreate(1)",
         "TrackSetCodec(track#1, " + std::to_string(0x4D52584Bu) + ")",
@@ -277,9 +277,9 @@ TEST_F(VEPush, PaintedWatermarkParts)
         "PlayerSetWatermarkImageSize(player#1, 1, 1)",
         "PlayerSetWatermarkImageSizeMode(player#1, 1)",
     };
-    const Calls sent = push({"PlayerSetWatermark", "Track"});
+    const CallsFwVepush sent = push({"PlayerSetWatermark", "Track"});
     EXPECT_TRUE(sent.empty()) << "nothing changed since";
-    Calls painted;
+    CallsFwVepush painted;
     bool inSlot = false;
     for (const std::string& line : calls) {
         if (line.rfind("PlayerSetWatermarkIndex", 0) == 0)
@@ -299,9 +299,9 @@ TEST_F(VEPush, TextPartIsMeasuredByItsOwnSides)
     QVETextWatermarkInfo& text = working().watermark.text;
     text.strText = "turned";
     text.dX = 0.7;
-    const Calls calls = push({"PlayerSetWatermarkTextPosition"});
+    const CallsFwVepush calls = push({"PlayerSetWatermarkTextPosition"});
     // Measured at the origin first, then placed.
-    EXPECT_EQ((Calls {"PlayerSetWatermarkTextPosition(player#1, 0, 0)", "PlayerSetWatermarkTextPosition(player#1, 0.7, 0)"}),
+    EXPECT_EQ((CallsFwVepush {"PlayerSetWatermarkTextPosition(player#1, 0, 0)", "PlayerSetWatermarkTextPosition(player#1, 0.7, 0)"}),
               calls);
     EXPECT_NEAR(0.25, text.dMeasuredW, 1e-9);
     EXPECT_NEAR(0.1, text.dMeasuredH, 1e-9);
@@ -309,7 +309,7 @@ TEST_F(VEPush, TextPartIsMeasuredByItsOwnSides)
     // An empty text is not measured.
     text.strText.clear();
     text.bRemeasure = true;
-    const Calls empty = push({"PlayerSetWatermarkText"});
+    const CallsFwVepush empty = push({"PlayerSetWatermarkText"});
     EXPECT_EQ(1, std::count(empty.begin(), empty.end(), "PlayerSetWatermarkText(player#1, \"\")"))
         << "sent once, without a measuring push";
     EXPECT_EQ(0.0, text.dMeasuredW);

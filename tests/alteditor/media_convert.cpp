@@ -32,7 +32,7 @@ QString minuteClip()
                                         "-c:a", "aac"});
 }
 
-QList<int> valuesOf(const QueuedIntLog& log)
+QList<int> valuesOfMediaConvert(const QueuedIntLog& log)
 {
     return log.values;
 }
@@ -116,8 +116,8 @@ TEST_F(AltJobs, ConvertsTrimmedWithOverlaysAndStops)
         QueuedIntLog progress(&converter, &QZVConverter::emitConvertProgress);
         ASSERT_TRUE(converter.startConvert(controller));
         QTRY_VERIFY_WITH_TIMEOUT(finalState(states), 60000);
-        EXPECT_EQ((QList<int> {0, 1, 2, 5, 4}), valuesOf(states));
-        const QList<int> p = valuesOf(progress);
+        EXPECT_EQ((QList<int> {0, 1, 2, 5, 4}), valuesOfMediaConvert(states));
+        const QList<int> p = valuesOfMediaConvert(progress);
         for (int i = 1; i < p.size(); ++i)
             EXPECT_LE(p[i - 1], p[i]);  // the closing 10000 may repeat the last poll
         EXPECT_EQ(10000, p.last());
@@ -140,7 +140,7 @@ TEST_F(AltJobs, ConvertsTrimmedWithOverlaysAndStops)
         QTRY_VERIFY_WITH_TIMEOUT(progress.values.size() >= 2 || finalState(states), 60000);
         converter.stopConvert(true);
         QTRY_VERIFY_WITH_TIMEOUT(finalState(states), 20000);
-        EXPECT_EQ(3, valuesOf(states).last());
+        EXPECT_EQ(3, valuesOfMediaConvert(states).last());
     }
     controller->release();
 }
@@ -166,7 +166,7 @@ TEST_F(AltJobs, MergerJoinsTwoClips)
         ASSERT_TRUE(merger.addMergerTask(controller));
         QTRY_VERIFY_WITH_TIMEOUT(finalState(states), 60000);
         merger.wait();
-        EXPECT_EQ(4, valuesOf(states).last());
+        EXPECT_EQ(4, valuesOfMediaConvert(states).last());
         merger.finishMerger();
     }
     EXPECT_NEAR(5.0, durationOf(path("merged.mp4")), 0.1);

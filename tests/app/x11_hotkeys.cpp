@@ -11,13 +11,6 @@
 #include <xcb/xcb_keysyms.h>
 
 namespace {
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 } // namespace
 
 TEST(X11Hotkeys, RegisteredCombinationFiresOnce)
@@ -33,10 +26,10 @@ TEST(X11Hotkeys, RegisteredCombinationFiresOnce)
     ASSERT_NE(nullptr, item);
     QSignalSpy spy(item, &QZVShortCutItem::activated);
     ASSERT_TRUE(item->registerHotKey());
-    pump(100);
+    zvtest::pumpEvents(100);
     zvtest::RunResult r = zvtest::run("xdotool", {"key", "ctrl+shift+r"});
     ASSERT_EQ(0, r.exitCode) << r.err.toStdString();
-    pump(500);
+    zvtest::pumpEvents(500);
     EXPECT_EQ(1, spy.count());
 
     // Registering the same combination again is refused: it is ours already.
@@ -47,7 +40,7 @@ TEST(X11Hotkeys, RegisteredCombinationFiresOnce)
 
     EXPECT_TRUE(item->unregisterHotKey());
     zvtest::run("xdotool", {"key", "ctrl+shift+r"});
-    pump(300);
+    zvtest::pumpEvents(300);
     EXPECT_EQ(1, spy.count());
     QSRGlobalShortCut::ReleaseSTObject();
 }
@@ -78,7 +71,7 @@ TEST(X11Hotkeys, CombinationHeldByAnotherClientFails)
     xcb_key_symbols_free(syms);
     xcb_disconnect(other);
     // Once the other client is gone the combination can be ours.
-    pump(100);
+    zvtest::pumpEvents(100);
     EXPECT_TRUE(item.registerHotKey());
     EXPECT_TRUE(item.unregisterHotKey());
 }

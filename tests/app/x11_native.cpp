@@ -17,7 +17,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& cond, int ms = 20000)
+bool waitForX11Native(const std::function<bool()>& cond, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
@@ -36,7 +36,7 @@ struct MessageWindow
     {
         proc.start("xmessage", {"-name", title, "-title", title, "window " + title});
         proc.waitForStarted(5000);
-        waitFor([&] {
+        waitForX11Native([&] {
             auto r = zvtest::run("xdotool", {"search", "--name", "^" + title + "$"}, 5000);
             id = r.out.trimmed().split('\n').last().toULongLong();
             return id != 0;
@@ -102,7 +102,7 @@ TEST(NativeWindows, ActivateRaisesTheTargetAndRefusesUnknownIds)
     for (auto* w : {&a, &b}) {
         info.m_nWindowId = w->id;
         EXPECT_TRUE(CommonFunc::ActivateMacApp(&info));
-        EXPECT_TRUE(waitFor([&] {
+        EXPECT_TRUE(waitForX11Native([&] {
             return zvtest::run("xdotool", {"getactivewindow"}).out.trimmed().toULongLong() == w->id;
         })) << "window " << w->id;
         EXPECT_EQ(ZvX11Activate::activeWindow(), uint32_t(w->id));
@@ -121,7 +121,7 @@ TEST(NativeWindows, WindowNumberIsTheTopLevelX11Id)
     child->setAttribute(Qt::WA_NativeWindow);
     top.resize(200, 100);
     top.show();
-    ASSERT_TRUE(waitFor([&] { return top.isVisible(); }));
+    ASSERT_TRUE(waitForX11Native([&] { return top.isVisible(); }));
     EXPECT_EQ(CommonFunc::ConvertWinId(child->winId()), unsigned(top.winId()));
     EXPECT_EQ(CommonFunc::ConvertWinId(top.winId()), unsigned(top.winId()));
     EXPECT_EQ(CommonFunc::ConvertWinId(0), 0u);
@@ -152,13 +152,13 @@ TEST(NativeMouseMonitor, PressesElsewhereAreReportedOwnWindowsAreMarked)
             y = line.mid(2).toInt();
     }
     xdo({"mousemove", QString::number(x + 5), QString::number(y + 5), "click", "1"});
-    ASSERT_TRUE(waitFor([&] { return spy.size() >= 1; }));
+    ASSERT_TRUE(waitForX11Native([&] { return spy.size() >= 1; }));
     EXPECT_EQ(spy.last().at(0).toInt(), 1);
     EXPECT_FALSE(spy.last().at(2).toBool());
 
     const QPoint inside = own.mapToGlobal(QPoint(100, 75));
     xdo({"mousemove", QString::number(inside.x()), QString::number(inside.y()), "click", "1"});
-    ASSERT_TRUE(waitFor([&] { return spy.size() >= 2; }));
+    ASSERT_TRUE(waitForX11Native([&] { return spy.size() >= 2; }));
     EXPECT_TRUE(spy.last().at(2).toBool());
     EXPECT_EQ(spy.last().at(1).toPoint(), inside);
 }

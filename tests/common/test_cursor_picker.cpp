@@ -27,7 +27,7 @@ protected:
     }
 };
 
-QString res(const QString& path)
+QString resCursorPicker(const QString& path)
 {
     return QZVProjectPath::getResourcePath(QString()) + path;
 }
@@ -36,7 +36,7 @@ QString res(const QString& path)
 QMap<QString, QByteArray> snapshot()
 {
     QMap<QString, QByteArray> m;
-    QDirIterator it(res("/Cursor"), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(resCursorPicker("/Cursor"), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
         m[p] = QCryptographicHash::hash(zvtest::readBytes(p), QCryptographicHash::Md5);
@@ -52,7 +52,7 @@ class CursorPicker : public zvtest::TempHomeTest
 
 TEST_F(CursorPicker, CellsOfTheTwoFolders)
 {
-    Picker click(res("/Cursor/Click/"));
+    Picker click(resCursorPicker("/Cursor/Click/"));
     ASSERT_EQ(8u, click.rows()->size());
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(QString("%1/Cursor/Click/%2.png").arg(QZVProjectPath::getResourcePath(QString())).arg(i + 1),
@@ -61,7 +61,7 @@ TEST_F(CursorPicker, CellsOfTheTwoFolders)
     EXPECT_TRUE(QString::fromStdString((*click.rows())[7]->getItemMakeImage()).endsWith("/image/cmb_add.png"));
     EXPECT_EQ(QSize(90, 46), click.size());
 
-    Picker highlight(res("/Cursor/Hightlight/"));
+    Picker highlight(resCursorPicker("/Cursor/Hightlight/"));
     for (int i = 4; i < 7; ++i)
         EXPECT_TRUE(QString::fromStdString((*highlight.rows())[i]->GetImage()).startsWith("0x")) << i;
     EXPECT_FALSE(QString::fromStdString((*highlight.rows())[3]->GetImage()).startsWith("0x"));
@@ -72,7 +72,7 @@ TEST_F(CursorPicker, CellsOfTheTwoFolders)
 
 TEST_F(CursorPicker, ClicksEmitAndHide)
 {
-    Picker p(res("/Cursor/Click/"));
+    Picker p(resCursorPicker("/Cursor/Click/"));
     QSignalSpy spy(&p, &QCursorSelectDlg::emitCurrIndex);
     p.show();
     QMetaObject::invokeMethod(&p, "OnClickItem", Q_ARG(QModelIndex, p.model()->index(2, 0)));
@@ -98,7 +98,7 @@ TEST_F(CursorPicker, ClicksEmitAndHide)
 TEST_F(CursorPicker, AddedPictureGoesToAppDataAndSurvivesBadChoices)
 {
     const QMap<QString, QByteArray> before = snapshot();
-    const QString folder = res("/Cursor/Click/");
+    const QString folder = resCursorPicker("/Cursor/Click/");
     Picker p(folder);
     QSignalSpy spy(&p, &QCursorSelectDlg::emitCurrIndex);
 
@@ -150,7 +150,7 @@ TEST_F(CursorPicker, SubFolderPicturesAndModelFactory)
         return new QBaseDetailsModel(parent);
     });
     {
-        Picker p(res("/Cursor/Click/"));
+        Picker p(resCursorPicker("/Cursor/Click/"));
         EXPECT_EQ(8, p.model()->rowCount());
     }
     QCursorSelectDlg::setModelFactory(nullptr);

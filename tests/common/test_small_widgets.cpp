@@ -18,7 +18,7 @@
 
 namespace {
 
-QString res(const QString& path)
+QString resSmallWidgets(const QString& path)
 {
     return QZVProjectPath::getResourcePath(QString()) + path;
 }
@@ -97,14 +97,14 @@ TEST(LevelMeter, ImagesSetLumpSizeAndCrossSize)
 {
     QLumpProgress meter;
     meter.setOrientation(Qt::Vertical);
-    meter.setBottomImage(res("/image/lunp_bottom.png"));
+    meter.setBottomImage(resSmallWidgets("/image/lunp_bottom.png"));
     EXPECT_EQ(5, meter.lumpSize()); // one image is not enough
-    meter.setTopImage(res("/image/lunp_top.png"));
-    const QImage lump(res("/image/lunp_top.png"));
+    meter.setTopImage(resSmallWidgets("/image/lunp_top.png"));
+    const QImage lump(resSmallWidgets("/image/lunp_top.png"));
     EXPECT_EQ(lump.height() / 2, meter.lumpSize());
     EXPECT_EQ(lump.width() / 2, meter.width());
     // A missing image falls back to colours and keeps the geometry.
-    meter.setTopImage(res("/image/no-such.png"));
+    meter.setTopImage(resSmallWidgets("/image/no-such.png"));
     EXPECT_EQ(lump.height() / 2, meter.lumpSize());
 }
 
@@ -231,7 +231,7 @@ TEST(ToolTipPopup, PopupRunsModallyAndTakesStayOnTop)
     });
     QElapsedTimer t;
     t.start();
-    const int r = QCustomToolTip::popup(&parent, QPoint(10, 10), QString(), res("/image/common/rect.png"), QSize(0, 30));
+    const int r = QCustomToolTip::popup(&parent, QPoint(10, 10), QString(), resSmallWidgets("/image/common/rect.png"), QSize(0, 30));
     EXPECT_EQ(0, r);
     EXPECT_GE(t.elapsed(), 1400);
     EXPECT_TRUE(seen & Qt::WindowStaysOnTopHint);
@@ -295,7 +295,7 @@ TEST(SwitchButton, GeometryFromTheStripsAndStateChanges)
 TEST(SwitchButton, DisabledSliderSwapsFillAndThumb)
 {
     QSliderDisabled slider;
-    slider.setBtnImage(res("/image/common/slider_btn.png"));
+    slider.setBtnImage(resSmallWidgets("/image/common/slider_btn.png"));
     ASSERT_TRUE(slider.getButton());
     slider.setEnabled(false);
     EXPECT_FALSE(slider.isEnabled());

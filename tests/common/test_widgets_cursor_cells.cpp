@@ -10,7 +10,7 @@
 
 namespace {
 
-QString res(const QString& path)
+QString resWidgetsCursorCells(const QString& path)
 {
     return QZVProjectPath::getResourcePath(QString()) + path;
 }
@@ -36,11 +36,11 @@ TEST(CursorPickerCells, HighlightCutOutsAreShownAndForgotten)
 {
     QStringList tokens;
     {
-        QCursorSelectDlg picker(res("/Cursor/Hightlight/"));
+        QCursorSelectDlg picker(resWidgetsCursorCells("/Cursor/Hightlight/"));
         for (int i = 4; i < 7; ++i) {
             SCOPED_TRACE(i);
             const QString token = QString::fromStdString((*picker.rows())[i]->GetImage());
-            const QImage file(res(QStringLiteral("/Cursor/Hightlight/%1.png").arg(i + 1)));
+            const QImage file(resWidgetsCursorCells(QStringLiteral("/Cursor/Hightlight/%1.png").arg(i + 1)));
             const QImage want = file.copy(int(0.4 * file.width()), int(0.4 * file.height()),
                                           int(0.6 * file.width()), int(0.6 * file.height()));
             const QImage got = QZVImageRegistry::imageFromText(token);

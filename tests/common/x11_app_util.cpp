@@ -12,14 +12,6 @@
 
 namespace {
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 int xwininfoValue(const QByteArray& out, const char* label)
 {
     const QRegularExpression re(QString("%1:\\s*(-?[0-9]+)").arg(QRegularExpression::escape(label)));
@@ -41,7 +33,7 @@ public:
                 zvtest::run("xdotool", {"search", "--onlyvisible", "--classname", "zvwndrect"}, 10000);
             m_id = r.out.split('\n').first().trimmed().toULongLong();
             if (!m_id)
-                pump(100);
+                zvtest::pumpEvents(100);
         }
     }
     ~XMessage()
@@ -78,7 +70,7 @@ TEST(AppUtilX11, WindowBoundsAreTheClientAreaInRootCoordinates)
                              xwininfoValue(info, "Width"), xwininfoValue(info, "Height"));
         if (rect == expected)
             break;
-        pump(100);
+        zvtest::pumpEvents(100);
     }
     EXPECT_EQ(rect.x(), xwininfoValue(info, "Absolute upper-left X")) << info.toStdString();
     EXPECT_EQ(rect.y(), xwininfoValue(info, "Absolute upper-left Y"));
@@ -137,9 +129,9 @@ TEST(AppUtilX11, DialogIsHandedToItsParentWindow)
     QDialog dialog(&parent);
     dialog.resize(120, 80);
     dialog.show();
-    pump(300);
+    zvtest::pumpEvents(300);
     QIAnyUtil::SetDlgTopLevelForMac(&dialog);
-    pump(300);
+    zvtest::pumpEvents(300);
     const QByteArray out = zvtest::run("xprop", {"-id", QString::number(dialog.winId()), "WM_TRANSIENT_FOR"}).out;
     const QString parentId = QString("0x%1").arg(parent.winId(), 0, 16);
     EXPECT_TRUE(QString::fromUtf8(out).contains(parentId)) << out.toStdString() << " / " << parentId.toStdString();

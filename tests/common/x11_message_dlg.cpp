@@ -8,14 +8,6 @@
 
 namespace {
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // Runs a message box with the style and clicks the chosen button with xdotool.
 int clickThrough(unsigned style, int which)
 {
@@ -26,7 +18,7 @@ int clickThrough(unsigned style, int which)
         QZVBaseButton* b = which == 0 ? dlg.okButton() : which == 1 ? dlg.cancelButton() : dlg.closeButton();
         const QPoint c = b->mapToGlobal(b->rect().center());
         zvtest::run("xdotool", {"mousemove", QString::number(c.x()), QString::number(c.y())});
-        pump(200);
+        zvtest::pumpEvents(200);
         zvtest::run("xdotool", {"click", "1"});
     });
     // Never hang the run if the click went astray.

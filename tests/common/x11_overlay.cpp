@@ -15,13 +15,6 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 } // namespace
 
 TEST(ClickThroughOverlay, ClicksReachTheWindowUnderneathAndItStaysAbove)
@@ -32,22 +25,22 @@ TEST(ClickThroughOverlay, ClicksReachTheWindowUnderneathAndItStaysAbove)
     PressCounter under;
     under.setGeometry(100, 100, 400, 400);
     under.show();
-    pump(300);
+    zvtest::pumpEvents(300);
     // The window underneath takes clicks at all.
     zvtest::run("xdotool", {"mousemove", "120", "120", "click", "1"});
-    pump(300);
+    zvtest::pumpEvents(300);
     ASSERT_EQ(1, under.presses);
     under.presses = 0;
 
     QWidget overlay;
     overlay.setGeometry(150, 150, 200, 200);
     QZVCommonPlatfromApi::setMacTransBackgroundColor(&overlay, QColor(255, 255, 255));
-    pump(500);
+    zvtest::pumpEvents(500);
     ASSERT_TRUE(overlay.isVisible());
 
     const QPoint centre = overlay.frameGeometry().center();
     zvtest::run("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
-    pump(500);
+    zvtest::pumpEvents(500);
     EXPECT_EQ(1, under.presses);
 
     zvtest::RunResult r = zvtest::run("xprop", {"-id", QString::number(overlay.winId()), "_NET_WM_STATE"});

@@ -10,10 +10,10 @@
 
 namespace {
 
-QString probe() { return zvtest::binDir() + "/config_probe"; }
+QString probeRecorderSetting() { return zvtest::binDir() + "/config_probe"; }
 QString probeDir(const QString& home) { return home + "/.local/share/ZenvoraProbe/Probe"; }
 
-QMap<QString, QString> parse(const QByteArray& out)
+QMap<QString, QString> parseRecorderSetting(const QByteArray& out)
 {
     QMap<QString, QString> values;
     for (const QByteArray& line : out.split('\n')) {
@@ -24,7 +24,7 @@ QMap<QString, QString> parse(const QByteArray& out)
     return values;
 }
 
-QString xpath(const QString& expr, const QString& file)
+QString xpathRecorderSetting(const QString& expr, const QString& file)
 {
     return QString::fromUtf8(zvtest::run("xmllint", {"--xpath", expr, file}).out).trimmed();
 }
@@ -225,7 +225,7 @@ TEST_F(RecorderSettingTest, FirstStartMigratesAndSecondStartReadsProjectDatas)
     const QString dir = probeDir(homePath());
     QDir().mkpath(dir);
     QFile::copy(zvtest::fixturePath("config/migrate/VideoDefaultSetting.xml"), dir + "/VideoDefaultSetting.xml");
-    zvtest::RunResult r = zvtest::run(probe(), {"recorder"});
+    zvtest::RunResult r = zvtest::run(probeRecorderSetting(), {"recorder"});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     const QString file = dir + "/ProjectDatas.xml";
     const QStringList sections = QString::fromUtf8(
@@ -233,18 +233,18 @@ TEST_F(RecorderSettingTest, FirstStartMigratesAndSecondStartReadsProjectDatas)
     EXPECT_EQ(sections, QStringList({"COMMON", "GeneralSetting", "MouseSetting", "OutputPathSetting", "AutoStopSetting",
                                      "HotKeySetting", "WatermarkTextSetting", "WatermarkImageSetting", "CameraSetting",
                                      "q_record.lstRecent_RecordRegionInfo", "q_record.lstRecent_RecordRegionInfo"}));
-    EXPECT_EQ(xpath("string(//q_general.bShowCount)", file), "0");
-    EXPECT_EQ(xpath("string(//q_camera.nInitW)", file), "1280");
-    EXPECT_EQ(xpath("string(/Root_Item/COMMON/q_record.posRec)", file), "10,20");
-    EXPECT_EQ(xpath("string(/Root_Item/COMMON/q_record.szRec)", file).section(',', 0, 1), "800,600");
-    EXPECT_EQ(xpath("string(/Root_Item/COMMON/*[1])", file), "");
-    EXPECT_EQ(xpath("name(/Root_Item/COMMON/*[7])", file), "n_watermark_background");
-    EXPECT_EQ(xpath("name(/Root_Item/COMMON/*[8])", file), "q_record.n_watermark_background");
+    EXPECT_EQ(xpathRecorderSetting("string(//q_general.bShowCount)", file), "0");
+    EXPECT_EQ(xpathRecorderSetting("string(//q_camera.nInitW)", file), "1280");
+    EXPECT_EQ(xpathRecorderSetting("string(/Root_Item/COMMON/q_record.posRec)", file), "10,20");
+    EXPECT_EQ(xpathRecorderSetting("string(/Root_Item/COMMON/q_record.szRec)", file).section(',', 0, 1), "800,600");
+    EXPECT_EQ(xpathRecorderSetting("string(/Root_Item/COMMON/*[1])", file), "");
+    EXPECT_EQ(xpathRecorderSetting("name(/Root_Item/COMMON/*[7])", file), "n_watermark_background");
+    EXPECT_EQ(xpathRecorderSetting("name(/Root_Item/COMMON/*[8])", file), "q_record.n_watermark_background");
 
     const QByteArray oldAfterFirst = zvtest::readBytes(dir + "/VideoDefaultSetting.xml");
-    r = zvtest::run(probe(), {"recorder"});
+    r = zvtest::run(probeRecorderSetting(), {"recorder"});
     ASSERT_EQ(r.exitCode, 0);
-    const QMap<QString, QString> v = parse(r.out);
+    const QMap<QString, QString> v = parseRecorderSetting(r.out);
     EXPECT_EQ(v["bShowCount"], "0");
     EXPECT_EQ(v["nInitW"], "1280");
     EXPECT_EQ(v["posRec"], "10,20");
@@ -257,19 +257,19 @@ TEST_F(RecorderSettingTest, RecentListWatermarkResetAndOneOffFlag)
     ZV_REQUIRE_PROGRAM("xmllint");
     ZV_REQUIRE_PROGRAM("xmlstarlet");
     const QString file = probeDir(homePath()) + "/ProjectDatas.xml";
-    zvtest::RunResult r = zvtest::run(probe(), {"recorder", "addrecent=51", "wmtext=hello", "oneoff=1"});
+    zvtest::RunResult r = zvtest::run(probeRecorderSetting(), {"recorder", "addrecent=51", "wmtext=hello", "oneoff=1"});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_EQ(parse(r.out)["recent"], "50");
-    EXPECT_EQ(xpath("count(/Root_Item/q_record.lstRecent_RecordRegionInfo)", file), "50");
-    EXPECT_EQ(xpath("string(/Root_Item/q_record.lstRecent_RecordRegionInfo[1]/q_record.lstRecent.text)", file), "150*100");
+    EXPECT_EQ(parseRecorderSetting(r.out)["recent"], "50");
+    EXPECT_EQ(xpathRecorderSetting("count(/Root_Item/q_record.lstRecent_RecordRegionInfo)", file), "50");
+    EXPECT_EQ(xpathRecorderSetting("string(/Root_Item/q_record.lstRecent_RecordRegionInfo[1]/q_record.lstRecent.text)", file), "150*100");
     // The written watermark text and the task's completion action.
-    EXPECT_EQ(xpath("string(//q_textwatermark.strText)", file), "hello");
-    EXPECT_EQ(xpath("string(//q_autostop.eRecordComplete)", file), "0");
+    EXPECT_EQ(xpathRecorderSetting("string(//q_textwatermark.strText)", file), "hello");
+    EXPECT_EQ(xpathRecorderSetting("string(//q_autostop.eRecordComplete)", file), "0");
 
     // An outside edit of the watermark does not survive the next start.
     zvtest::run("xmlstarlet", {"ed", "-L", "-u", "//q_textwatermark.strText", "-v", "edited", file});
-    r = zvtest::run(probe(), {"recorder"});
-    const QMap<QString, QString> v = parse(r.out);
+    r = zvtest::run(probeRecorderSetting(), {"recorder"});
+    const QMap<QString, QString> v = parseRecorderSetting(r.out);
     EXPECT_EQ(v["wmtext"], "");
     EXPECT_EQ(v["recent"], "50");
     EXPECT_EQ(v["firstRecent"], "150x100"); // "*" becomes "x" on load
@@ -281,9 +281,9 @@ TEST_F(RecorderSettingTest, BrokenProjectDatasGivesDefaultsAndBadCopy)
     const QString dir = probeDir(homePath());
     QDir().mkpath(dir);
     zvtest::writeFile(dir + "/ProjectDatas.xml", "<Root_Item><COMMON>");
-    zvtest::RunResult r = zvtest::run(probe(), {"recorder"});
+    zvtest::RunResult r = zvtest::run(probeRecorderSetting(), {"recorder"});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_EQ(parse(r.out)["szRec"], "640,480");
+    EXPECT_EQ(parseRecorderSetting(r.out)["szRec"], "640,480");
     EXPECT_EQ(zvtest::readBytes(dir + "/ProjectDatas.xml.bad"), "<Root_Item><COMMON>");
     EXPECT_TRUE(zvtest::readFile(dir + "/log.txt").contains("Error:"));
     EXPECT_FALSE(zvtest::loadXml(dir + "/ProjectDatas.xml").documentElement().isNull());

@@ -60,12 +60,12 @@ VEEditConfig trimmed(uint64_t startUs, uint64_t lengthUs)
     return edit;
 }
 
-double durationOf(const QJsonObject& probe)
+double durationOfExportTrim(const QJsonObject& probe)
 {
     return probe.value("format").toObject().value("duration").toString().toDouble();
 }
 
-QJsonObject streamOf(const QJsonObject& probe, const QString& codec)
+QJsonObject streamOfExportTrim(const QJsonObject& probe, const QString& codec)
 {
     for (const QJsonValue& s : probe.value("streams").toArray())
         if (s.toObject().value("codec_name").toString() == codec)
@@ -144,11 +144,11 @@ TEST_F(Export, TrimmedCopyIsNamedProbedAndReported)
         EXPECT_EQ(folder() + "/" + expected, done.strOutputPath);
         EXPECT_EQ(expected, done.strOutputName);
         const QJsonObject probe = kxtest::ffprobe(done.strOutputPath);
-        const QJsonObject video = streamOf(probe, "h264");
+        const QJsonObject video = streamOfExportTrim(probe, "h264");
         EXPECT_EQ(640, video.value("width").toInt());
         EXPECT_EQ(360, video.value("height").toInt());
-        EXPECT_FALSE(streamOf(probe, "aac").isEmpty());
-        EXPECT_NEAR(3.0, durationOf(probe), 0.1);
+        EXPECT_FALSE(streamOfExportTrim(probe, "aac").isEmpty());
+        EXPECT_NEAR(3.0, durationOfExportTrim(probe), 0.1);
         QTest::qWait(300);
         EXPECT_EQ(1, spies.finish.count()) << "nothing after the end";
     }

@@ -18,13 +18,13 @@
 
 namespace {
 
-using Events = std::vector<std::pair<unsigned, int>>;
+using EventsMergerTracksProbe = std::vector<std::pair<unsigned, int>>;
 
 // Callbacks as a worker sends them.
 struct MergeLog
 {
     std::mutex m;
-    Events seen;
+    EventsMergerTracksProbe seen;
 
     static void record(unsigned value, void* user, convertState state)
     {
@@ -32,12 +32,12 @@ struct MergeLog
         std::lock_guard<std::mutex> lock(self->m);
         self->seen.emplace_back(value, int(state));
     }
-    Events snapshot()
+    EventsMergerTracksProbe snapshot()
     {
         std::lock_guard<std::mutex> lock(m);
         return seen;
     }
-    bool waitFor(const std::function<bool(const Events&)>& done)
+    bool waitFor(const std::function<bool(const EventsMergerTracksProbe&)>& done)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -49,7 +49,7 @@ struct MergeLog
     }
 };
 
-int countState(const Events& events, int state)
+int countState(const EventsMergerTracksProbe& events, int state)
 {
     int n = 0;
     for (const auto& e : events)
@@ -80,7 +80,7 @@ TEST(MergerWorker, ReportsGrowingClampedProgressThenOneEnd)
     {
         const char* name;
         std::vector<int64_t> total, current, completed, stopped;
-        Events want;
+        EventsMergerTracksProbe want;
     };
     const Case cases[] = {
         {"finished, clamped at 100", {4000000}, {1000000, 1000000, 3000000, 5000000}, {0, 0, 0, 0, 0, 1}, {0},
@@ -103,7 +103,7 @@ TEST(MergerWorker, ReportsGrowingClampedProgressThenOneEnd)
         IAVConverter* conv = CreateAVConverter();
         ASSERT_TRUE(conv->StartMerger("/out.mp4", &p));
         ASSERT_TRUE(conv->AddMergerTask("/a.mp4", &p, &log, MergeLog::record));
-        EXPECT_TRUE(log.waitFor([](const Events& s) { return countState(s, 2) + countState(s, 5) > 0; }));
+        EXPECT_TRUE(log.waitFor([](const EventsMergerTracksProbe& s) { return countState(s, 2) + countState(s, 5) > 0; }));
         conv->StopMerger(false);
         EXPECT_EQ(c.want, log.snapshot());
         DestroyAVConverter(conv);
@@ -125,7 +125,7 @@ TEST(MergerWorker, OneWatcherForAdditionsAndANewOneAfterTheEnd)
     ASSERT_TRUE(conv->StartMerger("/out.mp4", &first));
     ASSERT_TRUE(conv->AddMergerTask("/a.mp4", &first, &log, MergeLog::record));
     ASSERT_TRUE(conv->AddMergerTask("/b.mp4", &second, &log, MergeLog::record));
-    ASSERT_TRUE(log.waitFor([](const Events& s) { return countState(s, 2) > 0; }));
+    ASSERT_TRUE(log.waitFor([](const EventsMergerTracksProbe& s) { return countState(s, 2) > 0; }));
     // A second watcher would report a second finish on the sticky answer.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(1, countState(log.snapshot(), 2));
@@ -135,7 +135,7 @@ TEST(MergerWorker, OneWatcherForAdditionsAndANewOneAfterTheEnd)
 
     // An addition after the end is watched again.
     ASSERT_TRUE(conv->AddMergerTask("/c.mp4", &second, &log, MergeLog::record));
-    EXPECT_TRUE(log.waitFor([](const Events& s) { return countState(s, 2) == 2; }));
+    EXPECT_TRUE(log.waitFor([](const EventsMergerTracksProbe& s) { return countState(s, 2) == 2; }));
     conv->StopMerger(false);
     DestroyAVConverter(conv);
     EXPECT_EQ(2, countState(log.snapshot(), 2));
@@ -154,9 +154,9 @@ TEST(MergerWorker, StopWhileWatchedSendsOneCancelAndThenNothing)
         IAVConverter* conv = CreateAVConverter();
         ASSERT_TRUE(conv->StartMerger("/out.mp4", &p));
         ASSERT_TRUE(conv->AddMergerTask("/a.mp4", &p, &log, MergeLog::record));
-        ASSERT_TRUE(log.waitFor([](const Events& s) { return !s.empty(); }));
+        ASSERT_TRUE(log.waitFor([](const EventsMergerTracksProbe& s) { return !s.empty(); }));
         conv->StopMerger(wait);
-        const Events atReturn = log.snapshot();
+        const EventsMergerTracksProbe atReturn = log.snapshot();
         ASSERT_FALSE(atReturn.empty());
         EXPECT_EQ(std::make_pair(0u, 1), atReturn.back());
         EXPECT_EQ(1, countState(atReturn, 1));

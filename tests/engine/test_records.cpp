@@ -12,7 +12,7 @@
 
 namespace {
 
-EVSubtitleTrack subtitle(bool selected, int kind = 0, uint32_t tag = 0)
+EVSubtitleTrack subtitleRecords(bool selected, int kind = 0, uint32_t tag = 0)
 {
     EVSubtitleTrack t;
     t.selected = selected;
@@ -21,7 +21,7 @@ EVSubtitleTrack subtitle(bool selected, int kind = 0, uint32_t tag = 0)
     return t;
 }
 
-EVAudioTrack audio(bool selected)
+EVAudioTrack audioRecords(bool selected)
 {
     EVAudioTrack t;
     t.selected = selected;
@@ -62,8 +62,8 @@ TEST(EditRecords, ConstructionAndResetGiveTheDefaults)
     c.subltItemInfoList.append(VESubltItemInfo{"a", "b"});
     c.chapterList.append(VEChapterInfo());
     c.audiolist << "x.mp3";
-    c.audioTrackList.append(audio(true));
-    c.subtitleTrackList.append(subtitle(true));
+    c.audioTrackList.append(audioRecords(true));
+    c.subtitleTrackList.append(subtitleRecords(true));
     c.audioTagInfo.title = "T";
     c.audioTagInfo.cover_size = 3;
     c.cropSettings.degree = 90;
@@ -129,12 +129,12 @@ TEST(EditRecords, StreamChoiceFromTheTrackLists)
     };
     const uint32_t cc = VEClosedCaptionTag;
     const Case cases[] = {
-        {"kind 1 ends the copyable streams", {subtitle(true), subtitle(false), subtitle(true, 1)}, "mp4", 0, 0x1},
-        {"closed captions are copied into mov only", {subtitle(true, 0, cc), subtitle(true)}, "mp4", 0, 0x2},
-        {"mov takes closed captions", {subtitle(true, 0, cc), subtitle(true)}, "mov", 0, 0x3},
-        {"format name is case sensitive", {subtitle(true, 0, cc)}, "MOV", 0, 0x0},
-        {"nothing selected", {subtitle(false), subtitle(false)}, "mkv", -1, 0x0},
-        {"later selection", {subtitle(false), subtitle(false), subtitle(true)}, "mkv", 2, 0x4},
+        {"kind 1 ends the copyable streams", {subtitleRecords(true), subtitleRecords(false), subtitleRecords(true, 1)}, "mp4", 0, 0x1},
+        {"closed captions are copied into mov only", {subtitleRecords(true, 0, cc), subtitleRecords(true)}, "mp4", 0, 0x2},
+        {"mov takes closed captions", {subtitleRecords(true, 0, cc), subtitleRecords(true)}, "mov", 0, 0x3},
+        {"format name is case sensitive", {subtitleRecords(true, 0, cc)}, "MOV", 0, 0x0},
+        {"nothing selected", {subtitleRecords(false), subtitleRecords(false)}, "mkv", -1, 0x0},
+        {"later selection", {subtitleRecords(false), subtitleRecords(false), subtitleRecords(true)}, "mkv", 2, 0x4},
     };
     for (const Case& k : cases) {
         VEEditConfig c;
@@ -145,12 +145,12 @@ TEST(EditRecords, StreamChoiceFromTheTrackLists)
     }
 
     VEEditConfig c;
-    c.audioTrackList = {audio(false), audio(true), audio(false), audio(true)};
+    c.audioTrackList = {audioRecords(false), audioRecords(true), audioRecords(false), audioRecords(true)};
     EXPECT_EQ(c.firstSelectedAudioStream(), 1);
     EXPECT_EQ(c.audioCopyMask(), 0xAu);
     // Positions beyond the mask's 64 bits are never copied (and never shift out of range).
     for (int i = 0; i < 70; ++i)
-        c.audioTrackList.append(audio(true));
+        c.audioTrackList.append(audioRecords(true));
     EXPECT_EQ(c.audioCopyMask(), ~uint64_t(0) & ~uint64_t(0x5));
 }
 

@@ -19,14 +19,6 @@
 
 namespace {
 
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 template <class F>
 bool pumpUntil(F ok, int ms = 20000)
 {
@@ -128,7 +120,7 @@ TEST(X11DialogVariant, ChainIgnoresEscapeAndEnterAndMapsAsANormalWindow)
     ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == &dlg; }));
     QSignalSpy closed(&dlg, &QSubrOutlineDialog::emitSubProjectClose);
     zvtest::run("xdotool", {"key", "--window", winId(&dlg), "Escape", "Return", "KP_Enter"});
-    pumpFor(500);
+    zvtest::pumpEvents(500);
     EXPECT_TRUE(viewable(&dlg));
     EXPECT_EQ(0, closed.count());
     const QString type = xprop(&dlg, "_NET_WM_WINDOW_TYPE");
@@ -168,10 +160,10 @@ TEST(X11DialogVariant, HotkeyReachesItsSlotOnce)
         ASSERT_NE(nullptr, item);
         QSignalSpy spy(item, &QZVShortCutItem::activated);
         ASSERT_TRUE(item->registerHotKey());
-        pumpFor(100);
+        zvtest::pumpEvents(100);
         ASSERT_EQ(0, zvtest::run("xdotool", {"key", "ctrl+shift+y"}).exitCode);
         ASSERT_TRUE(pumpUntil([&] { return spy.count() >= 1; }));
-        pumpFor(500); // a second handler would fire now
+        zvtest::pumpEvents(500); // a second handler would fire now
         EXPECT_EQ(1, spy.count());
         item->unregisterHotKey();
 

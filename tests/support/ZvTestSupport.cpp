@@ -3,6 +3,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -172,6 +176,33 @@ QString binDir()
 QString fixturePath(const QString& relative)
 {
     return sourceDir() + "/tests/fixtures/" + relative;
+}
+
+void pumpEvents(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    } while (t.elapsed() < ms);
+}
+
+bool xdotool(const QStringList& args, int settleMs)
+{
+    const RunResult r = run("xdotool", args, 10000);
+    pumpEvents(settleMs);
+    return r.finished && r.exitCode == 0;
+}
+
+void showExposed(QWidget& w)
+{
+    w.show();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && !(w.windowHandle() && w.windowHandle()->isExposed()))
+        pumpEvents(20);
+    pumpEvents(200);
 }
 
 bool haveDisplay()

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace zvtest {
 
 // Points HOME and the XDG_* folders at a fresh temporary folder for the life of
@@ -69,6 +71,13 @@ QString sourceDir();   // the repository
 QString binaryDir();   // the build tree
 QString binDir();      // build/bin, where the executables are
 QString fixturePath(const QString& relative); // tests/fixtures/<relative>
+
+// Processes events for about `ms` milliseconds.
+void pumpEvents(int ms);
+// Runs xdotool with the arguments, then lets events in for `settleMs`; true when it succeeded.
+bool xdotool(const QStringList& args, int settleMs = 100);
+// Shows the widget and waits (up to 10 s) until its window is exposed, then a little longer.
+void showExposed(QWidget& w);
 
 bool haveDisplay();    // a real X display (not offscreen)
 bool havePulse();      // the test PulseAudio server answers

@@ -12,14 +12,14 @@
 #include <QWheelEvent>
 
 namespace {
-const QRgb kSeg[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(128, 128, 128)};
+const QRgb kSegInputControls[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(128, 128, 128)};
 
-QImage strip(int w, int h)
+QImage stripInputControls(int w, int h)
 {
     QImage img(w, h, QImage::Format_ARGB32);
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y)
-            img.setPixel(x, y, kSeg[x / (w / 4)]);
+            img.setPixel(x, y, kSegInputControls[x / (w / 4)]);
     return img;
 }
 
@@ -40,15 +40,6 @@ void wheel(QWidget& w, int delta)
     QApplication::sendEvent(&w, &e);
 }
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-}
 } // namespace
 
 TEST(RectPainter, NothingWithoutBackground)
@@ -78,29 +69,29 @@ TEST(RectPainter, BtnModeSegmentsAndFocus)
 {
     Plain p;
     p.resize(40, 20);
-    p.setBackgroundImage(strip(160, 40));
+    p.setBackgroundImage(stripInputControls(160, 40));
     p.setBtnMode(true);
     auto centre = [&] { QImage g = p.grab().toImage(); return g.pixel(20, 10) | 0xFF000000; };
-    EXPECT_EQ(kSeg[0], centre());
+    EXPECT_EQ(kSegInputControls[0], centre());
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(&p, &enter); // plain widget: forward by hand
     p.enterEventDraw(&enter);
-    EXPECT_EQ(kSeg[1], centre());
+    EXPECT_EQ(kSegInputControls[1], centre());
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     EXPECT_TRUE(p.mousePressEventDraw(&press));
     EXPECT_FALSE(p.mousePressEventDraw(&press)); // already pressed
-    EXPECT_EQ(kSeg[2], centre());
+    EXPECT_EQ(kSegInputControls[2], centre());
     QMouseEvent rel(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::NoButton,
                     Qt::NoModifier);
     p.mouseReleaseEventDraw(&rel);
     EXPECT_EQ(0, p.btnState()); // never back to hover
     p.setFocusDraw(true);
     p.focused = true;
-    EXPECT_EQ(kSeg[2], centre());
+    EXPECT_EQ(kSegInputControls[2], centre());
     p.focused = false;
     p.setCheckState(true);
-    EXPECT_EQ(kSeg[2], centre());
+    EXPECT_EQ(kSegInputControls[2], centre());
 }
 
 TEST(RectPainter, TextAndIconGeometry)
@@ -209,8 +200,8 @@ TEST(TextEdit, MarginsAndTextChanged)
 TEST(SpinBox, ButtonPlacement)
 {
     QTemporaryDir dir;
-    strip(128, 30).save(dir.path() + "/up.png");
-    strip(128, 30).save(dir.path() + "/down.png");
+    stripInputControls(128, 30).save(dir.path() + "/up.png");
+    stripInputControls(128, 30).save(dir.path() + "/down.png");
     QZVSpinBox s;
     s.resize(120, 30);
     s.setUpAndDownBtnImage(dir.path() + "/up.png", dir.path() + "/down.png", true);
@@ -252,7 +243,7 @@ TEST(SpinBox, WheelPolicy)
 TEST(SpinBox, AutoRepeatWhileHeld)
 {
     QTemporaryDir dir;
-    strip(128, 30).save(dir.path() + "/up.png");
+    stripInputControls(128, 30).save(dir.path() + "/up.png");
     QZVSpinBox s;
     s.setRange(0, 1000);
     s.setValue(0);
@@ -262,11 +253,11 @@ TEST(SpinBox, AutoRepeatWhileHeld)
     // Two presses without a release leave one timer: the second restarts it.
     emit s.upButton()->pressed();
     emit s.upButton()->pressed();
-    pump(1050);
+    zvtest::pumpEvents(1050);
     emit s.upButton()->released();
     const int byTimer = s.value();
     EXPECT_GE(byTimer, 3);
     EXPECT_LE(byTimer, 5);
-    pump(300);
+    zvtest::pumpEvents(300);
     EXPECT_EQ(byTimer, s.value()); // stopped on release
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-QImage makeStrip(int w, int h)
+QImage makeStripStyleDelegates(int w, int h)
 {
     QImage img(w, h, QImage::Format_ARGB32);
     const QColor colours[4] = {Qt::red, Qt::green, Qt::blue, QColor(128, 128, 128)};
@@ -31,7 +31,7 @@ QImage makeStrip(int w, int h)
 }
 
 // Answers the title as display and decoration text.
-class TitleModel : public QBaseDetailsModel
+class TitleModelStyleDelegates : public QBaseDetailsModel
 {
 public:
     using QBaseDetailsModel::QBaseDetailsModel;
@@ -50,7 +50,7 @@ struct Table
 {
     std::vector<std::unique_ptr<IBaseChunk>> owned;
     std::vector<IBaseChunk*> rows;
-    TitleModel model;
+    TitleModelStyleDelegates model;
     QTableView view;
     std::vector<std::unique_ptr<QZVStyleButton>> buttons;
     QDelegateControl group{0};
@@ -64,7 +64,7 @@ struct Table
         model.setHeaderList({"a"});
         model.setCheckInColumn(-1);
         model.setDatas(&rows);
-        QImage strip = makeStrip(160, 40);
+        QImage strip = makeStripStyleDelegates(160, 40);
         QImage none;
         for (int i = 0; i < buttonCount; ++i) {
             buttons.push_back(std::make_unique<QZVStyleButton>());

@@ -24,7 +24,7 @@
 
 namespace {
 
-QImage makeStrip(int w, int h)
+QImage makeStripViews(int w, int h)
 {
     QImage img(w, h, QImage::Format_ARGB32);
     const QColor colours[4] = {Qt::red, Qt::green, Qt::blue, QColor(128, 128, 128)};
@@ -51,11 +51,11 @@ public:
     }
 };
 
-struct Rows
+struct RowsViews
 {
     std::vector<std::unique_ptr<IBaseChunk>> owned;
     std::vector<IBaseChunk*> rows;
-    explicit Rows(int n)
+    explicit RowsViews(int n)
     {
         for (int i = 0; i < n; ++i) {
             owned.push_back(std::make_unique<IBaseChunk>(false));
@@ -68,7 +68,7 @@ struct Rows
 // Two 100×80 tiles side by side, one 40×20 button at (50, 50) of each tile.
 struct Tiles
 {
-    Rows data{2};
+    RowsViews data{2};
     TileModel model;
     QZVStyleButton button;
     QDelegateControl group{0};
@@ -76,7 +76,7 @@ struct Tiles
     {
         model.setHeaderList({"name"});
         model.setDatas(&data.rows);
-        QImage strip = makeStrip(320, 40);
+        QImage strip = makeStripViews(320, 40);
         QImage none;
         button.setButtonImage(strip, none, false);
         button.resize(40, 20);
@@ -283,7 +283,7 @@ TEST(IconListDelegate, HoverFrameOnHoverRowOnly)
 
 TEST(DynamicModel, HandsOutRowsInBatchesOfAHundred)
 {
-    Rows data(250);
+    RowsViews data(250);
     QZvDynamicModel model;
     EXPECT_EQ(0, model.rowCount());
     EXPECT_FALSE(model.canFetchMore(QModelIndex()));
@@ -402,7 +402,7 @@ TEST(CheckHeader, BoxFollowsTheCheckSectionOnlyWithABackground)
 
 TEST(KitViews, KeysBecomeSignals)
 {
-    Rows data(3);
+    RowsViews data(3);
     TileModel model;
     model.setHeaderList({"name"});
     model.setDatas(&data.rows);
@@ -436,7 +436,7 @@ TEST(KitViews, KeysBecomeSignals)
 
 TEST(KitViews, HoverRowReachesModelAndDelegate)
 {
-    Rows data(3);
+    RowsViews data(3);
     TileModel model;
     model.setHeaderList({"name"});
     model.setDatas(&data.rows);

@@ -10,23 +10,6 @@
 
 namespace {
 
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
-
-bool xdo(const QStringList& args)
-{
-    auto r = zvtest::run("xdotool", args, 10000);
-    pumpFor(300);
-    return r.finished && r.exitCode == 0;
-}
-
 class ColorPickerTest : public ::testing::Test
 {
 protected:
@@ -38,7 +21,7 @@ protected:
             GTEST_SKIP() << "needs xdotool and xsetroot";
         auto r = zvtest::run("xsetroot", {"-solid", "#0c2238"});
         ASSERT_EQ(0, r.exitCode);
-        pumpFor(200);
+        zvtest::pumpEvents(200);
     }
 };
 
@@ -51,15 +34,15 @@ TEST_F(ColorPickerTest, LeftClickPicksTheColourUnderneath)
     QZVColorPickerTool picker;
     QSignalSpy started(&picker, &QZVColorPickerTool::emitStartPick);
     QSignalSpy picked(&picker, &QZVColorPickerTool::emitPickColor);
-    ASSERT_TRUE(xdo({"mousemove", "40", "40"}));
+    ASSERT_TRUE(zvtest::xdotool({"mousemove", "40", "40"}, 300));
     picker.startPick(-1, true);
-    pumpFor(400);
+    zvtest::pumpEvents(400);
     ASSERT_TRUE(picker.isVisible());
     ASSERT_EQ(1, started.count());
     EXPECT_TRUE(started.takeFirst().at(0).toBool());
     EXPECT_EQ(QColor(12, 34, 56), picker.pickColor()); // sampled on the timer, not from the overlay
 
-    ASSERT_TRUE(xdo({"mousemove", "60", "70", "click", "1"}));
+    ASSERT_TRUE(zvtest::xdotool({"mousemove", "60", "70", "click", "1"}, 300));
     ASSERT_EQ(1, picked.count());
     const QColor colour = picked.first().at(0).value<QColor>();
     const QString text = picker.colorText(colour);
@@ -82,17 +65,17 @@ TEST_F(ColorPickerTest, EscapeAndRightClickCancel)
     QSignalSpy started(&picker, &QZVColorPickerTool::emitStartPick);
     QSignalSpy picked(&picker, &QZVColorPickerTool::emitPickColor);
     picker.startPick(0, false);
-    pumpFor(300);
-    ASSERT_TRUE(xdo({"key", "Escape"}));
+    zvtest::pumpEvents(300);
+    ASSERT_TRUE(zvtest::xdotool({"key", "Escape"}, 300));
     EXPECT_FALSE(picker.isVisible());
     EXPECT_FALSE(picker.isPicking());
     EXPECT_EQ(2, started.count());
     EXPECT_EQ(0, picked.count());
 
     picker.startPick(7, false); // no such screen: the primary's available area
-    pumpFor(300);
+    zvtest::pumpEvents(300);
     EXPECT_TRUE(picker.isVisible());
-    ASSERT_TRUE(xdo({"mousemove", "50", "50", "click", "3"}));
+    ASSERT_TRUE(zvtest::xdotool({"mousemove", "50", "50", "click", "3"}, 300));
     EXPECT_FALSE(picker.isVisible());
     EXPECT_EQ(0, picked.count());
     EXPECT_EQ(4, started.count());

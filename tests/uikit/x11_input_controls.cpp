@@ -11,37 +11,11 @@
 #include <QWindow>
 
 namespace {
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-}
-
-void xdotool(const QStringList& args)
-{
-    zvtest::run("xdotool", args, 10000);
-    pumpFor(100);
-}
-
-void showWindow(QWidget& w)
-{
-    w.show();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 3000 && !(w.windowHandle() && w.windowHandle()->isExposed()))
-        pumpFor(20);
-    pumpFor(200);
-}
-
 void clickWidget(QWidget* w)
 {
     const QPoint c = w->mapToGlobal(w->rect().center());
-    xdotool({"mousemove", QString::number(c.x()), QString::number(c.y())});
-    xdotool({"click", "1"});
+    zvtest::xdotool({"mousemove", QString::number(c.x()), QString::number(c.y())});
+    zvtest::xdotool({"click", "1"});
 }
 } // namespace
 
@@ -61,8 +35,8 @@ TEST(InputDisplay, NumberOnlyEditTyping)
     edit->setPalette(pal);
     edit->setPlaceholderText("Seconds");
     edit->setPlaceholderTextColor(QColor(150, 150, 150), true);
-    showWindow(host);
-    xdotool({"windowactivate", "--sync", QString::number(host.winId())});
+    zvtest::showExposed(host);
+    zvtest::xdotool({"windowactivate", "--sync", QString::number(host.winId())});
     clickWidget(other);
     EXPECT_EQ(QColor(150, 150, 150), edit->palette().color(QPalette::Text));
 
@@ -71,15 +45,15 @@ TEST(InputDisplay, NumberOnlyEditTyping)
     EXPECT_EQ(QColor(Qt::black), edit->palette().color(QPalette::Text));
     EXPECT_TRUE(edit->placeholderText().isEmpty());
 
-    xdotool({"type", "--delay", "30", "0-07"});
+    zvtest::xdotool({"type", "--delay", "30", "0-07"});
     EXPECT_EQ("007", edit->text());
     EXPECT_TRUE(edit->hasAcceptableInput());
     edit->clear();
-    xdotool({"type", "--delay", "30", "1-20"});
+    zvtest::xdotool({"type", "--delay", "30", "1-20"});
     EXPECT_EQ("120", edit->text());
     EXPECT_TRUE(edit->hasAcceptableInput());
     edit->clear();
-    xdotool({"type", "--delay", "30", "0"});
+    zvtest::xdotool({"type", "--delay", "30", "0"});
     EXPECT_EQ("0", edit->text());
     EXPECT_FALSE(edit->hasAcceptableInput());
     edit->clear();
@@ -103,21 +77,21 @@ TEST(InputDisplay, HoldingUpArrowRepeats)
     spin->setGeometry(10, 10, 120, 30);
     spin->setRange(0, 1000);
     spin->setUpAndDownBtnImage(dir.path() + "/arrow.png", dir.path() + "/arrow.png", true);
-    showWindow(host);
+    zvtest::showExposed(host);
     ASSERT_EQ(QPoint(104, 0), spin->upButton()->pos());
     ASSERT_EQ(QPoint(104, 15), spin->downButton()->pos());
     const QPoint up = spin->upButton()->mapToGlobal(QPoint(8, 7));
-    xdotool({"mousemove", QString::number(up.x()), QString::number(up.y())});
+    zvtest::xdotool({"mousemove", QString::number(up.x()), QString::number(up.y())});
     zvtest::run("xdotool", {"mousedown", "1"});
-    pumpFor(1050);
+    zvtest::pumpEvents(1050);
     zvtest::run("xdotool", {"mouseup", "1"});
-    pumpFor(150);
+    zvtest::pumpEvents(150);
     // Four steps by the timer (ticks 7 to 10) and one by the click; allow a
     // tick of scheduling slack either way.
     EXPECT_GE(spin->value(), 4);
     EXPECT_LE(spin->value(), 6);
     const int after = spin->value();
-    pumpFor(300);
+    zvtest::pumpEvents(300);
     EXPECT_EQ(after, spin->value());
 }
 
@@ -144,9 +118,9 @@ TEST(InputDisplay, ScrollBarTrackOnlyOnHover)
     a.handleColor = QColor(200, 0, 0);
     a.handleHoverColor = QColor(200, 0, 0);
     bar->setStyleAttribute(a);
-    showWindow(host);
-    xdotool({"windowactivate", "--sync", QString::number(host.winId())});
-    xdotool({"mousemove", "610", "210"});
+    zvtest::showExposed(host);
+    zvtest::xdotool({"windowactivate", "--sync", QString::number(host.winId())});
+    zvtest::xdotool({"mousemove", "610", "210"});
     QImage idle = bar->grab().toImage();
     // The handle is rounded: its top row is red in the middle, not at the edge.
     int top = -1;
@@ -161,8 +135,8 @@ TEST(InputDisplay, ScrollBarTrackOnlyOnHover)
     EXPECT_FALSE(trackIdle);
 
     const QPoint over = bar->mapToGlobal(QPoint(5, 200));
-    xdotool({"mousemove", QString::number(over.x()), QString::number(over.y())});
-    pumpFor(200);
+    zvtest::xdotool({"mousemove", QString::number(over.x()), QString::number(over.y())});
+    zvtest::pumpEvents(200);
     ASSERT_TRUE(bar->underMouse());
     QImage hovered = bar->grab().toImage();
     bool trackHover = false;
@@ -177,8 +151,8 @@ TEST(InputDisplay, MenuKeyboardNavigation)
     ZV_REQUIRE_PROGRAM("xdotool");
     QWidget host;
     host.setGeometry(100, 100, 300, 200);
-    showWindow(host);
-    xdotool({"windowactivate", "--sync", QString::number(host.winId())});
+    zvtest::showExposed(host);
+    zvtest::xdotool({"windowactivate", "--sync", QString::number(host.winId())});
     QZVMenu menu(&host);
     menu.setItemHeight(30);
     QAction* first = menu.addAction("First");
@@ -188,25 +162,25 @@ TEST(InputDisplay, MenuKeyboardNavigation)
     QObject::connect(first, &QAction::triggered, [&] { ++firstHits; });
     QObject::connect(second, &QAction::triggered, [&] { ++secondHits; });
     menu.popup(QPoint(150, 150));
-    pumpFor(300);
+    zvtest::pumpEvents(300);
     ASSERT_TRUE(menu.isVisible());
     EXPECT_EQ(30, menu.actionGeometry(second).height());
-    xdotool({"key", "Down"});
-    xdotool({"key", "Down"});
-    xdotool({"key", "Return"});
-    pumpFor(200);
+    zvtest::xdotool({"key", "Down"});
+    zvtest::xdotool({"key", "Down"});
+    zvtest::xdotool({"key", "Return"});
+    zvtest::pumpEvents(200);
     EXPECT_EQ(0, firstHits);
     EXPECT_EQ(1, secondHits);
     EXPECT_FALSE(menu.isVisible());
 
     // A mouse click on an item triggers it too.
     menu.popup(QPoint(150, 150));
-    pumpFor(300);
+    zvtest::pumpEvents(300);
     ASSERT_TRUE(menu.isVisible());
     const QPoint item = menu.mapToGlobal(menu.actionGeometry(first).center());
-    xdotool({"mousemove", QString::number(item.x()), QString::number(item.y())});
-    xdotool({"click", "1"});
-    pumpFor(200);
+    zvtest::xdotool({"mousemove", QString::number(item.x()), QString::number(item.y())});
+    zvtest::xdotool({"click", "1"});
+    zvtest::pumpEvents(200);
     EXPECT_EQ(1, firstHits);
     EXPECT_FALSE(menu.isVisible());
 }

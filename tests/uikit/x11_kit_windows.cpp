@@ -15,23 +15,6 @@
 #include <QWindow>
 
 namespace {
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
-
-bool xdo(const QStringList& args)
-{
-    zvtest::RunResult r = zvtest::run("xdotool", args, 10000);
-    pump(150);
-    return r.finished && r.exitCode == 0;
-}
-
 template <typename Pred>
 bool waitFor(Pred pred, int ms = 3000)
 {
@@ -40,7 +23,7 @@ bool waitFor(Pred pred, int ms = 3000)
     while (t.elapsed() < ms) {
         if (pred())
             return true;
-        pump(20);
+        zvtest::pumpEvents(20);
     }
     return pred();
 }
@@ -108,8 +91,8 @@ private:
 
 void clickAt(const QPoint& p)
 {
-    xdo({"mousemove", QString::number(p.x()), QString::number(p.y())});
-    xdo({"click", "1"});
+    zvtest::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}, 150);
+    zvtest::xdotool({"click", "1"}, 150);
 }
 } // namespace
 
@@ -139,8 +122,8 @@ TEST(KitDisplay, MessageBoxCentredAndResultCodes)
     {
         GalleryBox box;
         ASSERT_TRUE(box.waitReady());
-        xdo({"windowactivate", "--sync", box.winId()});
-        xdo({"key", "--clearmodifiers", "Escape"});
+        zvtest::xdotool({"windowactivate", "--sync", box.winId()}, 150);
+        zvtest::xdotool({"key", "--clearmodifiers", "Escape"}, 150);
         EXPECT_EQ(0, box.result());
     }
 }
@@ -176,7 +159,7 @@ void showAt(QWidget& w, const QRect& geo)
     w.setGeometry(geo);
     w.show();
     waitFor([&] { return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed(); });
-    pump(200);
+    zvtest::pumpEvents(200);
 }
 } // namespace
 
@@ -189,11 +172,11 @@ TEST(KitDisplay, DragByTopBandOnly)
     const QPoint start = w.pos();
     // Inside the 40-pixel band: the window follows the drag.
     const QPoint grab = start + QPoint(150, 20);
-    xdo({"mousemove", QString::number(grab.x()), QString::number(grab.y())});
-    xdo({"mousedown", "1"});
-    xdo({"mousemove", QString::number(grab.x() + 60), QString::number(grab.y() + 40)});
-    xdo({"mousemove", QString::number(grab.x() + 80), QString::number(grab.y() + 50)});
-    xdo({"mouseup", "1"});
+    zvtest::xdotool({"mousemove", QString::number(grab.x()), QString::number(grab.y())}, 150);
+    zvtest::xdotool({"mousedown", "1"}, 150);
+    zvtest::xdotool({"mousemove", QString::number(grab.x() + 60), QString::number(grab.y() + 40)}, 150);
+    zvtest::xdotool({"mousemove", QString::number(grab.x() + 80), QString::number(grab.y() + 50)}, 150);
+    zvtest::xdotool({"mouseup", "1"}, 150);
     EXPECT_TRUE(waitFor([&] { return w.pos() == start + QPoint(80, 50); })) << w.pos().x() << "," << w.pos().y();
     // Native position agrees (bottom-left coordinates round trip).
     const int screenH = QGuiApplication::primaryScreen()->geometry().height();
@@ -204,11 +187,11 @@ TEST(KitDisplay, DragByTopBandOnly)
     // Below the band nothing moves.
     const QPoint moved = w.pos();
     const QPoint low = moved + QPoint(150, 120);
-    xdo({"mousemove", QString::number(low.x()), QString::number(low.y())});
-    xdo({"mousedown", "1"});
-    xdo({"mousemove", QString::number(low.x() + 70), QString::number(low.y() + 30)});
-    xdo({"mouseup", "1"});
-    pump(200);
+    zvtest::xdotool({"mousemove", QString::number(low.x()), QString::number(low.y())}, 150);
+    zvtest::xdotool({"mousedown", "1"}, 150);
+    zvtest::xdotool({"mousemove", QString::number(low.x() + 70), QString::number(low.y() + 30)}, 150);
+    zvtest::xdotool({"mouseup", "1"}, 150);
+    zvtest::pumpEvents(200);
     EXPECT_EQ(moved, w.pos());
 }
 
@@ -221,13 +204,13 @@ TEST(KitDisplay, BorderDragResizesWithinLimits)
     const QRect before = w.geometry();
     // Right edge, middle: 4-pixel zone.
     QPoint edge(before.right() - 1, before.top() + 150);
-    xdo({"mousemove", QString::number(edge.x() - 20), QString::number(edge.y())});
-    xdo({"mousemove", QString::number(edge.x()), QString::number(edge.y())});
+    zvtest::xdotool({"mousemove", QString::number(edge.x() - 20), QString::number(edge.y())}, 150);
+    zvtest::xdotool({"mousemove", QString::number(edge.x()), QString::number(edge.y())}, 150);
     EXPECT_EQ(QBaseDrawWidget::RightState, w.cursorAndState());
-    xdo({"mousedown", "1"});
-    xdo({"mousemove", QString::number(edge.x() + 50), QString::number(edge.y() + 10)});
-    xdo({"mousemove", QString::number(edge.x() + 100), QString::number(edge.y() + 10)});
-    xdo({"mouseup", "1"});
+    zvtest::xdotool({"mousedown", "1"}, 150);
+    zvtest::xdotool({"mousemove", QString::number(edge.x() + 50), QString::number(edge.y() + 10)}, 150);
+    zvtest::xdotool({"mousemove", QString::number(edge.x() + 100), QString::number(edge.y() + 10)}, 150);
+    zvtest::xdotool({"mouseup", "1"}, 150);
     EXPECT_TRUE(waitFor([&] { return w.width() == before.width() + 100; })) << w.width();
     EXPECT_EQ(before.height(), w.height());
     EXPECT_EQ(before.topLeft(), w.pos());
@@ -235,12 +218,12 @@ TEST(KitDisplay, BorderDragResizesWithinLimits)
     // Shrinking stops above the minimum width.
     const QRect now = w.geometry();
     edge = QPoint(now.right() - 1, now.top() + 150);
-    xdo({"mousemove", QString::number(edge.x() - 20), QString::number(edge.y())});
-    xdo({"mousemove", QString::number(edge.x()), QString::number(edge.y())});
-    xdo({"mousedown", "1"});
-    xdo({"mousemove", QString::number(now.left() + 100), QString::number(edge.y())});
-    xdo({"mouseup", "1"});
-    pump(200);
+    zvtest::xdotool({"mousemove", QString::number(edge.x() - 20), QString::number(edge.y())}, 150);
+    zvtest::xdotool({"mousemove", QString::number(edge.x()), QString::number(edge.y())}, 150);
+    zvtest::xdotool({"mousedown", "1"}, 150);
+    zvtest::xdotool({"mousemove", QString::number(now.left() + 100), QString::number(edge.y())}, 150);
+    zvtest::xdotool({"mouseup", "1"}, 150);
+    zvtest::pumpEvents(200);
     EXPECT_GT(w.width(), w.minimumWidth());
     EXPECT_EQ(now.width(), w.width()); // a step below the minimum is dropped
 }
@@ -271,11 +254,11 @@ TEST(KitDisplay, ButtonHoverRepaints)
     btn.move(40, 30);
     EXPECT_EQ(QSize(20, 30), btn.size());
     showAt(host, QRect(500, 400, 100, 100));
-    xdo({"mousemove", "520", "400"});
+    zvtest::xdotool({"mousemove", "520", "400"}, 150);
     QImage normal = btn.grab().toImage();
     EXPECT_EQ(qRgb(255, 0, 0), normal.pixel(normal.width() / 2, normal.height() / 2));
     const QPoint centre = btn.mapToGlobal(QPoint(10, 15));
-    xdo({"mousemove", QString::number(centre.x()), QString::number(centre.y())});
+    zvtest::xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}, 150);
     EXPECT_TRUE(waitFor([&] { return btn.getBtnState() == 1; }));
     // What the X server shows, not only what the widget would paint.
     QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, centre.x() - 2, centre.y() - 2, 4, 4).toImage();
@@ -290,7 +273,7 @@ TEST(KitDisplay, KeepAboveAndTransientParent)
     QWidget child(&parent, Qt::Window);
     showAt(child, QRect(80, 80, 100, 100));
     ZvMacosInterface::setWgtTopLevel(&child);
-    pump(100);
+    zvtest::pumpEvents(100);
     EXPECT_EQ(quintptr(parent.winId()), ZvNativeWindow::transientFor(quintptr(child.winId())));
 
     QUiCommonInterface::setWindowTopHint(parent, true);

@@ -9,15 +9,6 @@
 #include <QWindow>
 
 namespace {
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-}
 } // namespace
 
 TEST(SDComboDisplay, PopupWidthAndRowHeight)
@@ -35,12 +26,12 @@ TEST(SDComboDisplay, PopupWidthAndRowHeight)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 3000 && !(host.windowHandle() && host.windowHandle()->isExposed()))
-        pump(20);
-    pump(200);
+        zvtest::pumpEvents(20);
+    zvtest::pumpEvents(200);
     const QPoint c = combo->mapToGlobal(combo->rect().center());
     zvtest::run("xdotool", {"mousemove", QString::number(c.x()), QString::number(c.y())});
     zvtest::run("xdotool", {"click", "1"});
-    pump(400);
+    zvtest::pumpEvents(400);
     QWidget* popup = combo->view()->window();
     ASSERT_TRUE(popup->isVisible());
     EXPECT_GE(popup->width(), 260);
@@ -49,9 +40,9 @@ TEST(SDComboDisplay, PopupWidthAndRowHeight)
     const QRect row = combo->view()->visualRect(combo->model()->index(2, 0));
     const QPoint r = combo->view()->viewport()->mapToGlobal(row.center());
     zvtest::run("xdotool", {"mousemove", QString::number(r.x()), QString::number(r.y())});
-    pump(100);
+    zvtest::pumpEvents(100);
     zvtest::run("xdotool", {"click", "1"});
-    pump(300);
+    zvtest::pumpEvents(300);
     EXPECT_FALSE(popup->isVisible());
     EXPECT_EQ(2, combo->currentIndex());
     EXPECT_EQ("Animated GIF", combo->drawText());

@@ -11,16 +11,6 @@
 
 namespace {
 
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
-
 QByteArray makeRaw(QTemporaryDir& dir, const QString& size, const QString& pixFmt, const QString& colour = "red")
 {
     const QString out = dir.filePath(size + pixFmt + colour + ".raw");
@@ -33,7 +23,7 @@ QByteArray makeRaw(QTemporaryDir& dir, const QString& size, const QString& pixFm
 // The colour at the view's centre in a screenshot of the whole X screen.
 QColor screenCentre(QWidget& w, QTemporaryDir& dir)
 {
-    pumpFor(300);
+    zvtest::pumpEvents(300);
     const QString shot = dir.filePath("shot.png");
     auto r = zvtest::run("import", {"-window", "root", shot});
     EXPECT_EQ(0, r.exitCode) << r.err.constData();
@@ -42,7 +32,7 @@ QColor screenCentre(QWidget& w, QTemporaryDir& dir)
     return img.pixelColor(c);
 }
 
-bool near(QColor a, QColor b, int tol = 24)
+bool nearX11VideoView(QColor a, QColor b, int tol = 24)
 {
     return qAbs(a.red() - b.red()) <= tol && qAbs(a.green() - b.green()) <= tol && qAbs(a.blue() - b.blue()) <= tol;
 }
@@ -81,7 +71,7 @@ protected:
         v.resize(160, 120);
         v.move(at);
         v.show();
-        pumpFor(400);
+        zvtest::pumpEvents(400);
         ASSERT_TRUE(v.isValid()) << "no OpenGL context";
     }
     QTemporaryDir dir;
@@ -94,19 +84,19 @@ TEST_F(VideoViewTest, RedYuvAndBgraFramesShowRed)
     QZVVideoShowWidget view;
     view.setBackgroundColor(Qt::blue);
     showView(view);
-    EXPECT_TRUE(near(Qt::blue, screenCentre(view, dir))) << "background before any frame";
+    EXPECT_TRUE(nearX11VideoView(Qt::blue, screenCentre(view, dir))) << "background before any frame";
 
     Yuv yuv(makeRaw(dir, "64x48", "yuv420p"), 64, 48);
     ASSERT_EQ(64 * 48 * 3 / 2, yuv.data.size());
     view.showYUVImage(yuv.planes, yuv.w, yuv.h, yuv.lines);
     QColor c = screenCentre(view, dir);
-    EXPECT_TRUE(near(Qt::red, c)) << c.name().toStdString();
+    EXPECT_TRUE(nearX11VideoView(Qt::red, c)) << c.name().toStdString();
     EXPECT_EQ(QSize(64, 48), view.frameSize());
     EXPECT_EQ(0, view.pendingFrames());
 
     // A clearing frame shows the background again.
     view.showYUVImage(nullptr, 0, 0, nullptr);
-    EXPECT_TRUE(near(Qt::blue, screenCentre(view, dir)));
+    EXPECT_TRUE(nearX11VideoView(Qt::blue, screenCentre(view, dir)));
 
     // BGRA on a view that showed YUV: reset first.
     view.reset();
@@ -114,16 +104,16 @@ TEST_F(VideoViewTest, RedYuvAndBgraFramesShowRed)
     ASSERT_EQ(64 * 48 * 4, bgra.size());
     view.showImage(reinterpret_cast<unsigned char*>(bgra.data()), 64, 48, 256);
     c = screenCentre(view, dir);
-    EXPECT_TRUE(near(Qt::red, c)) << c.name().toStdString();
+    EXPECT_TRUE(nearX11VideoView(Qt::red, c)) << c.name().toStdString();
 
     // Once BGRA was shown, YUV shows only after reset().
     Yuv green(makeRaw(dir, "64x48", "yuv420p", "lime"), 64, 48);
     view.showYUVImage(green.planes, green.w, green.h, green.lines);
-    EXPECT_TRUE(near(Qt::red, screenCentre(view, dir)));
+    EXPECT_TRUE(nearX11VideoView(Qt::red, screenCentre(view, dir)));
     view.reset();
     view.showYUVImage(green.planes, green.w, green.h, green.lines);
     c = screenCentre(view, dir);
-    EXPECT_TRUE(near(Qt::green, c, 40)) << c.name().toStdString();
+    EXPECT_TRUE(nearX11VideoView(Qt::green, c, 40)) << c.name().toStdString();
 }
 
 TEST_F(VideoViewTest, OddHeightAndTextureSizes)
@@ -134,13 +124,13 @@ TEST_F(VideoViewTest, OddHeightAndTextureSizes)
     Yuv odd(makeRaw(dir, "64x48", "yuv420p"), 64, 48);
     view.showYUVImage(odd.planes, 64, 47, odd.lines);
     QColor c = screenCentre(view, dir);
-    EXPECT_TRUE(near(Qt::red, c)) << c.name().toStdString();
+    EXPECT_TRUE(nearX11VideoView(Qt::red, c)) << c.name().toStdString();
     EXPECT_EQ(QSize(128, 128), view.textureSize());
 
     view.reset();
     QByteArray big(5120 * 720, char(0));
     view.showImage(reinterpret_cast<unsigned char*>(big.data()), 1280, 720, 5120);
-    pumpFor(100);
+    zvtest::pumpEvents(100);
     EXPECT_EQ(QSize(2048, 1024), view.textureSize());
     EXPECT_FLOAT_EQ(0.625f, float(view.textureScale().width()));
     EXPECT_FLOAT_EQ(0.703125f, float(view.textureScale().height()));
@@ -151,7 +141,7 @@ TEST_F(VideoViewTest, OddHeightAndTextureSizes)
                                 reinterpret_cast<unsigned char*>(v.data())};
     int lines[3] = {1920, 960, 960};
     view.showYUVImage(planes, 1920, 1080, lines);
-    pumpFor(100);
+    zvtest::pumpEvents(100);
     EXPECT_EQ(QSize(2048, 2048), view.textureSize());
 }
 
@@ -173,7 +163,7 @@ TEST_F(VideoViewTest, BadFramesAreDroppedNotRead)
     int negative[3] = {-4, 2, 2};
     view.showYUVImage(full, 4, 4, negative);
     EXPECT_EQ(0, view.pendingFrames());
-    pumpFor(100);
+    zvtest::pumpEvents(100);
     EXPECT_EQ(QSize(0, 0), view.frameSize());
 }
 
@@ -193,7 +183,7 @@ TEST_F(VideoViewTest, TenFramesFromAWorkerDropTheTenth)
     EXPECT_EQ(9, view.pendingFrames());
     QColor c = screenCentre(view, dir);
     EXPECT_EQ(0, view.pendingFrames());
-    EXPECT_TRUE(near(Qt::red, c)) << c.name().toStdString();
+    EXPECT_TRUE(nearX11VideoView(Qt::red, c)) << c.name().toStdString();
 }
 
 // Frames pushed before the view has a GL context are released, not kept.

@@ -26,43 +26,16 @@
 #include <memory>
 
 namespace {
-void pumpFor(int ms)
+void moveToX11Views(const QPoint& p)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
+    zvtest::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
 }
 
-void xdotool(const QStringList& args)
-{
-    zvtest::run("xdotool", args, 10000);
-    pumpFor(100);
-}
-
-void moveTo(const QPoint& p)
-{
-    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-}
-
-void showWindow(QWidget& w)
-{
-    w.show();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 3000 && !(w.windowHandle() && w.windowHandle()->isExposed()))
-        pumpFor(20);
-    pumpFor(200);
-    xdotool({"windowactivate", "--sync", QString::number(w.winId())});
-}
-
-struct Rows
+struct RowsX11Views
 {
     std::vector<std::unique_ptr<IBaseChunk>> owned;
     std::vector<IBaseChunk*> rows;
-    explicit Rows(int n)
+    explicit RowsX11Views(int n)
     {
         for (int i = 0; i < n; ++i) {
             owned.push_back(std::make_unique<IBaseChunk>(false));
@@ -118,7 +91,7 @@ TEST(ViewsDisplay, GalleryTableHoverToolTipAndHeaderCheck)
     ASSERT_TRUE(solid(28, 28, QColor(200, 200, 200)).save(dir.path() + "/unchecked.png"));
     ASSERT_TRUE(solid(28, 28, QColor(0, 0, 160)).save(dir.path() + "/partial.png"));
 
-    Rows data(20);
+    RowsX11Views data(20);
     TitledModel<QBaseDetailsModel> model;
     model.setHeaderList({"Name", "Size", "Date"});
     model.setDatas(&data.rows);
@@ -145,12 +118,12 @@ TEST(ViewsDisplay, GalleryTableHoverToolTipAndHeaderCheck)
     ASSERT_EQ(Qt::PartiallyChecked, header->getCheckState());
     view->SetToolTipShowTime(800);
     view->SetToolTip(true);
-    showWindow(host);
+    zvtest::showExposed(host);
 
     // Hovering row 3 paints row 3, and only it, in the hover colour.
     const QRect row3 = view->visualRect(model.index(3, 2));
-    moveTo(view->viewport()->mapToGlobal(QPoint(row3.right() - 4, row3.center().y())));
-    pumpFor(150);
+    moveToX11Views(view->viewport()->mapToGlobal(QPoint(row3.right() - 4, row3.center().y())));
+    zvtest::pumpEvents(150);
     EXPECT_EQ(3, view->hoverRow());
     const QImage shot = view->viewport()->grab().toImage();
     const int x = row3.right() - 2;
@@ -162,19 +135,19 @@ TEST(ViewsDisplay, GalleryTableHoverToolTipAndHeaderCheck)
     }
 
     // The tool tip comes after the rest and is not asked for again in the same cell.
-    pumpFor(1100);
+    zvtest::pumpEvents(1100);
     EXPECT_EQ(1, view->asked);
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ("Recording 3 / 2", QToolTip::text());
-    moveTo(view->viewport()->mapToGlobal(QPoint(row3.right() - 12, row3.center().y() + 2)));
-    pumpFor(1100);
+    moveToX11Views(view->viewport()->mapToGlobal(QPoint(row3.right() - 12, row3.center().y() + 2)));
+    zvtest::pumpEvents(1100);
     EXPECT_EQ(1, view->asked);
     // Another cell hides it and starts the delay again.
     const QRect row5 = view->visualRect(model.index(5, 1));
-    moveTo(view->viewport()->mapToGlobal(row5.center()));
-    pumpFor(150);
+    moveToX11Views(view->viewport()->mapToGlobal(row5.center()));
+    zvtest::pumpEvents(150);
     EXPECT_EQ(1, view->asked);
-    pumpFor(1100);
+    zvtest::pumpEvents(1100);
     EXPECT_EQ(2, view->asked);
     EXPECT_EQ("Recording 5 / 1", QToolTip::text());
 
@@ -182,12 +155,12 @@ TEST(ViewsDisplay, GalleryTableHoverToolTipAndHeaderCheck)
     QSignalSpy checks(header, &QCheckHeaderView::checkChange);
     QZVCheckBox* box = header->checkBox();
     const QPoint boxCentre = box->mapToGlobal(box->rect().center());
-    moveTo(boxCentre);
-    xdotool({"click", "1"});
+    moveToX11Views(boxCentre);
+    zvtest::xdotool({"click", "1"});
     EXPECT_EQ(Qt::Checked, header->getCheckState());
-    xdotool({"click", "1"});
+    zvtest::xdotool({"click", "1"});
     EXPECT_EQ(Qt::Unchecked, header->getCheckState());
-    xdotool({"click", "1"});
+    zvtest::xdotool({"click", "1"});
     EXPECT_EQ(Qt::Checked, header->getCheckState());
     ASSERT_EQ(3, checks.count());
     EXPECT_TRUE(checks.at(0).at(0).toBool());
@@ -208,7 +181,7 @@ TEST(ViewsDisplay, ListFetchesInBatchesAndTileButtonsNeedOneTile)
 {
     ZV_REQUIRE_DISPLAY();
     ZV_REQUIRE_PROGRAM("xdotool");
-    Rows data(250);
+    RowsX11Views data(250);
     TitledModel<QZvDynamicModel> model;
     model.setHeaderList({"Name"});
     QSignalSpy populated(&model, &QZvDynamicModel::numberPopulated);
@@ -236,12 +209,12 @@ TEST(ViewsDisplay, ListFetchesInBatchesAndTileButtonsNeedOneTile)
     QSignalSpy clicks(&delegate, &QBaseIconListDelegate::clickWidgt);
 
     model.setDatas(&data.rows);
-    showWindow(host);
+    zvtest::showExposed(host);
     EXPECT_EQ(100, model.rowCount());
     QScrollBar* bar = view->verticalScrollBar();
     for (int i = 0; i < 10 && model.rowCount() < 250; ++i) {
         bar->setValue(bar->maximum());
-        pumpFor(150);
+        zvtest::pumpEvents(150);
     }
     EXPECT_EQ(250, model.rowCount());
     ASSERT_EQ(3, populated.count());
@@ -250,7 +223,7 @@ TEST(ViewsDisplay, ListFetchesInBatchesAndTileButtonsNeedOneTile)
     EXPECT_EQ(50, populated.at(2).at(0).toInt());
 
     bar->setValue(0);
-    pumpFor(150);
+    zvtest::pumpEvents(150);
     const QRect tile0 = view->visualRect(model.index(0, 0));
     const QRect tile1 = view->visualRect(model.index(1, 0));
     ASSERT_EQ(QSize(100, 80), tile0.size());
@@ -258,15 +231,15 @@ TEST(ViewsDisplay, ListFetchesInBatchesAndTileButtonsNeedOneTile)
         return view->viewport()->mapToGlobal(tile.topLeft() + QPoint(30 + 20, 30 + 10));
     };
     // Pressed on tile 0's button, released over tile 1's: nothing is clicked.
-    moveTo(buttonCentre(tile0));
-    xdotool({"mousedown", "1"});
-    moveTo(buttonCentre(tile1) - QPoint(10, 0));
-    moveTo(buttonCentre(tile1));
-    xdotool({"mouseup", "1"});
+    moveToX11Views(buttonCentre(tile0));
+    zvtest::xdotool({"mousedown", "1"});
+    moveToX11Views(buttonCentre(tile1) - QPoint(10, 0));
+    moveToX11Views(buttonCentre(tile1));
+    zvtest::xdotool({"mouseup", "1"});
     EXPECT_EQ(0, clicks.count());
     EXPECT_EQ(1, button.getBtnState());
     // A press and release on one tile's button clicks it.
-    xdotool({"click", "1"});
+    zvtest::xdotool({"click", "1"});
     ASSERT_EQ(1, clicks.count());
     EXPECT_EQ(1, clicks.at(0).at(0).value<QModelIndex>().row());
     EXPECT_EQ(1, view->hoverRow());
@@ -288,11 +261,11 @@ TEST(ViewsDisplay, TabClickScrollsToItsPage)
     }
     view.refreshPresetWgt();
     QSignalSpy pageChanges(&view, &QZVTabScrollView::emitCurrentWgtChange);
-    showWindow(view);
+    zvtest::showExposed(view);
     QWidget* tab2 = view.tabAreaWgt()->getItemWgt(2);
     ASSERT_TRUE(tab2);
-    moveTo(tab2->mapToGlobal(tab2->rect().center()));
-    xdotool({"click", "1"});
+    moveToX11Views(tab2->mapToGlobal(tab2->rect().center()));
+    zvtest::xdotool({"click", "1"});
     QScrollBar* bar = view.contentAreaWgt()->scrollArea()->verticalScrollBar();
     EXPECT_EQ(480, bar->value());
     EXPECT_EQ(2, view.tabAreaWgt()->getCurrentIndex());

@@ -165,7 +165,7 @@ QStringList topBoxes(const QString& path) {
 }
 
 // Decodes every stream of a file: what ffmpeg says about it (empty when it plays clean).
-QString decodeErrors(const QString& path) {
+QString decodeErrorsRecRecorder(const QString& path) {
     auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"}, 120000);
     return QString::fromUtf8(r.err).trimmed() + (r.exitCode ? " (exit " + QString::number(r.exitCode) + ")" : QString());
 }
@@ -201,7 +201,7 @@ TEST_F(RecorderTest, SignalledRecordingIsFinished) {
         const QStringList boxes = topBoxes(out);
         EXPECT_TRUE(boxes.indexOf("moov") >= 0 && boxes.indexOf("moov") < boxes.indexOf("mdat")) << boxes.join(' ').toStdString();
         EXPECT_FALSE(boxes.contains("moof")) << boxes.join(' ').toStdString();
-        EXPECT_EQ(decodeErrors(out), "");
+        EXPECT_EQ(decodeErrorsRecRecorder(out), "");
     }
 }
 
@@ -242,7 +242,7 @@ TEST_F(RecorderTest, KilledRecordingKeepsWhatWasWritten) {
         if (std::strcmp(c.format, "mpeg") == 0)
             EXPECT_EQ(zvtest::run("ffmpeg", {"-v", "error", "-i", out, "-map", "0:a", "-f", "null", "-"}, 120000).err, "");
         else
-            EXPECT_EQ(decodeErrors(out), "");
+            EXPECT_EQ(decodeErrorsRecRecorder(out), "");
         EXPECT_GE(decodedSeconds(out, "0:a"), recorded - 3);
         EXPECT_GE(decodedSeconds(out, "0:v"), recorded - 3);
     }
@@ -395,7 +395,7 @@ TEST_F(RecorderTest, FullDiskSaysWhyAndKeepsWhatWasWritten) {
     ASSERT_TRUE(m.hasMatch()) << r.out.constData();
     const double reported = m.captured(1).toDouble() / 1e6;
     EXPECT_GT(reported, 1.0);
-    EXPECT_EQ(decodeErrors(out), "");
+    EXPECT_EQ(decodeErrorsRecRecorder(out), "");
     EXPECT_NEAR(durationOf(kxtest::ffprobe(out)), reported, 0.1);
 
     ASSERT_TRUE(QFile::remove(out));

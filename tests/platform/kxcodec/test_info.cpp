@@ -15,7 +15,7 @@
 
 namespace {
 
-QJsonObject streamOf(const QJsonObject& probe, const QString& type) {
+QJsonObject streamOfInfo(const QJsonObject& probe, const QString& type) {
     for (const auto& s : probe["streams"].toArray())
         if (s.toObject()["codec_type"].toString() == type) return s.toObject();
     return {};
@@ -36,7 +36,7 @@ TEST(KxInfo, AnswersMatchFfprobe) {
     KX_REQUIRE_FFMPEG();
     const QString path = kxtest::sampleMp4();
     const QJsonObject ff = kxtest::ffprobe(path);
-    const QJsonObject v = streamOf(ff, "video"), a = streamOf(ff, "audio");
+    const QJsonObject v = streamOfInfo(ff, "video"), a = streamOfInfo(ff, "audio");
     Probe p;
     ASSERT_EQ(KXCodec_InfoOpen(p.h, path.toUtf8().constData()), 1);
     EXPECT_EQ(KXCodec_InfoGetDuration(p.h), uint64_t(std::llround(ff["format"].toObject()["duration"].toString().toDouble() * 1e6)));
