@@ -4,10 +4,11 @@
 
 class QZVVideoShowWidget;
 
-// The editor's video surface: one video view of the kit, placed centred at
-// the largest size of the aspect it is given. Pictures handed to it from the
-// engine's thread are copied by the view (new ones are dropped while more
-// than 8 wait) and painted on the GUI thread.
+// The editor's video surface: a black frameless window holding one video view
+// of the kit, the video element, centred at the aspect it is given. Pictures
+// handed to it from the engine's thread are copied by the view (new ones are
+// dropped while more than 8 wait) and painted on the GUI thread. A click
+// without movement toggles play, a double click toggles full screen.
 class QMediaElementWindow : public ZVPreviewSurface
 {
     Q_OBJECT
@@ -22,18 +23,36 @@ public:
     void showImage(uchar* data, uint width, uint height, uint lineSize) override;
     void showYUVImage(uchar** planes, int width, int height, int* lineSizes) override;
 
-    QZVVideoShowWidget* videoElement() const { return m_view; }
+    WId getVideoElementWid();
+    void setHiddenVideoElement(bool hidden);
+    void resetOpenGl();
+    void refresh() {}
+
+    QZVVideoShowWidget* videoElement() const { return m_videoElement; }
+
+public slots:
+    void showNormal();
+    void showFullScreen();
+
+signals:
+    void emitFullScreen();
+    void emitShowBtn(bool flag);
+    void emitPlayOrPause();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void placeElement();
+    void setupUi();
+    void retranslateUi();
 
-    QZVVideoShowWidget* m_view = nullptr;
-    int m_aspectWidth = 0;
-    int m_aspectHeight = 0;
+    QZVVideoShowWidget* m_videoElement = nullptr;
+    int m_nVideoWidth = 0;
+    int m_nVideoHeight = 0;
+    QPoint m_pressPos;
 };
