@@ -84,6 +84,12 @@ protected slots:
     void onModelChange(MEDIA_FORMAT::FormatSetModel model);
     void OnFormatChange();
 
+protected:
+    void setRememberedDefaults(const MEDIA_FORMAT::MediaDefInfo& info) { m_defInfo = info; }
+    bool autoShowAudio() const { return m_autoShowAudio; }
+    bool autoShowVideo() const { return m_autoShowVideo; }
+    MEDIA_FORMAT::FormatSetModel initSetModel() const { return m_initSetModel; }
+
 private:
     void Init();
     void InitCtrl();

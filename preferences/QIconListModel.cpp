@@ -2,6 +2,11 @@
 
 QIconListModel::QIconListModel(QObject* parent) : ZvIconRowModel(parent) {}
 
+QBaseDetailsModel* QIconListModel::create(QObject* parent)
+{
+    return new QIconListModel(parent);
+}
+
 int QIconListModel::columnCount(const QModelIndex& parent) const
 {
     return ZvIconRowModel::columnCount(parent);

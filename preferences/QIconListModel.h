@@ -10,6 +10,9 @@ class QIconListModel : public ZvIconRowModel
 public:
     explicit QIconListModel(QObject* parent = nullptr);
 
+    // The cursor picker's model factory (QCursorSelectDlg::setModelFactory).
+    static QBaseDetailsModel* create(QObject* parent);
+
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 };

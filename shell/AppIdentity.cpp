@@ -42,9 +42,7 @@ void installSettableFunctions()
     zvSetFileDurationFuns(&ZVHelper::GetFileDuration, &ZVHelper::getFileTime);
 
     // The cursor picker lists its images through the format pages' icon list model.
-    QCursorSelectDlg::setModelFactory([](QObject* parent) -> QBaseDetailsModel* {
-        return new QIconListModel(parent);
-    });
+    QCursorSelectDlg::setModelFactory(&QIconListModel::create);
 
     // Camera records travel through queued signals between threads.
     zvRegisterCameraMetaTypes();
