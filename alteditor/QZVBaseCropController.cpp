@@ -1,5 +1,6 @@
 #include "QZVBaseCropController.h"
 
+#include "QDQVEPlayerWgt.h"
 #include "QVEMediaInfo.h"
 #include "QZVBaseCropBorderFrame.h"
 
@@ -19,7 +20,7 @@ void QZVBaseCropController::setCropBorderFrame(QZVBaseCropBorderFrame* frame)
 {
     // The previous frame lets go of us, so its mouse is never handled twice.
     if (m_frame && m_frame != frame)
-        disconnect(m_frame, nullptr, this, nullptr);
+        disconnect(m_frame.data(), nullptr, this, nullptr);
     m_frame = frame;
     if (!frame)
         return;
@@ -33,8 +34,23 @@ void QZVBaseCropController::setCropBorderFrame(QZVBaseCropBorderFrame* frame)
             Qt::UniqueConnection);
 }
 
+void QZVBaseCropController::setPlayerWgt(QDQVEPlayerWgt* widget)
+{
+    if (!widget || widget == m_playerWgt)
+        return;
+    m_playerWgt = widget;
+    setCropBorderFrame(widget->cropBorderFrame());
+}
+
+QDQVEPlayerWgt* QZVBaseCropController::playerWgt() const
+{
+    return m_playerWgt;
+}
+
 void QZVBaseCropController::updatedCropInfoUi()
 {
+    if (m_playerWgt)
+        m_playerWgt->setOriginalResolutionRatio(getAspectResolution());
     updateBorderFrame();
 }
 

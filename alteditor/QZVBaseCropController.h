@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class QMouseEvent;
+class QDQVEPlayerWgt;
 class QZVBaseCropBorderFrame;
 
 class QZVBaseCropController : public QObject, public QVECropControl
@@ -31,6 +32,9 @@ public:
 
     void setCropBorderFrame(QZVBaseCropBorderFrame* frame);
     QZVBaseCropBorderFrame* cropBorderFrame() const { return m_frame; }
+    // Takes the widget's border frame; null and the widget already held are ignored.
+    void setPlayerWgt(QDQVEPlayerWgt* widget);
+    QDQVEPlayerWgt* playerWgt() const;
     CursorAndState cursorState() const { return m_state; }
 
     void updatedCropInfoUi() override;
@@ -49,7 +53,9 @@ private slots:
     void mouseReleaseEvent(QMouseEvent* e);
 
 private:
-    QZVBaseCropBorderFrame* m_frame = nullptr;
+    // Neither is owned: the widget owns the frame and may go first.
+    QPointer<QZVBaseCropBorderFrame> m_frame;
+    QPointer<QDQVEPlayerWgt> m_playerWgt;
     CursorAndState m_state = None;
     int m_xOffset = 0;
     int m_yOffset = 0;
