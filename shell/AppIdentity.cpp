@@ -10,6 +10,8 @@
 #include "QIAnyUtil.h"
 #include "QProjectConfig.h"
 #include "QWatermarkDlgEx.h"
+#include "QWatermarkPlayWidget.h"
+#include "QZVMediaInterface.h"
 #include "ZvLanguageType.h"
 #include "VRSettings.h"
 #include "ZVHelper.h"
@@ -43,6 +45,10 @@ void installSettableFunctions()
 
     // The cursor picker lists its images through the format pages' icon list model.
     QCursorSelectDlg::setModelFactory(&QIconListModel::create);
+
+    // The watermark preview opens its file through the media interface, which
+    // reads enciphered files too.
+    QWatermarkPlayWidget::setOpenMediaStream(&QZVMediaInterface::createDecryptStream);
 
     // Camera records travel through queued signals between threads.
     zvRegisterCameraMetaTypes();
