@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QX11Info>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,9 @@ TEST_F(CameraDisplayTest, UnderACompositorTheDesktopShowsAroundTheCircle)
     QProcess compositor;
     compositor.start("xcompmgr", QStringList());
     ASSERT_TRUE(compositor.waitForStarted(20000));
+    // The overlay picks its see-through visual when its window is made: only
+    // once the compositor holds the screen does it get one.
+    ZV_WAIT_TRUE(QX11Info::isCompositingManagerRunning());
 
     cam->eShape = CameraSetting::Shape_Circle;
     QVideoModePreviewWgt o;
