@@ -113,7 +113,9 @@ endfunction()
 function(zv_add_test name)
     cmake_parse_arguments(A "NOQT;XVFB;PULSE;SERIAL;NOUNITY;SLOW" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
-    target_compile_options(${name} PRIVATE ${ZV_WARNINGS} ${ZV_TEST_DEBUG})
+    # Batched test files put gtest fixtures of anonymous namespaces into a file
+    # that is not their own, which gcc warns about for no fault of theirs.
+    target_compile_options(${name} PRIVATE ${ZV_WARNINGS} ${ZV_TEST_DEBUG} -Wno-subobject-linkage)
     if(NOT A_NOUNITY)
         zv_unity(${name})
     endif()
