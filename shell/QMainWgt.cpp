@@ -1,4 +1,5 @@
 #include "QMainWgt.h"
+#include "ZvHistoryEntry.h"
 
 #include "KXLogFile.h"
 #include "KeyApplication.h"
@@ -2392,14 +2393,8 @@ void QMainWgt::StopRecord(bool bSuccess)
     }
 }
 
-void QMainWgt::OnSaveRecordFileInfo()
+QHistoryChunk* zvHistoryEntryOf(const convertedInfo& info, const QString& mediaType)
 {
-    if (!m_pRecordObj)
-        return;
-    convertedInfo info;
-    m_pRecordObj->getConvertedInfo(info);
-    m_strRecordFilePath = info.strConvertedPath;
-
     auto* entry = new QHistoryChunk(false);
     entry->SetValue("FilePath", QNodeValue(QString(info.strConvertedPath).replace("\\", "/")));
     entry->SetValue("Duration", QNodeValue((long long)info.llDuration));
@@ -2413,8 +2408,20 @@ void QMainWgt::OnSaveRecordFileInfo()
     entry->SetValue("Width", QNodeValue(info.nWidth));
     entry->SetValue("Height", QNodeValue(info.nHeight));
     entry->SetValue("FormatType", QNodeValue(info.strFormat));
-    entry->SetValue("MediaType", QNodeValue(QString(info.bVideoFile ? "Video" : "Audio")));
+    entry->SetValue("MediaType", QNodeValue(mediaType));
     entry->SetValue("IsNewFile", QNodeValue(true));
+    return entry;
+}
+
+void QMainWgt::OnSaveRecordFileInfo()
+{
+    if (!m_pRecordObj)
+        return;
+    convertedInfo info;
+    m_pRecordObj->getConvertedInfo(info);
+    m_strRecordFilePath = info.strConvertedPath;
+
+    QHistoryChunk* entry = zvHistoryEntryOf(info, info.bVideoFile ? "Video" : "Audio");
 
     QHistoryManager manager(nullptr);
     manager.ReadHistory(QZVProjectPath::getAppDataPath() + "/" + "RecordHistory.xml", true);

@@ -4,6 +4,7 @@
 // pointer while an area is picked.
 
 #include "QMainWgt.h"
+#include "ZvHistoryEntry.h"
 
 #include "KXLogFile.h"
 #include "KeyApplication.h"
@@ -62,27 +63,6 @@ QString snapshotFormat()
 const char* shotBoolText(bool b)
 {
     return b ? "true" : "false";
-}
-
-// The history entry of an image file: the recording entry's keys and order.
-QHistoryChunk* imageHistoryEntry(const convertedInfo& info)
-{
-    auto* entry = new QHistoryChunk(false);
-    entry->SetValue("FilePath", QNodeValue(QString(info.strConvertedPath).replace("\\", "/")));
-    entry->SetValue("Duration", QNodeValue((long long)info.llDuration));
-    entry->SetValue("FileSize", QNodeValue((long long)info.llFileSize));
-    entry->SetValue("CreateTime", QNodeValue((long long)info.llCreateTime));
-    entry->SetValue("Title", QNodeValue(QString()));
-    entry->SetValue("Artist", QNodeValue(QString()));
-    entry->SetValue("Album", QNodeValue(QString()));
-    entry->SetValue("Genre", QNodeValue(QString()));
-    entry->SetValue("CoverPath", QNodeValue(info.strImgPath));
-    entry->SetValue("Width", QNodeValue(info.nWidth));
-    entry->SetValue("Height", QNodeValue(info.nHeight));
-    entry->SetValue("FormatType", QNodeValue(info.strFormat));
-    entry->SetValue("MediaType", QNodeValue(QString("Image")));
-    entry->SetValue("IsNewFile", QNodeValue(true));
-    return entry;
 }
 
 // The X11 top-level window of a widget, when it has one already; a window
@@ -341,7 +321,7 @@ void QMainWgt::OnAddSnapshotToXML(QString path)
     const convertedInfo info = QIAnyUtil::WriteSnapshotInfoIntoXML(path);
     QHistoryManager manager(nullptr);
     manager.ReadHistory(QZVProjectPath::getAppDataPath() + "/" + "RecordHistory.xml", true);
-    manager.AddHistoryItem(imageHistoryEntry(info), false);
+    manager.AddHistoryItem(zvHistoryEntryOf(info, "Image"), false);
 }
 
 QPoint QMainWgt::MagnifierOffsetFor(const QRect& screen, const QPoint& global)

@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QDialog>
 #include <QTest>
 #include <QWindow>
 
@@ -185,8 +186,16 @@ TEST_F(MainWgtShotTest, SavedScreenshotGoesToTheFolderTheHistoryAndTheHint)
     QTest::mouseClick(hint, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(revealed.size(), 1);
 
-    // Opening the history takes the badge off.
+    // Opening the history takes the badge off; the History window it opens is
+    // closed again as soon as it runs.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dlg->reject();
+    });
+    closer.start(100);
     m_widget->historyButton()->click();
+    closer.stop();
     EXPECT_FALSE(badge->haveHint());
 }
 
