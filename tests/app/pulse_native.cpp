@@ -8,7 +8,7 @@
 TEST(InstallAudioDriver, LoadsThePerUserDeviceWithoutRights)
 {
     ZV_REQUIRE_PULSE();
-    zvaudio::removeVirtualDevice();
+    zvaudio::removeVirtualDevice(20000);
     int privileged = 0;
     ZvPrivileged::setBackend({[&] { ++privileged; return true; },
                               [&](const QString&, const QStringList&) { ++privileged; return true; }});
@@ -18,5 +18,5 @@ TEST(InstallAudioDriver, LoadsThePerUserDeviceWithoutRights)
     const auto st = zvaudio::queryVirtualDevice();
     EXPECT_TRUE(st.sink);
     EXPECT_TRUE(st.source);
-    EXPECT_TRUE(zvaudio::removeVirtualDevice());
+    EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
 }

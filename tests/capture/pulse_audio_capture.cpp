@@ -87,7 +87,7 @@ struct TestLog {
 TEST(MacAudioDevice, VolumeMuteDefaultsAndBounds)
 {
     ZV_REQUIRE_PULSE();
-    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
     MacAudioDevice d;
     const int sink = indexOf(d, false, "zv_test_sink");
     const int virt = indexOf(d, false, zvaudio::kVirtualSinkName);
@@ -144,7 +144,7 @@ TEST(QRecordAudioObject, VolumeScalesOnlyBelowTheThreshold)
 TEST(QRecordAudioObject, RecorderGetsEveryBlockOnceFourBlocksLate)
 {
     ZV_REQUIRE_PULSE();
-    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
     kxfake::FakeEngine fake;
     void* recorder = KXCodec_RecorderCreate(0);
     {
@@ -200,7 +200,7 @@ TEST(QRecordAudioObject, TrackStampsLeaveOutThePause)
 TEST(QRecordAudioObject, WithoutTheVirtualDeviceTheStartEndsAtOnce)
 {
     ZV_REQUIRE_PULSE();
-    zvaudio::removeVirtualDevice();
+    zvaudio::removeVirtualDevice(20000);
     TestLog log;
     kxfake::FakeEngine fake;
     QRecordAudioObject audio(QRecordAudioObject::TypeSystemSound);

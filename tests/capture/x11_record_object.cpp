@@ -83,7 +83,7 @@ protected:
         ASSERT_TRUE(window->waitForReadyRead(5000));
         windowId = window->readLine().trimmed().toULongLong();
         QTest::qWait(500);
-        ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+        ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
         tone = std::make_unique<QProcess>();
         tone->start("sh", {"-c", QString("while :; do ffmpeg -v error -f lavfi -i sine=f=440:d=5 -f wav - | "
                                          "paplay --device=%1; done").arg(zvaudio::kVirtualSinkName)});

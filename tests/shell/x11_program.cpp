@@ -33,7 +33,7 @@ protected:
         if (!QFileInfo::exists(Program::program()))
             GTEST_SKIP() << "the program is not built";
         // The device check finds the virtual device, so no box interrupts.
-        ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+        ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
     }
 
     void click(const WinInfo& w, int x, int y)
@@ -201,7 +201,7 @@ TEST_F(ProgramTest, LogHeaderHotkeyAndAbout)
 // frame's device check finds it and shows no box.
 TEST_F(ProgramTest, MissingDeviceIsInstalledAtStart)
 {
-    ASSERT_TRUE(zvaudio::removeVirtualDevice());
+    ASSERT_TRUE(zvaudio::removeVirtualDevice(20000));
     Program p;
     p.start();
     ASSERT_FALSE(p.mainWindow().id.isEmpty());
@@ -213,7 +213,7 @@ TEST_F(ProgramTest, MissingDeviceIsInstalledAtStart)
         count += x.viewable && x.geometry.size() != QSize(900, 284) ? 1 : 0;
     EXPECT_EQ(0, count);
     p.stop();
-    EXPECT_TRUE(zvaudio::ensureVirtualDevice());
+    EXPECT_TRUE(zvaudio::ensureVirtualDevice(20000));
 }
 
 TEST_F(ProgramTest, TrayIconBringsTheWindowBack)

@@ -58,7 +58,7 @@ protected:
             ZV_REQUIRE_PROGRAM(tool);
         if (!QFileInfo::exists(Program::program()))
             GTEST_SKIP() << "the program is not built";
-        ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+        ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
         ASSERT_TRUE(m_out.isValid());
     }
 

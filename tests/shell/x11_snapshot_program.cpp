@@ -28,7 +28,7 @@ TEST(SnapshotProgramTest, ScreenshotHotkeyWhileRecordingSavesTheNextFrame)
         ZV_REQUIRE_PROGRAM(tool);
     if (!QFileInfo::exists(Program::program()))
         GTEST_SKIP() << "the program is not built";
-    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
     QTemporaryDir out("/tmp/zvsnap-XXXXXX");
     ASSERT_TRUE(out.isValid());
 

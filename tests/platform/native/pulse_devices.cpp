@@ -73,7 +73,7 @@ struct TestLog {
 TEST(AudioDeviceInstaller, LoadsTheDeviceOnceAndThenStaysQuiet)
 {
     ZV_REQUIRE_PULSE();
-    zvaudio::removeVirtualDevice();
+    zvaudio::removeVirtualDevice(20000);
     TestLog log;
     KXAudioDeviceController::installAudioDriverWithPath("/nowhere/driver/DOZozed Aruvud.driver");
     const QString desc = QString("Description: ") + zvaudio::kVirtualDeviceName;
@@ -93,32 +93,32 @@ TEST(AudioDeviceInstaller, LoadsTheDeviceOnceAndThenStaysQuiet)
     KXAudioDeviceController::installAudioDriverWithPath("/nowhere/driver/DOZozed Aruvud.driver");
     EXPECT_EQ(pactl({"list", "short", "modules"}), modules) << "a present device is not loaded again";
     EXPECT_EQ(log.lines().size(), linesBefore) << "nor logged";
-    EXPECT_TRUE(zvaudio::removeVirtualDevice());
+    EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
 }
 
 TEST(AudioDeviceInstaller, LoopsBackToAnotherOutputWhenTheDeviceIsTheDefault)
 {
     ZV_REQUIRE_PULSE();
-    zvaudio::removeVirtualDevice();
+    zvaudio::removeVirtualDevice(20000);
     const QString realDefault = defaultSink();
     ASSERT_FALSE(realDefault.isEmpty());
-    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
     // A run that ended early left the device as the default and its loopback gone.
     for (const QString& l : loopbackArguments())
         pactl({"unload-module", l.section('\t', 0, 0)});
     pactl({"set-default-sink", zvaudio::kVirtualSinkName});
-    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
     const QStringList loops = loopbackArguments();
     ASSERT_EQ(loops.size(), 1);
     EXPECT_TRUE(loops[0].contains("sink=" + realDefault + " ")) << loops[0].toStdString();
     pactl({"set-default-sink", realDefault});
-    EXPECT_TRUE(zvaudio::removeVirtualDevice());
+    EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
 }
 
 TEST(PulseDevices, ListsOutputsAndInputsWithoutMonitors)
 {
     ZV_REQUIRE_PULSE();
-    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
     zvaudio::PulseDeviceLists lists;
     ASSERT_TRUE(zvaudio::listPulseDevices(lists));
     QStringList sinkNames;
@@ -145,14 +145,14 @@ TEST(PulseDevices, ListsOutputsAndInputsWithoutMonitors)
     EXPECT_EQ(zvaudio::pulseDeviceMute(true, "zv_no_such_source"), -1);
     EXPECT_FALSE(zvaudio::setPulseDeviceMute(false, "zv_no_such_sink", true));
     EXPECT_FALSE(zvaudio::setPulseDefaultDevice(false, "zv_no_such_sink"));
-    EXPECT_TRUE(zvaudio::removeVirtualDevice());
+    EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
 }
 
 TEST(PulseCaptureStream, HandsOnBlocksOf1024FramesWithTheirSampleTimes)
 {
     ZV_REQUIRE_PULSE();
     ZV_REQUIRE_PROGRAM("paplay");
-    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
     std::mutex m;
     std::vector<uint64_t> times;
     std::atomic<bool> badSize{false};
@@ -201,7 +201,7 @@ TEST(PulseCaptureStream, HandsOnBlocksOf1024FramesWithTheirSampleTimes)
 TEST(AudioDeviceController, PrimitivesByServerIndex)
 {
     ZV_REQUIRE_PULSE();
-    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
     const auto indexOf = [](const QString& kind, const QString& name) {
         for (const QString& l : pactl({"list", "short", kind}).trimmed().split('\n'))
             if (l.section('\t', 1, 1) == name)
@@ -260,5 +260,5 @@ TEST(AudioDeviceController, PrimitivesByServerIndex)
     EXPECT_FALSE(KXAudioDeviceController::setDefaultDevice(2, 99999));
     EXPECT_FALSE(KXAudioDeviceController::setDefaultDevice(1, monitor)) << "a monitor is not an input";
     pactl({"set-default-sink", before});
-    EXPECT_TRUE(zvaudio::removeVirtualDevice());
+    EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
 }

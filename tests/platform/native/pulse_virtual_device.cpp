@@ -14,11 +14,11 @@ int moduleCount()
 TEST(PulseVirtualDevice, LoadsOnceWithLoopbackAndUnloads)
 {
     ZV_REQUIRE_PULSE();
-    zvaudio::removeVirtualDevice();
+    zvaudio::removeVirtualDevice(20000);
     EXPECT_FALSE(zvaudio::queryVirtualDevice().sink);
 
     const int before = moduleCount();
-    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
     const auto st = zvaudio::queryVirtualDevice();
     EXPECT_TRUE(st.serverAnswered);
     EXPECT_TRUE(st.sink);
@@ -35,10 +35,10 @@ TEST(PulseVirtualDevice, LoadsOnceWithLoopbackAndUnloads)
     EXPECT_EQ(named, 1) << "one input named like the device";
 
     // A second request loads nothing more.
-    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
     EXPECT_EQ(moduleCount(), before + 3);
 
-    EXPECT_TRUE(zvaudio::removeVirtualDevice());
+    EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
     const auto gone = zvaudio::queryVirtualDevice();
     EXPECT_FALSE(gone.sink);
     EXPECT_FALSE(gone.source);
