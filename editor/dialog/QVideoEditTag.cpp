@@ -17,7 +17,8 @@ void Ui::QVideoEditTag::setupUi(QWidget* form)
     form->resize(1035, 24);
     verticalLayoutWidget = new QWidget(form);
     verticalLayoutWidget->setObjectName(QStringLiteral("verticalLayoutWidget"));
-    m_verticalLayout = new QVBoxLayout(verticalLayoutWidget);
+    // Left unparented: the strip installs it as its own layout.
+    m_verticalLayout = new QVBoxLayout();
     m_verticalLayout->setObjectName(QStringLiteral("m_verticalLayout"));
     m_verticalLayout->setContentsMargins(0, 0, 0, 0);
     horizontalLayout_4 = new QHBoxLayout();
@@ -41,7 +42,6 @@ QVideoEditTag::QVideoEditTag(QWidget* parent) : QWidget(parent)
 {
     setupUi(this);
     // The strip itself carries the layout, so the row spans its whole width.
-    verticalLayoutWidget->setLayout(nullptr);
     setLayout(m_verticalLayout);
     delete verticalLayoutWidget;
     verticalLayoutWidget = nullptr;
