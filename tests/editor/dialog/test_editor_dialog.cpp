@@ -91,6 +91,32 @@ QStringList editDlgSnapshotFiles(QVideoEditingDlg& dlg, const QString& folder)
 
 }  // namespace
 
+TEST(EditingDialogRoute, OffersWhatTheHistoryListCallsByName)
+{
+    zvLoadSkinFonts();
+    QVideoEditingDlg dlg;
+    EXPECT_TRUE(QMetaObject::invokeMethod(&dlg, "setHiddenTag", Qt::DirectConnection, Q_ARG(int, 2)));
+    EXPECT_TRUE(QMetaObject::invokeMethod(&dlg, "setVideoFile", Qt::DirectConnection, Q_ARG(QString, "/x/y.mp4"),
+                                          Q_ARG(uint, 0u), Q_ARG(uint, 0u)));
+    for (const char* signal : {"emitConvertFile(VEEditConfig)", "emitAudioTagChange(VEAudioTagInfo,QString)",
+                               "emitMediaCoverImage(QImage)"})
+        EXPECT_GE(dlg.metaObject()->indexOfSignal(signal), 0) << signal;
+    // Nothing is opened before the first show.
+    EXPECT_EQ(dlg.windowTitle(), "Video Edit");
+
+    // The trimmed length as hours, minutes and seconds.
+    struct Case { uint64_t end; const char* text; };
+    for (const Case& c : {Case{3725000000ull, "01:02:05"}, Case{360000000000ull, "100:00:00"}}) {
+        dlg.editSettings()->setTrimTimeNoSeekPlayer(0, c.end);
+        EXPECT_EQ(dlg.getTrimTimeLength(), c.text);
+    }
+    // Without the player the settings no longer ask it.
+    dlg.hideMediaForm();
+    EXPECT_EQ(dlg.playerManager(), nullptr);
+    dlg.editSettings()->setTrimTimeNoSeekPlayer(0, 0);
+    EXPECT_EQ(dlg.getTrimTimeLength(), "00:00:00");
+}
+
 TEST_F(EditingDialogTest, VideoFileLayoutPagesAndKeys)
 {
     QVideoEditingDlg dlg;
