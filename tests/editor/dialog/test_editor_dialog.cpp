@@ -3,6 +3,8 @@
 // snapshot menu.
 #include "KxTestMedia.h"
 #include "QAudioTagForm.h"
+#include "QCaptureSettingDlg.h"
+#include "QZVComboBox.h"
 #include "QBaseAudioDataWidget.h"
 #include "QMediaElementWindow.h"
 #include "QMediaForm.h"
@@ -217,8 +219,12 @@ TEST_F(EditingDialogTest, OkEmitsTheTrimAfterChangedTags)
             EXPECT_EQ(tags.title, QByteArray("Edited"));
         });
         QTimer::singleShot(0, &dlg, [&]() {
-            if (c.trim)
+            if (c.trim) {
+                // Start handle at 0.25, end handle at the right end, Trim, then OK.
                 dlg.trimForm()->m_TrimDSlider->setStartValue(25);
+                EXPECT_EQ(dlg.trimForm()->m_TrimDSlider->getStartValue(), 0.25f);
+                dlg.trimForm()->m_btnTrim->click();
+            }
             if (c.tags)
                 dlg.tagForm()->m_editTitle->setText("Edited");
             dlg.m_btnOK->click();
@@ -275,9 +281,19 @@ TEST_F(EditingDialogTest, TagsWithoutTrimAreWrittenOrTheFailureShown)
 TEST_F(EditingDialogTest, SnapshotsGoToTheChosenFolderInASafeFormat)
 {
     {
+        // The format comes from the snapshot settings dialog of the menu.
+        QVedioEditSettingXml::setCaptureImgSuffix("JPG");
         QVideoEditingDlg dlg;
         dlg.setVideoFile(editDlgH264(), 0, 0);
         dlg.show();
+        EXPECT_EQ(dlg.snapshotFormat(), "JPG");
+        zvtest::answerNextModal<QCaptureSettingDlg>([](QCaptureSettingDlg* settings) {
+            settings->m_cmbFormat->setCurrentIndex(1);
+            settings->m_btnOk->click();
+        });
+        dlg.settingsAction()->trigger();
+        EXPECT_EQ(dlg.snapshotFormat(), "PNG");
+        EXPECT_EQ(dlg.snapshotFolder(), shots);
         const QStringList files = editDlgSnapshotFiles(dlg, shots);
         ASSERT_EQ(files.size(), 1);
         EXPECT_TRUE(QRegularExpression("^ScreenCapture_\\d{17}\\.png$").match(files[0]).hasMatch()) << files[0].toStdString();
