@@ -1106,8 +1106,9 @@ def video_editor_images():
     strip(140, 56, lambda c, x, s: common(c, x, s, 140, 56)).save("/VEditSource/btn_common.png")
 
     def tab(c, x, s):
-        c.rounded_rect(x, 0, 200, 50, 0, hexc(["#383838", "#444444", "#2A2A2A", "#2A2A2A"][s]))
-        if s in (2, 3):
+        # The selected tab is drawn pressed; a tab the owner disabled stays plain.
+        c.rounded_rect(x, 0, 200, 50, 0, hexc(["#383838", "#444444", "#2A2A2A", "#333333"][s]))
+        if s == 2:
             c.rounded_rect(x, 44, 200, 6, 0, hexc(red))
     strip(200, 50, tab).save("/VEditSource/tab_btn_bg_image.png")
 
