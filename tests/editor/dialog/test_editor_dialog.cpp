@@ -156,6 +156,32 @@ TEST_F(EditingDialogTest, VideoFileLayoutPagesAndKeys)
     EXPECT_EQ(dlg.result(), 0);
 }
 
+TEST_F(EditingDialogTest, FirstShowSeedsTheSettingsOnce)
+{
+    QVideoEditingDlg dlg;
+    VEEditConfig given;
+    VEChapterInfo chapter;
+    chapter.title = "Kept";
+    chapter.text = "Kept, 00:00:00-00:00:05";
+    chapter.endTime = 5000000;
+    given.chapterList = {chapter};
+    dlg.setEditConfig(given);
+    dlg.setVideoFile(editDlgH264(), 160, 120);
+    QSignalSpy covers(&dlg, &QVideoEditingDlg::emitMediaCoverImage);
+    dlg.show();
+    zvtest::pumpEvents(50);
+    dlg.hide();
+    dlg.show();
+    ASSERT_EQ(covers.size(), 1);
+    EXPECT_FALSE(covers.at(0).at(0).value<QImage>().isNull());
+    VEEditConfig config;
+    dlg.getEditConfig(config);
+    EXPECT_EQ(config.resolutionWidth, 160);
+    EXPECT_EQ(config.resolutionHeight, 120);
+    ASSERT_EQ(config.chapterList.size(), 1);
+    EXPECT_EQ(config.chapterList[0].title, QByteArray("Kept"));
+}
+
 TEST_F(EditingDialogTest, AudioFileEnablesTagsAndShowsTheWaveform)
 {
     QVideoEditingDlg dlg;
