@@ -246,7 +246,9 @@ void QMainFormatDlg::OnCreaterFormat(QFECostomEncoder* chunk)
 bool QMainFormatDlg::eventFilter(QObject* object, QEvent* event)
 {
     if (object == this && event->type() == QEvent::WindowDeactivate) {
-        if (!m_subTypeWgt->isClickDlg() && !m_costomWgt->isClickDlg() && !m_noteOpen)
+        // Not while hiding: accept() hides the picker, and a close then
+        // would turn its result into a rejection.
+        if (!isHidden() && !m_subTypeWgt->isClickDlg() && !m_costomWgt->isClickDlg() && !m_noteOpen)
             close();
         return true;
     }
