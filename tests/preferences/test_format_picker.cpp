@@ -417,3 +417,43 @@ TEST_F(FormatPicker, EditingACustomFormatNearTheCornerWritesAndChoosesIt)
     EXPECT_EQ(manager->currentFormat()->sourceChunk(), mine);
     EXPECT_FALSE(dlg->isVisible());
 }
+
+TEST_F(FormatPicker, RecentPageFillsTheAreaAndItsRowChooses)
+{
+    openPicker();
+    // Pages laid out under the strip with the default margins of 8.
+    EXPECT_EQ(dlg->categoryWgt()->geometry(), QRect(8, 8, 704, 40));
+    EXPECT_EQ(dlg->fileTypeWgt()->geometry(), QRect(8, 49, 160, 422));
+    EXPECT_EQ(dlg->subTypeWgt()->geometry(), QRect(168, 49, 544, 422));
+    EXPECT_EQ(dlg->costomWgt()->geometry(), QRect(168, 49, 544, 422));
+    EXPECT_EQ(dlg->recentWgt()->geometry(), QRect(8, 49, 704, 422));
+
+    ASSERT_TRUE(dlg->categoryWgt()->setListLocation("Recent"));
+    EXPECT_TRUE(dlg->recentWgt()->isVisible());
+    EXPECT_FALSE(dlg->fileTypeWgt()->isVisible());
+    EXPECT_FALSE(dlg->subTypeWgt()->isVisible());
+    EXPECT_FALSE(dlg->costomWgt()->isVisible());
+    QRecentFormatWgt* recent = dlg->recentWgt();
+    ASSERT_EQ(pickerRowNames(recent).value(0), "My Rate"); // the newest entry first
+
+    QSignalSpy changes(dlg.get(), &QMainFormatDlg::emitCurFormatChange);
+    clickPickerRow(recent, "My Rate");
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(manager->currentFormat()->categorie, "Custom");
+    EXPECT_EQ(manager->currentFormat()->mediaType, "MP4");
+    EXPECT_EQ(manager->currentFormat()->encoder, "My Rate");
+    EXPECT_EQ(manager->currentFormat()->sourceChunk(), pickerNode(*manager, {"Custom", "MP4", "My Rate"}));
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST_F(FormatPicker, CurrentFormatWithoutCategoryShowsTheFirstCategory)
+{
+    writeCurrent("", "MKV", "VP9 1080p");
+    openPicker();
+    ASSERT_TRUE(manager->currentFormat()->categorie.isEmpty());
+    const QModelIndex tile = dlg->categoryWgt()->listView()->currentIndex();
+    EXPECT_EQ(tile.data().toString(), manager->getRootNode()->GetChildByIndex(0)->Name());
+    EXPECT_EQ(pickerRowNames(dlg->fileTypeWgt()), QStringList({"MP4", "MKV", "Keep"}));
+    EXPECT_EQ(pickerRowNames(dlg->subTypeWgt()).value(0), "H264 720p");
+    EXPECT_TRUE(dlg->subTypeWgt()->isVisible());
+}

@@ -27,7 +27,7 @@ namespace {
 
 // Each row's name (column 1 for the encoder and custom lists, "type/encoder"
 // for the recent list) with its summary, top to bottom.
-QStringList summaryRows(QBaseFormatView& view, bool recent)
+QStringList pickerSummaryRows(QBaseFormatView& view, bool recent)
 {
     QStringList rows;
     QAbstractItemModel* model = view.tableView()->model();
@@ -39,7 +39,7 @@ QStringList summaryRows(QBaseFormatView& view, bool recent)
     return rows;
 }
 
-QModelIndex listIndexOf(QBaseFormatView& view, const QString& name)
+QModelIndex pickerListIndexOf(QBaseFormatView& view, const QString& name)
 {
     for (int r = 0; r < view.tableViewRows(); ++r)
         if (view.getChunkByTableView(r)->Name() == name)
@@ -73,7 +73,7 @@ TEST_F(PickerLists, SummariesByFlagsAndKindOfList)
     subs.parentNodeChange(pickerNode(*manager, {"Video", "MP4"}));
     // Bits 0x02 (size), 0x100 (bit depth), 0x80 (audio bit rate) make a
     // field automatic; a lossless encoder without values reads "Auto".
-    EXPECT_EQ(summaryRows(subs, false),
+    EXPECT_EQ(pickerSummaryRows(subs, false),
               QStringList({"H264 720p = 1280x720", "H264 Deep = 24 bit", "H264 Audio Rate = 128 kbps",
                            "H264 Automatic = Auto", "FFV1 Lossless = Auto"}));
     // Changed defaults of an encoder replace its template values.
@@ -82,20 +82,20 @@ TEST_F(PickerLists, SummariesByFlagsAndKindOfList)
     changed->width = 854;
     changed->height = 480;
     subs.parentNodeChange(pickerNode(*manager, {"Video", "MP4"}));
-    EXPECT_EQ(summaryRows(subs, false).value(0), "H264 720p = 854x480");
+    EXPECT_EQ(pickerSummaryRows(subs, false).value(0), "H264 720p = 854x480");
 
     // A source-file encoder reads "Auto", and "Automatic" as its name only
     // for the host whose sign is "Clip Trimmer".
     subs.parentNodeChange(pickerNode(*manager, {"Video", "Keep"}));
-    EXPECT_EQ(summaryRows(subs, false).value(0), "Same as source = Auto");
+    EXPECT_EQ(pickerSummaryRows(subs, false).value(0), "Same as source = Auto");
     QFEListStyleUi trimmer;
     trimmer.stringSign = "Clip Trimmer";
     subs.setListStyleUi(trimmer);
-    EXPECT_EQ(summaryRows(subs, false).value(0), "Automatic = Auto");
+    EXPECT_EQ(pickerSummaryRows(subs, false).value(0), "Automatic = Auto");
 
     QCostomFormatWgt custom(nullptr);
     custom.parentNodeChange(pickerNode(*manager, {"Custom", "MP4"}));
-    EXPECT_EQ(summaryRows(custom, false), QStringList({"My 720p = 1280x720", "My Deep = 24 bit",
+    EXPECT_EQ(pickerSummaryRows(custom, false), QStringList({"My 720p = 1280x720", "My Deep = 24 bit",
                                                        "My Rate = 112 kbps", "My Auto = Auto"}));
 
     // Recent entries, newest first: flags and bit depth do not count, a
@@ -112,7 +112,7 @@ TEST_F(PickerLists, SummariesByFlagsAndKindOfList)
     const int withUnlinked = recentRoot->GetChildCount();
     recent.parentNodeChange(recentRoot);
     EXPECT_EQ(recentRoot->GetChildCount(), withUnlinked - 1) << "the unlinked entry leaves the recent root";
-    EXPECT_EQ(summaryRows(recent, true),
+    EXPECT_EQ(pickerSummaryRows(recent, true),
               QStringList({"MP4/My Rate = 112 kbps", "MP4/My 720p = 1280x720", "MKV/VP9 1080p = 1920x1080",
                            "MP4/My 720p = 1280x720", "Keep/Same as source = Auto", "MP4/My Deep = 640x360",
                            "MP4/H264 Deep = 1280x720"}));
@@ -148,7 +148,7 @@ TEST_F(PickerLists, RowButtonsLosslessHasNoEditAndRecentDeleteIsImmediate)
     recent.OnDeleteListItem(recent.tableView()->model()->index(0, 0));
     EXPECT_EQ(recentRoot->GetChildCount(), before - 1);
     EXPECT_EQ(recent.tableViewRows(), before - 1);
-    EXPECT_EQ(summaryRows(recent, true).value(0), "MP4/My 720p = 1280x720");
+    EXPECT_EQ(pickerSummaryRows(recent, true).value(0), "MP4/My 720p = 1280x720");
 }
 
 TEST_F(PickerLists, FormatDialogCancelCreateAndSaveFromTheEncoderList)
@@ -167,11 +167,11 @@ TEST_F(PickerLists, FormatDialogCancelCreateAndSaveFromTheEncoderList)
     // Cancelled twice: nothing is emitted, and the second edit deletes the
     // first edit's dialog.
     zvtest::answerNextModal<QFormatSetDialog>([](QFormatSetDialog* d) { d->m_btnCancel->click(); });
-    subs->OnEditListItem(listIndexOf(*subs, "H264 720p"));
+    subs->OnEditListItem(pickerListIndexOf(*subs, "H264 720p"));
     QPointer<QFormatSetDialog> first = subs->formatDialog();
     ASSERT_FALSE(first.isNull());
     zvtest::answerNextModal<QFormatSetDialog>([](QFormatSetDialog* d) { d->m_btnCancel->click(); });
-    subs->OnEditListItem(listIndexOf(*subs, "H264 720p"));
+    subs->OnEditListItem(pickerListIndexOf(*subs, "H264 720p"));
     EXPECT_TRUE(first.isNull());
     EXPECT_NE(subs->formatDialog(), nullptr);
     EXPECT_EQ(changes.count() + created.count() + finished.count() + applied.count(), 0);
@@ -185,7 +185,7 @@ TEST_F(PickerLists, FormatDialogCancelCreateAndSaveFromTheEncoderList)
     zvtest::answerNextModal<QFormatSetDialog>([](QFormatSetDialog* d) {
         QMetaObject::invokeMethod(d, "onBtnSaveAndApply", Qt::DirectConnection);
     });
-    subs->OnEditListItem(listIndexOf(*subs, "H264 Deep"));
+    subs->OnEditListItem(pickerListIndexOf(*subs, "H264 Deep"));
     ASSERT_EQ(applied.count(), 1);
     EXPECT_FALSE(applied.at(0).at(1).toBool());
     ASSERT_NE(deep->customDefInfoIfAny(), nullptr);
@@ -204,7 +204,7 @@ TEST_F(PickerLists, FormatDialogCancelCreateAndSaveFromTheEncoderList)
         d->m_editTitle->setText("Fresh");
         d->m_btnOk->click();
     });
-    subs->OnEditListItem(listIndexOf(*subs, "H264 720p"));
+    subs->OnEditListItem(pickerListIndexOf(*subs, "H264 720p"));
     ASSERT_EQ(created.count(), 1);
     auto* fresh = created.at(0).at(0).value<QFECostomEncoder*>();
     EXPECT_EQ(fresh, pickerNode(*manager, {"Custom", "MP4", "Fresh"}));
