@@ -457,3 +457,27 @@ TEST_F(FormatPicker, CurrentFormatWithoutCategoryShowsTheFirstCategory)
     EXPECT_EQ(pickerRowNames(dlg->subTypeWgt()).value(0), "H264 720p");
     EXPECT_TRUE(dlg->subTypeWgt()->isVisible());
 }
+
+TEST_F(FormatPicker, SeparatorLinesAndTheSelectedTileBar)
+{
+    openPicker();
+    const QColor line(240, 242, 245);
+    const QImage shot = dlg->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(720, 480) * shot.devicePixelRatio());
+    // Below the strip (y = 8 + 40) and right of the file types (x = 8 + 159).
+    EXPECT_EQ(QColor(shot.pixel(400, 48)), line);
+    EXPECT_EQ(QColor(shot.pixel(167, 300)), line);
+
+    QZVListView* strip = dlg->categoryWgt()->listView();
+    const QModelIndex current = strip->currentIndex();
+    ASSERT_EQ(current.data().toString(), "Video");
+    const QRect tile = strip->visualRect(current);
+    const QImage tiles = strip->viewport()->grab().toImage();
+    const QColor bar(103, 107, 255);
+    EXPECT_EQ(QColor(tiles.pixel(tile.center().x(), tile.bottom() - 1)), bar);
+    EXPECT_EQ(QColor(tiles.pixel(tile.center().x(), tile.bottom() - 2)), bar);
+    EXPECT_NE(QColor(tiles.pixel(tile.left() + 4, tile.bottom() - 1)), bar) << "the bar is inset by 8";
+    // The other tiles have no bar.
+    const QRect other = strip->visualRect(strip->model()->index(0, 0));
+    EXPECT_NE(QColor(tiles.pixel(other.center().x(), other.bottom() - 1)), bar);
+}
