@@ -1354,6 +1354,21 @@ def format_dialog_images():
     strip(32, 32, edit).save("/image/format/btn_edit.png")
 
 
+def format_picker_images():
+    # The recent list's delete button: 16 x 16 logical, a waste bin, four
+    # states (normal, hover in the accent, pressed, disabled).
+    cols = ["#9A9A9A", ACCENT, "#1BB8A4", "#D0D0D0"]
+
+    def bin_face(c, x, s):
+        col = hexc(cols[s])
+        c.rounded_rect(x + 13, 5, 6, 3, 1, col)
+        c.rounded_rect(x + 7, 8, 18, 3, 1, col)
+        c.frame(x + 9, 12, 14, 15, 2, 2, col)
+        c.line(x + 14, 15, x + 14, 24, 2, col)
+        c.line(x + 18, 15, x + 18, 24, 2, col)
+    strip(32, 32, bin_face).save("/image/format/btn_recent_delete.png")
+
+
 def main():
     cursor_pictures()
     meters_and_tips()
@@ -1380,6 +1395,7 @@ def main():
     screenshot_hint_images()
     format_icons()
     format_dialog_images()
+    format_picker_images()
 
 
 if __name__ == "__main__":
