@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QJsonArray>
+#include <QLineEdit>
 
 #include <memory>
 
@@ -42,16 +43,20 @@ protected:
         QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
         TempHomeTest::TearDown();
     }
-    // Every file chooser the page opens picks `file` (cancels when empty).
+    // The next file chooser the page opens picks `file` (is cancelled when empty).
     void answerChooserWith(const QString& file)
     {
-        ZvPrefsModal::setRunner([this, file](QDialog& d) {
+        zvtest::answerNextModal<QFileDialog>([this, file](QFileDialog* chooser) {
             ++choosersOpened;
-            auto* chooser = qobject_cast<QFileDialog*>(&d);
-            if (!chooser || file.isEmpty())
-                return int(QDialog::Rejected);
+            if (file.isEmpty()) {
+                chooser->reject();
+                return;
+            }
             chooser->selectFile(file);
-            return int(QDialog::Accepted);
+            // A shown chooser whose name field has the focus keeps its text on selectFile().
+            if (auto* name = chooser->findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(QFileInfo(file).fileName());
+            static_cast<QDialog*>(chooser)->done(QDialog::Accepted);
         });
     }
     // Chooses "Add Sound..." on one side as the user does.
@@ -147,6 +152,7 @@ TEST_F(MousePage, AddingSoundsAcceptsPlainAudioAndRefusesTheRestSilently)
         EXPECT_FALSE(QMouseSettingWgt::isClickSoundFile(refused)) << refused.toStdString();
     }
     EXPECT_EQ(QStringList{ mp3 }, page.soundFiles(true).mid(1));
+    EXPECT_EQ(6, choosersOpened);
 
     // The same file twice: listed twice, the later one chosen.
     answerChooserWith(mp3);
