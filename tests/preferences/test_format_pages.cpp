@@ -1,6 +1,7 @@
 // The Video and Audio format pages over the shipped format tree, with the
 // video and audio format managers built as the recording front end builds
 // them, usage events held in a halted sender queue, and the application log.
+#include "AnalyticsTestUtil.h"
 #include "KXLogFile.h"
 #include "QAudioFormatSettingWgt.h"
 #include "QFormatSetWgt.h"
@@ -265,4 +266,43 @@ TEST_F(FormatPages, OkWithoutEncoderLinkKeepsTheManagerAndLogsAnError)
     EXPECT_EQ(1, presets.count());
     const QStringList errors = logLines().filter("[UI] Error: ");
     EXPECT_EQ(2, errors.size()) << errors.join("\n").toStdString();
+}
+
+// The same choice with a running sender reaches a collector on this machine.
+TEST(FormatPagesCollector, SmallSizePostsItsUsageEvent)
+{
+    zvtest::TempHome home;
+    antest::LocalServer server;
+    AN_REQUIRE_SERVER(server);
+    QZVGASettings ga;
+    ga.endpoint = server.base();
+    ga.measurementId = "G-TEST";
+    ga.apiSecret = "local";
+    ga.enabled = true;
+    QZVGAManager::setGASettings(ga);
+    QZVGAManager* m = QZVGAManager::GAManager();
+    m->initGAConfig("device-1+1", "Zenvora Screen Recorder", "", "");
+    m->loadGAConfigureFile(QZVProjectPath::getResourcePath() + "/GAConfigure.dat");
+    {
+        const QString data = QZVProjectPath::getAppDataPath(QString(), QString()) + "/format/";
+        QZVFormatManager manager(nullptr, QZVFormatManager::FormatFilters(0x18),
+                                 QZVProjectPath::getResourcePath() + "/config/FormatConfig.xml",
+                                 data + "FormatCostom.xml", data + "FormatRecent.xml", data + "FormatCurrent.xml");
+        manager.setInitCurrentFormat("Video", "MP4", "Same as source");
+        QVideoFormatSettingWgt page(&manager);
+        page.m_cmbPreset->setCurrentIndex(1);
+        emit page.m_cmbPreset->activated(1);
+    }
+    EXPECT_TRUE(server.waitForRequests(1, 20000));
+    const QList<antest::SeenRequest> seen = server.requests();
+    ASSERT_EQ(1, seen.size());
+    EXPECT_TRUE(QString::fromUtf8(seen[0].body).contains(R"("params":{"VideoSmallSize":"-"})"))
+        << seen[0].body.toStdString();
+    QGASender::ReleaseGASender();
+    if (QZVGAThread* t = m->gaThread()) {
+        t->destroy();
+        delete t;
+    }
+    QZVGAManager::releaseGAManager();
+    QZVGAManager::setGASettings(QZVGASettings());
 }
