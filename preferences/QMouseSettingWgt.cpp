@@ -364,16 +364,17 @@ void QMouseSettingWgt::RetranslateUi()
     m_chkLClick->setText(tr("Left Button Click Effect:"));
     m_chkRClick->setText(tr("Right Button Click Effect:"));
     m_labHighlightClick->setText(tr("Hightlight Clicks"));
-    for (QWidget* w : std::initializer_list<QWidget*>{ m_chkShowCursor, m_chkHighlightShow, m_chkLClick, m_chkRClick,
-                                                       m_labHighlightClick })
-        w->adjustSize();
+    m_labHighlightClick->adjustSize();
     m_btnReset->setText(tr("Reset"));
     m_labSound->setText(tr("Mouse Click Sound:"));
     m_labSound->adjustSize();
     m_chkLSound->setText(tr("Left Button Click Sound:"));
     m_chkRSound->setText(tr("Right Button Click Sound:"));
-    m_chkLSound->adjustSize();
-    m_chkRSound->adjustSize();
+    for (QZVCheckBox* c : { m_chkShowCursor, m_chkHighlightShow, m_chkLClick, m_chkRClick, m_chkLSound, m_chkRSound }) {
+        c->adjustSize();
+        // Whole-pixel measure, fractional elision: slack keeps the last letters.
+        c->resize(c->width() + 4, c->height());
+    }
     for (QZVBaseButton* b : { m_btnLPlay, m_btnRPlay })
         b->setToolTip(tr("Play"));
     for (QZVBaseButton* b : { m_btnLPause, m_btnRPause })
