@@ -167,6 +167,8 @@ TEST_F(WebcamPage, CancelPutsBackPropertiesAndReannouncesTheOpeningChoices)
     camera->calls.clear();
     activate(page->m_cmbCamera, 1);
     activate(page->m_cmbResolution, 1);
+    // The host applies the mode and the camera reports it back.
+    page->OnRecieveCameraSettings(settingsSpy.at(0).at(0).value<CameraSettings>());
     page->chromaCheck()->click();
     ASSERT_EQ(1, cameraSpy.count());
     ASSERT_EQ(1, settingsSpy.count());
@@ -254,4 +256,34 @@ TEST_F(WebcamPage, ACameraListAfterNoCameraOpensTheCameraOnce)
     EXPECT_TRUE(open.at(0).at(0).toBool());
     EXPECT_TRUE(page->m_cmbResolution->isEnabled());
     EXPECT_EQ(QStringList({ "Cam A", "Cam B" }), comboTexts(page->m_cmbCamera));
+}
+
+TEST_F(WebcamPage, ResetReturnsToDefaultsAndAnnouncesTheChromaOnce)
+{
+    settings->q_camera.nTolerace = 30;
+    settings->q_camera.bUseChroma = true;
+    openPage(webcamMode(1280, 720, 60));
+    EXPECT_TRUE(page->chromaCheck()->isChecked());
+    EXPECT_EQ(30, int(page->toleranceSpin()->value()));
+    page->m_btnRotate->click();
+    page->m_btnFlipH->click();
+    activate(page->m_cmbResolution, 0);
+    QSignalSpy chroma(page.get(), &QCameraSettingWgt::emitKeyColorSettingChanged);
+    QSignalSpy modes(page.get(), &QCameraSettingWgt::emitCurSettingsChanged);
+    page->ResetDefault();
+    EXPECT_EQ(0, page->angle());
+    EXPECT_FALSE(page->flipH() || page->flipV());
+    // Back to the mode the camera had: its resolution, then its rate.
+    ASSERT_GE(modes.count(), 1);
+    EXPECT_EQ(webcamMode(1280, 720, 60), modes.last().at(0).value<CameraSettings>());
+    ASSERT_EQ(1, chroma.count());
+    const QKeyColorSetting k = chroma.at(0).at(0).value<QKeyColorSetting>();
+    EXPECT_FALSE(k.bUseChroma);
+    EXPECT_TRUE(k.bAutoChroma);
+    EXPECT_EQ(QColor(0, 255, 0), k.colorChroma);
+    EXPECT_EQ(5, k.nTolerance);
+    EXPECT_EQ(10, k.nThickness);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(page->restoreButton(i)->isHidden()) << i;
+    EXPECT_EQ(30, settings->q_camera.nTolerace); // nothing saved
 }
