@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSize>
 
 class QCameraViewWgt;
@@ -146,7 +147,8 @@ private:
     void emitKeyColor();
     static QList<QSize> SortResList(QList<QSize> sizes);
 
-    QZVCamera* m_pCamera = nullptr;
+    // The camera object may replace its camera while the dialog runs.
+    QPointer<QZVCamera> m_pCamera;
     QList<CameraInfo> m_lstCamera;
     int m_nCurCamera = -1;
     CameraInfo m_curCamera;

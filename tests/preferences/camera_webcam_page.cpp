@@ -153,6 +153,9 @@ TEST_F(WebcamPage, RotateFlipAndOkStoreTheirValues)
     for (int i = 0; i < 3; ++i)
         page->m_btnRotate->click();
     EXPECT_EQ(0, page->angle());
+    // The camera object replaced its camera meanwhile: Cancel leaves it alone.
+    camera.reset();
+    page->Cancel();
 }
 
 TEST_F(WebcamPage, CancelPutsBackPropertiesAndReannouncesTheOpeningChoices)
