@@ -2,6 +2,8 @@
 // click sounds, adding sounds through the file chooser, saving, playing, and
 // the highlight picture icons.
 #include "KxTestMedia.h"
+#include "QColorButton.h"
+#include "QCursorPreviewWidget.h"
 #include "QCursorSelectDlg.h"
 #include "QMouseSettingWgt.h"
 #include "QProjectConfig.h"
@@ -15,6 +17,7 @@
 #include "ZvPrefsModal.h"
 #include "ZvTestSupport.h"
 
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -294,4 +297,26 @@ TEST_F(MousePage, ResetChangesOnlyTheControlsUntilSaved)
     EXPECT_EQ(QString(), m.soundRightFiles);
     EXPECT_FALSE(m.bSoundRightClick);
     EXPECT_EQ(QMouseSettingWgt::builtInSound(true), m.curSoundRightFile); // "Default1"
+}
+
+TEST_F(MousePage, ColourButtonsTakeTheChosenColourAndCancelKeepsIt)
+{
+    QMouseSettingWgt page;
+    page.m_chkLClick->setChecked(true); // the row is off by default
+    ASSERT_TRUE(page.m_btnLColor->isEnabled());
+    for (const bool accept : { false, true }) {
+        zvtest::answerNextModal<QColorDialog>([accept](QColorDialog* d) {
+            d->setCurrentColor(QColor(10, 20, 30));
+            if (accept)
+                static_cast<QDialog*>(d)->accept();
+            else
+                static_cast<QDialog*>(d)->reject();
+        });
+        page.m_btnLColor->click();
+        const QColor expected = accept ? QColor(10, 20, 30) : QColor(217, 37, 43);
+        EXPECT_EQ(expected, page.GetBtnColor(page.m_btnLColor)) << accept;
+        EXPECT_EQ(expected, page.m_wgtPreview->colHighLightLClick()) << accept;
+    }
+    page.SaveSetting();
+    EXPECT_EQ(QColor(10, 20, 30).rgba(), settings->q_mouse.leftClickColor);
 }
