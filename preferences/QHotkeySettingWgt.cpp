@@ -5,6 +5,7 @@
 #include "QProjectConfig.h"
 #include "QProjectSetting.h"
 #include "QZVAppShortcutManager.h"
+#include "QZVBaseButton.h"
 #include "QZVShortCutItem.h"
 #include "QZVShortcutXmlConfig.h"
 #include "ZvPrefsModal.h"

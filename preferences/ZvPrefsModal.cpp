@@ -2,6 +2,7 @@
 
 #include "QZVMessageBox.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 
 namespace {
@@ -28,6 +29,26 @@ QString ZvPrefsModal::chooseFolder(QWidget* parent, const QString& title, const 
     if (run(dlg) != QDialog::Accepted)
         return QString();
     return dlg.selectedFiles().value(0);
+}
+
+QString ZvPrefsModal::chooseFile(QWidget* parent, const QString& title, const QString& start, const QString& filter)
+{
+    QFileDialog dlg(parent, title, start, filter);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (run(dlg) != QDialog::Accepted)
+        return QString();
+    return dlg.selectedFiles().value(0);
+}
+
+QColor ZvPrefsModal::chooseColor(QWidget* parent, const QColor& start)
+{
+    QColorDialog dlg(start, parent);
+    dlg.setWindowTitle(QString());
+    dlg.setOption(QColorDialog::DontUseNativeDialog, true);
+    if (run(dlg) != QDialog::Accepted)
+        return QColor();
+    return dlg.selectedColor();
 }
 
 int ZvPrefsModal::showMessage(QWidget* parent, const QString& message, const QString& title, int icon,

@@ -43,7 +43,11 @@
 #include "QStatusbarObject.h"
 #include "QZVShortCutItem.h"
 #include "QZVShortcutXmlConfig.h"
+#include "QAudioFormatSettingWgt.h"
+#include "QCameraSettingWgt.h"
 #include "QGeneralSettingWgt.h"
+#include "QMouseSettingWgt.h"
+#include "QVideoFormatSettingWgt.h"
 #include "QHotkeySettingWgt.h"
 #include "QOutputPathSettingWgt.h"
 #include "QSettingsDlg.h"
@@ -1707,6 +1711,42 @@ void QMainWgt::restoreAfterModalDialog(bool cameraOverlayWasVisible, bool relayo
     m_pVideoModePreviewWgt->SetHiddenWaitImage(false);
 }
 
+QCameraSettingWgt* QMainWgt::createWebcamSettingPage()
+{
+    QRecordCameraObject* cameraObj = m_pRecordObj ? m_pRecordObj->GetCameraRecordObj() : nullptr;
+    auto* webcam = new QCameraSettingWgt(cameraObj ? cameraObj->GetCameraInstance() : nullptr, nullptr);
+    if (m_pCameraDeviceWgt) {
+        int index = -1;
+        const QList<CameraInfo> cameras = m_pCameraDeviceWgt->GetCameraInfoList(index);
+        webcam->SetCameraList(cameras, index);
+        webcam->SetCurSettings(m_pCameraDeviceWgt->GetCurrentSettings());
+        webcam->OnRecieveSupportedSettings(m_pCameraDeviceWgt->GetSupportedSettingsList());
+        connect(webcam, &QCameraSettingWgt::emitCurCameraChanged, m_pCameraDeviceWgt,
+                qOverload<int>(&QCameraDeviceWgt::OnSettingDlgCameraChanged));
+        connect(webcam, &QCameraSettingWgt::emitCurSettingsChanged, m_pCameraDeviceWgt,
+                &QCameraDeviceWgt::OnCurSettingsChanged);
+        connect(m_pCameraDeviceWgt, &QCameraDeviceWgt::emitUpdateCameraList, webcam,
+                &QCameraSettingWgt::OnUpdateCameraList);
+    }
+    connect(webcam, &QCameraSettingWgt::emitCurSettingsChanged, this, &QMainWgt::OnCameraSettingsChanged);
+    connect(webcam, &QCameraSettingWgt::emitKeyColorSettingChanged, this, &QMainWgt::OnKeyColorSettingsChanged);
+    connect(webcam, &QCameraSettingWgt::emitOpenCamera, this, &QMainWgt::OnVideoCameraOn);
+    if (cameraObj) {
+        connect(cameraObj, qOverload<QImage>(&QRecordCameraObject::emitListenFrame), webcam,
+                &QCameraSettingWgt::OnUpdateFrame);
+        connect(cameraObj, &QRecordCameraObject::emitCurrentSettings, webcam,
+                &QCameraSettingWgt::OnRecieveCameraSettings);
+        connect(cameraObj, &QRecordCameraObject::emitSupportedSettings, webcam,
+                &QCameraSettingWgt::OnRecieveSupportedSettings);
+        connect(cameraObj, &QRecordCameraObject::emitCameraStartResult, webcam,
+                &QCameraSettingWgt::OnCameraStartResult);
+        connect(cameraObj, &QRecordCameraObject::emitCameraInstance, webcam, &QCameraSettingWgt::OnSetCameraInstance);
+        connect(webcam, &QCameraSettingWgt::emitRequestCameraInstance, cameraObj,
+                &QRecordCameraObject::OnSomeoneRequestCameraInstance);
+    }
+    return webcam;
+}
+
 void QMainWgt::OnBtnSetting(QString strTagName)
 {
     if (m_eProjectMode == ProjectMode_Screenshot) { // screenshots (QMainWgtScreenshot.cpp)
@@ -1740,9 +1780,16 @@ void QMainWgt::OnBtnSetting(QString strTagName)
             page = hotkeys;
             break;
         }
-        default:
-            // The format, camera and mouse pages are not part of this program yet.
+        case ZvPrefVideo: {
+            auto* video = new QVideoFormatSettingWgt(m_pVideoFormatMgr, nullptr);
+            connect(video, &QVideoFormatSettingWgt::sigCurrentPresetMode, this, &QMainWgt::OnVFormatPresetMode);
+            page = video;
             break;
+        }
+        case ZvPrefAudio: page = new QAudioFormatSettingWgt(m_pAudioFormatMgr, nullptr); break;
+        case ZvPrefWebcam: page = createWebcamSettingPage(); break;
+        case ZvPrefMouse: page = new QMouseSettingWgt(nullptr); break;
+        default: break;
         }
         if (!page)
             continue;

@@ -17,6 +17,7 @@ class QAcceptDialog;
 class QDQFormatInfo;
 struct AttributeSetting;
 class QCameraDeviceWgt;
+class QCameraSettingWgt;
 class QCameraOpeningDlg;
 class QCameraPreviewWgt;
 class QCameraToolbarWgt;
@@ -336,6 +337,8 @@ private:
     void endTaskRecording();
     void restoreTaskBackupAtQuit();
     void showRecordError(const QString& text);
+    // The Webcam page of the Preferences, wired to the camera panel and the camera object.
+    QCameraSettingWgt* createWebcamSettingPage();
     // Around every modal dialog of the widget's buttons: the area overlay and
     // the camera overlay step aside while it runs.
     bool prepareModalDialog();

@@ -554,7 +554,9 @@ TEST_F(MainWgtTest, PreferencesRunWithTheirPagesAndTheOverlayAside)
     ZvPrefsModal::setRunner(nullptr);
 
     ASSERT_TRUE(seen) << "no Preferences dialog";
-    EXPECT_EQ((QStringList{"General 562", "Files 238", "Hotkeys 323"}), pages);
+    EXPECT_EQ((QStringList{"General 562", "Files 238", "Video 430", "Audio 370", "Webcam 463", "Mouse 485",
+                           "Hotkeys 323"}),
+              pages);
     EXPECT_FALSE(overlayWhileOpen);
     EXPECT_TRUE(m_widget->isAreaOverlayOn());
     EXPECT_EQ(1, updates.count());
