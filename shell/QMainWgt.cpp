@@ -64,6 +64,7 @@
 #include "QReciprocalDlg.h"
 #include "QRecordingAutoStopWgt.h"
 #include "QAutoStopDlg.h"
+#include <algorithm>
 #include <QGuiApplication>
 #include <QScreen>
 #include "QSelectWindowWgt.h"
@@ -1759,6 +1760,7 @@ void QMainWgt::OnBtnSetting(QString strTagName)
     QSettingsDlg dlg(this);
     QIAnyUtil::MoveToCenterOfParentWidget(&dlg, this);
     SetDlgTopIfParentIsTop(dlg);
+    bool webcamPageShown = false;
     for (const ZvPrefPageRow& row : kPrefPageRows) {
         if (!zvPrefPageShown(row.page, m_eProjectMode, m_pVideoFormatMgr, m_pAudioFormatMgr))
             continue;
@@ -1787,7 +1789,10 @@ void QMainWgt::OnBtnSetting(QString strTagName)
             break;
         }
         case ZvPrefAudio: page = new QAudioFormatSettingWgt(m_pAudioFormatMgr, nullptr); break;
-        case ZvPrefWebcam: page = createWebcamSettingPage(); break;
+        case ZvPrefWebcam:
+            page = createWebcamSettingPage();
+            webcamPageShown = true;
+            break;
         case ZvPrefMouse: page = new QMouseSettingWgt(nullptr); break;
         default: break;
         }
@@ -1804,6 +1809,8 @@ void QMainWgt::OnBtnSetting(QString strTagName)
     dlg.AddFinishWgt();
     if (!strTagName.isEmpty())
         dlg.SetCurrentWgt(strTagName);
+    QRecordCameraObject* cameraObj = m_pRecordObj ? m_pRecordObj->GetCameraRecordObj() : nullptr;
+    const bool cameraRanBefore = cameraObj && cameraObj->GetCameraState();
     const int result = dlg.exec();
     m_bSettingsDlgShown = false;
     m_bHotkeyEditing = false;
@@ -1815,8 +1822,50 @@ void QMainWgt::OnBtnSetting(QString strTagName)
     if (m_pVideoModePreviewWgt)
         m_pVideoModePreviewWgt->OnUpdateCameraView();
     restoreAfterModalDialog(overlayWasVisible, true);
+    if (webcamPageShown)
+        cameraFollowUpAfterPreferences(cameraRanBefore, result == 1);
     if (result == 1)
         FormatMgrToCvtSetting();
+}
+
+// The Webcam page works on the stored camera values; afterwards the camera
+// panel, the camera object and the overlay are brought in line with them.
+void QMainWgt::cameraFollowUpAfterPreferences(bool cameraRanBefore, bool accepted)
+{
+    if (!m_pCameraDeviceWgt || !m_pCameraDeviceWgt->HasCamera())
+        return;
+    CameraSetting& stored = zvRecorderSettings().q_camera;
+    const CameraInfo panelCamera = m_pCameraDeviceWgt->GetCurrentCameraInfo();
+    if (stored.strCurDeviceID != panelCamera.GetID()) {
+        int index = -1;
+        const QList<CameraInfo> cameras = m_pCameraDeviceWgt->GetCameraInfoList(index);
+        auto it = std::find_if(cameras.begin(), cameras.end(),
+                               [&stored](const CameraInfo& c) { return c.GetID() == stored.strCurDeviceID; });
+        // A camera that is no longer there is treated like none stored.
+        if (stored.strCurDeviceID.isEmpty() || it == cameras.end())
+            stored.strCurDeviceID = panelCamera.GetID();
+        else
+            m_pCameraDeviceWgt->OnSettingDlgCameraChanged(*it);
+    }
+    const CameraSettings panelSettings = m_pCameraDeviceWgt->GetCurrentSettings();
+    if (stored.curSettings != panelSettings) {
+        if (stored.curSettings.GetResolution() == QSize(0, 0)) {
+            stored.curSettings = panelSettings;
+        } else {
+            const CameraSettings wanted = stored.curSettings;
+            m_pCameraDeviceWgt->OnCurSettingsChanged(wanted);
+            OnCameraSettingsChanged(wanted);
+        }
+    }
+    QRecordCameraObject* cameraObj = m_pRecordObj ? m_pRecordObj->GetCameraRecordObj() : nullptr;
+    if (!cameraRanBefore && cameraObj && cameraObj->GetCameraState())
+        OnVideoCameraOn(false);
+    if (!accepted)
+        return;
+    sizeCameraOverlay();
+    OnRefreshVideoCameraPreviewPos();
+    if (m_pVideoModePreviewWgt && !(cameraObj && cameraObj->GetCameraState()))
+        m_pVideoModePreviewWgt->SetHiddenWaitImage(true);
 }
 
 // ---- watermark and auto-stop buttons --------------------------------------------

@@ -327,6 +327,7 @@ private:
     void showCameraWaitPopup();
     void hideCameraWaitPopup();
     void sizeCameraOverlay();
+    void cameraFollowUpAfterPreferences(bool cameraRanBefore, bool accepted);
     Record_Mode currentRecordMode() const;
     void takeOverTargetRect(bool game);
     void InitRecordingToolbar();

@@ -30,6 +30,7 @@
 #include "QHotkeySettingWgt.h"
 #include "QProjectConfig.h"
 #include "QSettingsDlg.h"
+#include "QCameraSettingWgt.h"
 #include "QWatermarkDlgEx.h"
 #include "QZVAppShortcutManager.h"
 #include "QZVColorPickerTool.h"
@@ -565,6 +566,67 @@ TEST_F(MainWgtTest, PreferencesRunWithTheirPagesAndTheOverlayAside)
     EXPECT_EQ(2, inUseBoxes.size());
     EXPECT_EQ(RecordState_Stopped, m_widget->GetRecordState());
     EXPECT_FALSE(m_widget->isHotkeyEditing()); // closing the dialog ends the editing
+}
+
+// After the Preferences dialog the camera panel and the camera object follow
+// the stored camera values, and a camera the Webcam page started is stopped.
+TEST_F(MainWgtTest, PreferencesLeaveTheCameraAsStoredAndStopTheOneTheyStarted)
+{
+    camtest::setDevices({camtest::device("/dev/zvcam0", "Cam A", {camtest::mode(640, 480, 30)}),
+                         camtest::device("/dev/zvcam1", "Cam B", {camtest::mode(640, 480, 30), camtest::mode(320, 240, 30)})},
+                        "/dev/zvcam0");
+    m_settings->q_camera.bCameraOn = false;
+    build();
+    QCameraDeviceWgt* panel = m_widget->cameraPanel();
+    QRecordCameraObject* camera = m_widget->recordObject()->GetCameraRecordObj();
+    ASSERT_TRUE(panel->HasCamera());
+    ASSERT_EQ(QString("/dev/zvcam0"), panel->GetCurrentCameraInfo().GetID());
+    ASSERT_FALSE(camera->GetCameraState());
+
+    CameraSettings small = panel->GetCurrentSettings();
+    small.SetResolution(QSize(320, 240));
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QSettingsDlg*>(QApplication::activeModalWidget());
+        if (!dlg || seen)
+            return;
+        seen = true;
+        auto* webcam = dlg->findChild<QCameraSettingWgt*>();
+        ASSERT_TRUE(webcam);
+        emit webcam->emitOpenCamera(true);
+        QTRY_VERIFY_WITH_TIMEOUT(camera->GetCameraState(), 15000);
+        // Stored elsewhere while the dialog runs: the other camera and mode.
+        m_settings->q_camera.strCurDeviceID = "/dev/zvcam1";
+        m_settings->q_camera.curSettings = small;
+        dlg->m_btnCancel->click();
+    });
+    poll.start(20);
+    m_widget->settingButton()->click();
+    poll.stop();
+    ASSERT_TRUE(seen) << "no Preferences dialog";
+    EXPECT_EQ(QString("/dev/zvcam1"), panel->GetCurrentCameraInfo().GetID());
+    EXPECT_EQ(QSize(320, 240), panel->GetCurrentSettings().GetResolution());
+    QTRY_VERIFY_WITH_TIMEOUT(!camera->GetCameraState(), 15000);
+
+    // Nothing stored: the stored values take the panel's.
+    seen = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QSettingsDlg*>(QApplication::activeModalWidget());
+        if (!dlg || seen)
+            return;
+        seen = true;
+        m_settings->q_camera.strCurDeviceID.clear();
+        m_settings->q_camera.curSettings.SetResolution(QSize(0, 0));
+        dlg->m_btnCancel->click();
+    });
+    poll.start(20);
+    m_widget->settingButton()->click();
+    poll.stop();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(QString("/dev/zvcam1"), m_settings->q_camera.strCurDeviceID);
+    EXPECT_EQ(QSize(320, 240), m_settings->q_camera.curSettings.GetResolution());
+    EXPECT_FALSE(m_widget->cameraOverlay()->isVisible());
 }
 
 TEST_F(MainWgtTest, WatermarkButtonShowsWhetherAWatermarkIsSet)
