@@ -105,17 +105,14 @@ void QFloatingCameraViewWgt::takeSnapshot(const QImage* frame)
 
 void QFloatingCameraViewWgt::OnUpdateWidget()
 {
-    const bool hidden = isHidden();
-    if (!hidden)
-        m_bRefreshArmed = false;
+    // The refresh is a one-pixel resize and back. The window is not unmapped
+    // for it: a window manager that sees the map again before it has handled
+    // the unmap may drop the map (openbox does), and the window would stay
+    // unmapped while it counts as shown.
     const QRect g = geometry();
-    hide();
     setGeometry(QRect(g.topLeft(), QSize(g.width() + 1, g.height() + 1)));
     setGeometry(g);
-    setHidden(hidden);
-    // A window manager may place a window that is shown again elsewhere.
-    if (!hidden)
-        setGeometry(g);
+    update();
 }
 
 void QFloatingCameraViewWgt::OnTest()
@@ -131,10 +128,7 @@ void QFloatingCameraViewWgt::showEvent(QShowEvent* e)
 {
     QMoveStretchWidget::showEvent(e);
     OnUpdateCameraView();
-    if (m_bRefreshArmed)
-        emit emitMacUpdateSelf();
-    else
-        m_bRefreshArmed = true;
+    emit emitMacUpdateSelf();
 }
 
 bool QFloatingCameraViewWgt::eventFilter(QObject* watched, QEvent* e)

@@ -48,7 +48,6 @@ private:
     void takeSnapshot(const QImage* frame);
 
     bool m_bSnapshot = false;
-    bool m_bRefreshArmed = true;
 };
 
 // The flip, rotate and hide buttons in the overlay's top-right corner.

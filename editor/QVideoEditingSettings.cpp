@@ -15,6 +15,11 @@ void QVideoEditingSettings::setPlayerManager(ZVPlayerManager* manager)
     connect(manager, &ZVPlayerManager::emitTrimTimeChange, this, &QVideoEditingSettings::trimTimeChange);
     connect(manager, &ZVPlayerManager::emitCropAreaChange, this, &QVideoEditingSettings::cropAreaChange);
     connect(manager, &ZVPlayerManager::emitWatermarkSettingChange, this, &QVideoEditingSettings::watermarkRectChange);
+    // An owner may delete the manager first (the editing dialog's media-less mode).
+    connect(manager, &QObject::destroyed, this, [this, manager]() {
+        if (m_playerManager == manager)
+            m_playerManager = nullptr;
+    });
 }
 
 void QVideoEditingSettings::setEditConfig(VEEditConfig& config)

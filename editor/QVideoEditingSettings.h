@@ -25,6 +25,8 @@ public:
     void getEditConfig(VEEditConfig& config) const { config = m_config; }
     void getConfigSettings(VEEditConfig& config) const { config = m_config; }
     VEEditConfig* getEditConfig() { return &m_config; }
+    // The configuration's own chapter list: entries written here outlast the call.
+    QList<VEChapterInfo>& chapterList() { return m_config.chapterList; }
     void setPlayerManagerSettings();
 
     void setTrimTime(uint64_t start, uint64_t end);

@@ -73,6 +73,7 @@ void VEEditConfig::reset()
 {
     trimStartTime = 0;
     trimEndTime = 0;
+    isTrim = false;
     cropSettings = VECropSettings();
     videoEffectSettings = VEVideoEffectSettings();
     videoEffectWkSettings = VEWatermarkSettings();

@@ -235,6 +235,7 @@ struct VEEditConfig
 {
     uint64_t trimStartTime = 0;
     uint64_t trimEndTime = 0;  // 0: to the end of the file
+    bool isTrim = false;       // the preview's trim mode was on when the range was taken
     VECropSettings cropSettings;
     VEVideoEffectSettings videoEffectSettings;
     VEWatermarkSettings videoEffectWkSettings;  // engine watermark slot 1

@@ -1071,6 +1071,171 @@ def editor_source_images():
     strip(30, 30, delete_face).save("/VEditSource/delete_watermark_image.png")
 
 
+def video_editor_images():
+    # The editing dialog and its pages, under /VEditSource: the dialog
+    # background (nine-grid cells of 70 logical), the toast and snapshot
+    # settings background (cells of 50), title and navigation buttons, the tab
+    # face, the push-button face, the trim page's transport buttons (26 x 26
+    # logical per state), its slider parts, the check, radio, combo and spin
+    # box parts of the editor's styles, and the waveform logo of the player.
+    red = "#E51743"
+    c = Canvas(420, 420)
+    c.rounded_rect(0, 0, 420, 420, 0, hexc("#242424"))
+    c.rounded_rect(0, 0, 420, 44, 0, hexc("#2C2C2C"))
+    c.save("/VEditSource/background.png")
+
+    c = Canvas(300, 300)
+    c.rounded_rect(0, 0, 300, 300, 16, hexc("#3A3A3A"))
+    c.rounded_rect(2, 2, 296, 296, 14, hexc("#262626"))
+    c.save("/VEditSource/bg_3.png")
+
+    for kind in ("close", "min", "max"):
+        def draw(c, x, s, kind=kind):
+            if s in (1, 2):
+                c.rounded_rect(x, 0, 32, 32, 4, hexc(red if kind == "close" else "#3C3C3C",
+                                                      255 if s == 1 else 200))
+            title_glyph(c, x, kind, 32, hexc(["#BBBBBB", TEXT, TEXT, "#555555"][s]))
+        strip(32, 32, draw).save("/VEditSource/btn_%s.png" % kind)
+
+    def face(fill, rim):
+        def draw(c, x, s, w, h):
+            c.rounded_rect(x, 0, w, h, 8, hexc(rim[s]))
+            c.rounded_rect(x + 2, 2, w - 4, h - 4, 6, hexc(fill[s]))
+        return draw
+    common = face(["#3A3A3A", "#484848", red, "#2A2A2A"], ["#555555", "#6A6A6A", red, "#333333"])
+    strip(140, 56, lambda c, x, s: common(c, x, s, 140, 56)).save("/VEditSource/btn_common.png")
+
+    def tab(c, x, s):
+        # The selected tab is drawn pressed; a tab the owner disabled stays plain.
+        c.rounded_rect(x, 0, 200, 50, 0, hexc(["#383838", "#444444", "#2A2A2A", "#333333"][s]))
+        if s == 2:
+            c.rounded_rect(x, 44, 200, 6, 0, hexc(red))
+    strip(200, 50, tab).save("/VEditSource/tab_btn_bg_image.png")
+
+    def glyph(kind, w=52):
+        def draw(c, x, s):
+            if s in (1, 2):
+                c.rounded_rect(x + 1, 1, w - 2, 50, 8, hexc("#3C3C3C", 255 if s == 1 else 200))
+            col = hexc(["#CCCCCC", TEXT, red, "#555555"][s])
+            if kind == "play":
+                c.triangle([(x + 18, 13), (x + 18, 39), (x + 38, 26)], col)
+            elif kind == "pause":
+                c.rounded_rect(x + 16, 13, 7, 26, 2, col)
+                c.rounded_rect(x + 29, 13, 7, 26, 2, col)
+            elif kind == "stop":
+                c.rounded_rect(x + 15, 15, 22, 22, 3, col)
+            elif kind == "trimplay":
+                c.rounded_rect(x + 10, 12, 4, 28, 1, col)
+                c.rounded_rect(x + 38, 12, 4, 28, 1, col)
+                c.triangle([(x + 19, 16), (x + 19, 36), (x + 34, 26)], col)
+            elif kind == "startset":
+                c.rounded_rect(x + 13, 12, 4, 28, 1, col)
+                c.triangle([(x + 38, 14), (x + 38, 38), (x + 20, 26)], col)
+            elif kind == "endset":
+                c.rounded_rect(x + 35, 12, 4, 28, 1, col)
+                c.triangle([(x + 14, 14), (x + 14, 38), (x + 32, 26)], col)
+            elif kind == "snapshot":
+                c.rounded_rect(x + 10, 17, 32, 22, 4, col)
+                c.rounded_rect(x + 19, 13, 14, 6, 2, col)
+                c.circle(x + 26, 28, 7, hexc("#202020"))
+                c.circle(x + 26, 28, 4, col)
+            elif kind == "menu":
+                c.triangle([(x + 5, 22), (x + 19, 22), (x + 12, 31)], col)
+            elif kind == "trim":
+                c.ring(x + 16, 35, 5, 3, col)
+                c.ring(x + 36, 35, 5, 3, col)
+                c.line(x + 19, 31, x + 35, 12, 3, col)
+                c.line(x + 33, 31, x + 17, 12, 3, col)
+            elif kind == "reset":
+                c.ring(x + 26, 26, 12, 3, col)
+                c.rounded_rect(x + 30, 10, 10, 8, 0, hexc("#000000", 0))
+                c.triangle([(x + 26, 8), (x + 34, 14), (x + 26, 20)], col)
+            elif kind == "previous":
+                c.triangle([(x + 34, 14), (x + 34, 38), (x + 16, 26)], col)
+            elif kind == "next":
+                c.triangle([(x + 18, 14), (x + 18, 38), (x + 36, 26)], col)
+            elif kind == "folder":
+                c.rounded_rect(x + 10, 14, 14, 6, 2, col)
+                c.rounded_rect(x + 10, 18, 32, 22, 3, col)
+        return draw
+
+    for kind, name in (("play", "btn_play"), ("pause", "btn_Pause"), ("stop", "btn_stop"),
+                       ("trimplay", "btn_trimplay"), ("startset", "btn_trimstartset"),
+                       ("endset", "btn_trimendset"), ("snapshot", "btn_snapshot"), ("trim", "btn_trim"),
+                       ("reset", "btn_reset"), ("previous", "btn_previous"), ("next", "btn_next"),
+                       ("folder", "btn_family")):
+        strip(52, 52, glyph(kind)).save("/VEditSource/%s.png" % name)
+    strip(24, 52, glyph("menu", 24)).save("/VEditSource/btn_snapshot_menu.png")
+
+    c = Canvas(200, 8)
+    c.rounded_rect(0, 0, 200, 8, 4, hexc("#4A4A4A"))
+    c.save("/VEditSource/slider_bottom.png")
+    c = Canvas(200, 8)
+    c.rounded_rect(0, 0, 200, 8, 4, hexc("#FD5E69"))
+    c.save("/VEditSource/slider_top.png")
+
+    def thumb(c, x, s):
+        c.circle(x + 12, 12, 11, hexc(["#FFFFFF", "#F0F0F0", red, "#777777"][s]))
+    strip(24, 24, thumb).save("/VEditSource/slider_image.png")
+
+    def bracket(left):
+        def draw(c, x, s):
+            col = hexc(["#DDDDDD", TEXT, red, "#555555"][s])
+            c.rounded_rect(x + 6, 0, 8, 40, 3, col)
+            c.rounded_rect(x + (6 if left else 0), 0, 14, 6, 3, col)
+            c.rounded_rect(x + (6 if left else 0), 34, 14, 6, 3, col)
+        return draw
+    strip(20, 40, bracket(True)).save("/VEditSource/btn_silder_start.png")
+    strip(20, 40, bracket(False)).save("/VEditSource/btn_silder_end.png")
+
+    def playhead(c, x, s):
+        col = hexc(["#FFFFFF", "#F0F0F0", red, "#777777"][s])
+        c.rounded_rect(x + 6, 6, 4, 38, 2, col)
+        c.triangle([(x + 1, 0), (x + 15, 0), (x + 8, 9)], col)
+    strip(16, 44, playhead).save("/VEditSource/btn_silder_proess.png")
+
+    # One state per image: 14 x 14 logical boxes and radios.
+    for on in (True, False):
+        c = Canvas(28, 28)
+        c.rounded_rect(1, 1, 26, 26, 4, hexc(red if on else "#555555"))
+        c.rounded_rect(3, 3, 22, 22, 3, hexc(red if on else "#1E1E1E"))
+        if on:
+            c.polyline([(7, 14), (12, 19), (21, 9)], 3, hexc(TEXT))
+        c.save("/VEditSource/btn_check_%s.png" % ("on" if on else "off"))
+        c = Canvas(28, 28)
+        c.circle(14, 14, 13, hexc(red if on else "#555555"))
+        c.circle(14, 14, 11, hexc("#1E1E1E"))
+        if on:
+            c.circle(14, 14, 6, hexc(red))
+        c.save("/VEditSource/Edit_selections_%s.png" % ("yes" if on else "no"))
+
+    def arrow(up):
+        def draw(c, x, s):
+            col = hexc(["#BBBBBB", TEXT, red, "#555555"][s])
+            if up is None:
+                c.triangle([(x + 4, 8), (x + 24, 8), (x + 14, 18)], col)
+            elif up:
+                c.triangle([(x + 6, 16), (x + 22, 16), (x + 14, 6)], col)
+            else:
+                c.triangle([(x + 6, 6), (x + 22, 6), (x + 14, 16)], col)
+        return draw
+    strip(28, 26, arrow(None)).save("/VEditSource/cbb_trigonometric.png")
+    strip(28, 22, arrow(True)).save("/VEditSource/spinBox_up.png")
+    strip(28, 22, arrow(False)).save("/VEditSource/spinBox_down.png")
+    c = Canvas(156, 44)
+    c.rounded_rect(0, 0, 156, 44, 6, hexc("#4A4A4A"))
+    c.rounded_rect(2, 2, 152, 40, 5, hexc("#1E1E1E"))
+    c.save("/VEditSource/spinBox_bg.png")
+
+    # The waveform's logo: a note in a faint disc, 120 x 120 logical.
+    c = Canvas(240, 240)
+    c.circle(120, 120, 110, hexc("#FFFFFF", 24))
+    c.circle(100, 160, 22, hexc("#FFFFFF", 90))
+    c.rounded_rect(114, 60, 8, 100, 3, hexc("#FFFFFF", 90))
+    c.line(118, 62, 160, 84, 8, hexc("#FFFFFF", 90))
+    c.save("/image/PlayDlg/bg_audio.png")
+
+
 # Media types of resources/config/FormatConfig.xml; each gets a tile icon
 # (/image/Format/icon/<name>) and file-type and sub-type row icons
 # (/image/icon/<name>, /image/icon/<name>_sub). The names carry no suffix,
@@ -1189,6 +1354,21 @@ def format_dialog_images():
     strip(32, 32, edit).save("/image/format/btn_edit.png")
 
 
+def format_picker_images():
+    # The recent list's delete button: 16 x 16 logical, a waste bin, four
+    # states (normal, hover in the accent, pressed, disabled).
+    cols = ["#9A9A9A", ACCENT, "#1BB8A4", "#D0D0D0"]
+
+    def bin_face(c, x, s):
+        col = hexc(cols[s])
+        c.rounded_rect(x + 13, 5, 6, 3, 1, col)
+        c.rounded_rect(x + 7, 8, 18, 3, 1, col)
+        c.frame(x + 9, 12, 14, 15, 2, 2, col)
+        c.line(x + 14, 15, x + 14, 24, 2, col)
+        c.line(x + 18, 15, x + 18, 24, 2, col)
+    strip(32, 32, bin_face).save("/image/format/btn_recent_delete.png")
+
+
 def main():
     cursor_pictures()
     meters_and_tips()
@@ -1209,11 +1389,13 @@ def main():
     history_player()
     history_window_images()
     editor_source_images()
+    video_editor_images()
     recording_toolbar()
     screenshot_tool_images()
     screenshot_hint_images()
     format_icons()
     format_dialog_images()
+    format_picker_images()
 
 
 if __name__ == "__main__":

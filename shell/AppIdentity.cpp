@@ -6,9 +6,11 @@
 #include "QIconListModel.h"
 #include "QAutoStopWgt.h"
 #include "QGASender.h"
+#include "QHistoryListWgtEx.h"
 #include "QHistoryPlayControlWgt.h"
 #include "QIAnyUtil.h"
 #include "QProjectConfig.h"
+#include "QVideoEditingDlg.h"
 #include "QWatermarkDlgEx.h"
 #include "QWatermarkPlayWidget.h"
 #include "QZVMediaInterface.h"
@@ -49,6 +51,9 @@ void installSettableFunctions()
     // The watermark preview opens its file through the media interface, which
     // reads enciphered files too.
     QWatermarkPlayWidget::setOpenMediaStream(&QZVMediaInterface::createDecryptStream);
+
+    // The history list's edit route opens the video editor above it.
+    QHistoryListWgtEx::setEditDialogFactory([](QWidget* parent) -> QDialog* { return new QVideoEditingDlg(parent); });
 
     // Camera records travel through queued signals between threads.
     zvRegisterCameraMetaTypes();

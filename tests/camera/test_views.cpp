@@ -288,43 +288,53 @@ class RefreshCounter : public QObject
 public:
     int hides = 0, shows = 0, grows = 0;
     QSize base;
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Hide)
             ++hides;
         if (e->type() == QEvent::Show)
             ++shows;
+        if (e->type() == QEvent::Resize && static_cast<QWidget*>(o)->size() == base + QSize(1, 1))
+            ++grows;
         return false;
     }
 };
 
-TEST_F(SnapshotTest, OneShowGivesOneRefreshCycleAndKeepsTheGeometry)
+// A refresh is a one-pixel resize and back, never a hide and show (which
+// races the window manager on X11).
+TEST_F(SnapshotTest, OneShowGivesOneRefreshAndKeepsTheGeometry)
 {
     QFloatingCameraViewWgt w;
     w.setGeometry(120, 80, 320, 180);
     RefreshCounter counter;
+    counter.base = QSize(320, 180);
     w.installEventFilter(&counter);
     QSignalSpy refresh(&w, &QFloatingCameraViewWgt::emitMacUpdateSelf);
     w.show();
-    ZV_WAIT_EQ(counter.hides, 1);
-    ZV_WAIT_EQ(counter.shows, 2);
+    ZV_WAIT_EQ(counter.grows, 1);
     QTest::qWait(100);
     EXPECT_EQ(refresh.count(), 1);
-    EXPECT_EQ(counter.hides, 1);
-    EXPECT_EQ(counter.shows, 2);
+    EXPECT_EQ(counter.hides, 0);
+    EXPECT_EQ(counter.shows, 1);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.geometry(), QRect(120, 80, 320, 180));
     EXPECT_EQ(w.view()->geometry(), QRect(0, 0, 320, 180));
 
-    // The first painted frame runs the same cycle once more, directly.
+    // The first painted frame runs the same refresh once more, directly.
     w.OnUpdateFrame(solid(QSize(1280, 720), Qt::red));
-    ZV_WAIT_EQ(counter.hides, 2);
-    ZV_WAIT_EQ(counter.shows, 3);
+    ZV_WAIT_EQ(counter.grows, 2);
     w.OnUpdateFrame(solid(QSize(1280, 720), Qt::blue));
     ZV_WAIT_TRUE(near(w.grab().toImage().pixelColor(160, 90), Qt::blue, 0));
-    EXPECT_EQ(counter.hides, 2);
+    EXPECT_EQ(counter.grows, 2);
+    EXPECT_EQ(counter.hides, 0);
     EXPECT_EQ(refresh.count(), 1);
     EXPECT_EQ(w.geometry(), QRect(120, 80, 320, 180));
+
+    // A hidden window stays hidden through a refresh.
+    w.hide();
+    w.OnUpdateFrame(solid(QSize(1280, 720), Qt::red));
+    QTest::qWait(50);
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST(FloatingButtonStrip, ThreeVisibleButtonsWithFourEqualGaps)
