@@ -2,6 +2,7 @@
 
 #include "QFormatAnalysisManager.h"
 #include "ZVKXPluginManager.h"
+#include "ZvEngineFeed.h"
 #include "kxcodec.h"
 
 #include <QDebug>
@@ -14,13 +15,7 @@ namespace {
 
 // Raw video frames of a one-frame track handed to the player.
 constexpr uint32_t kPlayerRawVideoCodec = 0x4D52584B;  // "KXRM"
-constexpr int kEngineBgraFormat = 30;
 constexpr int kClosedCaptionTag = 0x43432020;
-
-uint32_t veOpacity(int percent)
-{
-    return uint32_t(percent * 255 / 100);
-}
 
 QByteArray veEngineFont(const QString& family)
 {
@@ -805,7 +800,7 @@ bool QBaseVEMediaSetting::refreshSubtitleSetting(void* player, QBaseVEMediaInfo*
             KXCodec_PlayerEnableClosedCaption(player, 0);
             KXCodec_PlayerSetSubtlFile(player, nullptr);
         }
-        KXCodec_PlayerSetSubtlAlpha(player, veOpacity(s.nOpacity));
+        KXCodec_PlayerSetSubtlAlpha(player, zvEngineOpacity(s.nOpacity));
         KXCodec_PlayerSetSubtlTextColor(player, uint32_t(s.nTextColor));
         KXCodec_PlayerSetSubtlTextFont(player, s.strFont.toUtf8().constData());
         KXCodec_PlayerSetSubtlTextSize(player, uint32_t(s.nFontSize));
@@ -813,14 +808,8 @@ bool QBaseVEMediaSetting::refreshSubtitleSetting(void* player, QBaseVEMediaInfo*
         KXCodec_PlayerSetSubtlTextItalic(player, s.bItalic);
         KXCodec_PlayerSetSubtlTextUnderline(player, s.bUnderline);
         KXCodec_PlayerSetSubtlTextStrikeout(player, s.bStrikeout);
-        if (s.nSecondOpacity != 0) {
-            KXCodec_PlayerEnableSubtlTextOutline(player, 1);
-            KXCodec_PlayerSetSubtlTextOutlineColor(
-                player, (veOpacity(s.nSecondOpacity) << 24) | (uint32_t(s.nSecondColor) & 0xFFFFFFu));
-        } else {
-            KXCodec_PlayerEnableSubtlTextOutline(player, 0);
-            KXCodec_PlayerSetSubtlTextOutlineColor(player, uint32_t(s.nOutlineColor));
-        }
+        KXCodec_PlayerEnableSubtlTextOutline(player, zvSubtitleOutlined(s) ? 1 : 0);
+        KXCodec_PlayerSetSubtlTextOutlineColor(player, zvSubtitleOutlineColor(s));
         KXCodec_PlayerSetSubtlTextOutlineSize(player, double(s.nOutlineSize));
         KXCodec_PlayerSetSubtlTextAlign(player, uint32_t(s.nAlignment));
         KXCodec_PlayerSetSubtlTextMarginH(player, s.dMarginH);
@@ -965,7 +954,7 @@ bool QBaseVEMediaSetting::refreshImageSetting(void* player, QVEImageWatermarkInf
         KXCodec_PlayerGetWatermarkImageRect(player, 0, 0, &image->dW, &image->dH);
         qDebug() << "imageInit" << image->dW << image->dH;
     }
-    KXCodec_PlayerSetWatermarkImageAlpha(player, veOpacity(image->nOpacity));
+    KXCodec_PlayerSetWatermarkImageAlpha(player, zvEngineOpacity(image->nOpacity));
     KXCodec_PlayerSetWatermarkImagePosition(player, image->dX, image->dY);
     KXCodec_PlayerSetWatermarkImageSize(player, image->dW, image->dH);
     KXCodec_PlayerSetWatermarkImageSizeMode(player, 1);
@@ -1028,7 +1017,7 @@ bool QBaseVEMediaSetting::refreshTextWatermarkSet(void* player, QVETextWatermark
         return false;
     KXCodec_PlayerSetWatermarkIndex(player, m_nWatermarkSlot);
     KXCodec_PlayerSetWatermarkText(player, text->strText.toUtf8().constData());
-    KXCodec_PlayerSetWatermarkTextAlpha(player, veOpacity(text->nOpacity));
+    KXCodec_PlayerSetWatermarkTextAlpha(player, zvEngineOpacity(text->nOpacity));
     KXCodec_PlayerSetWatermarkTextFont(player, veEngineFont(text->strFont).constData());
     KXCodec_PlayerSetWatermarkTextPosition(player, text->dX, text->dY);
     KXCodec_PlayerSetWatermarkTextAngle(player, text->nAngle);
@@ -1107,21 +1096,7 @@ bool QBaseVEMediaSetting::setQImageToPlayer(void* player, QImage* image)
 {
     if (!player || !image)
         return false;
-    const uint32_t w = uint32_t(image->width()), h = uint32_t(image->height());
-    KXCodecFrameHandle frame = KXCodec_FrameCreate();
-    KXCodec_FrameSetTime(frame, 0);
-    KXCodec_FrameSetVideoSize(frame, w, h);
-    KXCodec_FrameSetVideoFormat(frame, kEngineBgraFormat);
-    KXCodec_FrameSetVideoData(frame, 0, image->constBits(), image->bytesPerLine());
-    KXCodecTrackHandle track = KXCodec_TrackCreate(1);
-    KXCodec_TrackSetCodec(track, kPlayerRawVideoCodec);
-    KXCodec_TrackSetVideoSize(track, w, h);
-    KXCodec_TrackSetFormat(track, kEngineBgraFormat);
-    KXCodec_TrackPushFrame(track, frame);
-    // A frame without data ends the track.
-    KXCodec_FrameSetVideoData(frame, 0, nullptr, 0);
-    KXCodec_TrackPushFrame(track, frame);
-    KXCodec_FrameRelease(frame);
+    KXCodecTrackHandle track = zvEngineImageTrack(*image, kPlayerRawVideoCodec);
     KXCodec_PlayerSetWatermarkImageTrack(player, track);
     KXCodec_TrackRelease(track);
     return true;

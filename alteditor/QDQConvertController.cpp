@@ -3,6 +3,7 @@
 #include "QBaseVEMediaSetting.h"
 #include "QFormatAnalysisManager.h"
 #include "ZVKXPluginManager.h"
+#include "ZvEngineFeed.h"
 #include "kxcodec.h"
 
 #include <QImage>
@@ -16,12 +17,6 @@ constexpr int kEditProRes = 149;
 constexpr int kEditAac = 86018;
 constexpr int kEditPcm16 = 65536;
 constexpr uint32_t kConfigRawVideoCodec = 0x4D524656;  // "VFRM"
-constexpr int kEditBgraFormat = 30;
-
-uint32_t editOpacity(int percent)
-{
-    return uint32_t(percent * 255 / 100);
-}
 
 } // namespace
 
@@ -206,21 +201,7 @@ bool QDQConvertController::setQImageToConfig(void* config, QImage* image)
 {
     if (!config || !image)
         return false;
-    const uint32_t w = uint32_t(image->width()), h = uint32_t(image->height());
-    KXCodecFrameHandle frame = KXCodec_FrameCreate();
-    KXCodec_FrameSetTime(frame, 0);
-    KXCodec_FrameSetVideoSize(frame, w, h);
-    KXCodec_FrameSetVideoFormat(frame, kEditBgraFormat);
-    KXCodec_FrameSetVideoData(frame, 0, image->constBits(), image->bytesPerLine());
-    KXCodecTrackHandle track = KXCodec_TrackCreate(1);
-    KXCodec_TrackSetCodec(track, kConfigRawVideoCodec);
-    KXCodec_TrackSetVideoSize(track, w, h);
-    KXCodec_TrackSetFormat(track, kEditBgraFormat);
-    KXCodec_TrackPushFrame(track, frame);
-    // A frame without data ends the track.
-    KXCodec_FrameSetVideoData(frame, 0, nullptr, 0);
-    KXCodec_TrackPushFrame(track, frame);
-    KXCodec_FrameRelease(frame);
+    KXCodecTrackHandle track = zvEngineImageTrack(*image, kConfigRawVideoCodec);
     KXCodec_ConfigSetWatermarkImageTrackEx(config, track);
     KXCodec_TrackRelease(track);
     KXCodec_ConfigSetWatermarkImagePosition(config, 0, 0);
@@ -464,7 +445,7 @@ bool QDQConvertController::setOutputParamConfig(void* config)
         }
     }
 
-    KXCodec_ConfigSetSubtlAlpha(config, editOpacity(subtitle.nOpacity));
+    KXCodec_ConfigSetSubtlAlpha(config, zvEngineOpacity(subtitle.nOpacity));
     KXCodec_ConfigSetSubtlTextColor(config, uint32_t(subtitle.nTextColor));
     KXCodec_ConfigSetSubtlTextFont(config, subtitle.strFont.toUtf8().constData());
     KXCodec_ConfigSetSubtlTextSize(config, uint32_t(subtitle.nFontSize));
@@ -472,14 +453,8 @@ bool QDQConvertController::setOutputParamConfig(void* config)
     KXCodec_ConfigSetSubtlTextItalic(config, subtitle.bItalic);
     KXCodec_ConfigSetSubtlTextUnderline(config, subtitle.bUnderline);
     KXCodec_ConfigSetSubtlTextStrikeout(config, subtitle.bStrikeout);
-    if (subtitle.nSecondOpacity != 0) {
-        KXCodec_ConfigEnableSubtlTextOutline(config, 1);
-        KXCodec_ConfigSetSubtlTextOutlineColor(
-            config, (editOpacity(subtitle.nSecondOpacity) << 24) | (uint32_t(subtitle.nSecondColor) & 0xFFFFFFu));
-    } else {
-        KXCodec_ConfigEnableSubtlTextOutline(config, 0);
-        KXCodec_ConfigSetSubtlTextOutlineColor(config, uint32_t(subtitle.nOutlineColor));
-    }
+    KXCodec_ConfigEnableSubtlTextOutline(config, zvSubtitleOutlined(subtitle) ? 1 : 0);
+    KXCodec_ConfigSetSubtlTextOutlineColor(config, zvSubtitleOutlineColor(subtitle));
     KXCodec_ConfigSetSubtlTextOutlineSize(config, double(subtitle.nOutlineSize));
     KXCodec_ConfigSetSubtlTextAlign(config, uint32_t(subtitle.nAlignment));
     KXCodec_ConfigSetSubtlTextMarginH(config, subtitle.dMarginH);
@@ -490,11 +465,11 @@ bool QDQConvertController::setOutputParamConfig(void* config)
     KXCodec_ConfigSetWatermarkIndex(config, m_pSetting->presetWatarmarkIndex());
     KXCodec_ConfigSetWatermarkImageFile(config, wm.image.strPath.isEmpty() ? nullptr
                                                                            : wm.image.strPath.toUtf8().constData());
-    KXCodec_ConfigSetWatermarkImageAlpha(config, editOpacity(wm.image.nOpacity));
+    KXCodec_ConfigSetWatermarkImageAlpha(config, zvEngineOpacity(wm.image.nOpacity));
     KXCodec_ConfigSetWatermarkImagePosition(config, wm.image.dX, wm.image.dY);
     KXCodec_ConfigSetWatermarkImageSize(config, wm.image.dW, wm.image.dH);
     KXCodec_ConfigSetWatermarkText(config, wm.text.strText.toUtf8().constData());
-    KXCodec_ConfigSetWatermarkTextAlpha(config, editOpacity(wm.text.nOpacity));
+    KXCodec_ConfigSetWatermarkTextAlpha(config, zvEngineOpacity(wm.text.nOpacity));
     const QString family = wm.text.strFont.startsWith(QLatin1Char('@')) ? wm.text.strFont.mid(1) : wm.text.strFont;
     KXCodec_ConfigSetWatermarkTextFont(config, family.toUtf8().constData());
     KXCodec_ConfigSetWatermarkTextPosition(config, wm.text.dX, wm.text.dY);

@@ -161,36 +161,22 @@ void QCameraPreviewWgt::copyFlipsToParams()
 
 void QCameraPreviewWgt::OnBtnMirrorHorizon()
 {
-    CameraSetting* c = zvCameraSetting();
-    if (!c)
-        return;
-    if (c->nAngle == 90 || c->nAngle == 270)
-        c->bFlipV = !c->bFlipV;
-    else
-        c->bFlipH = !c->bFlipH;
-    copyFlipsToParams();
+    if (zvCameraFlipAsSeen(true))
+        copyFlipsToParams();
 }
 
 void QCameraPreviewWgt::OnBtnMirrorVertical()
 {
-    CameraSetting* c = zvCameraSetting();
-    if (!c)
-        return;
-    if (c->nAngle == 90 || c->nAngle == 270)
-        c->bFlipH = !c->bFlipH;
-    else
-        c->bFlipV = !c->bFlipV;
-    copyFlipsToParams();
+    if (zvCameraFlipAsSeen(false))
+        copyFlipsToParams();
 }
 
 void QCameraPreviewWgt::OnBtnRotate()
 {
-    CameraSetting* c = zvCameraSetting();
-    if (!c)
+    if (!zvCameraRotateQuarter())
         return;
-    c->nAngle = (c->nAngle + 90) % 360;
     CFTransformParam p = m_pThread->GetTransformParam();
-    p.nAngle = c->nAngle;
+    p.nAngle = zvCameraSetting()->nAngle;
     m_pThread->SetTransformParam(p);
 }
 

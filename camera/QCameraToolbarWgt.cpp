@@ -102,20 +102,13 @@ void QCameraToolbarWgt::on_m_btnReturn_clicked() { emit emitExitCameraLargeView(
 
 void QCameraToolbarWgt::on_m_btnRotate_clicked()
 {
-    if (CameraSetting* c = zvCameraSetting())
-        c->nAngle = (c->nAngle + 90) % 360;
+    zvCameraRotateQuarter();
     emit emitRefreshCameraView();
 }
 
 void QCameraToolbarWgt::on_m_btnFilpH_clicked()
 {
-    if (CameraSetting* c = zvCameraSetting()) {
-        // Always left to right as seen, whatever the rotation.
-        if (c->nAngle == 90 || c->nAngle == 270)
-            c->bFlipV = !c->bFlipV;
-        else
-            c->bFlipH = !c->bFlipH;
-    }
+    zvCameraFlipAsSeen(true);
     emit emitRefreshCameraView();
 }
 

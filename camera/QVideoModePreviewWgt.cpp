@@ -94,35 +94,20 @@ void QVideoModePreviewWgt::OnBtnHide()
 
 void QVideoModePreviewWgt::OnBtnMirrorH()
 {
-    CameraSetting* c = zvCameraSetting();
-    if (!c)
-        return;
-    if (c->nAngle == 90 || c->nAngle == 270)
-        c->bFlipV = !c->bFlipV;
-    else
-        c->bFlipH = !c->bFlipH;
-    OnUpdateCameraView();
+    if (zvCameraFlipAsSeen(true))
+        OnUpdateCameraView();
 }
 
 void QVideoModePreviewWgt::OnBtnMirrorV()
 {
-    CameraSetting* c = zvCameraSetting();
-    if (!c)
-        return;
-    if (c->nAngle == 90 || c->nAngle == 270)
-        c->bFlipH = !c->bFlipH;
-    else
-        c->bFlipV = !c->bFlipV;
-    OnUpdateCameraView();
+    if (zvCameraFlipAsSeen(false))
+        OnUpdateCameraView();
 }
 
 void QVideoModePreviewWgt::OnBtnRotate()
 {
-    CameraSetting* c = zvCameraSetting();
-    if (!c)
-        return;
-    c->nAngle = (c->nAngle + 90) % 360;
-    OnUpdateCameraView();
+    if (zvCameraRotateQuarter())
+        OnUpdateCameraView();
 }
 
 void QVideoModePreviewWgt::RefreshSettingPreviewGeometry()

@@ -164,16 +164,9 @@ bool TransData(unsigned short* values, int n, unsigned int* out, int count, int 
 }
 
 // ---------------------------------------------------------------------------
-// QBaseAudioDataWidget
+// AudioWaveColumns
 
-QBaseAudioDataWidget::QBaseAudioDataWidget(QWidget* parent) : QWidget(parent) {}
-
-QBaseAudioDataWidget::~QBaseAudioDataWidget()
-{
-    freeArrays();
-}
-
-void QBaseAudioDataWidget::freeArrays()
+void AudioWaveColumns::freeArrays()
 {
     delete[] m_values;
     delete[] m_peaks;
@@ -182,6 +175,56 @@ void QBaseAudioDataWidget::freeArrays()
     m_peaks = nullptr;
     m_peakCounters = nullptr;
 }
+
+template <typename Attr>
+void AudioWaveColumns::resize(const Attr& a, int width, int height)
+{
+    freeArrays();
+    m_columns = std::max(0, audioWaveCount(a.columnSpacing, width, a.columnWidth));
+    m_values = new int[size_t(m_columns) + 1]();
+    if (a.showPeaks) {
+        m_peaks = new int[size_t(m_columns) + 1]();
+        m_peakCounters = new unsigned int[size_t(m_columns) + 1]();
+    }
+    m_rows = audioWaveCount(a.blockSpacing, height, a.blockHeight);
+}
+
+template <typename Attr>
+bool AudioWaveColumns::take(const Attr& a, const unsigned char* values, int n, bool line)
+{
+    const bool silent = audioWaveColumns(values, n, m_values, m_columns, m_rows, line);
+    audioWavePeaks(m_peaks, m_peakCounters, m_values, m_columns, a.peakGravity, a.blockHeight, a.blockSpacing);
+    return silent;
+}
+
+void AudioWaveColumns::resetPeaks()
+{
+    if (m_peaks)
+        std::fill(m_peaks, m_peaks + m_columns, 0);
+    if (m_peakCounters)
+        std::fill(m_peakCounters, m_peakCounters + m_columns, 0u);
+}
+
+bool AudioWaveColumns::repaintDue() const
+{
+    return m_lastPaint.isNull() || m_lastPaint.elapsed() > m_minInterval;
+}
+
+void AudioWaveColumns::painted()
+{
+    if (m_refreshTimer) {
+        if (!m_refreshTimer->isActive())
+            m_refreshTimer->start(m_minInterval / 2);
+        m_lastPaint.start();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// QBaseAudioDataWidget
+
+QBaseAudioDataWidget::QBaseAudioDataWidget(QWidget* parent) : QWidget(parent) {}
+
+QBaseAudioDataWidget::~QBaseAudioDataWidget() = default;
 
 void QBaseAudioDataWidget::setAudioDataAttribute(ZV_MEDIA_COM::AudioDataAttribute attr)
 {
@@ -213,24 +256,14 @@ void QBaseAudioDataWidget::resizeChange()
     const int W = width();
     const int H = height();
     m_drawRect = QRect(QPoint(0, 0), QPoint(W - 1, H - 1));
-    freeArrays();
-    m_columns = std::max(0, audioWaveCount(m_attr.columnSpacing, W, m_attr.columnWidth));
-    m_values = new int[size_t(m_columns) + 1]();
-    if (m_attr.showPeaks) {
-        m_peaks = new int[size_t(m_columns) + 1]();
-        m_peakCounters = new unsigned int[size_t(m_columns) + 1]();
-    }
-    m_rows = audioWaveCount(m_attr.blockSpacing, H, m_attr.blockHeight);
+    m_wave.resize(m_attr, W, H);
 }
 
 bool QBaseAudioDataWidget::setAudioData(unsigned char* data, int sps)
 {
     if (!data) {
         m_dirty = false;
-        if (m_peaks)
-            std::fill(m_peaks, m_peaks + m_columns, 0);
-        if (m_peakCounters)
-            std::fill(m_peakCounters, m_peakCounters + m_columns, 0u);
+        m_wave.resetPeaks();
         update();
         return true;
     }
@@ -248,11 +281,9 @@ bool QBaseAudioDataWidget::setAudioData(unsigned char* data, int sps)
     }
     if (sps >= 16000)
         n = int(int64_t(n) * 16000 / sps);
-    if (!m_values)
+    if (!m_wave.hasColumns())
         resizeChange();
-    const bool silent = audioWaveColumns(values, n, m_values, m_columns, m_rows, m_attr.drawType == 2);
-    audioWavePeaks(m_peaks, m_peakCounters, m_values, m_columns, m_attr.peakGravity, m_attr.blockHeight,
-                   m_attr.blockSpacing);
+    const bool silent = m_wave.take(m_attr, values, n, m_attr.drawType == 2);
     m_dirty = true;
     update();
     return silent;
@@ -260,7 +291,7 @@ bool QBaseAudioDataWidget::setAudioData(unsigned char* data, int sps)
 
 void QBaseAudioDataWidget::refreshTimer()
 {
-    if (m_lastPaint.isNull() || m_lastPaint.elapsed() > m_minInterval) {
+    if (m_wave.repaintDue()) {
         m_dirty = true;
         update();
     }
@@ -339,18 +370,15 @@ void QBaseAudioDataWidget::paintEvent(QPaintEvent*)
         return;
     const int bottom = m_drawRect.bottom();
     if (m_attr.drawType == 1 || m_attr.drawType == 2) {
-        audioWavePaintBars(painter, m_attr, m_attr.drawType == 2, m_values, m_peaks, m_columns, bottom);
+        audioWavePaintBars(painter, m_attr, m_attr.drawType == 2, m_wave.values(), m_wave.peaks(), m_wave.columnCount(),
+                           bottom);
     } else if (m_attr.drawType == 3) {
         const QImage wave = getVoluemWaveImg();
         if (!wave.isNull())
             painter.drawImage(QPoint((W - wave.width()) / 2, (H - wave.height()) / 2), wave);
     }
     m_dirty = false;
-    if (m_refreshTimer) {
-        if (!m_refreshTimer->isActive())
-            m_refreshTimer->start(m_minInterval / 2);
-        m_lastPaint.start();
-    }
+    m_wave.painted();
 }
 
 void QBaseAudioDataWidget::resizeEvent(QResizeEvent* e)
@@ -386,18 +414,7 @@ QAudioDataWidget::QAudioDataWidget(QWidget* parent, AudioDataAttribute* attr) : 
 
 QAudioDataWidget::~QAudioDataWidget()
 {
-    freeArrays();
     delete m_logo;
-}
-
-void QAudioDataWidget::freeArrays()
-{
-    delete[] m_values;
-    delete[] m_peaks;
-    delete[] m_peakCounters;
-    m_values = nullptr;
-    m_peaks = nullptr;
-    m_peakCounters = nullptr;
 }
 
 void QAudioDataWidget::setAudioLogo(QString path)
@@ -418,24 +435,14 @@ void QAudioDataWidget::resizeChange()
     const int W = width();
     const int H = height();
     m_drawRect = QRect(QPoint(0, 0), QPoint(W - 1, H - 1));
-    freeArrays();
-    m_columns = std::max(0, audioWaveCount(m_attr.columnSpacing, W, m_attr.columnWidth));
-    m_values = new int[size_t(m_columns) + 1]();
-    if (m_attr.showPeaks) {
-        m_peaks = new int[size_t(m_columns) + 1]();
-        m_peakCounters = new unsigned int[size_t(m_columns) + 1]();
-    }
-    m_rows = audioWaveCount(m_attr.blockSpacing, H, m_attr.blockHeight);
+    m_wave.resize(m_attr, W, H);
 }
 
 bool QAudioDataWidget::setAudioData(unsigned char* data, int sps)
 {
     if (!data) {
         m_dirty = false;
-        if (m_peaks)
-            std::fill(m_peaks, m_peaks + m_columns, 0);
-        if (m_peakCounters)
-            std::fill(m_peakCounters, m_peakCounters + m_columns, 0u);
+        m_wave.resetPeaks();
         update();
         return true;
     }
@@ -443,11 +450,9 @@ bool QAudioDataWidget::setAudioData(unsigned char* data, int sps)
     const unsigned char* values = audioWaveValues(data, n);
     if (sps >= 16000)
         n = int(int64_t(n) * 16000 / sps);
-    if (!m_values)
+    if (!m_wave.hasColumns())
         resizeChange();
-    const bool silent = audioWaveColumns(values, n, m_values, m_columns, m_rows, m_attr.drawType == 1);
-    audioWavePeaks(m_peaks, m_peakCounters, m_values, m_columns, m_attr.peakGravity, m_attr.blockHeight,
-                   m_attr.blockSpacing);
+    const bool silent = m_wave.take(m_attr, values, n, m_attr.drawType == 1);
     m_dirty = true;
     update();
     return silent;
@@ -455,7 +460,7 @@ bool QAudioDataWidget::setAudioData(unsigned char* data, int sps)
 
 void QAudioDataWidget::refreshTimer()
 {
-    if (m_lastPaint.isNull() || m_lastPaint.elapsed() > m_minInterval) {
+    if (m_wave.repaintDue()) {
         m_dirty = true;
         update();
     }
@@ -474,13 +479,10 @@ void QAudioDataWidget::paintEvent(QPaintEvent*)
     }
     if (!m_dirty)
         return;
-    audioWavePaintBars(painter, m_attr, m_attr.drawType == 1, m_values, m_peaks, m_columns, m_drawRect.bottom());
+    audioWavePaintBars(painter, m_attr, m_attr.drawType == 1, m_wave.values(), m_wave.peaks(), m_wave.columnCount(),
+                       m_drawRect.bottom());
     m_dirty = false;
-    if (m_refreshTimer) {
-        if (!m_refreshTimer->isActive())
-            m_refreshTimer->start(m_minInterval / 2);
-        m_lastPaint.start();
-    }
+    m_wave.painted();
 }
 
 void QAudioDataWidget::resizeEvent(QResizeEvent* e)

@@ -1,6 +1,5 @@
 #include "QSRBaseMainDlg.h"
 
-#include "QInitCtrlStyle.h"
 #include "QInitProject.h"
 #include "QMainWgt.h"
 #include "QSRBaseMainWindow.h"
@@ -8,29 +7,16 @@
 #include "QZVAppProjectSetting.h"
 #include "QZVAppShortcutManager.h"
 #include "QZVBaseButton.h"
-#include "QZVInitStyleManager.h"
 #include "QProjectConfig.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScreen>
-#include <QTimer>
 
-QSRBaseMainDlg::QSRBaseMainDlg(QWidget* parent) : QDQSubMainDialog(parent) {}
+QSRBaseMainDlg::QSRBaseMainDlg(QWidget* parent) : QDQSubMainDialog(parent), QSRFrameCore(*this, *this) {}
 
 QSRBaseMainDlg::~QSRBaseMainDlg()
 {
-    for (QTimer** t : {&m_updateTimer, &m_deviceTimer}) {
-        if (!*t)
-            continue;
-        (*t)->disconnect();
-        (*t)->stop();
-        delete *t;
-        *t = nullptr;
-    }
-    delete m_mainWgt;
-    m_mainWgt = nullptr;
+    releaseTimersAndMainWidget();
 }
 
 void QSRBaseMainDlg::Init()
@@ -59,12 +45,7 @@ void QSRBaseMainDlg::Init()
     QSRGlobalShortCut::GetSTObject();
 
     installEventFilter(this);
-    m_updateTimer = new QTimer(this);
-    connect(m_updateTimer, &QTimer::timeout, this, &QSRBaseMainDlg::OnUpdate);
-    m_updateTimer->start(200);
-    m_deviceTimer = new QTimer(this);
-    connect(m_deviceTimer, &QTimer::timeout, this, &QSRBaseMainDlg::checkInstallDevice);
-    m_deviceTimer->start(250);
+    startFrameTimers(this, &QSRBaseMainDlg::OnUpdate, &QSRBaseMainDlg::checkInstallDevice);
 }
 
 QString QSRBaseMainDlg::getDID()
@@ -79,8 +60,7 @@ void QSRBaseMainDlg::setGlobalFunction()
 
 void QSRBaseMainDlg::InitCtrls()
 {
-    QScreen* s = QGuiApplication::primaryScreen();
-    m_screenRect = s ? s->geometry() : QRect();
+    readPrimaryScreen();
 }
 
 void QSRBaseMainDlg::InitMacScale()
@@ -92,9 +72,7 @@ void QSRBaseMainDlg::InitProjectInfo()
 {
     QInitProject::InitProject(this);
     QZVAppProjectSetting* settings = zvframe::projectSetting();
-    QZVInitStyleManager* styles = QZVInitStyleManager::getInstance();
-    styles->setControlStyleFun(ZV_UI::ControlLabel, &QInitCtrlStyle::InitLabelCallback, QString());
-    styles->setControlStyleFun(ZV_UI::ControlComboBox, &QInitCtrlStyle::InitZVSDComboxCallback, QString());
+    installControlStyles();
     settings->s_app_title = QProjectConfig::getProjectConfig()->projectName();
 }
 
@@ -112,21 +90,9 @@ void QSRBaseMainDlg::InitBtn()
 
 void QSRBaseMainDlg::CreateMainWidget(RecorderProjectMode mode, QWidget* parent)
 {
-    m_projectMode = mode;
-    m_mainWgt = new QMainWgt(mode, parent);
-    if (mode == ProjectMode_Screenshot)
-        OnSwitchUI(false, RecordMode_Screenshot);
-    m_mainWgt->setGeometry(8, 30, width() - 16, height() - 38);
-
-    connect(m_mainWgt, &QMainWgt::sigRecordToolbarMinBtn, this, &QSRBaseMainDlg::OnBtnMin);
-    connect(m_mainWgt, &QMainWgt::sigPress, this, &QSRBaseMainDlg::OnGetPressPos);
-    connect(m_mainWgt, &QMainWgt::sigMoveOffset, this, &QSRBaseMainDlg::OnMoveOffset);
-    connect(m_mainWgt, &QMainWgt::sigScreenChanged, this, &QSRBaseMainDlg::OnScreenChanged);
+    makeMainWidget(this, mode, parent);
     connect(m_mainWgt, &QMainWgt::sigSetTrayIconVisible, this, &QSRBaseMainDlg::OnSetTrayIconVisible);
     connect(m_mainWgt, &QMainWgt::sigExit, this, &QSRBaseMainDlg::OnClose);
-    connect(m_mainWgt, &QMainWgt::sigMainwindowSwitchUI, this, &QSRBaseMainDlg::OnSwitchUI);
-    if (mode == ProjectMode_Screenshot)
-        connect(m_mainWgt, &QMainWgt::emitClose, this, &QWidget::close);
     resetControlLocation();
 }
 
@@ -145,10 +111,7 @@ void QSRBaseMainDlg::OnClose()
 
 void QSRBaseMainDlg::OnBtnMin()
 {
-    if (windowFlags() & Qt::Tool)
-        hide();
-    else
-        showMinimized();
+    minimizeFrame();
 }
 
 void QSRBaseMainDlg::iconActivated(QSystemTrayIcon::ActivationReason reason)
@@ -167,32 +130,18 @@ void QSRBaseMainDlg::ActOnPreferDlg()
 
 void QSRBaseMainDlg::OnUpdate()
 {
-    if (!qobject_cast<QTimer*>(sender()))
-        return;
-    zvframe::nudgeRepaint(*this);
-    m_updateTimer->stop();
+    repaintOnTimer(sender());
 }
 
 void QSRBaseMainDlg::checkInstallDevice()
 {
-    if (!qobject_cast<QTimer*>(sender()))
-        return;
-    m_deviceTimer->stop();
-    zvframe::checkVirtualDevice(this, m_mainWgt);
+    checkDeviceOnTimer(sender());
 }
 
 void QSRBaseMainDlg::OnSwitchUI(bool record, Record_Mode mode)
 {
-    zvframe::SwitchContext ctx;
-    ctx.frame = this;
-    ctx.painter = this;
-    ctx.mainWgt = m_mainWgt;
-    ctx.projectMode = m_projectMode;
-    ctx.screenRect = m_screenRect;
-    ctx.normalPos = &m_normalPos;
-    ctx.clearLogoOnLeave = false;
-    ctx.placeToolbar = [this] { return setToolbarPosition(); };
-    zvframe::switchUI(ctx, record, mode);
+    // The dialog keeps its logo when it leaves the recording toolbar.
+    switchFrameForm(record, mode, false, [this] { return setToolbarPosition(); });
 }
 
 void QSRBaseMainDlg::OnSwitchGridViewInfo(bool record)
@@ -231,18 +180,7 @@ void QSRBaseMainDlg::setWindowTopHint(QWidget& widget, bool onTop, bool show)
 void QSRBaseMainDlg::resetControlLocation()
 {
     QDQSubMainDialog::resetControlLocation();
-    const int W = width(), H = height();
-    if (m_projectMode == ProjectMode_Screenshot) {
-        for (QWidget* b : {static_cast<QWidget*>(m_btnClose), static_cast<QWidget*>(m_btnMin),
-                           static_cast<QWidget*>(m_btnMax)}) {
-            if (b)
-                b->hide();
-        }
-        if (m_mainWgt)
-            m_mainWgt->setGeometry(11, 11, W - 22, H - 22);
-        return;
-    }
-    zvframe::layoutFrame(m_btnClose, m_btnMin, m_btnMax, m_btnRestore, m_mainWgt, W, H);
+    layoutFrameControls(m_btnClose, m_btnMin, m_btnMax, m_btnRestore, 11);
 }
 
 void QSRBaseMainDlg::OnGetPressPos()
@@ -264,22 +202,19 @@ void QSRBaseMainDlg::mousePressEvent(QMouseEvent* e)
 void QSRBaseMainDlg::moveEvent(QMoveEvent* e)
 {
     QDQSubMainDialog::moveEvent(e);
-    if (m_mainWgt)
-        m_mainWgt->MainWindowStateChagned(2);
+    notifyWindowState(2);
 }
 
 void QSRBaseMainDlg::showEvent(QShowEvent* e)
 {
     QDQSubMainDialog::showEvent(e);
-    if (m_mainWgt)
-        m_mainWgt->MainWindowStateChagned(0);
+    notifyWindowState(0);
 }
 
 void QSRBaseMainDlg::hideEvent(QHideEvent* e)
 {
     QDQSubMainDialog::hideEvent(e);
-    if (m_mainWgt)
-        m_mainWgt->MainWindowStateChagned(1);
+    notifyWindowState(1);
 }
 
 void QSRBaseMainDlg::resetAllWarning()

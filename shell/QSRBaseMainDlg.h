@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QSRFrameCore.h"
 #include "QSubrOutlineDialog.h"
 #include "RecordMode.h"
 
@@ -7,15 +8,13 @@
 #include <QRect>
 #include <QSystemTrayIcon>
 
-class QMainWgt;
-class QTimer;
 
 // The main window frame rebuilt on the dialog chain, so the recorder's main
 // widget can live in a frameless dialog. It shares the frame's behaviour
 // (engine options, device check, fonts, recording form, placement) and differs
 // in what it leaves out: no analytics, no language hook, no update checks, and
 // closing never asks.
-class QSRBaseMainDlg : public QDQSubMainDialog
+class QSRBaseMainDlg : public QDQSubMainDialog, public QSRFrameCore
 {
     Q_OBJECT
 public:
@@ -32,8 +31,6 @@ public:
     void setWindowTopHint(QWidget& widget, bool onTop, bool show);
     bool haveCustomTrayIcon() override { return true; }
 
-    QMainWgt* mainWidget() const { return m_mainWgt; }
-    QRect screenRect() const { return m_screenRect; }
     void setTrayIcon(QSystemTrayIcon* icon) { m_trayIcon = icon; }
 
     void resetAllWarning() override;
@@ -77,14 +74,6 @@ protected:
     virtual void InitSystemTray() {}
     virtual bool setToolbarPosition();
 
-    QRect m_screenRect;
-    QPoint m_pressPos;
-    QPoint m_normalPos;
-    RecorderProjectMode m_projectMode = ProjectMode_Full;
-    QMainWgt* m_mainWgt = nullptr;
-    QTimer* m_updateTimer = nullptr;
-    QTimer* m_deviceTimer = nullptr;
-    QSystemTrayIcon* m_trayIcon = nullptr;
     bool m_bTrayActivation = true;
 };
 

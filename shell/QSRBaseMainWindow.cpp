@@ -5,7 +5,6 @@
 #include "KXLogFile.h"
 #include "QConverterOperate.h"
 #include "QGASender.h"
-#include "QInitCtrlStyle.h"
 #include "QInitProject.h"
 #include "QMainWgt.h"
 #include "QProjectConfig.h"
@@ -13,7 +12,6 @@
 #include "QZVAppProjectSetting.h"
 #include "QZVBaseButton.h"
 #include "QZVGAManager.h"
-#include "QZVInitStyleManager.h"
 #include "QZVMessageBox.h"
 #include "QZVProjectSetting.h"
 #include "ZVHelper.h"
@@ -24,42 +22,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QUuid>
 
 namespace {
 const char* const kProductTitle = "Zenvora Screen Recorder";
 const char* const kFullVersion = "2.6.0.57";
-
-QRect primaryGeometry()
-{
-    QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry() : QRect();
-}
 } // namespace
 
-QSRBaseMainWindow::QSRBaseMainWindow(QWidget* parent) : QDQSubMainWindow(parent)
+QSRBaseMainWindow::QSRBaseMainWindow(QWidget* parent) : QDQSubMainWindow(parent), QSRFrameCore(*this, *this)
 {
     setupUi(this);
 }
 
 QSRBaseMainWindow::~QSRBaseMainWindow()
 {
-    for (QTimer** t : {&m_updateTimer, &m_deviceTimer}) {
-        if (!*t)
-            continue;
-        (*t)->disconnect();
-        if ((*t)->isActive())
-            (*t)->stop();
-        delete *t;
-        *t = nullptr;
-    }
-    delete m_mainWgt;
-    m_mainWgt = nullptr;
+    releaseTimersAndMainWidget();
     if (m_trayIcon)
         m_trayIcon->hide();
     delete m_trayIcon;
@@ -115,12 +94,7 @@ void QSRBaseMainWindow::Init()
     installEventFilter(this);
     InitSystemTray();
 
-    m_updateTimer = new QTimer(this);
-    connect(m_updateTimer, &QTimer::timeout, this, &QSRBaseMainWindow::OnUpdate);
-    m_updateTimer->start(200);
-    m_deviceTimer = new QTimer(this);
-    connect(m_deviceTimer, &QTimer::timeout, this, &QSRBaseMainWindow::OnCheckInstallDevice);
-    m_deviceTimer->start(250);
+    startFrameTimers(this, &QSRBaseMainWindow::OnUpdate, &QSRBaseMainWindow::OnCheckInstallDevice);
 
     // The one quiet update check; it only runs with a feed and the switch on.
     updater->checkAtStart();
@@ -158,7 +132,7 @@ void QSRBaseMainWindow::InitGA()
 
 void QSRBaseMainWindow::InitCtrls()
 {
-    m_screenRect = primaryGeometry();
+    readPrimaryScreen();
 }
 
 void QSRBaseMainWindow::setGlobalFunction()
@@ -170,9 +144,7 @@ void QSRBaseMainWindow::InitProjectInfo()
 {
     QInitProject::InitProject(this);
     projectSetting();
-    QZVInitStyleManager* styles = QZVInitStyleManager::getInstance();
-    styles->setControlStyleFun(ZV_UI::ControlLabel, &QInitCtrlStyle::InitLabelCallback, QString());
-    styles->setControlStyleFun(ZV_UI::ControlComboBox, &QInitCtrlStyle::InitZVSDComboxCallback, QString());
+    installControlStyles();
 }
 
 void QSRBaseMainWindow::InitMessageBox()
@@ -233,41 +205,23 @@ void QSRBaseMainWindow::InitSystemTray()
 
 void QSRBaseMainWindow::CreateMainWidget(RecorderProjectMode mode, QWidget* parent)
 {
-    m_projectMode = mode;
-    m_mainWgt = new QMainWgt(mode, parent);
-    if (mode == ProjectMode_Screenshot)
-        OnSwitchUI(false, RecordMode_Screenshot);
-    m_mainWgt->setGeometry(8, 30, width() - 16, height() - 38);
+    makeMainWidget(this, mode, parent);
     m_mainWgt->SetTrayIcon(m_trayIcon, m_trayMenu);
-
-    connect(m_mainWgt, &QMainWgt::sigRecordToolbarMinBtn, this, &QSRBaseMainWindow::OnBtnMin);
     connect(m_mainWgt, &QMainWgt::sigMessageToParentProcess, this, &QSRBaseMainWindow::sendMessageToProgress);
-    connect(m_mainWgt, &QMainWgt::sigPress, this, &QSRBaseMainWindow::OnGetPressPos);
-    connect(m_mainWgt, &QMainWgt::sigMoveOffset, this, &QSRBaseMainWindow::OnMoveOffset);
-    connect(m_mainWgt, &QMainWgt::sigScreenChanged, this, &QSRBaseMainWindow::OnScreenChanged);
     connect(m_mainWgt, &QMainWgt::sigAutoUpdate, this, &QSRBaseMainWindow::setAutoUpdate);
     connect(m_mainWgt, &QMainWgt::sigShowLog, this, &QSRBaseMainWindow::setLogEnable);
     connect(m_mainWgt, &QMainWgt::sigExit, this, &QSRBaseMainWindow::OnExit);
-    connect(m_mainWgt, &QMainWgt::sigMainwindowSwitchUI, this, &QSRBaseMainWindow::OnSwitchUI);
-    if (mode == ProjectMode_Screenshot)
-        connect(m_mainWgt, &QMainWgt::emitClose, this, &QWidget::close);
     resetControlLocation();
 }
 
 void QSRBaseMainWindow::OnUpdate()
 {
-    if (!qobject_cast<QTimer*>(sender()))
-        return;
-    zvframe::nudgeRepaint(*this);
-    m_updateTimer->stop();
+    repaintOnTimer(sender());
 }
 
 void QSRBaseMainWindow::OnCheckInstallDevice()
 {
-    if (!qobject_cast<QTimer*>(sender()))
-        return;
-    m_deviceTimer->stop();
-    zvframe::checkVirtualDevice(this, m_mainWgt);
+    checkDeviceOnTimer(sender());
 }
 
 void QSRBaseMainWindow::quitByBase()
@@ -313,10 +267,7 @@ void QSRBaseMainWindow::OnExit()
 
 void QSRBaseMainWindow::OnBtnMin()
 {
-    if (windowFlags() & Qt::Tool)
-        hide();
-    else
-        showMinimized();
+    minimizeFrame();
 }
 
 void QSRBaseMainWindow::iconActivated(QSystemTrayIcon::ActivationReason reason)
@@ -342,22 +293,19 @@ void QSRBaseMainWindow::OnSendRecordFileToProgressEx(QString) {}
 void QSRBaseMainWindow::showEvent(QShowEvent* e)
 {
     QDQSubMainWindow::showEvent(e);
-    if (m_mainWgt)
-        m_mainWgt->MainWindowStateChagned(0);
+    notifyWindowState(0);
 }
 
 void QSRBaseMainWindow::hideEvent(QHideEvent* e)
 {
     QDQSubMainWindow::hideEvent(e);
-    if (m_mainWgt)
-        m_mainWgt->MainWindowStateChagned(1);
+    notifyWindowState(1);
 }
 
 void QSRBaseMainWindow::moveEvent(QMoveEvent* e)
 {
     QDQSubMainWindow::moveEvent(e);
-    if (m_mainWgt)
-        m_mainWgt->MainWindowStateChagned(2);
+    notifyWindowState(2);
 }
 
 void QSRBaseMainWindow::ActOnPreferDlg()
@@ -418,15 +366,7 @@ void QSRBaseMainWindow::mainInfoInitSubProject()
 
 void QSRBaseMainWindow::OnSwitchUI(bool record, Record_Mode mode)
 {
-    zvframe::SwitchContext ctx;
-    ctx.frame = this;
-    ctx.painter = this;
-    ctx.mainWgt = m_mainWgt;
-    ctx.projectMode = m_projectMode;
-    ctx.screenRect = m_screenRect;
-    ctx.normalPos = &m_normalPos;
-    ctx.placeToolbar = [this] { return setToolbarPosition(); };
-    zvframe::switchUI(ctx, record, mode);
+    switchFrameForm(record, mode, true, [this] { return setToolbarPosition(); });
 }
 
 void QSRBaseMainWindow::OnSwitchGridViewInfo(bool record)
@@ -450,19 +390,8 @@ void QSRBaseMainWindow::OnScreenChanged(QRect rect)
 void QSRBaseMainWindow::resetControlLocation()
 {
     QDQSubMainWindow::resetControlLocation();
-    const int W = width(), H = height();
-    if (m_projectMode == ProjectMode_Screenshot) {
-        for (QWidget* b : {static_cast<QWidget*>(m_btnClose), static_cast<QWidget*>(m_btnMin),
-                           static_cast<QWidget*>(m_btnMax)}) {
-            if (b)
-                b->hide();
-        }
-        if (m_mainWgt)
-            m_mainWgt->setGeometry(8, 8, W - 16, H - 16);
-        return;
-    }
-    zvframe::layoutFrame(m_btnClose, m_btnMin, m_btnMax, m_btnRestore, m_mainWgt, W, H);
-    if (m_btnMenu) {
+    layoutFrameControls(m_btnClose, m_btnMin, m_btnMax, m_btnRestore, 8);
+    if (m_projectMode != ProjectMode_Screenshot && m_btnMenu) {
         m_btnMenu->move(88, 13);
         m_btnMenu->hide();
     }

@@ -1,22 +1,21 @@
 #pragma once
 
 #include "QDQSubMainWindow.h"
+#include "QSRFrameCore.h"
 #include "RecordMode.h"
 
 #include <QPoint>
 #include <QRect>
 
 class QDialog;
-class QMainWgt;
 class QMenu;
 class QSystemTrayIcon;
-class QTimer;
 class QZVAppProjectSetting;
 
 // The recorder's main window frame: start-up, the main widget, what closing
 // means, the tray icon, and the switch between the normal window and the
 // recording toolbar.
-class QSRBaseMainWindow : public QDQSubMainWindow
+class QSRBaseMainWindow : public QDQSubMainWindow, public QSRFrameCore
 {
     Q_OBJECT
 public:
@@ -33,8 +32,6 @@ public:
     void WindowTopHint(QDialog& dialog);
     void setWindowTopHint(QWidget& widget, bool onTop, bool show);
 
-    QMainWgt* mainWidget() const { return m_mainWgt; }
-    QRect screenRect() const { return m_screenRect; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     QMenu* trayMenu() const { return m_trayMenu; }
 
@@ -88,13 +85,5 @@ protected:
     static QZVAppProjectSetting* projectSetting();
     void quitByBase();
 
-    QRect m_screenRect;
-    QPoint m_pressPos;
-    QPoint m_normalPos;
-    RecorderProjectMode m_projectMode = ProjectMode_Full;
-    QMainWgt* m_mainWgt = nullptr;
-    QTimer* m_updateTimer = nullptr;
-    QTimer* m_deviceTimer = nullptr;
-    QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_trayMenu = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "QZVComboBox.h"
 
 #include "QZVBaseButton.h"
-#include "ZvComboDropButton.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -9,7 +8,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QWheelEvent>
 
 // ---- row --------------------------------------------------------------------
 
@@ -137,8 +135,6 @@ void QZVComboBoxItem::showEvent(QShowEvent* e)
 
 struct QZVComboBox::Private
 {
-    ZvComboDropButton drop;
-    QString styleSheet;
     int itemHeight = 19;
     int itemWidth = 0;
     int borderWidth = 0;
@@ -157,7 +153,7 @@ struct QZVComboBox::Private
     ~Private() { delete attr; }
 };
 
-QZVComboBox::QZVComboBox(QWidget* parent) : QComboBox(parent), QZVBaseRectImageDraw(this), d(new Private)
+QZVComboBox::QZVComboBox(QWidget* parent) : QZVSkinComboBox(parent), d(new Private)
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setTextColor(QApplication::palette().color(QPalette::Current, QPalette::Text));
@@ -165,14 +161,13 @@ QZVComboBox::QZVComboBox(QWidget* parent) : QComboBox(parent), QZVBaseRectImageD
     connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int i) { drawTextChange(itemText(i)); });
     connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &QZVComboBox::currentIndexChangeSlot);
-    d->styleSheet = styleSheet();
+    faceStyleSheet() = styleSheet();
     InitMacStyle();
     connect(this, &QZVComboBox::emitShowPopup, this, &QZVComboBox::showPopup);
 }
 
 QZVComboBox::~QZVComboBox()
 {
-    d->drop.destroy();
     delete d;
 }
 
@@ -200,51 +195,16 @@ void QZVComboBox::ensureRowList()
 
 void QZVComboBox::setBackgroundImage(QString path)
 {
-    if (!QZVBaseRectImageDraw::setBackgroundImage(path))
+    if (!applyFaceBackground(path))
         return;
-    d->styleSheet += "QComboBox {background-color:transparent;border:none}";
-    d->styleSheet += "QComboBox QAbstractItemView{background-color:transparent;}";
-    setStyleSheet(d->styleSheet);
     ensureRowList();
     d->customMode = true;
 }
 
-void QZVComboBox::setBtnMode(bool on) { QZVBaseRectImageDraw::setBtnMode(on); }
-bool QZVComboBox::isBtnMode() const { return QZVBaseRectImageDraw::isBtnMode(); }
-void QZVComboBox::setIconBtnMode(bool on) { QZVBaseRectImageDraw::setIconBtnMode(on); }
-bool QZVComboBox::IsIconBtnMode() const { return QZVBaseRectImageDraw::IsIconBtnMode(); }
-
 void QZVComboBox::setButtonImage(QString path, bool keepSize)
 {
-    QZVBaseButton* button = d->drop.replace(this, path);
-    if (!button)
-        return;
-    button->show();
-    connect(button, &QAbstractButton::clicked, this, &QZVComboBox::showPopup);
-    connect(button, &QAbstractButton::clicked, this, &QZVComboBox::emitClicked);
-    d->drop.setKeepSize(keepSize);
-}
-
-void QZVComboBox::setButtonKeepSize(bool keep)
-{
-    d->drop.setKeepSize(keep);
-    resetBtnLocation();
-}
-bool QZVComboBox::buttonKeepSize() const { return d->drop.keepSize(); }
-QZVBaseButton* QZVComboBox::dropButton() const { return d->drop.button(); }
-
-void QZVComboBox::setBtnMargins(int left, int top, int right, int bottom)
-{
-    d->drop.setMargins(left, top, right, bottom);
-    update();
-    updateGeometry();
-}
-void QZVComboBox::setBtnMargins(const QMargins& m) { setBtnMargins(m.left(), m.top(), m.right(), m.bottom()); }
-
-void QZVComboBox::setShowText(QString text)
-{
-    setDrawText(text);
-    setToolTip(text);
+    if (QZVBaseButton* button = replaceDropButton(path, keepSize))
+        connect(button, &QAbstractButton::clicked, this, &QZVComboBox::emitClicked);
 }
 
 void QZVComboBox::drawTextChange(QString text) { setShowText(text); }
@@ -422,12 +382,10 @@ bool QZVComboBox::isCustomRowMode() const { return d->customMode; }
 
 void QZVComboBox::replaceRule(const QString& start, const QString& end, const QString& rule)
 {
-    cutStyleString(d->styleSheet, start, end);
-    d->styleSheet += rule;
-    setStyleSheet(d->styleSheet);
+    cutStyleString(faceStyleSheet(), start, end);
+    faceStyleSheet() += rule;
+    setStyleSheet(faceStyleSheet());
 }
-
-QString QZVComboBox::assembledStyleSheet() const { return d->styleSheet; }
 
 bool QZVComboBox::cutStyleString(QString& style, QString start, QString end)
 {
@@ -635,8 +593,6 @@ void QZVComboBox::resetItemSize()
     }
 }
 
-void QZVComboBox::resetBtnLocation() { d->drop.place(this); }
-
 void QZVComboBox::AddItemWidget(QZVComboBoxItem*, int) {}
 void QZVComboBox::removeItemWidgt(QZVComboBoxItem*) {}
 
@@ -666,77 +622,7 @@ void QZVComboBox::hidePopup()
     QComboBox::hidePopup();
 }
 
-void QZVComboBox::paintEvent(QPaintEvent* e)
+void QZVComboBox::editPlaced(QLineEdit* edit)
 {
-    if (!isCustomDraw()) {
-        QComboBox::paintEvent(e);
-        return;
-    }
-    QLineEdit* le = lineEdit();
-    setTextDrawable(le ? le->isHidden() : !isEditable());
-    d->drop.keepTextClear(this, this);
-    if (isEditable() && le) {
-        const QMargins m = drawTextMargins();
-        if (le->x() != m.left()) {
-            le->setGeometry(QRect(QPoint(m.left(), m.top()), QPoint(width() - 1 - m.right(), height() - 1 - m.bottom())));
-            le->setStyleSheet(lineEditSheet());
-        }
-    }
-    QZVBaseRectImageDraw::paintEvent(e);
-}
-
-void QZVComboBox::showEvent(QShowEvent* e)
-{
-    QComboBox::showEvent(e);
-    resetBtnLocation();
-}
-
-void QZVComboBox::resizeEvent(QResizeEvent* e)
-{
-    QComboBox::resizeEvent(e);
-    resetBtnLocation();
-}
-
-void QZVComboBox::mousePressEvent(QMouseEvent* e)
-{
-    if (!d->drop.button() || !isEditable()) {
-        mousePressEventDraw(e);
-        QComboBox::mousePressEvent(e);
-    }
-    emit emitClicked();
-}
-
-void QZVComboBox::mouseReleaseEvent(QMouseEvent* e)
-{
-    mouseReleaseEventDraw(e);
-    QComboBox::mouseReleaseEvent(e);
-    if (lineEdit() && lineEdit()->isHidden())
-        emit emitShowPopup();
-}
-
-void QZVComboBox::enterEvent(QEvent* e)
-{
-    enterEventDraw(e);
-    QComboBox::enterEvent(e);
-}
-
-void QZVComboBox::leaveEvent(QEvent* e)
-{
-    leaveEventDraw(e);
-    QComboBox::leaveEvent(e);
-}
-
-void QZVComboBox::changeEvent(QEvent* e)
-{
-    changeEventDraw(e);
-    QComboBox::changeEvent(e);
-}
-
-void QZVComboBox::wheelEvent(QWheelEvent* e)
-{
-    if (!wheelAllowed()) {
-        e->ignore();
-        return;
-    }
-    QComboBox::wheelEvent(e);
+    edit->setStyleSheet(lineEditSheet());
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "QZVBaseRectImageDraw.h"
-
-#include <QComboBox>
+#include "QZVSkinComboBox.h"
 #include <QPoint>
 
 class QListWidget;
@@ -65,7 +64,7 @@ private:
 
 // Self-drawn drop-down list: a skinned face, an optional image arrow button
 // and either the standard popup or a list of self-drawn rows.
-class QZVComboBox : public QComboBox, public QZVBaseRectImageDraw
+class QZVComboBox : public QZVSkinComboBox
 {
     Q_OBJECT
 public:
@@ -74,17 +73,7 @@ public:
 
     void InitMacStyle();
     void setBackgroundImage(QString path);
-    void setBtnMode(bool on);
-    bool isBtnMode() const;
-    void setIconBtnMode(bool on);
-    bool IsIconBtnMode() const;
     void setButtonImage(QString path, bool keepSize);
-    void setButtonKeepSize(bool keep);
-    bool buttonKeepSize() const;
-    QZVBaseButton* dropButton() const;
-    void setBtnMargins(int left, int top, int right, int bottom);
-    void setBtnMargins(const QMargins& m);
-    virtual void setShowText(QString text);
     void setEditable(bool editable);
     void setTextColor(QColor color);
     void setTextColor(QColor normal, QColor hover, QColor pressed, QColor disabled);
@@ -133,17 +122,11 @@ public:
     void resetItemWidgtPos();
     void resetItemSize();
     int calcItemMaxWidth();
-    void resetBtnLocation();
-    QString assembledStyleSheet() const;
 
     static bool cutStyleString(QString& style, QString start, QString end);
 
     virtual void AddItemWidget(QZVComboBoxItem* row, int index);
     virtual void removeItemWidgt(QZVComboBoxItem* row);
-
-signals:
-    void emitShowPopup();
-    void emitClicked();
 
 public slots:
     void showPopup() override;
@@ -155,15 +138,7 @@ private slots:
     void currentIndexChangeSlot(int index);
 
 protected:
-    void paintEvent(QPaintEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void enterEvent(QEvent* e) override;
-    void leaveEvent(QEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
+    void editPlaced(QLineEdit* edit) override;
 
 private:
     void ensureRowList();

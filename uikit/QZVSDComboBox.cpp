@@ -1,14 +1,11 @@
 #include "QZVSDComboBox.h"
 
 #include "QZVBaseButton.h"
-#include "ZvComboDropButton.h"
 
 #include <QAbstractItemView>
 #include <QIcon>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QWheelEvent>
 
 // ---- QComboBoxItemDelegate ----------------------------------------------------
 
@@ -256,15 +253,13 @@ QVariant QZVComboBoxModel::data(const QModelIndex& index, int role) const
 
 struct QZVSDComboBox::Private
 {
-    QString styleSheet;
-    ZvComboDropButton drop;
     QColor faceText = QColor(0, 0, 0);
     QColor faceDisabledText = QColor(0, 0, 0);
     QComboBoxItemDelegate* delegate = nullptr;
     QZVComboboxStyle* style = nullptr;
 };
 
-QZVSDComboBox::QZVSDComboBox(QWidget* parent) : QComboBox(parent), QZVBaseRectImageDraw(this), d(new Private)
+QZVSDComboBox::QZVSDComboBox(QWidget* parent) : QZVSkinComboBox(parent), d(new Private)
 {
     d->delegate = new QComboBoxItemDelegate(this);
     d->delegate->setItemBgColor(QColor(255, 255, 255));
@@ -289,7 +284,6 @@ QZVSDComboBox::~QZVSDComboBox()
     delete d->delegate;
     setStyle(nullptr);
     delete d->style;
-    d->drop.destroy();
     delete d;
 }
 
@@ -305,54 +299,14 @@ void QZVSDComboBox::InitMacStyle()
 
 void QZVSDComboBox::setBackgroundImage(QString path)
 {
-    if (!QZVBaseRectImageDraw::setBackgroundImage(path))
-        return;
-    d->styleSheet += "QComboBox {background-color:transparent;border:none}";
-    d->styleSheet += "QComboBox QAbstractItemView{background-color:transparent;}";
-    setStyleSheet(d->styleSheet);
+    applyFaceBackground(path);
 }
-
-QString QZVSDComboBox::assembledStyleSheet() const { return d->styleSheet; }
-void QZVSDComboBox::setBtnMode(bool on) { QZVBaseRectImageDraw::setBtnMode(on); }
-bool QZVSDComboBox::isBtnMode() const { return QZVBaseRectImageDraw::isBtnMode(); }
-void QZVSDComboBox::setIconBtnMode(bool on) { QZVBaseRectImageDraw::setIconBtnMode(on); }
-bool QZVSDComboBox::IsIconBtnMode() const { return QZVBaseRectImageDraw::IsIconBtnMode(); }
 
 void QZVSDComboBox::setButtonImage(QString path, bool keepSize)
 {
-    QZVBaseButton* button = d->drop.replace(this, path);
-    if (!button)
-        return;
-    button->setFocusPolicy(Qt::NoFocus);
-    button->show();
-    connect(button, &QAbstractButton::clicked, this, &QZVSDComboBox::showPopup);
-    d->drop.setKeepSize(keepSize);
-}
-
-void QZVSDComboBox::setBtnMargins(int left, int top, int right, int bottom)
-{
-    d->drop.setMargins(left, top, right, bottom);
-    update();
-    updateGeometry();
-}
-
-void QZVSDComboBox::setBtnMargins(const QMargins& m) { setBtnMargins(m.left(), m.top(), m.right(), m.bottom()); }
-
-void QZVSDComboBox::setButtonKeepSize(bool keep)
-{
-    d->drop.setKeepSize(keep);
-    resetBtnLocation();
-}
-
-bool QZVSDComboBox::buttonKeepSize() const { return d->drop.keepSize(); }
-QZVBaseButton* QZVSDComboBox::dropButton() const { return d->drop.button(); }
-
-void QZVSDComboBox::resetBtnLocation() { d->drop.place(this); }
-
-void QZVSDComboBox::setShowText(QString text)
-{
-    setDrawText(text);
-    setToolTip(text);
+    // The arrow never takes the focus from the face.
+    if (QZVBaseButton* button = replaceDropButton(path, keepSize))
+        button->setFocusPolicy(Qt::NoFocus);
 }
 
 void QZVSDComboBox::applyFaceColours(QWidget* w) const
@@ -456,77 +410,3 @@ QComboBoxItemDelegate* QZVSDComboBox::comboBoxItemDelegate() const { return d->d
 QZVComboboxStyle* QZVSDComboBox::comboboxStyle() const { return d->style; }
 
 void QZVSDComboBox::showPopup() { QComboBox::showPopup(); }
-
-void QZVSDComboBox::paintEvent(QPaintEvent* e)
-{
-    if (!isCustomDraw()) {
-        QComboBox::paintEvent(e);
-        return;
-    }
-    QLineEdit* le = lineEdit();
-    setTextDrawable(le ? le->isHidden() : !isEditable());
-    d->drop.keepTextClear(this, this);
-    if (isEditable() && le) {
-        const QMargins m = drawTextMargins();
-        if (le->x() != m.left())
-            le->setGeometry(
-                QRect(QPoint(m.left(), m.top()), QPoint(width() - 1 - m.right(), height() - 1 - m.bottom())));
-    }
-    QZVBaseRectImageDraw::paintEvent(e);
-}
-
-void QZVSDComboBox::showEvent(QShowEvent* e)
-{
-    QComboBox::showEvent(e);
-    resetBtnLocation();
-}
-
-void QZVSDComboBox::resizeEvent(QResizeEvent* e)
-{
-    QComboBox::resizeEvent(e);
-    resetBtnLocation();
-}
-
-void QZVSDComboBox::mousePressEvent(QMouseEvent* e)
-{
-    if (!d->drop.button() || !isEditable()) {
-        mousePressEventDraw(e);
-        QComboBox::mousePressEvent(e);
-    }
-    emit emitClicked();
-}
-
-void QZVSDComboBox::mouseReleaseEvent(QMouseEvent* e)
-{
-    mouseReleaseEventDraw(e);
-    QComboBox::mouseReleaseEvent(e);
-    if (lineEdit() && lineEdit()->isHidden())
-        emit emitShowPopup();
-}
-
-void QZVSDComboBox::enterEvent(QEvent* e)
-{
-    enterEventDraw(e);
-    QComboBox::enterEvent(e);
-}
-
-void QZVSDComboBox::leaveEvent(QEvent* e)
-{
-    leaveEventDraw(e);
-    QComboBox::leaveEvent(e);
-}
-
-void QZVSDComboBox::changeEvent(QEvent* e)
-{
-    changeEventDraw(e);
-    QComboBox::changeEvent(e);
-}
-
-void QZVSDComboBox::wheelEvent(QWheelEvent* e)
-{
-    if (!wheelAllowed()) {
-        e->ignore();
-        return;
-    }
-    QComboBox::wheelEvent(e);
-}

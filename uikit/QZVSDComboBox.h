@@ -1,9 +1,8 @@
 #pragma once
 
 #include "QBaseIconListDelegate.h"
-#include "QZVBaseRectImageDraw.h"
+#include "QZVSkinComboBox.h"
 
-#include <QComboBox>
 #include <QProxyStyle>
 #include <QStandardItemModel>
 
@@ -96,7 +95,7 @@ public:
 
 // A combo box with a skinned face and the standard list popup, whose rows are
 // painted by QComboBoxItemDelegate and whose popup is shaped by QZVComboboxStyle.
-class QZVSDComboBox : public QComboBox, public QZVBaseRectImageDraw
+class QZVSDComboBox : public QZVSkinComboBox
 {
     Q_OBJECT
 public:
@@ -105,21 +104,10 @@ public:
 
     void InitMacStyle();
     void setBackgroundImage(QString path);
-    void setBtnMode(bool on);
-    bool isBtnMode() const;
-    void setIconBtnMode(bool on);
-    bool IsIconBtnMode() const;
     void setButtonImage(QString path, bool keepSize);
-    void setBtnMargins(int left, int top, int right, int bottom);
-    void setBtnMargins(const QMargins& margins);
-    void setButtonKeepSize(bool keep);
-    bool buttonKeepSize() const;
-    QZVBaseButton* dropButton() const;
-    virtual void setShowText(QString text);
     void setTextColor(QColor color);
     void setTextColor(QColor normal, QColor hover, QColor pressed, QColor disabled);
     void setEditable(bool editable);
-    QString assembledStyleSheet() const;
 
     void setItemBgColor(QColor color);
     void setItemSelectedColor(QColor color);
@@ -131,26 +119,10 @@ public:
     void setItemBorder(int width, QColor color);
     QComboBoxItemDelegate* comboBoxItemDelegate() const;
     QZVComboboxStyle* comboboxStyle() const;
-    void resetBtnLocation();
-
-signals:
-    void emitShowPopup();
-    void emitClicked();
 
 protected slots:
     void showPopup() override;
     void drawTextChange(QString text);
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void enterEvent(QEvent* e) override;
-    void leaveEvent(QEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
 
 private:
     void applyFaceColours(QWidget* w) const;

@@ -1,24 +1,21 @@
 #pragma once
 
-#include "QBaseDrawWidget.h"
-#include "NineGridsAlignment.h"
+#include "QBaseWatermarkPageWgt.h"
 
 #include <QSize>
 
 #include <functional>
 
 class QLabel;
-class QNineGridsAlignmentWgt;
 class QZVBaseButton;
 class QZVBaseSlider;
-class QZVCheckBox;
 class QZVSpinBox;
 class WatermarkImageSetting;
 
 // The "Image" page of the watermark dialog: the picture, its size, opacity,
 // rotation, mirroring and placement, on a private copy of the central record
 // that only Save() writes back.
-class QImageWatermarkWgt : public QZVWidget
+class QImageWatermarkWgt : public QBaseWatermarkPageWgt
 {
     Q_OBJECT
 public:
@@ -35,32 +32,15 @@ public:
     void Save();
     void InitCtrlValue();
     void BlockCtrlsSignal(bool block);
-    void ChangeSliderTopImage(bool enabled);
     void resetControlLocation() override;
 
     QZVBaseButton* m_btnImage = nullptr;
-    QZVBaseButton* m_btnDel = nullptr;
     QLabel* m_labSize = nullptr;
-    QLabel* m_labOpacity = nullptr;
-    QLabel* m_labRotate = nullptr;
     QLabel* m_labMirror = nullptr;
-    QLabel* m_labPosition = nullptr;
-    QLabel* m_labSpace = nullptr;
-    QLabel* m_labStaggered = nullptr;
     QZVBaseSlider* m_sliderSize = nullptr;
-    QZVBaseSlider* m_sliderOpacity = nullptr;
-    QZVBaseSlider* m_sliderRotate = nullptr;
-    QZVBaseSlider* m_sliderSpace = nullptr;
-    QZVBaseSlider* m_sliderStaggered = nullptr;
     QZVSpinBox* m_sbSize = nullptr;
-    QZVSpinBox* m_sbOpacity = nullptr;
-    QZVSpinBox* m_sbRotate = nullptr;
-    QZVSpinBox* m_sbSpace = nullptr;
-    QZVSpinBox* m_sbStaggered = nullptr;
-    QZVCheckBox* m_chkTiled = nullptr;
     QZVBaseButton* m_btnMirrorH = nullptr;
     QZVBaseButton* m_btnMirrorV = nullptr;
-    QNineGridsAlignmentWgt* m_wgtAlign = nullptr;
 
 signals:
     void emitUpdateWatermarkImage();
@@ -73,24 +53,17 @@ public slots:
 
 private slots:
     void on_m_sliderSize_valueChanged(double x);
-    void on_m_sliderOpacity_valueChanged(double x);
-    void on_m_sliderRotate_valueChanged(double x);
-    void on_m_sliderSpace_valueChanged(double x);
-    void on_m_sliderStaggered_valueChanged(double x);
     void on_m_sbSize_valueChanged(int a);
-    void on_m_sbOpacity_valueChanged(int a);
-    void on_m_sbRotate_valueChanged(int a);
-    void on_m_sbSpace_valueChanged(int a);
-    void on_m_sbStaggered_valueChanged(int a);
     void on_m_btnMirrorH_clicked();
     void on_m_btnMirrorV_clicked();
-    void on_m_chkTiled_toggled(bool checked);
     void on_m_btnImage_clicked();
     void on_m_btnDel_clicked();
-    void OnAlingmentChanged(NineGridsAlignment eAlign);
 
 protected:
-    void paintEvent(QPaintEvent* e) override;
+    PageFields pageFields() override;
+    void emitPageChanged() override { emit emitUpdateWatermarkImage(); }
+    void emitPageGeometry() override { emit emitUpdateImageGeometry(); }
+    void emitPageRotate() override { emit emitUpdateImageRotate(); }
 
 private:
     void InitCtrl();

@@ -3,11 +3,9 @@
 #include "QColorButton.h"
 #include "QInitCtrlStyle.h"
 #include "QNineGridsAlignmentWgt.h"
-#include "QProjectConfig.h"
 #include "QProjectSetting.h"
 #include "QUiAnyUtiliy.h"
 #include "QZVBaseButton.h"
-#include "ZvBoxTextFit.h"
 #include "QZVBaseSlider.h"
 #include "QZVCheckBox.h"
 #include "QZVLineEdit.h"
@@ -19,7 +17,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -33,11 +30,6 @@ QTextWatermarkWgt::ColorChooser& textPageChooser()
     return chooser;
 }
 
-QString textPageRes(const char* path)
-{
-    return QZVProjectPath::getResourcePath(QString::fromLatin1(path));
-}
-
 const int kTextPageSizes[] = { 6,  7,  8,  9,  10, 11,  12,  14,  16,  18,  20,  22,  24,  26,  28,  36,  48, 72,
                                80, 88, 96, 104, 120, 144, 200, 250, 300, 350, 400, 500, 600, 700, 800, 900, 1000 };
 
@@ -48,24 +40,28 @@ void QTextWatermarkWgt::setColorChooser(ColorChooser chooser)
     textPageChooser() = std::move(chooser);
 }
 
-QTextWatermarkWgt::QTextWatermarkWgt(QWidget* parent) : QZVWidget(parent)
+// The opacity spin box sets its slider half a step up, unrounded.
+QTextWatermarkWgt::QTextWatermarkWgt(QWidget* parent) : QBaseWatermarkPageWgt(parent, 0.5)
 {
-    resize(268, 513);
-    setBackgrounColor(QColor(24, 24, 24));
     InitCtrl();
 }
 
 QTextWatermarkWgt::~QTextWatermarkWgt()
 {
     delete m_setting;
+    m_setting = nullptr;
+}
+
+QBaseWatermarkPageWgt::PageFields QTextWatermarkWgt::pageFields()
+{
+    if (!m_setting)
+        return {};
+    return { &m_setting->setting.alpha, &m_setting->nAngle,  &m_setting->nTileSpace,
+             &m_setting->nTileStaggered, &m_setting->bTiled, &m_setting->nAlign };
 }
 
 void QTextWatermarkWgt::InitCtrl()
 {
-    auto named = [this](auto* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
     m_labText = named(new QLabel(this), "m_labText");
     m_teText = named(new QZVTextEdit(this), "m_teText");
     m_btnDel = named(new QZVBaseButton(this), "m_btnDel");
@@ -103,15 +99,7 @@ void QTextWatermarkWgt::InitCtrl()
     m_cmbSize->lineEdit()->setValidator(new QIntValidator(1, 1000, m_cmbSize));
     connect(m_cmbSize->lineEdit(), &QLineEdit::editingFinished, this, &QTextWatermarkWgt::OnFontSizeEditFinished);
 
-    for (QZVBaseSlider* s : { m_sliderOpacity, m_sliderRotate, m_sliderSpace, m_sliderStaggered })
-        QInitCtrlStyle::InitZVSlider(s);
-    QInitCtrlStyle::InitZVSpinBox(m_sbOpacity, 55, 22, "%");
-    QInitCtrlStyle::InitZVSpinBox(m_sbRotate, 55, 22, QStringLiteral("\u00B0"));
-    QInitCtrlStyle::InitZVSpinBox(m_sbSpace, 55, 22, "px");
-    QInitCtrlStyle::InitZVSpinBox(m_sbStaggered, 55, 22, "px");
-    QInitCtrlStyle::InitCheckBox(m_chkTiled);
-    m_chkTiled->adjustSize();
-    zvFitBoxText(m_chkTiled);
+    initSharedCtrls("/image/WatermarkDlg/btn_text_align.png");
     QInitCtrlStyle::InitTextEdit(m_teText);
 
     m_btnColor->resize(18, 18);
@@ -127,32 +115,13 @@ void QTextWatermarkWgt::InitCtrl()
         { m_btnVertically, "/image/WatermarkDlg/btn_vertical.png" },
     };
     for (const auto& s : styles) {
-        s.first->setButtonImage(textPageRes(s.second), true);
+        s.first->setButtonImage(pageResource(s.second), true);
         s.first->setCheckable(true);
     }
 
     m_cmbFont->addItems(QUiAnyUtiliy::familieNames());
     for (int size : kTextPageSizes)
         m_cmbSize->addItem(QString::number(size));
-
-    m_sliderOpacity->setRange(0, 255);
-    m_sbOpacity->setRange(0, 100);
-    m_sliderRotate->setRange(0, 360);
-    m_sbRotate->setRange(0, 360);
-    m_sliderSpace->setRange(0, 40);
-    m_sbSpace->setRange(0, 40);
-    m_sliderStaggered->setRange(0, 20);
-    m_sbStaggered->setRange(0, 40);
-
-    m_wgtAlign->resize(110, 110);
-    m_wgtAlign->setBackgrounColor(QColor(24, 24, 24));
-    m_wgtAlign->SetButtonGroupPos(5, 5);
-    m_wgtAlign->SetButtonGap(5, 5);
-    m_wgtAlign->SetButtonImage(textPageRes("/image/WatermarkDlg/btn_text_align.png"));
-    connect(m_wgtAlign, &QNineGridsAlignmentWgt::emitAlignment, this, &QTextWatermarkWgt::OnAlingmentChanged);
-
-    m_btnDel->setButtonImage(textPageRes("/image/WatermarkDlg/btn_delete.png"), true);
-    m_btnDel->hide();
 
     connect(m_btnColor, &QAbstractButton::clicked, this, &QTextWatermarkWgt::OnBtnColor);
     for (const auto& s : styles)
@@ -168,17 +137,11 @@ void QTextWatermarkWgt::InitCtrl()
 
 void QTextWatermarkWgt::retranslateUi()
 {
-    const std::pair<QLabel*, const char*> labels[] = {
-        { m_labText, "Text watermark:" }, { m_labStyle, "Style:" },       { m_labOpacity, "Opacity:" },
-        { m_labRotate, "Rotate:" },       { m_labPosition, "Position:" }, { m_labSpace, "Space:" },
-        { m_labStaggered, "Staggered:" },
-    };
-    for (const auto& l : labels)
-        QInitCtrlStyle::InitLabel(l.first, 0, 0, 12, QObject::tr(l.second), true);
-    m_chkTiled->setText(QObject::tr("Tiled"));
+    retranslateSharedCtrls();
+    QInitCtrlStyle::InitLabel(m_labText, 0, 0, 12, QObject::tr("Text watermark:"), true);
+    QInitCtrlStyle::InitLabel(m_labStyle, 0, 0, 12, QObject::tr("Style:"), true);
     if (QZVBaseTextEdit* inner = m_teText->baseTextEdit())
         inner->setCustomPlaceholderText(QObject::tr("Please enter text."));
-    m_btnDel->setToolTip(QObject::tr("Delete"));
     m_btnBold->setToolTip(QObject::tr("Bold"));
     m_btnItalic->setToolTip(QObject::tr("Italic"));
     m_btnUnderLine->setToolTip(QObject::tr("Underline"));
@@ -201,23 +164,15 @@ void QTextWatermarkWgt::InitCtrlValue()
 {
     if (!m_setting)
         return;
-    m_sliderOpacity->setValue(double(m_setting->setting.alpha));
-    m_sliderRotate->setValue(double(m_setting->nAngle));
-    m_sliderSpace->setValue(double(m_setting->nTileSpace));
-    m_sliderStaggered->setValue(double(m_setting->nTileStaggered));
-    m_sbOpacity->setValue(m_setting->setting.alpha * 100 / 255);
-    m_sbRotate->setValue(m_setting->nAngle);
-    m_sbSpace->setValue(m_setting->nTileSpace);
-    m_sbStaggered->setValue(m_setting->nTileStaggered);
+    loadSharedSliders();
+    loadSharedBoxes();
     m_btnColor->SetForegroundColor(QColor::fromRgba(m_setting->colorText), true);
     m_btnBold->setChecked(m_setting->setting.bold != 0);
     m_btnItalic->setChecked(m_setting->setting.italic != 0);
     m_btnUnderLine->setChecked(m_setting->setting.underline != 0);
     m_btnDeleteLine->setChecked(m_setting->setting.strikeout != 0);
     m_btnVertically->setChecked(m_setting->bVertically);
-    m_wgtAlign->SetCurrentAlignment(NineGridsAlignment(m_setting->nAlign));
-    m_chkTiled->setChecked(m_setting->bTiled);
-    on_m_chkTiled_toggled(m_setting->bTiled);
+    loadPlacement();
 
     int font = 0;
     if (!m_setting->strFontName.isEmpty()) {
@@ -282,13 +237,6 @@ void QTextWatermarkWgt::BlockCtrlsSignal(bool block)
 {
     for (QObject* o : std::initializer_list<QObject*>{ m_wgtAlign, m_sliderRotate, m_sbRotate, m_cmbSize })
         o->blockSignals(block);
-}
-
-void QTextWatermarkWgt::ChangeSliderTopImage(bool enabled)
-{
-    const QString image = textPageRes(enabled ? "/image/common/slider_top.png" : "/image/common/slider_top_dis.png");
-    m_sliderSpace->setTopImage(image);
-    m_sliderStaggered->setTopImage(image);
 }
 
 void QTextWatermarkWgt::on_m_teText_textChanged()
@@ -409,128 +357,6 @@ void QTextWatermarkWgt::OnBtnFont(bool checked)
     emit emitUpdateWatermarkText();
 }
 
-void QTextWatermarkWgt::OnAlingmentChanged(NineGridsAlignment a)
-{
-    if (!m_setting)
-        return;
-    m_setting->nAlign = a;
-    emit emitUpdateTextGeometry();
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_chkTiled_toggled(bool t)
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{ m_labSpace, m_labStaggered, m_sliderSpace, m_sliderStaggered,
-                                                       m_sbSpace, m_sbStaggered })
-        w->setEnabled(t);
-    m_wgtAlign->setEnabled(!t);
-    ChangeSliderTopImage(t);
-    if (!m_setting)
-        return;
-    m_setting->bTiled = t;
-    emit emitUpdateTextGeometry();
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sliderOpacity_valueChanged(double x)
-{
-    {
-        const QSignalBlocker block(m_sbOpacity);
-        m_sbOpacity->setValue(int(std::trunc(100 * x / 255 + 0.5)));
-    }
-    if (!m_setting)
-        return;
-    m_setting->setting.alpha = int(std::trunc(x + 0.5));
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sbOpacity_valueChanged(int p)
-{
-    {
-        const QSignalBlocker block(m_sliderOpacity);
-        m_sliderOpacity->setValue(p * 255.0 / 100.0 + 0.5);
-    }
-    if (!m_setting)
-        return;
-    m_setting->setting.alpha = int(std::trunc(p * 255.0 / 100.0 + 0.5));
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sliderRotate_valueChanged(double x)
-{
-    const int r = int(std::trunc(x + 0.5));
-    {
-        const QSignalBlocker block(m_sbRotate);
-        m_sbRotate->setValue(r);
-    }
-    if (!m_setting)
-        return;
-    m_setting->nAngle = r;
-    emit emitUpdateTextRotate();
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sbRotate_valueChanged(int r)
-{
-    {
-        const QSignalBlocker block(m_sliderRotate);
-        m_sliderRotate->setValue(double(r));
-    }
-    if (!m_setting)
-        return;
-    m_setting->nAngle = r;
-    emit emitUpdateTextRotate();
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sliderSpace_valueChanged(double x)
-{
-    {
-        const QSignalBlocker block(m_sbSpace);
-        m_sbSpace->setValue(int(std::trunc(x + 0.5)));
-    }
-    if (!m_setting)
-        return;
-    m_setting->nTileSpace = int(std::trunc(x + 0.5));
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sbSpace_valueChanged(int s)
-{
-    {
-        const QSignalBlocker block(m_sliderSpace);
-        m_sliderSpace->setValue(double(s));
-    }
-    if (!m_setting)
-        return;
-    m_setting->nTileSpace = s;
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sliderStaggered_valueChanged(double x)
-{
-    {
-        const QSignalBlocker block(m_sbStaggered);
-        m_sbStaggered->setValue(int(std::trunc(x + 0.5)));
-    }
-    if (!m_setting)
-        return;
-    m_setting->nTileStaggered = int(std::trunc(x + 0.5));
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sbStaggered_valueChanged(int s)
-{
-    {
-        const QSignalBlocker block(m_sliderStaggered);
-        m_sliderStaggered->setValue(double(s));
-    }
-    if (!m_setting)
-        return;
-    m_setting->nTileStaggered = s;
-    emit emitUpdateWatermarkText();
-}
-
 void QTextWatermarkWgt::OnUpdateCtrlsVal()
 {
     if (!m_setting)
@@ -553,50 +379,30 @@ void QTextWatermarkWgt::OnUpdateFontSizeVal()
 void QTextWatermarkWgt::resetControlLocation()
 {
     const int w = width();
-    auto bottom = [](QWidget* x) { return x->y() + x->height() - 1; };
-    auto right = [](QWidget* x) { return x->x() + x->width() - 1; };
-    auto rightAligned = [w](QWidget* x, int y) { x->move(w - 21 - x->width() + 1, y); };
-    auto centreOn = [](QWidget* x, QWidget* on, int left) { x->move(left, on->y() + (on->height() - x->height()) / 2); };
-    auto slider = [](QZVBaseSlider* s, QWidget* box, int from) {
-        s->setGeometry(box->x() - from, box->y() + (box->height() - 8) / 2, from - 10, 8);
-    };
+    auto rightAligned = [w](QWidget* x, int y) { x->move(w - 20 - x->width(), y); };
     m_labText->move(20, 20);
-    m_teText->setGeometry(QRect(QPoint(20, bottom(m_labText) + 8), QPoint(w - 21, bottom(m_labText) + 60)));
-    m_btnDel->move(right(m_teText) - 7 - m_btnDel->width() + 1, bottom(m_teText) - 7 - m_btnDel->height() + 1);
-    m_labStyle->move(20, bottom(m_teText) + 15);
-    m_cmbFont->move(20, bottom(m_labStyle) + 8);
+    m_teText->setGeometry(QRect(QPoint(20, bottomOf(m_labText) + 8), QPoint(w - 21, bottomOf(m_labText) + 60)));
+    m_btnDel->move(rightOf(m_teText) - 7 - m_btnDel->width() + 1, bottomOf(m_teText) - 7 - m_btnDel->height() + 1);
+    m_labStyle->move(20, bottomOf(m_teText) + 15);
+    m_cmbFont->move(20, bottomOf(m_labStyle) + 8);
     rightAligned(m_cmbSize, m_cmbFont->y());
-    const int rowY = bottom(m_cmbFont) + 20;
+    const int rowY = bottomOf(m_cmbFont) + 20;
     const int g = int(std::trunc((w - 40 - m_btnColor->width() - 5 * m_btnBold->width()) / 5.0 + 1.5));
     m_btnBold->move(20 + m_btnColor->width() + g, rowY);
-    centreOn(m_btnColor, m_btnBold, 20);
+    centreOnRow(m_btnColor, m_btnBold, 20);
     QWidget* previous = m_btnBold;
     for (QWidget* b : std::initializer_list<QWidget*>{ m_btnItalic, m_btnUnderLine, m_btnDeleteLine, m_btnVertically }) {
-        b->move(right(previous) + g, rowY);
+        b->move(rightOf(previous) + g, rowY);
         previous = b;
     }
-    rightAligned(m_sbOpacity, bottom(m_btnBold) + 30);
-    slider(m_sliderOpacity, m_sbOpacity, 114);
-    rightAligned(m_sbRotate, bottom(m_sbOpacity) + 8);
-    slider(m_sliderRotate, m_sbRotate, 114);
-    centreOn(m_labOpacity, m_sbOpacity, 20);
-    centreOn(m_labRotate, m_sbRotate, 20);
-    m_labPosition->move(20, bottom(m_sbRotate) + 8);
-    m_wgtAlign->move(right(m_labPosition) + 1 + 20, m_labPosition->y());
-    m_chkTiled->move(20, bottom(m_wgtAlign) + 15);
-    rightAligned(m_sbSpace, bottom(m_chkTiled) + 8);
-    slider(m_sliderSpace, m_sbSpace, 100);
-    m_sbStaggered->move(m_sbSpace->x(), bottom(m_sbSpace) + 8);
-    slider(m_sliderStaggered, m_sbStaggered, 100);
-    centreOn(m_labStaggered, m_sbStaggered, m_sliderStaggered->x() - 11 - m_labStaggered->width() + 1);
-    centreOn(m_labSpace, m_sbSpace, m_labStaggered->x());
-}
-
-void QTextWatermarkWgt::paintEvent(QPaintEvent* e)
-{
-    QZVWidget::paintEvent(e);
-    QPainter p(this);
-    p.setPen(QColor(40, 40, 40));
-    const int y = m_chkTiled->y() + m_chkTiled->height() / 2;
-    p.drawLine(m_sliderSpace->x(), y, m_sbSpace->x() + m_sbSpace->width() - 1, y);
+    rightAligned(m_sbOpacity, bottomOf(m_btnBold) + 30);
+    placeSliderBeside(m_sliderOpacity, m_sbOpacity, 114);
+    rightAligned(m_sbRotate, bottomOf(m_sbOpacity) + 8);
+    placeSliderBeside(m_sliderRotate, m_sbRotate, 114);
+    centreOnRow(m_labOpacity, m_sbOpacity, 20);
+    centreOnRow(m_labRotate, m_sbRotate, 20);
+    m_labPosition->move(20, bottomOf(m_sbRotate) + 8);
+    m_wgtAlign->move(rightOf(m_labPosition) + 1 + 20, m_labPosition->y());
+    m_chkTiled->move(20, bottomOf(m_wgtAlign) + 15);
+    layoutTileRows();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "NineGridsAlignment.h"
-#include "QBaseDrawWidget.h"
+#include "QBaseWatermarkPageWgt.h"
 
 #include <QColor>
 
@@ -9,12 +8,8 @@
 
 class QColorButton;
 class QLabel;
-class QNineGridsAlignmentWgt;
 class QZVBaseButton;
-class QZVBaseSlider;
-class QZVCheckBox;
 class QZVSDComboBox;
-class QZVSpinBox;
 class QZVTextEdit;
 class WatermarkTextSetting;
 
@@ -22,7 +17,7 @@ class WatermarkTextSetting;
 // opacity, rotation, grid placement and tiling, on a private copy of the
 // central record that only Save() writes back. The text box is measured
 // whenever text, font or style change.
-class QTextWatermarkWgt : public QZVWidget
+class QTextWatermarkWgt : public QBaseWatermarkPageWgt
 {
     Q_OBJECT
 public:
@@ -39,12 +34,10 @@ public:
     void InitCtrlValue();
     void CalcTextSize();
     void BlockCtrlsSignal(bool block);
-    void ChangeSliderTopImage(bool enabled);
     void resetControlLocation() override;
 
     QLabel* m_labText = nullptr;
     QZVTextEdit* m_teText = nullptr;
-    QZVBaseButton* m_btnDel = nullptr;
     QLabel* m_labStyle = nullptr;
     QZVSDComboBox* m_cmbFont = nullptr;
     QZVSDComboBox* m_cmbSize = nullptr;
@@ -54,21 +47,6 @@ public:
     QZVBaseButton* m_btnUnderLine = nullptr;
     QZVBaseButton* m_btnDeleteLine = nullptr;
     QZVBaseButton* m_btnVertically = nullptr;
-    QLabel* m_labOpacity = nullptr;
-    QZVBaseSlider* m_sliderOpacity = nullptr;
-    QZVSpinBox* m_sbOpacity = nullptr;
-    QLabel* m_labRotate = nullptr;
-    QZVBaseSlider* m_sliderRotate = nullptr;
-    QZVSpinBox* m_sbRotate = nullptr;
-    QLabel* m_labPosition = nullptr;
-    QNineGridsAlignmentWgt* m_wgtAlign = nullptr;
-    QZVCheckBox* m_chkTiled = nullptr;
-    QLabel* m_labSpace = nullptr;
-    QZVBaseSlider* m_sliderSpace = nullptr;
-    QZVSpinBox* m_sbSpace = nullptr;
-    QLabel* m_labStaggered = nullptr;
-    QZVBaseSlider* m_sliderStaggered = nullptr;
-    QZVSpinBox* m_sbStaggered = nullptr;
 
 signals:
     void emitUpdateWatermarkText();
@@ -85,24 +63,17 @@ private slots:
     void on_m_cmbFont_activated(int index);
     void on_m_cmbSize_activated(int index);
     void on_m_btnDel_clicked();
-    void on_m_chkTiled_toggled(bool checked);
-    void on_m_sliderOpacity_valueChanged(double x);
-    void on_m_sliderRotate_valueChanged(double x);
-    void on_m_sliderSpace_valueChanged(double x);
-    void on_m_sliderStaggered_valueChanged(double x);
-    void on_m_sbOpacity_valueChanged(int p);
-    void on_m_sbRotate_valueChanged(int r);
-    void on_m_sbSpace_valueChanged(int s);
-    void on_m_sbStaggered_valueChanged(int s);
     void OnBtnColor();
     void OnBtnFont(bool checked);
-    void OnAlingmentChanged(NineGridsAlignment a);
     void OnFontSizeEditFinished();
     void OnFontSizeEdited(QString text);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
+    PageFields pageFields() override;
+    void emitPageChanged() override { emit emitUpdateWatermarkText(); }
+    void emitPageGeometry() override { emit emitUpdateTextGeometry(); }
+    void emitPageRotate() override { emit emitUpdateTextRotate(); }
 
 private:
     void InitCtrl();

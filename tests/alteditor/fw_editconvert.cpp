@@ -155,6 +155,15 @@ TEST(EditConvertController, WritesTheEditIntoTheConfiguration)
              r.subtitle.strFont = "@Arial";
          }},
          {"ConfigSetWatermarkTextFont(cfg#1, \"Arial\")", "ConfigSetSubtlTextFont(cfg#1, \"@Arial\")"}, {}},
+        {"subtitle outline in the second colour at its opacity",
+         {[](QDQSrcVideoInfo&, QDQFormatInfo&, QBaseVEMediaInfo& r) {
+             r.subtitle.nSecondColor = 0x123456;
+             r.subtitle.nSecondOpacity = 50;
+             r.subtitle.nOutlineColor = 0x11223344;
+         }},
+         {"ConfigEnableSubtlTextOutline(cfg#1, 1)",
+          "ConfigSetSubtlTextOutlineColor(cfg#1, " + std::to_string(0x7F123456u) + ")"},
+         {}},
         {"vertical flip at 90 degrees",
          {[](QDQSrcVideoInfo&, QDQFormatInfo&, QBaseVEMediaInfo& r) {
              r.crop.nRotation = 90;

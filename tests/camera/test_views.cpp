@@ -5,6 +5,7 @@
 #include "QCameraViewWgt.h"
 #include "QFloatingCameraViewWgt.h"
 #include "QZVBaseButton.h"
+#include "ZvCameraSettings.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -353,3 +354,28 @@ TEST(FloatingButtonStrip, ThreeVisibleButtonsWithFourEqualGaps)
 }
 
 }  // namespace
+
+// The flip buttons of every camera window flip the picture as seen: a
+// quarter-turned picture swaps which stored flag a flip toggles.
+TEST_F(SettingsTest, FlipAsSeenFollowsTheRotation)
+{
+    const struct {
+        int angle;
+        bool horizontal, flipsH;
+    } rows[] = { { 0, true, true },    { 0, false, false },  { 90, true, false },  { 90, false, true },
+                 { 180, true, true },  { 180, false, false }, { 270, true, false }, { 270, false, true } };
+    for (const auto& row : rows) {
+        cam->nAngle = row.angle;
+        cam->bFlipH = cam->bFlipV = false;
+        ASSERT_TRUE(zvCameraFlipAsSeen(row.horizontal));
+        EXPECT_EQ(cam->bFlipH, row.flipsH) << row.angle << " " << row.horizontal;
+        EXPECT_EQ(cam->bFlipV, !row.flipsH) << row.angle << " " << row.horizontal;
+    }
+    ASSERT_TRUE(zvCameraRotateQuarter());
+    EXPECT_EQ(cam->nAngle, 0);  // from 270
+
+    QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
+    settings = nullptr;
+    EXPECT_FALSE(zvCameraFlipAsSeen(true));
+    EXPECT_FALSE(zvCameraRotateQuarter());
+}

@@ -526,16 +526,6 @@ TEST_F(HistoryListTest, AFileWithoutSuffixIsRenamedWithoutATrailingPoint)
     EXPECT_EQ(list.currentChunk()->Value("FilePath").toQString(), media + "/memo");
 }
 
-namespace {
-QString writePng(const QString& path, int w, int h)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QImage picture(w, h, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    return picture.save(path) ? path : QString();
-}
-}  // namespace
-
 TEST_F(HistoryListTest, SnapshotBecomesAnImageRowKeepingSuffixCaseAndCurrentItem)
 {
     const QString a = clip("a.mp4");
@@ -544,7 +534,7 @@ TEST_F(HistoryListTest, SnapshotBecomesAnImageRowKeepingSuffixCaseAndCurrentItem
     QHistoryChunk* current = list.currentChunk();
     ASSERT_NE(current, nullptr);
 
-    const QString shot = writePng(media + "/shot.png", 64, 48);
+    const QString shot = zvtest::writePicture(media + "/shot.png", QSize(64, 48), Qt::darkCyan);
     list.OnAddSnapshot(shot);
     ASSERT_EQ(list.sortModel()->rowCount(), 2);
     EXPECT_EQ(list.currentChunk(), current);
@@ -572,7 +562,7 @@ TEST_F(HistoryListTest, SnapshotBecomesAnImageRowKeepingSuffixCaseAndCurrentItem
 
 TEST_F(HistoryListTest, ImageExportAddsAScreenCaptureFileAndOptionallyDropsTheSource)
 {
-    const QString src = writePng(media + "/src.png", 40, 30);
+    const QString src = zvtest::writePicture(media + "/src.png", QSize(40, 30), Qt::darkCyan);
     const QString keep = clip("keep.mp4");
     writeRecordHistory({{src, "Image", 300}, {keep, "Video", 100}});
     QHistoryListWgtEx list;

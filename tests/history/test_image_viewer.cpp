@@ -17,10 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QWheelEvent>
-
-#include <functional>
 
 namespace {
 
@@ -44,33 +41,11 @@ struct ImageViewerFixture
     QString label() const { return bar->m_labScale->text(); }
 };
 
-QString writeViewerImage(const QString& path, int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
-    return image.save(path) ? path : QString();
-}
-
 void wheelOnViewer(QWidget* target, int delta)
 {
     QWheelEvent e(QPointF(10, 10), target->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &e);
-}
-
-// Runs `act` on the next modal dialog of type T once it shows.
-template <class T>
-void answerNextViewerDialog(std::function<void(T*)> act)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act]() {
-        if (T* box = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(box);
-        }
-    });
-    poll->start(20);
 }
 
 }  // namespace
@@ -157,7 +132,8 @@ TEST_F(ImageViewerTest, FitsBetweenOneAndFourHundredPercentAndTheWheelStopsThere
     };
     const Case fits[] = {{1368, 768, 0.5}, {10, 10, 4.0}, {90000, 10, 0.01}, {684, 100, 1.0}};
     for (const Case& c : fits) {
-        const QString path = writeViewerImage(homePath() + QString("/p%1x%2.png").arg(c.w).arg(c.h), c.w, c.h);
+        const QString name = QString("/p%1x%2.png").arg(c.w).arg(c.h);
+        const QString path = zvtest::writePicture(homePath() + name, QSize(c.w, c.h), QColor(30, 120, 200));
         ASSERT_FALSE(path.isEmpty());
         f.viewer->SetImage(path);
         SCOPED_TRACE(path.toStdString());
@@ -192,7 +168,7 @@ TEST_F(ImageViewerTest, FitsBetweenOneAndFourHundredPercentAndTheWheelStopsThere
 TEST_F(ImageViewerTest, CancelDropsDrawingsAndExportAsksFirst)
 {
     ImageViewerFixture f;
-    const QString path = writeViewerImage(homePath() + "/shot.png", 200, 100);
+    const QString path = zvtest::writePicture(homePath() + "/shot.png", QSize(200, 100), QColor(30, 120, 200));
     f.viewer->SetImage(path);
     QZVScreenDrawScene* scene = f.viewer->drawWidget()->drawScene();
     f.bar->setIsEditing(true);
@@ -206,11 +182,11 @@ TEST_F(ImageViewerTest, CancelDropsDrawingsAndExportAsksFirst)
     ASSERT_TRUE(f.bar->toolBox()->exportButton()->isEnabled());
     QSignalSpy exports(f.viewer, &QImageShowWgt::emitExport);
     // Declined: nothing goes out.
-    answerNextViewerDialog<QAskTipDlg>([](QAskTipDlg* dlg) { dlg->buttons().first()->click(); });
+    zvtest::answerNextModal<QAskTipDlg>([](QAskTipDlg* dlg) { dlg->buttons().first()->click(); });
     f.bar->toolBox()->exportButton()->click();
     EXPECT_TRUE(exports.isEmpty());
     // Accepted with the box ticked: true and the edited picture.
-    answerNextViewerDialog<QAskTipDlg>([](QAskTipDlg* dlg) {
+    zvtest::answerNextModal<QAskTipDlg>([](QAskTipDlg* dlg) {
         dlg->askCheckBox()->click();
         dlg->buttons().last()->click();
     });

@@ -1,8 +1,7 @@
 #pragma once
 // Fixtures of the screenshot window tests: a host that does what the
 // recording front end does with the screenshot dialog, but with an injected
-// monitor image; the settings object with a temporary snapshot folder; modal
-// box answers and external programs run while events keep flowing.
+// monitor image; the settings object with a temporary snapshot folder.
 
 #include "QProjectConfig.h"
 #include "QProjectSetting.h"
@@ -13,7 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
-#include <QProcess>
 #include <QTimer>
 #include <QWindow>
 
@@ -21,26 +19,6 @@
 #include <memory>
 
 namespace shottest {
-
-// Runs a program while this process keeps serving X requests (the clipboard).
-inline zvtest::RunResult runPumping(const QString& program, const QStringList& args, int timeoutMs = 20000)
-{
-    zvtest::RunResult r;
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
-        return r;
-    p.closeWriteChannel();
-    r.finished = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, timeoutMs);
-    if (!r.finished) {
-        p.kill();
-        p.waitForFinished(2000);
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 // A capture of a 1280 x 720 monitor at a pixel ratio: grey, with a green
 // 10 x 10 (logical) square at logical (100, 100).

@@ -168,7 +168,7 @@ TEST_F(ShotDialogX11, ClipboardCopyEqualsTheSavedImage)
     ASSERT_EQ(host.log.size(), 4);
     const QString saved = host.log[2].mid(5);
 
-    const zvtest::RunResult clip = shottest::runPumping("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+    const zvtest::RunResult clip = zvtest::runServingEvents("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
     ASSERT_EQ(clip.exitCode, 0) << clip.err.toStdString();
     const QString copied = homePath() + "/clip.png";
     ASSERT_TRUE(zvtest::writeFile(copied, clip.out));

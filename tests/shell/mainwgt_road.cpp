@@ -2,7 +2,6 @@
 // recording fake standing in for the media engine: start checks, the output
 // names, pause and cut, stops with their history entry and completion action,
 // scheduled tasks, and the tray menu.
-#include "AppIdentity.h"
 #include "EngineTestLog.h"
 #include "KXCodecFake.h"
 #include "QConverterSetting.h"
@@ -22,6 +21,7 @@
 #include "QZVBaseButton.h"
 #include "QZVMessageBox.h"
 #include "QZVProjectSetting.h"
+#include "MainWgtFixture.h"
 #include "ZvTestSupport.h"
 
 #include <QAbstractButton>
@@ -39,88 +39,38 @@
 
 namespace {
 
-struct NoDisplayForRoad
+// Describes a modal window by its message, or by its class when it is no message box.
+QString roadModalText(QWidget* modal)
 {
-    NoDisplayForRoad()
-    {
-        unsetenv("DISPLAY");
-        setenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server", 1);
-    }
-} noDisplayForRoad;
+    if (auto* box = qobject_cast<QZVMessageBox*>(modal))
+        return box->getMessage();
+    return modal->metaObject()->className();
+}
 
-// Closes every modal window that appears, noting its message.
-class RoadModalCloser : public QObject
+class RoadModalCloser : public zvshelltest::ModalWindowCloser
 {
 public:
-    RoadModalCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            if (auto* box = qobject_cast<QZVMessageBox*>(modal))
-                seen << box->getMessage();
-            else
-                seen << modal->metaObject()->className();
-            modal->close();
-        });
-        m_timer.start(20);
-    }
-    QStringList seen;
-
-private:
-    QTimer m_timer;
+    RoadModalCloser() : ModalWindowCloser(roadModalText) {}
 };
 
-class RoadTest : public zvtest::TempHomeTest
+class RoadTest : public zvshelltest::MainWgtFixture
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        zvapp::setupIdentity();
-        m_fake = std::make_unique<kxfake::FakeEngine>();
+        MainWgtFixture::SetUp();
         m_fake->answer("RecorderGetState", {1});
-        m_settings = new QProjectSetting();
-        m_settings->InitValues();
-        QZVProjectSetting::projectInstance()->setProDataConfig(m_settings);
-        m_settings->q_general.bShowCount = false;
-        m_settings->q_general.bOpenHistory = false;
-        m_settings->q_general.bWarningHideToolbar = false;
-        m_settings->q_general.bWarningExcludeFailed = false; // no X server to leave windows out
+        quietRecordingStarts();
         m_out = QDir::homePath() + "/out";
         m_settings->q_outputpath.strVideoOPath = m_out;
         m_settings->q_outputpath.strAudioOPath = m_out;
         m_settings->q_record.posRec = QPoint(100, 100);
         m_settings->q_record.szRec = QSize(640, 480);
     }
-    void TearDown() override
-    {
-        delete m_widget;
-        m_widget = nullptr;
-        delete m_host;
-        m_host = nullptr;
-        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
-        m_fake.reset();
-        TempHomeTest::TearDown();
-    }
-    void build()
-    {
-        m_host = new QWidget();
-        m_host->resize(900, 284);
-        m_widget = new QMainWgt(ProjectMode_Full, m_host);
-        m_widget->setGeometry(8, 30, 884, 246);
-        m_host->show();
-        QTest::qWait(50);
-    }
     int recorderStarts() const { return int(m_fake->calls({"RecorderStart"}).size()); }
     QString historyFile() const { return QZVProjectPath::getAppDataPath() + "/RecordHistory.xml"; }
     int historyEntries() const { return zvtest::readFile(historyFile()).count("<HISTORY_ITEM"); }
 
-    std::unique_ptr<kxfake::FakeEngine> m_fake;
-    QProjectSetting* m_settings = nullptr;
-    QWidget* m_host = nullptr;
-    QMainWgt* m_widget = nullptr;
     QString m_out;
 };
 

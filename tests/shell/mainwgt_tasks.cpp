@@ -1,7 +1,6 @@
 // The main widget's scheduled tasks on the offscreen platform: the registration
 // with the scheduler program, the task objects and their list, the task
 // button, and the login item the General page asks for.
-#include "AppIdentity.h"
 #include "KXCodecFake.h"
 #include "QGeneralSettingWgt.h"
 #include "QMainWgt.h"
@@ -18,6 +17,7 @@
 #include "QZVProjectSetting.h"
 #include "ShellTestScheduler.h"
 #include "ZvTaskTime.h"
+#include "MainWgtFixture.h"
 #include "ZvTestSupport.h"
 
 #include <QApplication>
@@ -31,30 +31,7 @@
 
 namespace {
 
-struct NoDisplayForTasks
-{
-    NoDisplayForTasks()
-    {
-        unsetenv("DISPLAY");
-        setenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server", 1);
-    }
-} noDisplayForTasks;
-
-class TasksModalCloser : public QObject
-{
-public:
-    TasksModalCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        m_timer.start(20);
-    }
-
-private:
-    QTimer m_timer;
-};
+using TasksModalCloser = zvshelltest::ModalWindowCloser;
 
 QString tasksListFile()
 {
@@ -70,22 +47,14 @@ bool taskButtonHasFace(QZVBaseButton* button, const char* strip)
            face->convertToFormat(QImage::Format_ARGB32) == expected.convertToFormat(QImage::Format_ARGB32);
 }
 
-class MainWgtTasksTest : public zvtest::TempHomeTest
+class MainWgtTasksTest : public zvshelltest::MainWgtFixture
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        zvapp::setupIdentity();
-        m_fake = std::make_unique<kxfake::FakeEngine>();
+        MainWgtFixture::SetUp();
         m_fake->answer("RecorderGetState", {1});
-        m_settings = new QProjectSetting();
-        m_settings->InitValues();
-        QZVProjectSetting::projectInstance()->setProDataConfig(m_settings);
-        m_settings->q_general.bShowCount = false;
-        m_settings->q_general.bOpenHistory = false;
-        m_settings->q_general.bWarningHideToolbar = false;
-        m_settings->q_general.bWarningExcludeFailed = false;
+        quietRecordingStarts();
         m_settings->q_outputpath.strVideoOPath = QDir::homePath() + "/out";
         m_settings->q_outputpath.strAudioOPath = QDir::homePath() + "/out";
         m_settings->q_record.bSystemAudioUsable = true;
@@ -94,29 +63,10 @@ protected:
     }
     void TearDown() override
     {
-        delete m_widget;
-        m_widget = nullptr;
-        delete m_host;
-        m_host = nullptr;
+        destroyWidget();
         delete m_writer;
         m_writer = nullptr;
-        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
-        m_fake.reset();
-        TempHomeTest::TearDown();
-    }
-    // The widget as the frame makes it; the event loop has not run yet.
-    void create()
-    {
-        m_host = new QWidget();
-        m_host->resize(900, 284);
-        m_widget = new QMainWgt(ProjectMode_Full, m_host);
-        m_widget->setGeometry(8, 30, 884, 246);
-    }
-    void build()
-    {
-        create();
-        m_host->show();
-        QTest::qWait(50);
+        MainWgtFixture::TearDown();
     }
     // A task list file with one sound-only task starting at `start`. The
     // writer stays until the end: at its end it would mark a passed task done.
@@ -137,11 +87,7 @@ protected:
         m_writer->saveTaskList(tasksListFile());
     }
 
-    std::unique_ptr<kxfake::FakeEngine> m_fake;
-    QProjectSetting* m_settings = nullptr;
     QRecordTaskManager* m_writer = nullptr;
-    QWidget* m_host = nullptr;
-    QMainWgt* m_widget = nullptr;
 };
 
 } // namespace
@@ -186,10 +132,7 @@ TEST_F(MainWgtTasksTest, TaskButtonShowsWhetherATaskIsWaiting)
         ZV_WAIT_TRUE(taskButtonHasFace(m_widget->taskButton(), row.face));
         EXPECT_NE(QImage(QZVProjectPath::getResourcePath() + "/image/btn_task_on.png"),
                   QImage(QZVProjectPath::getResourcePath() + "/image/btn_task_off.png"));
-        delete m_widget;
-        m_widget = nullptr;
-        delete m_host;
-        m_host = nullptr;
+        destroyWidget();
     }
 }
 

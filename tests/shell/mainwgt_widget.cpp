@@ -1,7 +1,7 @@
 // The recorder's main widget built in-process on the offscreen platform, with
 // the recording fake standing in for the media engine and the scripted camera
 // service standing in for cameras.
-#include "AppIdentity.h"
+#include "MainWgtFixture.h"
 #include "CamTestSupport.h"
 #include "KXCodecFake.h"
 #include "QCameraDeviceWgt.h"
@@ -51,75 +51,31 @@
 
 namespace {
 
-// No display and no sound server: the widget's input panel would otherwise
-// change the default output of a server that the locked tests use.
-struct NoDisplayForMainWgt
+// Describes a modal window by its class and its texts.
+QString mainWgtModalText(QWidget* modal)
 {
-    NoDisplayForMainWgt()
-    {
-        unsetenv("DISPLAY");
-        setenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server", 1);
-    }
-} noDisplayForMainWgt;
+    QStringList texts;
+    for (QLabel* l : modal->findChildren<QLabel*>())
+        texts << l->text();
+    if (auto* box = qobject_cast<QZVMessageBox*>(modal))
+        texts << box->getTitle() << box->getMessage();
+    return QString(modal->metaObject()->className()) + ":" + texts.join("|");
+}
 
-// Closes every modal window that appears, noting its class and its texts.
-class ModalCloser : public QObject
+class ModalCloser : public zvshelltest::ModalWindowCloser
 {
 public:
-    ModalCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            QStringList texts;
-            for (QLabel* l : modal->findChildren<QLabel*>())
-                texts << l->text();
-            if (auto* box = qobject_cast<QZVMessageBox*>(modal))
-                texts << box->getTitle() << box->getMessage();
-            seen << QString(modal->metaObject()->className()) + ":" + texts.join("|");
-            modal->close();
-        });
-        m_timer.start(20);
-    }
-    QStringList seen;
-
-private:
-    QTimer m_timer;
+    ModalCloser() : ModalWindowCloser(mainWgtModalText) {}
 };
 
-class MainWgtTest : public zvtest::TempHomeTest
+class MainWgtTest : public zvshelltest::MainWgtFixture
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        zvapp::setupIdentity();
-        m_fake = std::make_unique<kxfake::FakeEngine>();
-        m_settings = new QProjectSetting();
-        m_settings->InitValues();
-        QZVProjectSetting::projectInstance()->setProDataConfig(m_settings); // loads the defaults
+        MainWgtFixture::SetUp();
         m_settings->q_general.bWarningGameRecording = false;
         camtest::setDevices(QJsonArray());
-    }
-    void TearDown() override
-    {
-        delete m_widget;
-        m_widget = nullptr;
-        delete m_host;
-        m_host = nullptr;
-        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
-        m_fake.reset();
-        TempHomeTest::TearDown();
-    }
-    void build(RecorderProjectMode mode = ProjectMode_Full)
-    {
-        m_host = new QWidget();
-        m_host->resize(900, 284);
-        m_widget = new QMainWgt(mode, m_host);
-        m_widget->setGeometry(8, 30, 884, 246);
-        m_host->show();
-        QTest::qWait(50);
     }
     int comboIndexOf(Record_Mode mode) const
     {
@@ -133,11 +89,6 @@ protected:
     void choose(Record_Mode mode) { m_widget->recordModeCombo()->setCurrentIndex(comboIndexOf(mode)); }
     RecordSetting& rec() { return m_settings->q_record; }
     Record_Mode storedMode() const { return m_settings->n_record_mode; }
-
-    std::unique_ptr<kxfake::FakeEngine> m_fake;
-    QProjectSetting* m_settings = nullptr;
-    QWidget* m_host = nullptr;
-    QMainWgt* m_widget = nullptr;
 };
 
 } // namespace
@@ -218,10 +169,7 @@ TEST_F(MainWgtTest, GameTipsComeFirstOnlyInTheFullEdition)
     }
     EXPECT_EQ(RecordMode_Game, storedMode());
     EXPECT_FALSE(m_widget->recordButton()->isEnabled()); // no game chosen
-    delete m_widget;
-    m_widget = nullptr;
-    delete m_host;
-    m_host = nullptr;
+    destroyWidget();
 
     m_settings->q_general.bWarningGameRecording = true;
     build(ProjectMode_Game);
@@ -356,10 +304,7 @@ TEST_F(MainWgtTest, FirstCameraStartIsAProbe)
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!camera->GetCameraState(), 15000);
         }
-        delete m_widget;
-        m_widget = nullptr;
-        delete m_host;
-        m_host = nullptr;
+        destroyWidget();
     }
 }
 
@@ -493,10 +438,7 @@ TEST_F(MainWgtTest, OlderSettingsGiveTheFirstKeyFileAndNeverAgain)
     EXPECT_EQ("0*16777270", xpath("string(/ROOTITEM/st_item[@id='1']/@shortcut)"));
 
     // Later starts take their keys from the key file, whatever the older file says.
-    delete m_widget;
-    m_widget = nullptr;
-    delete m_host;
-    m_host = nullptr;
+    destroyWidget();
     const QByteArray written = zvtest::readBytes(keys);
     QByteArray changed = zvtest::readBytes(older);
     changed.replace("67108864*88", "0*16777274"); // F11

@@ -13,8 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTextStream>
 
 namespace zvtest {
@@ -57,8 +59,10 @@ QString TempHome::appDataBase() const
     return m_dir.path() + "/.local/share";
 }
 
-RunResult run(const QString& program, const QStringList& args, int timeoutMs, const QByteArray& stdinData,
-              const QString& workDir)
+namespace {
+
+RunResult runProgram(const QString& program, const QStringList& args, int timeoutMs, const QByteArray& stdinData,
+                     const QString& workDir, bool serveEvents)
 {
     RunResult r;
     QProcess p;
@@ -72,7 +76,8 @@ RunResult run(const QString& program, const QStringList& args, int timeoutMs, co
     if (!stdinData.isEmpty())
         p.write(stdinData);
     p.closeWriteChannel();
-    r.finished = p.waitForFinished(timeoutMs);
+    r.finished = serveEvents ? QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, timeoutMs)
+                             : p.waitForFinished(timeoutMs);
     if (!r.finished) {
         p.kill();
         p.waitForFinished(2000);
@@ -81,6 +86,19 @@ RunResult run(const QString& program, const QStringList& args, int timeoutMs, co
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+} // namespace
+
+RunResult run(const QString& program, const QStringList& args, int timeoutMs, const QByteArray& stdinData,
+              const QString& workDir)
+{
+    return runProgram(program, args, timeoutMs, stdinData, workDir, false);
+}
+
+RunResult runServingEvents(const QString& program, const QStringList& args, int timeoutMs)
+{
+    return runProgram(program, args, timeoutMs, QByteArray(), QString(), true);
 }
 
 bool haveProgram(const QString& program)
@@ -127,6 +145,14 @@ QByteArray readBytes(const QString& path)
 QString readFile(const QString& path)
 {
     return QString::fromUtf8(readBytes(path));
+}
+
+QString writePicture(const QString& path, QSize size, const QColor& color)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(color);
+    return picture.save(path) ? path : QString();
 }
 
 bool writeFile(const QString& path, const QByteArray& data)

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDomDocument>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -51,6 +53,9 @@ struct RunResult
 // Runs a program with an argument list (never a shell) and waits for it.
 RunResult run(const QString& program, const QStringList& args, int timeoutMs = 60000,
               const QByteArray& stdinData = QByteArray(), const QString& workDir = QString());
+// The same while this process keeps serving events (an X client it answers,
+// such as a clipboard reader).
+RunResult runServingEvents(const QString& program, const QStringList& args, int timeoutMs = 20000);
 bool haveProgram(const QString& program);
 
 // A file made by `ffmpeg -v error -y <args> <name>` once per build tree and shared
@@ -63,6 +68,8 @@ QString cachedFolder(const QString& key, const std::function<bool(const QString&
 QString readFile(const QString& path);
 QByteArray readBytes(const QString& path);
 bool writeFile(const QString& path, const QByteArray& data);
+// A picture of one colour saved at path (its folder made); the path, or empty when saving failed.
+QString writePicture(const QString& path, QSize size, const QColor& color);
 QStringList readLines(const QString& path);
 // Parses an XML file; an empty document when it does not parse.
 QDomDocument loadXml(const QString& path, QString* error = nullptr);

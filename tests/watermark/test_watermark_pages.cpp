@@ -164,3 +164,35 @@ TEST_F(WatermarkTest, ImagePageLoadRoundsThroughItsControls)
     EXPECT_EQ(page.m_sbSize->value(), 399);
     EXPECT_DOUBLE_EQ(page.GetWatermarkImageSetting()->dScale, 400.0);
 }
+
+// The pairs both pages share write each page's own fields and signals; the
+// opacity box puts the text page's slider half a step higher than the image's.
+TEST_F(WatermarkTest, SharedPairsWriteEachPagesOwnFields)
+{
+    QTextWatermarkWgt text;
+    QSignalSpy textRotate(&text, &QTextWatermarkWgt::emitUpdateTextRotate);
+    QSignalSpy textGeometry(&text, &QTextWatermarkWgt::emitUpdateTextGeometry);
+    text.m_sbOpacity->setValue(50);
+    EXPECT_DOUBLE_EQ(text.m_sliderOpacity->value(), 128.0);
+    text.m_sliderRotate->setValue(44.6);
+    EXPECT_EQ(text.m_sbRotate->value(), 45);
+    EXPECT_EQ(text.GetWatermarkTextSetting()->nAngle, 45);
+    EXPECT_EQ(textRotate.count(), 1);
+    text.m_chkTiled->setChecked(true);
+    EXPECT_EQ(textGeometry.count(), 1);
+
+    QImageWatermarkWgt image;
+    QSignalSpy imageRotate(&image, &QImageWatermarkWgt::emitUpdateImageRotate);
+    QSignalSpy imageRedraw(&image, &QImageWatermarkWgt::emitUpdateWatermarkImage);
+    image.m_sbOpacity->setValue(50);
+    EXPECT_DOUBLE_EQ(image.m_sliderOpacity->value(), 127.5);
+    EXPECT_EQ(image.GetWatermarkImageSetting()->setting.alpha, 128);
+    image.m_sbRotate->setValue(90);
+    EXPECT_DOUBLE_EQ(image.m_sliderRotate->value(), 90.0);
+    EXPECT_EQ(image.GetWatermarkImageSetting()->setting.angle, 90);
+    EXPECT_EQ(imageRotate.count(), 1);
+    image.m_sliderSpace->setValue(12.4);
+    EXPECT_EQ(image.m_sbSpace->value(), 12);
+    EXPECT_EQ(image.GetWatermarkImageSetting()->nTileSpace, 12);
+    EXPECT_EQ(imageRedraw.count(), 3);
+}

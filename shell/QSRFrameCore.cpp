@@ -1,0 +1,121 @@
+#include "QSRFrameCore.h"
+
+#include "QInitCtrlStyle.h"
+#include "QMainWgt.h"
+#include "QSRBaseMainDlg.h"
+#include "QSRBaseMainWindow.h"
+#include "QSRFrameShared.h"
+#include "QZVInitStyleManager.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+void QSRFrameCore::repaintOnTimer(QObject* sender)
+{
+    if (!qobject_cast<QTimer*>(sender))
+        return;
+    zvframe::nudgeRepaint(m_coreFrame);
+    m_updateTimer->stop();
+}
+
+void QSRFrameCore::checkDeviceOnTimer(QObject* sender)
+{
+    if (!qobject_cast<QTimer*>(sender))
+        return;
+    m_deviceTimer->stop();
+    zvframe::checkVirtualDevice(&m_coreFrame, m_mainWgt);
+}
+
+void QSRFrameCore::releaseTimersAndMainWidget()
+{
+    for (QTimer** t : { &m_updateTimer, &m_deviceTimer }) {
+        if (!*t)
+            continue;
+        (*t)->disconnect();
+        (*t)->stop();
+        delete *t;
+        *t = nullptr;
+    }
+    delete m_mainWgt;
+    m_mainWgt = nullptr;
+}
+
+template <class Frame>
+void QSRFrameCore::makeMainWidget(Frame* frame, RecorderProjectMode mode, QWidget* parent)
+{
+    m_projectMode = mode;
+    m_mainWgt = new QMainWgt(mode, parent);
+    if (mode == ProjectMode_Screenshot)
+        frame->OnSwitchUI(false, RecordMode_Screenshot);
+    m_mainWgt->setGeometry(8, 30, m_coreFrame.width() - 16, m_coreFrame.height() - 38);
+
+    QObject::connect(m_mainWgt, &QMainWgt::sigRecordToolbarMinBtn, frame, &Frame::OnBtnMin);
+    QObject::connect(m_mainWgt, &QMainWgt::sigPress, frame, &Frame::OnGetPressPos);
+    QObject::connect(m_mainWgt, &QMainWgt::sigMoveOffset, frame, &Frame::OnMoveOffset);
+    QObject::connect(m_mainWgt, &QMainWgt::sigScreenChanged, frame, &Frame::OnScreenChanged);
+    QObject::connect(m_mainWgt, &QMainWgt::sigMainwindowSwitchUI, frame, &Frame::OnSwitchUI);
+    if (mode == ProjectMode_Screenshot)
+        QObject::connect(m_mainWgt, &QMainWgt::emitClose, frame, &QWidget::close);
+}
+
+template void QSRFrameCore::makeMainWidget(QSRBaseMainDlg*, RecorderProjectMode, QWidget*);
+template void QSRFrameCore::makeMainWidget(QSRBaseMainWindow*, RecorderProjectMode, QWidget*);
+
+void QSRFrameCore::minimizeFrame()
+{
+    if (m_coreFrame.windowFlags() & Qt::Tool)
+        m_coreFrame.hide();
+    else
+        m_coreFrame.showMinimized();
+}
+
+void QSRFrameCore::notifyWindowState(int state)
+{
+    if (m_mainWgt)
+        m_mainWgt->MainWindowStateChagned(state);
+}
+
+void QSRFrameCore::switchFrameForm(bool record, Record_Mode mode, bool clearLogoOnLeave,
+                                   std::function<bool()> placeToolbar)
+{
+    zvframe::SwitchContext ctx;
+    ctx.frame = &m_coreFrame;
+    ctx.painter = &m_corePainter;
+    ctx.mainWgt = m_mainWgt;
+    ctx.projectMode = m_projectMode;
+    ctx.screenRect = m_screenRect;
+    ctx.normalPos = &m_normalPos;
+    ctx.clearLogoOnLeave = clearLogoOnLeave;
+    ctx.placeToolbar = std::move(placeToolbar);
+    zvframe::switchUI(ctx, record, mode);
+}
+
+void QSRFrameCore::layoutFrameControls(QWidget* close, QWidget* min, QWidget* max, QWidget* restore,
+                                       int screenshotMargin)
+{
+    const int W = m_coreFrame.width(), H = m_coreFrame.height();
+    if (m_projectMode == ProjectMode_Screenshot) {
+        for (QWidget* b : { close, min, max }) {
+            if (b)
+                b->hide();
+        }
+        if (m_mainWgt)
+            m_mainWgt->setGeometry(screenshotMargin, screenshotMargin, W - 2 * screenshotMargin,
+                                   H - 2 * screenshotMargin);
+        return;
+    }
+    zvframe::layoutFrame(close, min, max, restore, m_mainWgt, W, H);
+}
+
+void QSRFrameCore::readPrimaryScreen()
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    m_screenRect = s ? s->geometry() : QRect();
+}
+
+void QSRFrameCore::installControlStyles()
+{
+    QZVInitStyleManager* styles = QZVInitStyleManager::getInstance();
+    styles->setControlStyleFun(ZV_UI::ControlLabel, &QInitCtrlStyle::InitLabelCallback, QString());
+    styles->setControlStyleFun(ZV_UI::ControlComboBox, &QInitCtrlStyle::InitZVSDComboxCallback, QString());
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "RecordMode.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+
+#include <functional>
+
+class QBaseDrawWidget;
+class QMainWgt;
+class QSystemTrayIcon;
+class QWidget;
+
+// The state the main window frame and its dialog variant both keep, with what
+// they do alike on it. The two frames sit on different window chains, so each
+// inherits this beside its own chain and passes itself in when it is made.
+class QSRFrameCore
+{
+public:
+    QMainWgt* mainWidget() const { return m_mainWgt; }
+    QRect screenRect() const { return m_screenRect; }
+
+protected:
+    QSRFrameCore(QWidget& frame, QBaseDrawWidget& painter) : m_coreFrame(frame), m_corePainter(painter) {}
+    ~QSRFrameCore() = default;
+
+    // The start-up repaint nudge after 200 ms and the sound-device check after
+    // 250 ms, each reaching the frame's own slot.
+    template <class Frame>
+    void startFrameTimers(Frame* frame, void (Frame::*onUpdate)(), void (Frame::*onDevice)())
+    {
+        m_updateTimer = new QTimer(frame);
+        QObject::connect(m_updateTimer, &QTimer::timeout, frame, onUpdate);
+        m_updateTimer->start(200);
+        m_deviceTimer = new QTimer(frame);
+        QObject::connect(m_deviceTimer, &QTimer::timeout, frame, onDevice);
+        m_deviceTimer->start(250);
+    }
+    // The timer slots' work; a call that no timer made does nothing.
+    void repaintOnTimer(QObject* sender);
+    void checkDeviceOnTimer(QObject* sender);
+    // Stops and deletes the timers, then the main widget.
+    void releaseTimersAndMainWidget();
+
+    // Makes the main widget in `mode` on `parent`, switches a screenshot frame
+    // to its form, places the widget and connects what both frames take from
+    // it: minimise, moves, screen changes, form switches and, for a screenshot
+    // frame, closing.
+    template <class Frame>
+    void makeMainWidget(Frame* frame, RecorderProjectMode mode, QWidget* parent);
+
+    void minimizeFrame();
+    void notifyWindowState(int state);
+    void switchFrameForm(bool record, Record_Mode mode, bool clearLogoOnLeave, std::function<bool()> placeToolbar);
+    // Title buttons and main widget; the screenshot frame hides the buttons
+    // and leaves `screenshotMargin` around the main widget.
+    void layoutFrameControls(QWidget* close, QWidget* min, QWidget* max, QWidget* restore, int screenshotMargin);
+    void readPrimaryScreen();
+    // The label and combo-box style callbacks every window made later takes.
+    static void installControlStyles();
+
+    QRect m_screenRect;
+    QPoint m_pressPos;
+    QPoint m_normalPos;
+    RecorderProjectMode m_projectMode = ProjectMode_Full;
+    QMainWgt* m_mainWgt = nullptr;
+    QTimer* m_updateTimer = nullptr;
+    QTimer* m_deviceTimer = nullptr;
+    QSystemTrayIcon* m_trayIcon = nullptr;
+
+private:
+    QWidget& m_coreFrame;
+    QBaseDrawWidget& m_corePainter;
+};

@@ -1,0 +1,150 @@
+#include "QZVSkinComboBox.h"
+
+#include "QZVBaseButton.h"
+#include "ZvComboDropButton.h"
+
+#include <QLineEdit>
+#include <QWheelEvent>
+
+struct QZVSkinComboBox::Private
+{
+    ZvComboDropButton drop;
+    QString styleSheet;
+};
+
+QZVSkinComboBox::QZVSkinComboBox(QWidget* parent) : QComboBox(parent), QZVBaseRectImageDraw(this), d(new Private) {}
+
+QZVSkinComboBox::~QZVSkinComboBox()
+{
+    d->drop.destroy();
+    delete d;
+}
+
+bool QZVSkinComboBox::applyFaceBackground(const QString& path)
+{
+    if (!QZVBaseRectImageDraw::setBackgroundImage(path))
+        return false;
+    d->styleSheet += "QComboBox {background-color:transparent;border:none}";
+    d->styleSheet += "QComboBox QAbstractItemView{background-color:transparent;}";
+    setStyleSheet(d->styleSheet);
+    return true;
+}
+
+QString& QZVSkinComboBox::faceStyleSheet() { return d->styleSheet; }
+QString QZVSkinComboBox::assembledStyleSheet() const { return d->styleSheet; }
+void QZVSkinComboBox::setBtnMode(bool on) { QZVBaseRectImageDraw::setBtnMode(on); }
+bool QZVSkinComboBox::isBtnMode() const { return QZVBaseRectImageDraw::isBtnMode(); }
+void QZVSkinComboBox::setIconBtnMode(bool on) { QZVBaseRectImageDraw::setIconBtnMode(on); }
+bool QZVSkinComboBox::IsIconBtnMode() const { return QZVBaseRectImageDraw::IsIconBtnMode(); }
+
+QZVBaseButton* QZVSkinComboBox::replaceDropButton(const QString& path, bool keepSize)
+{
+    QZVBaseButton* button = d->drop.replace(this, path);
+    if (!button)
+        return nullptr;
+    button->show();
+    connect(button, &QAbstractButton::clicked, this, &QComboBox::showPopup);
+    d->drop.setKeepSize(keepSize);
+    return button;
+}
+
+void QZVSkinComboBox::setBtnMargins(int left, int top, int right, int bottom)
+{
+    d->drop.setMargins(left, top, right, bottom);
+    update();
+    updateGeometry();
+}
+
+void QZVSkinComboBox::setBtnMargins(const QMargins& m) { setBtnMargins(m.left(), m.top(), m.right(), m.bottom()); }
+
+void QZVSkinComboBox::setButtonKeepSize(bool keep)
+{
+    d->drop.setKeepSize(keep);
+    resetBtnLocation();
+}
+
+bool QZVSkinComboBox::buttonKeepSize() const { return d->drop.keepSize(); }
+QZVBaseButton* QZVSkinComboBox::dropButton() const { return d->drop.button(); }
+void QZVSkinComboBox::resetBtnLocation() { d->drop.place(this); }
+
+void QZVSkinComboBox::setShowText(QString text)
+{
+    setDrawText(text);
+    setToolTip(text);
+}
+
+void QZVSkinComboBox::paintEvent(QPaintEvent* e)
+{
+    if (!isCustomDraw()) {
+        QComboBox::paintEvent(e);
+        return;
+    }
+    QLineEdit* le = lineEdit();
+    setTextDrawable(le ? le->isHidden() : !isEditable());
+    d->drop.keepTextClear(this, this);
+    if (isEditable() && le) {
+        const QMargins m = drawTextMargins();
+        if (le->x() != m.left()) {
+            le->setGeometry(
+                QRect(QPoint(m.left(), m.top()), QPoint(width() - 1 - m.right(), height() - 1 - m.bottom())));
+            editPlaced(le);
+        }
+    }
+    QZVBaseRectImageDraw::paintEvent(e);
+}
+
+void QZVSkinComboBox::showEvent(QShowEvent* e)
+{
+    QComboBox::showEvent(e);
+    resetBtnLocation();
+}
+
+void QZVSkinComboBox::resizeEvent(QResizeEvent* e)
+{
+    QComboBox::resizeEvent(e);
+    resetBtnLocation();
+}
+
+void QZVSkinComboBox::mousePressEvent(QMouseEvent* e)
+{
+    if (!d->drop.button() || !isEditable()) {
+        mousePressEventDraw(e);
+        QComboBox::mousePressEvent(e);
+    }
+    emit emitClicked();
+}
+
+void QZVSkinComboBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    mouseReleaseEventDraw(e);
+    QComboBox::mouseReleaseEvent(e);
+    if (lineEdit() && lineEdit()->isHidden())
+        emit emitShowPopup();
+}
+
+void QZVSkinComboBox::enterEvent(QEvent* e)
+{
+    enterEventDraw(e);
+    QComboBox::enterEvent(e);
+}
+
+void QZVSkinComboBox::leaveEvent(QEvent* e)
+{
+    leaveEventDraw(e);
+    QComboBox::leaveEvent(e);
+}
+
+void QZVSkinComboBox::changeEvent(QEvent* e)
+{
+    changeEventDraw(e);
+    QComboBox::changeEvent(e);
+}
+
+void QZVSkinComboBox::wheelEvent(QWheelEvent* e)
+{
+    if (!wheelAllowed()) {
+        e->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(e);
+}
