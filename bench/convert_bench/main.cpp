@@ -52,7 +52,8 @@ struct Figures {
     bool ok = false;
 };
 
-Figures runConverter(const std::string& src, const std::string& dst, bool copy, double start, double length) {
+Figures runConverter(const std::string& src, const std::string& dst, bool copy, double start, double length,
+                     const char* container = "mp4") {
     Figures f;
     KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
     if (!copy) {
@@ -63,7 +64,7 @@ Figures runConverter(const std::string& src, const std::string& dst, bool copy, 
     }
     KXCodecConverterHandle c = copy ? KXCodec_ConverterCreateS(-1) : KXCodec_ConverterCreate(-1);
     const double w0 = wallSeconds(), c0 = cpuSeconds(RUSAGE_SELF);
-    if (KXCodec_ConverterOpenFile(c, src.c_str(), dst.c_str(), "mp4", cfg) == 1) {
+    if (KXCodec_ConverterOpenFile(c, src.c_str(), dst.c_str(), container, cfg) == 1) {
         KXCodec_ConverterSetTimeRange(c, uint64_t(start * 1e6), uint64_t(length * 1e6));
         if (KXCodec_ConverterStart(c) == 1) {
             while (!KXCodec_ConverterIsCompleted(c) && !KXCodec_ConverterIsStopped(c))
@@ -90,6 +91,21 @@ Figures runChild(const std::vector<std::string>& args) {
 
 void print(const char* what, const Figures& f) {
     std::printf("%-28s %s wall %7.2f s  cpu %7.2f s\n", what, f.ok ? "ok  " : "FAIL", f.wall, f.cpu);
+}
+
+// Pictures shown and duration (edit lists honoured), and whether ffmpeg decodes it silently.
+void describeTrim(const char* what, const std::string& path) {
+    std::string frames;
+    FILE* p = popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames,start_time "
+                     "-show_entries format=duration -of csv=p=0 '" + path + "'").c_str(), "r");
+    char buf[256];
+    while (p && fgets(buf, sizeof buf, p)) frames += buf;
+    if (p) pclose(p);
+    for (char& ch : frames)
+        if (ch == '\n') ch = ' ';
+    std::printf("%s: video start, frames; duration: %s(want 0, 300; 10.0)\n", what, frames.c_str());
+    const bool silent = spawn({"sh", "-c", "test -z \"$(ffmpeg -v error -i '" + path + "' -f null - 2>&1)\""});
+    std::printf("%s plays with ffmpeg -v error %s\n", what, silent ? "silent" : "NOT silent");
 }
 
 }  // namespace
@@ -140,19 +156,16 @@ int main(int argc, char** argv) {
     print("encode of one GOP (2 s)", gopEncode);
     if (onKey.cpu + gopEncode.cpu > 0)
         std::printf("off-key trim cpu / (copy trim + one GOP) %.2f (target <= 2)\n", offKey.cpu / (onKey.cpu + gopEncode.cpu));
-    std::string frames;
-    {
-        FILE* p = popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                         "-show_entries format=duration -of csv=p=0 '" + off + "'").c_str(), "r");
-        char buf[256];
-        while (p && fgets(buf, sizeof buf, p)) frames += buf;
-        if (p) pclose(p);
-    }
-    for (char& ch : frames)
-        if (ch == '\n') ch = ' ';
-    std::printf("off-key trim: frames and duration (edit lists honoured): %s(want 300 and 10.0)\n", frames.c_str());
-    const bool silent = spawn({"sh", "-c", "test -z \"$(ffmpeg -v error -i '" + off + "' -f null - 2>&1)\""});
-    std::printf("off-key trim plays with ffmpeg -v error %s\n", silent ? "silent" : "NOT silent");
+    describeTrim("off-key trim into MP4", off);
+    // Without edit lists: the pictures up to the next key frame are encoded again.
+    const std::string offMkv = dir + "/convert_bench_offkey.mkv";
+    const Figures offKeyMkv = runConverter(src, offMkv, true, 10.5, 10, "matroska");
+    print("copy trim 10 s off key, mkv", offKeyMkv);
+    if (onKey.cpu + gopEncode.cpu > 0)
+        std::printf("off-key mkv trim cpu / (copy trim + one GOP) %.2f (target <= 2)\n",
+                    offKeyMkv.cpu / (onKey.cpu + gopEncode.cpu));
+    describeTrim("off-key trim into Matroska", offMkv);
+    unlink(offMkv.c_str());
     for (const std::string& f : {off, on, gop}) unlink(f.c_str());
     for (const std::string& f : {src, a, b, t, cpy}) unlink(f.c_str());
     return 0;

@@ -92,6 +92,7 @@ struct Run {
     int64_t start = 0, end = INT64_MAX, offset = 0;
     bool vDone = false, aDone = false;
     bool gotKey = false;
+    bool keySeen = false;  // a key picture was read
     int64_t copyBase = 0;
     int64_t nextDts[2] = {INT64_MIN, INT64_MIN};  // predicted decode time (µs) of copied packets without one
     int64_t keyAt = INT64_MAX;  // the first copied key picture's source time
@@ -828,6 +829,12 @@ bool runFile(Job& j, Run& r) {
         }
         const AVStream* st = s.fmt->streams[pkt->stream_index];
         if (pkt->stream_index == s.vi && wantVideo) {
+            // From a seek point before the key frame: nothing decodes clean before it.
+            if (s.seekUs >= 0 && !r.keySeen && !(pkt->flags & AV_PKT_FLAG_KEY)) {
+                av_packet_unref(pkt);
+                continue;
+            }
+            r.keySeen = true;
             if (s.copyVideo) ok = copyPacket(j, r, pkt, st, j.out->vst, true);
             else {
                 avcodec_send_packet(s.vdec, pkt);
