@@ -651,7 +651,10 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
         std::unique_ptr<AVPacket, void (*)(AVPacket*)> keyed(nullptr, [](AVPacket* p) { av_packet_free(&p); });
         if (r.head && !r.gotKey) {
             // Up to the copy's key frame the pictures go to the head.
-            if (!(pkt->flags & AV_PKT_FLAG_KEY) || t < r.s.headKeyUs - kEdgeUs) return r.head->push(pkt);
+            if (!(pkt->flags & AV_PKT_FLAG_KEY) || t < r.s.headKeyUs - kEdgeUs) {
+                progress(j, t - r.start);
+                return r.head->push(pkt);
+            }
             // The head's decode times lead as the key picture's do, so they keep rising into it.
             const int64_t delay = pkt->dts != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE
                                       ? pkt->pts - pkt->dts
