@@ -94,21 +94,6 @@ void writeRecordHistory(const QList<RecordSpec>& specs)
     ASSERT_TRUE(writer.SaveHistory(recordHistoryPath()));
 }
 
-// Runs `act` on the next modal box of type T once it is shown.
-template <class T>
-void answerNextBox(std::function<void(T*)> act)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act]() {
-        if (T* box = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(box);
-        }
-    });
-    poll->start(20);
-}
-
 QStringList rowPaths(QHistoryListWgtEx& list)
 {
     QStringList paths;
@@ -366,7 +351,7 @@ TEST_F(HistoryListTest, PressOnAMissingFileAsksToRemoveIt)
     QHistoryChunk* recB = list.recordOfProxyIndex(list.sortModel()->index(1, 0));
 
     // The box's close button keeps the row with its mark.
-    answerNextBox<QZVMessageBox>([](QZVMessageBox* box) { box->closeButton()->click(); });
+    zvtest::answerNextModal<QZVMessageBox>([](QZVMessageBox* box) { box->closeButton()->click(); });
     list.ClickItemView(list.sortModel()->index(1, 0));
     EXPECT_EQ(list.sortModel()->rowCount(), 2);
     EXPECT_TRUE(recB->isDeleted());
@@ -375,7 +360,7 @@ TEST_F(HistoryListTest, PressOnAMissingFileAsksToRemoveIt)
     // "Remove" drops it and tells the window to close it.
     list.ClickItemView(list.sortModel()->index(0, 0));
     QSignalSpy closes(&list, &QHistoryListWgtEx::emitClosePlayFile);
-    answerNextBox<QZVMessageBox>([](QZVMessageBox* box) {
+    zvtest::answerNextModal<QZVMessageBox>([](QZVMessageBox* box) {
         ASSERT_EQ(box->buttons().size(), 1);
         EXPECT_EQ(box->buttons().first()->text(), "Remove");
         box->buttons().first()->click();
@@ -411,7 +396,7 @@ TEST_F(HistoryListTest, DeleteRemovesRowsAndOnlyTickedFiles)
 
     // Unticked: the row goes, the file stays.
     view->selectRow(rowOf(list, b));
-    answerNextBox<QAskTipDlg>([](QAskTipDlg* box) {
+    zvtest::answerNextModal<QAskTipDlg>([](QAskTipDlg* box) {
         EXPECT_EQ(box->askCheckBox()->text(), "Delete local file(s) as well");
         box->done(1);
     });
@@ -422,7 +407,7 @@ TEST_F(HistoryListTest, DeleteRemovesRowsAndOnlyTickedFiles)
     // Ticked: the row and its file go.
     view->clearSelection();
     view->selectRow(rowOf(list, c));
-    answerNextBox<QAskTipDlg>([](QAskTipDlg* box) {
+    zvtest::answerNextModal<QAskTipDlg>([](QAskTipDlg* box) {
         box->askCheckBox()->click();
         box->done(1);
     });
@@ -432,7 +417,7 @@ TEST_F(HistoryListTest, DeleteRemovesRowsAndOnlyTickedFiles)
 
     // Cancel removes nothing.
     view->selectRow(0);
-    answerNextBox<QAskTipDlg>([](QAskTipDlg* box) { box->done(0); });
+    zvtest::answerNextModal<QAskTipDlg>([](QAskTipDlg* box) { box->done(0); });
     list.ActDeleteFile();
     EXPECT_EQ(rowPaths(list), QStringList({a}));
 }
@@ -445,7 +430,7 @@ TEST_F(HistoryListTest, DeleteAllTakesOnlyTheShownRows)
     list.showFileType(QHistorySortModelEx::FileTypeAudio);
     list.OnSearchString("SONG");
     ASSERT_EQ(rowPaths(list), QStringList({song}));
-    answerNextBox<QAskTipDlg>([](QAskTipDlg* box) { box->done(1); });
+    zvtest::answerNextModal<QAskTipDlg>([](QAskTipDlg* box) { box->done(1); });
     list.ActDeleteAll();
     EXPECT_TRUE(list.IsFileListEmpty());
     EXPECT_TRUE(list.historyView()->isHidden());
@@ -471,7 +456,7 @@ TEST_F(HistoryListTest, RemovingThePlayerItemTellsTheWindowOnce)
     QObject::connect(&list, &QHistoryListWgtEx::emitCancelSelect, [&]() { events << "cancel"; });
     // Both rows go; the window hears of the player item once.
     list.historyView()->selectAll();
-    answerNextBox<QAskTipDlg>([](QAskTipDlg* box) { box->done(1); });
+    zvtest::answerNextModal<QAskTipDlg>([](QAskTipDlg* box) { box->done(1); });
     list.ActDeleteFile();
     EXPECT_EQ(events, QStringList({"close 0", "cancel"}));
     EXPECT_EQ(list.playerChunk(), nullptr);
@@ -599,7 +584,7 @@ TEST_F(HistoryListTest, ImageExportAddsAScreenCaptureFileAndOptionallyDropsTheSo
     // A null picture fails with an error box and changes nothing.
     QZVMessageBox::Icon failIcon = QZVMessageBox::NoIcon;
     QString failText;
-    answerNextBox<QZVMessageBox>([&](QZVMessageBox* box) {
+    zvtest::answerNextModal<QZVMessageBox>([&](QZVMessageBox* box) {
         failIcon = box->getMessageIcon();
         failText = box->getMessage();
         box->closeButton()->click();
@@ -620,7 +605,7 @@ TEST_F(HistoryListTest, ImageExportAddsAScreenCaptureFileAndOptionallyDropsTheSo
     };
 
     // Without deletion: a new row, the source stays current.
-    answerNextBox<QZVMessageBox>(answerOk);
+    zvtest::answerNextModal<QZVMessageBox>(answerOk);
     list.OnExport(false, edited);
     EXPECT_EQ(buttons, QStringList({"Open folder", "OK"}));
     QStringList made = QDir(folder).entryList({"ScreenCapture_*"}, QDir::Files);
@@ -633,7 +618,7 @@ TEST_F(HistoryListTest, ImageExportAddsAScreenCaptureFileAndOptionallyDropsTheSo
     // With deletion: the source row and file go, nothing points at them.
     QSignalSpy cancels(&list, &QHistoryListWgtEx::emitCancelSelect);
     QSignalSpy closes(&list, &QHistoryListWgtEx::emitClosePlayFile);
-    answerNextBox<QZVMessageBox>(answerOk);
+    zvtest::answerNextModal<QZVMessageBox>(answerOk);
     list.OnExport(true, edited);
     EXPECT_EQ(QDir(folder).entryList({"ScreenCapture_*"}, QDir::Files).size(), 2);
     EXPECT_EQ(list.sortModel()->rowCount(), 3);

@@ -22,21 +22,6 @@
 
 namespace shottest {
 
-// Answers the next modal widget of type T (polled, so it works inside exec()).
-template <class T>
-void answerNextBox(std::function<void(T*)> act)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act]() {
-        if (T* box = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(box);
-        }
-    });
-    poll->start(20);
-}
-
 // Runs a program while this process keeps serving X requests (the clipboard).
 inline zvtest::RunResult runPumping(const QString& program, const QStringList& args, int timeoutMs = 20000)
 {

@@ -159,7 +159,7 @@ TEST_F(ShotDialogSave, EmptyFormatSavesPngAndAFailedSaveKeepsTheDialog)
     host.dlg->onStartShot(QRect(100, 100, 400, 300));
     QString message;
     QWidget* boxParent = nullptr;
-    shottest::answerNextBox<QZVMessageBox>([&](QZVMessageBox* box) {
+    zvtest::answerNextModal<QZVMessageBox>([&](QZVMessageBox* box) {
         message = box->getMessage();
         boxParent = box->parentWidget();
         box->closeButton()->click();

@@ -187,7 +187,7 @@ TEST_F(ShotDialogX11, FailedSaveShowsItsBoxAboveAndKeepsTheDialog)
 
     QString message;
     int boxIndex = -2, dlgIndex = -1;
-    shottest::answerNextBox<QZVMessageBox>([&](QZVMessageBox* box) {
+    zvtest::answerNextModal<QZVMessageBox>([&](QZVMessageBox* box) {
         (void)QTest::qWaitFor([box] { return box->windowHandle() && box->windowHandle()->isExposed(); }, 10000);
         QTest::qWait(200); // the window manager restacks its frame after mapping
         message = box->getMessage();

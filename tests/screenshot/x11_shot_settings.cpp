@@ -144,7 +144,7 @@ TEST_F(ShotSettingsX11, CombinationHeldByAnotherProcessIsStoredWithAWarning)
         // The other process has the keys, so the edit reports them as it would.
         page->OnHotkeyChanged(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
         dlg.getPolicyBtn(QZVStandardDialog::Ok)->click();
-        shottest::answerNextBox<QZVMessageBox>([&](QZVMessageBox* box) {
+        zvtest::answerNextModal<QZVMessageBox>([&](QZVMessageBox* box) {
             warning = box->getMessage();
             box->closeButton()->click();
         });

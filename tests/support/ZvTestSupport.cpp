@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+#include <QApplication>
 #include <QWidget>
 #include <QWindow>
 #include <QDir>
@@ -203,6 +205,19 @@ void showExposed(QWidget& w)
     while (t.elapsed() < 10000 && !(w.windowHandle() && w.windowHandle()->isExposed()))
         pumpEvents(20);
     pumpEvents(200);
+}
+
+void whenModal(const std::function<bool(QWidget*)>& act)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act]() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && act(w)) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start(20);
 }
 
 bool haveDisplay()

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
+#include <QWidget>
 
 namespace zvtest {
 
@@ -78,6 +78,20 @@ void pumpEvents(int ms);
 bool xdotool(const QStringList& args, int settleMs = 100);
 // Shows the widget and waits (up to 10 s) until its window is exposed, then a little longer.
 void showExposed(QWidget& w);
+
+// Calls `act` once on the next modal widget of type T, polled every 20 ms, so
+// it works inside exec() and for boxes opened later by a timer or a thread.
+void whenModal(const std::function<bool(QWidget*)>& act);
+template <class T>
+void answerNextModal(std::function<void(T*)> act)
+{
+    whenModal([act](QWidget* w) {
+        T* t = qobject_cast<T*>(w);
+        if (t)
+            act(t);
+        return t != nullptr;
+    });
+}
 
 bool haveDisplay();    // a real X display (not offscreen)
 bool havePulse();      // the test PulseAudio server answers
