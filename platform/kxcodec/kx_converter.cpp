@@ -206,7 +206,6 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
             if (editList) {
                 s.leadInBeforeZero = true;
             } else if (!(s.copyVideo && TrimHead::plan(s, end))) {
-                s.seekUs = keySeekPoint(s, int64_t(s.startUs));
                 s.copyVideo = s.copyAudio = false;
                 sourceParameters(s, j->model);
                 s.model = j->model;
@@ -214,6 +213,9 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
             }
         }
     }
+    // Decoding from the start: files without an index seek past the key frame before it.
+    if (!s.isTracks() && s.vi >= 0 && s.startUs > 0 && !s.copyVideo && s.seekUs < 0)
+        s.seekUs = keySeekPoint(s, int64_t(s.startUs));
     if (!j->prepare(s) || !j->out->open(j->destPath, j->destStream, j->model)) {
         if (j->out) j->out->removeFile();
         j->stopped = true;

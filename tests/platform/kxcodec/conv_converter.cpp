@@ -1152,7 +1152,8 @@ double pictureDistanceHeadTrim(const QImage& a, const QImage& b) {
 // A copy trim off a key frame into a container without edit lists encodes only the
 // pictures up to the next key frame and copies the rest; where that is unsafe (another
 // codec, no key frame inside the range) it encodes the whole range. Either way the
-// first picture is the one at the start and the result decodes without errors.
+// first picture is the one at the start and the result decodes without errors, also
+// from a file without an index, where a seek to the start lands past the key frame.
 TEST_F(Converter, OffKeyCopyTrimsEncodeOnlyUpToTheNextKeyFrame) {
     // gopMp4: 30 fps, key frames every 2 s, B-frames; the same pictures in other containers.
     const QString mkv = media("gop.mkv", {"-i", gopMp4(), "-c", "copy"});
@@ -1167,11 +1168,13 @@ TEST_F(Converter, OffKeyCopyTrimsEncodeOnlyUpToTheNextKeyFrame) {
         const char* name;
         double start, length;
         int encoded;  // pictures encoded again; the others are the source's packets
+        bool copy = true;
     };
-    // 2.5 s lies 15 pictures before the key frame at 4 s.
-    const Case cases[] = {{mkv, "head.mkv", 2.5, 2.0, 45},     {ts, "head.ts", 2.5, 2.0, 45},
+    // 2.5 s lies 15 pictures before the key frame at 4 s. The last case is an encoding
+    // conversion of a range: it too must decode from the key frame before the start.
+    const Case cases[] = {{mkv, "head.mkv", 2.5, 2.0, 45},         {ts, "head.ts", 2.5, 2.0, 45},
                           {gopMp4(), "head_mp4.ts", 2.5, 2.0, 45}, {ts, "inside_gop.ts", 2.5, 1.0, 30},
-                          {part2, "part2.mkv", 2.5, 2.0, 60}};
+                          {part2, "part2.mkv", 2.5, 2.0, 60},      {ts, "encoded.mp4", 2.5, 1.0, 30, false}};
     // Decoded pictures: a copied one is the source's to the bit, one encoded again is not.
     const auto pictureHashes = [](const QString& path) {
         auto r = zvtest::run("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-map", "0:v", "-f", "framemd5", "-"});
@@ -1192,8 +1195,10 @@ TEST_F(Converter, OffKeyCopyTrimsEncodeOnlyUpToTheNextKeyFrame) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const QString dst = out(k.name);
-        const char* format = dst.endsWith(".ts") ? "mpegts" : "matroska";
-        const JobResult r = convert(k.src, dst, format, nullptr, k.start, k.length, true);
+        const char* format = dst.endsWith(".ts") ? "mpegts" : dst.endsWith(".mp4") ? "mp4" : "matroska";
+        KXCodecConfigHandle cfg = k.copy ? nullptr : fastConfig();
+        const JobResult r = convert(k.src, dst, format, cfg, k.start, k.length, k.copy);
+        if (cfg) KXCodec_ConfigRelease(cfg);
         ASSERT_EQ(r.completed, 1);
         EXPECT_EQ(decodeErrors(dst), QByteArray());
         const QJsonObject p = kxtest::ffprobe(dst);
