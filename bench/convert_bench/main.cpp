@@ -5,6 +5,7 @@
 // Prints wall and CPU seconds, MB/s and the ratios. Never fails on the figures.
 #include "kxcodec.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -132,17 +133,29 @@ int main(int argc, char** argv) {
         std::printf("ratio converter/ffmpeg      wall %.3fx  cpu %.3fx  (target <= 1.05x)\n", engine.wall / cli.wall,
                     engine.cpu / cli.cpu);
 
-    const Figures trim = runConverter(src, t, true, 10, 40);
-    Figures cp = runChild({"cp", src, cpy});
-    const Figures flush = runChild({"sync", cpy});
-    cp.wall += flush.wall;
-    cp.cpu += flush.cpu;
-    print("converter copy trim 40 s", trim);
-    print("cp + sync of the whole file", cp);
-    if (trim.wall > 0 && cp.wall > 0) {
-        const double tr = fileMB(t) / trim.wall, cr = fileMB(cpy) / cp.wall;
-        std::printf("copy trim %.1f MB/s   cp + sync %.1f MB/s   ratio %.2f (target >= 0.8)\n", tr, cr, cr > 0 ? tr / cr : 0);
+    // Both take a fraction of a second: the median of 5 alternating runs each.
+    std::vector<double> trimRates, cpRates;
+    Figures trim, cp;
+    for (int run = 0; run < 5; ++run) {
+        unlink(t.c_str());
+        unlink(cpy.c_str());
+        trim = runConverter(src, t, true, 10, 40);
+        cp = runChild({"cp", src, cpy});
+        const Figures flush = runChild({"sync", cpy});
+        cp.wall += flush.wall;
+        cp.cpu += flush.cpu;
+        if (trim.ok && trim.wall > 0) trimRates.push_back(fileMB(t) / trim.wall);
+        if (cp.ok && cp.wall > 0) cpRates.push_back(fileMB(cpy) / cp.wall);
     }
+    print("converter copy trim 40 s (last run)", trim);
+    print("cp + sync of the whole file (last run)", cp);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double tr = median(trimRates), cr = median(cpRates);
+    std::printf("copy trim %.1f MB/s   cp + sync %.1f MB/s (medians of 5)   ratio %.2f (target >= 0.8)\n", tr, cr,
+                cr > 0 ? tr / cr : 0);
 
     // 10 s off a key frame (key frames every 2 s): against a copy trim of 10 s on
     // a key frame plus the encode of one GOP (2 s).
