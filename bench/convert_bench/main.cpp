@@ -5,6 +5,7 @@
 // Prints wall and CPU seconds, MB/s and the ratios. Never fails on the figures.
 #include "kxcodec.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,8 @@ struct Figures {
     bool ok = false;
 };
 
-Figures runConverter(const std::string& src, const std::string& dst, bool copy, double start, double length) {
+Figures runConverter(const std::string& src, const std::string& dst, bool copy, double start, double length,
+                     const char* container = "mp4") {
     Figures f;
     KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
     if (!copy) {
@@ -63,7 +65,7 @@ Figures runConverter(const std::string& src, const std::string& dst, bool copy, 
     }
     KXCodecConverterHandle c = copy ? KXCodec_ConverterCreateS(-1) : KXCodec_ConverterCreate(-1);
     const double w0 = wallSeconds(), c0 = cpuSeconds(RUSAGE_SELF);
-    if (KXCodec_ConverterOpenFile(c, src.c_str(), dst.c_str(), "mp4", cfg) == 1) {
+    if (KXCodec_ConverterOpenFile(c, src.c_str(), dst.c_str(), container, cfg) == 1) {
         KXCodec_ConverterSetTimeRange(c, uint64_t(start * 1e6), uint64_t(length * 1e6));
         if (KXCodec_ConverterStart(c) == 1) {
             while (!KXCodec_ConverterIsCompleted(c) && !KXCodec_ConverterIsStopped(c))
@@ -92,6 +94,21 @@ void print(const char* what, const Figures& f) {
     std::printf("%-28s %s wall %7.2f s  cpu %7.2f s\n", what, f.ok ? "ok  " : "FAIL", f.wall, f.cpu);
 }
 
+// Pictures shown and duration (edit lists honoured), and whether ffmpeg decodes it silently.
+void describeTrim(const char* what, const std::string& path) {
+    std::string frames;
+    FILE* p = popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames,start_time "
+                     "-show_entries format=duration -of csv=p=0 '" + path + "'").c_str(), "r");
+    char buf[256];
+    while (p && fgets(buf, sizeof buf, p)) frames += buf;
+    if (p) pclose(p);
+    for (char& ch : frames)
+        if (ch == '\n') ch = ' ';
+    std::printf("%s: video start, frames; duration: %s(want 0, 300; 10.0)\n", what, frames.c_str());
+    const bool silent = spawn({"sh", "-c", "test -z \"$(ffmpeg -v error -i '" + path + "' -f null - 2>&1)\""});
+    std::printf("%s plays with ffmpeg -v error %s\n", what, silent ? "silent" : "NOT silent");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,17 +133,29 @@ int main(int argc, char** argv) {
         std::printf("ratio converter/ffmpeg      wall %.3fx  cpu %.3fx  (target <= 1.05x)\n", engine.wall / cli.wall,
                     engine.cpu / cli.cpu);
 
-    const Figures trim = runConverter(src, t, true, 10, 40);
-    Figures cp = runChild({"cp", src, cpy});
-    const Figures flush = runChild({"sync", cpy});
-    cp.wall += flush.wall;
-    cp.cpu += flush.cpu;
-    print("converter copy trim 40 s", trim);
-    print("cp + sync of the whole file", cp);
-    if (trim.wall > 0 && cp.wall > 0) {
-        const double tr = fileMB(t) / trim.wall, cr = fileMB(cpy) / cp.wall;
-        std::printf("copy trim %.1f MB/s   cp + sync %.1f MB/s   ratio %.2f (target >= 0.8)\n", tr, cr, cr > 0 ? tr / cr : 0);
+    // Both take a fraction of a second: the median of 5 alternating runs each.
+    std::vector<double> trimRates, cpRates;
+    Figures trim, cp;
+    for (int run = 0; run < 5; ++run) {
+        unlink(t.c_str());
+        unlink(cpy.c_str());
+        trim = runConverter(src, t, true, 10, 40);
+        cp = runChild({"cp", src, cpy});
+        const Figures flush = runChild({"sync", cpy});
+        cp.wall += flush.wall;
+        cp.cpu += flush.cpu;
+        if (trim.ok && trim.wall > 0) trimRates.push_back(fileMB(t) / trim.wall);
+        if (cp.ok && cp.wall > 0) cpRates.push_back(fileMB(cpy) / cp.wall);
     }
+    print("converter copy trim 40 s (last run)", trim);
+    print("cp + sync of the whole file (last run)", cp);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double tr = median(trimRates), cr = median(cpRates);
+    std::printf("copy trim %.1f MB/s   cp + sync %.1f MB/s (medians of 5)   ratio %.2f (target >= 0.8)\n", tr, cr,
+                cr > 0 ? tr / cr : 0);
 
     // 10 s off a key frame (key frames every 2 s): against a copy trim of 10 s on
     // a key frame plus the encode of one GOP (2 s).
@@ -140,19 +169,16 @@ int main(int argc, char** argv) {
     print("encode of one GOP (2 s)", gopEncode);
     if (onKey.cpu + gopEncode.cpu > 0)
         std::printf("off-key trim cpu / (copy trim + one GOP) %.2f (target <= 2)\n", offKey.cpu / (onKey.cpu + gopEncode.cpu));
-    std::string frames;
-    {
-        FILE* p = popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                         "-show_entries format=duration -of csv=p=0 '" + off + "'").c_str(), "r");
-        char buf[256];
-        while (p && fgets(buf, sizeof buf, p)) frames += buf;
-        if (p) pclose(p);
-    }
-    for (char& ch : frames)
-        if (ch == '\n') ch = ' ';
-    std::printf("off-key trim: frames and duration (edit lists honoured): %s(want 300 and 10.0)\n", frames.c_str());
-    const bool silent = spawn({"sh", "-c", "test -z \"$(ffmpeg -v error -i '" + off + "' -f null - 2>&1)\""});
-    std::printf("off-key trim plays with ffmpeg -v error %s\n", silent ? "silent" : "NOT silent");
+    describeTrim("off-key trim into MP4", off);
+    // Without edit lists: the pictures up to the next key frame are encoded again.
+    const std::string offMkv = dir + "/convert_bench_offkey.mkv";
+    const Figures offKeyMkv = runConverter(src, offMkv, true, 10.5, 10, "matroska");
+    print("copy trim 10 s off key, mkv", offKeyMkv);
+    if (onKey.cpu + gopEncode.cpu > 0)
+        std::printf("off-key mkv trim cpu / (copy trim + one GOP) %.2f (target <= 2)\n",
+                    offKeyMkv.cpu / (onKey.cpu + gopEncode.cpu));
+    describeTrim("off-key trim into Matroska", offMkv);
+    unlink(offMkv.c_str());
     for (const std::string& f : {off, on, gop}) unlink(f.c_str());
     for (const std::string& f : {src, a, b, t, cpy}) unlink(f.c_str());
     return 0;

@@ -165,7 +165,8 @@ int recordOurs(const QString& file, int fps, int seconds)
         return 1;
     }
     QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    // Precise: a coarse timer may end a 20 s recording up to a second early.
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     rec.stopRecorder();
     std::printf("written %lld late %lld dropped %lld missed %lld\n",

@@ -169,7 +169,8 @@ Figures recordOurs(const QString& file, int seconds)
         return f;
     }
     QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    // Precise: a coarse timer may end a 20 s recording up to a second early.
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     rec.stopRecorder();
     f.wall = wall.elapsed() / 1000.0;

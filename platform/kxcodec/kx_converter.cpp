@@ -196,14 +196,16 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
     Source& s = *j->sources[0];
     updateTotal(c);
     if (c->copy && !s.isTracks()) {
-        // Copying starts only on a key frame; otherwise the range is re-encoded with the
-        // source's own parameters so that it keeps its exact length.
-        // MP4 and MOV hide a lead-in behind an edit list, so there it stays a copy.
-        const bool editList = (j->container == "mp4" || j->container == "mov") && s.copyVideo;
+        // Copying starts only on a key frame. MP4 and MOV hide a lead-in behind an edit
+        // list, so there it stays a copy; elsewhere the pictures up to the next key frame
+        // are encoded again, or, where that is unsafe, the whole range with the source's
+        // own parameters, so that it keeps its exact length.
+        const bool editList = hasEditLists(j->container) && s.copyVideo;
         if (s.vi >= 0 && !s.startsOnKeyFrame()) {
+            const int64_t end = s.durationUs ? int64_t(s.startUs + s.durationUs) : INT64_MAX;
             if (editList) {
                 s.leadInBeforeZero = true;
-            } else {
+            } else if (!(s.copyVideo && TrimHead::plan(s, end))) {
                 s.copyVideo = s.copyAudio = false;
                 sourceParameters(s, j->model);
                 s.model = j->model;
@@ -211,6 +213,9 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
             }
         }
     }
+    // Decoding from the start: files without an index seek past the key frame before it.
+    if (!s.isTracks() && s.vi >= 0 && s.startUs > 0 && !s.copyVideo && s.seekUs < 0)
+        s.seekUs = keySeekPoint(s, int64_t(s.startUs));
     if (!j->prepare(s) || !j->out->open(j->destPath, j->destStream, j->model)) {
         if (j->out) j->out->removeFile();
         j->stopped = true;

@@ -35,6 +35,15 @@ struct Source {
     // pictures from the key frame before the start are copied ahead of output
     // time 0, and the edit list starts playback at the start itself.
     bool leadInBeforeZero = false;
+    // Where reading starts when set: a seek there lands before a key picture at or before
+    // the start (a seek to the start itself may land after it in files without an index).
+    int64_t seekUs = -1;
+    // A copy that starts off a key frame elsewhere: the pictures up to the next key
+    // frame (at `headKeyUs`) are encoded again, with parameter set id `headParamId`, into
+    // packets like the source's (NAL lengths of `headLengthSize` bytes, 0: start codes).
+    int64_t headKeyUs = -1;
+    int headParamId = -1;
+    int headLengthSize = 0;
 
     ~Source();
     // Picks the programme's first picture stream and the configured sound stream.
@@ -44,6 +53,40 @@ struct Source {
     AVRational frameRate() const;
     // The video packet at the range start is a key frame (copying starts there exactly).
     bool startsOnKeyFrame();
+};
+
+// A time a seek to which reads a key picture at or before `startUs` before any picture
+// after it; -1 when there is none.
+int64_t keySeekPoint(Source& s, int64_t startUs);
+
+// The re-encoded head of such a copy: video packets from the key frame before the start
+// up to the one at `headKeyUs` go in; encoded packets of the pictures from the start on
+// come out, in the source's time base and packet form.
+struct TrimHead {
+    ~TrimHead();
+    // Whether the range can start with a re-encoded head: H.264, progressive, a key
+    // frame starting a new sequence after the start and before `endUs`, a free parameter
+    // set id. Sets the source's head fields; false leaves them and the caller encodes
+    // the whole range instead.
+    static bool plan(Source& s, int64_t endUs);
+    bool open(Source& s);
+    bool push(const AVPacket* pkt);
+    // Flushes both codecs; the packets' decode times lie `delay` ticks before their
+    // presentation, as the copied key picture's do.
+    bool finish(int64_t delay, std::vector<AVPacket*>& out);
+    // The copied key picture with the source's parameter sets in front (null on failure).
+    AVPacket* withSourceSets(const AVPacket* key) const;
+
+private:
+    bool receive(bool flush);
+    bool drainEncoder();
+    Source* src = nullptr;
+    AVCodecContext* dec = nullptr;
+    AVCodecContext* enc = nullptr;
+    std::vector<AVPacket*> ready;
+    std::vector<std::pair<int64_t, int64_t>> durations;  // picture time -> length, source ticks
+    int64_t lastPts = INT64_MIN;
+    bool started = false;  // a key picture came: decoding starts clean
 };
 
 struct Job {
@@ -78,6 +121,7 @@ struct Job {
     size_t nextSource = 0;
     int64_t timelineUs = 0;             // output time where the next source begins
     int64_t copiedDts[2] = {INT64_MIN, INT64_MIN};  // last decode time written per copied stream, output units
+    int64_t videoEditEndUs = -1;        // pictures past it were hidden: the file's edit list ends there
 
     // Control and progress (read lock-free by polling callers).
     std::mutex m;
@@ -109,6 +153,9 @@ struct Job {
     bool isPaused() const { return running && pauseFlag; }
     void run();
 };
+
+// The container can start and end playback inside its pictures (MP4/MOV edit lists).
+inline bool hasEditLists(const std::string& container) { return container == "mp4" || container == "mov"; }
 
 // True when both paths name one file (through links too): a job never writes onto its source.
 bool sameFile(const char* a, const std::string& b);

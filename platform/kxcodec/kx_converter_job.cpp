@@ -92,15 +92,21 @@ struct Run {
     int64_t start = 0, end = INT64_MAX, offset = 0;
     bool vDone = false, aDone = false;
     bool gotKey = false;
+    bool keySeen = false;  // a key picture was read
     int64_t copyBase = 0;
     int64_t nextDts[2] = {INT64_MIN, INT64_MIN};  // predicted decode time (µs) of copied packets without one
     int64_t keyAt = INT64_MAX;  // the first copied key picture's source time
+    // The container's edit list ends playback at the range end: pictures after it that
+    // pictures before it refer to are written there with no length, so they stay hidden.
+    bool hideAfterEnd = false;
+    int hiddenPictures = 0;
     int64_t firstVideo = INT64_MIN;
     int64_t videoEnd = 0, audioEnd = 0;  // output µs
     SubtitleBurner subtitles;
     std::vector<AVPacket*> pendingAudio;  // copied sound read before the first key picture
     std::vector<AVPacket*> heldVideo;     // copied pictures shown after the end, kept back
     AVFrame* lastPicture = nullptr;        // repeated where the output rate has no picture
+    std::unique_ptr<TrimHead> head;        // pictures before the first copied key frame, encoded again
     explicit Run(Source& src) : s(src) {}
     ~Run() {
         for (AVPacket*& p : pendingAudio) av_packet_free(&p);
@@ -623,7 +629,8 @@ bool decodeAll(Job& j, Run& r, AVCodecContext* dec, const AVStream* st, bool vid
     return ok;
 }
 
-bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video);
+// `hidden` >= 0: a picture shown after the end, placed that many ticks after it.
+bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video, int hidden = -1);
 
 // A packet copied as it is, its times moved onto the output timeline.
 bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video) {
@@ -640,6 +647,22 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             r.heldVideo.clear();
             return true;
         }
+        std::vector<AVPacket*> head;
+        std::unique_ptr<AVPacket, void (*)(AVPacket*)> keyed(nullptr, [](AVPacket* p) { av_packet_free(&p); });
+        if (r.head && !r.gotKey) {
+            // Up to the copy's key frame the pictures go to the head.
+            if (!(pkt->flags & AV_PKT_FLAG_KEY) || t < r.s.headKeyUs - kEdgeUs) {
+                progress(j, t - r.start);
+                return r.head->push(pkt);
+            }
+            // The head's decode times lead as the key picture's do, so they keep rising into it.
+            const int64_t delay = pkt->dts != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE
+                                      ? pkt->pts - pkt->dts
+                                      : int64_t(ist->codecpar->video_delay) * std::max<int64_t>(pkt->duration, 0);
+            if (!r.head->finish(std::max<int64_t>(delay, 0), head)) return false;
+            keyed.reset(r.head->withSourceSets(pkt));
+            if (!keyed) return false;
+        }
         if (!r.gotKey) {
             if (!(pkt->flags & AV_PKT_FLAG_KEY)) return true;
             r.gotKey = true;
@@ -647,9 +670,14 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             // With a lead-in the start itself is output time 0 and the pictures
             // from the key frame on come before it.
             r.copyBase = r.s.leadInBeforeZero ? r.start : std::min(t, r.start);
+            bool ok = true;
+            for (AVPacket*& p : head) {
+                if (ok) ok = writeCopied(j, r, p, ist, ost, true);
+                av_packet_free(&p);
+            }
+            if (!ok) return false;
             std::vector<AVPacket*> pending;
             pending.swap(r.pendingAudio);
-            bool ok = true;
             for (AVPacket*& p : pending) {
                 if (ok && r.s.ai >= 0 && j.out->ast) ok = copyPacket(j, r, p, r.s.fmt->streams[r.s.ai], j.out->ast, false);
                 av_packet_free(&p);
@@ -672,11 +700,20 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             // Written whole: the range's own pictures decode correctly, and the
             // copy may run these few pictures past the end.
             for (AVPacket*& p : held) {
-                if (ok) ok = writeCopied(j, r, p, ist, ost, true);
-                av_packet_free(&p);
+                int hidden = -1;
+                if (r.hideAfterEnd) {
+                    // Ranked by presentation: the order they are shown in stays.
+                    hidden = r.hiddenPictures;
+                    for (const AVPacket* q : held)
+                        if (q && q->pts < p->pts) ++hidden;
+                }
+                if (ok) ok = writeCopied(j, r, p, ist, ost, true, hidden);
             }
+            r.hiddenPictures += int(held.size());
+            for (AVPacket*& p : held) av_packet_free(&p);
             if (!ok) return false;
         }
+        if (keyed) return writeCopied(j, r, keyed.get(), ist, ost, true);
     } else {
         if (r.aDone) return true;
         if (t >= r.end - kEdgeUs) {
@@ -713,17 +750,23 @@ int64_t copiedDecodeTime(Run& r, const AVPacket* pkt, const AVStream* ist, int64
     return dts;
 }
 
-bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video) {
+bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video, int hidden) {
     const int64_t pts = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, ist->time_base);
-    const int64_t dur = toUs(pkt->duration, ist->time_base);
+    int64_t dur = toUs(pkt->duration, ist->time_base);
     const int64_t dts = copiedDecodeTime(r, pkt, ist, pts, dur, video);
     const int64_t t = pts - r.s.zeroUs;
     progress(j, t - r.start);
     const int64_t shift = r.offset - r.copyBase - r.s.zeroUs;
+    // The edit list ends where the last packet does: none reaches past the end.
+    if (r.hideAfterEnd && hidden < 0 && r.end != INT64_MAX && t + dur > r.end) dur = std::max<int64_t>(0, r.end - t);
     AVPacket* o = av_packet_clone(pkt);
     if (!o) return false;
     o->pts = av_rescale_q(pts + shift, AV_TIME_BASE_Q, ost->time_base);
     o->dts = av_rescale_q(dts + shift, AV_TIME_BASE_Q, ost->time_base);
+    if (hidden >= 0) {
+        o->pts = std::max(o->dts, av_rescale_q(r.end + r.offset - r.copyBase, AV_TIME_BASE_Q, ost->time_base) + hidden);
+        dur = 0;
+    }
     // Decode times rise strictly on each output stream, also where sources meet.
     int64_t& last = j.copiedDts[video ? 0 : 1];
     if (last != INT64_MIN && o->dts <= last) o->dts = std::min(last + 1, o->pts);
@@ -732,7 +775,7 @@ bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* o
     o->stream_index = ost->index;
     o->pos = -1;
     const int64_t endOut = pts + shift + std::max<int64_t>(dur, 0);
-    (video ? r.videoEnd : r.audioEnd) = std::max(video ? r.videoEnd : r.audioEnd, endOut);
+    if (hidden < 0) (video ? r.videoEnd : r.audioEnd) = std::max(video ? r.videoEnd : r.audioEnd, endOut);
     const bool ok = j.out->write(o);
     av_packet_free(&o);
     return ok;
@@ -755,7 +798,8 @@ bool waitWhilePaused(Job& j) {
 
 bool runFile(Job& j, Run& r) {
     Source& s = r.s;
-    if (r.start > 0) avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs + r.start, s.zeroUs + r.start, 0);
+    if (s.seekUs >= 0) avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs + s.seekUs, s.zeroUs + s.seekUs, 0);
+    else if (r.start > 0) avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs + r.start, s.zeroUs + r.start, 0);
     else if (s.fmt->pb && s.fmt->pb->seekable) avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs, s.zeroUs, 0);
     const bool wantVideo = j.out->vst && s.vi >= 0;
     const bool wantAudio = j.out->ast && s.ai >= 0;
@@ -771,6 +815,10 @@ bool runFile(Job& j, Run& r) {
     }
     r.vDone = !wantVideo;
     r.aDone = !wantAudio;
+    if (wantVideo && s.copyVideo && s.headKeyUs >= 0) {
+        r.head = std::make_unique<TrimHead>();
+        if (!r.head->open(s)) return false;
+    }
     AVPacket* pkt = av_packet_alloc();
     bool ok = true;
     while (ok && !(r.vDone && r.aDone)) {
@@ -784,6 +832,12 @@ bool runFile(Job& j, Run& r) {
         }
         const AVStream* st = s.fmt->streams[pkt->stream_index];
         if (pkt->stream_index == s.vi && wantVideo) {
+            // From a seek point before the key frame: nothing decodes clean before it.
+            if (s.seekUs >= 0 && !r.keySeen && !(pkt->flags & AV_PKT_FLAG_KEY)) {
+                av_packet_unref(pkt);
+                continue;
+            }
+            r.keySeen = true;
             if (s.copyVideo) ok = copyPacket(j, r, pkt, st, j.out->vst, true);
             else {
                 avcodec_send_packet(s.vdec, pkt);
@@ -928,6 +982,7 @@ void Job::run() {
         // Sound decoded past the container's length (encoder padding) is not part of it.
         if (s->fmt && s->fmt->duration > 0) r.end = std::min(r.end, s->fmt->duration);
         r.offset = timelineUs;
+        r.hideAfterEnd = !merger && hasEditLists(container) && s->durationUs > 0;
         if (out->venc) {
             r.overlay = buildOverlay(s->model, outW, outH);
             // Pictures go straight to the encoder only when nothing changes them.
@@ -946,6 +1001,7 @@ void Job::run() {
         }
         ok = s->isTracks() ? runTracks(*this, r) : runFile(*this, r);
         if (!ok) break;
+        if (r.hiddenPictures > 0) videoEditEndUs = r.end - r.copyBase + r.offset;
         // The next source follows the pictures; sound only leads where there are none.
         timelineUs = std::max(timelineUs, out->vst ? r.videoEnd : r.audioEnd);
         if (ok && out->aenc && !s->isTracks() && s->ai < 0) ok = padAudio(*this, timelineUs);
@@ -985,6 +1041,9 @@ void Job::run() {
         ok = false;
     }
     if (out && out->headerWritten) ok = out->finish() && ok;
+    // The muxer ends the edit list after the last picture written, hidden or not.
+    if (ok && videoEditEndUs > 0 && !out->path.empty() && !setVideoEditEnd(out->path, videoEditEndUs))
+        logError("the end of %s could not be set: it plays on to the last picture written", out->path.c_str());
     const bool interrupted = stopFlag || aborted();
     // A merger ends by a stop once every source is written.
     const bool done = ok && (!interrupted || (merger && nextSource >= sources.size() && !aborted()));

@@ -103,6 +103,10 @@ struct Output {
 // complete. `spans` (per stream, as Output::spans) give back the timing the fragments
 // cannot hold: the start of each stream and the length of its last packet.
 bool moveIndexToFront(const std::string& path, const char* muxer, const std::vector<Output::Span>& spans);
+// Sets how long a finished MP4/MOV's video track plays (its last edit, its track and the
+// movie's length), leaving what it holds as it is: pictures written past that time only
+// for pictures before it to refer to stay hidden. False when nothing was changed.
+bool setVideoEditEnd(const std::string& path, int64_t durationUs);
 // A new empty file beside `path` (".name.XXXXXX" in the same folder) with the given
 // permission bits; "" when it cannot be created.
 std::string siblingTempFile(const std::string& path, mode_t mode);

@@ -144,6 +144,131 @@ bool moveIndexToFront(const std::string& path, const char* muxer, const std::vec
     return ok;
 }
 
+namespace {
+
+uint64_t boxRead(const uint8_t* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+void boxWrite(uint8_t* p, int bytes, uint64_t v) {
+    for (int i = bytes - 1; i >= 0; --i, v >>= 8) p[i] = uint8_t(v);
+}
+
+// Calls f(type, body, bodySize) for every box in [p, p + size). False when malformed.
+template <typename F>
+bool eachBox(uint8_t* p, uint64_t size, F f) {
+    uint64_t at = 0;
+    while (at + 8 <= size) {
+        uint64_t len = boxRead(p + at, 4), head = 8;
+        if (len == 1) {
+            if (at + 16 > size) return false;
+            len = boxRead(p + at + 8, 8);
+            head = 16;
+        } else if (len == 0) {
+            len = size - at;
+        }
+        if (len < head || at + len > size) return false;
+        f(std::string(reinterpret_cast<char*>(p + at + 4), 4), p + at + head, len - head);
+        at += len;
+    }
+    return at == size;
+}
+
+}  // namespace
+
+bool setVideoEditEnd(const std::string& path, int64_t durationUs) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    const uint64_t size = ok ? uint64_t(st.st_size) : 0;
+    // The index box among the top-level boxes.
+    uint64_t at = 0, moovAt = 0, moovSize = 0;
+    while (ok && at + 8 <= size) {
+        uint8_t h[16] = {};
+        if (::pread(fd, h, sizeof h, off_t(at)) < 8) break;
+        uint64_t len = boxRead(h, 4);
+        if (len == 1) len = boxRead(h + 8, 8);
+        else if (len == 0) len = size - at;
+        if (len < 8 || at + len > size) break;
+        if (std::memcmp(h + 4, "moov", 4) == 0) {
+            moovAt = at;
+            moovSize = len;
+            break;
+        }
+        at += len;
+    }
+    ok = ok && moovSize > 8 && moovSize < (64u << 20);
+    std::vector<uint8_t> moov(ok ? moovSize : 0);
+    ok = ok && ::pread(fd, moov.data(), moov.size(), off_t(moovAt)) == ssize_t(moov.size());
+    uint8_t* mvhd = nullptr;
+    std::vector<uint8_t*> trackHeaders;
+    bool changed = false;
+    uint64_t timescale = 0;
+    const uint64_t moovHead = ok && boxRead(moov.data(), 4) == 1 ? 16 : 8;
+    ok = ok && eachBox(moov.data() + moovHead, moovSize - moovHead, [&](const std::string& t, uint8_t* b, uint64_t n) {
+        if (t == "mvhd" && n >= 32) {
+            mvhd = b;
+            timescale = b[0] == 1 ? boxRead(b + 20, 4) : boxRead(b + 12, 4);
+        }
+    });
+    ok = ok && mvhd && timescale > 0;
+    if (ok) {
+        const uint64_t total = uint64_t(av_rescale(durationUs, int64_t(timescale), 1000000));
+        eachBox(moov.data() + moovHead, moovSize - moovHead, [&](const std::string& t, uint8_t* b, uint64_t n) {
+            if (t != "trak") return;
+            uint8_t *tkhd = nullptr, *elst = nullptr;
+            uint64_t elstSize = 0;
+            bool video = false;
+            eachBox(b, n, [&](const std::string& c, uint8_t* cb, uint64_t cn) {
+                if (c == "tkhd" && cn >= 32) tkhd = cb;
+                if (c == "edts")
+                    eachBox(cb, cn, [&](const std::string& e, uint8_t* eb, uint64_t en) {
+                        if (e == "elst") elst = eb, elstSize = en;
+                    });
+                if (c == "mdia")
+                    eachBox(cb, cn, [&](const std::string& m, uint8_t* mb, uint64_t mn) {
+                        if (m == "hdlr" && mn >= 12 && std::memcmp(mb + 8, "vide", 4) == 0) video = true;
+                    });
+            });
+            if (tkhd) trackHeaders.push_back(tkhd);
+            if (!video || !tkhd || !elst || elstSize < 8) return;
+            // The last edit that shows media ends the track: the others keep their lengths.
+            const bool wide = elst[0] == 1;
+            const int field = wide ? 8 : 4, entry = wide ? 20 : 12;
+            const uint64_t count = boxRead(elst + 4, 4);
+            if (count == 0 || 8 + count * entry > elstSize) return;
+            uint64_t others = 0;
+            int64_t last = -1;
+            for (uint64_t i = 0; i < count; ++i) {
+                uint8_t* e = elst + 8 + i * entry;
+                const int64_t media = wide ? int64_t(boxRead(e + 8, 8)) : int64_t(int32_t(boxRead(e + 4, 4)));
+                if (media != -1) last = int64_t(i);
+            }
+            for (uint64_t i = 0; i < count; ++i)
+                if (int64_t(i) != last) others += boxRead(elst + 8 + i * entry, field);
+            if (last < 0 || total <= others) return;
+            boxWrite(elst + 8 + last * entry, field, total - others);
+            if (tkhd[0] == 1) boxWrite(tkhd + 28, 8, total);
+            else boxWrite(tkhd + 20, 4, total);
+            changed = true;
+        });
+    }
+    if (ok && changed) {
+        // The movie lasts as long as its longest track.
+        uint64_t longest = 0;
+        for (const uint8_t* tkhd : trackHeaders)
+            longest = std::max<uint64_t>(longest, tkhd[0] == 1 ? boxRead(tkhd + 28, 8) : boxRead(tkhd + 20, 4));
+        if (mvhd[0] == 1) boxWrite(mvhd + 24, 8, longest);
+        else boxWrite(mvhd + 16, 4, longest);
+        ok = ::pwrite(fd, moov.data(), moov.size(), off_t(moovAt)) == ssize_t(moov.size());
+    }
+    if (::close(fd) != 0) ok = false;
+    return ok && changed;
+}
+
 int64_t keepWholeFragments(Stream* file, const std::string& path) {
     if (!file || file->kind != Stream::File || file->fd < 0) return -1;
     // The recording's descriptor writes only: read the same file through its path.

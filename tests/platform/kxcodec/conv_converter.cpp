@@ -503,7 +503,8 @@ TEST_F(Converter, CopyTrims) {
         int frames;    // pictures shown
     };
     // The last case ends inside a GOP, on pictures that refer to one after the end:
-    // that one is copied too, so they decode without errors.
+    // that one is copied too, so they decode without errors, and hidden behind the end
+    // of the edit list, so the copy lasts exactly the range.
     const Case cases[] = {{keyedMp4(), "copy.mp4", 0.5, 0.5, 1.0, 20},
                           {kxtest::sampleMp4(), "offkey.mp4", -1, 0.5, 1.0, 25},
                           {gopMp4(), "midgop.mp4", -1, 2.5, 2.0, 60}};
@@ -518,9 +519,8 @@ TEST_F(Converter, CopyTrims) {
         const QJsonObject p = kxtest::ffprobe(dst);
         EXPECT_EQ(stream(p, "video")["codec_name"].toString(), "h264");
         EXPECT_EQ(stream(p, "audio")["codec_name"].toString(), "aac");
-        // A copy may run on by the pictures after the end that pictures before it refer to.
-        EXPECT_GE(formatDuration(p), k.length - 0.04);
-        EXPECT_LE(formatDuration(p), k.length + 0.1);
+        EXPECT_NEAR(formatDuration(p), k.length, 0.002);
+        EXPECT_NEAR(stream(p, "video")["duration"].toString().toDouble(), k.length, 0.002);
         EXPECT_EQ(p["format"].toObject()["tags"].toObject()["title"].toString(), "Trim");
         if (k.keyAt >= 0) {
             const QString hash = firstVideoHash(k.src, k.keyAt);
@@ -542,8 +542,10 @@ TEST_F(Converter, CopyTrims) {
                 EXPECT_TRUE(source.contains(h)) << "copied, not encoded again";
             const auto frames = zvtest::run("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
                                                         "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", dst});
-            EXPECT_GE(QString::fromUtf8(frames.out).trimmed().toInt(), k.frames);
-            EXPECT_LE(QString::fromUtf8(frames.out).trimmed().toInt(), k.frames + 2);
+            EXPECT_EQ(QString::fromUtf8(frames.out).trimmed().toInt(), k.frames);
+            // The picture shown last is the last one of the range.
+            const double last = k.length - 1.0 / (k.frames / k.length);
+            EXPECT_EQ(shownFrameMd5(dst, last), shownFrameMd5(k.src, k.start + last));
             const auto play = zvtest::run("ffmpeg", {"-v", "error", "-i", dst, "-f", "null", "-"});
             EXPECT_TRUE(play.err.trimmed().isEmpty()) << play.err.constData();
         }
@@ -1131,6 +1133,94 @@ TEST_F(Converter, CopyKeepsRotationAndMatroskaTimes) {
         EXPECT_EQ(decodeErrors(dst), QByteArray());
         EXPECT_NEAR(formatDuration(kxtest::ffprobe(dst)), c.duration, 0.15);
         if (c.rotation) EXPECT_EQ(rotationOf(dst), turn);
+    }
+}
+
+// Mean difference of two pictures of one size per channel (255 when they differ in size).
+double pictureDistanceHeadTrim(const QImage& a, const QImage& b) {
+    if (a.isNull() || a.size() != b.size()) return 255;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c) {
+            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// A copy trim off a key frame into a container without edit lists encodes only the
+// pictures up to the next key frame and copies the rest; where that is unsafe (another
+// codec, no key frame inside the range) it encodes the whole range. Either way the
+// first picture is the one at the start and the result decodes without errors, also
+// from a file without an index, where a seek to the start lands past the key frame.
+TEST_F(Converter, OffKeyCopyTrimsEncodeOnlyUpToTheNextKeyFrame) {
+    // gopMp4: 30 fps, key frames every 2 s, B-frames; the same pictures in other containers.
+    const QString mkv = media("gop.mkv", {"-i", gopMp4(), "-c", "copy"});
+    const QString ts = media("gop.ts", {"-i", gopMp4(), "-c", "copy"});
+    const QString part2 = media("gop_mpeg4.mkv", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30", "-t", "6", "-c:v",
+                                                  "mpeg4", "-g", "60", "-bf", "2", "-q:v", "3"});
+    ASSERT_FALSE(mkv.isEmpty());
+    ASSERT_FALSE(ts.isEmpty());
+    ASSERT_FALSE(part2.isEmpty());
+    struct Case {
+        QString src;
+        const char* name;
+        double start, length;
+        int encoded;  // pictures encoded again; the others are the source's packets
+        bool copy = true;
+    };
+    // 2.5 s lies 15 pictures before the key frame at 4 s. The last case is an encoding
+    // conversion of a range: it too must decode from the key frame before the start.
+    const Case cases[] = {{mkv, "head.mkv", 2.5, 2.0, 45},         {ts, "head.ts", 2.5, 2.0, 45},
+                          {gopMp4(), "head_mp4.ts", 2.5, 2.0, 45}, {ts, "inside_gop.ts", 2.5, 1.0, 30},
+                          {part2, "part2.mkv", 2.5, 2.0, 60},      {ts, "encoded.mp4", 2.5, 1.0, 30, false}};
+    // Decoded pictures: a copied one is the source's to the bit, one encoded again is not.
+    const auto pictureHashes = [](const QString& path) {
+        auto r = zvtest::run("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-map", "0:v", "-f", "framemd5", "-"});
+        QStringList hashes;
+        for (const QString& line : QString::fromUtf8(r.out).split('\n'))
+            if (!line.startsWith('#') && line.count(',') >= 5) hashes << line.section(',', -1).trimmed();
+        return hashes;
+    };
+    const auto firstPicture = [](const QString& path) {
+        auto r = zvtest::run("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-frames:v", "1", "-f", "image2pipe", "-vcodec",
+                                        "png", "-"});
+        QImage img;
+        img.loadFromData(r.out, "PNG");
+        return img;
+    };
+    const QImage atStart = frameAt(gopMp4(), 2.5), before = frameAt(gopMp4(), 2.5 - 1.0 / 30),
+                 after = frameAt(gopMp4(), 2.5 + 1.0 / 30);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString dst = out(k.name);
+        const char* format = dst.endsWith(".ts") ? "mpegts" : dst.endsWith(".mp4") ? "mp4" : "matroska";
+        KXCodecConfigHandle cfg = k.copy ? nullptr : fastConfig();
+        const JobResult r = convert(k.src, dst, format, cfg, k.start, k.length, k.copy);
+        if (cfg) KXCodec_ConfigRelease(cfg);
+        ASSERT_EQ(r.completed, 1);
+        EXPECT_EQ(decodeErrors(dst), QByteArray());
+        const QJsonObject p = kxtest::ffprobe(dst);
+        const QJsonObject v = stream(p, "video");
+        // The video starts with the sound, give or take the sound packet across the start.
+        EXPECT_NEAR(v["start_time"].toString().toDouble(), p["format"].toObject()["start_time"].toString().toDouble(), 0.05);
+        // Without an edit list a picture after the end that one before it refers to shows
+        // too, and the sound packet across the start moves the video by less than its length.
+        EXPECT_GE(formatDuration(p), k.length - 0.01);
+        EXPECT_LE(formatDuration(p), k.length + 0.12);
+        const int wanted = int(std::lround(k.length * 30));
+        const QStringList source = pictureHashes(k.src), written = pictureHashes(dst);
+        EXPECT_GE(written.size(), wanted);
+        EXPECT_LE(written.size(), wanted + 1);
+        const auto fresh = std::count_if(written.begin(), written.end(), [&](const QString& h) { return !source.contains(h); });
+        EXPECT_EQ(fresh, k.encoded);
+        if (k.src != part2) {
+            const QImage first = firstPicture(dst);
+            const double d = pictureDistanceHeadTrim(first, atStart);
+            EXPECT_LT(d, pictureDistanceHeadTrim(first, before));
+            EXPECT_LT(d, pictureDistanceHeadTrim(first, after));
+        }
     }
 }
 

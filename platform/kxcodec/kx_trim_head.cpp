@@ -1,0 +1,387 @@
+// The head of a copy trim into a container without edit lists: the pictures from the
+// start up to the next key frame are encoded again, the rest is copied. Only for H.264
+// where the copied part starts a new coded sequence (an IDR picture), so that nothing
+// copied refers to a picture of the head, and the head's parameter sets take ids the
+// source does not use, so that neither replaces the other's.
+#include "kx_converter.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace kx {
+
+namespace {
+
+constexpr int64_t kHeadEdgeUs = 500;  // as the copy: times within this of an edge count as on it
+
+int64_t headToUs(int64_t ts, AVRational tb) { return av_rescale_q(ts, tb, AV_TIME_BASE_Q); }
+
+// Calls f(nal, size) for every NAL unit of a packet: length-prefixed (`lengthSize` bytes)
+// or, with 0, Annex B start codes. False when the packet is malformed.
+template <typename F>
+bool forEachNal(const uint8_t* d, int size, int lengthSize, F f) {
+    if (lengthSize > 0) {
+        int at = 0;
+        while (at + lengthSize <= size) {
+            uint32_t n = 0;
+            for (int k = 0; k < lengthSize; ++k) n = (n << 8) | d[at + k];
+            at += lengthSize;
+            if (n > uint32_t(size - at)) return false;
+            if (n > 0) f(d + at, int(n));
+            at += int(n);
+        }
+        return at == size;
+    }
+    int at = 0;
+    auto startCode = [&](int i) { return i + 2 < size && d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1; };
+    while (at < size && !startCode(at)) ++at;
+    while (at < size) {
+        const int begin = at + 3;
+        int end = begin;
+        while (end < size && !startCode(end)) ++end;
+        int last = end;
+        while (last > begin && d[last - 1] == 0) --last;  // the zero byte of a 4-byte start code
+        if (last > begin) f(d + begin, last - begin);
+        at = end;
+    }
+    return true;
+}
+
+// Reads exp-Golomb numbers from the start of a NAL unit's payload (emulation bytes removed).
+struct NalBits {
+    std::vector<uint8_t> b;
+    size_t bit = 0;
+    NalBits(const uint8_t* d, int size) {
+        for (int i = 1; i < size && b.size() < 64; ++i) {  // past the header byte; ids sit near the start
+            if (i >= 3 && d[i] == 3 && d[i - 1] == 0 && d[i - 2] == 0) continue;
+            b.push_back(d[i]);
+        }
+    }
+    int read1() {
+        if (bit >= b.size() * 8) return -1;
+        const int v = (b[bit / 8] >> (7 - bit % 8)) & 1;
+        ++bit;
+        return v;
+    }
+    int64_t ue() {
+        int zeros = 0;
+        for (int v; (v = read1()) == 0;)
+            if (++zeros > 31) return -1;
+        int64_t value = 1;
+        for (int k = 0; k < zeros; ++k) {
+            const int v = read1();
+            if (v < 0) return -1;
+            value = (value << 1) | v;
+        }
+        return value - 1;
+    }
+};
+
+// Parameter set ids (SPS and PPS share x264's one id) seen in NAL units.
+void noteParameterIds(const uint8_t* nal, int size, std::vector<bool>& used) {
+    const int type = nal[0] & 0x1F;
+    if (type != 7 && type != 8) return;
+    NalBits bits(nal, size);
+    if (type == 7) bits.bit = 24;  // profile, constraint flags, level
+    const int64_t id = bits.ue();
+    if (id >= 0 && id < int64_t(used.size())) used[size_t(id)] = true;
+}
+
+}  // namespace
+
+int64_t keySeekPoint(Source& s, int64_t startUs) {
+    if (!s.fmt || s.vi < 0) return -1;
+    const AVStream* st = s.fmt->streams[s.vi];
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt) return -1;
+    // After a seek to `at`, does a key picture at or before the start come before the
+    // pictures after it?
+    auto keyFirst = [&](int64_t at) {
+        if (avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs + at, s.zeroUs + at, 0) < 0) return false;
+        bool found = false;
+        for (int n = 0; n < 100000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
+            bool done = false;
+            if (pkt->stream_index == s.vi) {
+                const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+                const int64_t td = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : ts;
+                if (ts != AV_NOPTS_VALUE) {
+                    const int64_t t = headToUs(ts, st->time_base) - s.zeroUs;
+                    found = (pkt->flags & AV_PKT_FLAG_KEY) && t <= startUs + kHeadEdgeUs;
+                    done = found || headToUs(td, st->time_base) - s.zeroUs > startUs + kHeadEdgeUs;
+                }
+            }
+            av_packet_unref(pkt);
+            if (done) break;
+        }
+        return found;
+    };
+    int64_t point = -1;
+    for (int64_t back = 0;; back = back ? back * 2 : 1000000) {
+        const int64_t at = std::max<int64_t>(0, startUs - back);
+        if (keyFirst(at)) {
+            point = at;
+            break;
+        }
+        if (back > 64000000 || at == 0) break;
+    }
+    av_packet_free(&pkt);
+    return point;
+}
+
+TrimHead::~TrimHead() {
+    avcodec_free_context(&dec);
+    avcodec_free_context(&enc);
+    for (AVPacket*& p : ready) av_packet_free(&p);
+}
+
+bool TrimHead::plan(Source& s, int64_t endUs) {
+    if (!s.fmt || s.vi < 0) return false;
+    const AVStream* st = s.fmt->streams[s.vi];
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_id != AV_CODEC_ID_H264) return false;
+    if (par->field_order != AV_FIELD_PROGRESSIVE && par->field_order != AV_FIELD_UNKNOWN) return false;
+    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
+    if (!x264 || !x264->pix_fmts) return false;
+    bool formatOk = false;
+    for (const AVPixelFormat* f = x264->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) formatOk = formatOk || *f == par->format;
+    if (!formatOk || par->width <= 0 || par->height <= 0) return false;
+
+    // How the source's packets carry their NAL units, and the parameter set ids it uses.
+    std::vector<bool> used(32, false);
+    int lengthSize = 0;
+    const uint8_t* ex = par->extradata;
+    const int exSize = par->extradata_size;
+    if (exSize >= 7 && ex[0] == 1) {
+        lengthSize = (ex[4] & 3) + 1;
+        if (lengthSize != 4) return false;  // the head's large pictures need 4-byte lengths
+        int at = 5;
+        for (int set = 0; set < 2; ++set) {
+            if (at >= exSize) return false;
+            const int count = set == 0 ? ex[at] & 0x1F : ex[at];
+            ++at;
+            for (int k = 0; k < count; ++k) {
+                if (at + 2 > exSize) return false;
+                const int n = (ex[at] << 8) | ex[at + 1];
+                at += 2;
+                if (n <= 0 || at + n > exSize) return false;
+                noteParameterIds(ex + at, n, used);
+                at += n;
+            }
+        }
+    } else if (exSize > 0) {
+        forEachNal(ex, exSize, 0, [&](const uint8_t* n, int size) { noteParameterIds(n, size, used); });
+    }
+
+    const int64_t start = int64_t(s.startUs);
+    const int64_t seekTo = keySeekPoint(s, start);
+    if (seekTo < 0) return false;
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt) return false;
+
+    // The first key picture after the start: it must begin a new sequence before the end.
+    if (avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs + seekTo, s.zeroUs + seekTo, 0) < 0) {
+        av_packet_free(&pkt);
+        return false;
+    }
+    int64_t key = -1;
+    bool idr = false;
+    for (int n = 0; n < 100000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
+        if (pkt->stream_index == s.vi) {
+            const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            const int64_t t = ts == AV_NOPTS_VALUE ? INT64_MIN : headToUs(ts, st->time_base) - s.zeroUs;
+            if (ts != AV_NOPTS_VALUE && (pkt->flags & AV_PKT_FLAG_KEY) && t > start + kHeadEdgeUs) {
+                if (t < endUs - kHeadEdgeUs) {
+                    key = t;
+                    forEachNal(pkt->data, pkt->size, lengthSize, [&](const uint8_t* nal, int size) {
+                        idr = idr || (nal[0] & 0x1F) == 5;
+                        noteParameterIds(nal, size, used);
+                    });
+                }
+                av_packet_unref(pkt);
+                break;
+            }
+            if (t >= endUs) {
+                av_packet_unref(pkt);
+                break;
+            }
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    if (key < 0 || !idr) return false;
+    int id = -1;
+    for (int k = 1; k < 32 && id < 0; ++k)
+        if (!used[size_t(k)]) id = k;
+    if (id < 0) return false;
+    s.seekUs = seekTo;
+    s.headKeyUs = key;
+    s.headParamId = id;
+    s.headLengthSize = lengthSize;
+    return true;
+}
+
+bool TrimHead::open(Source& s) {
+    src = &s;
+    const AVStream* st = s.fmt->streams[s.vi];
+    dec = openDecoder(st);
+    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
+    if (!dec || !x264) return false;
+    enc = avcodec_alloc_context3(x264);
+    if (!enc) return false;
+    const AVCodecParameters* par = st->codecpar;
+    enc->width = par->width;
+    enc->height = par->height;
+    enc->pix_fmt = AVPixelFormat(par->format);
+    enc->time_base = st->time_base;
+    enc->framerate = s.frameRate();
+    enc->sample_aspect_ratio = par->sample_aspect_ratio;
+    enc->color_range = par->color_range;
+    enc->color_primaries = par->color_primaries;
+    enc->color_trc = par->color_trc;
+    enc->colorspace = par->color_space;
+    enc->chroma_sample_location = par->chroma_location;
+    // Pictures in their own order (the copied part's reordering follows it), one key
+    // picture at the start only, and quality near the source's.
+    enc->max_b_frames = 0;
+    enc->gop_size = 1 << 20;
+    enc->thread_count = threadCount() > 0 ? threadCount() : 0;
+    av_opt_set(enc->priv_data, "preset", "veryfast", 0);
+    av_opt_set(enc->priv_data, "crf", "18", 0);
+    const std::string params = "sps-id=" + std::to_string(s.headParamId);
+    av_opt_set(enc->priv_data, "x264-params", params.c_str(), 0);
+    if (avcodec_open2(enc, x264, nullptr) < 0) {
+        logError("cannot open the encoder for the start of the trim");
+        return false;
+    }
+    return true;
+}
+
+bool TrimHead::receive(bool flush) {
+    if (flush) avcodec_send_packet(dec, nullptr);
+    AVFrame* f = av_frame_alloc();
+    bool ok = f != nullptr;
+    const AVStream* st = src->fmt->streams[src->vi];
+    const int64_t start = int64_t(src->startUs);
+    while (ok && avcodec_receive_frame(dec, f) >= 0) {
+        const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        if (ts != AV_NOPTS_VALUE) {
+            const int64_t t = headToUs(ts, st->time_base) - src->zeroUs;
+            if (t >= start - kHeadEdgeUs && t < src->headKeyUs - kHeadEdgeUs && ts > lastPts) {
+                f->pts = ts;
+                f->pict_type = AV_PICTURE_TYPE_NONE;
+                durations.emplace_back(ts, f->pkt_duration);
+                lastPts = ts;
+                ok = avcodec_send_frame(enc, f) >= 0 && drainEncoder();
+            }
+        }
+        av_frame_unref(f);
+    }
+    av_frame_free(&f);
+    return ok;
+}
+
+bool TrimHead::drainEncoder() {
+    for (;;) {
+        AVPacket* p = av_packet_alloc();
+        if (!p) return false;
+        const int r = avcodec_receive_packet(enc, p);
+        if (r < 0) {
+            av_packet_free(&p);
+            return r == AVERROR(EAGAIN) || r == AVERROR_EOF;
+        }
+        ready.push_back(p);
+    }
+}
+
+bool TrimHead::push(const AVPacket* pkt) {
+    started = started || (pkt->flags & AV_PKT_FLAG_KEY);
+    if (!started) return true;
+    if (avcodec_send_packet(dec, pkt) < 0) return true;  // a broken picture ahead of the start
+    return receive(false);
+}
+
+bool TrimHead::finish(int64_t delay, std::vector<AVPacket*>& out) {
+    if (!receive(true)) return false;
+    avcodec_send_frame(enc, nullptr);
+    if (!drainEncoder()) return false;
+    const AVStream* st = src->fmt->streams[src->vi];
+    const int64_t frameTicks =
+        enc->framerate.num > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(enc->framerate), st->time_base)) : 1;
+    // Decode times lead presentation by the copied part's `delay` at the end of the head and
+    // by nothing at its start (a negative time would move the whole output), where the head
+    // is long enough for that.
+    const int64_t count = int64_t(ready.size());
+    const bool ramp = count > 0 && delay > 0 && count * frameTicks > delay + count;
+    for (size_t i = 0; i < ready.size(); ++i) {
+        AVPacket*& p = ready[i];
+        AVPacket* o = av_packet_alloc();
+        if (!o) return false;
+        if (src->headLengthSize > 0) {
+            // The copied stream's packets carry NAL units with 4-byte lengths.
+            std::vector<uint8_t> data;
+            forEachNal(p->data, p->size, 0, [&](const uint8_t* nal, int size) {
+                const uint32_t n = uint32_t(size);
+                data.insert(data.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+                data.insert(data.end(), nal, nal + size);
+            });
+            if (av_new_packet(o, int(data.size())) < 0) {
+                av_packet_free(&o);
+                return false;
+            }
+            std::memcpy(o->data, data.data(), data.size());
+        } else if (av_packet_ref(o, p) < 0) {
+            av_packet_free(&o);
+            return false;
+        }
+        o->pts = p->pts;
+        o->dts = p->pts - (ramp ? av_rescale(delay, int64_t(i), count) : delay);
+        o->duration = frameTicks;
+        for (const auto& d : durations)
+            if (d.first == p->pts && d.second > 0) o->duration = d.second;
+        o->flags = p->flags & AV_PKT_FLAG_KEY;
+        out.push_back(o);
+        av_packet_free(&p);
+    }
+    ready.clear();
+    return true;
+}
+
+AVPacket* TrimHead::withSourceSets(const AVPacket* key) const {
+    // The source's parameter sets in its own packet form, ahead of its key picture: some
+    // writers stop adding them once a stream has carried its own (the head's).
+    const AVCodecParameters* par = src->fmt->streams[src->vi]->codecpar;
+    std::vector<uint8_t> sets;
+    const uint8_t* ex = par->extradata;
+    const int exSize = par->extradata_size;
+    if (src->headLengthSize > 0 && exSize >= 7 && ex[0] == 1) {
+        int at = 5;
+        for (int set = 0; set < 2 && at < exSize; ++set) {
+            const int count = set == 0 ? ex[at] & 0x1F : ex[at];
+            ++at;
+            for (int k = 0; k < count && at + 2 <= exSize; ++k) {
+                const int n = (ex[at] << 8) | ex[at + 1];
+                at += 2;
+                if (at + n > exSize) break;
+                sets.insert(sets.end(), {0, 0, uint8_t(n >> 8), uint8_t(n)});
+                sets.insert(sets.end(), ex + at, ex + at + n);
+                at += n;
+            }
+        }
+    } else if (src->headLengthSize == 0 && exSize > 0) {
+        sets.assign(ex, ex + exSize);
+    }
+    AVPacket* o = av_packet_alloc();
+    if (!o || av_new_packet(o, int(sets.size()) + key->size) < 0 || av_packet_copy_props(o, key) < 0) {
+        av_packet_free(&o);
+        return nullptr;
+    }
+    if (!sets.empty()) std::memcpy(o->data, sets.data(), sets.size());
+    std::memcpy(o->data + sets.size(), key->data, size_t(key->size));
+    return o;
+}
+
+}  // namespace kx
