@@ -395,13 +395,15 @@ def main_window():
 
 
 def message_box():
-    # Skinned message box: background 90 x 90 logical drawn as a nine-grid of thirds,
-    # the title band inside the top third.
-    c = Canvas(180, 180)
-    c.rounded_rect(0, 0, 180, 180, 12, hexc("#4A4A4A"))
-    c.rounded_rect(2, 2, 176, 176, 10, hexc("#262626"))
-    c.shape(2, 2, 178, 56, lambda px, py: py < 56 and ((px - min(max(px, 12), 168)) ** 2 +
-            (py - min(max(py, 12), 168)) ** 2 <= 100), hexc("#1E1E1E"))
+    # Skinned message box: background 200 x 150 logical, drawn as a nine-grid
+    # whose corner cells are 58 x 58 logical, so the centre keeps a positive
+    # size; the title band (28) sits inside the top cells.
+    w, h = 400, 300
+    c = Canvas(w, h)
+    c.rounded_rect(0, 0, w, h, 12, hexc("#4A4A4A"))
+    c.rounded_rect(2, 2, w - 4, h - 4, 10, hexc("#262626"))
+    c.shape(2, 2, w - 2, 56, lambda px, py: py < 56 and ((px - min(max(px, 12), w - 12)) ** 2 +
+            (py - min(max(py, 12), h - 12)) ** 2 <= 100), hexc("#1E1E1E"))
     c.save("/pic/bg_msg.png")
 
     def close(c, x, s):

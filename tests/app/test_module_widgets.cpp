@@ -1,6 +1,7 @@
 // The editing module's widgets and its dialog chain, on the offscreen platform.
 #include "QDQPlayerCtrlWgt.h"
 #include "QDQStyleConfig.h"
+#include "QInitProject.h"
 #include "QProjectConfig.h"
 #include "QSubrOutlineDialog.h"
 #include "QZVAppProjectSetting.h"
@@ -164,6 +165,34 @@ TEST_F(ModuleWidgetsTest, FailureListKeepsOrderAndShowsPathsLiterally)
     dlg.appendFailPath("/tmp/one.mp4");
     dlg.setFailPathsList({"a<b>&c.mp4", "/tmp/three.mov"});
     EXPECT_EQ("/tmp/one.mp4\na<b>&c.mp4\n/tmp/three.mov", dlg.textEdit()->toPlainText());
+}
+
+// Both looks draw the box over a nine-grid with 58-unit corners: a skin
+// picture no larger than two corners leaves the middle pieces without a
+// source, and a box wider than the picture shows holes.
+TEST_F(ModuleWidgetsTest, MessageBoxBackgroundHasNoHolesAtAnyWidth)
+{
+    for (void (*install)() : {&QInitProject::InitMessageBox, &QDQStyleConfig::InitMessageBox}) {
+        install();
+        QImage shot;
+        QMargins margins;
+        zvtest::answerNextModal<QZVMessageBox>([&](QZVMessageBox* b) {
+            shot = b->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            margins = b->getMessageBoxOption().transparentMargins;
+            b->done(0);
+        });
+        QZVMessageBox::ShowMessage(nullptr,
+                                   "Audio driver installation failed, please close the antivirus software \nor "
+                                   "firewall and run the current program again.",
+                                   "Information", QZVMessageBox::ErrorIcon, QZVMessageBox::OkButton);
+        ASSERT_FALSE(shot.isNull());
+        ASSERT_GT(shot.width(), 400);
+        int holes = 0;
+        for (int y : {margins.top() + 40, shot.height() / 2, shot.height() - margins.bottom() - 20})
+            for (int x = margins.left() + 14; x < shot.width() - margins.right() - 14; ++x)
+                holes += qAlpha(shot.pixel(x, y)) < 255;
+        EXPECT_EQ(0, holes);
+    }
 }
 
 TEST_F(ModuleWidgetsTest, MessageBoxLookAttributesAndFonts)
