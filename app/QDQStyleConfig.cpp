@@ -110,7 +110,8 @@ void QDQStyleConfig::messageBoxOption(QZVMessageBoxOption* option)
     }
     option->palette = palette;
     option->iconRaise = 0;
-    option->iconFolder = QDQUtil::DQResourcePath() + "/pic";
+    // The box joins the folder and the picture names as they stand.
+    option->iconFolder = QDQUtil::DQResourcePath() + "/pic/";
 }
 
 // ---- failure list ----

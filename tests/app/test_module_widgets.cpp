@@ -212,7 +212,7 @@ TEST_F(ModuleWidgetsTest, MessageBoxLookAttributesAndFonts)
     EXPECT_EQ(13, option.titleFont.pixelSize());
     EXPECT_EQ(13, option.messageFont.pixelSize());
     EXPECT_EQ(0, option.iconRaise);
-    EXPECT_EQ(QZVProjectPath::getResourcePath(QString()) + "/pic", option.iconFolder);
+    EXPECT_EQ(QZVProjectPath::getResourcePath(QString()) + "/pic/", option.iconFolder);
     EXPECT_EQ(QColor(46, 46, 46), option.palette.color(QPalette::Disabled, QPalette::Text));
 
     ZV_MEDIA_COM::AudioDataAttribute attr;
