@@ -1,0 +1,66 @@
+# Run by ctest before it runs anything: lists the test suites of one test
+# program and declares one ctest test per suite. A program is listed again
+# only when it is newer than its list. Each suite runs in one process, so
+# the program's start (a few hundred shared libraries) is paid once per suite
+# instead of once per test case.
+# Input variables: zv_name, zv_prog, zv_list, zv_workdir, zv_timeout,
+# zv_labels, zv_lock.
+if(NOT EXISTS "${zv_prog}")
+    add_test("${zv_name}_NOT_BUILT" "${zv_prog}")
+    return()
+endif()
+if(NOT EXISTS "${zv_list}" OR "${zv_prog}" IS_NEWER_THAN "${zv_list}")
+    execute_process(COMMAND "${zv_prog}" --gtest_list_tests
+        WORKING_DIRECTORY "${zv_workdir}"
+        OUTPUT_VARIABLE zv_out ERROR_VARIABLE zv_err RESULT_VARIABLE zv_rc
+        TIMEOUT 60)
+    if(NOT zv_rc EQUAL 0)
+        # A program that cannot list its tests is one failing test, not none.
+        add_test("${zv_name}_LIST_FAILED" "${zv_prog}" --gtest_list_tests)
+        set_tests_properties("${zv_name}_LIST_FAILED" PROPERTIES WORKING_DIRECTORY "${zv_workdir}")
+        return()
+    endif()
+    string(REPLACE ";" "\\;" zv_out "${zv_out}")
+    string(REPLACE "\n" ";" zv_lines "${zv_out}")
+    set(zv_suites "")
+    set(zv_suite "")
+    foreach(zv_line IN LISTS zv_lines)
+        if(zv_line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+            set(zv_suite "${CMAKE_MATCH_1}")
+            list(APPEND zv_suites "${zv_suite}")
+            set(zv_count_${zv_suite} 0)
+        elseif(zv_suite AND zv_line MATCHES "^  [^ ]")
+            math(EXPR zv_count_${zv_suite} "${zv_count_${zv_suite}} + 1")
+        endif()
+    endforeach()
+    set(zv_text "")
+    foreach(zv_suite IN LISTS zv_suites)
+        set(zv_n ${zv_count_${zv_suite}})
+        if(zv_n EQUAL 0)
+            continue()
+        endif()
+        # A hung test still ends its suite within a few test timeouts.
+        set(zv_t ${zv_timeout})
+        if(zv_n GREATER 1)
+            math(EXPR zv_t "${zv_timeout} * 3")
+        endif()
+        set(zv_test "${zv_name}/${zv_suite}")
+        string(APPEND zv_text "add_test([==[${zv_test}]==] [==[${zv_prog}]==] [==[--gtest_filter=${zv_suite}.*]==])\n")
+        string(APPEND zv_text "set_tests_properties([==[${zv_test}]==] PROPERTIES WORKING_DIRECTORY [==[${zv_workdir}]==] TIMEOUT ${zv_t}")
+        if(zv_labels)
+            string(APPEND zv_text " LABELS [==[${zv_labels}]==]")
+        endif()
+        if(zv_lock)
+            string(APPEND zv_text " RESOURCE_LOCK [==[${zv_lock}]==]")
+        endif()
+        # Only a suite of one test can be reported as skipped: in a larger
+        # one a skipped case must not hide the others' results.
+        if(zv_n EQUAL 1)
+            string(APPEND zv_text " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+        endif()
+        string(APPEND zv_text ")\n")
+    endforeach()
+    file(WRITE "${zv_list}.tmp" "${zv_text}")
+    file(RENAME "${zv_list}.tmp" "${zv_list}")
+endif()
+include("${zv_list}")
