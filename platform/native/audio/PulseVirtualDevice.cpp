@@ -8,7 +8,9 @@
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace zvaudio {
@@ -34,6 +36,14 @@ public:
     bool finish(pa_operation* op, const bool& done) { return m_lock.run(op, remainingMs()) && done; }
 
     pa_context* ctx() const { return m_ctx; }
+
+    // Sleeps up to ms within the deadline; false once the deadline has passed.
+    bool waitMs(int ms) const {
+        const int left = remainingMs();
+        if (left <= 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, left)));
+        return true;
+    }
     std::string lastError() const { return m_lock.lastError(); }
 
 private:
@@ -224,6 +234,18 @@ bool removeVirtualDevice(int timeoutMs) {
                               },
                               &c),
                           done) && c.ok && ok;
+        }
+    }
+    // The server answers an unload before the module is gone (it unloads on its
+    // next turn): a caller that loads the device again at once must not find
+    // the old one, so wait until the server no longer lists it.
+    while (ok) {
+        Snapshot after;
+        if (!snapshot(s, &after)) return false;
+        if (!after.sinkExists && !after.sourceExists && !hasLoopback(after)) break;
+        if (!s.waitMs(20)) {
+            KXLog("Error: [Audio] the virtual device is still there after its removal");
+            return false;
         }
     }
     return ok;
