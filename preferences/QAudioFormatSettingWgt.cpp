@@ -18,43 +18,6 @@
 
 using namespace MEDIA_FORMAT;
 
-namespace {
-
-int afmtBottom(const QWidget* w)
-{
-    return w->y() + w->height() - 1;
-}
-
-int afmtRight(const QWidget* w)
-{
-    return w->x() + w->width() - 1;
-}
-
-int afmtCentredOn(const QWidget* on, const QWidget* w)
-{
-    return on->y() + (on->height() - w->height()) / 2;
-}
-
-} // namespace
-
-void Ui::QAudioFormatSettingWgt::setupUi(QWidget* form)
-{
-    if (form->objectName().isEmpty())
-        form->setObjectName(QStringLiteral("QAudioFormatSettingWgt"));
-    form->setWindowTitle(QStringLiteral("Form"));
-    form->resize(400, 362);
-    m_labPreset = new QLabel(form);
-    m_labPreset->setObjectName(QStringLiteral("m_labPreset"));
-    m_labPreset->setGeometry(40, 320, 54, 12);
-    m_labPreset->setText(QStringLiteral("TextLabel"));
-    m_cmbPreset = new QZVSDComboBox(form);
-    m_cmbPreset->setObjectName(QStringLiteral("m_cmbPreset"));
-    m_cmbPreset->setGeometry(100, 320, 121, 22);
-    m_btnSetting = new QZVBaseButton(form);
-    m_btnSetting->setObjectName(QStringLiteral("m_btnSetting"));
-    m_btnSetting->setGeometry(230, 320, 75, 23);
-}
-
 QAudioFormatSettingWgt::QAudioFormatSettingWgt(QZVFormatManager* manager, QWidget* parent)
     : QBaseFormatSettingWgt(parent), m_pFormatManager(manager)
 {
@@ -234,12 +197,7 @@ void QAudioFormatSettingWgt::resetControlLocation()
     QBaseFormatSettingWgt::resetControlLocation();
     if (!m_pFormatWidget || !m_pFormatSetWgt)
         return;
-    m_pFormatWidget->setGeometry(62, 70, 485, 204);
-    const int listBottom = afmtBottom(m_pFormatWidget);
-    m_labPreset->move(62, listBottom + 24);
-    m_cmbPreset->move(afmtRight(m_labPreset) + 10, afmtCentredOn(m_labPreset, m_cmbPreset));
-    m_btnSetting->move(afmtRight(m_cmbPreset) + 15, afmtCentredOn(m_cmbPreset, m_btnSetting));
-    m_pFormatSetWgt->setGeometry(m_pFormatWidget->x(), listBottom - 116, 485, 120);
+    placeFormatList(m_pFormatWidget, 70, this, m_pFormatSetWgt);
 }
 
 void QAudioFormatSettingWgt::paintEvent(QPaintEvent* e)

@@ -25,15 +25,10 @@ class QZVScrollBar;
 
 namespace Ui {
 // The form of the Audio page: the preset row under the format list.
-class QAudioFormatSettingWgt
+class QAudioFormatSettingWgt : public QFormatPresetRow
 {
 public:
-    QLabel* m_labPreset = nullptr;
-    QZVSDComboBox* m_cmbPreset = nullptr;
-    QZVBaseButton* m_btnSetting = nullptr;
-
-    void setupUi(QWidget* form);
-    void retranslateUi(QWidget* form) {}
+    void setupUi(QWidget* form) { setupPresetRow(form, "QAudioFormatSettingWgt", 362, 40, 320); }
 };
 } // namespace Ui
 

@@ -27,45 +27,12 @@ using namespace MEDIA_FORMAT;
 
 namespace {
 
-int vfmtBottom(const QWidget* w)
-{
-    return w->y() + w->height() - 1;
-}
-
-int vfmtRight(const QWidget* w)
-{
-    return w->x() + w->width() - 1;
-}
-
-int vfmtCentredOn(const QWidget* on, const QWidget* w)
-{
-    return on->y() + (on->height() - w->height()) / 2;
-}
-
 void vfmtLogError(const char* page, const char* text)
 {
     KXLog("[UI] Error: %s%s", text, page);
 }
 
 } // namespace
-
-void Ui::QVideoFormatSettingWgt::setupUi(QWidget* form)
-{
-    if (form->objectName().isEmpty())
-        form->setObjectName(QStringLiteral("QVideoFormatSettingWgt"));
-    form->setWindowTitle(QStringLiteral("Form"));
-    form->resize(400, 369);
-    m_labPreset = new QLabel(form);
-    m_labPreset->setObjectName(QStringLiteral("m_labPreset"));
-    m_labPreset->setGeometry(20, 330, 54, 12);
-    m_labPreset->setText(QStringLiteral("TextLabel"));
-    m_cmbPreset = new QZVSDComboBox(form);
-    m_cmbPreset->setObjectName(QStringLiteral("m_cmbPreset"));
-    m_cmbPreset->setGeometry(80, 330, 121, 22);
-    m_btnSetting = new QZVBaseButton(form);
-    m_btnSetting->setObjectName(QStringLiteral("m_btnSetting"));
-    m_btnSetting->setGeometry(210, 330, 75, 23);
-}
 
 // ---- shared with the Audio page -----------------------------------------------
 
@@ -405,13 +372,8 @@ void QVideoFormatSettingWgt::resetControlLocation()
         return;
     const int titleBottom = m_labTitle->y() + m_labTitle->height() - 1;
     m_pFormatType->setGeometry(0, titleBottom + 40, width(), 25);
-    const int barBottom = vfmtBottom(m_pFormatType);
-    m_pFormatWidget->setGeometry(62, barBottom + 20, 485, 204);
-    const int listBottom = vfmtBottom(m_pFormatWidget);
-    m_labPreset->move(62, listBottom + 24);
-    m_cmbPreset->move(vfmtRight(m_labPreset) + 10, vfmtCentredOn(m_labPreset, m_cmbPreset));
-    m_btnSetting->move(vfmtRight(m_cmbPreset) + 15, vfmtCentredOn(m_cmbPreset, m_btnSetting));
-    m_pFormatSetWgt->setGeometry(m_pFormatWidget->x(), listBottom - 116, 485, 120);
+    const int barBottom = m_pFormatType->y() + m_pFormatType->height() - 1;
+    placeFormatList(m_pFormatWidget, barBottom + 20, this, m_pFormatSetWgt);
 }
 
 void QVideoFormatSettingWgt::paintEvent(QPaintEvent* e)

@@ -26,15 +26,10 @@ class QZVScrollBar;
 
 namespace Ui {
 // The form of the Video page: the preset row under the format list.
-class QVideoFormatSettingWgt
+class QVideoFormatSettingWgt : public QFormatPresetRow
 {
 public:
-    QLabel* m_labPreset = nullptr;
-    QZVSDComboBox* m_cmbPreset = nullptr;
-    QZVBaseButton* m_btnSetting = nullptr;
-
-    void setupUi(QWidget* form);
-    void retranslateUi(QWidget* form) {}
+    void setupUi(QWidget* form) { setupPresetRow(form, "QVideoFormatSettingWgt", 369, 20, 330); }
 };
 } // namespace Ui
 
