@@ -10,8 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -590,23 +588,6 @@ QSizeF KXComUtils::fillSize(QSizeF size, QSizeF bounds)
     if (w >= h)
         return QSizeF(W, W / w * h);
     return QSizeF(H / h * w, H);
-}
-
-QImage KXComUtils::croppedImage(const QImage& image, QSizeF bounds)
-{
-    if (image.isNull() || bounds.width() <= 0 || bounds.height() <= 0)
-        return QImage();
-    const QSize target = fitSize(QSizeF(image.size()), bounds).toSize();
-    if (target.isEmpty())
-        return QImage();
-    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-QFont KXComUtils::defaultFontWithSize(double pointSize)
-{
-    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    f.setPointSizeF(pointSize);
-    return f;
 }
 
 QString KXComUtils::formatDiskSize(quint64 bytes)

@@ -234,3 +234,7 @@ void QtLocalPeer::readFrom(QLocalSocket* socket)
     socket->disconnectFromServer();
     emit messageReceived(message);
 }
+
+// Its own meta-object code, so a program linking only the peer does not pull
+// in the whole library through the combined one.
+#include "moc_QtLocalPeer.cpp"

@@ -18,7 +18,7 @@
 #include <syslog.h>
 
 namespace {
-const char* const kProductTitle = "Zenvora Screen Recorder";
+const char* const kBundleProductTitle = "Zenvora Screen Recorder";
 const char* const kBuildVersion = "2.6.0.57";
 const char* const kShortVersion = "2.6.0";
 const char* const kProductId = "360";
@@ -96,7 +96,7 @@ QString ZvCommonInterface::feedUrl()
 
 QString ZvCommonInterface::bundleIdentifier()
 {
-    return QString("com.%1.%2").arg(kMakerName, QString(kProductTitle).remove(' '));
+    return QString("com.%1.%2").arg(kMakerName, QString(kBundleProductTitle).remove(' '));
 }
 
 void ZvCommonInterface::InitInfoToFile(const char* path)
@@ -121,7 +121,7 @@ void ZvCommonInterface::InitInfoToFile(const char* path)
     d["CFBundleVersion"] = QString(kBuildVersion);
     d["CFBundleShortVersionString"] = QString(kShortVersion);
     d["SUFeedURL"] = feedUrl();
-    d["CFBundleDisplayName"] = QString(kProductTitle);
+    d["CFBundleDisplayName"] = QString(kBundleProductTitle);
     d["CFBundleIdentifier"] = bundleIdentifier();
     d["SUPublicDSAKeyFile"] = QString("DSAKeyFile.pem");
     // No system profile is sent with update checks, and transport security
@@ -146,11 +146,11 @@ QString ZvCommonInterface::getAppVersion()
 bool ZvCommonInterface::isWritableDir(const QString& folder)
 {
     qDebug() << "isWritableDir" << folder;
-    QString candidate = folder + QString("%1.txt").arg(kProductTitle);
+    QString candidate = folder + QString("%1.txt").arg(kBundleProductTitle);
     for (int i = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++i) {
         if (i > 99)
             return false; // every name is taken; none is touched
-        candidate = folder + QString("%1%2.txt").arg(kProductTitle).arg(i);
+        candidate = folder + QString("%1%2.txt").arg(kBundleProductTitle).arg(i);
     }
     QFile f(candidate);
     // NewOnly: never open a file that appeared in the meantime.

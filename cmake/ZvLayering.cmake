@@ -66,3 +66,10 @@ if(TARGET config_probe)
                      "-DFORBIDDEN=libX11|libxcb|libpulse|libQt5Gui|libQt5Multimedia|libQt5Widgets|libQt5X11Extras|libGL"
                      -P ${CMAKE_SOURCE_DIR}/cmake/ZvCheckNeeded.cmake)
 endif()
+# So does the scheduler program: it runs while no one is logged in to a display.
+if(TARGET planrunner)
+    add_test(NAME layering.planrunner.needed
+             COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:planrunner>
+                     "-DFORBIDDEN=libX11|libxcb|libpulse|libQt5Gui|libQt5Multimedia|libQt5Widgets|libQt5X11Extras|libGL|libavcodec"
+                     -P ${CMAKE_SOURCE_DIR}/cmake/ZvCheckNeeded.cmake)
+endif()

@@ -11,11 +11,6 @@
 #include <QStandardPaths>
 #include <QWidget>
 
-void QUiAnyUtiliy::QDpiScaleInit()
-{
-    QVeAnyUtiliy::QDpiScaleInit();
-}
-
 float QUiAnyUtiliy::getDpiScale()
 {
     return QVeAnyUtiliy::getDpiScale();

@@ -12,7 +12,9 @@ class QUiAnyUtiliy
 public:
     QUiAnyUtiliy() {}
 
-    static void QDpiScaleInit();
+    // Start-up hook for screen scaling; Qt scales by itself here. Inline, so
+    // a program without windows that calls it links nothing for it.
+    static void QDpiScaleInit() {}
     static float getDpiScale();
     static QString converSize(unsigned long long bytes);
     static QString getResourcePath();

@@ -104,5 +104,3 @@ QString QVeAnyUtiliy::getResourcePath()
 }
 
 float QVeAnyUtiliy::getDpiScale() { return 1.0f; }
-
-void QVeAnyUtiliy::QDpiScaleInit() {}

@@ -19,5 +19,5 @@ public:
     // The Resources folder beside the executables' folder (cached).
     static QString getResourcePath();
     static float getDpiScale();
-    static void QDpiScaleInit();
+    static void QDpiScaleInit() {}
 };

@@ -73,8 +73,6 @@ void ZvMacosInterface::setWgtTopLevel(QWidget* w)
     ZvNativeWindow::setTransientFor(quintptr(w->internalWinId()), quintptr(parentTop->internalWinId()));
 }
 
-void ZvMacosInterface::hideDock() {}
-
 char* ZvMacosInterface::ConvertCharToUtft32(char* utf8)
 {
     // Like a pool-owned result: valid until the next call on this thread.

@@ -18,8 +18,9 @@ public:
     static void setWgtGeometry(QWidget* w, int x, int y, int width, int height);
     // Keeps a child window above its parent window.
     static void setWgtTopLevel(QWidget* w);
-    // There is no dock icon to hide on X11.
-    static void hideDock();
+    // There is no dock icon to hide on X11 (inline: the scheduler program calls
+    // it and links nothing for it).
+    static void hideDock() {}
     // UTF-32 (native byte order, 0-terminated) of a UTF-8 text. The buffer
     // belongs to the calling thread and stays valid until its next call.
     static char* ConvertCharToUtft32(char* utf8);
