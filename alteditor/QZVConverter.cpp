@@ -136,11 +136,13 @@ bool QZVConverter::stopConvert(bool bWaitThread)
         return true;
     }
     if (m_pConverter) {
+        // Asked before the engine stops: the job thread that sees the engine
+        // stopped must find the request, or it reports the stop as a failure.
+        m_bStopRequested = true;
         if (bWaitThread) {
             KXCodec_ConverterSetAbort(m_pConverter, 1);
             KXCodec_ConverterStop(m_pConverter);
         }
-        m_bStopRequested = true;
     }
     if (isRunning()) {
         m_bStopRequested = true;

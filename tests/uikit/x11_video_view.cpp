@@ -21,20 +21,26 @@ QByteArray makeRaw(QTemporaryDir& dir, const QString& size, const QString& pixFm
 }
 
 // The colour at the view's centre in a screenshot of the whole X screen.
-QColor screenCentre(QWidget& w, QTemporaryDir& dir)
-{
-    zvtest::pumpEvents(300);
-    const QString shot = dir.filePath("shot.png");
-    auto r = zvtest::run("import", {"-window", "root", shot});
-    EXPECT_EQ(0, r.exitCode) << r.err.constData();
-    QImage img(shot);
-    QPoint c = w.mapToGlobal(QPoint(w.width() / 2, w.height() / 2));
-    return img.pixelColor(c);
-}
-
 bool nearX11VideoView(QColor a, QColor b, int tol = 24)
 {
     return qAbs(a.red() - b.red()) <= tol && qAbs(a.green() - b.green()) <= tol && qAbs(a.blue() - b.blue()) <= tol;
+}
+
+// The colour at the view's centre on the screen, once it is the expected one
+// (a loaded machine may take a while to draw), or as it is after 20 s.
+QColor screenCentre(QWidget& w, QTemporaryDir& dir, QColor expect, int tol = 24)
+{
+    const QString shot = dir.filePath("shot.png");
+    QElapsedTimer waited;
+    waited.start();
+    QColor c;
+    do {
+        zvtest::pumpEvents(100);
+        auto r = zvtest::run("import", {"-window", "root", shot});
+        EXPECT_EQ(0, r.exitCode) << r.err.constData();
+        c = QImage(shot).pixelColor(w.mapToGlobal(QPoint(w.width() / 2, w.height() / 2)));
+    } while (!nearX11VideoView(expect, c, tol) && waited.elapsed() < 20000);
+    return c;
 }
 
 struct Yuv
@@ -71,8 +77,8 @@ protected:
         v.resize(160, 120);
         v.move(at);
         v.show();
-        zvtest::pumpEvents(400);
-        ASSERT_TRUE(v.isValid()) << "no OpenGL context";
+        ZV_WAIT_TRUE(v.isValid()); // an OpenGL context
+        zvtest::pumpEvents(100);
     }
     QTemporaryDir dir;
 };
@@ -84,35 +90,36 @@ TEST_F(VideoViewTest, RedYuvAndBgraFramesShowRed)
     QZVVideoShowWidget view;
     view.setBackgroundColor(Qt::blue);
     showView(view);
-    EXPECT_TRUE(nearX11VideoView(Qt::blue, screenCentre(view, dir))) << "background before any frame";
+    EXPECT_TRUE(nearX11VideoView(Qt::blue, screenCentre(view, dir, Qt::blue))) << "background before any frame";
 
     Yuv yuv(makeRaw(dir, "64x48", "yuv420p"), 64, 48);
     ASSERT_EQ(64 * 48 * 3 / 2, yuv.data.size());
     view.showYUVImage(yuv.planes, yuv.w, yuv.h, yuv.lines);
-    QColor c = screenCentre(view, dir);
+    QColor c = screenCentre(view, dir, Qt::red);
     EXPECT_TRUE(nearX11VideoView(Qt::red, c)) << c.name().toStdString();
     EXPECT_EQ(QSize(64, 48), view.frameSize());
     EXPECT_EQ(0, view.pendingFrames());
 
     // A clearing frame shows the background again.
     view.showYUVImage(nullptr, 0, 0, nullptr);
-    EXPECT_TRUE(nearX11VideoView(Qt::blue, screenCentre(view, dir)));
+    EXPECT_TRUE(nearX11VideoView(Qt::blue, screenCentre(view, dir, Qt::blue)));
 
     // BGRA on a view that showed YUV: reset first.
     view.reset();
     QByteArray bgra = makeRaw(dir, "64x48", "bgra");
     ASSERT_EQ(64 * 48 * 4, bgra.size());
     view.showImage(reinterpret_cast<unsigned char*>(bgra.data()), 64, 48, 256);
-    c = screenCentre(view, dir);
+    c = screenCentre(view, dir, Qt::red);
     EXPECT_TRUE(nearX11VideoView(Qt::red, c)) << c.name().toStdString();
 
     // Once BGRA was shown, YUV shows only after reset().
     Yuv green(makeRaw(dir, "64x48", "yuv420p", "lime"), 64, 48);
     view.showYUVImage(green.planes, green.w, green.h, green.lines);
-    EXPECT_TRUE(nearX11VideoView(Qt::red, screenCentre(view, dir)));
+    zvtest::pumpEvents(300); // time to show what it must not
+    EXPECT_TRUE(nearX11VideoView(Qt::red, screenCentre(view, dir, Qt::red)));
     view.reset();
     view.showYUVImage(green.planes, green.w, green.h, green.lines);
-    c = screenCentre(view, dir);
+    c = screenCentre(view, dir, Qt::green, 40);
     EXPECT_TRUE(nearX11VideoView(Qt::green, c, 40)) << c.name().toStdString();
 }
 
@@ -123,7 +130,7 @@ TEST_F(VideoViewTest, OddHeightAndTextureSizes)
     // A 47-row picture: the planes of a 48-row frame, which hold 24 chroma rows.
     Yuv odd(makeRaw(dir, "64x48", "yuv420p"), 64, 48);
     view.showYUVImage(odd.planes, 64, 47, odd.lines);
-    QColor c = screenCentre(view, dir);
+    QColor c = screenCentre(view, dir, Qt::red);
     EXPECT_TRUE(nearX11VideoView(Qt::red, c)) << c.name().toStdString();
     EXPECT_EQ(QSize(128, 128), view.textureSize());
 
@@ -181,7 +188,7 @@ TEST_F(VideoViewTest, TenFramesFromAWorkerDropTheTenth)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ("showYUVImage too slow...\n", out);
     EXPECT_EQ(9, view.pendingFrames());
-    QColor c = screenCentre(view, dir);
+    QColor c = screenCentre(view, dir, Qt::red);
     EXPECT_EQ(0, view.pendingFrames());
     EXPECT_TRUE(nearX11VideoView(Qt::red, c)) << c.name().toStdString();
 }
