@@ -59,17 +59,14 @@ foreach(row IN LISTS zv_layer_rows)
     endforeach()
 endforeach()
 
-# The settings' own program loads no display or sound library, directly or through Qt.
-if(TARGET config_probe)
-    add_test(NAME layering.config_probe.needed
-             COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:config_probe>
-                     "-DFORBIDDEN=libX11|libxcb|libpulse|libQt5Gui|libQt5Multimedia|libQt5Widgets|libQt5X11Extras|libGL"
-                     -P ${CMAKE_SOURCE_DIR}/cmake/ZvCheckNeeded.cmake)
-endif()
-# So does the scheduler program: it runs while no one is logged in to a display.
-if(TARGET planrunner)
-    add_test(NAME layering.planrunner.needed
-             COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:planrunner>
-                     "-DFORBIDDEN=libX11|libxcb|libpulse|libQt5Gui|libQt5Multimedia|libQt5Widgets|libQt5X11Extras|libGL|libavcodec"
-                     -P ${CMAKE_SOURCE_DIR}/cmake/ZvCheckNeeded.cmake)
-endif()
+# The settings' own program and the scheduler program (which runs while no one
+# is logged in to a display) load no display, sound or media library, directly
+# or through Qt.
+set(zv_no_display_libs "libX11|libxcb|libpulse|libQt5Gui|libQt5Multimedia|libQt5Widgets|libQt5X11Extras|libGL|libavcodec")
+foreach(prog config_probe planrunner)
+    if(TARGET ${prog})
+        add_test(NAME layering.${prog}.needed
+                 COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${prog}> "-DFORBIDDEN=${zv_no_display_libs}"
+                         -P ${CMAKE_SOURCE_DIR}/cmake/ZvCheckNeeded.cmake)
+    endif()
+endforeach()
