@@ -1,10 +1,10 @@
-// convert_bench [folder] [transcode|copy|offkey]: a 60 s 1920x1080 H.264/AAC file
+// convert_bench [folder] [transcode|copy|offkey] [runs]: a 60 s 1920x1080 H.264/AAC file
 // transcoded to H.264/AAC with the same settings through the converter and through the
 // ffmpeg command line; a 280 s copy trim of a 14 minute file (about 580 MB, made once by
 // joining the 60 s file with stream copies and kept in the build folder) beside cp
 // followed by sync of the whole file; and a 10 s copy trim that starts off a key frame
 // beside one that starts on one and the encode of one GOP. Without a section name all
-// three run. Prints wall and CPU seconds, MB/s and the ratios. Never fails on the figures.
+// three run; the transcode and the copy trim run 5 times each unless told. Prints wall and CPU seconds, MB/s and the ratios. Never fails on the figures.
 #include "kxcodec.h"
 
 #include <algorithm>
@@ -143,6 +143,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "/tmp";
     const std::string only = argc > 2 ? argv[2] : "";
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     const auto want = [&](const char* section) { return only.empty() || only == section; };
     const std::string src = dir + "/convert_bench_src.mp4";
     const std::string a = dir + "/convert_bench_engine.mp4", b = dir + "/convert_bench_ffmpeg.mp4";
@@ -156,14 +157,29 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (want("transcode")) {
-        const Figures engine = runConverter(src, a, false, 0, 0);
-        const Figures cli = runChild({"ffmpeg", "-v", "error", "-y", "-i", src, "-c:v", "libx264", "-preset", "veryfast",
-                                      "-bf", "0", "-g", "60", "-c:a", "aac", "-b:a", "192k", b});
-        print("converter transcode", engine);
-        print("ffmpeg transcode", cli);
-        if (cli.wall > 0 && cli.cpu > 0)
-            std::printf("ratio converter/ffmpeg      wall %.3fx  cpu %.3fx  (target <= 1.0x)\n", engine.wall / cli.wall,
-                        engine.cpu / cli.cpu);
+        // Alternating runs; the ratio of the CPU medians and the range of the per-run ratios.
+        std::vector<double> ours, theirs, ratios, oursWall, theirsWall;
+        for (int run = 0; run < runs; ++run) {
+            const Figures engine = runConverter(src, a, false, 0, 0);
+            const Figures cli = runChild({"ffmpeg", "-v", "error", "-y", "-i", src, "-c:v", "libx264", "-preset", "veryfast",
+                                          "-bf", "0", "-g", "60", "-c:a", "aac", "-b:a", "192k", b});
+            std::printf("run %d: converter %s wall %.2f s cpu %.2f s   ffmpeg %s wall %.2f s cpu %.2f s   ratio %.3f\n",
+                        run + 1, engine.ok ? "ok" : "FAIL", engine.wall, engine.cpu, cli.ok ? "ok" : "FAIL", cli.wall,
+                        cli.cpu, cli.cpu > 0 ? engine.cpu / cli.cpu : 0);
+            std::fflush(stdout);
+            if (!engine.ok || !cli.ok || cli.cpu <= 0) continue;
+            ours.push_back(engine.cpu);
+            theirs.push_back(cli.cpu);
+            oursWall.push_back(engine.wall);
+            theirsWall.push_back(cli.wall);
+            ratios.push_back(engine.cpu / cli.cpu);
+        }
+        if (!ratios.empty())
+            std::printf("transcode cpu converter %.2f s ffmpeg %.2f s (medians of %zu)   ratio %.3f [%.3f..%.3f]   "
+                        "wall %.2f / %.2f s (target <= 1.0)\n",
+                        median(ours), median(theirs), ratios.size(), median(ours) / median(theirs),
+                        *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+                        median(oursWall), median(theirsWall));
     }
 
     if (want("copy")) {
@@ -177,7 +193,7 @@ int main(int argc, char** argv) {
             std::vector<double> trimRates, cpRates, ffRates;
             Figures trim, cp, ff;
             const std::string ffOut = dir + "/convert_bench_ffcopy.mp4";
-            for (int run = 0; run < 5; ++run) {
+            for (int run = 0; run < runs; ++run) {
                 unlink(t.c_str());
                 unlink(cpy.c_str());
                 unlink(ffOut.c_str());
@@ -202,11 +218,11 @@ int main(int argc, char** argv) {
             print("cp + sync of the whole file (last run)", cp);
             const double tr = median(trimRates), cr = median(cpRates), fr = median(ffRates);
             std::printf("copy trim %.1f MB/s [%.1f..%.1f]   ffmpeg -c copy %.1f MB/s   cp + sync %.1f MB/s [%.1f..%.1f] "
-                        "(medians of 5)   ratio %.2f (target >= 0.8)\n",
+                        "(medians of %d)   ratio %.2f (target >= 0.8)\n",
                         tr, trimRates.empty() ? 0 : *std::min_element(trimRates.begin(), trimRates.end()),
                         trimRates.empty() ? 0 : *std::max_element(trimRates.begin(), trimRates.end()), fr, cr,
                         cpRates.empty() ? 0 : *std::min_element(cpRates.begin(), cpRates.end()),
-                        cpRates.empty() ? 0 : *std::max_element(cpRates.begin(), cpRates.end()), cr > 0 ? tr / cr : 0);
+                        cpRates.empty() ? 0 : *std::max_element(cpRates.begin(), cpRates.end()), runs, cr > 0 ? tr / cr : 0);
             for (const std::string& f : {t, cpy, ffOut}) unlink(f.c_str());
         }
     }
@@ -236,6 +252,6 @@ int main(int argc, char** argv) {
         describeTrim("off-key trim into Matroska", offMkv);
         for (const std::string& f : {off, on, gop, offMkv}) unlink(f.c_str());
     }
-    for (const std::string& f : {src, a, b}) unlink(f.c_str());
+    if (!getenv("KEEPX")) for (const std::string& f : {src, a, b}) unlink(f.c_str());
     return 0;
 }
