@@ -252,6 +252,6 @@ int main(int argc, char** argv) {
         describeTrim("off-key trim into Matroska", offMkv);
         for (const std::string& f : {off, on, gop, offMkv}) unlink(f.c_str());
     }
-    if (!getenv("KEEPX")) for (const std::string& f : {src, a, b}) unlink(f.c_str());
+    for (const std::string& f : {src, a, b}) unlink(f.c_str());
     return 0;
 }
