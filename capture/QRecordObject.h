@@ -127,6 +127,7 @@ private:
     void startTimers(bool resume);
     void killTimers();
     void captureTick();
+    void armSlotTimer();
     bool findCaptureOrigin(QPoint* origin);
     void drawHighlight(QPainter& p, QPoint at);
     void drawPictureEffect(QPainter& p, const QPixmap& pix, int size, double degrees, double opacity, QPoint at);
@@ -137,6 +138,7 @@ private:
 
     bool m_bStopped = false;
     int m_nCaptureTimer = 0;
+    int m_nSlotTimer = 0; // one shot as the next frame slot begins
     int m_nTimeTimer = 0;
     int m_nWaveTimer = 0;
     KXCodecRecorderHandle m_hRecorder = nullptr;
