@@ -109,6 +109,42 @@ QRecordObject::QRecordObject(QObject* parent) : QObject(parent)
     m_pWindowEnumerator = new QWindowEnumerator(this);
     m_pCameraRecord = new QRecordCameraObject(this);
     m_pCameraRecord->SetWatermarkPainter(m_pWatermarkPainter);
+    // Sees every window of this process change (removed with this object).
+    if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == thread()) {
+        app->installEventFilter(this);
+        m_bOwnWindowsWatched = true;
+    }
+}
+
+bool QRecordObject::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WinIdChange:
+    case QEvent::PlatformSurface:
+        if (watched->isWindowType())
+            m_bOwnWindowsStale = true;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QList<unsigned long long> QRecordObject::ownWindows()
+{
+    const long long now = ZvClock::monotonicUs();
+    if (m_bOwnWindowsStale || !m_bOwnWindowsWatched || m_rcOwnWindows != m_rcRecord || now - m_llOwnWindowsAt >= 1000000) {
+        m_lstOwnWindows =
+            m_pWindowEnumerator->EnumeratorWindowIdsWithFavorByRect(m_rcRecord, QWindowEnumerator::FilterOwnProcess);
+        m_rcOwnWindows = m_rcRecord;
+        m_llOwnWindowsAt = now;
+        m_bOwnWindowsStale = false;
+    }
+    return m_lstOwnWindows;
 }
 
 QRecordObject::~QRecordObject()
@@ -494,8 +530,9 @@ bool QRecordObject::CheckWindowFilter()
     m_pCapturer->CurrentScreenChanged(QGlobalCurrentMonitorInfo::GetGeometry());
     UpdateRecordRect();
     QList<unsigned long long> filter = m_lstFilterWnds;
+    m_bOwnWindowsStale = true;
     if (m_bFilterOwnWindows)
-        filter += m_pWindowEnumerator->EnumeratorWindowIdsWithFavorByRect(m_rcRecord, QWindowEnumerator::FilterOwnProcess);
+        filter += ownWindows();
     m_pCapturer->SetWindowRemain(m_lstRemainWnds);
     return m_pCapturer->SetWindowFilters(filter, false);
 }
@@ -620,7 +657,7 @@ void QRecordObject::captureTick()
     }
     QList<unsigned long long> filter = m_lstFilterWnds;
     if (m_bFilterOwnWindows)
-        filter += m_pWindowEnumerator->EnumeratorWindowIdsWithFavorByRect(m_rcRecord, QWindowEnumerator::FilterOwnProcess);
+        filter += ownWindows();
     m_pCapturer->SetWindowFilters(filter, false);
     QImage picture = m_pCapturer->Capture();
     if (picture.isNull())
