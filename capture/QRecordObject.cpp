@@ -109,6 +109,42 @@ QRecordObject::QRecordObject(QObject* parent) : QObject(parent)
     m_pWindowEnumerator = new QWindowEnumerator(this);
     m_pCameraRecord = new QRecordCameraObject(this);
     m_pCameraRecord->SetWatermarkPainter(m_pWatermarkPainter);
+    // Sees every window of this process change (removed with this object).
+    if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == thread()) {
+        app->installEventFilter(this);
+        m_bOwnWindowsWatched = true;
+    }
+}
+
+bool QRecordObject::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WinIdChange:
+    case QEvent::PlatformSurface:
+        if (watched->isWindowType())
+            m_bOwnWindowsStale = true;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QList<unsigned long long> QRecordObject::ownWindows()
+{
+    const long long now = ZvClock::monotonicUs();
+    if (m_bOwnWindowsStale || !m_bOwnWindowsWatched || m_rcOwnWindows != m_rcRecord || now - m_llOwnWindowsAt >= 1000000) {
+        m_lstOwnWindows =
+            m_pWindowEnumerator->EnumeratorWindowIdsWithFavorByRect(m_rcRecord, QWindowEnumerator::FilterOwnProcess);
+        m_rcOwnWindows = m_rcRecord;
+        m_llOwnWindowsAt = now;
+        m_bOwnWindowsStale = false;
+    }
+    return m_lstOwnWindows;
 }
 
 QRecordObject::~QRecordObject()
@@ -205,6 +241,19 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
     if (both)
         KXCodec_ConfigSetAudioBackgroundTrack(config, m_pMicAudio->getTrack());
 
+    if (pictureMode(m_eRecordMode) && m_bRecordVideo) {
+        // Set up before the clock starts, so that the first picture is in time for the
+        // first frame slot: the capture area, the pointer's pictures, and one grab
+        // whose shared memory is read through once (its pages are mapped then).
+        UpdateRecordRect();
+        InitCursor();
+        const QImage warm = m_pCapturer->Capture();
+        volatile uchar sink = 0;
+        for (qsizetype at = 0; at < warm.sizeInBytes(); at += 4096)
+            sink ^= warm.constBits()[at];
+        Q_UNUSED(sink);
+    }
+
     void* out = KXCodec_StreamOpenFile(utf8.constData(), 1);
     KXCodec_StreamSetCryptKey(out, m_nCryptKey);
     if (m_nWaveDataChannels > 0)
@@ -249,6 +298,9 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
         m_nRecordTime = 0;
         delete param;
         InitCursor();
+        // The first frame slot gets its picture now, not a tick later.
+        if (m_nCaptureTimer)
+            QMetaObject::invokeMethod(this, [this] { if (m_nCaptureTimer) captureTick(); }, Qt::QueuedConnection);
         return true;
     }
     // The engine stopped at once: no recording ran, so none is announced.
@@ -277,7 +329,7 @@ void QRecordObject::startTimers(bool resume)
 
 void QRecordObject::killTimers()
 {
-    for (int* id : {&m_nCaptureTimer, &m_nTimeTimer, &m_nWaveTimer}) {
+    for (int* id : {&m_nCaptureTimer, &m_nSlotTimer, &m_nTimeTimer, &m_nWaveTimer}) {
         if (*id)
             killTimer(*id);
         *id = 0;
@@ -478,8 +530,9 @@ bool QRecordObject::CheckWindowFilter()
     m_pCapturer->CurrentScreenChanged(QGlobalCurrentMonitorInfo::GetGeometry());
     UpdateRecordRect();
     QList<unsigned long long> filter = m_lstFilterWnds;
+    m_bOwnWindowsStale = true;
     if (m_bFilterOwnWindows)
-        filter += m_pWindowEnumerator->EnumeratorWindowIdsWithFavorByRect(m_rcRecord, QWindowEnumerator::FilterOwnProcess);
+        filter += ownWindows();
     m_pCapturer->SetWindowRemain(m_lstRemainWnds);
     return m_pCapturer->SetWindowFilters(filter, false);
 }
@@ -511,6 +564,12 @@ void QRecordObject::timerEvent(QTimerEvent* event)
     const int id = event->timerId();
     if (id == m_nCaptureTimer && id) {
         captureTick();
+    } else if (id == m_nSlotTimer && id) {
+        killTimer(m_nSlotTimer);
+        m_nSlotTimer = 0;
+        captureTick();
+        if (!m_nSlotTimer)
+            armSlotTimer();
     } else if (id == m_nTimeTimer && id) {
         const uint64_t t = KXCodec_RecorderGetRecordTime(m_hRecorder);
         if (t) {
@@ -560,6 +619,24 @@ bool QRecordObject::findCaptureOrigin(QPoint* origin)
     return true;
 }
 
+void QRecordObject::armSlotTimer()
+{
+    // Beside the 10 ms tick, a capture as the next frame slot begins: on a busy machine
+    // the picture then has the whole slot to reach the recorder in, not what is left of
+    // it after the next tick.
+    if (m_nSlotTimer)
+        killTimer(m_nSlotTimer);
+    m_nSlotTimer = 0;
+    if (!m_nCaptureTimer || m_llSlotNum <= 0)
+        return;
+    const long long now = qMax(0LL, ZvClock::monotonicUs() - m_llClockStart - m_llPausedTotal);
+    const __int128 scaled = (__int128)(m_llLastSlot + 1) * m_llSlotDen * 1000000;
+    const long long start = (long long)((scaled + m_llSlotNum - 1) / m_llSlotNum);
+    if (start <= now)
+        return; // already due: the tick takes it
+    m_nSlotTimer = startTimer(int((start - now + 999) / 1000), Qt::PreciseTimer);
+}
+
 long long QRecordObject::currentSlot()
 {
     const long long t = qMax(0LL, ZvClock::monotonicUs() - m_llClockStart - m_llPausedTotal);
@@ -580,7 +657,7 @@ void QRecordObject::captureTick()
     }
     QList<unsigned long long> filter = m_lstFilterWnds;
     if (m_bFilterOwnWindows)
-        filter += m_pWindowEnumerator->EnumeratorWindowIdsWithFavorByRect(m_rcRecord, QWindowEnumerator::FilterOwnProcess);
+        filter += ownWindows();
     m_pCapturer->SetWindowFilters(filter, false);
     QImage picture = m_pCapturer->Capture();
     if (picture.isNull())
@@ -601,20 +678,6 @@ void QRecordObject::captureTick()
             emit emitSnapshot(m_strSnapshotPath);
         m_bSnapshotPending = false;
     }
-    if (m_strThumbnailPath.isEmpty()) {
-        const QImage thumb = picture.scaled(60, 45, Qt::KeepAspectRatio, Qt::FastTransformation);
-        const QByteArray utf8 = m_strRecordPath.toUtf8();
-        const QString name = QString::fromStdString(MD5(std::string(utf8.constData(), size_t(utf8.size()))).hexdigest());
-        const QString folder = QZVProjectPath::getAppDataPath(QString(), QString()) + "/Temp";
-        QDir().mkpath(folder);
-        const QString path = folder + QString("/%1").arg(name + QString(".%1").arg("JPG"));
-        if (!QFile::exists(path))
-            thumb.save(path, "JPG");
-        // Kept only when there is a picture to point to.
-        if (QFile::exists(path))
-            m_strThumbnailPath = path;
-    }
-
     void* f = KXCodec_FrameCreate();
     KXCodec_FrameSetVideoFormat(f, KX_PIX_BGRA);
     KXCodec_FrameSetVideoSize(f, uint32_t(picture.width()), uint32_t(picture.height()));
@@ -628,6 +691,21 @@ void QRecordObject::captureTick()
         if (slot > m_llLastSlot + 1)
             m_llMissedSlots += slot - m_llLastSlot - 1;
         m_llLastSlot = qMax(m_llLastSlot, slot);
+        armSlotTimer();
+    }
+    // After the push: saving it takes no time from the picture's frame slot.
+    if (m_strThumbnailPath.isEmpty()) {
+        const QImage thumb = picture.scaled(60, 45, Qt::KeepAspectRatio, Qt::FastTransformation);
+        const QByteArray utf8 = m_strRecordPath.toUtf8();
+        const QString name = QString::fromStdString(MD5(std::string(utf8.constData(), size_t(utf8.size()))).hexdigest());
+        const QString folder = QZVProjectPath::getAppDataPath(QString(), QString()) + "/Temp";
+        QDir().mkpath(folder);
+        const QString path = folder + QString("/%1").arg(name + QString(".%1").arg("JPG"));
+        if (!QFile::exists(path))
+            thumb.save(path, "JPG");
+        // Kept only when there is a picture to point to.
+        if (QFile::exists(path))
+            m_strThumbnailPath = path;
     }
 }
 

@@ -123,10 +123,15 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void OnExecute() override {}
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QList<unsigned long long> ownWindows();
     void startTimers(bool resume);
     void killTimers();
     void captureTick();
+    void armSlotTimer();
     bool findCaptureOrigin(QPoint* origin);
     void drawHighlight(QPainter& p, QPoint at);
     void drawPictureEffect(QPainter& p, const QPixmap& pix, int size, double degrees, double opacity, QPoint at);
@@ -137,6 +142,7 @@ private:
 
     bool m_bStopped = false;
     int m_nCaptureTimer = 0;
+    int m_nSlotTimer = 0; // one shot as the next frame slot begins
     int m_nTimeTimer = 0;
     int m_nWaveTimer = 0;
     KXCodecRecorderHandle m_hRecorder = nullptr;
@@ -169,6 +175,14 @@ private:
     QList<unsigned long long> m_lstFilterWnds;
     QList<unsigned long long> m_lstRemainWnds;
     bool m_bFilterOwnWindows = false;
+    // This process's windows in the record area, asked of the window list again only
+    // when one of its windows was shown, hidden, moved or resized, the area changed, or
+    // a second passed (windows of this process that Qt does not know of).
+    QList<unsigned long long> m_lstOwnWindows;
+    QRect m_rcOwnWindows;
+    bool m_bOwnWindowsStale = true;
+    bool m_bOwnWindowsWatched = false;
+    long long m_llOwnWindowsAt = 0;
     int m_nWaveDataChannels = 0;
     QRecursiveMutex m_soundMutex;
     QString m_strClickSound;

@@ -322,6 +322,9 @@ bool Output::attach(const std::string& destPath, Stream* destStream) {
     io = openStreamIO(out, true);
     if (!io) return false;
     fmt->pb = io;
+    // A file is written in whole buffers, not a system call per packet (the muxer's
+    // default for an output with no packet size).
+    if (out->kind == Stream::File) fmt->flush_packets = 0;
     if (image) av_opt_set_int(fmt->priv_data, "update", 1, AV_OPT_SEARCH_CHILDREN);
     return true;
 }

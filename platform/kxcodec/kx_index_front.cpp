@@ -55,6 +55,7 @@ bool copyIndexFront(AVFormatContext* in, const std::string& tmp, const char* mux
         os->sample_aspect_ratio = is->sample_aspect_ratio;
         av_dict_copy(&os->metadata, is->metadata, 0);
     }
+    out->flush_packets = 0;  // whole buffers, not a write per packet
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "movflags", "faststart", 0);
     ok = ok && avio_open(&out->pb, tmp.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, &opts) >= 0;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
@@ -193,7 +194,9 @@ AVCodecContext* openDecoder(const AVStream* st) {
         avcodec_free_context(&c);
         return nullptr;
     }
-    c->thread_count = threadCount() > 0 ? threadCount() : 0;
+    // One frame thread per core this process may run on: the library's own choice (one
+    // more) costs more time in total and gains nothing on a busy machine.
+    c->thread_count = threadCount() > 0 ? threadCount() : std::max(1, av_cpu_count());
     c->pkt_timebase = st->time_base;
     if (avcodec_open2(c, dec, nullptr) < 0) {
         avcodec_free_context(&c);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -60,10 +61,23 @@ public:
         if (av_frame_get_buffer(f, 0) < 0) av_frame_free(&f);
         return f;
     }
+    // Pictures made ahead, every page written once: the first pushes of a recording then
+    // neither wait for fresh memory nor fault it in (about 760 faults per 1080p picture).
+    void prefill(AVPixelFormat fmt, int w, int h, int count) {
+        std::vector<AVFrame*> made;
+        for (int i = 0; i < count; ++i) {
+            AVFrame* f = take(fmt, w, h);
+            if (!f) break;
+            for (int p = 0; p < AV_NUM_DATA_POINTERS && f->buf[p]; ++p) std::memset(f->buf[p]->data, 0, f->buf[p]->size);
+            made.push_back(f);
+        }
+        for (AVFrame*& f : made) give(f);
+    }
     void give(AVFrame*& f) {
         if (!f) return;
         std::lock_guard<std::mutex> lock(m_);
-        if (free_.size() < 4) {
+        // Room for a full queue, so that a burst at the start is not freed and made again.
+        if (free_.size() < kVideoQueue + 2) {
             f->pts = AV_NOPTS_VALUE;
             free_.push_back(f);
             f = nullptr;
@@ -723,6 +737,8 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     if (s->hasVideo && s->vplan.width > 0 && s->vplan.height > 0) {
         if (!openVideoEncoder(*s, 0, 0)) return fail("video encoder");
         if (!writeHeader(*s)) return fail("header");
+        // Before the clock starts: the pictures the first pushes convert into.
+        if (s->direct.load()) s->encPool.prefill(s->directFmt, s->vplan.width, s->vplan.height, 4);
     } else if (!s->hasVideo) {
         if (!writeHeader(*s)) return fail("header");
     }
