@@ -303,16 +303,20 @@ TEST_F(RecordTest, OwnWindowsStayOutWhenShownOrMovedDuringTheRecording)
 {
     ZV_REQUIRE_DISPLAY();
     settings->q_record.bSystemAudio = false;
-    // The colour of one pixel of the picture shown `at` seconds into the file.
-    const auto pixelAt = [](const QString& path, double at, QPoint p) {
+    // How many pictures of the file show red at p (a loaded machine may draw
+    // or capture late, so the whole file is looked at, not one moment).
+    const auto redPicturesAt = [](const QString& path, QPoint p) {
         // 2 x 2 at even coordinates: the pictures' colour planes are half size.
         const QString crop = QString("crop=2:2:%1:%2").arg(p.x() & ~1).arg(p.y() & ~1);
-        const QByteArray rgb = zvtest::run("ffmpeg", {"-v", "error", "-ss", QString::number(at, 'f', 3), "-i", path,
-                                                      "-frames:v", "1", "-vf", crop, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"})
+        const QByteArray rgb = zvtest::run("ffmpeg", {"-v", "error", "-i", path, "-vf", crop, "-f", "rawvideo",
+                                                      "-pix_fmt", "rgb24", "-"})
                                    .out;
-        return rgb.size() == 12 ? QColor(uchar(rgb[0]), uchar(rgb[1]), uchar(rgb[2])) : QColor();
+        int red = 0;
+        for (int at = 0; at + 12 <= rgb.size(); at += 12)
+            if (uchar(rgb[at]) > 180 && uchar(rgb[at + 1]) < 80 && uchar(rgb[at + 2]) < 80)
+                ++red;
+        return rgb.isEmpty() ? -1 : red;
     };
-    const auto isRed = [](QColor c) { return c.isValid() && c.red() > 180 && c.green() < 80 && c.blue() < 80; };
     for (const bool leaveOut : {false, true}) {
         SCOPED_TRACE(leaveOut ? "own windows left out" : "own windows recorded");
         const QString path = file(leaveOut ? "left_out.mp4" : "kept.mp4");
@@ -327,30 +331,31 @@ TEST_F(RecordTest, OwnWindowsStayOutWhenShownOrMovedDuringTheRecording)
         rec.SetRecordMode(RecordMode_Screen);
         rec.SetDoesFilterThisAppWindows(leaveOut);
         ASSERT_TRUE(rec.CheckWindowFilter());
-        QElapsedTimer clock;
-        clock.start();
         ASSERT_TRUE(rec.startRecorder(path, 100, true));
         zvtest::pumpEvents(400);
         // Shown after the start, so only a fresh look at the window list knows it.
         zvtest::showExposed(own);
         const QPoint first = own.geometry().center();
-        const double shown = clock.elapsed() / 1000.0;
         zvtest::pumpEvents(1500);
-        const double moving = clock.elapsed() / 1000.0;
         own.move(300, 260);
         QTRY_VERIFY_WITH_TIMEOUT(own.pos() == QPoint(300, 260), 10000);
-        zvtest::pumpEvents(300);
         const QPoint second = own.geometry().center();
-        const double moved = clock.elapsed() / 1000.0;
         zvtest::pumpEvents(1500);
-        const double stopped = clock.elapsed() / 1000.0;
         rec.stopRecorder();
         own.hide();
 
-        const QColor atFirst = pixelAt(path, (shown + moving) / 2, first);
-        const QColor atSecond = pixelAt(path, (moved + stopped) / 2, second);
-        ASSERT_TRUE(atFirst.isValid() && atSecond.isValid());
-        EXPECT_EQ(isRed(atFirst), !leaveOut) << qPrintable(atFirst.name());
-        EXPECT_EQ(isRed(atSecond), !leaveOut) << qPrintable(atSecond.name());
+        // The first place is left before the second is taken: each is red
+        // only while the window is there.
+        const int redFirst = redPicturesAt(path, first);
+        const int redSecond = redPicturesAt(path, second);
+        ASSERT_GE(redFirst, 0);
+        ASSERT_GE(redSecond, 0);
+        if (leaveOut) {
+            EXPECT_EQ(0, redFirst);
+            EXPECT_EQ(0, redSecond);
+        } else {
+            EXPECT_GT(redFirst, 0);
+            EXPECT_GT(redSecond, 0);
+        }
     }
 }
