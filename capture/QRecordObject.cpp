@@ -259,7 +259,10 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
     if (m_nWaveDataChannels > 0)
         KXCodec_RecorderSetDataChannels(m_hRecorder, m_nWaveDataChannels);
 
-    if (!KXCodec_RecorderStart(m_hRecorder, out, param->pFormatName ? param->pFormatName : "", config)) {
+    const bool started = KXCodec_RecorderStart(m_hRecorder, out, param->pFormatName ? param->pFormatName : "", config);
+    // The engine's clock started as its start returned.
+    const long long clockStart = ZvClock::monotonicUs();
+    if (!started) {
         KXLog("[UI] Error: the recording could not start");
         delete param;
         KXCodec_ConfigRelease(config);
@@ -285,8 +288,7 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
     m_pMicAudio->setStartRecorder(true);
 
     if (KXCodec_RecorderGetState(m_hRecorder) == 1) {
-        // The engine's clock started as its start returned.
-        m_llClockStart = ZvClock::monotonicUs();
+        m_llClockStart = clockStart;
         m_llPausedTotal = 0;
         m_llLastSlot = -1;
         m_llCapturedFrames = 0;
@@ -619,7 +621,7 @@ bool QRecordObject::findCaptureOrigin(QPoint* origin)
     return true;
 }
 
-void QRecordObject::armSlotTimer()
+void QRecordObject::armSlotTimer(bool now)
 {
     // Beside the 10 ms tick, a capture as the next frame slot begins: on a busy machine
     // the picture then has the whole slot to reach the recorder in, not what is left of
@@ -629,18 +631,26 @@ void QRecordObject::armSlotTimer()
     m_nSlotTimer = 0;
     if (!m_nCaptureTimer || m_llSlotNum <= 0)
         return;
-    const long long now = qMax(0LL, ZvClock::monotonicUs() - m_llClockStart - m_llPausedTotal);
+    const long long t = recordingTimeUs();
     const __int128 scaled = (__int128)(m_llLastSlot + 1) * m_llSlotDen * 1000000;
     const long long start = (long long)((scaled + m_llSlotNum - 1) / m_llSlotNum);
-    if (start <= now)
-        return; // already due: the tick takes it
-    m_nSlotTimer = startTimer(int((start - now + 999) / 1000), Qt::PreciseTimer);
+    if (start <= t) {
+        // Already due: a capture that ran long left the next slot waiting.
+        if (now)
+            m_nSlotTimer = startTimer(0, Qt::PreciseTimer);
+        return;
+    }
+    m_nSlotTimer = startTimer(int((start - t + 999) / 1000), Qt::PreciseTimer);
 }
 
-long long QRecordObject::currentSlot()
+long long QRecordObject::recordingTimeUs()
 {
-    const long long t = qMax(0LL, ZvClock::monotonicUs() - m_llClockStart - m_llPausedTotal);
-    return (long long)((__int128)t * m_llSlotNum / ((__int128)m_llSlotDen * 1000000));
+    return qMax(0LL, ZvClock::monotonicUs() - m_llClockStart - m_llPausedTotal);
+}
+
+long long QRecordObject::slotAt(long long timeUs) const
+{
+    return (long long)((__int128)timeUs * m_llSlotNum / ((__int128)m_llSlotDen * 1000000));
 }
 
 void QRecordObject::captureTick()
@@ -659,6 +669,9 @@ void QRecordObject::captureTick()
     if (m_bFilterOwnWindows)
         filter += ownWindows();
     m_pCapturer->SetWindowFilters(filter, false);
+    // The picture belongs to the slot its grab began in, however long it takes to reach
+    // the recorder from here.
+    const long long grabbedAt = recordingTimeUs();
     QImage picture = m_pCapturer->Capture();
     if (picture.isNull())
         return;
@@ -682,16 +695,16 @@ void QRecordObject::captureTick()
     KXCodec_FrameSetVideoFormat(f, KX_PIX_BGRA);
     KXCodec_FrameSetVideoSize(f, uint32_t(picture.width()), uint32_t(picture.height()));
     KXCodec_FrameSetVideoData(f, 0, picture.constBits(), int32_t(picture.bytesPerLine()));
-    KXCodec_RecorderPushVideoFrame(m_hRecorder, f);
+    KXCodec_FrameSetTime(f, grabbedAt);
+    KXCodec_RecorderPushVideoFrameEx(m_hRecorder, f, KX_PUSH_GRAB_TIME);
     KXCodec_FrameRelease(f);
     ++m_llCapturedFrames;
     if (m_llSlotNum > 0) {
-        // The engine placed the picture by the time of the push.
-        const long long slot = currentSlot();
+        const long long slot = slotAt(grabbedAt);
         if (slot > m_llLastSlot + 1)
             m_llMissedSlots += slot - m_llLastSlot - 1;
         m_llLastSlot = qMax(m_llLastSlot, slot);
-        armSlotTimer();
+        armSlotTimer(true);
     }
     // After the push: saving it takes no time from the picture's frame slot.
     if (m_strThumbnailPath.isEmpty()) {

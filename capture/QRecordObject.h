@@ -131,12 +131,16 @@ private:
     void startTimers(bool resume);
     void killTimers();
     void captureTick();
-    void armSlotTimer();
+    // now: a due slot is captured from a zero timer (only after a capture, so a
+    // capture that cannot run never spins).
+    void armSlotTimer(bool now = false);
     bool findCaptureOrigin(QPoint* origin);
     void drawHighlight(QPainter& p, QPoint at);
     void drawPictureEffect(QPainter& p, const QPixmap& pix, int size, double degrees, double opacity, QPoint at);
     QSize outputSize();
-    long long currentSlot();
+    long long recordingTimeUs();
+    long long slotAt(long long timeUs) const;
+    long long currentSlot() { return slotAt(recordingTimeUs()); }
     static bool pointer(PointerState* s);
     static long long now();
 

@@ -27,6 +27,7 @@ namespace kx {
 namespace {
 
 constexpr size_t kVideoQueue = 8;
+constexpr int64_t kMaxGrabLagUs = 100000;
 constexpr int64_t kAudioMarginUs = 200000;
 
 struct QueuedPicture {
@@ -781,7 +782,9 @@ int kxreal::RecorderSetDataChannels(KXCodecRecorderHandle h, int channels) {
     return 1;
 }
 
-int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle fh) {
+namespace {
+
+int pushVideo(KXCodecRecorderHandle h, KXCodecFrameHandle fh, int flags) {
     auto* r = rec(h);
     auto* f = as<Frame>(fh, FamFrame);
     if (!r || !f) return 0;
@@ -793,6 +796,10 @@ int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f
         if (s->paused) return 0;
         t = s->recordTime(nowUs());
     }
+    // A picture that carries the recording time of its grab goes to that time's slot:
+    // a grab that began in its slot and reached the engine late is not a late slot.
+    // Only a short way back, so a caller on another clock falls back to arrival.
+    if ((flags & KX_PUSH_GRAB_TIME) && f->timeUs >= 0 && f->timeUs <= t && t - f->timeUs <= kMaxGrabLagUs) t = f->timeUs;
     const int64_t slot = av_rescale_rnd(t, s->vplan.rate.num, int64_t(s->vplan.rate.den) * 1000000, AV_ROUND_DOWN);
     {
         std::lock_guard<std::mutex> lock(s->vm);
@@ -878,7 +885,11 @@ int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f
     return 1;
 }
 
-int kxreal::RecorderPushVideoFrameEx(KXCodecRecorderHandle h, KXCodecFrameHandle f, int) { return RecorderPushVideoFrame(h, f); }
+}  // namespace
+
+int kxreal::RecorderPushVideoFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f) { return pushVideo(h, f, 0); }
+
+int kxreal::RecorderPushVideoFrameEx(KXCodecRecorderHandle h, KXCodecFrameHandle f, int flags) { return pushVideo(h, f, flags); }
 
 int kxreal::RecorderPushAudioFrame(KXCodecRecorderHandle h, KXCodecFrameHandle fh) {
     auto* r = rec(h);

@@ -138,6 +138,9 @@ enum KXPlayerKind {
 
 #define KX_PACKET_FLAG_KEY 1u
 #define KX_CHANNEL_LAYOUT_STEREO 3u
+/* RecorderPushVideoFrameEx: the frame's time (FrameSetTime) is the recording time at
+   which the picture was grabbed; the picture goes to that time's frame slot. */
+#define KX_PUSH_GRAB_TIME 2
 
 #define KX_FN(family, ret, name, params, args, kind, meaning) ret KXCodec_##name params;
 #include "kxcodec_api.def"

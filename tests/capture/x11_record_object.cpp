@@ -289,11 +289,11 @@ TEST_F(RecordTest, CapturesOncePerFrameSlot)
         QElapsedTimer clock;
         clock.start();
         ASSERT_TRUE(rec.startRecorder(file("slots.mp4"), 100, true));
-        QTRY_VERIFY_WITH_TIMEOUT(fake.calls({"RecorderPushVideoFrame"}).size() >= 5, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(fake.calls({"RecorderPushVideoFrameEx"}).size() >= 5, 20000);
         QTest::qWait(500);
         rec.stopRecorder();
         seconds = clock.elapsed() / 1000.0;
-        pushes = (long long)fake.calls({"RecorderPushVideoFrame"}).size();
+        pushes = (long long)fake.calls({"RecorderPushVideoFrameEx"}).size();
         EXPECT_EQ(rec.GetCapturedFrames(), pushes);
     }
     EXPECT_LE(pushes, (long long)(seconds * 10) + 2) << "over " << seconds << " s";

@@ -335,6 +335,34 @@ TEST_F(RecorderTest, LateSlotsAreCountedAndTheFirstPictureStartsTheVideo) {
     EXPECT_NEAR(v.value("start_time").toString().toDouble(), 0.0, 0.001);
 }
 
+TEST_F(RecorderTest, PictureCarryingItsGrabTimeGoesToThatTimesSlot) {
+    RecorderRun run;
+    ASSERT_EQ(run.start(file("grab.mp4"), "mp4", RecorderRun::config(28, -1, 160, 120)), 1);
+    std::vector<uint8_t> pic(160 * 120 * 4, 90);
+    // 25 fps: 40 ms slots. Each row: clock (ms since start), grab time (ms), late slots so far.
+    const struct {
+        int64_t clockMs, grabMs, late;
+    } rows[] = {
+        {0, 0, 0},
+        {90, 45, 0},     // grabbed in slot 1, arrived in slot 2: slot 1
+        {95, 90, 0},     // slot 2
+        {400, 250, 7},   // 150 ms back is too far: placed on arrival in slot 10
+        {480, 490, 8},   // a time ahead of the clock: placed on arrival in slot 12
+    };
+    for (const auto& row : rows) {
+        run.now = run.startClock + row.clockMs * 1000;
+        KXCodec_FrameSetVideoFormat(run.vf, KX_PIX_BGRA);
+        KXCodec_FrameSetVideoSize(run.vf, 160, 120);
+        KXCodec_FrameSetVideoData(run.vf, 0, pic.data(), 160 * 4);
+        KXCodec_FrameSetTime(run.vf, row.grabMs * 1000);
+        EXPECT_EQ(KXCodec_RecorderPushVideoFrameEx(run.rec, run.vf, KX_PUSH_GRAB_TIME), 1);
+        kxcodec_testing::recorderWaitIdle(run.rec);
+        EXPECT_EQ(kxcodec_testing::recorderLateFrames(run.rec), row.late) << "at " << row.clockMs << " ms";
+    }
+    ASSERT_EQ(KXCodec_RecorderStop(run.rec), 1);
+    EXPECT_EQ(kxcodec_testing::recorderDroppedFrames(run.rec), 0);
+}
+
 TEST_F(RecorderTest, UnwritableContainerFailsAndLeavesNoFile) {
     RecorderRun run;
     EXPECT_EQ(run.start(file("x.ape"), "ape", RecorderRun::config(-1, 65536, 0, 0)), 0);
