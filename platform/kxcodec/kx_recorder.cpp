@@ -26,7 +26,10 @@ namespace kx {
 
 namespace {
 
-constexpr size_t kVideoQueue = 8;
+// x264 starts its pipeline about 12 pictures in, and its first encodes then took up to
+// 40 ms each at 1080p60 on two cores: 16 pictures (267 ms at 60 fps) ride that out.
+constexpr size_t kVideoQueue = 16;
+constexpr size_t kPoolKeep = 10;  // pictures kept for reuse; a burst beyond is freed
 constexpr int64_t kMaxGrabLagUs = 100000;
 constexpr int64_t kAudioMarginUs = 200000;
 
@@ -77,8 +80,7 @@ public:
     void give(AVFrame*& f) {
         if (!f) return;
         std::lock_guard<std::mutex> lock(m_);
-        // Room for a full queue, so that a burst at the start is not freed and made again.
-        if (free_.size() < kVideoQueue + 2) {
+        if (free_.size() < kPoolKeep) {
             f->pts = AV_NOPTS_VALUE;
             free_.push_back(f);
             f = nullptr;
