@@ -827,6 +827,10 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
     if ((picture && picture->isNull()) || !s)
         return;
     const auto& m = s->q_mouse;
+    // Nothing of the pointer is drawn or heard: no need to ask the X server where it is.
+    if (!m.bShow && !m.bHighlightShow && !m.bHighlightLeftClick && !m.bHighlightRightClick && !m.bSoundLeftClick &&
+        !m.bSoundRightClick)
+        return;
     PointerState ptr;
     if (!pointer(&ptr))
         return;
