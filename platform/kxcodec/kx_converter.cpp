@@ -62,7 +62,7 @@ std::unique_ptr<Source> fileSource(Converter* c, Stream* s, const char* name, KX
     const EditModel none;
     const EditModel& m = cfg ? cfg->model : none;
     const bool noAudio = m.get(field::AudioCodec) == -1 && !c->copy;
-    if (!src->open(s, name, &c->abortFlag, m, noAudio)) {
+    if (!src->open(s, name, &c->abortFlag, m, noAudio, c->copy)) {
         logError("converter cannot open %s", name);
         return nullptr;
     }

@@ -47,7 +47,7 @@ struct Source {
 
     ~Source();
     // Picks the programme's first picture stream and the configured sound stream.
-    bool open(Stream* s, const char* name, std::atomic<bool>* abort, const EditModel& m, bool noAudio);
+    bool open(Stream* s, const char* name, std::atomic<bool>* abort, const EditModel& m, bool noAudio, bool copying = false);
     bool isTracks() const { return !fmt; }
     uint64_t length() const;      // source duration after start, µs (0 unknown)
     AVRational frameRate() const;

@@ -129,10 +129,10 @@ Source::~Source() {
         if (t) trackUnref(t), t = nullptr;
 }
 
-bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const EditModel& m, bool noAudio) {
+bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const EditModel& m, bool noAudio, bool copying) {
     if (!s || openAborted() || (abort && *abort)) return false;
     stream = streamRef(s);
-    fmt = openInput(stream, name, &io, true);
+    fmt = openInput(stream, name, &io, true, copying);
     if (!fmt) return false;
     fmt->interrupt_callback.opaque = abort;
     // Streams of the chosen programme only (files without programmes: all).

@@ -128,7 +128,7 @@ bool moveIndexToFront(const std::string& path, const char* muxer, const std::vec
     AVIOContext* inIo = nullptr;
     AVFormatContext* in = nullptr;
     if (Stream* st = openLocalFile(path.c_str())) {
-        in = openInput(st, path.c_str(), &inIo, true);
+        in = openInput(st, path.c_str(), &inIo, true, true);
         streamUnref(st);
     }
     if (in) ok = copyIndexFront(in, tmp, muxer, spans);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <sys/stat.h>
 
@@ -141,7 +142,24 @@ int streamFlip(const AVStream* st) {
     return det < 0 ? 1 : 0;
 }
 
-AVFormatContext* openInput(Stream* s, const char* name, AVIOContext** ioOut, bool findInfo) {
+namespace {
+
+// MP4 and MOV store each frame of these codecs whole, with its times and key flag, so a
+// parser only costs time (a fifth of a copy's demuxing) and changes no packet.
+bool samplesAreWholeFrames(const AVFormatContext* ctx) {
+    if (!ctx->iformat || std::strncmp(ctx->iformat->name, "mov,", 4) != 0) return false;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVCodecParameters* p = ctx->streams[i]->codecpar;
+        if (p->codec_type != AVMEDIA_TYPE_VIDEO && p->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        if (p->codec_id != AV_CODEC_ID_H264 && p->codec_id != AV_CODEC_ID_HEVC && p->codec_id != AV_CODEC_ID_AAC)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+AVFormatContext* openInput(Stream* s, const char* name, AVIOContext** ioOut, bool findInfo, bool copying) {
     AVIOContext* io = openStreamIO(s, false);
     if (!io) return nullptr;
     AVFormatContext* ctx = avformat_alloc_context();
@@ -153,6 +171,8 @@ AVFormatContext* openInput(Stream* s, const char* name, AVIOContext** ioOut, boo
         closeStreamIO(&io);
         return nullptr;  // avformat_open_input frees ctx on failure
     }
+    // Before the first packet is read: parsers are made then.
+    if (copying && samplesAreWholeFrames(ctx)) ctx->flags |= AVFMT_FLAG_NOPARSE;
     if (findInfo && avformat_find_stream_info(ctx, nullptr) < 0) {
         avformat_close_input(&ctx);
         closeStreamIO(&io);

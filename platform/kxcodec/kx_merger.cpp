@@ -98,7 +98,7 @@ int kxreal::MergerAddFile(KXCodecMergerHandle h, const char* path, uint64_t star
     auto src = std::make_unique<Source>();
     auto* cfg = as<Config>(cfgHandle, FamConfig);
     src->model = cfg ? cfg->model : j->model;
-    const bool opened = src->open(s, path, &j->abortFlag, src->model, false);
+    const bool opened = src->open(s, path, &j->abortFlag, src->model, false, mg->copy);
     streamUnref(s);
     if (!opened) return 0;
     src->path = path;

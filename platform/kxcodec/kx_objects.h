@@ -154,8 +154,9 @@ Track* trackRef(Track* t);
 void trackUnref(Track* t);
 void freeItem(Track::Item& it);
 
-// Opens a demuxer over an engine stream (abort-aware); null on failure.
-AVFormatContext* openInput(Stream* s, const char* name, AVIOContext** ioOut, bool findInfo);
+// Opens a demuxer over an engine stream (abort-aware); null on failure. `copying`: the
+// packets are only copied, so MP4 and MOV samples, whole frames already, skip the parsers.
+AVFormatContext* openInput(Stream* s, const char* name, AVIOContext** ioOut, bool findInfo, bool copying = false);
 // A read stream on a regular local file (no protocols, devices or pipes), or null.
 Stream* openLocalFile(const char* path);
 AVCodecContext* openDecoder(const AVStream* st);

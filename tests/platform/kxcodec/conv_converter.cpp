@@ -3,6 +3,7 @@
 #include "KxTestMedia.h"
 #include "ZvTestSupport.h"
 #include "kx_compositor.h"
+#include "kx_objects.h"
 #include "kxcodec.h"
 #include "kxcodec_testing.h"
 
@@ -25,6 +26,8 @@
 #include <csignal>
 #include <functional>
 #include <thread>
+#include <tuple>
+#include <vector>
 #include <sys/resource.h>
 
 extern "C" {
@@ -1133,6 +1136,52 @@ TEST_F(Converter, CopyKeepsRotationAndMatroskaTimes) {
         EXPECT_EQ(decodeErrors(dst), QByteArray());
         EXPECT_NEAR(formatDuration(kxtest::ffprobe(dst)), c.duration, 0.15);
         if (c.rotation) EXPECT_EQ(rotationOf(dst), turn);
+    }
+}
+
+// A copy reads MP4 and MOV without parsers: every packet keeps its times, duration,
+// key flag and bytes. Other containers, whose packets may need splitting, keep them.
+TEST_F(Converter, CopyingReadsMp4PacketsUnchangedWithoutParsers) {
+    const QString mov = media("bframes.mov", {"-i", gopMp4(), "-c", "copy"});
+    const QString hevc = media("hevc.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i",
+                                            "sine", "-t", "2", "-c:v", "libx265", "-x265-params", "log-level=error",
+                                            "-c:a", "aac"});
+    const QString mkv = media("gop.mkv", {"-i", gopMp4(), "-c", "copy"});
+    using Packet = std::tuple<int, int64_t, int64_t, int64_t, int, QByteArray>;
+    const auto read = [](const QString& path, bool copying, bool* parsersOff) {
+        std::vector<Packet> packets;
+        kx::Stream* st = kx::openLocalFile(path.toUtf8().constData());
+        AVIOContext* io = nullptr;
+        AVFormatContext* in = st ? kx::openInput(st, "source", &io, true, copying) : nullptr;
+        kx::streamUnref(st);
+        if (!in) return packets;
+        *parsersOff = in->flags & AVFMT_FLAG_NOPARSE;
+        AVPacket* pkt = av_packet_alloc();
+        while (av_read_frame(in, pkt) >= 0) {
+            packets.emplace_back(pkt->stream_index, pkt->pts, pkt->dts, pkt->duration, pkt->flags & AV_PKT_FLAG_KEY,
+                                 QCryptographicHash::hash(QByteArray::fromRawData(reinterpret_cast<const char*>(pkt->data),
+                                                                                  pkt->size),
+                                                          QCryptographicHash::Md5));
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+        avformat_close_input(&in);
+        kx::closeStreamIO(&io);
+        return packets;
+    };
+    const struct {
+        QString path;
+        bool parsersOff;
+    } cases[] = {{gopMp4(), true}, {mov, true}, {hevc, true}, {mkv, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_FALSE(c.path.isEmpty());
+        bool off = false, offReading = true;
+        const auto copied = read(c.path, true, &off), decoded = read(c.path, false, &offReading);
+        EXPECT_EQ(off, c.parsersOff);
+        EXPECT_FALSE(offReading);
+        ASSERT_GT(copied.size(), 50u);
+        EXPECT_TRUE(copied == decoded);
     }
 }
 
