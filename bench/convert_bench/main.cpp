@@ -160,6 +160,10 @@ int main(int argc, char** argv) {
         // Alternating runs; the ratio of the CPU medians and the range of the per-run ratios.
         std::vector<double> ours, theirs, ratios, oursWall, theirsWall;
         for (int run = 0; run < runs; ++run) {
+            // New files on both sides: replacing a file costs the converter a sync before
+            // the rename that ffmpeg's truncation does not.
+            unlink(a.c_str());
+            unlink(b.c_str());
             const Figures engine = runConverter(src, a, false, 0, 0);
             const Figures cli = runChild({"ffmpeg", "-v", "error", "-y", "-i", src, "-c:v", "libx264", "-preset", "veryfast",
                                           "-bf", "0", "-g", "60", "-c:a", "aac", "-b:a", "192k", b});
