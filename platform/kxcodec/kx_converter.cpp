@@ -201,16 +201,23 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
         // are encoded again, or, where that is unsafe, the whole range with the source's
         // own parameters, so that it keeps its exact length.
         const bool editList = hasEditLists(j->container) && s.copyVideo;
+        const int64_t end = s.durationUs ? int64_t(s.startUs + s.durationUs) : INT64_MAX;
+        bool encodeAll = false;
         if (s.vi >= 0 && !s.startsOnKeyFrame()) {
-            const int64_t end = s.durationUs ? int64_t(s.startUs + s.durationUs) : INT64_MAX;
-            if (editList) {
-                s.leadInBeforeZero = true;
-            } else if (!(s.copyVideo && TrimHead::plan(s, end))) {
-                s.copyVideo = s.copyAudio = false;
-                sourceParameters(s, j->model);
-                s.model = j->model;
-                pictureNeutralModel(s.model);
-            }
+            if (editList) s.leadInBeforeZero = true;
+            else encodeAll = !(s.copyVideo && TrimHead::plan(s, end));
+        }
+        // The end likewise: pictures after it that earlier ones refer to are hidden by
+        // the edit list, elsewhere the pictures from the last key frame on are encoded again.
+        if (!encodeAll && s.copyVideo && !editList && s.vi >= 0)
+            encodeAll = TrimHead::planTail(s, end) == TrimHead::Tail::Whole;
+        if (encodeAll) {
+            s.copyVideo = s.copyAudio = false;
+            s.headKeyUs = s.tailKeyUs = -1;
+            s.seekUs = -1;
+            sourceParameters(s, j->model);
+            s.model = j->model;
+            pictureNeutralModel(s.model);
         }
     }
     // Decoding from the start: files without an index seek past the key frame before it.

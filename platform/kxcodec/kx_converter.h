@@ -44,6 +44,10 @@ struct Source {
     int64_t headKeyUs = -1;
     int headParamId = -1;
     int headLengthSize = 0;
+    // A copy ending inside a group of pictures whose last pictures refer to one after the
+    // end, elsewhere than MP4/MOV (nothing there hides it): the pictures from the key frame
+    // at `tailKeyUs` up to the end are encoded again, as the head's are.
+    int64_t tailKeyUs = -1;
 
     ~Source();
     // Picks the programme's first picture stream and the configured sound stream.
@@ -58,6 +62,8 @@ struct Source {
 // A time a seek to which reads a key picture at or before `startUs` before any picture
 // after it; -1 when there is none.
 int64_t keySeekPoint(Source& s, int64_t startUs);
+// Seeks the source to `atUs` after its start; 0 (or less) reads it from its first packet.
+int seekSource(Source& s, int64_t atUs);
 
 // The re-encoded head of such a copy: video packets from the key frame before the start
 // up to the one at `headKeyUs` go in; encoded packets of the pictures from the start on
@@ -69,11 +75,19 @@ struct TrimHead {
     // set id. Sets the source's head fields; false leaves them and the caller encodes
     // the whole range instead.
     static bool plan(Source& s, int64_t endUs);
-    bool open(Source& s);
+    enum class Tail { None, Planned, Whole };
+    // Whether the copy up to `endUs` needs a re-encoded tail: None when no picture before
+    // the end refers to one after it (or it cannot be done: the extra picture stays);
+    // Planned sets `tailKeyUs`; Whole when the tail's key frame is where the copy would
+    // start, so nothing is left to copy and the caller encodes the whole range.
+    static Tail planTail(Source& s, int64_t endUs);
+    // The pictures in [fromUs, untilUs) of what is pushed are encoded again.
+    bool open(Source& s, int64_t fromUs, int64_t untilUs);
     bool push(const AVPacket* pkt);
     // Flushes both codecs; the packets' decode times lie `delay` ticks before their
-    // presentation, as the copied key picture's do.
-    bool finish(int64_t delay, std::vector<AVPacket*>& out);
+    // presentation, as the copied key picture's do (with `fromZero`, rising to it from
+    // the first packet's own time, where the output starts).
+    bool finish(int64_t delay, std::vector<AVPacket*>& out, bool fromZero = true);
     // The copied key picture with the source's parameter sets in front (null on failure).
     AVPacket* withSourceSets(const AVPacket* key) const;
 
@@ -85,6 +99,7 @@ private:
     AVCodecContext* enc = nullptr;
     std::vector<AVPacket*> ready;
     std::vector<std::pair<int64_t, int64_t>> durations;  // picture time -> length, source ticks
+    int64_t fromUs = 0, untilUs = 0;
     int64_t lastPts = INT64_MIN;
     bool started = false;  // a key picture came: decoding starts clean
 };

@@ -107,6 +107,9 @@ struct Run {
     std::vector<AVPacket*> heldVideo;     // copied pictures shown after the end, kept back
     AVFrame* lastPicture = nullptr;        // repeated where the output rate has no picture
     std::unique_ptr<TrimHead> head;        // pictures before the first copied key frame, encoded again
+    std::unique_ptr<TrimHead> tail;        // pictures from the last key frame before the end, encoded again
+    bool tailStarted = false;
+    int64_t tailDelay = 0;  // the tail's key picture's decode lead, source ticks
     explicit Run(Source& src) : s(src) {}
     ~Run() {
         for (AVPacket*& p : pendingAudio) av_packet_free(&p);
@@ -632,6 +635,19 @@ bool decodeAll(Job& j, Run& r, AVCodecContext* dec, const AVStream* st, bool vid
 // `hidden` >= 0: a picture shown after the end, placed that many ticks after it.
 bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video, int hidden = -1);
 
+// The re-encoded tail, once the copy has read past the end (or the source ended).
+bool finishTail(Job& j, Run& r, const AVStream* ist, AVStream* ost) {
+    if (!r.tail || !r.tailStarted) return true;
+    std::vector<AVPacket*> tail;
+    bool ok = r.tail->finish(r.tailDelay, tail, false);
+    r.tail.reset();
+    for (AVPacket*& p : tail) {
+        if (ok) ok = writeCopied(j, r, p, ist, ost, true);
+        av_packet_free(&p);
+    }
+    return ok;
+}
+
 // A packet copied as it is, its times moved onto the output timeline.
 bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video) {
     const int64_t pts = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, ist->time_base);
@@ -645,7 +661,16 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             r.vDone = true;
             for (AVPacket*& p : r.heldVideo) av_packet_free(&p);
             r.heldVideo.clear();
-            return true;
+            return finishTail(j, r, ist, ost);
+        }
+        if (r.tail && r.gotKey && !r.tailStarted && (pkt->flags & AV_PKT_FLAG_KEY) &&
+            std::llabs(t - r.s.tailKeyUs) <= kEdgeUs) {
+            r.tailStarted = true;
+            r.tailDelay = std::max<int64_t>(0, pkt->dts != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE ? pkt->pts - pkt->dts : 0);
+        }
+        if (r.tailStarted) {
+            progress(j, t - r.start);
+            return r.tail->push(pkt);
         }
         std::vector<AVPacket*> head;
         std::unique_ptr<AVPacket, void (*)(AVPacket*)> keyed(nullptr, [](AVPacket* p) { av_packet_free(&p); });
@@ -798,9 +823,9 @@ bool waitWhilePaused(Job& j) {
 
 bool runFile(Job& j, Run& r) {
     Source& s = r.s;
-    if (s.seekUs >= 0) avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs + s.seekUs, s.zeroUs + s.seekUs, 0);
-    else if (r.start > 0) avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs + r.start, s.zeroUs + r.start, 0);
-    else if (s.fmt->pb && s.fmt->pb->seekable) avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs, s.zeroUs, 0);
+    if (s.seekUs >= 0) seekSource(s, s.seekUs);
+    else if (r.start > 0) seekSource(s, r.start);
+    else if (s.fmt->pb && s.fmt->pb->seekable) seekSource(s, 0);
     const bool wantVideo = j.out->vst && s.vi >= 0;
     const bool wantAudio = j.out->ast && s.ai >= 0;
     if (wantVideo && !s.copyVideo) {
@@ -817,7 +842,11 @@ bool runFile(Job& j, Run& r) {
     r.aDone = !wantAudio;
     if (wantVideo && s.copyVideo && s.headKeyUs >= 0) {
         r.head = std::make_unique<TrimHead>();
-        if (!r.head->open(s)) return false;
+        if (!r.head->open(s, int64_t(s.startUs), s.headKeyUs)) return false;
+    }
+    if (wantVideo && s.copyVideo && s.tailKeyUs >= 0) {
+        r.tail = std::make_unique<TrimHead>();
+        if (!r.tail->open(s, s.tailKeyUs, r.end)) return false;
     }
     AVPacket* pkt = av_packet_alloc();
     bool ok = true;
@@ -854,6 +883,7 @@ bool runFile(Job& j, Run& r) {
     }
     av_packet_free(&pkt);
     if (!ok || j.aborted()) return ok;
+    if (wantVideo && s.copyVideo) ok = finishTail(j, r, s.fmt->streams[s.vi], j.out->vst);
     // Pictures and sound still inside the decoders and the sound stages.
     if (wantVideo && s.vdec && !r.vDone && !j.stopFlag) {
         avcodec_send_packet(s.vdec, nullptr);

@@ -2,7 +2,9 @@
 // start up to the next key frame are encoded again, the rest is copied. Only for H.264
 // where the copied part starts a new coded sequence (an IDR picture), so that nothing
 // copied refers to a picture of the head, and the head's parameter sets take ids the
-// source does not use, so that neither replaces the other's.
+// source does not use, so that neither replaces the other's. The same for the tail:
+// where pictures before the end refer to one after it, those from the last key frame
+// before the end on are encoded again, so none after the end is shown.
 #include "kx_converter.h"
 
 #include <algorithm>
@@ -93,6 +95,17 @@ void noteParameterIds(const uint8_t* nal, int size, std::vector<bool>& used) {
 
 }  // namespace
 
+int seekSource(Source& s, int64_t atUs) {
+    // The start itself is sought a second ahead of it: in files without an index a seek
+    // to the start time can land past the first key picture.
+    if (atUs <= 0) {
+        const int64_t ahead = s.zeroUs - 1000000;
+        if (avformat_seek_file(s.fmt, -1, INT64_MIN, ahead, ahead, 0) >= 0) return 0;
+        atUs = 0;
+    }
+    return avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs + atUs, s.zeroUs + atUs, 0);
+}
+
 int64_t keySeekPoint(Source& s, int64_t startUs) {
     if (!s.fmt || s.vi < 0) return -1;
     const AVStream* st = s.fmt->streams[s.vi];
@@ -101,7 +114,7 @@ int64_t keySeekPoint(Source& s, int64_t startUs) {
     // After a seek to `at`, does a key picture at or before the start come before the
     // pictures after it?
     auto keyFirst = [&](int64_t at) {
-        if (avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs + at, s.zeroUs + at, 0) < 0) return false;
+        if (seekSource(s, at) < 0) return false;
         bool found = false;
         for (int n = 0; n < 100000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
             bool done = false;
@@ -138,10 +151,14 @@ TrimHead::~TrimHead() {
     for (AVPacket*& p : ready) av_packet_free(&p);
 }
 
-bool TrimHead::plan(Source& s, int64_t endUs) {
+namespace {
+
+// Whether the source's pictures can be encoded again into packets like its own: H.264,
+// progressive, a picture format x264 takes, NAL lengths of 4 bytes (or start codes).
+// Notes the parameter set ids its header uses.
+bool reencodable(const Source& s, std::vector<bool>& used, int& lengthSize) {
     if (!s.fmt || s.vi < 0) return false;
-    const AVStream* st = s.fmt->streams[s.vi];
-    const AVCodecParameters* par = st->codecpar;
+    const AVCodecParameters* par = s.fmt->streams[s.vi]->codecpar;
     if (par->codec_id != AV_CODEC_ID_H264) return false;
     if (par->field_order != AV_FIELD_PROGRESSIVE && par->field_order != AV_FIELD_UNKNOWN) return false;
     const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
@@ -150,14 +167,13 @@ bool TrimHead::plan(Source& s, int64_t endUs) {
     for (const AVPixelFormat* f = x264->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) formatOk = formatOk || *f == par->format;
     if (!formatOk || par->width <= 0 || par->height <= 0) return false;
 
-    // How the source's packets carry their NAL units, and the parameter set ids it uses.
-    std::vector<bool> used(32, false);
-    int lengthSize = 0;
+    used.assign(32, false);
+    lengthSize = 0;
     const uint8_t* ex = par->extradata;
     const int exSize = par->extradata_size;
     if (exSize >= 7 && ex[0] == 1) {
         lengthSize = (ex[4] & 3) + 1;
-        if (lengthSize != 4) return false;  // the head's large pictures need 4-byte lengths
+        if (lengthSize != 4) return false;  // the encoded pictures are large: they need 4-byte lengths
         int at = 5;
         for (int set = 0; set < 2; ++set) {
             if (at >= exSize) return false;
@@ -175,6 +191,22 @@ bool TrimHead::plan(Source& s, int64_t endUs) {
     } else if (exSize > 0) {
         forEachNal(ex, exSize, 0, [&](const uint8_t* n, int size) { noteParameterIds(n, size, used); });
     }
+    return true;
+}
+
+int firstFreeId(const std::vector<bool>& used) {
+    for (int k = 1; k < int(used.size()); ++k)
+        if (!used[size_t(k)]) return k;
+    return -1;
+}
+
+}  // namespace
+
+bool TrimHead::plan(Source& s, int64_t endUs) {
+    std::vector<bool> used;
+    int lengthSize = 0;
+    if (!reencodable(s, used, lengthSize)) return false;
+    const AVStream* st = s.fmt->streams[s.vi];
 
     const int64_t start = int64_t(s.startUs);
     const int64_t seekTo = keySeekPoint(s, start);
@@ -183,7 +215,7 @@ bool TrimHead::plan(Source& s, int64_t endUs) {
     if (!pkt) return false;
 
     // The first key picture after the start: it must begin a new sequence before the end.
-    if (avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs + seekTo, s.zeroUs + seekTo, 0) < 0) {
+    if (seekSource(s, seekTo) < 0) {
         av_packet_free(&pkt);
         return false;
     }
@@ -213,9 +245,7 @@ bool TrimHead::plan(Source& s, int64_t endUs) {
     }
     av_packet_free(&pkt);
     if (key < 0 || !idr) return false;
-    int id = -1;
-    for (int k = 1; k < 32 && id < 0; ++k)
-        if (!used[size_t(k)]) id = k;
+    const int id = firstFreeId(used);
     if (id < 0) return false;
     s.seekUs = seekTo;
     s.headKeyUs = key;
@@ -224,8 +254,70 @@ bool TrimHead::plan(Source& s, int64_t endUs) {
     return true;
 }
 
-bool TrimHead::open(Source& s) {
+TrimHead::Tail TrimHead::planTail(Source& s, int64_t endUs) {
+    std::vector<bool> used;
+    int lengthSize = 0;
+    if (endUs == INT64_MAX || !reencodable(s, used, lengthSize)) return Tail::None;
+    const AVStream* st = s.fmt->streams[s.vi];
+    const int64_t seekTo = keySeekPoint(s, endUs);
+    if (seekTo < 0 || seekSource(s, seekTo) < 0)
+        return Tail::None;
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt) return Tail::None;
+    // In decoding order up to the end: the last key picture before it, and whether a
+    // picture shown before the end comes after one shown after it (and so may refer to it).
+    int64_t key = -1;
+    bool idr = false, pastEnd = false, refersPast = false;
+    std::vector<bool> keyUsed;
+    for (int n = 0; n < 100000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
+        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (pkt->stream_index != s.vi || ts == AV_NOPTS_VALUE) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        const int64_t td = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : ts;
+        const int64_t t = headToUs(ts, st->time_base) - s.zeroUs;
+        // Everything decoded from here on is shown after the end.
+        if (headToUs(td, st->time_base) - s.zeroUs >= endUs - kHeadEdgeUs ||
+            ((pkt->flags & AV_PKT_FLAG_KEY) && t >= endUs - kHeadEdgeUs)) {
+            av_packet_unref(pkt);
+            break;
+        }
+        if (t >= endUs - kHeadEdgeUs) {
+            pastEnd = true;
+        } else if ((pkt->flags & AV_PKT_FLAG_KEY)) {
+            key = t;
+            idr = false;
+            pastEnd = refersPast = false;  // nothing before a new key picture matters
+            keyUsed = used;
+            forEachNal(pkt->data, pkt->size, lengthSize, [&](const uint8_t* nal, int size) {
+                idr = idr || (nal[0] & 0x1F) == 5;
+                noteParameterIds(nal, size, keyUsed);
+            });
+        } else if (pastEnd) {
+            refersPast = true;
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    if (!refersPast || key < 0 || !idr) return Tail::None;
+    const int64_t copyFrom = s.headKeyUs >= 0 ? s.headKeyUs : int64_t(s.startUs);
+    if (key <= copyFrom + kHeadEdgeUs) return Tail::Whole;
+    if (s.headParamId >= 0 && keyUsed[size_t(s.headParamId)]) return Tail::None;  // the head's id is taken here
+    if (s.headParamId < 0) {
+        const int id = firstFreeId(keyUsed);
+        if (id < 0) return Tail::None;
+        s.headParamId = id;
+        s.headLengthSize = lengthSize;
+    }
+    s.tailKeyUs = key;
+    return Tail::Planned;
+}
+
+bool TrimHead::open(Source& s, int64_t from, int64_t until) {
     src = &s;
+    fromUs = from;
+    untilUs = until;
     const AVStream* st = s.fmt->streams[s.vi];
     dec = openDecoder(st);
     const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
@@ -265,12 +357,11 @@ bool TrimHead::receive(bool flush) {
     AVFrame* f = av_frame_alloc();
     bool ok = f != nullptr;
     const AVStream* st = src->fmt->streams[src->vi];
-    const int64_t start = int64_t(src->startUs);
     while (ok && avcodec_receive_frame(dec, f) >= 0) {
         const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         if (ts != AV_NOPTS_VALUE) {
             const int64_t t = headToUs(ts, st->time_base) - src->zeroUs;
-            if (t >= start - kHeadEdgeUs && t < src->headKeyUs - kHeadEdgeUs && ts > lastPts) {
+            if (t >= fromUs - kHeadEdgeUs && t < untilUs - kHeadEdgeUs && ts > lastPts) {
                 f->pts = ts;
                 f->pict_type = AV_PICTURE_TYPE_NONE;
                 durations.emplace_back(ts, f->pkt_duration);
@@ -304,7 +395,7 @@ bool TrimHead::push(const AVPacket* pkt) {
     return receive(false);
 }
 
-bool TrimHead::finish(int64_t delay, std::vector<AVPacket*>& out) {
+bool TrimHead::finish(int64_t delay, std::vector<AVPacket*>& out, bool fromZero) {
     if (!receive(true)) return false;
     avcodec_send_frame(enc, nullptr);
     if (!drainEncoder()) return false;
@@ -315,7 +406,7 @@ bool TrimHead::finish(int64_t delay, std::vector<AVPacket*>& out) {
     // by nothing at its start (a negative time would move the whole output), where the head
     // is long enough for that.
     const int64_t count = int64_t(ready.size());
-    const bool ramp = count > 0 && delay > 0 && count * frameTicks > delay + count;
+    const bool ramp = fromZero && count > 0 && delay > 0 && count * frameTicks > delay + count;
     for (size_t i = 0; i < ready.size(); ++i) {
         AVPacket*& p = ready[i];
         AVPacket* o = av_packet_alloc();

@@ -1199,10 +1199,12 @@ double pictureDistanceHeadTrim(const QImage& a, const QImage& b) {
 }
 
 // A copy trim off a key frame into a container without edit lists encodes only the
-// pictures up to the next key frame and copies the rest; where that is unsafe (another
-// codec, no key frame inside the range) it encodes the whole range. Either way the
-// first picture is the one at the start and the result decodes without errors, also
-// from a file without an index, where a seek to the start lands past the key frame.
+// pictures up to the next key frame and copies the rest; where pictures before the end
+// refer to one after it, those from the last key frame on are encoded too, so no picture
+// after the end shows. Where that is unsafe (another codec, no key frame inside the range)
+// it encodes the whole range. Either way the range's pictures are all there is, the first
+// is the one at the start and the result decodes without errors, also from a file without
+// an index, where a seek to the start lands past the key frame.
 TEST_F(Converter, OffKeyCopyTrimsEncodeOnlyUpToTheNextKeyFrame) {
     // gopMp4: 30 fps, key frames every 2 s, B-frames; the same pictures in other containers.
     const QString mkv = media("gop.mkv", {"-i", gopMp4(), "-c", "copy"});
@@ -1219,10 +1221,15 @@ TEST_F(Converter, OffKeyCopyTrimsEncodeOnlyUpToTheNextKeyFrame) {
         int encoded;  // pictures encoded again; the others are the source's packets
         bool copy = true;
     };
-    // 2.5 s lies 15 pictures before the key frame at 4 s. The last case is an encoding
-    // conversion of a range: it too must decode from the key frame before the start.
-    const Case cases[] = {{mkv, "head.mkv", 2.5, 2.0, 45},         {ts, "head.ts", 2.5, 2.0, 45},
-                          {gopMp4(), "head_mp4.ts", 2.5, 2.0, 45}, {ts, "inside_gop.ts", 2.5, 1.0, 30},
+    // 0.5 s lies 45 pictures before the key frame at 2 s, 2.5 s 15 before the one at 4 s.
+    // An end on the key frame at 4 s leaves the end copied; at 4.5 s pictures before the
+    // end refer to one after it: the 15 from 4 s on are encoded again, and from 2.5 s that
+    // is the whole range. The last case is an encoding conversion of a range: it too must
+    // decode from the key frame before the start. A seek to a file's start time can land
+    // past its first key picture without an index: the whole file keeps all its pictures.
+    const Case cases[] = {{ts, "whole.ts", 0, 6.0, 0},
+                          {mkv, "head.mkv", 0.5, 3.5, 45},         {ts, "head_tail.ts", 0.5, 4.0, 60},
+                          {gopMp4(), "head_mp4.ts", 2.5, 2.0, 60}, {ts, "inside_gop.ts", 2.5, 1.0, 30},
                           {part2, "part2.mkv", 2.5, 2.0, 60},      {ts, "encoded.mp4", 2.5, 1.0, 30, false}};
     // Decoded pictures: a copied one is the source's to the bit, one encoded again is not.
     const auto pictureHashes = [](const QString& path) {
@@ -1239,8 +1246,6 @@ TEST_F(Converter, OffKeyCopyTrimsEncodeOnlyUpToTheNextKeyFrame) {
         img.loadFromData(r.out, "PNG");
         return img;
     };
-    const QImage atStart = frameAt(gopMp4(), 2.5), before = frameAt(gopMp4(), 2.5 - 1.0 / 30),
-                 after = frameAt(gopMp4(), 2.5 + 1.0 / 30);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const QString dst = out(k.name);
@@ -1254,20 +1259,20 @@ TEST_F(Converter, OffKeyCopyTrimsEncodeOnlyUpToTheNextKeyFrame) {
         const QJsonObject v = stream(p, "video");
         // The video starts with the sound, give or take the sound packet across the start.
         EXPECT_NEAR(v["start_time"].toString().toDouble(), p["format"].toObject()["start_time"].toString().toDouble(), 0.05);
-        // Without an edit list a picture after the end that one before it refers to shows
-        // too, and the sound packet across the start moves the video by less than its length.
+        // The sound packet across the start moves the video by less than its length.
         EXPECT_GE(formatDuration(p), k.length - 0.01);
-        EXPECT_LE(formatDuration(p), k.length + 0.12);
+        EXPECT_LE(formatDuration(p), k.length + 0.05);
         const int wanted = int(std::lround(k.length * 30));
         const QStringList source = pictureHashes(k.src), written = pictureHashes(dst);
-        EXPECT_GE(written.size(), wanted);
-        EXPECT_LE(written.size(), wanted + 1);
+        EXPECT_EQ(written.size(), wanted);
         const auto fresh = std::count_if(written.begin(), written.end(), [&](const QString& h) { return !source.contains(h); });
         EXPECT_EQ(fresh, k.encoded);
         if (k.src != part2) {
+            const QImage atStart = frameAt(gopMp4(), k.start), before = frameAt(gopMp4(), k.start - 1.0 / 30),
+                         after = frameAt(gopMp4(), k.start + 1.0 / 30);
             const QImage first = firstPicture(dst);
             const double d = pictureDistanceHeadTrim(first, atStart);
-            EXPECT_LT(d, pictureDistanceHeadTrim(first, before));
+            if (k.start > 0) EXPECT_LT(d, pictureDistanceHeadTrim(first, before));
             EXPECT_LT(d, pictureDistanceHeadTrim(first, after));
         }
     }
