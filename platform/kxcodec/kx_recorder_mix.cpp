@@ -155,27 +155,29 @@ OverlayLayer buildOverlay(const EditModel& m, int W, int H, int64_t timeUs, Slot
     for (size_t i = 0; i < m.watermarks.size(); ++i)
         order.emplace_back(int(m.watermarks[i].get(field::ImageLayer)), i);
     std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    // The slots' pictures first: with nothing to draw, no full-frame layer is made at all.
+    std::vector<QImage> sources;
+    bool drawn = false;
+    for (auto& [layerNo, i] : order) {
+        const Slot& slot = m.watermarks[i];
+        sources.push_back(pictures ? pictures->at(i, slot, timeUs) : slotImage(slot, timeUs));
+        drawn = drawn || !sources.back().isNull() || !slot.get(field::Text).empty();
+    }
+    if (!drawn) return layer;
     QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
-    bool drawn = false;
     {
         QPainter p(&img);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.setRenderHint(QPainter::Antialiasing);
-        for (auto& [layerNo, i] : order) {
-            const Slot& slot = m.watermarks[i];
-            const QImage src = pictures ? pictures->at(i, slot, timeUs) : slotImage(slot, timeUs);
+        for (size_t k = 0; k < order.size(); ++k) {
+            const Slot& slot = m.watermarks[order[k].second];
             const bool topmost = slot.get(field::TextTopmost) != 0;
             if (!topmost) drawTextPart(p, slot, W, H);
-            if (!src.isNull()) {
-                drawImagePart(p, slot, src, W, H);
-                drawn = true;
-            }
+            if (!sources[k].isNull()) drawImagePart(p, slot, sources[k], W, H);
             if (topmost) drawTextPart(p, slot, W, H);
-            if (!slot.get(field::Text).empty()) drawn = true;
         }
     }
-    if (!drawn) return layer;
     layer.width = W;
     layer.height = H;
     layer.bgra.resize(size_t(W) * size_t(H) * 4);
