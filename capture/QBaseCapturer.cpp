@@ -95,6 +95,12 @@ QRect QX11Capturer::RectMapToGlobal(unsigned long long id, QRect rect)
     return rect.translated(pos);
 }
 
+void QX11Capturer::SetTrackChanges(bool on)
+{
+    if (m_grabber)
+        m_grabber->setTrackChanges(on);
+}
+
 QImage QX11Capturer::Capture()
 {
     if (!m_grabber || !m_grabber->isOpen())
@@ -193,6 +199,12 @@ QImage QAutoCapturer::Capture()
         return QImage();
     fallBack();
     return m_pCurrent->Capture();
+}
+
+void QAutoCapturer::SetTrackChanges(bool on)
+{
+    if (m_pCurrent)
+        m_pCurrent->SetTrackChanges(on);
 }
 
 void QAutoCapturer::DeleteCapturers()

@@ -31,6 +31,9 @@ public:
     virtual void SetCursorHidden(bool hidden) { m_bCursorHidden = hidden; }
     virtual bool IsCursorHidden() { return m_bCursorHidden; }
     virtual QImage Capture() = 0;
+    // For a recording: pictures of the same area read only what changed
+    // since the one before. Off again when it ends.
+    virtual void SetTrackChanges(bool) {}
 
     CapturerType GetCapturerType() const { return m_eType; }
     void SetScreen(QRect rect) { m_rcScreen = rect; }
@@ -63,6 +66,7 @@ public:
     bool SetCapturedWindow(unsigned long long id, QRect rect) override;
     void SetCursorHidden(bool) override {}
     QImage Capture() override;
+    void SetTrackChanges(bool on) override;
 
     // The window filters less one occurrence of each remain id.
     QList<unsigned long long> LeaveOutList() const;
@@ -95,6 +99,7 @@ public:
     void CurrentScreenChanged(QRect rect);
     void CheckCapturer();
     QImage Capture();
+    void SetTrackChanges(bool on);
     void DeleteCapturers();
 
     QBaseCapturer* CurrentCapturer() const { return m_pCurrent; }

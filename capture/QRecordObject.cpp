@@ -33,6 +33,8 @@
 #include <QTimerEvent>
 #include <QTransform>
 
+#include <cstring>
+
 namespace {
 
 QProjectSetting* settings() { return QProjectSetting::installed(); }
@@ -247,6 +249,7 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
         // whose shared memory is read through once (its pages are mapped then).
         UpdateRecordRect();
         InitCursor();
+        m_pCapturer->SetTrackChanges(true);
         const QImage warm = m_pCapturer->Capture();
         volatile uchar sink = 0;
         for (qsizetype at = 0; at < warm.sizeInBytes(); at += 4096)
@@ -271,6 +274,7 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
         // Nothing records: the captures started above stop as well.
         m_pSystemAudio->setStop();
         m_pMicAudio->setStop();
+        m_pCapturer->SetTrackChanges(false);
         return false;
     }
     KXCodec_ConfigRelease(config);
@@ -345,6 +349,7 @@ void QRecordObject::stopRecorder()
     m_pSystemAudio->setStop();
     m_pMicAudio->setStop();
     killTimers();
+    m_pCapturer->SetTrackChanges(false);
     m_pWindowEnumerator->SetFilterRegs(QWindowEnumerator::FilterNone);
     const uint64_t t = KXCodec_RecorderGetRecordTime(m_hRecorder);
     if (t)
@@ -368,6 +373,8 @@ void QRecordObject::SaveConvertedInfo()
 void QRecordObject::pauseRecorder()
 {
     killTimers();
+    // The server would collect what is drawn all through the pause.
+    m_pCapturer->SetTrackChanges(false);
     m_pCameraRecord->PauseRecord();
     KXCodec_RecorderPause(m_hRecorder);
 }
@@ -379,6 +386,8 @@ void QRecordObject::continueRecorder()
     const uint64_t d = KXCodec_RecorderResume(m_hRecorder);
     m_llPausedTotal = (long long)d;
     m_pMicAudio->SetPauseDuration(d);
+    if (pictureMode(m_eRecordMode) && m_bRecordVideo)
+        m_pCapturer->SetTrackChanges(true);
     startTimers(true);
 }
 
@@ -720,6 +729,7 @@ void QRecordObject::captureTick()
         if (QFile::exists(path))
             m_strThumbnailPath = path;
     }
+    m_pointerOverlay.restore();
 }
 
 void QRecordObject::ComposeCamera(QImage* picture)
@@ -838,7 +848,9 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
     const QPoint p(int((ptr.pos.x() - origin.x()) * ratio), int((ptr.pos.y() - origin.y()) * ratio));
     const long long t = now();
     {
-        const bool draw = picture != nullptr;
+        // The painter starts only for effects: starting it on a picture the
+        // grabber still shares copies the whole picture.
+        const bool draw = picture != nullptr && (m.bHighlightShow || m.bHighlightLeftClick || m.bHighlightRightClick);
         QPainter painter;
         if (draw) {
             painter.begin(picture);
@@ -903,10 +915,18 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
         }
     }
     if (m.bShow && picture)
-        QIAnyUtil::DrawCurrentCursorEx(picture, p);
+        drawPointer(picture, p);
 
     if (ptr.left && m.bSoundLeftClick)
         setCursorSoundPath(m.curSoundLeftFile);
     else if (ptr.right && m.bSoundRightClick)
         setCursorSoundPath(m.curSoundRightFile);
+}
+
+void QRecordObject::drawPointer(QImage* picture, QPoint at)
+{
+    QImage cursor;
+    QPoint hot;
+    if (ZvX11Pointer::cursorImage(&cursor, &hot))
+        m_pointerOverlay.draw(picture, cursor, at, hot);
 }

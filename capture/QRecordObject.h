@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QPointerOverlay.h"
 #include "QUtilThread.h"
 #include "RecordMode.h"
 #include "convertedInfo.h"
@@ -85,6 +86,7 @@ public:
     // Without a picture only the press and release times and the click sound
     // are kept up to date.
     void ComposeCursor(QImage* picture, QPoint origin);
+    void drawPointer(QImage* picture, QPoint at);
     // Draws the camera picture where the camera view is placed over the record
     // area (screen and window modes, camera on).
     void ComposeCamera(QImage* picture);
@@ -156,6 +158,7 @@ private:
     QPixmap m_pixLeftClick;
     QPixmap m_pixRightClick;
     QPixmap m_pixHighlight;
+    QPointerOverlay m_pointerOverlay;
     int m_nPressTicks = -1;
     int m_nReleaseTicks = -1;
     long long m_llPressStart = -1;

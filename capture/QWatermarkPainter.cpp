@@ -488,8 +488,13 @@ bool QWatermarkPainter::OnDrawWatermarkEx()
         }
     }
     if (m_pText) {
-        QPainter p(m_pDevice);
-        drawText(p, W, H);
+        // No painter for an empty text: starting one on a picture the screen
+        // grabber still shares would copy the whole picture.
+        const WatermarkTextValues v = m_pText->GetTextValues();
+        if (!v.strText.isEmpty() && v.dPointSize > 0) {
+            QPainter p(m_pDevice);
+            drawText(p, W, H);
+        }
     }
     return true;
 }

@@ -6,7 +6,9 @@
 // baseline, no B-frames, GOP 2 x fps, CRF 23, AAC 192k, MP4. Each recording
 // runs in a process of its own, so its CPU and peak memory are its own (the
 // scene runs on the cores outside the bench's own set); the X
-// server's CPU is read from /proc/<pid>/stat around each recording. Frames
+// server's CPU is read from /proc/<pid>/stat around each recording, and once
+// more less what the scene alone costs it over as long (measured just before
+// each recording), which leaves the recording's own share. Frames
 // written and distinct pictures are counted from the files (ffprobe, ffmpeg
 // mpdecimate); frames late are written minus distinct. Each figure is printed
 // as the median and range of the runs. Figures only: never fails on them; pin
@@ -45,6 +47,7 @@ namespace {
 
 const int kWidth = 1920;
 const int kHeight = 1080;
+const int kBaselineMs = 3000; // the scene alone, before each recording
 
 double cpuSeconds(const rusage& r)
 {
@@ -183,6 +186,8 @@ struct Run
     bool ok = false;
     double cpu = 0;
     double xcpu = 0;
+    double wall = 0; // the child's whole life, start and stop included
+    double xnet = 0; // the X server's CPU less what the scene alone costs it over the same time
     double peakMb = 0;
     double written = 0;
     double distinct = 0;
@@ -208,6 +213,8 @@ bool runChild(const QString& program, const QStringList& args, Run* run, QByteAr
         argv.push_back(b.data());
     argv.push_back(nullptr);
     const double x0 = processCpuSeconds(xserver);
+    QElapsedTimer wall;
+    wall.start();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(o[1], 1);
@@ -252,10 +259,24 @@ bool runChild(const QString& program, const QStringList& args, Run* run, QByteAr
     rusage ru {};
     if (pid < 0 || wait4(pid, &status, 0, &ru) != pid)
         return false;
+    run->wall = wall.nsecsElapsed() / 1e9;
     run->cpu = cpuSeconds(ru);
     run->peakMb = ru.ru_maxrss / 1024.0;
     run->xcpu = processCpuSeconds(xserver) - x0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The X server's CPU per second while only the scene draws. The scene keeps
+// the server busy all along, so a recorder that takes longer to start or stop
+// would otherwise be charged for the scene's drawing meanwhile.
+double sceneXRate(pid_t xserver, int ms)
+{
+    const double x0 = processCpuSeconds(xserver);
+    QElapsedTimer t;
+    t.start();
+    usleep(useconds_t(ms) * 1000);
+    const double x1 = processCpuSeconds(xserver);
+    return x0 < 0 || x1 < 0 ? 0.0 : (x1 - x0) / (t.nsecsElapsed() / 1e9);
 }
 
 // Frames in the file, and pictures that differ from the one before.
@@ -305,8 +326,10 @@ QString figure(const std::vector<Run>& runs, double Run::*field, int decimals)
 
 void print(const char* name, int fps, const std::vector<Run>& runs, bool engineDrops)
 {
-    std::printf("%d fps %-8s cpu %s s  X server %s s  peak %s MB  written %s  distinct %s  late %s", fps, name,
-                qPrintable(figure(runs, &Run::cpu, 2)), qPrintable(figure(runs, &Run::xcpu, 2)),
+    std::printf("%d fps %-8s cpu %s s  wall %s s  X server %s s (less the scene %s s)  peak %s MB  written %s  "
+                "distinct %s  late %s",
+                fps, name, qPrintable(figure(runs, &Run::cpu, 2)), qPrintable(figure(runs, &Run::wall, 2)),
+                qPrintable(figure(runs, &Run::xcpu, 2)), qPrintable(figure(runs, &Run::xnet, 2)),
                 qPrintable(figure(runs, &Run::peakMb, 0)), qPrintable(figure(runs, &Run::written, 0)),
                 qPrintable(figure(runs, &Run::distinct, 0)), qPrintable(figure(runs, &Run::late, 0)));
     if (engineDrops)
@@ -396,12 +419,14 @@ int main(int argc, char** argv)
             const QString a = QString("%1/ours_%2_%3.mp4").arg(folder).arg(fps).arg(r);
             Run o;
             QByteArray out, err;
+            const double oursRate = sceneXRate(xserver, kBaselineMs);
             o.ok = runChild(QApplication::applicationFilePath(), {"--ours", a, QString::number(fps), QString::number(seconds)},
                             &o, &out, &err, xserver);
             const auto m = QRegularExpression("dropped (\\d+)").match(QString::fromUtf8(out));
             o.dropped = m.hasMatch() ? m.captured(1).toDouble() : -1;
             const auto l = QRegularExpression("late (\\d+)").match(QString::fromUtf8(out));
             o.engineLate = l.hasMatch() ? l.captured(1).toDouble() : -1;
+            o.xnet = o.xcpu - oursRate * o.wall;
             if (o.ok) {
                 countPictures(a, &o);
                 ours.push_back(o);
@@ -411,6 +436,7 @@ int main(int argc, char** argv)
 
             const QString b = QString("%1/ffmpeg_%2_%3.mp4").arg(folder).arg(fps).arg(r);
             Run f;
+            const double theirRate = sceneXRate(xserver, kBaselineMs);
             const QString gop = QString::number(2 * fps);
             f.ok = runChild("ffmpeg",
                             {"-nostdin", "-y", "-loglevel", "error", "-thread_queue_size", "1024", "-f", "x11grab",
@@ -420,6 +446,7 @@ int main(int argc, char** argv)
                              "libx264", "-preset", "veryfast", "-profile:v", "baseline", "-bf", "0", "-g", gop, "-crf",
                              "23", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-f", "mp4", b},
                             &f, &out, &err, xserver);
+            f.xnet = f.xcpu - theirRate * f.wall;
             if (f.ok) {
                 countPictures(b, &f);
                 theirs.push_back(f);
@@ -431,9 +458,12 @@ int main(int argc, char** argv)
         print("ffmpeg", fps, theirs, false);
         const double tc = medianOf(theirs, &Run::cpu);
         const double tx = medianOf(theirs, &Run::xcpu);
+        const double tn = medianOf(theirs, &Run::xnet);
         if (tc > 0)
-            std::printf("%d fps ratio of medians, recorder / ffmpeg: cpu %.2f (target <= 0.9)  X server %.2f\n", fps,
-                        medianOf(ours, &Run::cpu) / tc, tx > 0 ? medianOf(ours, &Run::xcpu) / tx : 0.0);
+            std::printf("%d fps ratio of medians, recorder / ffmpeg: cpu %.2f (target <= 0.9)  X server %.2f, "
+                        "less the scene %.2f\n",
+                        fps, medianOf(ours, &Run::cpu) / tc, tx > 0 ? medianOf(ours, &Run::xcpu) / tx : 0.0,
+                        tn > 0 ? medianOf(ours, &Run::xnet) / tn : 0.0);
         std::fflush(stdout);
     }
     scene.kill();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -387,6 +388,90 @@ TEST_F(X11CaptureTest, OneRequestPerPicture)
     for (int i = 0; i < 10; ++i)
         ASSERT_FALSE(grab.grabArea(root).isNull());
     EXPECT_EQ(sequence() - before, 11u) << "ten pictures and the probe";
+}
+
+TEST_F(X11CaptureTest, ChangeTrackedGrabsShowWhatIsOnScreen)
+{
+    // A window of our own, drawn on through a connection of its own, while one
+    // grabber reads only what changed and another reads the whole area.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const QRect area(40, 30, 640, 480);
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {0x202020, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(area.x()), int16_t(area.y()),
+                      uint16_t(area.width()), uint16_t(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, w);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, w, 0, nullptr);
+    const auto sync = [c] { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
+    const auto fill = [&](const QList<QRect>& rects, uint32_t rgb) {
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &rgb);
+        std::vector<xcb_rectangle_t> xr;
+        for (const QRect& r : rects)
+            xr.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
+        xcb_poly_fill_rectangle(c, w, gc, uint32_t(xr.size()), xr.data());
+        sync();
+    };
+    sync();
+    QThread::msleep(100);
+
+    zvx11::X11ScreenGrabber tracked, whole;
+    ASSERT_TRUE(tracked.setTrackChanges(true));
+    ASSERT_TRUE(tracked.tracksChanges());
+    const QRect grabbed = area.adjusted(-10, -10, 10, 10); // our window and a little around it
+    const auto same = [&](const char* what) {
+        const QImage a = tracked.grabArea(grabbed);
+        const QImage b = whole.grabArea(grabbed);
+        ASSERT_FALSE(a.isNull()) << what;
+        EXPECT_TRUE(a == b) << what;
+    };
+    same("first picture");
+
+    QList<QRect> many;
+    for (int i = 0; i < 40; ++i)
+        many << QRect(10 + (i % 10) * 60, 10 + (i / 10) * 100, 20, 20);
+    const struct
+    {
+        const char* what;
+        QList<QRect> rects;
+        uint32_t rgb;
+    } steps[] = {
+        {"one small part", {QRect(100, 100, 30, 40)}, 0xff0000},
+        {"two parts", {QRect(5, 5, 10, 10), QRect(600, 400, 40, 80)}, 0x00ff00},
+        {"rows as wide as the window", {QRect(0, 200, area.width(), 16)}, 0x0000ff},
+        {"more parts than are read one by one", many, 0xffff00},
+        {"more than half of it", {QRect(0, 0, area.width(), 400)}, 0x00ffff},
+        {"nothing", {}, 0},
+    };
+    for (const auto& step : steps) {
+        if (!step.rects.isEmpty())
+            fill(step.rects, step.rgb);
+        same(step.what);
+    }
+
+    // Drawing on a picture it handed out leaves its copy of the screen alone.
+    {
+        QImage drawnOn = tracked.grabArea(grabbed);
+        QPainter(&drawnOn).fillRect(QRect(0, 0, 300, 300), Qt::magenta);
+    }
+    same("after drawing on a picture");
+    // A picture still held is never written into.
+    const QImage held = tracked.grabArea(grabbed);
+    const QImage heldCopy = held.copy();
+    fill({QRect(50, 50, 100, 100)}, 0xffffff);
+    same("while an earlier picture is held");
+    EXPECT_TRUE(held == heldCopy);
+
+    ASSERT_TRUE(tracked.setTrackChanges(false));
+    EXPECT_FALSE(tracked.tracksChanges());
+    fill({QRect(300, 300, 50, 50)}, 0x808080);
+    same("tracking off");
+
+    xcb_destroy_window(c, w);
+    xcb_disconnect(c);
 }
 
 namespace {

@@ -128,7 +128,13 @@ TEST_F(RecordTest, ScreenRecordingWithSoundThumbnailAndHistory)
     const QString path = file("screen.mp4");
     ASSERT_TRUE(rec.CheckWindowFilter());
     ASSERT_TRUE(rec.startRecorder(path, 100, true));
-    QTest::qWait(3000);
+    QTest::qWait(700);
+    // The pointer moves within the window, and then is no longer drawn.
+    zvtest::run("xdotool", {"mousemove", "250", "200"});
+    QTest::qWait(500);
+    settings->q_mouse.bShow = false;
+    const double hiddenAt = KXCodec_RecorderGetRecordTime(rec.GetRecorderHandle()) / 1e6;
+    QTest::qWait(1800);
     rec.stopRecorder();
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(fail.count(), 0);
@@ -138,19 +144,37 @@ TEST_F(RecordTest, ScreenRecordingWithSoundThumbnailAndHistory)
     EXPECT_EQ(probe(path, "stream=codec_name,width,height", "v:0"), "h264\n640\n480");
     EXPECT_EQ(probe(path, "stream=codec_name,sample_rate,channels", "a:0"), "aac\n44100\n2");
     EXPECT_NEAR(probe(path, "format=duration").toDouble(), 3.0, 0.3);
-    // The window's colour at its place in the frame at 1.5 s.
-    const QString still = file("still.png");
-    zvtest::run("ffmpeg", {"-v", "error", "-y", "-ss", "1.5", "-i", path, "-frames:v", "1", still});
-    const QImage frame(still);
-    ASSERT_FALSE(frame.isNull());
-    const QRgb c = frame.pixel(200, 155);
-    EXPECT_GT(qRed(c), 200);
-    EXPECT_LT(qGreen(c), 60);
-    int notRed = 0;
-    for (int y = 120; y < 136; ++y)
-        for (int x = 150; x < 166; ++x)
-            notRed += qRed(frame.pixel(x, y)) < 128 || qGreen(frame.pixel(x, y)) > 128 ? 1 : 0;
-    EXPECT_GT(notRed, 4) << "the cursor is drawn at the pointer";
+    // Every picture: the window's colour at its place, and the pointer drawn
+    // where it is and nowhere else, before and after it moved, and nowhere
+    // once it is no longer drawn.
+    zvtest::run("ffmpeg", {"-v", "error", "-y", "-i", path, "-vsync", "passthrough", file("still%02d.png")});
+    const auto pointerAt = [](const QImage& frame, int px, int py) {
+        int notRed = 0;
+        for (int y = py; y < py + 16; ++y)
+            for (int x = px; x < px + 16; ++x)
+                notRed += qRed(frame.pixel(x, y)) < 128 || qGreen(frame.pixel(x, y)) > 128 ? 1 : 0;
+        return notRed > 4;
+    };
+    int before = 0, after = 0, frames = 0;
+    for (int i = 1;; ++i) {
+        const QImage frame(file(QString::asprintf("still%02d.png", i)));
+        if (frame.isNull())
+            break;
+        ++frames;
+        const QRgb c = frame.pixel(200, 155);
+        EXPECT_TRUE(qRed(c) > 200 && qGreen(c) < 60) << "picture " << i;
+        const bool old = pointerAt(frame, 150, 120), moved = pointerAt(frame, 250, 200);
+        EXPECT_FALSE(old && moved) << "picture " << i << " shows the pointer where it was as well";
+        // A picture or two of slack around the moment it was hidden.
+        if ((i - 1) / 30.0 > hiddenAt + 0.07) {
+            EXPECT_FALSE(old || moved) << "picture " << i << " shows the pointer after it was hidden";
+        }
+        before += old && !moved;
+        after += moved && !old;
+    }
+    EXPECT_GE(frames, 80);
+    EXPECT_GT(before, 0) << "the cursor is drawn at the pointer";
+    EXPECT_GT(after, 0) << "and follows it";
     EXPECT_GT(rmsLevel(path), -40.0) << "the tone arrives through the system-sound device";
 
     const QByteArray utf8 = path.toUtf8();

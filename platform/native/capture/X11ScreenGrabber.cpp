@@ -4,9 +4,12 @@
 #include <QRegion>
 #include <QSet>
 
+#include <xcb/damage.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
+#include <cstring>
 #include <mutex>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -134,6 +137,7 @@ X11ScreenGrabber::X11ScreenGrabber(const char* displayName) : m_x(displayName)
 
 X11ScreenGrabber::~X11ScreenGrabber()
 {
+    setTrackChanges(false);
     m_pool.reset();
 }
 
@@ -142,7 +146,7 @@ bool X11ScreenGrabber::shmActive() const
     return m_shmEnabled && m_pool && m_pool->supported();
 }
 
-QImage X11ScreenGrabber::grabRootShm(const QRect& r)
+QImage X11ScreenGrabber::grabRootShm(const QRect& r, void** segment)
 {
     const size_t size = (size_t)r.width() * r.height() * 4;
     ShmPool::Seg* s = m_pool->take(size);
@@ -161,7 +165,191 @@ QImage X11ScreenGrabber::grabRootShm(const QRect& r)
         return QImage();
     }
     free(rep);
+    if (segment)
+        *segment = s;
     return QImage(s->addr, r.width(), r.height(), r.width() * 4, QImage::Format_RGB32, &ShmPool::release, s);
+}
+
+namespace {
+
+// Beyond this many changed rectangles their bounding box is read instead.
+const int kMaxChangedRects = 32;
+// The whole area is read again now and then, whatever the server reported:
+// drawing it does not see (a driver's own) lasts no longer than this.
+const qint64 kFullReadMs = 2000;
+
+} // namespace
+
+bool X11ScreenGrabber::setTrackChanges(bool on)
+{
+    xcb_connection_t* c = m_x.conn();
+    if (!on) {
+        if (m_damage && c) {
+            xcb_damage_destroy(c, m_damage);
+            xcb_xfixes_destroy_region(c, m_region);
+            xcb_flush(c);
+            dropEvents();
+        }
+        m_damage = m_region = 0;
+        m_mirror = QImage();
+        m_mirrorSeg = nullptr;
+        m_scratch = QImage();
+        m_scratchSeg = nullptr;
+        return true;
+    }
+    if (m_damage)
+        return true;
+    if (!c || !shmActive() || m_x.rootDepth() != 24)
+        return false;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!ext || !ext->present)
+        return false;
+    // Both extensions want the client's version before anything else.
+    xcb_damage_query_version_cookie_t dv = xcb_damage_query_version(c, 1, 1);
+    xcb_xfixes_query_version_cookie_t fv = xcb_xfixes_query_version(c, 4, 0);
+    xcb_damage_query_version_reply_t* d = xcb_damage_query_version_reply(c, dv, nullptr);
+    xcb_xfixes_query_version_reply_t* f = xcb_xfixes_query_version_reply(c, fv, nullptr);
+    const bool usable = d && f && f->major_version >= 2;
+    free(d);
+    free(f);
+    if (!usable)
+        return false;
+    const uint32_t region = xcb_generate_id(c);
+    const uint32_t damage = xcb_generate_id(c);
+    xcb_xfixes_create_region(c, region, 0, nullptr);
+    xcb_generic_error_t* e = xcb_request_check(
+        c, xcb_damage_create_checked(c, damage, m_x.root(), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY));
+    if (e) {
+        free(e);
+        xcb_xfixes_destroy_region(c, region);
+        xcb_flush(c);
+        return false;
+    }
+    m_damage = damage;
+    m_region = region;
+    m_mirror = QImage();
+    return true;
+}
+
+void X11ScreenGrabber::dropEvents()
+{
+    // Nothing listens on this connection: the damage object's notices (and
+    // errors of requests nobody checked) are only let go.
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(m_x.conn()))
+        free(ev);
+}
+
+QImage X11ScreenGrabber::grabTracked(const QRect& r)
+{
+    xcb_connection_t* c = m_x.conn();
+    // Read whole: the first time, for another area, every few seconds, and when
+    // the last picture is still held (it is not ours to write into then).
+    if (m_mirror.isNull() || m_mirrorRect != r || !m_mirror.isDetached() || m_sinceFull.elapsed() >= kFullReadMs) {
+        m_mirror = QImage(); // its segment goes back to the pool, to be taken again at once
+        m_mirrorSeg = nullptr;
+        // Cleared before the read: what is drawn from here on is read next time.
+        xcb_damage_subtract(c, m_damage, XCB_NONE, XCB_NONE);
+        void* seg = nullptr;
+        QImage img = grabRootShm(r, &seg);
+        dropEvents();
+        if (img.isNull())
+            return img;
+        m_mirror = img;
+        m_mirrorSeg = seg;
+        m_mirrorRect = r;
+        m_sinceFull.start();
+        return img;
+    }
+
+    xcb_damage_subtract(c, m_damage, XCB_NONE, m_region);
+    xcb_xfixes_fetch_region_reply_t* fr = xcb_xfixes_fetch_region_reply(c, xcb_xfixes_fetch_region(c, m_region), nullptr);
+    dropEvents();
+    if (!fr) {
+        m_mirror = QImage();
+        return grabTracked(r);
+    }
+    QVector<QRect> parts;
+    long long changed = 0;
+    QRect bounds;
+    const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(fr);
+    const int n = xcb_xfixes_fetch_region_rectangles_length(fr);
+    for (int i = 0; i < n; ++i) {
+        const QRect part = QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height).intersected(r);
+        if (part.isEmpty())
+            continue;
+        parts.append(part.translated(-r.topLeft()));
+        changed += (long long)part.width() * part.height();
+        bounds |= parts.last();
+    }
+    free(fr);
+    if (parts.isEmpty())
+        return m_mirror;
+    if (parts.size() > kMaxChangedRects) {
+        parts = {bounds};
+        changed = (long long)bounds.width() * bounds.height();
+    }
+    auto* mirror = static_cast<ShmPool::Seg*>(m_mirrorSeg);
+    const long long whole = (long long)r.width() * r.height();
+    if (changed * 2 > whole)
+        parts = {QRect(QPoint(0, 0), r.size())};
+
+    // Rows as wide as the area land in place; other parts go to a scratch
+    // segment, one after another, and are copied over from there.
+    const size_t size = (size_t)whole * 4;
+    if (m_scratch.isNull() || m_scratch.sizeInBytes() != qsizetype(size)) {
+        m_scratch = QImage();
+        ShmPool::Seg* s = m_pool->take(size);
+        if (!s) {
+            m_mirror = QImage();
+            return grabTracked(r);
+        }
+        m_scratchSeg = s;
+        m_scratch = QImage(s->addr, r.width(), r.height(), r.width() * 4, QImage::Format_RGB32, &ShmPool::release, s);
+    }
+    auto* scratch = static_cast<ShmPool::Seg*>(m_scratchSeg);
+    struct Pending
+    {
+        QRect part;
+        size_t offset;
+        bool inPlace;
+        xcb_shm_get_image_cookie_t cookie;
+    };
+    QVector<Pending> pending;
+    size_t used = 0;
+    for (const QRect& part : parts) {
+        const bool inPlace = part.width() == r.width();
+        const size_t offset = inPlace ? (size_t)part.y() * r.width() * 4 : used;
+        const QPoint at = part.topLeft() + r.topLeft();
+        pending.append({part, offset, inPlace,
+                        xcb_shm_get_image(c, m_x.root(), (int16_t)at.x(), (int16_t)at.y(), (uint16_t)part.width(),
+                                          (uint16_t)part.height(), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                          inPlace ? mirror->xid : scratch->xid, (uint32_t)offset)});
+        if (!inPlace)
+            used += (size_t)part.width() * part.height() * 4;
+    }
+    bool ok = true;
+    for (const Pending& p : pending) {
+        xcb_generic_error_t* e = nullptr;
+        xcb_shm_get_image_reply_t* rep = xcb_shm_get_image_reply(c, p.cookie, &e);
+        ok = ok && rep && !e && rep->depth == 24;
+        free(rep);
+        free(e);
+    }
+    if (!ok) {
+        m_mirror = QImage();
+        return grabTracked(r);
+    }
+    const size_t stride = (size_t)r.width() * 4;
+    for (const Pending& p : pending) {
+        if (p.inPlace)
+            continue;
+        const size_t rowBytes = (size_t)p.part.width() * 4;
+        const uint8_t* from = scratch->addr + p.offset;
+        uint8_t* to = mirror->addr + (size_t)p.part.y() * stride + (size_t)p.part.x() * 4;
+        for (int y = 0; y < p.part.height(); ++y, from += rowBytes, to += stride)
+            std::memcpy(to, from, rowBytes);
+    }
+    return m_mirror;
 }
 
 QRect X11ScreenGrabber::clipToRoot(const QRect& area, bool refresh)
@@ -182,7 +370,7 @@ QImage X11ScreenGrabber::grabArea(const QRect& area)
         if (r.isEmpty())
             return QImage();
         if (shmActive() && m_x.rootDepth() == 24) {
-            QImage img = grabRootShm(r);
+            QImage img = m_damage ? grabTracked(r) : grabRootShm(r);
             if (!img.isNull())
                 return img;
         }

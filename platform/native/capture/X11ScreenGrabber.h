@@ -2,6 +2,7 @@
 
 #include "X11Connection.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -45,8 +46,20 @@ public:
     // that needs them (windows repaint once after this).
     bool prepareComposite() { return m_x.ensureRedirected(); }
 
+    // While on, grabArea of the same area as before reads from the server
+    // only what was drawn since (DAMAGE on the root) into the grabber's own
+    // copy of the screen, and hands that copy out; drawing on a picture it
+    // handed out makes a copy of its own (Qt's implicit sharing), so the
+    // grabber's stays the screen's. On for a recording only: the server
+    // collects what is drawn for as long as it is on. False when the server
+    // cannot (no DAMAGE, no shared memory).
+    bool setTrackChanges(bool on);
+    bool tracksChanges() const { return m_damage != 0; }
+
 private:
-    QImage grabRootShm(const QRect& r);
+    QImage grabRootShm(const QRect& r, void** segment = nullptr);
+    QImage grabTracked(const QRect& r);
+    void dropEvents();
     // The area clipped to the root. The root's size is asked again only when
     // the area reaches past the size last known or `refresh` is set, so a
     // picture costs one request.
@@ -57,6 +70,16 @@ private:
     bool m_shmEnabled = true;
     std::shared_ptr<ShmPool> m_pool;
     QRect m_knownRoot;
+    // Change tracking: the damage object, a region to fetch it through, and
+    // the copy of the screen with its segment (owned by m_mirror).
+    uint32_t m_damage = 0;
+    uint32_t m_region = 0;
+    QImage m_mirror;
+    void* m_mirrorSeg = nullptr;
+    QRect m_mirrorRect;
+    QElapsedTimer m_sinceFull;
+    QImage m_scratch;
+    void* m_scratchSeg = nullptr;
 };
 
 } // namespace zvx11
