@@ -61,6 +61,7 @@ bool QX11Capturer::SetWindowFilters(QList<unsigned long long> ids, bool flag)
 bool QX11Capturer::SetCapturedWindow(unsigned long long id, QRect rect)
 {
     QBaseCapturer::SetCapturedWindow(id, rect);
+    applyTracking();
     if (id && m_grabber)
         m_grabber->prepareComposite();
     return true;
@@ -97,8 +98,21 @@ QRect QX11Capturer::RectMapToGlobal(unsigned long long id, QRect rect)
 
 void QX11Capturer::SetTrackChanges(bool on)
 {
+    m_bTrackChanges = on;
+    applyTracking();
+}
+
+bool QX11Capturer::TracksChanges() const
+{
+    return m_grabber && m_grabber->tracksChanges();
+}
+
+void QX11Capturer::applyTracking()
+{
+    // A window's own content is read whole; changes would only pile up
+    // in the server unasked.
     if (m_grabber)
-        m_grabber->setTrackChanges(on);
+        m_grabber->setTrackChanges(m_bTrackChanges && !m_nWindowId);
 }
 
 QImage QX11Capturer::Capture()

@@ -67,6 +67,7 @@ public:
     void SetCursorHidden(bool) override {}
     QImage Capture() override;
     void SetTrackChanges(bool on) override;
+    bool TracksChanges() const;
 
     // The window filters less one occurrence of each remain id.
     QList<unsigned long long> LeaveOutList() const;
@@ -79,7 +80,10 @@ public:
     QImage CaptureDesktop() { return QImage(); }
 
 private:
+    void applyTracking();
+
     std::unique_ptr<zvx11::X11ScreenGrabber> m_grabber;
+    bool m_bTrackChanges = false;
 };
 
 // What the recorder and the screenshot command hold: a list of capturers and

@@ -343,6 +343,15 @@ TEST_F(X11CaptureTest, HalfCoveredWindowIsCapturedWhole)
     EXPECT_TRUE(allColour(img, qRgb(0, 255, 0)));
     // That part is where the desktop shows it, where nothing covers it.
     QX11Capturer* x11 = static_cast<QX11Capturer*>(cap.CurrentCapturer());
+    // A window's content is read whole: no changes collected for it, only
+    // for the desktop area.
+    cap.SetTrackChanges(true);
+    EXPECT_FALSE(x11->TracksChanges());
+    cap.SetCaptureWindow(0, QRect(0, 0, 300, 200));
+    EXPECT_TRUE(x11->TracksChanges());
+    cap.SetTrackChanges(false);
+    EXPECT_FALSE(x11->TracksChanges());
+    cap.SetCaptureWindow(green->id, QRect(10, 20, 100, 50));
     EXPECT_EQ(x11->RectMapToGlobal(green->id, QRect(10, 20, 100, 50)), QRect(g.topLeft() + QPoint(10, 20), QSize(100, 50)));
     EXPECT_EQ(x11->RectMapToGlobal(0, QRect(10, 20, 100, 50)), QRect(10, 20, 100, 50));
     EXPECT_EQ(x11->RectMapToGlobal(0x7ffffff0ull, QRect(10, 20, 100, 50)), QRect(10, 20, 100, 50));
