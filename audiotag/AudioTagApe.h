@@ -12,6 +12,7 @@ public:
     int Reload() override;
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
+    bool Holds(int id, int /*type*/) const override { return id >= 0 && id <= 9; }
 
 private:
     int parse();

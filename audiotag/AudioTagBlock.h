@@ -3,6 +3,9 @@
 #include "AudioTagItemList.h"
 #include "AudioTagStream.h"
 
+#include <string>
+#include <vector>
+
 // One tag format inside a file. The constructor parses at once and reports
 // through its out-result: 0 or more the stream carries it, negative it does not.
 class AudioTagBlock
@@ -16,6 +19,19 @@ public:
     virtual AudioTagItemList* Items() = 0;
     // Whether Write can store a value of this id and item type.
     virtual bool Holds(int /*id*/, int /*type*/) const { return true; }
+    // Forgets the entries carried over verbatim (fields the library does not
+    // know or did not load), so the next Write leaves only the items.
+    virtual void DropCarried() {}
+};
+
+// The item values of a block as parsed, per id, to tell on write which ids
+// the caller changed: an unchanged id keeps its original entries verbatim.
+struct AudioTagSnapshot
+{
+    std::vector<std::string> values[AudioTagItem_IdCount];
+    void Take(const AudioTagItemList* list);
+    // Whether the list holds other values for the id than were parsed.
+    bool Changed(const AudioTagItemList* list, int id) const;
 };
 
 // Keeps the first item of each id up to maxId that is not empty, and for

@@ -54,11 +54,14 @@ AudioTagBlock* AudioTagFile::Block(int slot) const
 int AudioTagFile::Open(const wchar_t* path)
 {
     Close();
-    if (!path)
+    m_error = AudioTagError_Missing;
+    if (!path || !*path)
         return -1;
     int r = -1;
+    // Read-only: writes go to a copy beside the file, which Save renames over it.
     auto* stream = new AudioTagFileStream(path, 1, &r);
     if (r != 0) {
+        m_error = stream->Error() ? stream->Error() : AudioTagError_Io;
         delete stream;
         return -1;
     }
@@ -77,10 +80,12 @@ int AudioTagFile::Open(const wchar_t* path)
     r = OpenStream(stream);
     m_hint = -1;
     if (r != 0) {
+        m_error = AudioTagError_NotRecognised;
         delete stream;
         return -1;
     }
     m_ownStream = stream;
+    m_error = 0;
     return 0;
 }
 
@@ -232,9 +237,24 @@ int AudioTagFile::Save()
             }
         }
     }
-    // Moved data went to a file beside this one: it takes the file's place now.
+    // Every change went to a copy beside the file: it takes the file's place now,
+    // or is dropped whole, so the file is the old one or the new one.
     if (!failed && m_ownStream && m_ownStream->Commit() != 0)
         failed = true;
+    m_error = 0;
+    if (failed && m_ownStream) {
+        m_error = m_ownStream->Error() ? m_ownStream->Error() : AudioTagError_Io;
+        m_ownStream->Discard();
+        // The blocks describe the dropped copy: read the file as it is again.
+        for (int s = 0; s < AudioTagSlot_Count; ++s) {
+            if (m_blocks[s] && m_blocks[s]->Reload() < 0) {
+                delete m_blocks[s];
+                m_blocks[s] = nullptr;
+            }
+        }
+    } else if (failed) {
+        m_error = AudioTagError_Io;
+    }
     for (int& d : m_dirty)
         d = 0;
     return failed ? -1 : 0;
@@ -364,5 +384,53 @@ int AudioTagFile::ClearItems()
         return -1;
     for (int s = 0; s < AudioTagSlot_Count; ++s)
         ClearBlock(s);
+    return 0;
+}
+
+int AudioTagFile::SetValue(AudioTagItem item)
+{
+    if (m_container < 0 || item.id < 0 || item.id >= AudioTagItem_IdCount || item.block != -1)
+        return -1;
+    RemoveItemsById(item.id);
+    const bool empty = !item.data || item.size <= 0 ||
+        (item.type == AudioTagItemType_Text && static_cast<const wchar_t*>(item.data)[0] == 0);
+    if (empty)
+        return 0;
+    int slots[AudioTagSlot_Count];
+    const int n = orderOf(slots);
+    if (n == 0)
+        return -1;
+    bool stored = false;
+    for (int i = 0; i < n; ++i) {
+        AudioTagBlock* b = m_blocks[slots[i]];
+        // Besides the primary block, only tags the file already has get the value.
+        if (i > 0 && (!b->Items() || b->Items()->Count() == 0))
+            continue;
+        if (!b->Holds(item.id, item.type))
+            continue;
+        AudioTagItem v = item;
+        v.block = slots[i];
+        if (b->Items()->Add(v) != 0) {
+            if (i == 0)
+                return -1;
+            continue;
+        }
+        m_dirty[slots[i]] = 1;
+        stored = true;
+    }
+    return stored ? 0 : -1;
+}
+
+int AudioTagFile::ClearAll()
+{
+    if (m_container < 0)
+        return -1;
+    for (int s = 0; s < AudioTagSlot_Count; ++s) {
+        if (!m_blocks[s])
+            continue;
+        m_blocks[s]->DropCarried();
+        m_dirty[s] = 1;
+        ClearBlock(s);
+    }
     return 0;
 }

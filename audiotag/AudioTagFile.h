@@ -54,6 +54,16 @@ public:
 
     // The block in a slot, null when empty (for tools and tests).
     AudioTagBlock* Block(int slot) const;
+    // Why the last Open or Save failed (AudioTagFileError), 0 after a success.
+    int LastError() const { return m_error; }
+    // Gives one field the same value in every tag of the file that carries
+    // it, or would carry it: the primary block, and any other block that
+    // already holds values and can store this one. An empty text removes the
+    // field from every block. 0, or -1 when no block can hold it.
+    int SetValue(AudioTagItem item);
+    // Empties every block, including the frames, comments and atoms the
+    // library carries over without knowing them, so the tags are removed.
+    int ClearAll();
 
 private:
     AudioTagBlock* buildContainerBlock(int container, AudioTagStream* stream);
@@ -65,6 +75,7 @@ private:
     int m_dirty[AudioTagSlot_Count] = {};
     int m_container = -1;
     int m_hint = -1;
+    int m_error = 0;
 };
 
 extern "C" {

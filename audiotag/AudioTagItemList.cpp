@@ -658,3 +658,34 @@ AudioTagKeptItems AudioTagPruneItems(const AudioTagItemList* list, int maxId, bo
     }
     return kept;
 }
+
+namespace {
+
+std::vector<std::string> valuesOf(const AudioTagItemList* list, int id)
+{
+    std::vector<std::string> out;
+    if (!list)
+        return out;
+    for (int i = 0; i < list->Count(); ++i) {
+        AudioTagItem it = list->Get(i);
+        if (it.id == id && it.data && it.size > 0)
+            out.emplace_back(std::string(1, char('0' + it.type)) +
+                             std::string(static_cast<const char*>(it.data), size_t(it.size)));
+    }
+    return out;
+}
+
+} // namespace
+
+void AudioTagSnapshot::Take(const AudioTagItemList* list)
+{
+    for (int id = 0; id < AudioTagItem_IdCount; ++id)
+        values[id] = valuesOf(list, id);
+}
+
+bool AudioTagSnapshot::Changed(const AudioTagItemList* list, int id) const
+{
+    if (id < 0 || id >= AudioTagItem_IdCount)
+        return false;
+    return valuesOf(list, id) != values[id];
+}

@@ -38,6 +38,7 @@ std::string WideToUtf8(const wchar_t* text)
 // ---------------------------------------------------------------- file stream
 
 AudioTagFileStream::AudioTagFileStream(const wchar_t* path, int mode, int* result)
+    : m_mode(mode)
 {
     if (result)
         *result = -1;
@@ -45,14 +46,14 @@ AudioTagFileStream::AudioTagFileStream(const wchar_t* path, int mode, int* resul
         return;
     std::string p = WideToUtf8(path);
     int flags = O_CLOEXEC;
-    if (mode == 0)
-        flags |= O_RDONLY;
-    else if (mode == 1)
-        flags |= O_RDWR;
-    else
+    if (mode == 2)
         flags |= O_RDWR | O_CREAT | O_TRUNC;
+    else
+        flags |= O_RDONLY; // mode 1 writes through a copy, never into the file
     m_fd = ::open(p.c_str(), flags, 0666);
-    if (mode != 0)
+    if (m_fd < 0)
+        noteErrno(errno);
+    if (mode == 1)
         m_path = p;
     if (m_fd >= 0) {
         struct stat st;
@@ -60,6 +61,7 @@ AudioTagFileStream::AudioTagFileStream(const wchar_t* path, int mode, int* resul
         if (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(m_fd);
             m_fd = -1;
+            m_error = AudioTagError_NotAFile;
         }
     }
     if (result)
@@ -68,33 +70,64 @@ AudioTagFileStream::AudioTagFileStream(const wchar_t* path, int mode, int* resul
 
 AudioTagFileStream::~AudioTagFileStream()
 {
+    Discard();
     if (m_fd >= 0)
         ::close(m_fd);
-    if (m_oldFd >= 0)
-        ::close(m_oldFd);
-    if (!m_tmpPath.empty())
-        ::unlink(m_tmpPath.c_str()); // never committed: the old file stays
+}
+
+void AudioTagFileStream::noteErrno(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR: m_error = AudioTagError_Missing; break;
+    case EACCES:
+    case EPERM:
+    case EROFS: m_error = AudioTagError_NotPermitted; break;
+    case EISDIR: m_error = AudioTagError_NotAFile; break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: m_error = AudioTagError_NoSpace; break;
+    default: m_error = AudioTagError_Io; break;
+    }
+}
+
+void AudioTagFileStream::Discard()
+{
+    if (m_tmpPath.empty())
+        return;
+    ::close(m_fd);
+    ::unlink(m_tmpPath.c_str()); // never committed: the old file stays
+    m_fd = m_oldFd;
+    m_oldFd = -1;
+    m_tmpPath.clear();
 }
 
 namespace {
 
-// Copies [from, from + n) of one descriptor to `to` of another; false on any short transfer.
+// Copies [from, from + n) of one descriptor to `to` of another; false (errno
+// set) on any short transfer.
 bool copyFileRange(int in, int64_t from, int out, int64_t to, int64_t n)
 {
-    std::vector<char> buf(size_t(std::min<int64_t>(n, 1 << 20)));
+    std::vector<char> buf(size_t(std::max<int64_t>(1, std::min<int64_t>(n, 1 << 20))));
     while (n > 0) {
         const size_t want = size_t(std::min<int64_t>(n, int64_t(buf.size())));
         ssize_t got = ::pread(in, buf.data(), want, off_t(from));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO;
             return false;
+        }
         for (ssize_t put = 0; put < got;) {
             ssize_t w = ::pwrite(out, buf.data() + put, size_t(got - put), off_t(to + put));
             if (w < 0 && errno == EINTR)
                 continue;
-            if (w <= 0)
+            if (w <= 0) {
+                if (w == 0)
+                    errno = ENOSPC;
                 return false;
+            }
             put += w;
         }
         from += got;
@@ -106,31 +139,37 @@ bool copyFileRange(int in, int64_t from, int out, int64_t to, int64_t n)
 
 } // namespace
 
-int AudioTagFileStream::ResizeRegion(int64_t offset, int64_t oldLength, int64_t newLength)
+bool AudioTagFileStream::beginCopy(int64_t offset, int64_t oldLength, int64_t newLength)
 {
-    if (m_fd < 0 || m_path.empty() || !m_tmpPath.empty())
-        return MoveStreamRegion(this, offset, oldLength, newLength); // already a private copy
     const int64_t L = Length();
     const int64_t end = offset + oldLength;
     if (offset < 0 || oldLength < 0 || newLength < 0 || L < 0 || L < end)
-        return -1;
+        return false;
     const int64_t delta = newLength - oldLength;
-    if (delta == 0)
-        return 0;
     std::string target = m_path;
     if (char* real = ::realpath(m_path.c_str(), nullptr)) {
         target = real;
         std::free(real);
     }
+    // The file must be writable by us: the rename alone would replace a file we may not change.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        noteErrno(errno);
+        return false;
+    }
     struct stat st;
-    if (fstat(m_fd, &st) != 0)
-        return -1;
+    if (fstat(m_fd, &st) != 0) {
+        noteErrno(errno);
+        return false;
+    }
     const size_t slash = target.rfind('/');
-    std::string tmp = (slash == std::string::npos ? std::string(".") : target.substr(0, slash)) + "/." +
-        (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return -1;
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string tmp = folder + "/.zvtag-" + name + ".XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // O_EXCL: never an existing file
+    if (fd < 0) {
+        noteErrno(errno);
+        return false;
+    }
     ::fchmod(fd, st.st_mode & 07777);
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
         // Another owner cannot be given away; the file becomes the writer's, as any new one.
@@ -140,15 +179,27 @@ int AudioTagFileStream::ResizeRegion(int64_t offset, int64_t oldLength, int64_t 
     const bool ok = copyFileRange(m_fd, 0, fd, 0, offset + std::min(oldLength, newLength)) &&
         copyFileRange(m_fd, end, fd, end + delta, L - end) && ::ftruncate(fd, off_t(L + delta)) == 0;
     if (!ok) {
+        noteErrno(errno);
         ::close(fd);
         ::unlink(tmp.c_str());
-        return -1;
+        return false;
     }
+    const off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
+    ::lseek(fd, pos < 0 ? 0 : pos, SEEK_SET);
     m_oldFd = m_fd;
     m_fd = fd;
     m_tmpPath = tmp;
     m_target = target;
-    return 0;
+    return true;
+}
+
+int AudioTagFileStream::ResizeRegion(int64_t offset, int64_t oldLength, int64_t newLength)
+{
+    if (m_fd < 0 || m_mode != 1 || !m_tmpPath.empty())
+        return MoveStreamRegion(this, offset, oldLength, newLength); // already a private copy
+    if (newLength == oldLength)
+        return offset >= 0 && oldLength >= 0 && offset + oldLength <= Length() ? 0 : -1;
+    return beginCopy(offset, oldLength, newLength) ? 0 : -1;
 }
 
 int AudioTagFileStream::Commit()
@@ -156,11 +207,21 @@ int AudioTagFileStream::Commit()
     if (m_tmpPath.empty())
         return 0;
     // On disk before it takes the file's name.
-    if (::fsync(m_fd) != 0 || ::rename(m_tmpPath.c_str(), m_target.c_str()) != 0)
+    if (::fsync(m_fd) != 0 || ::rename(m_tmpPath.c_str(), m_target.c_str()) != 0) {
+        noteErrno(errno);
         return -1;
+    }
     m_tmpPath.clear();
     ::close(m_oldFd);
     m_oldFd = -1;
+    // The rename itself on disk too.
+    const size_t slash = m_target.rfind('/');
+    const int dir = ::open(slash == std::string::npos ? "." : m_target.substr(0, slash + 1).c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return 0;
 }
 
@@ -187,12 +248,15 @@ int AudioTagFileStream::Write(const void* buf, int count)
 {
     if (m_fd < 0 || count < 0)
         return -1;
+    if (m_mode == 0 || (m_mode == 1 && m_tmpPath.empty() && !beginCopy(0, 0, 0)))
+        return -1;
     int done = 0;
     while (done < count) {
         ssize_t n = ::write(m_fd, static_cast<const char*>(buf) + done, size_t(count - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            noteErrno(errno);
             return done ? done : -1;
         }
         if (n == 0)
@@ -216,8 +280,12 @@ int64_t AudioTagFileStream::SetLength(int64_t length)
 {
     if (m_fd < 0 || length < 0)
         return -1;
-    if (::ftruncate(m_fd, off_t(length)) != 0)
+    if (m_mode == 0 || (m_mode == 1 && m_tmpPath.empty() && !beginCopy(0, 0, 0)))
         return -1;
+    if (::ftruncate(m_fd, off_t(length)) != 0) {
+        noteErrno(errno);
+        return -1;
+    }
     return int64_t(::lseek(m_fd, 0, SEEK_END));
 }
 

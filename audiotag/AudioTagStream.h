@@ -21,14 +21,27 @@ public:
     virtual ~AudioTagStream() = default;
 };
 
-// A file opened by a wide (UTF-32) path. Mode 0 read-only, 1 read-write,
-// 2 read-write created and truncated.
+// Why a file stream could not be opened or written, for messages.
+enum AudioTagFileError {
+    AudioTagError_None = 0,
+    AudioTagError_Missing = 1,      // no such file
+    AudioTagError_NotPermitted = 2, // no read (or, for a write, no write) permission
+    AudioTagError_NotAFile = 3,     // a folder, device or FIFO
+    AudioTagError_NotRecognised = 4,
+    AudioTagError_NoSpace = 5,      // the disk or quota is full
+    AudioTagError_Io = 6,           // any other failure of a read or write
+};
+
+// A file opened by a wide (UTF-32) path. Mode 0 read-only, 1 read with writes
+// through a copy, 2 read-write created and truncated (written in place).
 //
-// Moving the data of a file is never done in place: the first region resize
-// writes the new layout into a temporary file beside the file (the one the path
-// names, through links), and every later read and write goes there. Commit()
-// renames it over the file; without a commit it is removed and the file stays as
-// it was. A kill half way therefore leaves the old file or the new one.
+// In mode 1 the file itself is only ever read: the first write or region
+// resize copies the file, in its new layout, to a temporary file beside it
+// (".zvtag-" and the file's name, created exclusively in the file's folder,
+// through links), and every later read and write goes there. Commit() renames
+// it over the file; Discard(), the destructor or any failure of the copy
+// remove it and the file stays as it was. A kill half way therefore leaves the
+// old file or the new one.
 class AudioTagFileStream : public AudioTagStream
 {
 public:
@@ -43,10 +56,21 @@ public:
     int ResizeRegion(int64_t offset, int64_t oldLength, int64_t newLength) override;
     // Puts a moved file in place of the old one: 0, or -1 (the old file is kept).
     int Commit();
+    // Drops the pending copy: reads see the file itself again.
+    void Discard();
+    // The reason of the last failure (AudioTagFileError).
+    int Error() const { return m_error; }
+    // The temporary copy while one is pending (for tests), else empty.
+    const std::string& PendingCopy() const { return m_tmpPath; }
 
 private:
+    bool beginCopy(int64_t offset, int64_t oldLength, int64_t newLength);
+    void noteErrno(int err);
+
     int m_fd = -1;
-    std::string m_path;    // as opened (read-write modes)
+    int m_mode = 0;
+    int m_error = AudioTagError_None;
+    std::string m_path;    // as opened (mode 1)
     int m_oldFd = -1;      // the file itself while the writes go to m_tmpPath
     std::string m_tmpPath; // the moved file beside it, until Commit()
     std::string m_target;  // the file m_tmpPath replaces

@@ -43,6 +43,20 @@ int fail(const char* what, const char* path)
     return 1;
 }
 
+// The reason of a failed open or save, in words.
+const char* reason(int error, const char* fallback)
+{
+    switch (error) {
+    case AudioTagError_Missing: return "no such file";
+    case AudioTagError_NotPermitted: return "not permitted";
+    case AudioTagError_NotAFile: return "not a file";
+    case AudioTagError_NotRecognised: return "not a recognised audio file";
+    case AudioTagError_NoSpace: return "no space left on the disk";
+    case AudioTagError_Io: return "a read or write failed";
+    }
+    return fallback;
+}
+
 int keyId(const std::string& key)
 {
     for (int i = 0; i < AudioTagItem_IdCount; ++i)
@@ -85,7 +99,7 @@ int main(int argc, char** argv)
     } guard{file};
     std::wstring wpath = toWide(path);
     if (wpath.empty() || file->Open(wpath.c_str()) != 0)
-        return fail("cannot open or recognise", path);
+        return fail(reason(wpath.empty() ? AudioTagError_Missing : file->LastError(), "cannot open"), path);
 
     if (cmd == "dump") {
         std::printf("container: %s\n", ContainerNames[file->ContainerType()]);
@@ -106,7 +120,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (cmd == "clear") {
-        file->ClearItems();
+        file->ClearAll();
     } else if (cmd == "set") {
         if (argc < 4)
             return usage();
@@ -116,11 +130,9 @@ int main(int argc, char** argv)
             if (id < 0)
                 return fail("unknown key", argv[i]);
             std::wstring value = toWide(eq + 1);
-            file->RemoveItemsById(id);
-            if (value.empty())
-                continue;
+            // Every tag of the file gets the value (or loses the field), so they agree.
             AudioTagItem item{-1, id, AudioTagItemType_Text, int(value.size() * 4), value.c_str()};
-            if (file->AddItem(item) != 0)
+            if (file->SetValue(item) != 0)
                 return fail("this file's tags cannot hold the value", argv[i]);
         }
     } else if (cmd == "cover") {
@@ -131,14 +143,16 @@ int main(int argc, char** argv)
             return fail("cannot read the picture (not a readable file)", argv[3]);
         if (AudioTagItemList::ImageKind(bytes.data(), int(bytes.size())) == AudioTagImage_None)
             return fail("not a PNG, JPEG, GIF or BMP image", argv[3]);
-        file->RemoveItemsById(AudioTagItem_CoverArt);
         AudioTagItem item{-1, AudioTagItem_CoverArt, AudioTagItemType_Binary, int(bytes.size()), bytes.data()};
-        if (file->AddItem(item) != 0)
+        if (file->SetValue(item) != 0)
             return fail("this file's tags cannot hold a picture", path);
     } else {
         return usage();
     }
-    if (file->Save() != 0)
-        return fail("could not write every tag", path);
+    if (file->Save() != 0) {
+        std::fprintf(stderr, "Error: could not write the tags (%s), the file is unchanged: %s\n",
+                     reason(file->LastError(), "a write failed"), path);
+        return 1;
+    }
     return 0;
 }
