@@ -34,6 +34,11 @@ struct AudioTagSnapshot
     bool Changed(const AudioTagItemList* list, int id) const;
 };
 
+// The largest value a block loads as an item (default 48 MiB); a larger one
+// stays in the file and is carried over verbatim on writes.
+int AudioTagLoadLimit();
+void AudioTagSetLoadLimit(int bytes);
+
 // Keeps the first item of each id up to maxId that is not empty, and for
 // pictures only known image kinds; the writers all prune this way.
 struct AudioTagKeptItems

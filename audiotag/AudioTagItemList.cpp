@@ -677,6 +677,20 @@ std::vector<std::string> valuesOf(const AudioTagItemList* list, int id)
 
 } // namespace
 
+namespace {
+int g_loadLimit = 48 << 20;
+} // namespace
+
+int AudioTagLoadLimit()
+{
+    return g_loadLimit;
+}
+
+void AudioTagSetLoadLimit(int bytes)
+{
+    g_loadLimit = bytes > 0 ? bytes : 48 << 20;
+}
+
 void AudioTagSnapshot::Take(const AudioTagItemList* list)
 {
     for (int id = 0; id < AudioTagItem_IdCount; ++id)

@@ -7,7 +7,6 @@
 
 namespace {
 
-const int64_t MaxItem = 0x800008;
 
 struct AtomName
 {
@@ -122,7 +121,7 @@ void addValueText(AudioTagItemList* list, int id, std::vector<char>& v)
 
 void readValue(AudioTagStream* s, AudioTagItemList* list, const unsigned char* type, int id, int64_t n)
 {
-    if (n <= 0 || n > MaxItem)
+    if (n <= 0 || n > AudioTagLoadLimit())
         return;
     if (type[0] == 0xA9 || std::memcmp(type, "aART", 4) == 0) {
         std::vector<char> v(static_cast<size_t>(n));
@@ -228,6 +227,7 @@ int AudioTagMp4Block::parse()
     if (!found)
         return -1;
     m_items = new AudioTagItemList(20);
+    m_parsed = AudioTagSnapshot();
     const int64_t moovEnd = m_moovOffset + m_moovSize;
     int64_t udta, udtaSize;
     if (!findChild(&view, m_moovOffset + 8 + m_moovExtra, moovEnd, "udta", udta, udtaSize))
@@ -256,7 +256,7 @@ int AudioTagMp4Block::parse()
                     if (isz < 8 || ip + isz > ilstEnd)
                         break;
                     int iid = atomId(ih + 4);
-                    if (iid >= 0 && isz >= 16 && isz <= MaxItem) {
+                    if (iid >= 0 && isz >= 16 && isz - 16 <= AudioTagLoadLimit()) {
                         int64_t dp = ip + 8;
                         while (dp + 8 <= ip + isz) {
                             unsigned char dh[8];
@@ -276,12 +276,13 @@ int AudioTagMp4Block::parse()
                     ip += isz;
                 }
             }
-        } else if (id >= 0 && size >= 13 && size <= MaxItem) {
+        } else if (id >= 0 && size >= 13 && size - 12 <= AudioTagLoadLimit()) {
             if (view.Seek(pos + 12) == pos + 12)
                 readValue(&view, m_items, h + 4, id, size - 12);
         }
         pos += size;
     }
+    m_parsed.Take(m_items);
     return 0;
 }
 
@@ -556,44 +557,148 @@ int AudioTagMp4Block::Write()
         }
     }
 
-    // The new udta: the old children that are neither meta nor a value read
-    // into the list (chapters and the like) stay, then the new meta.
-    std::vector<unsigned char> udta(8, 0);
-    std::memcpy(&udta[4], "udta", 4);
-    if (m_udtaSize > 0) {
-        int64_t pos = m_udtaOffset + 8, end = m_udtaOffset + m_udtaSize;
+    // Which ids the caller changed: the atoms of the others stay as they were.
+    bool changed[AudioTagItem_IdCount];
+    for (int id = 0; id < AudioTagItem_IdCount; ++id)
+        changed[id] = !m_carry || m_parsed.Changed(m_items, id);
+    // The new value of a changed id takes the place of its first atom.
+    std::vector<std::vector<unsigned char>> fresh(AudioTagItem_IdCount);
+    for (size_t at = 0; at + 8 <= ilst.size();) {
+        // Each value of the ilst built above is one atom, named after its id.
+        const size_t size = be32(&ilst[at]);
+        if (size < 8 || at + size > ilst.size())
+            break;
+        const int id = atomId(&ilst[at + 4]);
+        if (id >= 0 && changed[id])
+            fresh[size_t(id)].assign(ilst.begin() + long(at), ilst.begin() + long(at + size));
+        at += size;
+    }
+    bool emitted[AudioTagItem_IdCount] = {};
+    auto readAtom = [&](int64_t pos, int64_t size, std::vector<unsigned char>& out) {
+        const size_t at = out.size();
+        out.resize(at + size_t(size));
+        return StreamReadAt(m_stream, pos, &out[at], int(size));
+    };
+    // The children of [start, end) one by one: position, size and type.
+    auto eachChild = [&](int64_t start, int64_t end, auto&& fn) {
         unsigned char h[8];
-        while (pos + 8 <= end) {
+        for (int64_t pos = start; pos + 8 <= end;) {
             if (!StreamReadAt(m_stream, pos, h, 8))
-                return -1;
-            int64_t size = be32(h);
+                return false;
+            const int64_t size = be32(h);
             if (size < 8 || pos + size > end)
-                break;
-            if (std::memcmp(h + 4, "meta", 4) != 0 && atomId(h + 4) < 0) {
-                size_t at = udta.size();
-                udta.resize(at + size_t(size));
-                if (!StreamReadAt(m_stream, pos, &udta[at], int(size)))
-                    return -1;
-            }
+                return true; // what follows is not a box: left out, as before
+            if (!fn(pos, size, h + 4))
+                return false;
             pos += size;
         }
+        return true;
+    };
+
+    // The new ilst: the old atoms in order, each changed id's new value in place of its first atom,
+    // then the values of ids that had none.
+    std::vector<unsigned char> newIlst;
+    int64_t metaOffset = 0, metaSize = 0, ilstOffset = 0, ilstSize = 0;
+    if (m_udtaSize > 0)
+        findChild(m_stream, m_udtaOffset + 8, m_udtaOffset + m_udtaSize, "meta", metaOffset, metaSize);
+    if (metaSize > 12)
+        findChild(m_stream, metaOffset + 12, metaOffset + metaSize, "ilst", ilstOffset, ilstSize);
+    if (ilstSize > 0 && m_carry) {
+        const bool ok = eachChild(ilstOffset + 8, ilstOffset + ilstSize, [&](int64_t pos, int64_t size, const unsigned char* type) {
+            const int id = atomId(type);
+            if (id < 0 || !changed[id])
+                return readAtom(pos, size, newIlst);
+            if (!emitted[id] && !fresh[size_t(id)].empty())
+                newIlst.insert(newIlst.end(), fresh[size_t(id)].begin(), fresh[size_t(id)].end());
+            emitted[id] = true;
+            return true;
+        });
+        if (!ok)
+            return -1;
     }
-    if (!ilst.empty()) {
-        const uint32_t metaSize = uint32_t(ilst.size() + 8 + 34 + 12);
-        appendBE32(udta, metaSize);
-        appendType(udta, "meta");
-        appendBE32(udta, 0);
-        appendBE32(udta, 34);
-        appendType(udta, "hdlr");
-        appendBE32(udta, 0);
-        appendBE32(udta, 0);
-        appendType(udta, "mdir");
-        appendType(udta, "appl");
-        udta.insert(udta.end(), 10, 0);
-        appendBE32(udta, uint32_t(ilst.size() + 8));
-        appendType(udta, "ilst");
-        udta.insert(udta.end(), ilst.begin(), ilst.end());
+    for (int k = 0; k < kept.count; ++k) {
+        const int id = kept.order[k];
+        if (changed[id] && !emitted[id]) {
+            newIlst.insert(newIlst.end(), fresh[size_t(id)].begin(), fresh[size_t(id)].end());
+            emitted[id] = true;
+        }
     }
+
+    // The new meta: its old children in order with the new ilst in place of the old one.
+    std::vector<unsigned char> meta;
+    bool metaHasOther = false;
+    if (metaSize > 12 && m_carry) {
+        meta.resize(12);
+        if (!StreamReadAt(m_stream, metaOffset, meta.data(), 12))
+            return -1;
+        bool placed = false;
+        const bool ok = eachChild(metaOffset + 12, metaOffset + metaSize, [&](int64_t pos, int64_t size, const unsigned char* type) {
+            if (std::memcmp(type, "ilst", 4) == 0) {
+                if (!placed && !newIlst.empty()) {
+                    appendBE32(meta, uint32_t(newIlst.size() + 8));
+                    appendType(meta, "ilst");
+                    meta.insert(meta.end(), newIlst.begin(), newIlst.end());
+                }
+                placed = true;
+                return true;
+            }
+            if (std::memcmp(type, "hdlr", 4) != 0)
+                metaHasOther = true;
+            return readAtom(pos, size, meta);
+        });
+        if (!ok)
+            return -1;
+        if (!placed && !newIlst.empty()) {
+            appendBE32(meta, uint32_t(newIlst.size() + 8));
+            appendType(meta, "ilst");
+            meta.insert(meta.end(), newIlst.begin(), newIlst.end());
+        }
+        if (newIlst.empty() && !metaHasOther)
+            meta.clear(); // nothing but the handler left: no metadata at all
+    } else if (!newIlst.empty()) {
+        appendBE32(meta, 0);
+        appendType(meta, "meta");
+        appendBE32(meta, 0);
+        appendBE32(meta, 34);
+        appendType(meta, "hdlr");
+        appendBE32(meta, 0);
+        appendBE32(meta, 0);
+        appendType(meta, "mdir");
+        appendType(meta, "appl");
+        meta.insert(meta.end(), 10, 0);
+        appendBE32(meta, uint32_t(newIlst.size() + 8));
+        appendType(meta, "ilst");
+        meta.insert(meta.end(), newIlst.begin(), newIlst.end());
+    }
+    if (!meta.empty()) {
+        if (meta.size() > 0xFFFFFFFFull)
+            return -1;
+        putBE32(meta.data(), uint32_t(meta.size()));
+    }
+
+    // The new udta: the old children in order (chapters and the like), the new meta in place
+    // of the old one, text atoms of the QuickTime kind kept unless their id changed.
+    std::vector<unsigned char> udta(8, 0);
+    std::memcpy(&udta[4], "udta", 4);
+    bool metaPlaced = false;
+    if (m_udtaSize > 0) {
+        const bool ok = eachChild(m_udtaOffset + 8, m_udtaOffset + m_udtaSize, [&](int64_t pos, int64_t size, const unsigned char* type) {
+            if (std::memcmp(type, "meta", 4) == 0) {
+                if (!metaPlaced)
+                    udta.insert(udta.end(), meta.begin(), meta.end());
+                metaPlaced = true;
+                return true;
+            }
+            const int id = atomId(type);
+            if (id >= 0 && changed[id])
+                return true;
+            return readAtom(pos, size, udta);
+        });
+        if (!ok)
+            return -1;
+    }
+    if (!metaPlaced)
+        udta.insert(udta.end(), meta.begin(), meta.end());
     int64_t newSize = udta.size() > 8 ? int64_t(udta.size()) : 0;
     if (newSize > 0xFFFFFFFFll)
         return -1;
@@ -607,8 +712,11 @@ int AudioTagMp4Block::Write()
     const int64_t newMoov = m_moovSize + delta;
     if (m_moovExtra == 0 && newMoov > 0xFFFFFFFFll)
         return -1;
-    if (ShiftChunkOffsets(m_stream, body, m_moovSize - 8 - m_moovExtra, delta) != 0)
+    // Checked on the file as it is, so a table that cannot be shifted refuses the write.
+    if (ShiftChunkOffsets(m_stream, body, m_moovSize - 8 - m_moovExtra, 0) != 0)
         return -1;
+    // The new layout first (a copy of the file, the original untouched), then the new
+    // udta, the movie box's size and the shifted offsets in that copy.
     const int64_t at = m_udtaSize > 0 ? m_udtaOffset : m_moovOffset + m_moovSize;
     if (ResizeStreamRegion(m_stream, at, m_udtaSize, newSize) != 0)
         return -1;
@@ -624,8 +732,8 @@ int AudioTagMp4Block::Write()
         if (!StreamWriteAt(m_stream, m_moovOffset, sz, 4))
             return -1;
     }
-    m_moovSize = newMoov;
-    m_udtaOffset = newSize > 0 ? at : 0;
-    m_udtaSize = newSize;
-    return 0;
+    if (ShiftChunkOffsets(m_stream, body, newMoov - 8 - m_moovExtra, delta) != 0)
+        return -1;
+    // Offsets and the values as they are now in the file.
+    return parse() < 0 ? -1 : 0;
 }

@@ -12,6 +12,7 @@ public:
     int Reload() override;
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
+    void DropCarried() override { m_carry = false; }
 
     // Adds delta to every absolute offset that points behind moov's body: the
     // chunk offsets of moov's tracks, the base data offsets of the fragments
@@ -30,4 +31,6 @@ private:
     int m_moovExtra = 0;
     int64_t m_udtaOffset = 0;
     int64_t m_udtaSize = 0;
+    AudioTagSnapshot m_parsed;
+    bool m_carry = true;
 };
