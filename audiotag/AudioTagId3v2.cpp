@@ -1,5 +1,6 @@
 #include "AudioTagId3v2.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -9,7 +10,6 @@
 
 namespace {
 
-const int MaxValue = 0x800000;
 
 struct FrameName
 {
@@ -80,7 +80,7 @@ size_t skipTerminated(const std::vector<unsigned char>& b, size_t pos, bool wide
 
 void addText(AudioTagItemList* list, int slot, int id, int encByte, const unsigned char* p, size_t n)
 {
-    if (n == 0 || n > size_t(MaxValue))
+    if (n == 0 || n > size_t(AudioTagLoadLimit()))
         return;
     std::vector<char> text(p, p + n);
     text.insert(text.end(), 4, 0);
@@ -117,6 +117,103 @@ void addText(AudioTagItemList* list, int slot, int id, int encByte, const unsign
     std::free(w);
 }
 
+
+// Undoes unsynchronisation: every 0xFF 0x00 back to 0xFF.
+std::vector<unsigned char> resync(const unsigned char* p, size_t n)
+{
+    std::vector<unsigned char> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        out.push_back(p[i]);
+        if (p[i] == 0xFF && i + 1 < n && p[i + 1] == 0x00)
+            ++i;
+    }
+    return out;
+}
+
+// Re-encodes up to `count` terminated strings (all when negative) of a 2.4
+// encoding (2 UTF-16BE, 3 UTF-8) from `at` as 2.3 UTF-16 with a byte order
+// mark, appending to out; returns the index after the last one read.
+size_t reencodeStrings(const std::vector<unsigned char>& b, size_t at, int enc, int count, std::vector<unsigned char>& out)
+{
+    const bool wide = enc == 2;
+    for (int done = 0; at < b.size() && (count < 0 || done < count); ++done) {
+        size_t end = at;
+        bool terminated = false;
+        if (wide) {
+            while (end + 1 < b.size() && !(b[end] == 0 && b[end + 1] == 0))
+                end += 2;
+            if (end + 1 >= b.size())
+                end = b.size();
+            else
+                terminated = true;
+        } else {
+            while (end < b.size() && b[end] != 0)
+                ++end;
+            terminated = end < b.size();
+        }
+        std::vector<char> raw(b.begin() + long(at), b.begin() + long(end));
+        raw.insert(raw.end(), 4, 0);
+        wchar_t* w = AudioTagItemList::DecodeText(raw.data(), int(end - at), wide ? AudioTagEnc_Utf16BE : AudioTagEnc_Utf8);
+        int len = 0;
+        char* text = w ? AudioTagItemList::ConvertText(w, AudioTagEnc_Utf16LE, &len) : nullptr;
+        std::free(w);
+        out.push_back(0xFF);
+        out.push_back(0xFE);
+        if (text)
+            out.insert(out.end(), text, text + len);
+        std::free(text);
+        if (terminated) {
+            out.push_back(0);
+            out.push_back(0);
+        }
+        at = terminated ? end + (wide ? 2 : 1) : end;
+    }
+    return at;
+}
+
+// A 2.4 frame body in the form 2.3 readers take: UTF-8 and BOM-less UTF-16
+// text becomes UTF-16 with a byte order mark.
+std::vector<unsigned char> toVersion3(const char* name, const std::vector<unsigned char>& b)
+{
+    if (b.empty() || (b[0] != 2 && b[0] != 3))
+        return b;
+    const int enc = b[0];
+    std::vector<unsigned char> out{1};
+    auto latin1 = [&](size_t at) {
+        size_t end = at;
+        while (end < b.size() && b[end] != 0)
+            ++end;
+        end = std::min(end + 1, b.size());
+        out.insert(out.end(), b.begin() + long(at), b.begin() + long(end));
+        return end;
+    };
+    size_t at;
+    if (name[0] == 'T') {
+        at = reencodeStrings(b, 1, enc, -1, out);
+    } else if (std::strcmp(name, "COMM") == 0 || std::strcmp(name, "USLT") == 0) {
+        if (b.size() < 4)
+            return b;
+        out.insert(out.end(), b.begin() + 1, b.begin() + 4);
+        at = reencodeStrings(b, 4, enc, -1, out);
+    } else if (std::strcmp(name, "WXXX") == 0) {
+        at = reencodeStrings(b, 1, enc, 1, out);
+    } else if (std::strcmp(name, "APIC") == 0) {
+        at = latin1(1);
+        if (at >= b.size())
+            return b;
+        out.push_back(b[at++]);
+        at = reencodeStrings(b, at, enc, 1, out);
+    } else if (std::strcmp(name, "GEOB") == 0) {
+        at = latin1(1);
+        at = reencodeStrings(b, at, enc, 2, out);
+    } else {
+        return b;
+    }
+    out.insert(out.end(), b.begin() + long(std::min(at, b.size())), b.end());
+    return out;
+}
+
 void putBE32(std::vector<unsigned char>& out, size_t at, uint32_t v)
 {
     out[at] = v >> 24;
@@ -151,6 +248,8 @@ int AudioTagId3v2Block::parse()
     delete m_items;
     m_items = new AudioTagItemList(20);
     m_tagLength = 0;
+    m_frames.clear();
+    m_parsed = AudioTagSnapshot();
     if (!m_stream)
         return -1;
     AudioTagStreamView view(m_stream);
@@ -160,90 +259,165 @@ int AudioTagId3v2Block::parse()
     const int version = h[3];
     const int64_t size = synchsafe(h + 6);
     int64_t tagLength = size + 10;
-    int64_t pos = 10;
-    if (version >= 3) {
-        if (h[5] & 0x40) {
-            unsigned char e[4];
-            if (view.Read(e, 4) != 4)
-                return 0;
-            int64_t ext = version == 3 ? be32(e) : synchsafe(e);
-            // The v2.4 size counts its own four bytes, the v2.3 size does not.
-            pos = 10 + ext + (version == 3 ? 4 : 0);
-        }
-        if (h[5] & 0x10)
-            tagLength += 10;
-    }
+    if (version >= 3 && (h[5] & 0x10))
+        tagLength += 10;
     m_tagLength = tagLength;
-    const int64_t framesEnd = size + 10;
-    const int headerSize = version == 2 ? 6 : 10;
-    while (pos + headerSize <= framesEnd) {
-        unsigned char fh[10] = {0};
-        if (view.Seek(pos) != pos || view.Read(fh, headerSize) != headerSize)
-            break;
+    // The whole tag in memory: unsynchronisation and frame sizes are undone there.
+    std::vector<unsigned char> data(static_cast<size_t>(size));
+    const int got = size > 0 ? view.Read(data.data(), int(size)) : 0;
+    data.resize(size_t(std::max(got, 0)));
+    if (version == 2 && (h[5] & 0x40))
+        return 0; // a compressed 2.2 tag: no scheme was ever defined
+    if (version <= 3 && (h[5] & 0x80))
+        data = resync(data.data(), data.size()); // the whole tag, frame headers included
+    size_t pos = 0;
+    if (version >= 3 && (h[5] & 0x40) && data.size() >= 4) {
+        // The 2.4 size counts its own four bytes, the 2.3 size does not.
+        const size_t ext = version == 3 ? be32(data.data()) + 4 : synchsafe(data.data());
+        pos = ext;
+    }
+    const size_t headerSize = version == 2 ? 6 : 10;
+    while (pos + headerSize <= data.size()) {
+        const unsigned char* fh = data.data() + pos;
         char name[5] = {0};
-        int64_t frameSize;
+        size_t frameSize;
         if (version == 2) {
             std::memcpy(name, fh, 3);
-            frameSize = (int64_t(fh[3]) << 16) | (fh[4] << 8) | fh[5];
-            if (fh[0] == 0 && fh[1] == 0 && fh[2] == 0 && frameSize == 0)
-                break;
+            frameSize = (size_t(fh[3]) << 16) | (size_t(fh[4]) << 8) | fh[5];
+            if (fh[0] == 0)
+                break; // padding
         } else {
             std::memcpy(name, fh, 4);
             frameSize = version == 3 ? be32(fh + 4) : synchsafe(fh + 4);
-            bool zero = true;
-            for (int i = 0; i < 10; ++i)
-                if (fh[i])
-                    zero = false;
-            if (zero)
-                break;
+            if (fh[0] == 0)
+                break; // padding
         }
+        bool nameOk = true;
+        for (size_t i = 0; i < (version == 2 ? 3u : 4u); ++i)
+            if (!((name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= '0' && name[i] <= '9')))
+                nameOk = false;
+        if (!nameOk)
+            break;
         pos += headerSize;
-        if (pos + frameSize > framesEnd)
+        if (frameSize > data.size() - pos)
             break;
-        int id = lookupFrame(name, version);
-        if (id < 0 || frameSize < 2 || frameSize > MaxValue + 1024) {
-            pos += frameSize;
-            continue;
-        }
-        std::vector<unsigned char> body(static_cast<size_t>(frameSize));
-        if (view.Read(body.data(), int(frameSize)) != int(frameSize))
-            break;
+        Frame f;
+        std::vector<unsigned char> plain(data.begin() + long(pos), data.begin() + long(pos + frameSize));
         pos += frameSize;
-        const int enc = body[0];
-        const bool wide = enc == 1 || enc == 2;
-        const bool isPic = std::strcmp(name, "APIC") == 0 || std::strcmp(name, "PIC") == 0;
-        const bool isGeo = std::strcmp(name, "GEOB") == 0 || std::strcmp(name, "GEO") == 0;
-        if (isPic) {
-            size_t p = 1;
-            if (version == 2)
-                p += 3;
-            else
-                p = skipTerminated(body, 1, false);
-            p += 1; // picture type
-            if (p > body.size())
-                continue;
-            p = skipTerminated(body, p, wide);
-            if (p < body.size() && body.size() - p <= size_t(MaxValue))
-                m_items->AddPicture(m_slot, AudioTagItem_CoverArt, int(body.size() - p), body.data() + p);
-        } else if (isGeo) {
-            if (body.size() < 7 || strncasecmp(reinterpret_cast<const char*>(body.data() + 1), "image/", 6) != 0)
-                continue;
-            size_t p = skipTerminated(body, 7, false);
-            p = skipTerminated(body, p, wide);
-            p = skipTerminated(body, p, wide);
-            if (p < body.size() && body.size() - p <= size_t(MaxValue))
-                m_items->AddPicture(m_slot, AudioTagItem_CoverArt, int(body.size() - p), body.data() + p);
-        } else if (id == AudioTagItem_Comment || id == AudioTagItem_Lyrics) {
-            if (body.size() < 4)
-                continue;
-            size_t p = skipTerminated(body, 4, wide);
-            if (p < body.size())
-                addText(m_items, m_slot, id, enc, body.data() + p, body.size() - p);
+        bool readable = true;
+        if (version == 2) {
+            f.carriable = false; // 2.2 frames have no 2.3 name
+        } else if (version == 3) {
+            f.name = name;
+            f.flags[0] = fh[8];
+            f.flags[1] = fh[9];
+            f.body = plain;
+            readable = (fh[9] & 0xC0) == 0; // neither compressed nor encrypted
         } else {
-            addText(m_items, m_slot, id, enc, body.data() + 1, body.size() - 1);
+            f.name = name;
+            // 2.4 status flags one place lower than in 2.3.
+            f.flags[0] = (unsigned char)((fh[8] & 0x70) << 1);
+            const unsigned char fmt = fh[9];
+            size_t at = 0;
+            int group = -1, method = -1;
+            uint32_t dataLength = 0;
+            if ((fmt & 0x40) && at < plain.size())
+                group = plain[at++];
+            if ((fmt & 0x04) && at < plain.size())
+                method = plain[at++];
+            if ((fmt & 0x01) && at + 4 <= plain.size()) {
+                dataLength = synchsafe(plain.data() + at);
+                at += 4;
+            }
+            std::vector<unsigned char> rest(plain.begin() + long(std::min(at, plain.size())), plain.end());
+            if ((fmt & 0x02) || (h[5] & 0x80))
+                rest = resync(rest.data(), rest.size());
+            // The 2.3 form: decompressed size, encryption method and group after the header.
+            if (fmt & 0x08) {
+                f.flags[1] |= 0x80;
+                f.body.push_back((unsigned char)(dataLength >> 24));
+                f.body.push_back((unsigned char)(dataLength >> 16));
+                f.body.push_back((unsigned char)(dataLength >> 8));
+                f.body.push_back((unsigned char)dataLength);
+            }
+            if (method >= 0) {
+                f.flags[1] |= 0x40;
+                f.body.push_back((unsigned char)method);
+            }
+            if (group >= 0) {
+                f.flags[1] |= 0x20;
+                f.body.push_back((unsigned char)group);
+            }
+            readable = (fmt & 0x0C) == 0;
+            plain = rest;
+            if (readable) {
+                std::vector<unsigned char> converted = toVersion3(name, plain);
+                f.body.insert(f.body.end(), converted.begin(), converted.end());
+            } else {
+                f.body.insert(f.body.end(), plain.begin(), plain.end());
+            }
         }
+        const int id = readable ? readFrame(name, version, plain) : -1;
+        f.id = id;
+        if (id >= 0 && version == 4 && !(frameFor(id) && f.name == frameFor(id)) &&
+            !(id == AudioTagItem_CoverArt && f.name == "GEOB"))
+            f.carriable = false; // TDRC: written as TYER
+        if (version == 2 && id < 0)
+            continue; // no 2.3 name to carry it under
+        m_frames.push_back(std::move(f));
     }
+    m_parsed.Take(m_items);
     return 0;
+}
+
+int AudioTagId3v2Block::readFrame(const char* name, int version, const std::vector<unsigned char>& body)
+{
+    int id = lookupFrame(name, version);
+    if (id < 0 || body.size() < 2)
+        return -1;
+    const int enc = body[0];
+    const bool wide = enc == 1 || enc == 2;
+    const size_t limit = size_t(AudioTagLoadLimit());
+    const bool isPic = std::strcmp(name, "APIC") == 0 || std::strcmp(name, "PIC") == 0;
+    const bool isGeo = std::strcmp(name, "GEOB") == 0 || std::strcmp(name, "GEO") == 0;
+    if (isPic) {
+        size_t p = 1;
+        if (version == 2)
+            p += 3;
+        else
+            p = skipTerminated(body, 1, false);
+        p += 1; // picture type
+        if (p > body.size())
+            return -1;
+        p = skipTerminated(body, p, wide);
+        if (p < body.size() && body.size() - p <= limit)
+            m_items->AddPicture(m_slot, AudioTagItem_CoverArt, int(body.size() - p), body.data() + p);
+        return id; // a picture too large to load is still the cover: replaced with it
+    }
+    if (isGeo) {
+        if (body.size() < 7 || strncasecmp(reinterpret_cast<const char*>(body.data() + 1), "image/", 6) != 0)
+            return -1;
+        size_t p = skipTerminated(body, 7, false);
+        p = skipTerminated(body, p, wide);
+        p = skipTerminated(body, p, wide);
+        if (p < body.size() && body.size() - p <= limit)
+            m_items->AddPicture(m_slot, AudioTagItem_CoverArt, int(body.size() - p), body.data() + p);
+        return id;
+    }
+    if (id == AudioTagItem_Comment || id == AudioTagItem_Lyrics) {
+        if (body.size() < 4)
+            return -1;
+        size_t p = skipTerminated(body, 4, wide);
+        // A described comment (iTunNORM, a player's private note) is not the comment field.
+        const size_t bom = wide && body.size() >= 6 && ((body[4] == 0xFF && body[5] == 0xFE) || (body[4] == 0xFE && body[5] == 0xFF)) ? 2 : 0;
+        if (p > 4 + bom + (wide ? 2 : 1))
+            return -1;
+        if (p < body.size())
+            addText(m_items, m_slot, id, enc, body.data() + p, body.size() - p);
+        return id;
+    }
+    addText(m_items, m_slot, id, enc, body.data() + 1, body.size() - 1);
+    return id;
 }
 
 int AudioTagId3v2Block::Write()
@@ -252,8 +426,8 @@ int AudioTagId3v2Block::Write()
         return -1;
     AudioTagKeptItems kept = AudioTagPruneItems(m_items, 13, true);
     kept.present[AudioTagItem_Grouping] = false;
-    std::vector<unsigned char> tag(10, 0);
-    int frames = 0;
+    // The new frame of each id, from the first kept value.
+    std::vector<std::vector<unsigned char>> fresh(AudioTagItem_IdCount);
     for (int k = 0; k < kept.count; ++k) {
         int id = kept.order[k];
         if (!kept.present[id] || !frameFor(id))
@@ -289,19 +463,58 @@ int AudioTagId3v2Block::Write()
             std::free(text);
         }
         const char* name = frameFor(id);
+        std::vector<unsigned char>& frame = fresh[size_t(id)];
+        frame.assign(10, 0);
+        std::memcpy(&frame[0], name, 4);
+        putBE32(frame, 4, uint32_t(body.size()));
+        frame.insert(frame.end(), body.begin(), body.end());
+    }
+    // An id the caller changed, or whose frames only exist in a form 2.3 lacks, is written
+    // from its value at the place of its first frame; every other frame stays as it was.
+    bool fromValue[AudioTagItem_IdCount];
+    for (int id = 0; id < AudioTagItem_IdCount; ++id)
+        fromValue[id] = !m_carry || m_parsed.Changed(m_items, id);
+    for (const Frame& f : m_frames)
+        if (f.id >= 0 && !f.carriable)
+            fromValue[f.id] = true;
+    std::vector<unsigned char> tag(10, 0);
+    int frames = 0;
+    bool placed[AudioTagItem_IdCount] = {};
+    auto put = [&](const std::vector<unsigned char>& frame) {
+        if (frame.empty())
+            return;
+        tag.insert(tag.end(), frame.begin(), frame.end());
+        ++frames;
+    };
+    for (const Frame& f : m_frames) {
+        if (f.id >= 0 && fromValue[f.id]) {
+            if (!placed[f.id])
+                put(fresh[size_t(f.id)]);
+            placed[f.id] = true;
+            continue;
+        }
+        if (f.id < 0 && !m_carry)
+            continue;
         size_t at = tag.size();
         tag.resize(at + 10, 0);
-        std::memcpy(&tag[at], name, 4);
-        putBE32(tag, at + 4, uint32_t(body.size()));
-        tag.insert(tag.end(), body.begin(), body.end());
+        std::memcpy(&tag[at], f.name.data(), 4);
+        putBE32(tag, at + 4, uint32_t(f.body.size()));
+        tag[at + 8] = f.flags[0];
+        tag[at + 9] = f.flags[1];
+        tag.insert(tag.end(), f.body.begin(), f.body.end());
         ++frames;
+    }
+    for (int k = 0; k < kept.count; ++k) {
+        const int id = kept.order[k];
+        if (fromValue[id] && !placed[id])
+            put(fresh[size_t(id)]);
+        placed[id] = true;
     }
     if (frames == 0) {
         if (m_tagLength > 0) {
             if (ResizeStreamRegion(m_stream, 0, m_tagLength, 0) != 0)
                 return -1;
-            m_tagLength = 0;
-            return 0;
+            return parse() < 0 ? -1 : 0;
         }
         return 1;
     }
@@ -326,6 +539,5 @@ int AudioTagId3v2Block::Write()
         return -1;
     if (!StreamWriteAt(m_stream, 0, tag.data(), int(tag.size())))
         return -1;
-    m_tagLength = int64_t(tag.size());
-    return 0;
+    return parse() < 0 ? -1 : 0;
 }
