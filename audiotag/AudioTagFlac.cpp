@@ -47,6 +47,8 @@ int AudioTagFlacBlock::parse()
     delete m_items;
     m_items = nullptr;
     m_flacOffset = m_tagLength = m_areaLength = 0;
+    m_comments.clear();
+    m_parsed = AudioTagSnapshot();
     if (!m_stream)
         return -1;
     AudioTagStreamView view(m_stream);
@@ -117,9 +119,9 @@ int AudioTagFlacBlock::parse()
     m_areaLength = pos - flac;
     for (const Body& c : comments)
         if (view.Seek(c.offset) == c.offset)
-            ReadVorbisComments(m_items, &view, 7, c.length);
+            ReadVorbisComments(m_items, &view, 7, c.length, &m_comments);
     for (const Body& p : pictures) {
-        if (p.length < 32 || p.length - 4 > 0x7FFFFC || view.Seek(p.offset + 4) != p.offset + 4)
+        if (p.length < 32 || p.length - 32 > uint32_t(AudioTagLoadLimit()) || view.Seek(p.offset + 4) != p.offset + 4)
             continue;
         unsigned char n[4];
         if (!StreamReadFull(&view, n, 4))
@@ -140,6 +142,7 @@ int AudioTagFlacBlock::parse()
         if (StreamReadFull(&view, data.data(), int(take)))
             m_items->AddPicture(7, AudioTagItem_CoverArt, int(take), data.data());
     }
+    m_parsed.Take(m_items);
     return 0;
 }
 
@@ -154,13 +157,50 @@ int AudioTagFlacBlock::Write()
     AudioTagItemList prunedList(20);
     for (int k = 0; k < kept.count; ++k)
         prunedList.Add(kept.byId[kept.order[k]]);
+    bool fromValue[AudioTagItem_IdCount];
+    for (int id = 0; id < AudioTagItem_IdCount; ++id)
+        fromValue[id] = !m_carry || m_parsed.Changed(m_items, id);
 
+    // The vendor of the first comment block, whole.
+    std::vector<unsigned char> vendor;
     std::vector<unsigned char> area;
     area.insert(area.end(), {'f', 'L', 'a', 'C'});
-    std::vector<unsigned char> vendor;
-    bool haveVendor = false;
+    bool commentsPlaced = false, picturePlaced = false;
+    std::vector<unsigned char> comments;
+    std::vector<unsigned char> picture;
+    if (kept.present[AudioTagItem_CoverArt]) {
+        const AudioTagItem& c = kept.byId[AudioTagItem_CoverArt];
+        picture = AudioTagBuildPictureBlock(static_cast<const unsigned char*>(c.data), c.size);
+        if (picture.size() > MaxBlock)
+            return -1; // does not fit the 24-bit block length
+    }
+    auto putComments = [&]() {
+        if (commentsPlaced)
+            return true;
+        commentsPlaced = true;
+        comments.clear();
+        uint32_t vn = uint32_t(vendor.size());
+        for (int i = 0; i < 4; ++i)
+            comments.push_back((vn >> (8 * i)) & 0xFF);
+        comments.insert(comments.end(), vendor.begin(), vendor.end());
+        if (BuildVorbisComments(&prunedList, comments, 7, m_carry ? &m_comments : nullptr, fromValue) < 0)
+            return false;
+        if (comments.size() > MaxBlock)
+            return false; // does not fit the 24-bit block length
+        appendHeader(area, 4, uint32_t(comments.size()));
+        area.insert(area.end(), comments.begin(), comments.end());
+        return true;
+    };
+    auto putPicture = [&]() {
+        if (!picturePlaced && !picture.empty()) {
+            appendHeader(area, 6, uint32_t(picture.size()));
+            area.insert(area.end(), picture.begin(), picture.end());
+        }
+        picturePlaced = true;
+    };
     int64_t pos = m_flacOffset + 4;
     const int64_t end = m_flacOffset + m_areaLength;
+    std::vector<size_t> headers;
     while (pos + 4 <= end) {
         unsigned char h[4];
         if (!StreamReadAt(m_stream, pos, h, 4))
@@ -169,57 +209,49 @@ int AudioTagFlacBlock::Write()
         uint32_t length = (uint32_t(h[1]) << 16) | (uint32_t(h[2]) << 8) | h[3];
         if (pos + 4 + length > end)
             return -1;
+        const size_t at = area.size();
         if (type == 4) {
-            if (!haveVendor && length >= 4) {
+            if (!commentsPlaced && length >= 4) {
                 unsigned char v[4];
                 if (!StreamReadAt(m_stream, pos + 4, v, 4))
                     return -1;
                 uint32_t n = uint32_t(v[0]) | (uint32_t(v[1]) << 8) | (uint32_t(v[2]) << 16) | (uint32_t(v[3]) << 24);
-                if (n <= 60 && n <= length - 4) {
+                if (n <= length - 4) {
                     vendor.resize(n);
                     if (n && !StreamReadFull(m_stream, vendor.data(), int(n)))
                         return -1;
                 }
-                haveVendor = true;
             }
-        } else if (type != 6) {
-            size_t at = area.size();
+            if (!putComments())
+                return -1;
+        } else if (type == 6 && fromValue[AudioTagItem_CoverArt]) {
+            putPicture(); // the new cover where the first picture was
+        } else {
             area.resize(at + 4 + length);
             if (!StreamReadAt(m_stream, pos, &area[at], int(4 + length)))
                 return -1;
-            area[at] &= 0x7F;
         }
+        if (area.size() > at)
+            headers.push_back(at);
         pos += 4 + length;
     }
-    std::vector<unsigned char> comments;
-    uint32_t vn = uint32_t(vendor.size());
-    for (int i = 0; i < 4; ++i)
-        comments.push_back((vn >> (8 * i)) & 0xFF);
-    comments.insert(comments.end(), vendor.begin(), vendor.end());
-    if (BuildVorbisComments(&prunedList, comments, 7) < 0)
+    size_t at = area.size();
+    if (!putComments())
         return -1;
-    if (comments.size() > MaxBlock)
-        return -1; // does not fit the 24-bit block length
-    size_t lastHeader = area.size();
-    appendHeader(area, 4, uint32_t(comments.size()));
-    area.insert(area.end(), comments.begin(), comments.end());
-    int64_t newTagLength = 4 + int64_t(comments.size());
-    if (kept.present[AudioTagItem_CoverArt]) {
-        const AudioTagItem& c = kept.byId[AudioTagItem_CoverArt];
-        std::vector<unsigned char> pic = AudioTagBuildPictureBlock(static_cast<const unsigned char*>(c.data), c.size);
-        if (pic.size() > MaxBlock)
-            return -1; // does not fit the 24-bit block length
-        lastHeader = area.size();
-        appendHeader(area, 6, uint32_t(pic.size()));
-        area.insert(area.end(), pic.begin(), pic.end());
-        newTagLength += 4 + int64_t(pic.size());
-    }
-    area[lastHeader] |= 0x80;
+    if (area.size() > at)
+        headers.push_back(at);
+    at = area.size();
+    if (fromValue[AudioTagItem_CoverArt])
+        putPicture();
+    if (area.size() > at)
+        headers.push_back(at);
+    for (size_t h : headers)
+        area[h] &= 0x7F;
+    if (!headers.empty())
+        area[headers.back()] |= 0x80;
     if (ResizeStreamRegion(m_stream, m_flacOffset, m_areaLength, int64_t(area.size())) != 0)
         return -1;
     if (!StreamWriteAt(m_stream, m_flacOffset, area.data(), int(area.size())))
         return -1;
-    m_areaLength = int64_t(area.size());
-    m_tagLength = newTagLength;
-    return 0;
+    return parse() < 0 ? -1 : 0;
 }

@@ -9,7 +9,11 @@
 
 namespace {
 
-const int64_t MaxPacket = 0x1000000 + 0x10000; // a 16 MiB comment list and its framing
+// The comment list of values up to the load limit, in Base64, and its framing.
+int64_t maxPacket()
+{
+    return int64_t(AudioTagLoadLimit()) / 3 * 4 + 0x100000;
+}
 const int64_t SearchLimit = 4096;
 
 uint32_t le32(const unsigned char* p)
@@ -157,6 +161,9 @@ int AudioTagOggBlock::parse()
     m_vendor.clear();
     m_haveVendor = false;
     m_commentLength = 0;
+    m_tooLarge = false;
+    m_comments.clear();
+    m_parsed = AudioTagSnapshot();
     if (!m_stream)
         return -1;
     AudioTagStreamView view(m_stream);
@@ -213,8 +220,10 @@ int AudioTagOggBlock::parse()
             unsigned char lace = page.lacing[seg];
             packet.insert(packet.end(), page.body.begin() + long(bodyAt), page.body.begin() + long(bodyAt + lace));
             bodyAt += lace;
-            if (int64_t(packet.size()) > MaxPacket)
-                return 0; // larger than any comment list we accept
+            if (int64_t(packet.size()) > maxPacket()) {
+                m_tooLarge = true; // larger than any comment list we read: kept as it is
+                return 0;
+            }
             if (lace == 255)
                 continue;
             // A packet ends here.
@@ -238,11 +247,12 @@ int AudioTagOggBlock::parse()
                     if (listLength >= 4) {
                         uint32_t vn = le32(list);
                         if (vn <= listLength - 4) {
-                            m_vendor.assign(list + 4, list + 4 + std::min<uint32_t>(vn, 60));
+                            m_vendor.assign(list + 4, list + 4 + vn);
                             m_haveVendor = true;
                         }
                     }
-                    ParseVorbisComments(m_items, list, 5, listLength);
+                    ParseVorbisComments(m_items, list, 5, listLength, &m_comments);
+                    m_parsed.Take(m_items);
                 }
                 return 0; // the second packet is the comment header or there is none
             }
@@ -257,7 +267,7 @@ int AudioTagOggBlock::parse()
 
 int AudioTagOggBlock::Write()
 {
-    if (!m_stream || !m_items)
+    if (!m_stream || !m_items || m_tooLarge)
         return -1;
     AudioTagKeptItems kept = AudioTagPruneItems(m_items, 9, true);
     if (kept.count == 0 && m_commentLength == 0)
@@ -265,15 +275,18 @@ int AudioTagOggBlock::Write()
     AudioTagItemList prunedList(20);
     for (int k = 0; k < kept.count; ++k)
         prunedList.Add(kept.byId[kept.order[k]]);
+    bool fromValue[AudioTagItem_IdCount];
+    for (int id = 0; id < AudioTagItem_IdCount; ++id)
+        fromValue[id] = !m_carry || m_parsed.Changed(m_items, id);
     std::vector<unsigned char> comments(4, 0);
     putLE32(comments.data(), uint32_t(m_vendor.size()));
     comments.insert(comments.end(), m_vendor.begin(), m_vendor.end());
-    if (BuildVorbisComments(&prunedList, comments, 5) < 0)
+    if (BuildVorbisComments(&prunedList, comments, 5, m_carry ? &m_comments : nullptr, fromValue) < 0)
         return -1;
     std::vector<unsigned char> packet = {3, 'v', 'o', 'r', 'b', 'i', 's'};
     packet.insert(packet.end(), comments.begin(), comments.end());
     packet.push_back(1);
-    if (int64_t(packet.size()) > MaxPacket)
+    if (int64_t(packet.size()) > maxPacket())
         return -1; // larger than a reader accepts
 
     // The segments of the region to rebuild: what precedes the comment on its

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioTagBlock.h"
+#include "AudioTagVorbis.h"
 
 #include <vector>
 
@@ -39,6 +40,7 @@ public:
     int Reload() override;
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
+    void DropCarried() override { m_carry = false; }
 
 private:
     int parse();
@@ -56,4 +58,8 @@ private:
     int64_t m_endPage = 0;          // the page it ends on
     int m_endSegment = 0;           // its last lacing value there
     int64_t m_commentLength = 0;    // 0 when the stream has none
+    bool m_tooLarge = false;        // a comment header larger than we read: never rewritten
+    std::vector<AudioTagVorbisEntry> m_comments;
+    AudioTagSnapshot m_parsed;
+    bool m_carry = true;
 };

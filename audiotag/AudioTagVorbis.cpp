@@ -98,7 +98,8 @@ void addPicture(AudioTagItemList* list, int slot, const std::vector<unsigned cha
         list->AddPicture(slot, AudioTagItem_CoverArt, int(take), p + at);
 }
 
-int readComments(AudioTagItemList* list, Source& src, int slot, int64_t available)
+int readComments(AudioTagItemList* list, Source& src, int slot, int64_t available,
+                 std::vector<AudioTagVorbisEntry>* raw)
 {
     if (!list || available < 4)
         return -1;
@@ -112,47 +113,37 @@ int readComments(AudioTagItemList* list, Source& src, int slot, int64_t availabl
         return -1;
     uint32_t count = le32(b);
     int64_t left = available - 8 - vendor;
+    bool itemsEnded = false;
     for (uint32_t i = 0; i < count && left >= 4; ++i) {
         if (!src.read(b, 4))
             break;
         left -= 4;
         uint32_t len = le32(b);
-        if (int64_t(len) > left || len == 0)
+        if (int64_t(len) > left)
             break;
         left -= len;
+        std::string comment(len, '\0');
+        if (len && !src.read(&comment[0], len))
+            break;
         // The key, up to "=".
-        std::string key;
-        uint32_t used = 0;
-        bool eq = false;
-        while (used < len) {
-            char c;
-            if (!src.read(&c, 1))
-                return 0;
-            ++used;
-            if (c == '=') {
-                eq = true;
-                break;
-            }
-            if (key.size() < 32)
-                key += c;
-        }
-        uint32_t valueLen = len - used;
-        if (!eq || valueLen == 0)
-            break;
-        int id = keyId(key);
-        if (id < 0 || valueLen > uint32_t(AudioTagMaxValue)) {
-            if (!src.skip(valueLen))
-                break;
+        const size_t eq = comment.find('=');
+        const int id = eq == std::string::npos ? -1 : keyId(comment.substr(0, eq));
+        if (raw)
+            raw->push_back({comment, id});
+        // An empty comment, one without "=" or with an empty value ends the items; the
+        // comments after it are still kept for writing.
+        if (eq == std::string::npos || eq + 1 >= comment.size())
+            itemsEnded = true;
+        if (id < 0 || itemsEnded)
             continue;
-        }
-        std::vector<unsigned char> value(valueLen + 4, 0);
-        if (!src.read(value.data(), valueLen))
-            break;
+        const size_t valueLen = comment.size() - eq - 1;
+        if (valueLen > size_t(AudioTagLoadLimit()))
+            continue; // left in the file, carried over as it is
         if (id == AudioTagItem_CoverArt) {
-            value.resize(valueLen);
+            std::vector<unsigned char> value(comment.begin() + long(eq + 1), comment.end());
             addPicture(list, slot, value);
         } else {
-            list->AddText(slot, id, AudioTagEnc_Utf8, reinterpret_cast<const char*>(value.data()));
+            list->AddText(slot, id, AudioTagEnc_Utf8, comment.c_str() + eq + 1);
         }
     }
     return 0;
@@ -165,25 +156,28 @@ uint32_t be16(const unsigned char* p)
 
 } // namespace
 
-int ReadVorbisComments(AudioTagItemList* list, AudioTagStream* stream, int slot, int64_t available)
+int ReadVorbisComments(AudioTagItemList* list, AudioTagStream* stream, int slot, int64_t available,
+                       std::vector<AudioTagVorbisEntry>* raw)
 {
     if (!stream)
         return -1;
     Source s;
     s.stream = stream;
-    return readComments(list, s, slot, available);
+    return readComments(list, s, slot, available, raw);
 }
 
-int ParseVorbisComments(AudioTagItemList* list, const unsigned char* data, int slot, int64_t length)
+int ParseVorbisComments(AudioTagItemList* list, const unsigned char* data, int slot, int64_t length,
+                        std::vector<AudioTagVorbisEntry>* raw)
 {
     if (!data)
         return -1;
     Source s;
     s.mem = data;
-    return readComments(list, s, slot, length);
+    return readComments(list, s, slot, length, raw);
 }
 
-int BuildVorbisComments(const AudioTagItemList* list, std::vector<unsigned char>& out, int container)
+int BuildVorbisComments(const AudioTagItemList* list, std::vector<unsigned char>& out, int container,
+                        const std::vector<AudioTagVorbisEntry>* raw, const bool* fromValue)
 {
     if (!list || out.size() < 4)
         return -1;
@@ -203,35 +197,59 @@ int BuildVorbisComments(const AudioTagItemList* list, std::vector<unsigned char>
     const size_t countAt = result.size();
     putLE32(result, 0);
     uint32_t count = 0;
-    for (int i = 0; i < list->Count(); ++i) {
-        AudioTagItem it = list->Get(i);
-        if (it.id < 0 || it.id > 9 || it.size <= 0 || !it.data)
-            continue;
-        std::string value;
-        if (it.id == AudioTagItem_CoverArt) {
-            if (container == 7)
-                continue;
-            std::vector<unsigned char> block =
-                AudioTagBuildPictureBlock(static_cast<const unsigned char*>(it.data), it.size);
-            std::string b64((block.size() + 2) / 3 * 4 + 4, '\0');
-            int n = Base64Encode(block.data(), int(block.size()), &b64[0], int(b64.size()));
-            if (n < 0)
-                continue;
-            value.assign(b64.data(), size_t(n));
-        } else {
-            int len = 0;
-            char* text = AudioTagItemList::ConvertText(static_cast<const wchar_t*>(it.data), AudioTagEnc_Utf8, &len);
-            if (!text)
-                continue;
-            value.assign(text, size_t(len));
-            std::free(text);
-        }
-        if (value.size() > size_t(AudioTagMaxValue))
-            return -1; // a reader would skip it: refused rather than lost
-        std::string comment = std::string(WrittenKeys[it.id]) + "=" + value;
+    auto putComment = [&](const std::string& comment) {
         putLE32(result, uint32_t(comment.size()));
         result.insert(result.end(), comment.begin(), comment.end());
         ++count;
+    };
+    // The list's values of one id (all ids when negative) as comments.
+    auto putValues = [&](int only) {
+        for (int i = 0; i < list->Count(); ++i) {
+            AudioTagItem it = list->Get(i);
+            if (it.id < 0 || it.id > 9 || it.size <= 0 || !it.data || (only >= 0 && it.id != only))
+                continue;
+            std::string value;
+            if (it.id == AudioTagItem_CoverArt) {
+                if (container == 7)
+                    continue;
+                std::vector<unsigned char> block =
+                    AudioTagBuildPictureBlock(static_cast<const unsigned char*>(it.data), it.size);
+                std::string b64((block.size() + 2) / 3 * 4 + 4, '\0');
+                int n = Base64Encode(block.data(), int(block.size()), &b64[0], int(b64.size()));
+                if (n < 0)
+                    continue;
+                value.assign(b64.data(), size_t(n));
+            } else {
+                int len = 0;
+                char* text = AudioTagItemList::ConvertText(static_cast<const wchar_t*>(it.data), AudioTagEnc_Utf8, &len);
+                if (!text)
+                    continue;
+                value.assign(text, size_t(len));
+                std::free(text);
+            }
+            if (value.size() > size_t(AudioTagLoadLimit()))
+                return false; // a reader would skip it: refused rather than lost
+            putComment(std::string(WrittenKeys[it.id]) + "=" + value);
+        }
+        return true;
+    };
+    if (raw && fromValue) {
+        bool placed[10] = {};
+        for (const AudioTagVorbisEntry& e : *raw) {
+            const bool known = e.id >= 0 && e.id <= 9;
+            if (!known || !fromValue[e.id]) {
+                putComment(e.text);
+                continue;
+            }
+            if (!placed[e.id] && !putValues(e.id))
+                return -1;
+            placed[e.id] = true;
+        }
+        for (int id = 0; id <= 9; ++id)
+            if (fromValue[id] && !placed[id] && !putValues(id))
+                return -1;
+    } else if (!putValues(-1)) {
+        return -1;
     }
     for (int i = 0; i < 4; ++i)
         result[countAt + size_t(i)] = (count >> (8 * i)) & 0xFF;

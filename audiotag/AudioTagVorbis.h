@@ -2,22 +2,35 @@
 
 #include "AudioTagBlock.h"
 
+#include <string>
 #include <vector>
 
 // Vorbis comment lists (FLAC VORBIS_COMMENT blocks and Ogg comment headers),
 // the METADATA_BLOCK_PICTURE comment, FLAC picture blocks and Base64.
 
-// Largest value a reader accepts; a writer refuses anything larger.
-constexpr int AudioTagMaxValue = 0x800000;
+// One comment as found ("KEY=value", bytes as stored) and the item id its
+// key gives (-1 for keys the library does not know).
+struct AudioTagVorbisEntry
+{
+    std::string text;
+    int id = -1;
+};
 
-int ReadVorbisComments(AudioTagItemList* list, AudioTagStream* stream, int slot, int64_t available);
-int ParseVorbisComments(AudioTagItemList* list, const unsigned char* data, int slot, int64_t length);
+// Read the comments into items; raw, when given, gets every comment in order.
+int ReadVorbisComments(AudioTagItemList* list, AudioTagStream* stream, int slot, int64_t available,
+                       std::vector<AudioTagVorbisEntry>* raw = nullptr);
+int ParseVorbisComments(AudioTagItemList* list, const unsigned char* data, int slot, int64_t length,
+                        std::vector<AudioTagVorbisEntry>* raw = nullptr);
 // Appends the comment count and comments to out, which already holds the
 // vendor length and vendor text (a zero vendor length gets the container's
 // default vendor). container: 5 Ogg, 7 FLAC (pictures are then left out).
-// Returns the length of the comment list, or -1 when a value is too large to
-// be read back (nothing is then appended).
-int BuildVorbisComments(const AudioTagItemList* list, std::vector<unsigned char>& out, int container);
+// With raw, its comments come first in their order: those of ids not marked
+// in fromValue verbatim, the first of a marked id replaced by the list's
+// values of that id; the list's other ids follow. Returns the length of the
+// comment list, or -1 when a value is too large to be read back (nothing is
+// then appended).
+int BuildVorbisComments(const AudioTagItemList* list, std::vector<unsigned char>& out, int container,
+                        const std::vector<AudioTagVorbisEntry>* raw = nullptr, const bool* fromValue = nullptr);
 
 int Base64Encode(const unsigned char* data, int count, char* out, int capacity);
 int Base64Decode(const char* text, int length, unsigned char* out, int capacity);
