@@ -8,8 +8,11 @@
 
 namespace {
 
-const uint32_t MaxTag = 0x1000000;
-const uint32_t MaxValue = 0x800000;
+// The largest tag read: values up to the load limit, and the rest of the tag.
+uint32_t maxTag()
+{
+    return uint32_t(AudioTagLoadLimit()) + 0x1000000;
+}
 const char* const Keys[10] = {"Title", "Artist", "Album", "Genre", "Year", "Track", "Comment", "Copyright", "Lyrics",
                               "Cover Art (front)"};
 
@@ -37,7 +40,7 @@ bool readFooter(AudioTagStream* s, int64_t at, Footer& f)
     f.size = le32(b + 12);
     f.count = le32(b + 16);
     f.flags = le32(b + 20);
-    return f.version <= 2000 && f.size >= 32 && f.size - 32 <= MaxTag && f.count <= 65536;
+    return f.version <= 2000 && f.size >= 32 && f.size - 32 <= maxTag() && f.count <= 65536;
 }
 
 int keyId(const std::string& key)
@@ -97,6 +100,8 @@ int AudioTagApeBlock::parse()
     m_items = new AudioTagItemList(20);
     m_start = 0;
     m_total = 0;
+    m_entries.clear();
+    m_parsed = AudioTagSnapshot();
     if (!m_stream)
         return -1;
     AudioTagStreamView view(m_stream);
@@ -143,22 +148,26 @@ int AudioTagApeBlock::parse()
                 terminated = true;
                 break;
             }
-            if (key.size() < 32)
+            if (key.size() < 256)
                 key += c;
         }
         if (!terminated || int64_t(valueSize) > areaEnd - pos)
             break;
-        int id = keyId(key);
-        if (id < 0 || valueSize < 1 || valueSize > MaxValue) {
-            pos += valueSize;
-            if (view.Seek(pos) != pos)
-                break;
-            continue;
-        }
+        int id = keyId(key.substr(0, 32));
         std::vector<char> value(valueSize + 4, 0);
         if (view.Read(value.data(), int(valueSize)) != int(valueSize))
             break;
         pos += valueSize;
+        Entry e;
+        e.id = id;
+        e.bytes.assign(ih, ih + 8);
+        e.bytes.insert(e.bytes.end(), key.begin(), key.end());
+        e.bytes.push_back(0);
+        e.bytes.insert(e.bytes.end(), value.begin(), value.begin() + long(valueSize));
+        if (key.size() < 256) // longer than any valid key: not written back
+            m_entries.push_back(std::move(e));
+        if (id < 0 || valueSize < 1 || valueSize > uint32_t(AudioTagLoadLimit()))
+            continue;
         if (id == AudioTagItem_CoverArt) {
             size_t nameEnd = 0;
             while (nameEnd < valueSize && value[nameEnd] != 0)
@@ -169,6 +178,7 @@ int AudioTagApeBlock::parse()
             m_items->AddText(6, id, f.version < 2000 ? AudioTagEnc_Detect : AudioTagEnc_Utf8, value.data());
         }
     }
+    m_parsed.Take(m_items);
     return 0;
 }
 
@@ -177,19 +187,19 @@ int AudioTagApeBlock::Write()
     if (!m_stream || !m_items)
         return -1;
     AudioTagKeptItems kept = AudioTagPruneItems(m_items, 9, true);
-    std::vector<unsigned char> items;
-    uint32_t count = 0;
+    std::vector<std::vector<unsigned char>> fresh(AudioTagItem_IdCount);
     for (int k = 0; k < kept.count; ++k) {
         int id = kept.order[k];
         const AudioTagItem& it = kept.byId[id];
+        std::vector<unsigned char>& items = fresh[size_t(id)];
         if (id == AudioTagItem_CoverArt) {
             AudioTagImageKind kind = AudioTagItemList::ImageKind(it.data, it.size);
             const char* name = kind == AudioTagImage_Png ? "conver.png"
                 : kind == AudioTagImage_Gif              ? "conver.gif"
                 : kind == AudioTagImage_Bmp              ? "conver.bmp"
                                                          : "conver.jpg";
-            if (uint64_t(it.size) + 11 > MaxValue)
-                return -1; // larger than any reader accepts: refused, not cut
+            if (uint64_t(it.size) + 11 > uint64_t(AudioTagLoadLimit()))
+                return -1; // larger than we read back: refused, not cut
             putLE32(items, uint32_t(it.size) + 11);
             putLE32(items, 2);
             const char* key = Keys[9];
@@ -208,18 +218,44 @@ int AudioTagApeBlock::Write()
             items.insert(items.end(), text, text + len);
             std::free(text);
         }
+    }
+    // The items in their order: unchanged ones as they were, a changed id's new value in
+    // place of its first item, then values of ids the tag did not have.
+    bool fromValue[AudioTagItem_IdCount];
+    for (int id = 0; id < AudioTagItem_IdCount; ++id)
+        fromValue[id] = !m_carry || m_parsed.Changed(m_items, id);
+    std::vector<unsigned char> items;
+    uint32_t count = 0;
+    bool placed[AudioTagItem_IdCount] = {};
+    auto put = [&](const std::vector<unsigned char>& b) {
+        if (b.empty())
+            return;
+        items.insert(items.end(), b.begin(), b.end());
         ++count;
+    };
+    for (const Entry& e : m_entries) {
+        if (e.id >= 0 && fromValue[e.id]) {
+            if (!placed[e.id])
+                put(fresh[size_t(e.id)]);
+            placed[e.id] = true;
+        } else if (e.id >= 0 || m_carry) {
+            put(e.bytes);
+        }
+    }
+    for (int k = 0; k < kept.count; ++k) {
+        const int id = kept.order[k];
+        if (fromValue[id] && !placed[id])
+            put(fresh[size_t(id)]);
+        placed[id] = true;
     }
     if (count == 0) {
         if (m_total == 0)
             return 1;
         if (ResizeStreamRegion(m_stream, m_start, m_total, 0) != 0)
             return -1;
-        m_start = 0;
-        m_total = 0;
-        return 0;
+        return parse() < 0 ? -1 : 0;
     }
-    if (items.size() + 32 > MaxTag)
+    if (items.size() + 32 > maxTag())
         return -1;
     const uint32_t size = uint32_t(items.size() + 32);
     std::vector<unsigned char> tag;
@@ -236,7 +272,5 @@ int AudioTagApeBlock::Write()
         return -1;
     if (!StreamWriteAt(m_stream, at, tag.data(), int(tag.size())))
         return -1;
-    m_start = at;
-    m_total = int64_t(tag.size());
-    return 0;
+    return parse() < 0 ? -1 : 0;
 }

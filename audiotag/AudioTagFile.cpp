@@ -391,6 +391,10 @@ int AudioTagFile::SetValue(AudioTagItem item)
 {
     if (m_container < 0 || item.id < 0 || item.id >= AudioTagItem_IdCount || item.block != -1)
         return -1;
+    // The tags the file has, before this field leaves them.
+    bool had[AudioTagSlot_Count] = {};
+    for (int s = 0; s < AudioTagSlot_Count; ++s)
+        had[s] = m_blocks[s] && m_blocks[s]->Items() && m_blocks[s]->Items()->Count() > 0;
     RemoveItemsById(item.id);
     const bool empty = !item.data || item.size <= 0 ||
         (item.type == AudioTagItemType_Text && static_cast<const wchar_t*>(item.data)[0] == 0);
@@ -404,7 +408,7 @@ int AudioTagFile::SetValue(AudioTagItem item)
     for (int i = 0; i < n; ++i) {
         AudioTagBlock* b = m_blocks[slots[i]];
         // Besides the primary block, only tags the file already has get the value.
-        if (i > 0 && (!b->Items() || b->Items()->Count() == 0))
+        if (i > 0 && !had[slots[i]])
             continue;
         if (!b->Holds(item.id, item.type))
             continue;
