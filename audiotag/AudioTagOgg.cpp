@@ -5,14 +5,16 @@
 
 #include <ogg/ogg.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// The comment list of values up to the load limit, in Base64, and its framing.
+// The largest comment header read (values larger than the load limit in it are
+// carried over unread); a larger one is never rewritten.
 int64_t maxPacket()
 {
-    return int64_t(AudioTagLoadLimit()) / 3 * 4 + 0x100000;
+    return std::max<int64_t>(int64_t(AudioTagLoadLimit()) / 3 * 4 + 0x100000, 128 << 20);
 }
 const int64_t SearchLimit = 4096;
 

@@ -577,7 +577,7 @@ TEST_F(AudioTagFiles, ToolRefusesPicturesItCannotWriteOrRead)
     EXPECT_NE(r.err.find("Error:"), std::string::npos);
     EXPECT_EQ(attest::readFile(wav), before);
     std::string mp3 = copy("a.mp3");
-    for (const std::string picture : {m_dir, m_dir + "/missing.jpg"}) {
+    for (const std::string& picture : std::vector<std::string>{m_dir, m_dir + "/missing.jpg"}) {
         SCOPED_TRACE(picture);
         r = tool({"cover", mp3, picture});
         EXPECT_EQ(r.code, 1); // a message, not an abort

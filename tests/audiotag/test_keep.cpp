@@ -1,0 +1,432 @@
+// Files tagged by other programs (mutagen, ffmpeg): a write keeps every field it was not
+// asked to change, a failed or killed write leaves the file as it was, and reading needs
+// no write access.
+#include "AudioTagFile.h"
+#include "TestTools.h"
+#include "ZvMediaCache.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Fixtures written by mutagen and ffmpeg only. The cover is a real small JPEG padded to
+// 9 MiB with comment segments of random bytes.
+const char* const MakeFixtures = R"(
+import os, sys, struct, random, base64, subprocess, shutil
+from mutagen.id3 import ID3, TIT2, TPE1, TALB, TXXX, POPM, UFID, TBPM, TSSE, COMM, APIC
+from mutagen.apev2 import APEv2
+from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm
+from mutagen.flac import FLAC, Picture
+from mutagen.oggvorbis import OggVorbis
+d = sys.argv[1]
+def ff(*a): subprocess.run(['ffmpeg', '-v', 'error', '-y', '-nostdin'] + list(a), check=True)
+ff('-f', 'lavfi', '-i', 'testsrc=s=64x64', '-frames:v', '1', d + '/small.jpg')
+small = open(d + '/small.jpg', 'rb').read()
+rng = random.Random(5)
+cover = bytearray(b'\xff\xd8')
+while len(cover) < 9 * 1024 * 1024:
+    n = 65000
+    cover += b'\xff\xfe' + struct.pack('>H', n + 2) + rng.getrandbits(8 * n).to_bytes(n, 'little')
+cover = bytes(cover) + small[2:]
+open(d + '/cover.jpg', 'wb').write(cover)
+
+def ss(n): return bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
+def unss(b): return (b[0] << 21) | (b[1] << 14) | (b[2] << 7) | b[3]
+def unsync(b): return b.replace(b'\xff', b'\xff\x00')
+
+def id3(path, version):
+    t = ID3()
+    t.add(TIT2(encoding=3, text='Tïtle'))
+    t.add(TPE1(encoding=3, text=['Ann', 'Bob']))
+    t.add(TALB(encoding=1, text='Album'))
+    t.add(TXXX(encoding=3, desc='REPLAYGAIN_TRACK_GAIN', text='-6.50 dB'))
+    t.add(TXXX(encoding=3, desc='MusicBrainz Album Id', text='1b2c-3d'))
+    t.add(POPM(email='rater@example.org', rating=196, count=7))
+    t.add(UFID(owner='http://musicbrainz.org', data=b'f00d-beef'))
+    t.add(TBPM(encoding=0, text='128'))
+    t.add(TSSE(encoding=0, text='LAME 3.100'))
+    t.add(COMM(encoding=3, lang='eng', desc='iTunNORM', text=' 0000031C 00000000'))
+    t.add(APIC(encoding=3, mime='image/jpeg', type=3, desc='cövèr', data=cover))
+    t.save(path, v2_version=version, padding=lambda info: 0)
+    raw = open(path, 'rb').read()
+    size = unss(raw[6:10]); body = raw[10:10 + size]; rest = raw[10 + size:]
+    if version == 3:
+        # The whole tag unsynchronised, as the header flag says.
+        body = unsync(body); flags = 0x80
+    else:
+        # Each frame unsynchronised by its own flag.
+        out = b''; i = 0
+        while i + 10 <= len(body) and body[i] != 0:
+            fid, fs, fl = body[i:i+4], unss(body[i+4:i+8]), body[i+8:i+10]
+            data = unsync(body[i+10:i+10+fs])
+            out += fid + ss(len(data)) + bytes([fl[0], fl[1] | 0x02]) + data
+            i += 10 + fs
+        body = out; flags = 0
+    open(path, 'wb').write(b'ID3' + bytes([version, 0, flags]) + ss(len(body)) + body + rest)
+
+ff('-f', 'lavfi', '-i', 'sine=d=1', '-map_metadata', '-1', d + '/v23.mp3'); id3(d + '/v23.mp3', 3)
+ff('-f', 'lavfi', '-i', 'sine=d=1', '-map_metadata', '-1', d + '/v24.mp3'); id3(d + '/v24.mp3', 4)
+
+ff('-f', 'lavfi', '-i', 'sine=d=1', '-c:a', 'aac', '-movflags', '+faststart', d + '/keep.m4a')
+m = MP4(d + '/keep.m4a')
+m['\xa9nam'] = ['Tïtle']; m['\xa9ART'] = ['Ann']; m['tmpo'] = [128]; m['cpil'] = True
+m['----:com.apple.iTunes:MusicBrainz Track Id'] = [MP4FreeForm(b'abc-123')]
+m['----:com.apple.iTunes:replaygain_track_gain'] = [MP4FreeForm(b'-6.50 dB')]
+m['covr'] = [MP4Cover(cover, MP4Cover.FORMAT_JPEG)]
+m.save()
+
+pic = Picture(); pic.type = 3; pic.mime = 'image/jpeg'; pic.desc = 'front'; pic.data = cover
+ff('-f', 'lavfi', '-i', 'sine=d=1', d + '/keep.flac')
+f = FLAC(d + '/keep.flac')
+f['TITLE'] = 'Tïtle'; f['ARTIST'] = ['Ann', 'Bob']; f['REPLAYGAIN_TRACK_GAIN'] = '-6.50 dB'
+f['MUSICBRAINZ_TRACKID'] = 'abc-123'; f['MOOD'] = 'calm'
+f.add_picture(pic); f.save()
+ff('-f', 'lavfi', '-i', 'sine=d=1', '-c:a', 'libvorbis', d + '/keep.ogg')
+o = OggVorbis(d + '/keep.ogg')
+o['TITLE'] = 'Tïtle'; o['ARTIST'] = ['Ann', 'Bob']; o['REPLAYGAIN_TRACK_GAIN'] = '-6.50 dB'; o['MOOD'] = 'calm'
+o['METADATA_BLOCK_PICTURE'] = [base64.b64encode(pic.write()).decode()]
+o.save()
+
+# Larger files for failed and killed writes: audio of 40 s, and of about 16 MiB.
+ff('-f', 'lavfi', '-i', 'sine=d=40', '-c:a', 'aac', '-b:a', '128k', '-movflags', '+faststart', d + '/full.m4a')
+ff('-f', 'lavfi', '-i', 'sine=d=40', '-b:a', '128k', d + '/full.mp3')
+ff('-f', 'lavfi', '-i', 'anoisesrc=d=85:r=48000', '-ac', '2', '-c:a', 'alac', '-movflags', '+faststart', d + '/big.m4a')
+m = MP4(d + '/big.m4a'); m['\xa9nam'] = ['Old']; m.save()
+ff('-f', 'lavfi', '-i', 'anoisesrc=d=60:r=44100', '-ac', '2', '-b:a', '320k', '-write_xing', '0',
+   '-id3v2_version', '0', d + '/part.mp3')
+part = open(d + '/part.mp3', 'rb').read()
+open(d + '/big.mp3', 'wb').write(part * (16 * 1024 * 1024 // len(part) + 1))
+a = APEv2(); a['Title'] = 'Old'; a['Artist'] = 'Ann'; a.save(d + '/big.mp3')
+t = ID3(); t.add(TIT2(encoding=3, text='Old')); t.save(d + '/big.mp3', v2_version=3, v1=2)
+)";
+
+// Every field mutagen reads, one line each, in file order; the comment apart. Pictures
+// by their SHA-256.
+const char* const State = R"(
+import sys, hashlib, base64, mutagen
+from mutagen.id3 import ID3, TextFrame, COMM, USLT, APIC
+from mutagen.mp4 import MP4
+from mutagen.flac import Picture
+p = sys.argv[1]; out = []; comment = []
+sha = lambda b: hashlib.sha256(b).hexdigest()
+if p.endswith('.mp3'):
+    for f in ID3(p).values():
+        k = f.HashKey
+        if isinstance(f, COMM) and f.desc == '': comment += list(f.text)
+        elif isinstance(f, APIC): out.append('%s %s %d %s' % (k, f.mime, f.type, sha(f.data)))
+        elif isinstance(f, (TextFrame, COMM)): out.append('%s %r' % (k, list(f.text)))
+        else: out.append(repr(f))
+elif p.endswith('.m4a'):
+    for k, v in MP4(p).tags.items():
+        if k == '\xa9cmt': comment += v
+        elif k == 'covr': out.append('covr ' + ' '.join('%d %s' % (c.imageformat, sha(bytes(c))) for c in v))
+        else: out.append('%s %r' % (k, v))
+else:
+    f = mutagen.File(p)
+    for k, v in f.tags:
+        if k.lower() == 'comment': comment.append(v)
+        elif k.lower() == 'metadata_block_picture':
+            pic = Picture(base64.b64decode(v)); out.append('picture %d %s %s' % (pic.type, pic.desc, sha(pic.data)))
+        else: out.append('%s=%s' % (k, v))
+    for pic in getattr(f, 'pictures', []): out.append('picture %d %s %s' % (pic.type, pic.desc, sha(pic.data)))
+print('\n'.join(out))
+print('comment %r' % comment)
+)";
+
+std::string g_keepDir;
+
+std::string fixtures()
+{
+    static const std::string dir = [] {
+        if (!attest::have("ffmpeg"))
+            return std::string();
+        return zvtest::cachedFolder("audiotag keep fixtures 3", [](const std::string& d) {
+            attest::Run r = attest::run({attest::python(), "-c", MakeFixtures, d});
+            if (r.code != 0)
+                std::fprintf(stderr, "%s\n", r.err.c_str());
+            return r.code == 0;
+        });
+    }();
+    return dir;
+}
+
+class AudioTagKeep : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (attest::run({attest::python(), "-c", "import mutagen"}).code != 0)
+            GTEST_SKIP() << "mutagen is not installed";
+        g_keepDir = fixtures();
+        if (g_keepDir.empty())
+            GTEST_SKIP() << "ffmpeg could not make the fixtures";
+        m_dir = attest::makeTempDir();
+    }
+    void TearDown() override { attest::removeTree(m_dir); }
+    std::string copy(const std::string& name, const std::string& dir = std::string())
+    {
+        std::string to = (dir.empty() ? m_dir : dir) + "/" + name;
+        EXPECT_TRUE(attest::copyFile(g_keepDir + "/" + name, to));
+        return to;
+    }
+    static std::string audioMd5(const std::string& path)
+    {
+        return attest::run({"ffmpeg", "-v", "quiet", "-nostdin", "-i", path, "-map", "0:a", "-f", "md5", "-"}).out;
+    }
+    static std::string state(const std::string& path)
+    {
+        attest::Run r = attest::run({attest::python(), "-c", State, path});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.out;
+    }
+    static std::string sha256(const std::string& path)
+    {
+        return attest::run({"sha256sum", path}).out.substr(0, 64);
+    }
+    static attest::Run tool(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), attest::toolPath());
+        return attest::run(args);
+    }
+    // The names in a folder, but for "." and "..".
+    static std::vector<std::string> names(const std::string& dir)
+    {
+        std::vector<std::string> out;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    out.push_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::string m_dir;
+};
+
+std::string withComment(std::string s, const std::string& comment)
+{
+    const size_t at = s.rfind("comment ");
+    return at == std::string::npos ? s : s.substr(0, at) + "comment ['" + comment + "']\n";
+}
+
+} // namespace
+
+TEST_F(AudioTagKeep, CommentWriteKeepsEveryOtherFieldCoverAndAudio)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"v23.mp3", {"TXXX:REPLAYGAIN_TRACK_GAIN ['-6.50 dB']", "POPM(email='rater@example.org', rating=196, count=7)",
+                     "UFID(owner='http://musicbrainz.org'", "TBPM ['128']", "TSSE ['LAME 3.100']", "COMM:iTunNORM:eng",
+                     "APIC:cövèr image/jpeg 3"}},
+        {"v24.mp3", {"TXXX:MusicBrainz Album Id ['1b2c-3d']", "POPM(email='rater@example.org'", "TSSE ['LAME 3.100']",
+                     "APIC:cövèr image/jpeg 3"}},
+        {"keep.m4a", {"----:com.apple.iTunes:MusicBrainz Track Id", "tmpo [128]", "cpil True", "covr 13"}},
+        {"keep.flac", {"MUSICBRAINZ_TRACKID=abc-123", "MOOD=calm", "ARTIST=Bob", "picture 3 front"}},
+        {"keep.ogg", {"REPLAYGAIN_TRACK_GAIN=-6.50 dB", "MOOD=calm", "picture 3 front"}},
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = copy(name);
+        const std::string before = state(path), md5 = audioMd5(path);
+        ASSERT_FALSE(md5.empty());
+        for (const std::string& e : expected)
+            ASSERT_NE(before.find(e), std::string::npos) << e << " missing from the fixture:\n" << before;
+        ASSERT_EQ(tool({"set", path, "comment=x"}).code, 0);
+        EXPECT_EQ(state(path), withComment(before, "x"));
+        EXPECT_EQ(audioMd5(path), md5);
+        EXPECT_NE(tool({"dump", path}).out.find("cover=<9"), std::string::npos) << "the large cover is read";
+
+        // A value larger than the library loads stays in the file as it was.
+        AudioTagSetLoadLimit(1 << 20);
+        {
+            AudioTagFile f;
+            ASSERT_EQ(f.Open(attest::wide(path).c_str()), 0);
+            for (int i = 0; i < f.ItemCount(); ++i)
+                EXPECT_NE(f.GetItem(i).id, AudioTagItem_CoverArt);
+            const std::wstring y = L"y";
+            ASSERT_EQ(f.SetValue(AudioTagItem{-1, AudioTagItem_Comment, 0, 4, y.c_str()}), 0);
+            EXPECT_EQ(f.Save(), 0);
+        }
+        AudioTagSetLoadLimit(0);
+        EXPECT_EQ(state(path), withComment(before, "y"));
+        EXPECT_EQ(audioMd5(path), md5);
+    }
+}
+
+TEST_F(AudioTagKeep, UnsynchronisedTagsAreReadAndEdited)
+{
+    for (const std::string& name : std::vector<std::string>{"v23.mp3", "v24.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::string path = copy(name);
+        const std::string raw = attest::readFile(path);
+        ASSERT_GT(raw.size(), 20u);
+        if (name == "v23.mp3") {
+            ASSERT_EQ(raw[5] & 0x80, 0x80) << "the fixture's tag is unsynchronised";
+        }
+        attest::Run d = tool({"dump", path});
+        EXPECT_NE(d.out.find("id3v2 title=Tïtle\n"), std::string::npos) << d.out;
+        EXPECT_NE(d.out.find("id3v2 album=Album\n"), std::string::npos) << d.out;
+        std::string expected = state(path);
+        const size_t at = expected.find("TIT2 ['Tïtle']");
+        ASSERT_NE(at, std::string::npos) << expected;
+        expected.replace(at, std::strlen("TIT2 ['Tïtle']"), "TIT2 ['Néw']");
+        ASSERT_EQ(tool({"set", path, "title=Néw"}).code, 0);
+        EXPECT_EQ(state(path), expected);
+    }
+}
+
+// A full disk fails the write before anything of the original changed.
+TEST_F(AudioTagKeep, FullDiskLeavesTheFileUnchanged)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const std::string mnt = m_dir + "/mnt";
+    ASSERT_EQ(::mkdir(mnt.c_str(), 0755), 0);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=3m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount
+    {
+        std::string p;
+        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+    for (const std::string& name : std::vector<std::string>{"full.m4a", "full.mp3"}) {
+        for (long long free : {0LL, 8LL << 10, 64LL << 10, 128LL << 10, 200LL << 10}) {
+            SCOPED_TRACE(name + " with " + std::to_string(free) + " bytes free");
+            for (const std::string& n : names(mnt))
+                ::unlink((mnt + "/" + n).c_str());
+            const std::string path = copy(name, mnt);
+            const std::string sum = sha256(path);
+            struct statvfs vs;
+            ASSERT_EQ(::statvfs(mnt.c_str(), &vs), 0);
+            const long long avail = (long long)vs.f_bavail * (long long)vs.f_frsize;
+            ASSERT_GT(avail, free);
+            ASSERT_TRUE(attest::writeFile(mnt + "/filler", std::string(size_t(avail - free), 'f')));
+            attest::Run r = tool({"set", path, "title=" + std::string(3000, 't'), "comment=c"});
+            EXPECT_NE(r.code, 0);
+            EXPECT_NE(r.err.find("Error:"), std::string::npos) << r.err;
+            EXPECT_EQ(sha256(path), sum);
+            EXPECT_EQ(names(mnt), (std::vector<std::string>{"filler", name})) << "no temporary copy is left";
+        }
+        // With room, the same write goes through.
+        ::unlink((mnt + "/filler").c_str());
+        const std::string path = mnt + "/" + name;
+        EXPECT_EQ(tool({"set", path, "title=" + std::string(3000, 't'), "comment=c"}).code, 0);
+        EXPECT_EQ(names(mnt), (std::vector<std::string>{name}));
+    }
+}
+
+// Killed at any moment, a write leaves the old file or the new one; the three tags of an
+// MP3 always agree.
+TEST_F(AudioTagKeep, KilledWritesLeaveOldOrNewFile)
+{
+    for (const std::string& name : std::vector<std::string>{"big.mp3", "big.m4a"}) {
+        SCOPED_TRACE(name);
+        const std::string path = copy(name);
+        const std::string old = attest::readFile(path), md5 = audioMd5(path);
+        ASSERT_FALSE(md5.empty());
+        const std::vector<std::string> args = {attest::toolPath(), "set", path, "title=New", "comment=Written"};
+
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(attest::run(args).code, 0);
+        const double full = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const std::string updated = attest::readFile(path);
+        ASSERT_NE(updated, old);
+        EXPECT_EQ(audioMd5(path), md5);
+        attest::Run d = tool({"dump", path});
+        if (name == "big.mp3") {
+            for (const char* tag : {"id3v2", "ape", "id3v1"})
+                EXPECT_NE(d.out.find(std::string(tag) + " title=New\n"), std::string::npos) << d.out;
+            EXPECT_EQ(d.out.find("=Old"), std::string::npos) << d.out;
+        }
+
+        for (int i = 0; i < 10; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(attest::writeFile(path, old));
+            std::vector<char*> argv;
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            pid_t pid = -1;
+            ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+            // Spread over the time a whole write takes; any moment is a fair test.
+            std::this_thread::sleep_for(std::chrono::duration<double>(full * (i + 0.5) / 10));
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            const std::string now = attest::readFile(path);
+            EXPECT_TRUE(now == old || now == updated)
+                << "size " << now.size() << " (old " << old.size() << ", new " << updated.size() << ")";
+            // What a killed write leaves beside the file is its own, recognisable copy.
+            for (const std::string& n : names(m_dir)) {
+                if (n == name)
+                    continue;
+                EXPECT_EQ(n.rfind(".zvtag-" + name + ".", 0), 0u) << n;
+                ::unlink((m_dir + "/" + n).c_str());
+            }
+        }
+        ::unlink(path.c_str());
+    }
+}
+
+TEST_F(AudioTagKeep, ReadingNeedsNoWriteAccessAndErrorsSayWhy)
+{
+    const std::string mp3 = copy("full.mp3");
+    ASSERT_EQ(tool({"set", mp3, "title=Readable"}).code, 0);
+    const std::string text = m_dir + "/notes.mp3";
+    ASSERT_TRUE(attest::writeFile(text, "just some words, no audio at all\n"));
+    const std::vector<std::pair<std::string, std::string>> errors = {
+        {m_dir + "/missing.mp3", "no such file"},
+        {m_dir, "not a file"},
+        {text, "not a recognised audio file"},
+    };
+    for (const auto& [path, words] : errors) {
+        SCOPED_TRACE(path);
+        attest::Run r = tool({"dump", path});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("Error: " + words), std::string::npos) << r.err;
+    }
+
+    if (::geteuid() != 0 || !attest::have("runuser"))
+        GTEST_SKIP() << "running as another user needs root and runuser";
+    // A folder the other user can reach, the tool in it, the file read-only.
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
+    const std::string toolCopy = m_dir + "/audiotag";
+    ASSERT_TRUE(attest::copyFile(attest::toolPath(), toolCopy));
+    ASSERT_EQ(::chmod(toolCopy.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(mp3.c_str(), 0444), 0);
+    if (attest::run({"runuser", "-u", "nobody", "--", "test", "-r", mp3}).code != 0)
+        GTEST_SKIP() << "the temporary folder is out of the other user's reach";
+    const auto asNobody = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"runuser", "-u", "nobody", "--", toolCopy});
+        return attest::run(args);
+    };
+    attest::Run r = asNobody({"dump", mp3});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("id3v2 title=Readable\n"), std::string::npos) << r.out;
+
+    const std::string sum = sha256(mp3);
+    r = asNobody({"set", mp3, "title=x"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("not permitted"), std::string::npos) << r.err;
+    EXPECT_EQ(sha256(mp3), sum);
+    EXPECT_EQ(names(m_dir), (std::vector<std::string>{"audiotag", "full.mp3", "notes.mp3"}));
+
+    ASSERT_EQ(::chmod(mp3.c_str(), 0), 0);
+    r = asNobody({"dump", mp3});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Error: not permitted"), std::string::npos) << r.err;
+}
