@@ -263,8 +263,10 @@ int AudioTagId3v2Block::parse()
         tagLength += 10;
     m_tagLength = tagLength;
     // The whole tag in memory: unsynchronisation and frame sizes are undone there.
-    std::vector<unsigned char> data(static_cast<size_t>(size));
-    const int got = size > 0 ? view.Read(data.data(), int(size)) : 0;
+    // No more than the file holds, whatever the header claims.
+    const int64_t inFile = std::max<int64_t>(0, std::min<int64_t>(size, view.Length() - 10));
+    std::vector<unsigned char> data(static_cast<size_t>(inFile));
+    const int got = inFile > 0 ? view.Read(data.data(), int(inFile)) : 0;
     data.resize(size_t(std::max(got, 0)));
     if (version == 2 && (h[5] & 0x40))
         return 0; // a compressed 2.2 tag: no scheme was ever defined
