@@ -359,7 +359,9 @@ int AudioTagId3v2Block::parse()
                 f.body.insert(f.body.end(), plain.begin(), plain.end());
             }
         }
-        const int id = readable ? readFrame(name, version, plain) : -1;
+        // A compressed or encrypted frame of a known kind is carried unread, and replaced
+        // when its field is written.
+        const int id = readable ? readFrame(name, version, plain) : lookupFrame(name, version);
         f.id = id;
         if (id >= 0 && version == 4 && !(frameFor(id) && f.name == frameFor(id)) &&
             !(id == AudioTagItem_CoverArt && f.name == "GEOB"))
