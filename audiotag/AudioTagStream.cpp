@@ -163,7 +163,14 @@ bool AudioTagFileStream::beginCopy(int64_t offset, int64_t oldLength, int64_t ne
     }
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Room for the prefix and suffix within a file name's 255 bytes, cut between characters.
+    if (name.size() > 200) {
+        size_t cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
     std::string tmp = folder + "/.zvtag-" + name + ".XXXXXX";
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // O_EXCL: never an existing file
     if (fd < 0) {

@@ -382,6 +382,19 @@ TEST_F(AudioTagKeep, KilledWritesLeaveOldOrNewFile)
     }
 }
 
+TEST_F(AudioTagKeep, FileNameOfFullLengthStillTakesAWrite)
+{
+    std::string name;
+    while (name.size() < 245)
+        name += "\xC3\xA9"; // two bytes a character
+    name += ".m4a";
+    const std::string path = m_dir + "/" + name;
+    ASSERT_TRUE(attest::copyFile(g_keepDir + "/full.m4a", path));
+    ASSERT_EQ(tool({"set", path, "title=" + std::string(3000, 't')}).code, 0);
+    EXPECT_NE(tool({"dump", path}).out.find("mp4 title=ttt"), std::string::npos);
+    EXPECT_EQ(names(m_dir), (std::vector<std::string>{name}));
+}
+
 TEST_F(AudioTagKeep, ReadingNeedsNoWriteAccessAndErrorsSayWhy)
 {
     const std::string mp3 = copy("full.mp3");
