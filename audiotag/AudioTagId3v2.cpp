@@ -118,6 +118,30 @@ void addText(AudioTagItemList* list, int slot, int id, int encByte, const unsign
 }
 
 
+// A frame identifier: capitals and digits (a space tolerated after the first).
+bool frameName(const unsigned char* p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!((p[i] >= 'A' && p[i] <= 'Z') || (p[i] >= '0' && p[i] <= '9') || (i > 0 && p[i] == ' ')))
+            return false;
+    return true;
+}
+
+// Whether the 2.4 frames from pos, with synchsafe or plain sizes, run up to the
+// padding or the end of the tag, each with a frame identifier.
+bool framesWalk(const std::vector<unsigned char>& data, size_t pos, bool plain)
+{
+    while (pos + 10 <= data.size() && data[pos] != 0) {
+        if (!frameName(&data[pos], 4))
+            return false;
+        const size_t size = plain ? be32(&data[pos + 4]) : synchsafe(&data[pos + 4]);
+        if (size > data.size() - pos - 10)
+            return false;
+        pos += 10 + size;
+    }
+    return true;
+}
+
 // Undoes unsynchronisation: every 0xFF 0x00 back to 0xFF.
 std::vector<unsigned char> resync(const unsigned char* p, size_t n)
 {
@@ -279,6 +303,8 @@ int AudioTagId3v2Block::parse()
         pos = ext;
     }
     const size_t headerSize = version == 2 ? 6 : 10;
+    // Some writers put plain sizes in 2.4 frames: taken when synchsafe ones do not walk the tag.
+    const bool plainSizes = version == 4 && !framesWalk(data, pos, false) && framesWalk(data, pos, true);
     while (pos + headerSize <= data.size()) {
         const unsigned char* fh = data.data() + pos;
         char name[5] = {0};
@@ -290,16 +316,12 @@ int AudioTagId3v2Block::parse()
                 break; // padding
         } else {
             std::memcpy(name, fh, 4);
-            frameSize = version == 3 ? be32(fh + 4) : synchsafe(fh + 4);
+            frameSize = version == 3 || plainSizes ? be32(fh + 4) : synchsafe(fh + 4);
             if (fh[0] == 0)
                 break; // padding
         }
-        bool nameOk = true;
-        for (size_t i = 0; i < (version == 2 ? 3u : 4u); ++i)
-            if (!((name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= '0' && name[i] <= '9')))
-                nameOk = false;
-        if (!nameOk)
-            break;
+        if (!frameName(fh, version == 2 ? 3 : 4))
+            break; // not a frame: what follows cannot be trusted
         pos += headerSize;
         if (frameSize > data.size() - pos)
             break;

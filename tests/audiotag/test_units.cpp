@@ -447,3 +447,26 @@ TEST(AudioTagFacade, OversizedValuesAndFailedWritesAreReported)
     EXPECT_EQ(f.Save(), -1);
     f.Close();
 }
+
+// Some writers give 2.4 frames plain sizes; a frame of 200 bytes then reads wrong as synchsafe.
+TEST(AudioTagId3v2, ReadsPlainFrameSizesOfVersion24AndKeepsUnknownFrames)
+{
+    const std::string title = "\x03" + std::string(199, 'x');
+    const std::string frames = "TIT2" + be32(uint32_t(title.size())) + std::string(2, '\0') + title + "XTRA" + be32(3) +
+        std::string(2, '\0') + "abc";
+    const uint32_t n = uint32_t(frames.size());
+    const std::string tag = std::string("ID3\x04\x00\x00", 6) +
+        std::string{char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F), char(n & 0x7F)} + frames;
+    VectorStream s{tag + mpegFrames(3)};
+    int r;
+    AudioTagId3v2Block b(&s, &r);
+    ASSERT_EQ(b.Items()->Count(), 1);
+    EXPECT_EQ(textOf(b.Items()->Get(0)), std::wstring(199, L'x'));
+    b.Items()->Add(textItem(AudioTagItem_Album, L"A", 1));
+    ASSERT_EQ(b.Write(), 0);
+    const std::string out(s.data.begin(), s.data.end());
+    EXPECT_NE(out.find("XTRA" + be32(3) + std::string(2, '\0') + "abc"), std::string::npos);
+    EXPECT_NE(out.find("TALB"), std::string::npos);
+    ASSERT_EQ(b.Reload(), 0);
+    EXPECT_EQ(b.Items()->Count(), 2);
+}
