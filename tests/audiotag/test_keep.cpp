@@ -267,6 +267,29 @@ TEST_F(AudioTagKeep, CommentWriteKeepsEveryOtherFieldCoverAndAudio)
     }
 }
 
+TEST_F(AudioTagKeep, LargeCoverIsWrittenAndReadBack)
+{
+    const std::string sum = sha256(g_keepDir + "/cover.jpg");
+    ASSERT_EQ(sum.size(), 64u);
+    for (const std::string& name : std::vector<std::string>{"full.mp3", "full.m4a", "a.flac", "a.ogg"}) {
+        SCOPED_TRACE(name);
+        std::string path = m_dir + "/" + name;
+        if (name.rfind("full", 0) == 0) {
+            path = copy(name);
+        } else {
+            ASSERT_EQ(attest::run({"ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i", "sine=d=1", path}).code, 0);
+        }
+        const std::string md5 = audioMd5(path);
+        attest::Run r = tool({"cover", path, g_keepDir + "/cover.jpg"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(tool({"dump", path}).out.find("cover=<" + std::to_string(attest::fileSize(g_keepDir + "/cover.jpg")) +
+                                                " bytes image/jpeg>"),
+                  std::string::npos);
+        EXPECT_NE(state(path).find(sum), std::string::npos) << "mutagen reads the same picture";
+        EXPECT_EQ(audioMd5(path), md5);
+    }
+}
+
 TEST_F(AudioTagKeep, UnsynchronisedTagsAreReadAndEdited)
 {
     for (const std::string& name : std::vector<std::string>{"v23.mp3", "v24.mp3"}) {
@@ -318,6 +341,7 @@ TEST_F(AudioTagKeep, FullDiskLeavesTheFileUnchanged)
             attest::Run r = tool({"set", path, "title=" + std::string(3000, 't'), "comment=c"});
             EXPECT_NE(r.code, 0);
             EXPECT_NE(r.err.find("Error:"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("no space left"), std::string::npos) << r.err;
             EXPECT_EQ(sha256(path), sum);
             EXPECT_EQ(names(mnt), (std::vector<std::string>{"filler", name})) << "no temporary copy is left";
         }
