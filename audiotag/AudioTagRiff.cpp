@@ -86,6 +86,8 @@ int AudioTagRiffBlock::parse()
     m_listOffset = m_listLength = 0;
     m_insertAt = 12;
     m_insertPad = false;
+    m_entries.clear();
+    m_parsed = AudioTagSnapshot();
     if (!m_stream)
         return -1;
     AudioTagStreamView view(m_stream);
@@ -128,13 +130,21 @@ int AudioTagRiffBlock::parse()
         if (pos + 8 + size > listEnd)
             break;
         int id = infoId(c);
-        if (id >= 0 && size >= 1 && size <= 0x800000) {
-            std::vector<char> text(static_cast<size_t>(size) + 1, 0);
-            if (StreamReadFull(&view, text.data(), int(size)))
-                m_items->AddText(2, id, AudioTagEnc_DetectLatin1, text.data());
+        const int64_t whole = std::min(8 + size + (size & 1), listEnd - pos);
+        Entry e{std::vector<unsigned char>(size_t(whole)), id};
+        if (!StreamReadAt(&view, pos, e.bytes.data(), int(whole)))
+            break;
+        if (id >= 0 && size >= 1 && size <= AudioTagLoadLimit()) {
+            std::vector<char> text(e.bytes.begin() + 8, e.bytes.begin() + 8 + long(size));
+            text.push_back(0);
+            m_items->AddText(2, id, AudioTagEnc_DetectLatin1, text.data());
         }
+        if (whole & 1)
+            e.bytes.push_back(0); // the last entry missed its pad byte
+        m_entries.push_back(std::move(e));
         pos += 8 + size + (size & 1);
     }
+    m_parsed.Take(m_items);
     return 0;
 }
 
@@ -143,9 +153,7 @@ int AudioTagRiffBlock::Write()
     if (!m_stream || !m_items)
         return -1;
     AudioTagKeptItems kept = AudioTagPruneItems(m_items, 7, false);
-    std::vector<unsigned char> chunk;
-    chunk.insert(chunk.end(), {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'I', 'N', 'F', 'O'});
-    int written = 0;
+    std::vector<std::vector<unsigned char>> fresh(AudioTagItem_IdCount);
     for (int k = 0; k < kept.count; ++k) {
         int id = kept.order[k];
         int len = 0;
@@ -153,12 +161,42 @@ int AudioTagRiffBlock::Write()
         if (!text)
             return -1;
         uint32_t size = uint32_t(len + 1 + ((len + 1) & 1));
-        chunk.insert(chunk.end(), infoFor(id), infoFor(id) + 4);
-        appendLE32(chunk, size);
-        chunk.insert(chunk.end(), text, text + len);
-        chunk.insert(chunk.end(), size - uint32_t(len), 0);
+        std::vector<unsigned char>& entry = fresh[size_t(id)];
+        entry.insert(entry.end(), infoFor(id), infoFor(id) + 4);
+        appendLE32(entry, size);
+        entry.insert(entry.end(), text, text + len);
+        entry.insert(entry.end(), size - uint32_t(len), 0);
         std::free(text);
+    }
+    // The entries in their order: unchanged ones as they were, a changed id's new text in
+    // place of its first entry, then the ids the list did not have.
+    bool fromValue[AudioTagItem_IdCount];
+    for (int id = 0; id < AudioTagItem_IdCount; ++id)
+        fromValue[id] = !m_carry || m_parsed.Changed(m_items, id);
+    std::vector<unsigned char> chunk;
+    chunk.insert(chunk.end(), {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'I', 'N', 'F', 'O'});
+    int written = 0;
+    bool placed[AudioTagItem_IdCount] = {};
+    auto put = [&](const std::vector<unsigned char>& b) {
+        if (b.empty())
+            return;
+        chunk.insert(chunk.end(), b.begin(), b.end());
         ++written;
+    };
+    for (const Entry& e : m_entries) {
+        if (e.id >= 0 && fromValue[e.id]) {
+            if (!placed[e.id])
+                put(fresh[size_t(e.id)]);
+            placed[e.id] = true;
+        } else if (e.id >= 0 || m_carry) {
+            put(e.bytes);
+        }
+    }
+    for (int k = 0; k < kept.count; ++k) {
+        const int id = kept.order[k];
+        if (fromValue[id] && !placed[id])
+            put(fresh[size_t(id)]);
+        placed[id] = true;
     }
     const int64_t oldLength = m_listLength;
     int64_t newLength = written ? int64_t(chunk.size()) : 0;

@@ -2,7 +2,10 @@
 
 #include "AudioTagBlock.h"
 
-// The LIST "INFO" chunk of WAV files; text is written in UTF-8.
+#include <vector>
+
+// The LIST "INFO" chunk of WAV files; text is written in UTF-8, and every
+// entry the caller did not change (the encoder's among them) is kept.
 class AudioTagRiffBlock : public AudioTagBlock
 {
 public:
@@ -11,6 +14,7 @@ public:
     int Reload() override;
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
+    void DropCarried() override { m_carry = false; }
     // Text of the ids the INFO list names, never a picture.
     bool Holds(int id, int type) const override { return id >= 0 && id <= 7 && type == AudioTagItemType_Text; }
 
@@ -24,4 +28,12 @@ private:
     int64_t m_listLength = 0; // header included; 0 when there is none
     int64_t m_insertAt = 12;  // where a new LIST goes: after the last whole chunk
     bool m_insertPad = false; // that chunk misses its pad byte at the end of the file
+    struct Entry
+    {
+        std::vector<unsigned char> bytes; // header, text and pad byte
+        int id;
+    };
+    std::vector<Entry> m_entries;
+    AudioTagSnapshot m_parsed;
+    bool m_carry = true;
 };

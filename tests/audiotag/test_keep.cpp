@@ -101,6 +101,9 @@ o['TITLE'] = 'Tïtle'; o['ARTIST'] = ['Ann', 'Bob']; o['REPLAYGAIN_TRACK_GAIN'] 
 o['METADATA_BLOCK_PICTURE'] = [base64.b64encode(pic.write()).decode()]
 o.save()
 
+ff('-f', 'lavfi', '-i', 'sine=d=1', '-metadata', 'title=Tïtle', '-metadata', 'artist=Ann', '-metadata', 'IENG=Eve',
+   d + '/keep.wav')
+
 # Larger files for failed and killed writes: audio of 40 s, and of about 16 MiB.
 ff('-f', 'lavfi', '-i', 'sine=d=40', '-c:a', 'aac', '-b:a', '128k', '-movflags', '+faststart', d + '/full.m4a')
 ff('-f', 'lavfi', '-i', 'sine=d=40', '-b:a', '128k', d + '/full.mp3')
@@ -110,6 +113,7 @@ ff('-f', 'lavfi', '-i', 'anoisesrc=d=60:r=44100', '-ac', '2', '-b:a', '320k', '-
    '-id3v2_version', '0', d + '/part.mp3')
 part = open(d + '/part.mp3', 'rb').read()
 open(d + '/big.mp3', 'wb').write(part * (16 * 1024 * 1024 // len(part) + 1))
+os.remove(d + '/part.mp3')
 a = APEv2(); a['Title'] = 'Old'; a['Artist'] = 'Ann'; a.save(d + '/big.mp3')
 t = ID3(); t.add(TIT2(encoding=3, text='Old')); t.save(d + '/big.mp3', v2_version=3, v1=2)
 )";
@@ -135,6 +139,19 @@ elif p.endswith('.m4a'):
         if k == '\xa9cmt': comment += v
         elif k == 'covr': out.append('covr ' + ' '.join('%d %s' % (c.imageformat, sha(bytes(c))) for c in v))
         else: out.append('%s %r' % (k, v))
+elif p.endswith('.wav'):
+    import struct
+    d = open(p, 'rb').read(); i = 12
+    while i + 8 <= len(d):
+        cid, size = struct.unpack('<4sI', d[i:i+8])
+        if cid == b'LIST' and d[i+8:i+12] == b'INFO':
+            j = i + 12
+            while j + 8 <= i + 8 + size:
+                sub, n = struct.unpack('<4sI', d[j:j+8]); text = d[j+8:j+8+n].rstrip(b'\0').decode()
+                if sub == b'ICMT': comment.append(text)
+                else: out.append('%s=%s' % (sub.decode(), text))
+                j += 8 + n + (n & 1)
+        i += 8 + size + (size & 1)
 else:
     f = mutagen.File(p)
     for k, v in f.tags:
@@ -154,7 +171,7 @@ std::string fixtures()
     static const std::string dir = [] {
         if (!attest::have("ffmpeg"))
             return std::string();
-        return zvtest::cachedFolder("audiotag keep fixtures 3", [](const std::string& d) {
+        return zvtest::cachedFolder("audiotag keep fixtures 4", [](const std::string& d) {
             attest::Run r = attest::run({attest::python(), "-c", MakeFixtures, d});
             if (r.code != 0)
                 std::fprintf(stderr, "%s\n", r.err.c_str());
@@ -237,6 +254,7 @@ TEST_F(AudioTagKeep, CommentWriteKeepsEveryOtherFieldCoverAndAudio)
         {"keep.m4a", {"----:com.apple.iTunes:MusicBrainz Track Id", "tmpo [128]", "cpil True", "covr 13"}},
         {"keep.flac", {"MUSICBRAINZ_TRACKID=abc-123", "MOOD=calm", "ARTIST=Bob", "picture 3 front"}},
         {"keep.ogg", {"REPLAYGAIN_TRACK_GAIN=-6.50 dB", "MOOD=calm", "picture 3 front"}},
+        {"keep.wav", {"IENG=Eve", "ISFT=Lavf", "INAM=Tïtle"}},
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(name);
@@ -248,7 +266,9 @@ TEST_F(AudioTagKeep, CommentWriteKeepsEveryOtherFieldCoverAndAudio)
         ASSERT_EQ(tool({"set", path, "comment=x"}).code, 0);
         EXPECT_EQ(state(path), withComment(before, "x"));
         EXPECT_EQ(audioMd5(path), md5);
-        EXPECT_NE(tool({"dump", path}).out.find("cover=<9"), std::string::npos) << "the large cover is read";
+        if (name != "keep.wav") {
+            EXPECT_NE(tool({"dump", path}).out.find("cover=<9"), std::string::npos) << "the large cover is read";
+        }
 
         // A value larger than the library loads stays in the file as it was.
         AudioTagSetLoadLimit(1 << 20);
