@@ -215,6 +215,8 @@ int AudioTagAsfBlock::parse()
     m_headerSize = 0;
     m_objectCount = 0;
     m_tagSize = 0;
+    m_otherDescriptors.clear();
+    m_otherRecords.clear();
     if (!m_stream)
         return -1;
     AudioTagStreamView view(m_stream);
@@ -280,6 +282,10 @@ int AudioTagAsfBlock::parse()
                         std::vector<unsigned char> v(valueLen);
                         if (StreamReadFull(&view, v.data(), valueLen))
                             readValue(m_items, m_stream, id, track0, type, v.data(), v.size(), valueAt);
+                    } else if (id == -1) {
+                        std::vector<unsigned char> raw(size_t(valueAt + valueLen - at));
+                        if (StreamReadAt(&view, at, raw.data(), int(raw.size())))
+                            m_otherDescriptors.push_back(std::move(raw));
                     }
                     at = valueAt + valueLen;
                 }
@@ -319,6 +325,10 @@ int AudioTagAsfBlock::parse()
                                     std::vector<unsigned char> v(dataLen);
                                     if (StreamReadFull(&view, v.data(), int(dataLen)))
                                         readValue(m_items, m_stream, id, track0, type, v.data(), v.size(), valueAt);
+                                } else if (id == -1) {
+                                    std::vector<unsigned char> raw(size_t(12 + nameLen + int64_t(dataLen)));
+                                    if (StreamReadAt(&view, rp, raw.data(), int(raw.size())))
+                                        m_otherRecords.push_back(std::move(raw));
                                 }
                                 rp = valueAt + dataLen;
                             }
@@ -456,6 +466,14 @@ int AudioTagAsfBlock::Write()
         descriptors.insert(descriptors.end(), value.begin(), value.end());
         ++descriptorCount;
     }
+    if (m_carry) {
+        for (const std::vector<unsigned char>& d : m_otherDescriptors) {
+            if (descriptorCount == 0xFFFF)
+                break;
+            descriptors.insert(descriptors.end(), d.begin(), d.end());
+            ++descriptorCount;
+        }
+    }
     if (descriptorCount) {
         std::vector<unsigned char> o(ExtContentGuid, ExtContentGuid + 16);
         put64(o, 26 + descriptors.size());
@@ -470,9 +488,9 @@ int AudioTagAsfBlock::Write()
         extension.assign(ReservedGuid, ReservedGuid + 16);
         put16(extension, 6);
     }
+    std::vector<unsigned char> rec;
+    uint32_t records = 0;
     if (!bigPicture.empty()) {
-        std::vector<unsigned char> rec;
-        put16(rec, 1);
         put16(rec, 0);
         put16(rec, 0);
         put16(rec, 22);
@@ -482,8 +500,20 @@ int AudioTagAsfBlock::Write()
             put16(rec, uint8_t(*p));
         put16(rec, 0);
         rec.insert(rec.end(), bigPicture.begin(), bigPicture.end());
+        ++records;
+    }
+    if (m_carry) {
+        for (const std::vector<unsigned char>& r : m_otherRecords) {
+            if (records == 0xFFFF)
+                break;
+            rec.insert(rec.end(), r.begin(), r.end());
+            ++records;
+        }
+    }
+    if (records) {
         std::vector<unsigned char> lib(MetaLibGuid, MetaLibGuid + 16);
-        put64(lib, 24 + rec.size());
+        put64(lib, 26 + rec.size());
+        put16(lib, records);
         lib.insert(lib.end(), rec.begin(), rec.end());
         extension.insert(extension.end(), lib.begin(), lib.end());
     }

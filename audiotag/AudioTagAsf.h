@@ -2,9 +2,11 @@
 
 #include "AudioTagBlock.h"
 
+#include <vector>
+
 // Tags of ASF (WMA) files: the Content Description, the Extended Content
 // Description and the Metadata Library inside the Header Extension. Writing
-// rebuilds the Header Object.
+// rebuilds the Header Object; attributes the library does not know are kept.
 class AudioTagAsfBlock : public AudioTagBlock
 {
 public:
@@ -13,6 +15,7 @@ public:
     int Reload() override;
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
+    void DropCarried() override { m_carry = false; }
 
 private:
     int parse();
@@ -22,4 +25,8 @@ private:
     int64_t m_headerSize = 0;
     uint32_t m_objectCount = 0;
     int64_t m_tagSize = 0;
+    // Descriptors and Metadata Library records of unknown names, as found.
+    std::vector<std::vector<unsigned char>> m_otherDescriptors;
+    std::vector<std::vector<unsigned char>> m_otherRecords;
+    bool m_carry = true;
 };

@@ -104,6 +104,13 @@ o.save()
 ff('-f', 'lavfi', '-i', 'sine=d=1', '-metadata', 'title=Tïtle', '-metadata', 'artist=Ann', '-metadata', 'IENG=Eve',
    d + '/keep.wav')
 
+from mutagen.asf import ASF, ASFDWordAttribute, ASFByteArrayAttribute
+ff('-f', 'lavfi', '-i', 'sine=d=1', '-c:a', 'wmav2', d + '/keep.wma')
+w = ASF(d + '/keep.wma')
+w['Title'] = 'Tïtle'; w['WM/AlbumTitle'] = 'Album'; w['MusicBrainz/Track Id'] = 'abc-123'
+w['WM/BeatsPerMinute'] = [ASFDWordAttribute(128)]; w['WM/Blob'] = [ASFByteArrayAttribute(bytes(range(256)) * 300)]
+w.save()
+
 # Larger files for failed and killed writes: audio of 40 s, and of about 16 MiB.
 ff('-f', 'lavfi', '-i', 'sine=d=40', '-c:a', 'aac', '-b:a', '128k', '-movflags', '+faststart', d + '/full.m4a')
 ff('-f', 'lavfi', '-i', 'sine=d=40', '-b:a', '128k', d + '/full.mp3')
@@ -152,6 +159,12 @@ elif p.endswith('.wav'):
                 else: out.append('%s=%s' % (sub.decode(), text))
                 j += 8 + n + (n & 1)
         i += 8 + size + (size & 1)
+elif p.endswith('.wma'):
+    from mutagen.asf import ASF
+    for k, v in sorted(ASF(p).tags.items()):
+        if k == 'Description': comment += [str(x) for x in v]
+        elif k == 'WM/Blob': out.append('%s %s' % (k, sha(v[0].value)))
+        else: out.append('%s %r' % (k, v))
 else:
     f = mutagen.File(p)
     for k, v in f.tags:
@@ -171,7 +184,7 @@ std::string fixtures()
     static const std::string dir = [] {
         if (!attest::have("ffmpeg"))
             return std::string();
-        return zvtest::cachedFolder("audiotag keep fixtures 4", [](const std::string& d) {
+        return zvtest::cachedFolder("audiotag keep fixtures 5", [](const std::string& d) {
             attest::Run r = attest::run({attest::python(), "-c", MakeFixtures, d});
             if (r.code != 0)
                 std::fprintf(stderr, "%s\n", r.err.c_str());
@@ -255,6 +268,7 @@ TEST_F(AudioTagKeep, CommentWriteKeepsEveryOtherFieldCoverAndAudio)
         {"keep.flac", {"MUSICBRAINZ_TRACKID=abc-123", "MOOD=calm", "ARTIST=Bob", "picture 3 front"}},
         {"keep.ogg", {"REPLAYGAIN_TRACK_GAIN=-6.50 dB", "MOOD=calm", "picture 3 front"}},
         {"keep.wav", {"IENG=Eve", "ISFT=Lavf", "INAM=Tïtle"}},
+        {"keep.wma", {"MusicBrainz/Track Id", "WM/BeatsPerMinute [ASFDWordAttribute(128)]", "WM/Blob", "WM/EncodingSettings"}},
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(name);
@@ -266,7 +280,7 @@ TEST_F(AudioTagKeep, CommentWriteKeepsEveryOtherFieldCoverAndAudio)
         ASSERT_EQ(tool({"set", path, "comment=x"}).code, 0);
         EXPECT_EQ(state(path), withComment(before, "x"));
         EXPECT_EQ(audioMd5(path), md5);
-        if (name != "keep.wav") {
+        if (name != "keep.wav" && name != "keep.wma") {
             EXPECT_NE(tool({"dump", path}).out.find("cover=<9"), std::string::npos) << "the large cover is read";
         }
 
