@@ -211,6 +211,8 @@ struct Recorder : Object {
     int dataChannels = 2;
     int64_t finalTimeUs = 0;
     int64_t lastWritten = 0, lastDropped = 0, lastLate = 0;
+    std::string lastError;  // why the last recording failed; "" when it did not
+    std::atomic<bool> holdEncoder{false};  // test hook: an encoder that cannot keep up
     std::map<std::string, std::shared_ptr<SoundClip>> sounds;
     std::shared_ptr<SoundClip> currentSound;
 
@@ -481,6 +483,13 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
     for (;;) {
         QueuedPicture p;
         bool stop = false, have = false;
+        if (r->holdEncoder.load()) {
+            std::unique_lock<std::mutex> lock(s.vm);
+            if (!s.stopRequested) {
+                s.vcv.wait_for(lock, std::chrono::milliseconds(5));
+                continue;
+            }
+        }
         {
             std::unique_lock<std::mutex> lock(s.vm);
             s.vcv.wait_for(lock, std::chrono::milliseconds(10), [&] { return !s.queue.empty() || s.stopRequested; });
@@ -567,6 +576,10 @@ bool finishSession(Recorder* r, Session& s) {
     if (s.thread.joinable()) s.thread.join();
     bool ok = !s.failed;
     if (!s.out.finish()) ok = false;  // trailer and flush; false without a header or on a write error
+    {
+        std::lock_guard<std::mutex> lock(r->m);
+        r->lastError = ok ? std::string() : s.out.error.empty() ? std::string("the recording could not be written") : s.out.error;
+    }
     // A recording that failed (a full disk) reports the time that reached the file.
     r->finalTimeUs = ok ? s.endUs : std::min(s.endUs, s.out.writtenEndUs());
     r->lastWritten = s.written;
@@ -575,6 +588,9 @@ bool finishSession(Recorder* r, Session& s) {
     if (s.hasVideo)
         logError("recording ended: %lld pictures written, %lld slots late (previous picture repeated), %lld pictures dropped",
                  (long long)r->lastWritten, (long long)r->lastLate, (long long)r->lastDropped);
+    if (s.hasAudio && s.mix.dropped() > 0)
+        logError("recording ended: %lld ms of sound dropped while the encoder was behind",
+                 (long long)(samplesToUs(s.mix.dropped()) / 1000));
     return ok;
 }
 
@@ -650,6 +666,10 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     const auto fail = [&](const char* why) {
         logError("recording into %s: %s", name.c_str(), why);
+        {
+            std::lock_guard<std::mutex> lock(r->m);
+            r->lastError = why;
+        }
         s.reset();
         // The file the caller created for this recording holds nothing worth keeping.
         if (wasEmpty) removeStreamFile(out);
@@ -753,6 +773,7 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
         std::lock_guard<std::mutex> lock(r->m);
         r->session = s;
         r->finalTimeUs = 0;
+        r->lastError.clear();
     }
     r->state = 1;
     s->thread = std::thread(encoderThread, r, s);
@@ -1036,6 +1057,13 @@ int kxreal::RecorderStop(KXCodecRecorderHandle h) {
     return ok ? 1 : 0;
 }
 
+const char* kxreal::RecorderGetError(KXCodecRecorderHandle h) {
+    auto* r = rec(h);
+    if (!r) return "";
+    std::lock_guard<std::mutex> lock(r->m);
+    return r->lastError.c_str();
+}
+
 int kxreal::RecorderClose(KXCodecRecorderHandle h) {
     auto* r = rec(h);
     if (!r) return 0;
@@ -1071,6 +1099,34 @@ int64_t recorderDroppedFrames(void* h) {
     if (!r) return 0;
     auto s = r->current();
     return s && r->state == 1 ? s->dropped.load() : r->lastDropped;
+}
+
+void recorderHoldEncoder(void* h, bool hold) {
+    if (auto* r = rec(h)) r->holdEncoder = hold;
+}
+
+int64_t recorderQueuedPictures(void* h) {
+    auto* r = rec(h);
+    auto s = r ? r->current() : nullptr;
+    if (!s) return 0;
+    std::lock_guard<std::mutex> lock(s->vm);
+    return int64_t(s->queue.size());
+}
+
+int64_t recorderHeldSoundFrames(void* h) {
+    auto* r = rec(h);
+    auto s = r ? r->current() : nullptr;
+    if (!s) return 0;
+    std::lock_guard<std::mutex> lock(s->am);
+    return s->mix.held();
+}
+
+int64_t recorderDroppedSoundFrames(void* h) {
+    auto* r = rec(h);
+    auto s = r ? r->current() : nullptr;
+    if (!s) return 0;
+    std::lock_guard<std::mutex> lock(s->am);
+    return s->mix.dropped();
 }
 
 int64_t recorderLateFrames(void* h) {
