@@ -7,6 +7,7 @@
 #include "convertedInfo.h"
 #include "kxcodec.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -167,6 +168,12 @@ void zvStartRecordingRecovery(QObject* context, const QStringList& folders, cons
                                   Qt::QueuedConnection);
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // A quit during a rewrite lets it end: the file is renamed only when whole.
+    QPointer<QThread> running(worker);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, worker, [running] {
+        if (running)
+            running->wait();
+    });
     worker->setObjectName("recovery");
     worker->start(QThread::LowPriority);
 }
