@@ -32,6 +32,9 @@ constexpr size_t kVideoQueue = 16;
 constexpr size_t kPoolKeep = 10;  // pictures kept for reuse; a burst beyond is freed
 constexpr int64_t kMaxGrabLagUs = 100000;
 constexpr int64_t kAudioMarginUs = 200000;
+// An encoder further behind than this skips the repeats of the slots it missed instead of
+// encoding each: the lag at stop stays bounded by the queue and this much repeating.
+constexpr int64_t kMaxBehindUs = 3000000;
 
 struct QueuedPicture {
     AVFrame* bgra = nullptr;  // source picture as pushed
@@ -116,6 +119,7 @@ struct Session {
 
     // ---- video ----
     bool hasVideo = false;
+    bool gapsAllowed = false;  // the container places pictures by their time stamps: slots may be left out
     VideoPlan vplan;
     std::mutex vm;
     std::condition_variable vcv, idleCv;
@@ -346,6 +350,16 @@ bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
 // Recordings carry no tags, cover or chapters: the header only.
 bool writeHeader(Session& s) { return s.out.writeHeader(EditModel()); }
 
+// Slots from `from` on that an encoder behind by more than kMaxBehindUs at recording time
+// `nowUs` leaves out (the previous picture stays shown longer); `to` is the first slot that
+// is encoded in any case.
+int64_t skipBehind(const Session& s, int64_t from, int64_t to, int64_t nowUs) {
+    if (!s.gapsAllowed || to <= from || nowUs <= kMaxBehindUs) return 0;
+    const int64_t oldest =
+        av_rescale_rnd(nowUs - kMaxBehindUs, s.vplan.rate.num, int64_t(s.vplan.rate.den) * 1000000, AV_ROUND_DOWN);
+    return std::max<int64_t>(0, std::min(oldest, to) - from);
+}
+
 void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
     if (!s.out.venc && p.bgra) {
         if (!openVideoEncoder(s, p.bgra->width, p.bgra->height) || !writeHeader(s)) {
@@ -363,7 +377,11 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
     // The slots before this picture repeat the previous one: those of dropped pictures
     // are counted as drops, the others as late.
     const int64_t gap = p.slot - s.lastEncodedSlot - 1;
-    if (gap > 0) s.late += std::max<int64_t>(0, gap - p.dropsBefore);
+    int64_t now;
+    {
+        std::lock_guard<std::mutex> lock(s.clockM);
+        now = s.recordTime(nowUs());
+    }
     if (!s.lastEncoded) {
         // The first picture also fills the slots before it, so the video starts with the sound.
         s.lastEncoded = converted;
@@ -371,7 +389,15 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
         converted = nullptr;
         p.bgra = nullptr;
     }
-    for (int64_t n = s.lastEncodedSlot + 1; n < p.slot && !s.failed; ++n) encodeSlot(r, s, n);
+    int64_t n = s.lastEncodedSlot + 1;
+    if (n == 0 && n < p.slot && !s.failed) encodeSlot(r, s, n++);  // the video starts with the sound
+    const int64_t skipped = skipBehind(s, n, p.slot, now);
+    n += skipped;
+    if (gap > 0) {
+        s.late += std::max<int64_t>(0, gap - p.dropsBefore - skipped);
+        s.dropped += std::max<int64_t>(0, skipped - p.dropsBefore);
+    }
+    for (; n < p.slot && !s.failed; ++n) encodeSlot(r, s, n);
     if (converted) {
         s.encPool.give(s.lastEncoded);
         s.bgraPool.give(s.lastBgra);
@@ -543,7 +569,14 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
             lastInput = s.lastTimeUs;
         }
         const int64_t lateBefore = av_rescale_rnd(lastInput, s.vplan.rate.num, int64_t(s.vplan.rate.den) * 1000000, AV_ROUND_DOWN);
-        for (int64_t n = s.lastEncodedSlot + 1; n < frames && !s.failed; ++n)
+        int64_t n = s.lastEncodedSlot + 1;
+        if (n > 0) {
+            // Behind at the stop: the last slot still ends the video with the sound.
+            const int64_t skipped = skipBehind(s, n, frames - 1, endUs);
+            s.dropped += skipped;
+            n += skipped;
+        }
+        for (; n < frames && !s.failed; ++n)
             if (encodeSlot(r, s, n) && n < lateBefore) s.late++;
         endUs = s.slotTimeUs(frames);
         avcodec_send_frame(s.out.venc, nullptr);
@@ -749,6 +782,8 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
         s->tracks.push_back(std::move(src));
     }
 
+    for (const char* timed : {"mp4", "mov", "matroska", "webm", "flv", "mpegts", "avi"})
+        if (std::strcmp(of->name, timed) == 0) s->gapsAllowed = true;
     if (!o.attach({}, out)) return fail("cannot write the output");
     if (!o.hasRoom()) return fail("No space left on device");
     o.keepWhatIsWritten();  // a killed recording keeps all but its last seconds

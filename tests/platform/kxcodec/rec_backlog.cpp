@@ -121,6 +121,10 @@ TEST_F(RecorderBacklogTest, EncoderThatFallsBehindHoldsABoundedBacklog) {
     kxcodec_testing::recorderHoldEncoder(rec, false);
     EXPECT_EQ(KXCodec_RecorderStop(rec), 1);
     EXPECT_STREQ(KXCodec_RecorderGetError(rec), "");
+    // Caught up by leaving out the slots it missed, not by encoding a repeat for each:
+    // the first picture, the last seconds' repeats and the queue.
+    EXPECT_LT(kxcodec_testing::recorderWrittenFrames(rec), 150);
+    EXPECT_GT(kxcodec_testing::recorderDroppedFrames(rec), 600);
     KXCodec_RecorderRelease(rec);
     KXCodec_FrameRelease(vf);
     KXCodec_FrameRelease(af);
