@@ -24,6 +24,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -31,6 +32,8 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QTransform>
 
@@ -187,12 +190,8 @@ void QRecordObject::SetFilterWnds(QList<unsigned long long> filter, QList<unsign
 
 namespace {
 
-int& spaceCheckInterval()
-{
-    static int ms = 2000;
-    return ms;
-}
-
+// How often the free space of a running recording's folder is looked at.
+constexpr int kSpaceCheckMs = 2000;
 // Seconds of recording the free space must hold: to start, and to go on.
 constexpr qint64 kStartMarginSeconds = 10;
 constexpr qint64 kStopMarginSeconds = 2;
@@ -211,11 +210,6 @@ QString systemText(int error)
 }
 
 } // namespace
-
-void QRecordObject::setSpaceCheckInterval(int ms)
-{
-    spaceCheckInterval() = qMax(50, ms);
-}
 
 qint64 QRecordObject::expectedBytesPerSecond()
 {
@@ -307,8 +301,37 @@ qint64 QRecordObject::durationOfFile() const
     return us;
 }
 
+void QRecordObject::stopEngine()
+{
+    // The captures have ended; the encoder writes what is queued. The window stays
+    // painted meanwhile, and a stop that takes more than a moment says so.
+    KXCodecRecorderHandle h = m_hRecorder;
+    QThread* worker = QThread::create([h] { KXCodec_RecorderStop(h); });
+    m_bStopping = true;
+    worker->start();
+    if (!worker->wait(600)) {
+        emit sigSaving(true);
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (worker->isFinished())
+                loop.quit();
+        });
+        poll.start(20);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        emit sigSaving(false);
+    }
+    worker->wait();
+    delete worker;
+    m_bStopping = false;
+}
+
 bool QRecordObject::startRecorder(QString path, float volume, bool video)
 {
+    if (m_bStopping) {
+        m_strLastError = tr("The previous recording is still being saved.");
+        return false;
+    }
     m_strLastError.clear();
     m_bSpaceWarned = false;
     m_bFailing = false;
@@ -470,7 +493,7 @@ void QRecordObject::startTimers(bool resume)
     if (!m_nTimeTimer)
         m_nTimeTimer = startTimer(100, Qt::CoarseTimer);
     if (!m_nSpaceTimer)
-        m_nSpaceTimer = startTimer(spaceCheckInterval(), Qt::CoarseTimer);
+        m_nSpaceTimer = startTimer(kSpaceCheckMs, Qt::CoarseTimer);
 }
 
 void QRecordObject::killTimers()
@@ -494,7 +517,7 @@ void QRecordObject::stopRecorder()
     const uint64_t t = KXCodec_RecorderGetRecordTime(m_hRecorder);
     if (t)
         m_nRecordTime = t;
-    KXCodec_RecorderStop(m_hRecorder);
+    stopEngine();
     const QString engineError = QString::fromUtf8(KXCodec_RecorderGetError(m_hRecorder));
     KXCodec_RecorderClose(m_hRecorder);
     if (!engineError.isEmpty())

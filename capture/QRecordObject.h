@@ -120,8 +120,6 @@ public:
     // Whether a recording may start in `folder`: it exists or can be made, can be written
     // and has room for about ten seconds at `bytesPerSecond`. The reason when not.
     static bool checkOutputFolder(const QString& folder, qint64 bytesPerSecond, QString* reason);
-    // How often the free space of a running recording's folder is looked at.
-    static void setSpaceCheckInterval(int ms);
 
 signals:
     void emitRecordTime(uint64_t time);
@@ -137,6 +135,8 @@ signals:
     void emitRecordFailed();
     // The output folder's disk has room for only a few seconds more (said once a recording).
     void emitLowDiskSpace(QString folder);
+    // A stop whose encoder still writes what was queued: on after a moment, off when done.
+    void sigSaving(bool on);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -150,6 +150,7 @@ private:
     void startTimers(bool resume);
     void killTimers();
     void checkSpace();
+    void stopEngine();
     void failRecording(const QString& reason);
     qint64 durationOfFile() const;
     void captureTick();
@@ -175,6 +176,7 @@ private:
     QString m_strLastError;
     bool m_bSpaceWarned = false;
     bool m_bFailing = false;
+    bool m_bStopping = false;
     qint64 m_llBytesPerSecond = 0;
     KXCodecRecorderHandle m_hRecorder = nullptr;
     QRect m_rcRecord = QRect(0, 0, 100, 100);

@@ -78,6 +78,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QSystemTrayIcon>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -559,6 +560,7 @@ void QMainWgt::InitRecordObj()
     connect(m_pRecordObj, &QRecordObject::emitAccidentStop, this, &QMainWgt::WndRecordStopAccidently);
     connect(m_pRecordObj, &QRecordObject::emitRecordFailed, this, &QMainWgt::OnRecordFailed, Qt::QueuedConnection);
     connect(m_pRecordObj, &QRecordObject::emitLowDiskSpace, this, &QMainWgt::OnLowDiskSpace);
+    connect(m_pRecordObj, &QRecordObject::sigSaving, this, &QMainWgt::OnRecordSaving);
     connect(m_pRecordObj, &QRecordObject::emitSnapshot, this, &QMainWgt::OnAddSnapshotToXML);
     m_pRecordObj->SetRecordMode(currentRecordMode());
 
@@ -2673,6 +2675,26 @@ void QMainWgt::OnRecordFailed()
     const QString path = m_pRecordObj->getRecordPath();
     // The reason is final once the engine has stopped.
     stopAbnormally(QString(), true, path);
+}
+
+void QMainWgt::OnRecordSaving(bool on)
+{
+    if (!on) {
+        delete m_pSavingDlg;
+        m_pSavingDlg = nullptr;
+        return;
+    }
+    KXLog("[UI] The recording is being saved");
+    if (!m_pSavingDlg) {
+        m_pSavingDlg = new QProgressDialog(tr("Saving the recording..."), QString(), 0, 0, nullptr,
+                                           Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+        m_pSavingDlg->setWindowTitle(tr(kRoadTitle));
+        m_pSavingDlg->setWindowModality(Qt::ApplicationModal);
+        m_pSavingDlg->setMinimumDuration(0);
+        m_pSavingDlg->setAutoClose(false);
+        m_pSavingDlg->setAutoReset(false);
+    }
+    m_pSavingDlg->show();
 }
 
 void QMainWgt::OnLowDiskSpace(QString folder)

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QProgressDialog;
 class QAcceptDialog;
 class QDQFormatInfo;
 struct AttributeSetting;
@@ -264,6 +265,7 @@ public slots:
     // with the reason and the file named.
     void OnRecordFailed();
     void OnLowDiskSpace(QString folder);
+    void OnRecordSaving(bool on);
     void OnAddSnapshotToXML(QString path);
 
     void StartRecord(bool bShowReciprocal = true);
@@ -430,6 +432,7 @@ private:
     QAction* m_pActPauseResume = nullptr;
     QAction* m_pActStop = nullptr;
     QStatusbarObject* m_pStatusbarObject = nullptr;
+    QProgressDialog* m_pSavingDlg = nullptr; // shown while a stop still writes
 
     QAcceptDialog* m_acceptDlg = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
