@@ -226,13 +226,13 @@ bool QRecordObject::checkOutputFolder(const QString& folder, qint64 bytesPerSeco
     if (folder.isEmpty()) {
         why = tr("No output folder is set.");
     } else if (!QDir().mkpath(folder)) {
-        // The reason lies with the nearest folder that exists.
+        // The reason lies with the nearest path that exists.
         QString existing = QFileInfo(folder).absoluteFilePath();
         while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).absolutePath())
             existing = QFileInfo(existing).absolutePath();
-        int error = QFileInfo(existing).isDir() ? EACCES : ENOTDIR;
-        if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0)
-            error = errno;
+        int error = ENOTDIR;
+        if (QFileInfo(existing).isDir())
+            error = ::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0 ? errno : EACCES;
         why = tr("The folder cannot be created: %1").arg(systemText(error));
     } else if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
         why = tr("The folder cannot be written: %1").arg(systemText(errno));

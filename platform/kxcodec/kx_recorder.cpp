@@ -511,10 +511,8 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
         bool stop = false, have = false;
         if (r->holdEncoder.load()) {
             std::unique_lock<std::mutex> lock(s.vm);
-            if (!s.stopRequested) {
-                s.vcv.wait_for(lock, std::chrono::milliseconds(5));
-                continue;
-            }
+            s.vcv.wait_for(lock, std::chrono::milliseconds(5));
+            continue;
         }
         {
             std::unique_lock<std::mutex> lock(s.vm);
@@ -556,6 +554,7 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
         }
         if (stop) break;
     }
+    while (r->holdEncoder.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // Finish: pictures up to the end time, then the sound up to the same point.
     int64_t endUs = s.endUs;
     if (s.hasVideo && s.out.venc && !s.failed) {

@@ -12,8 +12,8 @@ int64_t recorderWrittenFrames(void* recorder);
 int64_t recorderDroppedFrames(void* recorder);
 // Frame slots that repeated the previous picture because none came in time (drops aside).
 int64_t recorderLateFrames(void* recorder);
-// Holds the encoder thread before its next picture and sound while `hold` is set: an
-// encoder that cannot keep up.
+// Holds the encoder thread before its next picture and sound while `hold` is set, a stop's
+// drain included: an encoder that cannot keep up.
 void recorderHoldEncoder(void* recorder, bool hold);
 // What the running recording holds for its encoder: pictures queued, and sound frames
 // mixed but not yet encoded; sound frames dropped because too much was held.
