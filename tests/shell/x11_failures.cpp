@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -193,6 +194,7 @@ TEST_F(FailingRecordingTest, FullDiskStopsTheRecordingAndSaysWhy)
     ASSERT_TRUE(waitFor([&] { return logOf(p).contains("Message: The recording stopped"); }, 30000)) << "no word of the full disk";
     // The space watch looks every 2 s; a loaded machine gets a generous bound.
     EXPECT_LT(sinceFull.elapsed(), 20000);
+    std::printf("the recording stopped %lld ms after the disk filled\n", (long long)sinceFull.elapsed());
     const QString log = logOf(p);
     const QString message = log.mid(log.indexOf("Message: The recording stopped"));
     EXPECT_TRUE(message.contains("No space left on device")) << message.toStdString();
