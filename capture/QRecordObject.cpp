@@ -24,16 +24,24 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QTransform>
 
+#include <cerrno>
 #include <cstring>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -180,8 +188,158 @@ void QRecordObject::SetFilterWnds(QList<unsigned long long> filter, QList<unsign
     m_lstRemainWnds = remain;
 }
 
+namespace {
+
+// How often the free space of a running recording's folder is looked at.
+constexpr int kSpaceCheckMs = 2000;
+// Seconds of recording the free space must hold: to start, and to go on.
+constexpr qint64 kStartMarginSeconds = 10;
+constexpr qint64 kStopMarginSeconds = 2;
+
+qint64 freeBytes(const QString& folder)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+qint64 QRecordObject::expectedBytesPerSecond()
+{
+    const AttributeSetting a = attributes();
+    // A bit rate left to the encoder's quality setting is taken as a generous screen rate.
+    const qint64 video = a.bOnlyAudio ? 0 : (a.nVideoBitrate > 0 ? qint64(a.nVideoBitrate) : 4000000);
+    const qint64 audio = a.nAudioBitrate > 0 ? qint64(a.nAudioBitrate) : 320000;
+    return qMax<qint64>(64 * 1024, (video + audio) / 8);
+}
+
+bool QRecordObject::checkOutputFolder(const QString& folder, qint64 bytesPerSecond, QString* reason)
+{
+    QString why;
+    if (folder.isEmpty()) {
+        why = tr("No output folder is set.");
+    } else if (!QDir().mkpath(folder)) {
+        // The reason lies with the nearest path that exists.
+        QString existing = QFileInfo(folder).absoluteFilePath();
+        while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).absolutePath())
+            existing = QFileInfo(existing).absolutePath();
+        int error = ENOTDIR;
+        if (QFileInfo(existing).isDir())
+            error = ::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0 ? errno : EACCES;
+        why = tr("The folder cannot be created: %1").arg(systemText(error));
+    } else if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
+        why = tr("The folder cannot be written: %1").arg(systemText(errno));
+    } else {
+        const qint64 room = freeBytes(folder);
+        const qint64 need = kStartMarginSeconds * qMax<qint64>(1, bytesPerSecond);
+        if (room >= 0 && room < need)
+            why = tr("%1: only %2 free, about %3 s of recording.")
+                      .arg(systemText(ENOSPC), QIAnyUtil::size2String(quint64(room)))
+                      .arg(room / qMax<qint64>(1, bytesPerSecond));
+    }
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
+}
+
+void QRecordObject::failRecording(const QString& reason)
+{
+    if (m_bFailing)
+        return;
+    m_bFailing = true;
+    // The toolbar's time stops with the engine.
+    killTimers();
+    m_strLastError = reason;
+    KXLog("[UI] Error: the recording cannot go on: %s", reason.isEmpty() ? "write error" : reason.toUtf8().constData());
+    emit emitRecordFailed();
+}
+
+void QRecordObject::checkSpace()
+{
+    const QString folder = QFileInfo(m_strRecordPath).absolutePath();
+    if (!QFileInfo(folder).isDir() || !QFileInfo::exists(m_strRecordPath)) {
+        failRecording(tr("The output folder or the file was removed: %1").arg(systemText(ENOENT)));
+        return;
+    }
+    // The rate the file really grows at, once there is enough of it to tell.
+    const qint64 size = QFileInfo(m_strRecordPath).size();
+    const qint64 seconds = qint64(KXCodec_RecorderGetRecordTime(m_hRecorder) / 1000000u);
+    if (seconds >= 3 && size > 0)
+        m_llBytesPerSecond = qMax<qint64>(16 * 1024, size / seconds);
+    const qint64 room = freeBytes(folder);
+    if (room < 0)
+        return;
+    const qint64 rate = qMax<qint64>(1, m_llBytesPerSecond);
+    if (room < kStopMarginSeconds * rate + 64 * 1024) {
+        failRecording(systemText(ENOSPC));
+        return;
+    }
+    if (room < kStartMarginSeconds * rate && !m_bSpaceWarned) {
+        m_bSpaceWarned = true;
+        KXLog("[UI] Warning: little room left for the recording in %s", folder.toUtf8().constData());
+        emit emitLowDiskSpace(folder);
+    }
+}
+
+qint64 QRecordObject::durationOfFile() const
+{
+    KXCodecInfoHandle info = KXCodec_InfoCreate(-1);
+    if (!info)
+        return 0;
+    qint64 us = 0;
+    if (KXCodec_InfoOpen(info, m_strRecordPath.toUtf8().constData()))
+        us = qint64(KXCodec_InfoGetDuration(info));
+    KXCodec_InfoClose(info);
+    KXCodec_InfoRelease(info);
+    return us;
+}
+
+void QRecordObject::stopEngine()
+{
+    // The captures have ended; the encoder writes what is queued. The window stays
+    // painted meanwhile, and a stop that takes more than a moment says so.
+    KXCodecRecorderHandle h = m_hRecorder;
+    QThread* worker = QThread::create([h] { KXCodec_RecorderStop(h); });
+    m_bStopping = true;
+    worker->start();
+    if (!worker->wait(600)) {
+        emit sigSaving(true);
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (worker->isFinished())
+                loop.quit();
+        });
+        poll.start(20);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        emit sigSaving(false);
+    }
+    worker->wait();
+    delete worker;
+    m_bStopping = false;
+}
+
 bool QRecordObject::startRecorder(QString path, float volume, bool video)
 {
+    if (m_bStopping) {
+        m_strLastError = tr("The previous recording is still being saved.");
+        return false;
+    }
+    m_strLastError.clear();
+    m_bSpaceWarned = false;
+    m_bFailing = false;
+    m_llBytesPerSecond = expectedBytesPerSecond();
+    if (!checkOutputFolder(QFileInfo(path).absolutePath(), m_llBytesPerSecond, &m_strLastError)) {
+        KXLog("[UI] Error: the recording cannot start: %s", m_strLastError.toUtf8().constData());
+        return false;
+    }
     m_bRecordVideo = video;
     m_bInfoPending = true;
     m_strRecordPath = path;
@@ -266,7 +424,10 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
     // The engine's clock started as its start returned.
     const long long clockStart = ZvClock::monotonicUs();
     if (!started) {
-        KXLog("[UI] Error: the recording could not start");
+        m_strLastError = QString::fromUtf8(KXCodec_RecorderGetError(m_hRecorder));
+        if (m_strLastError.isEmpty())
+            m_strLastError = tr("The recorder could not open the file.");
+        KXLog("[UI] Error: the recording could not start: %s", m_strLastError.toUtf8().constData());
         delete param;
         KXCodec_ConfigRelease(config);
         KXCodec_StreamRelease(out);
@@ -331,11 +492,13 @@ void QRecordObject::startTimers(bool resume)
         m_nWaveTimer = startTimer(50, Qt::CoarseTimer);
     if (!m_nTimeTimer)
         m_nTimeTimer = startTimer(100, Qt::CoarseTimer);
+    if (!m_nSpaceTimer)
+        m_nSpaceTimer = startTimer(kSpaceCheckMs, Qt::CoarseTimer);
 }
 
 void QRecordObject::killTimers()
 {
-    for (int* id : {&m_nCaptureTimer, &m_nSlotTimer, &m_nTimeTimer, &m_nWaveTimer}) {
+    for (int* id : {&m_nCaptureTimer, &m_nSlotTimer, &m_nTimeTimer, &m_nWaveTimer, &m_nSpaceTimer}) {
         if (*id)
             killTimer(*id);
         *id = 0;
@@ -354,8 +517,17 @@ void QRecordObject::stopRecorder()
     const uint64_t t = KXCodec_RecorderGetRecordTime(m_hRecorder);
     if (t)
         m_nRecordTime = t;
-    KXCodec_RecorderStop(m_hRecorder);
+    stopEngine();
+    const QString engineError = QString::fromUtf8(KXCodec_RecorderGetError(m_hRecorder));
     KXCodec_RecorderClose(m_hRecorder);
+    if (!engineError.isEmpty())
+        m_strLastError = engineError;
+    // What the file holds, not what the clock said: a failed write keeps less.
+    if (m_bInfoPending) {
+        const qint64 held = durationOfFile();
+        if (held > 0)
+            m_nRecordTime = uint64_t(held);
+    }
     if (!m_bStopped && m_llCapturedFrames > 0)
         KXLog("[UI] recording stopped: %lld pictures captured, %lld frame slots missed", m_llCapturedFrames, m_llMissedSlots);
     m_bStopped = true;
@@ -581,7 +753,13 @@ void QRecordObject::timerEvent(QTimerEvent* event)
         captureTick();
         if (!m_nSlotTimer)
             armSlotTimer();
+    } else if (id == m_nSpaceTimer && id) {
+        checkSpace();
     } else if (id == m_nTimeTimer && id) {
+        if (KXCodec_RecorderGetState(m_hRecorder) == 2) {
+            failRecording(QString());
+            return;
+        }
         const uint64_t t = KXCodec_RecorderGetRecordTime(m_hRecorder);
         if (t) {
             m_nRecordTime = t;

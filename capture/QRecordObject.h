@@ -111,6 +111,16 @@ public:
     // Engine callback: mixes a pending click sound in at a written frame's time.
     static int RecorderEventCallback(void* user, void* output, unsigned int event, void* frame);
 
+    // Why the last recording or start failed ("" when it did not): the system's text of
+    // a write error, or what the free-space watch found.
+    QString lastError() const { return m_strLastError; }
+    QString getRecordPath() const { return m_strRecordPath; }
+    // Bytes a second the next recording is expected to write, from its bit rates.
+    static qint64 expectedBytesPerSecond();
+    // Whether a recording may start in `folder`: it exists or can be made, can be written
+    // and has room for about ten seconds at `bytesPerSecond`. The reason when not.
+    static bool checkOutputFolder(const QString& folder, qint64 bytesPerSecond, QString* reason);
+
 signals:
     void emitRecordTime(uint64_t time);
     void sigAudioWaveData(uint16_t* data, uint32_t samples, uint32_t channels, bool freq);
@@ -120,6 +130,13 @@ signals:
     void emitAccidentStop();
     void emitSnapshot(QString path);
     void sigRecordStopAndSaveFileInfo();
+    // The recording cannot go on (the engine stopped writing, the disk is full or the
+    // folder is gone); the receiver stops it. lastError() holds the reason after the stop.
+    void emitRecordFailed();
+    // The output folder's disk has room for only a few seconds more (said once a recording).
+    void emitLowDiskSpace(QString folder);
+    // A stop whose encoder still writes what was queued: on after a moment, off when done.
+    void sigSaving(bool on);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -132,6 +149,10 @@ private:
     QList<unsigned long long> ownWindows();
     void startTimers(bool resume);
     void killTimers();
+    void checkSpace();
+    void stopEngine();
+    void failRecording(const QString& reason);
+    qint64 durationOfFile() const;
     void captureTick();
     // now: a due slot is captured from a zero timer (only after a capture, so a
     // capture that cannot run never spins).
@@ -151,6 +172,12 @@ private:
     int m_nSlotTimer = 0; // one shot as the next frame slot begins
     int m_nTimeTimer = 0;
     int m_nWaveTimer = 0;
+    int m_nSpaceTimer = 0;
+    QString m_strLastError;
+    bool m_bSpaceWarned = false;
+    bool m_bFailing = false;
+    bool m_bStopping = false;
+    qint64 m_llBytesPerSecond = 0;
     KXCodecRecorderHandle m_hRecorder = nullptr;
     QRect m_rcRecord = QRect(0, 0, 100, 100);
     QRect m_rcWindow = QRect(QPoint(0, 0), QPoint(-1, -1));

@@ -78,6 +78,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QSystemTrayIcon>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -557,6 +558,9 @@ void QMainWgt::InitRecordObj()
     connect(m_pRecordObj, &QRecordObject::sigRecordStopAndSaveFileInfo, this, &QMainWgt::OnSaveRecordFileInfo);
     connect(m_pRecordObj, &QRecordObject::emitWindowRectChanged, this, &QMainWgt::OnRecordingWindowRectChanged);
     connect(m_pRecordObj, &QRecordObject::emitAccidentStop, this, &QMainWgt::WndRecordStopAccidently);
+    connect(m_pRecordObj, &QRecordObject::emitRecordFailed, this, &QMainWgt::OnRecordFailed, Qt::QueuedConnection);
+    connect(m_pRecordObj, &QRecordObject::emitLowDiskSpace, this, &QMainWgt::OnLowDiskSpace);
+    connect(m_pRecordObj, &QRecordObject::sigSaving, this, &QMainWgt::OnRecordSaving);
     connect(m_pRecordObj, &QRecordObject::emitSnapshot, this, &QMainWgt::OnAddSnapshotToXML);
     m_pRecordObj->SetRecordMode(currentRecordMode());
 
@@ -1927,6 +1931,7 @@ bool roadPictureMode(Record_Mode mode)
 
 void QMainWgt::showRecordError(const QString& text)
 {
+    KXLog("[UI] Message: %s", text.toUtf8().constData());
     QZVMessageBox::ShowMessage(this, text, tr(kRoadTitle), QZVMessageBox::ErrorIcon,
                                QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
 }
@@ -2163,14 +2168,15 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
     m_strRecordFilePath.clear();
     QString path;
     if (!CreateNewRecordOutpath(path)) {
-        StopRecord(false);
+        // Nothing was recorded: no History after it.
+        StopRecord(false, false);
         showRecordError(tr("The output path is invalid!"));
         return;
     }
     const float volume = m_pSelectRecordInputWgt ? m_pSelectRecordInputWgt->getDeviceVolume() : 100.0f;
     if (!m_pRecordObj || !m_pRecordObj->startRecorder(path, volume, m_bRecordVideo)) {
-        StopRecord(false);
-        showRecordError(tr("Recording failed!"));
+        StopRecord(false, false);
+        showRecordError(startFailureText(path));
         return;
     }
     // Only a recording that runs is announced to the task executor.
@@ -2370,14 +2376,14 @@ void QMainWgt::cutRecord()
         m_pRecordingToolbarWgt->setRecordState(!paused);
     QString path;
     if (!CreateNewRecordOutpath(path)) {
-        StopRecord(false);
+        StopRecord(false, false);
         showRecordError(tr("The output path is invalid!"));
         return;
     }
     const float volume = m_pSelectRecordInputWgt ? m_pSelectRecordInputWgt->getDeviceVolume() : 100.0f;
     if (!m_pRecordObj->startRecorder(path, volume, m_bRecordVideo)) {
-        StopRecord(false);
-        showRecordError(tr("Recording failed!"));
+        StopRecord(false, false);
+        showRecordError(startFailureText(path));
         return;
     }
     // A cut made while paused begins the new file paused, as the looks and the tray say.
@@ -2455,7 +2461,7 @@ void QMainWgt::restoreTaskBackupAtQuit()
     settings.saveValues(); // the quit may already have written the file
 }
 
-void QMainWgt::StopRecord(bool bSuccess)
+void QMainWgt::StopRecord(bool bSuccess, bool bHistory)
 {
     const Record_Mode mode = currentRecordMode();
     m_eRecordState = RecordState_Stopped;
@@ -2480,7 +2486,7 @@ void QMainWgt::StopRecord(bool bSuccess)
     const bool wasTask = m_bRecorderTask;
     endTaskRecording();
     m_bAutoStopWgtShown = false;
-    FinishRecordPreview(action == 0);
+    FinishRecordPreview(action == 0 && bHistory);
     AutoStopCompleteActionExec(action);
     if (wasTask) {
         // The task's one-off rule is spent: later recordings follow the user's own.
@@ -2644,7 +2650,62 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     }
 }
 
+QString QMainWgt::startFailureText(const QString& path) const
+{
+    QString text = tr("Recording failed!");
+    const QString reason = m_pRecordObj ? m_pRecordObj->lastError() : QString();
+    if (!reason.isEmpty())
+        text += "\n" + tr("Reason: %1").arg(reason);
+    return text + "\n" + tr("File: %1").arg(QDir::toNativeSeparators(path));
+}
+
 void QMainWgt::WndRecordStopAccidently()
+{
+    stopAbnormally(
+        tr("Recording has automatically stopped because the locked recording\nwindow was detected to be minimized or "
+           "closed. To avoid this,\nplease make sure that the specified window is not minimized or\nclosed during "
+           "recording."),
+        false);
+}
+
+void QMainWgt::OnRecordFailed()
+{
+    if (!IsRecording() || !m_pRecordObj)
+        return;
+    const QString path = m_pRecordObj->getRecordPath();
+    // The reason is final once the engine has stopped.
+    stopAbnormally(QString(), true, path);
+}
+
+void QMainWgt::OnRecordSaving(bool on)
+{
+    if (!on) {
+        delete m_pSavingDlg;
+        m_pSavingDlg = nullptr;
+        return;
+    }
+    KXLog("[UI] The recording is being saved");
+    if (!m_pSavingDlg) {
+        m_pSavingDlg = new QProgressDialog(tr("Saving the recording..."), QString(), 0, 0, nullptr,
+                                           Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+        m_pSavingDlg->setWindowTitle(tr(kRoadTitle));
+        m_pSavingDlg->setWindowModality(Qt::ApplicationModal);
+        m_pSavingDlg->setMinimumDuration(0);
+        m_pSavingDlg->setAutoClose(false);
+        m_pSavingDlg->setAutoReset(false);
+    }
+    m_pSavingDlg->show();
+}
+
+void QMainWgt::OnLowDiskSpace(QString folder)
+{
+    showTrayNotice(tr(kRoadTitle),
+                   tr("Little room is left in %1: the recording stops when the disk is full.")
+                       .arg(QDir::toNativeSeparators(folder)),
+                   10000);
+}
+
+void QMainWgt::stopAbnormally(const QString& message, bool failed, const QString& path)
 {
     if (!IsRecording())
         return;
@@ -2659,12 +2720,18 @@ void QMainWgt::WndRecordStopAccidently()
     ChangeMainWindowUI(false);
     restoreWindowsAfterRecording(mode, false);
     TrayIconChanged(m_eRecordState);
-    QZVMessageBox::ShowMessage(
-        this,
-        tr("Recording has automatically stopped because the locked recording\nwindow was detected to be minimized or "
-           "closed. To avoid this,\nplease make sure that the specified window is not minimized or\nclosed during "
-           "recording."),
-        tr(kRoadTitle), QZVMessageBox::WarningIcon, QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+    if (failed) {
+        QString text = tr("The recording stopped: its file could not be written.");
+        const QString reason = m_pRecordObj ? m_pRecordObj->lastError() : QString();
+        if (!reason.isEmpty())
+            text += "\n" + tr("Reason: %1").arg(reason);
+        text += "\n" + tr("What was recorded until then is kept in:\n%1").arg(QDir::toNativeSeparators(path));
+        showRecordError(text);
+    } else {
+        KXLog("[UI] Message: %s", message.toUtf8().constData());
+        QZVMessageBox::ShowMessage(this, message, tr(kRoadTitle), QZVMessageBox::WarningIcon,
+                                   QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+    }
     const int action = AutoStopProcess();
     const bool wasTask = m_bRecorderTask;
     endTaskRecording();

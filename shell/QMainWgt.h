@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QProgressDialog;
 class QAcceptDialog;
 class QDQFormatInfo;
 struct AttributeSetting;
@@ -260,6 +261,11 @@ public slots:
     void OnSaveRecordFileInfo();
     void OnRecordingWindowRectChanged(QRect rect);
     void WndRecordStopAccidently();
+    // The recorder cannot go on (write error, full disk, folder gone): stopped as above,
+    // with the reason and the file named.
+    void OnRecordFailed();
+    void OnLowDiskSpace(QString folder);
+    void OnRecordSaving(bool on);
     void OnAddSnapshotToXML(QString path);
 
     void StartRecord(bool bShowReciprocal = true);
@@ -267,7 +273,11 @@ public slots:
     void PauseRecord();
     void ContinueRecord();
     void cutRecord();
-    void StopRecord(bool bSuccess = true);
+    void StopRecord(bool bSuccess = true, bool bHistory = true);
+    // Ends a recording the user did not stop, tells why (`failed`: the recorder's own
+    // reason and the file `path`), then goes on as a stop does.
+    void stopAbnormally(const QString& message, bool failed, const QString& path = QString());
+    QString startFailureText(const QString& path) const;
     void FinishRecordPreview(bool bHistory = true);
     void OnRecordFilePath(QString filePath) { m_strRecordFilePath = filePath; }
     void OnFilterWindowFail();
@@ -422,6 +432,7 @@ private:
     QAction* m_pActPauseResume = nullptr;
     QAction* m_pActStop = nullptr;
     QStatusbarObject* m_pStatusbarObject = nullptr;
+    QProgressDialog* m_pSavingDlg = nullptr; // shown while a stop still writes
 
     QAcceptDialog* m_acceptDlg = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;

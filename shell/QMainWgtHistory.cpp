@@ -4,6 +4,7 @@
 
 #include "QCountButtonEx.h"
 #include "QHistoryDlgEx.h"
+#include "KXLogFile.h"
 #include "QIAnyUtil.h"
 #include "QZVBaseButton.h"
 #include "ZvRecorderSettings.h"
@@ -33,6 +34,7 @@ QHistorySortModelEx::FileType QMainWgt::historyTypeOfRecordMode(Record_Mode mode
 
 void QMainWgt::ShowHistoryDlg(QHistorySortModelEx::FileType type, QString file)
 {
+    KXLog("[UI] History window opens");
     QHistoryDlgEx dlg(nullptr);
     connect(&dlg, &QHistoryDlgEx::sigShowMainWindow, this, &QWidget::show);
     if (m_pMainWindow)

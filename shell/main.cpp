@@ -5,9 +5,12 @@
 #include "QProjectConfig.h"
 #include "QUiAnyUtiliy.h"
 #include "ZVSignalQuit.h"
+#include "ZvRecorderSettings.h"
+#include "ZvRecordingRecovery.h"
 #include "ZvSkinFonts.h"
 
 #include <QIcon>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -38,6 +41,12 @@ int main(int argc, char* argv[])
     app->setActivationWindow(window, true);
     QObject::connect(app, &QtSingleApplication::messageReceived, window, &MainWindow::handleMessage);
     window->show();
+    // Recordings a killed run left behind, looked for once the window is up.
+    QTimer::singleShot(500, window, [window] {
+        const OutputPathSetting& out = zvRecorderSettings().q_outputpath;
+        zvStartRecordingRecovery(window, {out.strVideoOPath, out.strAudioOPath},
+                                 QZVProjectPath::getAppDataPath() + "/RecordHistory.xml");
+    });
     code = app->exec();
     delete window;
     KXLogClose();

@@ -416,6 +416,7 @@ bool Output::write(AVPacket* pkt) {
         char why[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(r, why, sizeof why);
         logError("cannot write to the output: %s", why);
+        if (error.empty()) error = why;
         failed = true;
         return false;
     }
@@ -492,6 +493,7 @@ bool Output::drain(AVCodecContext* ctx, AVStream* st, const std::function<bool()
         const int r = avcodec_receive_packet(ctx, pkt);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
         if (r < 0) {
+            if (error.empty()) error = "the encoder failed";
             failed = true;
             break;
         }
@@ -510,10 +512,16 @@ bool Output::drain(AVCodecContext* ctx, AVStream* st, const std::function<bool()
 bool Output::finish() {
     if (!headerWritten) return false;
     headerWritten = false;
-    bool ok = av_write_trailer(fmt) >= 0;
+    int r = av_write_trailer(fmt);
     if (fmt->pb) {
         avio_flush(fmt->pb);
-        if (fmt->pb->error < 0) ok = false;
+        if (fmt->pb->error < 0 && r >= 0) r = fmt->pb->error;
+    }
+    bool ok = r >= 0;
+    if (!ok && error.empty()) {
+        char why[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(r, why, sizeof why);
+        error = why;
     }
     closeStreamIO(&io);
     if (fmt) fmt->pb = nullptr;

@@ -43,6 +43,7 @@ struct Output {
     bool image = false;
     bool headerWritten = false;
     bool failed = false;
+    std::string error;           // why the first failure happened (the system's text of a write error)
 
     // Encoded streams (null when copied or absent).
     AVCodecContext* venc = nullptr;

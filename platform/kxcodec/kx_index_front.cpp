@@ -4,6 +4,7 @@
 #include "kx_objects.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -312,4 +313,59 @@ int64_t keepWholeFragments(Stream* file, const std::string& path) {
     return us;
 }
 
+namespace {
+
+// Top-level boxes of an MP4/MOV file: whether it holds fragments, and where the whole
+// boxes end (a killed writer leaves its last one cut short). False when it is not one.
+bool scanTopBoxes(int fd, bool* fragmented, int64_t* wholeEnd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int64_t size = int64_t(st.st_size);
+    int64_t at = 0;
+    bool first = true;
+    *fragmented = false;
+    while (at + 8 <= size) {
+        uint8_t h[16] = {};
+        if (::pread(fd, h, sizeof h, off_t(at)) < 8) break;
+        uint64_t len = (uint64_t(h[0]) << 24) | (uint64_t(h[1]) << 16) | (uint64_t(h[2]) << 8) | h[3];
+        if (len == 1) {
+            len = 0;
+            for (int i = 8; i < 16; ++i) len = (len << 8) | h[i];
+        }
+        if (first && std::memcmp(h + 4, "ftyp", 4) != 0) return false;
+        first = false;
+        if (len < 8 || at + int64_t(len) > size) break;
+        if (std::memcmp(h + 4, "moof", 4) == 0) *fragmented = true;
+        at += int64_t(len);
+    }
+    *wholeEnd = at;
+    return !first;
+}
+
+}  // namespace
+
 }  // namespace kx
+
+int kxreal::RecorderFinishFile(const char* utf8Path) {
+    if (!utf8Path || !*utf8Path) return 0;
+    const std::string path(utf8Path);
+    const int fd = ::open(utf8Path, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return 0;
+    bool fragmented = false;
+    int64_t whole = 0;
+    struct stat st;
+    const bool mp4 = kx::scanTopBoxes(fd, &fragmented, &whole) && fstat(fd, &st) == 0;
+    if (!mp4 || !fragmented) {
+        ::close(fd);
+        return 2;
+    }
+    // What follows the last whole box cannot be read by anyone.
+    bool ok = whole == int64_t(st.st_size) || ::ftruncate(fd, off_t(whole)) == 0;
+    ::close(fd);
+    const size_t dot = path.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    ok = ok && kx::moveIndexToFront(path, ext == "mov" ? "mov" : "mp4", {});
+    if (!ok) kx::logError("Error: %s stays fragmented: its index could not be moved to the front", utf8Path);
+    return ok ? 1 : 0;
+}

@@ -32,6 +32,9 @@ constexpr size_t kVideoQueue = 16;
 constexpr size_t kPoolKeep = 10;  // pictures kept for reuse; a burst beyond is freed
 constexpr int64_t kMaxGrabLagUs = 100000;
 constexpr int64_t kAudioMarginUs = 200000;
+// An encoder further behind than this skips the repeats of the slots it missed instead of
+// encoding each: the lag at stop stays bounded by the queue and this much repeating.
+constexpr int64_t kMaxBehindUs = 3000000;
 
 struct QueuedPicture {
     AVFrame* bgra = nullptr;  // source picture as pushed
@@ -116,6 +119,7 @@ struct Session {
 
     // ---- video ----
     bool hasVideo = false;
+    bool gapsAllowed = false;  // the container places pictures by their time stamps: slots may be left out
     VideoPlan vplan;
     std::mutex vm;
     std::condition_variable vcv, idleCv;
@@ -211,6 +215,8 @@ struct Recorder : Object {
     int dataChannels = 2;
     int64_t finalTimeUs = 0;
     int64_t lastWritten = 0, lastDropped = 0, lastLate = 0;
+    std::string lastError;  // why the last recording failed; "" when it did not
+    std::atomic<bool> holdEncoder{false};  // test hook: an encoder that cannot keep up
     std::map<std::string, std::shared_ptr<SoundClip>> sounds;
     std::shared_ptr<SoundClip> currentSound;
 
@@ -344,6 +350,16 @@ bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
 // Recordings carry no tags, cover or chapters: the header only.
 bool writeHeader(Session& s) { return s.out.writeHeader(EditModel()); }
 
+// Slots from `from` on that an encoder behind by more than kMaxBehindUs at recording time
+// `nowUs` leaves out (the previous picture stays shown longer); `to` is the first slot that
+// is encoded in any case.
+int64_t skipBehind(const Session& s, int64_t from, int64_t to, int64_t nowUs) {
+    if (!s.gapsAllowed || to <= from || nowUs <= kMaxBehindUs) return 0;
+    const int64_t oldest =
+        av_rescale_rnd(nowUs - kMaxBehindUs, s.vplan.rate.num, int64_t(s.vplan.rate.den) * 1000000, AV_ROUND_DOWN);
+    return std::max<int64_t>(0, std::min(oldest, to) - from);
+}
+
 void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
     if (!s.out.venc && p.bgra) {
         if (!openVideoEncoder(s, p.bgra->width, p.bgra->height) || !writeHeader(s)) {
@@ -361,7 +377,11 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
     // The slots before this picture repeat the previous one: those of dropped pictures
     // are counted as drops, the others as late.
     const int64_t gap = p.slot - s.lastEncodedSlot - 1;
-    if (gap > 0) s.late += std::max<int64_t>(0, gap - p.dropsBefore);
+    int64_t now;
+    {
+        std::lock_guard<std::mutex> lock(s.clockM);
+        now = s.recordTime(nowUs());
+    }
     if (!s.lastEncoded) {
         // The first picture also fills the slots before it, so the video starts with the sound.
         s.lastEncoded = converted;
@@ -369,7 +389,15 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
         converted = nullptr;
         p.bgra = nullptr;
     }
-    for (int64_t n = s.lastEncodedSlot + 1; n < p.slot && !s.failed; ++n) encodeSlot(r, s, n);
+    int64_t n = s.lastEncodedSlot + 1;
+    if (n == 0 && n < p.slot && !s.failed) encodeSlot(r, s, n++);  // the video starts with the sound
+    const int64_t skipped = skipBehind(s, n, p.slot, now);
+    n += skipped;
+    if (gap > 0) {
+        s.late += std::max<int64_t>(0, gap - p.dropsBefore - skipped);
+        s.dropped += std::max<int64_t>(0, skipped - p.dropsBefore);
+    }
+    for (; n < p.slot && !s.failed; ++n) encodeSlot(r, s, n);
     if (converted) {
         s.encPool.give(s.lastEncoded);
         s.bgraPool.give(s.lastBgra);
@@ -481,6 +509,11 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
     for (;;) {
         QueuedPicture p;
         bool stop = false, have = false;
+        if (r->holdEncoder.load()) {
+            std::unique_lock<std::mutex> lock(s.vm);
+            s.vcv.wait_for(lock, std::chrono::milliseconds(5));
+            continue;
+        }
         {
             std::unique_lock<std::mutex> lock(s.vm);
             s.vcv.wait_for(lock, std::chrono::milliseconds(10), [&] { return !s.queue.empty() || s.stopRequested; });
@@ -521,6 +554,7 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
         }
         if (stop) break;
     }
+    while (r->holdEncoder.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // Finish: pictures up to the end time, then the sound up to the same point.
     int64_t endUs = s.endUs;
     if (s.hasVideo && s.out.venc && !s.failed) {
@@ -534,7 +568,14 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
             lastInput = s.lastTimeUs;
         }
         const int64_t lateBefore = av_rescale_rnd(lastInput, s.vplan.rate.num, int64_t(s.vplan.rate.den) * 1000000, AV_ROUND_DOWN);
-        for (int64_t n = s.lastEncodedSlot + 1; n < frames && !s.failed; ++n)
+        int64_t n = s.lastEncodedSlot + 1;
+        if (n > 0) {
+            // Behind at the stop: the last slot still ends the video with the sound.
+            const int64_t skipped = skipBehind(s, n, frames - 1, endUs);
+            s.dropped += skipped;
+            n += skipped;
+        }
+        for (; n < frames && !s.failed; ++n)
             if (encodeSlot(r, s, n) && n < lateBefore) s.late++;
         endUs = s.slotTimeUs(frames);
         avcodec_send_frame(s.out.venc, nullptr);
@@ -567,6 +608,10 @@ bool finishSession(Recorder* r, Session& s) {
     if (s.thread.joinable()) s.thread.join();
     bool ok = !s.failed;
     if (!s.out.finish()) ok = false;  // trailer and flush; false without a header or on a write error
+    {
+        std::lock_guard<std::mutex> lock(r->m);
+        r->lastError = ok ? std::string() : s.out.error.empty() ? std::string("the recording could not be written") : s.out.error;
+    }
     // A recording that failed (a full disk) reports the time that reached the file.
     r->finalTimeUs = ok ? s.endUs : std::min(s.endUs, s.out.writtenEndUs());
     r->lastWritten = s.written;
@@ -575,6 +620,9 @@ bool finishSession(Recorder* r, Session& s) {
     if (s.hasVideo)
         logError("recording ended: %lld pictures written, %lld slots late (previous picture repeated), %lld pictures dropped",
                  (long long)r->lastWritten, (long long)r->lastLate, (long long)r->lastDropped);
+    if (s.hasAudio && s.mix.dropped() > 0)
+        logError("recording ended: %lld ms of sound dropped while the encoder was behind",
+                 (long long)(samplesToUs(s.mix.dropped()) / 1000));
     return ok;
 }
 
@@ -650,6 +698,10 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     const auto fail = [&](const char* why) {
         logError("recording into %s: %s", name.c_str(), why);
+        {
+            std::lock_guard<std::mutex> lock(r->m);
+            r->lastError = why;
+        }
         s.reset();
         // The file the caller created for this recording holds nothing worth keeping.
         if (wasEmpty) removeStreamFile(out);
@@ -729,6 +781,8 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
         s->tracks.push_back(std::move(src));
     }
 
+    for (const char* timed : {"mp4", "mov", "matroska", "webm", "flv", "mpegts", "avi"})
+        if (std::strcmp(of->name, timed) == 0) s->gapsAllowed = true;
     if (!o.attach({}, out)) return fail("cannot write the output");
     if (!o.hasRoom()) return fail("No space left on device");
     o.keepWhatIsWritten();  // a killed recording keeps all but its last seconds
@@ -753,6 +807,7 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
         std::lock_guard<std::mutex> lock(r->m);
         r->session = s;
         r->finalTimeUs = 0;
+        r->lastError.clear();
     }
     r->state = 1;
     s->thread = std::thread(encoderThread, r, s);
@@ -1036,6 +1091,13 @@ int kxreal::RecorderStop(KXCodecRecorderHandle h) {
     return ok ? 1 : 0;
 }
 
+const char* kxreal::RecorderGetError(KXCodecRecorderHandle h) {
+    auto* r = rec(h);
+    if (!r) return "";
+    std::lock_guard<std::mutex> lock(r->m);
+    return r->lastError.c_str();
+}
+
 int kxreal::RecorderClose(KXCodecRecorderHandle h) {
     auto* r = rec(h);
     if (!r) return 0;
@@ -1071,6 +1133,34 @@ int64_t recorderDroppedFrames(void* h) {
     if (!r) return 0;
     auto s = r->current();
     return s && r->state == 1 ? s->dropped.load() : r->lastDropped;
+}
+
+void recorderHoldEncoder(void* h, bool hold) {
+    if (auto* r = rec(h)) r->holdEncoder = hold;
+}
+
+int64_t recorderQueuedPictures(void* h) {
+    auto* r = rec(h);
+    auto s = r ? r->current() : nullptr;
+    if (!s) return 0;
+    std::lock_guard<std::mutex> lock(s->vm);
+    return int64_t(s->queue.size());
+}
+
+int64_t recorderHeldSoundFrames(void* h) {
+    auto* r = rec(h);
+    auto s = r ? r->current() : nullptr;
+    if (!s) return 0;
+    std::lock_guard<std::mutex> lock(s->am);
+    return s->mix.held();
+}
+
+int64_t recorderDroppedSoundFrames(void* h) {
+    auto* r = rec(h);
+    auto s = r ? r->current() : nullptr;
+    if (!s) return 0;
+    std::lock_guard<std::mutex> lock(s->am);
+    return s->mix.dropped();
 }
 
 int64_t recorderLateFrames(void* h) {

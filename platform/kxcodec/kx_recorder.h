@@ -37,15 +37,20 @@ private:
 class MixTimeline {
 public:
     // Sums `frames` stereo frames at sample position `pos`; what lies before the
-    // part already taken is dropped.
+    // part already taken is dropped, and so is what lies more than kMaxAhead past it
+    // (an encoder that fell behind: the sound held stays bounded).
     void add(int64_t pos, const float* data, int64_t frames);
     // Takes the frames [taken, upTo), silence where nothing was added.
     std::vector<float> take(int64_t upTo);
     int64_t taken() const { return base_; }
+    int64_t held() const { return int64_t(acc_.size() / kMixChannels); }
+    int64_t dropped() const { return dropped_; }
+    static constexpr int64_t kMaxAhead = int64_t(kMixRate) * 10;
 
 private:
     std::vector<float> acc_;
     int64_t base_ = 0;
+    int64_t dropped_ = 0;
 };
 
 // Places the blocks of one source on the timeline by their own time stamps.

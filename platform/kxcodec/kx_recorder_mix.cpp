@@ -55,6 +55,12 @@ void MixTimeline::add(int64_t pos, const float* data, int64_t frames) {
         frames -= skip;
         pos = base_;
     }
+    if (pos + frames > base_ + kMaxAhead) {
+        const int64_t keep = std::max<int64_t>(0, base_ + kMaxAhead - pos);
+        dropped_ += frames - keep;
+        frames = keep;
+        if (frames <= 0) return;
+    }
     const size_t start = size_t(pos - base_) * kMixChannels;
     const size_t end = start + size_t(frames) * kMixChannels;
     if (acc_.size() < end) acc_.resize(end, 0.0f);

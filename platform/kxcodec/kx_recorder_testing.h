@@ -12,5 +12,13 @@ int64_t recorderWrittenFrames(void* recorder);
 int64_t recorderDroppedFrames(void* recorder);
 // Frame slots that repeated the previous picture because none came in time (drops aside).
 int64_t recorderLateFrames(void* recorder);
+// Holds the encoder thread before its next picture and sound while `hold` is set, a stop's
+// drain included: an encoder that cannot keep up.
+void recorderHoldEncoder(void* recorder, bool hold);
+// What the running recording holds for its encoder: pictures queued, and sound frames
+// mixed but not yet encoded; sound frames dropped because too much was held.
+int64_t recorderQueuedPictures(void* recorder);
+int64_t recorderHeldSoundFrames(void* recorder);
+int64_t recorderDroppedSoundFrames(void* recorder);
 
 }  // namespace kxcodec_testing

@@ -1,0 +1,320 @@
+// The program's recording road over the real engine when things go wrong: a disk that
+// fills during a recording, a folder it cannot write, a machine with every core busy,
+// and a recording killed outright. Files are read back with ffprobe/ffmpeg, the history
+// with xmllint, the messages from the program's log.
+#include "ProgramFixture.h"
+#include "PulseVirtualDevice.h"
+#include "ZvTestSupport.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace zvprogram;
+
+QJsonObject probeFailures(const QString& file)
+{
+    const zvtest::RunResult r = zvtest::run(
+        "ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,duration:format=duration", "-of", "json", file},
+        30000);
+    return QJsonDocument::fromJson(r.out).object();
+}
+
+double formatSeconds(const QJsonObject& probe)
+{
+    return probe.value("format").toObject().value("duration").toString().toDouble();
+}
+
+double streamSecondsOf(const QJsonObject& probe, const QString& type)
+{
+    for (const QJsonValue& s : probe.value("streams").toArray()) {
+        if (s.toObject().value("codec_type").toString() == type)
+            return s.toObject().value("duration").toString().toDouble();
+    }
+    return -1;
+}
+
+// What ffmpeg says while decoding the whole file: empty when it plays clean.
+QString playErrors(const QString& file)
+{
+    const zvtest::RunResult r = zvtest::run("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"}, 120000);
+    return QString::fromUtf8(r.err).trimmed() + (r.exitCode ? QString(" (exit %1)").arg(r.exitCode) : QString());
+}
+
+QStringList mp4TopBoxes(const QString& path)
+{
+    QFile f(path);
+    QStringList names;
+    if (!f.open(QIODevice::ReadOnly))
+        return names;
+    const QByteArray d = f.readAll();
+    qint64 at = 0;
+    while (at + 8 <= d.size()) {
+        quint64 size = (quint64(uchar(d[int(at)])) << 24) | (quint64(uchar(d[int(at + 1)])) << 16)
+                       | (quint64(uchar(d[int(at + 2)])) << 8) | quint64(uchar(d[int(at + 3)]));
+        names << QString::fromLatin1(d.mid(int(at + 4), 4));
+        if (size == 1 && at + 16 <= d.size()) {
+            size = 0;
+            for (int i = 0; i < 8; ++i)
+                size = (size << 8) | uchar(d[int(at + 8 + i)]);
+        }
+        if (size < 8)
+            break;
+        at += qint64(size);
+    }
+    return names;
+}
+
+QString historyQuery(const QString& file, const QString& xpath)
+{
+    return QString::fromUtf8(zvtest::run("xmllint", {"--xpath", xpath, file}, 10000).out).trimmed();
+}
+
+// A tmpfs of its own for one test (root only).
+struct TestMount
+{
+    QTemporaryDir dir{"/tmp/zvmnt-XXXXXX"};
+    bool mounted = false;
+    TestMount(const char* size, unsigned long flags = 0)
+    {
+        mounted = dir.isValid() && ::geteuid() == 0
+                  && ::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", flags, size) == 0;
+    }
+    ~TestMount()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH);
+    }
+    QString path() const { return dir.path(); }
+};
+
+class FailingRecordingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZV_REQUIRE_DISPLAY();
+        ZV_REQUIRE_PULSE();
+        for (const char* tool : {"xdotool", "xwininfo", "xmlstarlet", "xmllint", "ffprobe", "ffmpeg"})
+            ZV_REQUIRE_PROGRAM(tool);
+        if (!QFileInfo::exists(Program::program()))
+            GTEST_SKIP() << "the program is not built";
+        ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+    }
+
+    // A first run writes the defaults; then the settings a user would change. lengthMs 0:
+    // no auto-stop.
+    void prepare(Program& p, const QString& folder, bool openHistory, int lengthMs = 0, QSize area = QSize(640, 480))
+    {
+        p.writeSettings("<bc_show_logs>1</bc_show_logs>");
+        p.start();
+        ASSERT_FALSE(p.mainWindow().id.isEmpty());
+        p.stop();
+        const QStringList edits = {
+            "-u", "//q_general.bShowCount", "-v", "0",
+            "-u", "//q_general.bOpenHistory", "-v", openHistory ? "1" : "0",
+            "-u", "//q_outputpath.strVideoOPath", "-v", folder,
+            "-u", "//q_record.posRec", "-v", "100,100",
+            "-u", "//q_record.szRec", "-v", QString("%1,%2,0,0").arg(area.width()).arg(area.height()),
+            "-u", "//q_autostop.bAutoStop", "-v", lengthMs > 0 ? "1" : "0",
+            "-u", "//q_autostop.eStopMode", "-v", "0",
+            "-u", "//q_autostop.nLength", "-v", QString::number(qMax(lengthMs, 1000)),
+            "-u", "//q_autostop.bRepeat", "-v", "0",
+            "-u", "//q_autostop.eRecordComplete", "-v", "0",
+        };
+        const zvtest::RunResult r = zvtest::run("xmlstarlet", QStringList{"ed", "-L"} + edits + QStringList{p.settingsFile()});
+        ASSERT_EQ(0, r.exitCode) << r.err.constData();
+        ASSERT_EQ("1", p.xpath("//bc_show_logs"));
+    }
+
+    void clickRecord(const WinInfo& w)
+    {
+        const int x = 8 + 687 + (884 - 687) / 2;
+        const int y = 30 + 55 + 132 / 2;
+        zvtest::run("xdotool", {"mousemove", QString::number(w.geometry.x() + x), QString::number(w.geometry.y() + y)});
+        pause(200);
+        zvtest::run("xdotool", {"click", "1"});
+    }
+
+    static QStringList recordingsIn(const QString& folder)
+    {
+        QStringList files;
+        for (const QString& name : QDir(folder).entryList({"REC_*"}, QDir::Files, QDir::Name))
+            files << folder + "/" + name;
+        return files;
+    }
+
+    static QString logOf(const Program& p) { return zvtest::readFile(p.logFile()); }
+};
+
+} // namespace
+
+// The disk fills during a recording: it stops by itself, says why and where the file is,
+// and what was written plays and is listed with the length it really has.
+TEST_F(FailingRecordingTest, FullDiskStopsTheRecordingAndSaysWhy)
+{
+    TestMount disk("size=48m");
+    if (!disk.mounted)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    Program p;
+    prepare(p, disk.path(), false);
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    clickRecord(w);
+    ASSERT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(600, 44); }, 15000));
+    // Recording for a moment: its first fragments are on the disk.
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList files = recordingsIn(disk.path());
+        return files.size() == 1 && mp4TopBoxes(files[0]).count("moof") >= 2;
+    }, 30000));
+    const QString file = recordingsIn(disk.path()).value(0);
+
+    QFile filler(disk.path() + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(256 * 1024, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+    QElapsedTimer sinceFull;
+    sinceFull.start();
+
+    ASSERT_TRUE(waitFor([&] { return logOf(p).contains("Message: The recording stopped"); }, 30000)) << "no word of the full disk";
+    // The space watch looks every 2 s; a loaded machine gets a generous bound.
+    EXPECT_LT(sinceFull.elapsed(), 20000);
+    std::printf("the recording stopped %lld ms after the disk filled\n", (long long)sinceFull.elapsed());
+    const QString log = logOf(p);
+    const QString message = log.mid(log.indexOf("Message: The recording stopped"));
+    EXPECT_TRUE(message.contains("No space left on device")) << message.toStdString();
+    EXPECT_TRUE(message.contains(file)) << message.toStdString();
+    p.stop();
+
+    EXPECT_EQ("", playErrors(file));
+    const double seconds = formatSeconds(probeFailures(file));
+    EXPECT_GT(seconds, 1.0);
+    const QString history = p.dataDir() + "/RecordHistory.xml";
+    ASSERT_TRUE(QFileInfo::exists(history));
+    EXPECT_EQ(file, historyQuery(history, "string(/ROOTITEM/HISTORY_ITEM[1]/@FilePath)"));
+    EXPECT_NEAR(seconds * 1e6, historyQuery(history, "string(/ROOTITEM/HISTORY_ITEM[1]/@Duration)").toDouble(), 500000.0);
+}
+
+// A start into a folder that cannot be written says why, names the file, and opens no
+// History: nothing was recorded.
+TEST_F(FailingRecordingTest, StartIntoAReadOnlyFolderSaysWhyAndOpensNoHistory)
+{
+    TestMount readOnly("size=1m", MS_RDONLY);
+    QTemporaryDir plain("/tmp/zvro-XXXXXX");
+    QString folder = readOnly.path();
+    if (!readOnly.mounted) {
+        // Without root a folder without write permission does the same.
+        ASSERT_TRUE(plain.isValid());
+        folder = plain.path() + "/out";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    Program p;
+    prepare(p, folder, true);
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    clickRecord(w);
+    ASSERT_TRUE(waitFor([&] { return logOf(p).contains("Message: Recording failed!"); }, 30000))
+        << "the failure was not shown (or History covers it)";
+    const QString log = logOf(p);
+    const QString message = log.mid(log.indexOf("Message: Recording failed!"));
+    EXPECT_TRUE(message.contains(readOnly.mounted ? "Read-only file system" : "Permission denied")) << message.toStdString();
+    EXPECT_TRUE(message.contains(folder + "/REC_")) << message.toStdString();
+    EXPECT_FALSE(log.contains("History window opens"));
+    EXPECT_TRUE(recordingsIn(folder).isEmpty());
+    p.stop();
+}
+
+// Every core busy while a recording runs: its sound and picture still end together.
+TEST_F(FailingRecordingTest, BusyMachineKeepsSoundAndPictureOfOneLength)
+{
+    QTemporaryDir out("/tmp/zvbusy-XXXXXX");
+    ASSERT_TRUE(out.isValid());
+    Program p;
+    prepare(p, out.path(), false, 6000, QSize(1280, 720));
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+
+    std::atomic<bool> spin{true};
+    std::vector<std::thread> loops;
+    for (unsigned i = 0; i < qMax(2u, std::thread::hardware_concurrency()); ++i)
+        loops.emplace_back([&spin] {
+            volatile unsigned long long n = 0;
+            while (spin.load(std::memory_order_relaxed))
+                n = n + 1;
+        });
+    clickRecord(w);
+    const QString history = p.dataDir() + "/RecordHistory.xml";
+    const bool stopped = waitFor([&] { return QFileInfo::exists(history); }, 90000);
+    spin = false;
+    for (std::thread& t : loops)
+        t.join();
+    ASSERT_TRUE(stopped) << "the auto-stop never finished";
+    p.stop();
+
+    const QStringList files = recordingsIn(out.path());
+    ASSERT_EQ(1, files.size());
+    const QJsonObject probe = probeFailures(files[0]);
+    const double video = streamSecondsOf(probe, "video"), audio = streamSecondsOf(probe, "audio");
+    EXPECT_GT(video, 4.0);
+    EXPECT_NEAR(video, audio, 0.5);
+    EXPECT_NEAR(6.0, formatSeconds(probe), 1.0);
+}
+
+// A recording killed outright is finished and listed, as recovered, at the next start.
+TEST_F(FailingRecordingTest, KilledRecordingIsInHistoryAfterTheNextStart)
+{
+    QTemporaryDir out("/tmp/zvkill-XXXXXX");
+    ASSERT_TRUE(out.isValid());
+    Program p;
+    prepare(p, out.path(), false);
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    clickRecord(w);
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList files = recordingsIn(out.path());
+        return files.size() == 1 && mp4TopBoxes(files[0]).count("moof") >= 2;
+    }, 30000));
+    const QString file = recordingsIn(out.path()).value(0);
+    ::kill(pid_t(p.process().processId()), SIGKILL);
+    ASSERT_TRUE(p.waitExit(10000));
+    p.stop();
+    ASSERT_TRUE(mp4TopBoxes(file).contains("moof"));
+    const QString history = p.dataDir() + "/RecordHistory.xml";
+    EXPECT_NE(file, historyQuery(history, "string(/ROOTITEM/HISTORY_ITEM[1]/@FilePath)"));
+
+    p.start();
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    ASSERT_TRUE(waitFor([&] {
+        return historyQuery(history, "string(/ROOTITEM/HISTORY_ITEM[@FilePath='" + file + "']/@Category)") == "Recovered";
+    }, 30000)) << zvtest::readFile(history).toStdString();
+    p.stop();
+
+    const QStringList boxes = mp4TopBoxes(file);
+    EXPECT_FALSE(boxes.contains("moof")) << boxes.join(' ').toStdString();
+    EXPECT_TRUE(boxes.indexOf("moov") >= 0 && boxes.indexOf("moov") < boxes.indexOf("mdat")) << boxes.join(' ').toStdString();
+    EXPECT_EQ("", playErrors(file));
+    const QString item = "/ROOTITEM/HISTORY_ITEM[@FilePath='" + file + "']/@";
+    EXPECT_NEAR(formatSeconds(probeFailures(file)) * 1e6, historyQuery(history, "string(" + item + "Duration)").toDouble(),
+                500000.0);
+    EXPECT_EQ("Video", historyQuery(history, "string(" + item + "MediaType)"));
+    EXPECT_EQ("1", historyQuery(history, "count(/ROOTITEM/HISTORY_ITEM)"));
+}
