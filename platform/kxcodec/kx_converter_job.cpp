@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -75,8 +77,39 @@ bool trackParameters(const Track* t, AVCodecParameters* par) {
     return true;
 }
 
+// The most channels up to `wanted` the encoder takes (its largest layout when it takes
+// no fewer).
+int encoderChannels(const AVCodec* c, int wanted) {
+    if (!c->ch_layouts) return wanted;
+    int below = 0, largest = 0;
+    for (const AVChannelLayout* l = c->ch_layouts; l->nb_channels; ++l) {
+        if (l->nb_channels == wanted) return wanted;
+        if (l->nb_channels < wanted) below = std::max(below, l->nb_channels);
+        largest = std::max(largest, l->nb_channels);
+    }
+    return below ? below : largest ? largest : wanted;
+}
+
 bool isRawTrack(const Track* t) {
     return t->codec == 0x4D52584B || t->codec == 0x4D524656 || t->codec == 0x4D524641 || t->codec == 0;
+}
+
+// A copied FLAC stream keeps the source's STREAMINFO: its length is set to the samples
+// written and its MD5, which no longer matches, is cleared.
+bool setFlacLength(const std::string& path, int64_t samples) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    uint8_t h[42];
+    bool ok = ::pread(fd, h, sizeof h, 0) == ssize_t(sizeof h) && std::memcmp(h, "fLaC", 4) == 0 &&
+              (h[4] & 0x7F) == 0 && h[5] == 0 && h[6] == 0 && h[7] == 34 && samples >= 0 && samples < (int64_t(1) << 36);
+    if (ok) {
+        uint8_t* info = h + 8;
+        info[13] = uint8_t((info[13] & 0xF0) | ((samples >> 32) & 0x0F));
+        for (int k = 0; k < 4; ++k) info[14 + k] = uint8_t(samples >> (8 * (3 - k)));
+        std::memset(info + 18, 0, 16);
+        ok = ::pwrite(fd, info + 13, 21, 8 + 13) == 21;
+    }
+    return ::close(fd) == 0 && ok;
 }
 
 // What one source needs while it is converted.
@@ -400,7 +433,15 @@ bool Job::prepare(Source& first) {
                 ch = int(at->channels ? at->channels : 2);
                 sr = int(at->sampleRate ? at->sampleRate : 44100);
             }
-            if (!acodec || !o.addAudioEncoder(acodec, model, std::clamp(ch, 1, 8), sr > 0 ? sr : 44100)) {
+            // More channels than the encoder takes are mixed down to its largest layout.
+            const int64_t asked = model.get(field::AudioChannels);
+            const int wanted = std::clamp(asked > 0 ? int(std::min<int64_t>(asked, 8)) : ch, 1, 8);
+            const int most = acodec ? encoderChannels(acodec, wanted) : wanted;
+            if (most != wanted) {
+                logError("%d sound channels are mixed down to %d for %s", wanted, most, acodec->name);
+                model.set(Key::ConfigSetAudioChannels, Args{int64_t(most)});
+            }
+            if (!acodec || !o.addAudioEncoder(acodec, model, most, sr > 0 ? sr : 44100)) {
                 logError("audio encoder or codec refused by %s", container.c_str());
                 return false;
             }
@@ -1071,6 +1112,16 @@ void Job::run() {
         ok = false;
     }
     if (out && out->headerWritten) ok = out->finish() && ok;
+    if (ok && out->ast && !out->aenc && std::strcmp(out->fmt->oformat->name, "flac") == 0) {
+        const size_t i = size_t(out->ast->index);
+        const Output::Span sp = i < out->spans.size() ? out->spans[i] : Output::Span{};
+        const int64_t samples = sp.end == AV_NOPTS_VALUE || sp.firstDts == AV_NOPTS_VALUE
+                                    ? 0
+                                    : av_rescale_q(sp.end - sp.firstDts, out->ast->time_base,
+                                                   AVRational{1, std::max(1, out->ast->codecpar->sample_rate)});
+        if (out->path.empty() || !setFlacLength(out->path, samples))
+            logError("the length in the FLAC header of %s could not be set", out->path.c_str());
+    }
     // The muxer ends the edit list after the last picture written, hidden or not.
     if (ok && videoEditEndUs > 0 && !out->path.empty() && !setVideoEditEnd(out->path, videoEditEndUs))
         logError("the end of %s could not be set: it plays on to the last picture written", out->path.c_str());
