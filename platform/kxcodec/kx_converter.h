@@ -137,6 +137,12 @@ struct Job {
     int64_t timelineUs = 0;             // output time where the next source begins
     int64_t copiedDts[2] = {INT64_MIN, INT64_MIN};  // last decode time written per copied stream, output units
     int64_t videoEditEndUs = -1;        // pictures past it were hidden: the file's edit list ends there
+    // A conversion's further streams, kept as the source has them: copied sound and
+    // subtitle tracks (by source stream index), and covers written once after the header.
+    std::vector<std::pair<int, AVStream*>> extraStreams;
+    std::vector<std::pair<AVStream*, AVPacket*>> covers;
+    std::vector<int64_t> extraDts;      // last decode time written per output stream
+    bool extrasTold = false;
 
     // Control and progress (read lock-free by polling callers).
     std::mutex m;
@@ -151,6 +157,16 @@ struct Job {
 
     // Output set-up from the first source; false when a codec or container refuses.
     bool prepare(Source& first);
+    // A conversion keeps the source's tags and cover, and a copy also its further sound
+    // and subtitle tracks, attachments and the chapters inside the range; what the
+    // output cannot hold is logged.
+    void keepSourceExtras(Source& first);
+    void dropCovers();
+    // A copied source of a merge whose first pictures are hidden (a clip cut without
+    // re-encoding, a range off a key frame) starts at its first visible picture:
+    // `leadIn` (the output's start, with edit lists) hides them, otherwise its head is
+    // encoded again.
+    void planMergedCopy(Source& s, bool leadIn);
     // Starts the worker (the converter has prepared and opened the output already).
     bool startWorker();
     void requestStop();
