@@ -268,6 +268,7 @@ KX_CONV_STATE(ConverterIsRunning, j->isRunning())
 KX_CONV_STATE(ConverterIsPaused, j->isPaused())
 KX_CONV_STATE(ConverterIsStopped, j->stopped)
 KX_CONV_STATE(ConverterIsCompleted, j->completed)
+KX_CONV_STATE(ConverterIsPartial, j->completed && j->partial)
 
 uint64_t kxreal::ConverterGetTotalTime(KXCodecConverterHandle h) {
     auto* c = conv(h);

@@ -27,6 +27,12 @@ struct Source {
     int rotation = 0, flip = 0;
     Track* tracks[3] = {nullptr, nullptr, nullptr};  // video, audio, third
     std::string path;            // the source file, when it is one
+    // A file source's size and modification time when it was opened: a source that
+    // changes while it is read fails the job.
+    int64_t openSize = -1;
+    int64_t openMtimeNs = 0;
+    // The source changed since it was opened (false for sources that are not files).
+    bool changedSinceOpen() const;
 
     EditModel model;             // this source's settings
     uint64_t startUs = 0, durationUs = 0;
@@ -153,6 +159,9 @@ struct Job {
     bool aborted() const { return abortFlag || (extAbort && *extAbort) || openAborted(); }
     std::atomic<bool> running{false}, paused{false}, stopped{false}, completed{false}, started{false};
     std::atomic<bool> keepOpen{false};  // merger: wait for more sources
+    // A source ended well before its stated length (a truncated file): what could be read
+    // was written, and the job completes as partial.
+    std::atomic<bool> partial{false};
     std::atomic<uint64_t> total{0}, current{0}, doneBefore{0};
 
     // Output set-up from the first source; false when a codec or container refuses.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -166,6 +167,7 @@ struct Run {
     int hiddenPictures = 0;
     int64_t firstVideo = INT64_MIN;
     int64_t videoEnd = 0, audioEnd = 0;  // output µs
+    int64_t readUntil = INT64_MIN;        // the end of the latest picture or sound read, source µs
     SubtitleBurner subtitles;
     std::vector<AVPacket*> pendingAudio;  // copied sound read before the first key picture
     std::vector<AVPacket*> heldVideo;     // copied pictures shown after the end, kept back
@@ -233,7 +235,19 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
         flip = streamFlip(fmt->streams[vi]);
     }
     zeroUs = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
+    struct stat st;
+    if (stream->kind == Stream::File && stream->fd >= 0 && ::fstat(stream->fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        openSize = int64_t(st.st_size);
+        openMtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
     return vi >= 0 || ai >= 0;
+}
+
+bool Source::changedSinceOpen() const {
+    struct stat st;
+    if (openSize < 0 || !stream || stream->fd < 0 || ::fstat(stream->fd, &st) != 0) return false;
+    return int64_t(st.st_size) != openSize ||
+           int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec != openMtimeNs;
 }
 
 uint64_t Source::length() const {
@@ -1115,10 +1129,20 @@ bool runFile(Job& j, Run& r) {
         const int rr = av_read_frame(s.fmt, pkt);
         if (rr == AVERROR(EAGAIN)) continue;
         if (rr < 0) {
-            if (rr != AVERROR_EOF && !j.stopFlag && !j.aborted() && !(s.fmt->pb && avio_feof(s.fmt->pb))) ok = false;
+            // The end of the file ends the source; a read error does not.
+            AVIOContext* pb = s.fmt->pb;
+            const bool ioError = pb && pb->error < 0 && pb->error != AVERROR_EOF;
+            if (!j.stopFlag && !j.aborted() && (ioError || (rr != AVERROR_EOF && !(pb && avio_feof(pb))))) {
+                char why[AV_ERROR_MAX_STRING_SIZE] = {};
+                av_strerror(ioError ? pb->error : rr, why, sizeof why);
+                logError("Error: reading %s failed: %s", s.path.empty() ? "the source" : s.path.c_str(), why);
+                ok = false;
+            }
             break;
         }
         const AVStream* st = s.fmt->streams[pkt->stream_index];
+        if ((pkt->stream_index == s.vi || pkt->stream_index == s.ai) && pkt->pts != AV_NOPTS_VALUE)
+            r.readUntil = std::max(r.readUntil, toUs(pkt->pts + std::max<int64_t>(pkt->duration, 0), st->time_base) - s.zeroUs);
         if (pkt->stream_index == s.vi && wantVideo) {
             // From a seek point before the key frame: nothing decodes clean before it.
             if (s.seekUs >= 0 && !r.keySeen && !(pkt->flags & AV_PKT_FLAG_KEY)) {
@@ -1144,6 +1168,18 @@ bool runFile(Job& j, Run& r) {
     }
     av_packet_free(&pkt);
     if (!ok || j.aborted()) return ok;
+    if (s.changedSinceOpen()) {
+        logError("Error: %s changed while it was read", s.path.empty() ? "the source" : s.path.c_str());
+        return false;
+    }
+    // A file that ends well before the length it states (cut off) gives what it holds.
+    const int64_t stated = s.fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE ? s.fmt->duration : 0;
+    const int64_t wanted = std::min(r.end, stated);
+    if (!j.stopFlag && stated > 0 && r.readUntil != INT64_MIN && wanted - r.readUntil > 1000000) {
+        j.partial = true;
+        logError("%s ends at %.2f s of the %.2f s it states: only that part is converted",
+                 s.path.empty() ? "the source" : s.path.c_str(), double(r.readUntil) / 1e6, double(stated) / 1e6);
+    }
     if (wantVideo && s.copyVideo) ok = finishTail(j, r, s.fmt->streams[s.vi], j.out->vst);
     // Pictures and sound still inside the decoders and the sound stages.
     if (wantVideo && s.vdec && !r.vDone && !j.stopFlag) {
