@@ -527,6 +527,10 @@ void Job::keepSourceExtras(Source& first) {
     const bool matroska = std::strcmp(muxer, "matroska") == 0;
     // The source's tags; the configured ones are set over them when the header is written.
     copyTags(&o.fmt->metadata, first.fmt->metadata, false);
+    // Ogg keeps a file's tags (Vorbis comments) with its sound stream.
+    if (!av_dict_count(o.fmt->metadata) && first.ai >= 0 && std::strcmp(first.fmt->iformat->name, "ogg") == 0) {
+        copyTags(&o.fmt->metadata, first.fmt->streams[first.ai]->metadata, false);
+    }
     auto keepStreamTags = [&](int i, AVStream* ost) {
         if (!ost || i < 0) return;
         copyTags(&ost->metadata, first.fmt->streams[i]->metadata, true);

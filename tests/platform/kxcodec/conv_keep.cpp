@@ -188,22 +188,28 @@ TEST_F(Keep, ConversionsKeepTagsCoverAndShape) {
                                          "channel_layout=7.1"});
     const QString odd = make("odd.mkv", {"-f", "lavfi", "-i", "testsrc2=size=1279x719:rate=25", "-t", "0.5", "-c:v",
                                          "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p"});
+    const QString opus = make("tagged.opus", {"-f", "lavfi", "-i", "sine=d=2", "-c:a", "libopus", "-metadata",
+                                              "title=Opus title", "-metadata", "artist=Singer"});
+    const QString stereo = make("stereo.wav", {"-f", "lavfi", "-i", "sine=d=1", "-ac", "2"});
     struct Case {
-        QString src, dst, layout;
+        QStringList srcs;  // more than one: merged
+        QString dst, layout;
         QString title;  // expected, when the source has one
         int channels;   // 0: not checked
         bool evenShape;
     };
     const QList<Case> cases = {
-        {mp3, "cover.m4a", "audio,cover", "With cover", 0, false},
-        {mp3, "cover.flac", "audio,cover", "With cover", 0, false},
-        {wide, "71.mp3", "audio", "", 2, false},
-        {odd, "odd.mp4", "video", "", 0, true},
+        {{mp3}, "cover.m4a", "audio,cover", "With cover", 0, false},
+        {{mp3}, "cover.flac", "audio,cover", "With cover", 0, false},
+        {{opus}, "opus.m4a", "audio", "Opus title", 0, false},
+        {{wide}, "71.mp3", "audio", "", 2, false},
+        {{stereo, wide}, "merged71.mp3", "audio", "", 2, false},
+        {{odd}, "odd.mp4", "video", "", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dst.toStdString());
         const QString dst = path(c.dst);
-        auto r = zvtest::run(kxtool(), {"convert", c.src, dst}, 120000);
+        auto r = zvtest::run(kxtool(), QStringList{c.srcs.size() > 1 ? "merge" : "convert"} + c.srcs + QStringList{dst}, 120000);
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
         const QJsonObject p = kxtest::ffprobe(dst);
         EXPECT_EQ(layout(p), c.layout);
