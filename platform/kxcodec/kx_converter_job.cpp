@@ -1172,7 +1172,7 @@ bool runFile(Job& j, Run& r) {
     }
     av_packet_free(&pkt);
     if (!ok || j.aborted()) return ok;
-    if (s.changedSinceOpen()) {
+    if (!j.stopFlag && s.changedSinceOpen()) {
         logError("Error: %s changed while it was read", s.path.empty() ? "the source" : s.path.c_str());
         return false;
     }
