@@ -203,7 +203,7 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
         const bool editList = hasEditLists(j->container) && s.copyVideo;
         const int64_t end = s.durationUs ? int64_t(s.startUs + s.durationUs) : INT64_MAX;
         bool encodeAll = false;
-        if (s.vi >= 0 && !s.startsOnKeyFrame()) {
+        if (s.vi >= 0 && s.startsHidden()) {
             if (editList) s.leadInBeforeZero = true;
             else encodeAll = !(s.copyVideo && TrimHead::plan(s, end));
         }

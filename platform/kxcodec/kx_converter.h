@@ -63,6 +63,9 @@ struct Source {
     AVRational frameRate() const;
     // The video packet at the range start is a key frame (copying starts there exactly).
     bool startsOnKeyFrame();
+    // A copy from the range start would show pictures before it: the start is off a key
+    // frame, or the file's own first pictures are hidden (an edit list, discard flags).
+    bool startsHidden();
 };
 
 // A time a seek to which reads a key picture at or before `startUs` before any picture

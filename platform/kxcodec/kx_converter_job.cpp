@@ -1262,6 +1262,7 @@ namespace {
 // The source's first picture lies before its start: hidden by an edit list or flagged
 // to be discarded, as in a clip cut without re-encoding.
 bool beginsBeforeZero(Source& s) {
+    if (!s.fmt || s.vi < 0) return false;
     if (seekSource(s, 0) < 0) return false;
     const AVStream* st = s.fmt->streams[s.vi];
     AVPacket* pkt = av_packet_alloc();
@@ -1282,10 +1283,10 @@ bool beginsBeforeZero(Source& s) {
 
 }  // namespace
 
+bool Source::startsHidden() { return startUs == 0 ? beginsBeforeZero(*this) : !startsOnKeyFrame(); }
+
 void Job::planMergedCopy(Source& s, bool leadIn) {
-    if (s.vi < 0 || s.leadInBeforeZero || s.headKeyUs >= 0) return;
-    const bool hidden = s.startUs == 0 ? beginsBeforeZero(s) : !s.startsOnKeyFrame();
-    if (!hidden) return;
+    if (s.vi < 0 || s.leadInBeforeZero || s.headKeyUs >= 0 || !s.startsHidden()) return;
     // At the output's start an edit list hides the pictures before the start; further on
     // the pictures up to the next key frame are encoded again.
     if (leadIn) {

@@ -230,10 +230,10 @@ TEST_F(Keep, ConversionsKeepTagsCoverAndShape) {
     }
 }
 
-// A copy merge with a clip cut by `ffmpeg -ss 2.5 -c copy` (a hidden lead-in before its
-// start), in either order, lasts the visible lengths and shows each part's first
-// visible picture where it begins.
-TEST_F(Keep, CopyMergeHonoursHiddenLeadIns) {
+// A clip cut by `ffmpeg -ss 2.5 -c copy` (a hidden lead-in before its start) copied
+// alone or merged with another, in either order and into a container with or without
+// edit lists, lasts its visible length and begins with its first visible picture.
+TEST_F(Keep, CopiesHonourHiddenLeadIns) {
     const QString base = make("base.mp4", sourceArgs(5) + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-g",
                                                                       "50", "-c:a", "aac"});
     const QString cut = make("cut.mp4", {"-ss", "2.5", "-i", base, "-c", "copy"});
@@ -241,23 +241,36 @@ TEST_F(Keep, CopyMergeHonoursHiddenLeadIns) {
     ASSERT_NEAR(cutLen, 2.5, 0.1);
     const QByteArray baseFirst = pictureAt(base, 0), cutFirst = pictureAt(base, 2.5), leadIn = pictureAt(base, 2.0);
     ASSERT_GT(distance(cutFirst, leadIn), 5.0) << "the lead-in must differ from the first visible picture";
-    for (bool cutFirstInOrder : {true, false}) {
-        SCOPED_TRACE(cutFirstInOrder ? "cut clip first" : "cut clip second");
-        const QString dst = path(cutFirstInOrder ? "m1.mp4" : "m2.mp4");
-        const QStringList parts = cutFirstInOrder ? QStringList{cut, base} : QStringList{base, cut};
-        auto r = zvtest::run(kxtool(), QStringList{"merge"} + parts + QStringList{dst, "--copy"}, 120000);
+    struct Case {
+        QStringList args;  // "@": the destination
+        QString dst;
+        double length;
+        QByteArray first;
+        double joinAt;  // where a second part begins (0: none)
+        QByteArray atJoin;
+    };
+    const QList<Case> cases = {
+        {{"merge", cut, base, "@", "--copy"}, "cut-base.mp4", cutLen + baseLen, cutFirst, cutLen, baseFirst},
+        {{"merge", base, cut, "@", "--copy"}, "base-cut.mp4", baseLen + cutLen, baseFirst, baseLen, cutFirst},
+        {{"merge", base, cut, "@", "--copy"}, "base-cut.mkv", baseLen + cutLen, baseFirst, baseLen, cutFirst},
+        {{"merge", cut, base, "@", "--copy"}, "cut-base.mkv", cutLen + baseLen, cutFirst, cutLen, baseFirst},
+        {{"convert", cut, "@", "--copy"}, "cut.mp4", cutLen, cutFirst, 0, {}},
+        {{"convert", cut, "@", "--copy"}, "cut.mkv", cutLen, cutFirst, 0, {}},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.args.join(' ').replace(m_dir.path() + "/", "").toStdString() + " -> " + c.dst.toStdString());
+        const QString dst = path("out-" + c.dst);
+        c.args.replaceInStrings(QRegularExpression("^@$"), dst);
+        auto r = zvtest::run(kxtool(), c.args, 120000);
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
         EXPECT_EQ(decodeErrors(dst), QByteArray());
-        const QJsonObject p = kxtest::ffprobe(dst);
-        EXPECT_NEAR(duration(p), baseLen + cutLen, 0.1);
-        const QByteArray first = pictureAt(dst, 0);
-        EXPECT_LT(distance(first, cutFirstInOrder ? cutFirst : baseFirst), 3.0);
-        // Where the second part begins.
-        const double join = cutFirstInOrder ? cutLen : baseLen;
-        const QByteArray atJoin = pictureAt(dst, join);
-        const QByteArray wanted = cutFirstInOrder ? baseFirst : cutFirst;
-        EXPECT_LT(distance(atJoin, wanted), 3.0);
-        if (!cutFirstInOrder) EXPECT_LT(distance(atJoin, wanted), distance(atJoin, leadIn));
+        EXPECT_NEAR(duration(kxtest::ffprobe(dst)), c.length, 0.1);
+        EXPECT_LT(distance(pictureAt(dst, 0), c.first), 3.0);
+        if (c.joinAt > 0) {
+            const QByteArray atJoin = pictureAt(dst, c.joinAt);
+            EXPECT_LT(distance(atJoin, c.atJoin), 3.0);
+            EXPECT_LT(distance(atJoin, c.atJoin), distance(atJoin, leadIn));
+        }
     }
 }
 
