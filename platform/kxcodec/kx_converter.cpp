@@ -203,7 +203,7 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
         const bool editList = hasEditLists(j->container) && s.copyVideo;
         const int64_t end = s.durationUs ? int64_t(s.startUs + s.durationUs) : INT64_MAX;
         bool encodeAll = false;
-        if (s.vi >= 0 && !s.startsOnKeyFrame()) {
+        if (s.vi >= 0 && s.startsHidden()) {
             if (editList) s.leadInBeforeZero = true;
             else encodeAll = !(s.copyVideo && TrimHead::plan(s, end));
         }
@@ -268,6 +268,7 @@ KX_CONV_STATE(ConverterIsRunning, j->isRunning())
 KX_CONV_STATE(ConverterIsPaused, j->isPaused())
 KX_CONV_STATE(ConverterIsStopped, j->stopped)
 KX_CONV_STATE(ConverterIsCompleted, j->completed)
+KX_CONV_STATE(ConverterIsPartial, j->completed && j->partial)
 
 uint64_t kxreal::ConverterGetTotalTime(KXCodecConverterHandle h) {
     auto* c = conv(h);

@@ -27,6 +27,12 @@ struct Source {
     int rotation = 0, flip = 0;
     Track* tracks[3] = {nullptr, nullptr, nullptr};  // video, audio, third
     std::string path;            // the source file, when it is one
+    // A file source's size and modification time when it was opened: a source that
+    // changes while it is read fails the job.
+    int64_t openSize = -1;
+    int64_t openMtimeNs = 0;
+    // The source changed since it was opened (false for sources that are not files).
+    bool changedSinceOpen() const;
 
     EditModel model;             // this source's settings
     uint64_t startUs = 0, durationUs = 0;
@@ -57,6 +63,9 @@ struct Source {
     AVRational frameRate() const;
     // The video packet at the range start is a key frame (copying starts there exactly).
     bool startsOnKeyFrame();
+    // A copy from the range start would show pictures before it: the start is off a key
+    // frame, or the file's own first pictures are hidden (an edit list, discard flags).
+    bool startsHidden();
 };
 
 // A time a seek to which reads a key picture at or before `startUs` before any picture
@@ -137,6 +146,12 @@ struct Job {
     int64_t timelineUs = 0;             // output time where the next source begins
     int64_t copiedDts[2] = {INT64_MIN, INT64_MIN};  // last decode time written per copied stream, output units
     int64_t videoEditEndUs = -1;        // pictures past it were hidden: the file's edit list ends there
+    // A conversion's further streams, kept as the source has them: copied sound and
+    // subtitle tracks (by source stream index), and covers written once after the header.
+    std::vector<std::pair<int, AVStream*>> extraStreams;
+    std::vector<std::pair<AVStream*, AVPacket*>> covers;
+    std::vector<int64_t> extraDts;      // last decode time written per output stream
+    bool extrasTold = false;
 
     // Control and progress (read lock-free by polling callers).
     std::mutex m;
@@ -147,10 +162,23 @@ struct Job {
     bool aborted() const { return abortFlag || (extAbort && *extAbort) || openAborted(); }
     std::atomic<bool> running{false}, paused{false}, stopped{false}, completed{false}, started{false};
     std::atomic<bool> keepOpen{false};  // merger: wait for more sources
+    // A source ended well before its stated length (a truncated file): what could be read
+    // was written, and the job completes as partial.
+    std::atomic<bool> partial{false};
     std::atomic<uint64_t> total{0}, current{0}, doneBefore{0};
 
     // Output set-up from the first source; false when a codec or container refuses.
     bool prepare(Source& first);
+    // A conversion keeps the source's tags and cover, and a copy also its further sound
+    // and subtitle tracks, attachments and the chapters inside the range; what the
+    // output cannot hold is logged.
+    void keepSourceExtras(Source& first);
+    void dropCovers();
+    // A copied source of a merge whose first pictures are hidden (a clip cut without
+    // re-encoding, a range off a key frame) starts at its first visible picture:
+    // `leadIn` (the output's start, with edit lists) hides them, otherwise its head is
+    // encoded again.
+    void planMergedCopy(Source& s, bool leadIn);
     // Starts the worker (the converter has prepared and opened the output already).
     bool startWorker();
     void requestStop();

@@ -8,9 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/avstring.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
@@ -75,8 +79,69 @@ bool trackParameters(const Track* t, AVCodecParameters* par) {
     return true;
 }
 
+// The most channels up to `wanted` the encoder takes (its largest layout when it takes
+// no fewer).
+int encoderChannels(const AVCodec* c, int wanted) {
+    if (!c->ch_layouts) return wanted;
+    int below = 0, largest = 0;
+    for (const AVChannelLayout* l = c->ch_layouts; l->nb_channels; ++l) {
+        if (l->nb_channels == wanted) return wanted;
+        if (l->nb_channels < wanted) below = std::max(below, l->nb_channels);
+        largest = std::max(largest, l->nb_channels);
+    }
+    return below ? below : largest ? largest : wanted;
+}
+
 bool isRawTrack(const Track* t) {
     return t->codec == 0x4D52584B || t->codec == 0x4D524656 || t->codec == 0x4D524641 || t->codec == 0;
+}
+
+// A copied FLAC stream keeps the source's STREAMINFO: its length is set to the samples
+// written and its MD5, which no longer matches, is cleared.
+bool setFlacLength(const std::string& path, int64_t samples) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    uint8_t h[42];
+    bool ok = ::pread(fd, h, sizeof h, 0) == ssize_t(sizeof h) && std::memcmp(h, "fLaC", 4) == 0 &&
+              (h[4] & 0x7F) == 0 && h[5] == 0 && h[6] == 0 && h[7] == 34 && samples >= 0 && samples < (int64_t(1) << 36);
+    if (ok) {
+        uint8_t* info = h + 8;
+        info[13] = uint8_t((info[13] & 0xF0) | ((samples >> 32) & 0x0F));
+        for (int k = 0; k < 4; ++k) info[14 + k] = uint8_t(samples >> (8 * (3 - k)));
+        std::memset(info + 18, 0, 16);
+        ok = ::pwrite(fd, info + 13, 21, 8 + 13) == 21;
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+bool isOneOfMuxers(const char* name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (std::strcmp(name, n) == 0) return true;
+    return false;
+}
+
+// Tags that describe the file as it was written, not what it holds: left to the muxer.
+bool staleTag(const char* key, bool stream) {
+    static const char* const file[] = {"encoder", "major_brand", "minor_version", "compatible_brands", "duration",
+                                       "TLEN", "iTunSMPB"};
+    static const char* const track[] = {"DURATION", "NUMBER_OF_FRAMES", "NUMBER_OF_BYTES", "BPS", "ENCODER"};
+    if (stream && av_strncasecmp(key, "_STATISTICS_", 12) == 0) return true;
+    const char* const* names = stream ? track : file;
+    const size_t count = stream ? std::size(track) : std::size(file);
+    for (size_t k = 0; k < count; ++k)
+        if (av_strcasecmp(key, names[k]) == 0) return true;
+    return false;
+}
+
+void copyTags(AVDictionary** to, const AVDictionary* from, bool stream) {
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(from, "", e, AV_DICT_IGNORE_SUFFIX)))
+        if (!staleTag(e->key, stream)) av_dict_set(to, e->key, e->value, 0);
+}
+
+const char* kindName(AVMediaType t) {
+    const char* n = av_get_media_type_string(t);
+    return n ? n : "unknown";
 }
 
 // What one source needs while it is converted.
@@ -102,6 +167,7 @@ struct Run {
     int hiddenPictures = 0;
     int64_t firstVideo = INT64_MIN;
     int64_t videoEnd = 0, audioEnd = 0;  // output µs
+    int64_t readUntil = INT64_MIN;        // the end of the latest picture or sound read, source µs
     SubtitleBurner subtitles;
     std::vector<AVPacket*> pendingAudio;  // copied sound read before the first key picture
     std::vector<AVPacket*> heldVideo;     // copied pictures shown after the end, kept back
@@ -169,7 +235,19 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
         flip = streamFlip(fmt->streams[vi]);
     }
     zeroUs = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
+    struct stat st;
+    if (stream->kind == Stream::File && stream->fd >= 0 && ::fstat(stream->fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        openSize = int64_t(st.st_size);
+        openMtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
     return vi >= 0 || ai >= 0;
+}
+
+bool Source::changedSinceOpen() const {
+    struct stat st;
+    if (openSize < 0 || !stream || stream->fd < 0 || ::fstat(stream->fd, &st) != 0) return false;
+    return int64_t(st.st_size) != openSize ||
+           int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec != openMtimeNs;
 }
 
 uint64_t Source::length() const {
@@ -259,11 +337,15 @@ void sourceParameters(Source& s, EditModel& m) {
 
 Job::~Job() {
     stop();
+    dropCovers();
     sws_freeContext(sws);
     if (destStream) streamUnref(destStream);
 }
 
 bool Job::prepare(Source& first) {
+    dropCovers();
+    extraStreams.clear();
+    extraDts.clear();
     out = std::make_unique<Output>();
     Output& o = *out;
     if (!o.create(container)) {
@@ -400,7 +482,15 @@ bool Job::prepare(Source& first) {
                 ch = int(at->channels ? at->channels : 2);
                 sr = int(at->sampleRate ? at->sampleRate : 44100);
             }
-            if (!acodec || !o.addAudioEncoder(acodec, model, std::clamp(ch, 1, 8), sr > 0 ? sr : 44100)) {
+            // More channels than the encoder takes are mixed down to its largest layout.
+            const int64_t asked = model.get(field::AudioChannels);
+            const int wanted = std::clamp(asked > 0 ? int(std::min<int64_t>(asked, 8)) : ch, 1, 8);
+            const int most = acodec ? encoderChannels(acodec, wanted) : wanted;
+            if (most != wanted) {
+                logError("%d sound channels are mixed down to %d for %s", wanted, most, acodec->name);
+                model.set(Key::ConfigSetAudioChannels, Args{int64_t(most)});
+            }
+            if (!acodec || !o.addAudioEncoder(acodec, model, most, sr > 0 ? sr : 44100)) {
                 logError("audio encoder or codec refused by %s", container.c_str());
                 return false;
             }
@@ -415,8 +505,137 @@ bool Job::prepare(Source& first) {
         logError("nothing to write into %s", container.c_str());
         return false;
     }
+    if (first.fmt && !merger) keepSourceExtras(first);
     prepared = true;
     return true;
+}
+
+void Job::dropCovers() {
+    for (auto& c : covers) av_packet_free(&c.second);
+    covers.clear();
+}
+
+void Job::keepSourceExtras(Source& first) {
+    Output& o = *out;
+    // Set up at the open and again at the start: what is left out is told once.
+    const bool tell = !extrasTold;
+    extrasTold = true;
+    auto logError = [tell](const char* f, auto... a) {
+        if (tell) kx::logError(f, a...);
+    };
+    const char* muxer = o.fmt->oformat->name;
+    const bool matroska = std::strcmp(muxer, "matroska") == 0;
+    // The source's tags; the configured ones are set over them when the header is written.
+    copyTags(&o.fmt->metadata, first.fmt->metadata, false);
+    // Ogg keeps a file's tags (Vorbis comments) with its sound stream.
+    if (!av_dict_count(o.fmt->metadata) && first.ai >= 0 && std::strcmp(first.fmt->iformat->name, "ogg") == 0) {
+        copyTags(&o.fmt->metadata, first.fmt->streams[first.ai]->metadata, false);
+    }
+    auto keepStreamTags = [&](int i, AVStream* ost) {
+        if (!ost || i < 0) return;
+        copyTags(&ost->metadata, first.fmt->streams[i]->metadata, true);
+        ost->disposition = first.fmt->streams[i]->disposition & (AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED);
+    };
+    if (copyKind) {
+        if (first.copyVideo) keepStreamTags(first.vi, o.vst);
+        keepStreamTags(first.ai, o.ast);
+    }
+    const bool configuredCover = model.cover.handle != nullptr;
+    const int64_t start = int64_t(first.startUs);
+    const int64_t end = first.durationUs ? start + int64_t(first.durationUs) : INT64_MAX;
+    for (unsigned i = 0; i < first.fmt->nb_streams; ++i) {
+        if (int(i) == first.vi || int(i) == first.ai) continue;
+        const AVStream* ist = first.fmt->streams[i];
+        const AVCodecParameters* par = ist->codecpar;
+        const char* codec = avcodec_get_name(par->codec_id);
+        const bool cover = par->codec_type == AVMEDIA_TYPE_VIDEO && (ist->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+                           ist->attached_pic.size > 0;
+        if (cover) {
+            if (configuredCover) continue;  // the configured cover takes its place
+            if (matroska) {
+                // Matroska keeps a picture as an attachment.
+                AVStream* st = avformat_new_stream(o.fmt, nullptr);
+                if (st && avcodec_parameters_copy(st->codecpar, par) >= 0) {
+                    st->codecpar->codec_type = AVMEDIA_TYPE_ATTACHMENT;
+                    av_freep(&st->codecpar->extradata);
+                    st->codecpar->extradata = static_cast<uint8_t*>(
+                        av_mallocz(size_t(ist->attached_pic.size) + AV_INPUT_BUFFER_PADDING_SIZE));
+                    if (st->codecpar->extradata) {
+                        std::memcpy(st->codecpar->extradata, ist->attached_pic.data, size_t(ist->attached_pic.size));
+                        st->codecpar->extradata_size = ist->attached_pic.size;
+                    }
+                    copyTags(&st->metadata, ist->metadata, true);
+                    const bool png = par->codec_id == AV_CODEC_ID_PNG;
+                    if (!av_dict_get(st->metadata, "mimetype", nullptr, 0))
+                        av_dict_set(&st->metadata, "mimetype", png ? "image/png" : "image/jpeg", 0);
+                    if (!av_dict_get(st->metadata, "filename", nullptr, 0))
+                        av_dict_set(&st->metadata, "filename", png ? "cover.png" : "cover.jpg", 0);
+                    continue;
+                }
+            } else if (isOneOfMuxers(muxer, {"mp4", "mov", "ipod", "mp3", "flac"})) {
+                // These muxers take a cover whatever codec list they give for pictures.
+                AVStream* st = avformat_new_stream(o.fmt, nullptr);
+                AVPacket* pkt = st && avcodec_parameters_copy(st->codecpar, par) >= 0 ? av_packet_clone(&ist->attached_pic)
+                                                                                      : nullptr;
+                if (pkt) {
+                    st->codecpar->codec_tag = 0;
+                    st->time_base = {1, 90000};
+                    st->disposition = AV_DISPOSITION_ATTACHED_PIC;
+                    copyTags(&st->metadata, ist->metadata, true);
+                    pkt->stream_index = st->index;
+                    pkt->pts = pkt->dts = 0;
+                    covers.emplace_back(st, pkt);
+                    continue;
+                }
+            }
+            logError("the cover (%s) cannot be kept in %s", codec, muxer);
+            continue;
+        }
+        // A re-encode keeps the tags and the cover only.
+        if (!copyKind) {
+            logError("the %s stream %u (%s) is left out of the conversion", kindName(par->codec_type), i, codec);
+            continue;
+        }
+        AVStream* st = nullptr;
+        if (par->codec_type == AVMEDIA_TYPE_ATTACHMENT) {
+            if (matroska && (st = avformat_new_stream(o.fmt, nullptr)) && avcodec_parameters_copy(st->codecpar, par) >= 0) {
+                copyTags(&st->metadata, ist->metadata, true);
+                continue;
+            }
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO || par->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+            st = o.addCopy(par, ist->time_base, {0, 1}, {0, 1});
+            if (st) {
+                copyTags(&st->metadata, ist->metadata, true);
+                st->disposition = ist->disposition & (AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED |
+                                                      AV_DISPOSITION_HEARING_IMPAIRED | AV_DISPOSITION_COMMENT);
+                extraStreams.emplace_back(int(i), st);
+                continue;
+            }
+        }
+        logError("the %s stream %u (%s) cannot be kept in %s", kindName(par->codec_type), i, codec, muxer);
+    }
+    // Chapters inside the range, unless chapters are configured.
+    if (copyKind && model.chapters.empty()) {
+        for (unsigned k = 0; k < first.fmt->nb_chapters; ++k) {
+            const AVChapter* c = first.fmt->chapters[k];
+            const int64_t cs = av_rescale_q(c->start, c->time_base, AV_TIME_BASE_Q) - first.zeroUs;
+            const int64_t ce = av_rescale_q(c->end, c->time_base, AV_TIME_BASE_Q) - first.zeroUs;
+            const int64_t from = std::max(cs, start), to = std::min(ce, end);
+            if (to <= from) continue;
+            auto* n = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+            if (!n) break;
+            n->id = o.fmt->nb_chapters;
+            n->time_base = AV_TIME_BASE_Q;
+            n->start = from - start;
+            n->end = to - start;
+            copyTags(&n->metadata, c->metadata, true);
+            if (av_dynarray_add_nofree(&o.fmt->chapters, reinterpret_cast<int*>(&o.fmt->nb_chapters), n) < 0) {
+                av_dict_free(&n->metadata);
+                av_free(n);
+                break;
+            }
+        }
+    }
 }
 
 namespace {
@@ -648,6 +867,55 @@ bool finishTail(Job& j, Run& r, const AVStream* ist, AVStream* ost) {
     return ok;
 }
 
+AVStream* extraOutput(Job& j, int sourceIndex) {
+    for (auto& e : j.extraStreams)
+        if (e.first == sourceIndex) return e.second;
+    return nullptr;
+}
+
+// A packet of a further sound or subtitle track, on the timeline of the main streams;
+// a subtitle shown across the range start is cut to it.
+bool copyExtra(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost) {
+    int64_t pts = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, ist->time_base);
+    if (pts == AV_NOPTS_VALUE) return true;
+    int64_t dts = toUs(pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts, ist->time_base);
+    int64_t dur = std::max<int64_t>(0, toUs(pkt->duration, ist->time_base));
+    const int64_t t = pts - r.s.zeroUs;
+    if (t >= r.end - kEdgeUs) return true;
+    if (j.out->vst && r.s.copyVideo && !r.gotKey) {
+        // Placed once the first key picture fixes where the copy begins.
+        if (r.pendingAudio.size() < 1000) {
+            if (AVPacket* c = av_packet_clone(pkt)) r.pendingAudio.push_back(c);
+        }
+        return true;
+    }
+    const int64_t base = r.s.copyVideo ? r.copyBase : r.start;
+    if (t + dur <= base) return true;
+    const bool subtitle = ist->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+    if (subtitle) {
+        if (t < base) {
+            dur -= base - t;
+            pts = dts = base + r.s.zeroUs;
+        }
+        if (r.end != INT64_MAX) dur = std::min(dur, r.end - (pts - r.s.zeroUs));
+    }
+    const int64_t shift = r.offset - base - r.s.zeroUs;
+    AVPacket* o = av_packet_clone(pkt);
+    if (!o) return false;
+    o->pts = av_rescale_q(pts + shift, AV_TIME_BASE_Q, ost->time_base);
+    o->dts = av_rescale_q(std::min(dts, pts) + shift, AV_TIME_BASE_Q, ost->time_base);
+    if (j.extraDts.size() <= size_t(ost->index)) j.extraDts.resize(size_t(ost->index) + 1, INT64_MIN);
+    int64_t& last = j.extraDts[size_t(ost->index)];
+    if (last != INT64_MIN && o->dts <= last) o->dts = std::min(last + 1, o->pts);
+    last = std::max(last, o->dts);
+    o->duration = av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base);
+    o->stream_index = ost->index;
+    o->pos = -1;
+    const bool ok = j.out->write(o);
+    av_packet_free(&o);
+    return ok;
+}
+
 // A packet copied as it is, its times moved onto the output timeline.
 bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video) {
     const int64_t pts = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, ist->time_base);
@@ -704,7 +972,10 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             std::vector<AVPacket*> pending;
             pending.swap(r.pendingAudio);
             for (AVPacket*& p : pending) {
-                if (ok && r.s.ai >= 0 && j.out->ast) ok = copyPacket(j, r, p, r.s.fmt->streams[r.s.ai], j.out->ast, false);
+                if (ok && p->stream_index == r.s.ai && j.out->ast)
+                    ok = copyPacket(j, r, p, r.s.fmt->streams[r.s.ai], j.out->ast, false);
+                else if (AVStream* ost = ok ? extraOutput(j, p->stream_index) : nullptr)
+                    ok = copyExtra(j, r, p, r.s.fmt->streams[p->stream_index], ost);
                 av_packet_free(&p);
             }
             if (!ok) return false;
@@ -794,6 +1065,12 @@ bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* o
     }
     // Decode times rise strictly on each output stream, also where sources meet.
     int64_t& last = j.copiedDts[video ? 0 : 1];
+    if (!video && last != INT64_MIN && o->pts <= last) {
+        // Sound that begins before the end of what the previous source wrote (its hidden
+        // lead-in) would overlap it.
+        av_packet_free(&o);
+        return true;
+    }
     if (last != INT64_MIN && o->dts <= last) o->dts = std::min(last + 1, o->pts);
     last = std::max(last, o->dts);
     o->duration = av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base);
@@ -856,10 +1133,20 @@ bool runFile(Job& j, Run& r) {
         const int rr = av_read_frame(s.fmt, pkt);
         if (rr == AVERROR(EAGAIN)) continue;
         if (rr < 0) {
-            if (rr != AVERROR_EOF && !j.stopFlag && !j.aborted() && !(s.fmt->pb && avio_feof(s.fmt->pb))) ok = false;
+            // The end of the file ends the source; a read error does not.
+            AVIOContext* pb = s.fmt->pb;
+            const bool ioError = pb && pb->error < 0 && pb->error != AVERROR_EOF;
+            if (!j.stopFlag && !j.aborted() && (ioError || (rr != AVERROR_EOF && !(pb && avio_feof(pb))))) {
+                char why[AV_ERROR_MAX_STRING_SIZE] = {};
+                av_strerror(ioError ? pb->error : rr, why, sizeof why);
+                logError("Error: reading %s failed: %s", s.path.empty() ? "the source" : s.path.c_str(), why);
+                ok = false;
+            }
             break;
         }
         const AVStream* st = s.fmt->streams[pkt->stream_index];
+        if ((pkt->stream_index == s.vi || pkt->stream_index == s.ai) && pkt->pts != AV_NOPTS_VALUE)
+            r.readUntil = std::max(r.readUntil, toUs(pkt->pts + std::max<int64_t>(pkt->duration, 0), st->time_base) - s.zeroUs);
         if (pkt->stream_index == s.vi && wantVideo) {
             // From a seek point before the key frame: nothing decodes clean before it.
             if (s.seekUs >= 0 && !r.keySeen && !(pkt->flags & AV_PKT_FLAG_KEY)) {
@@ -878,11 +1165,25 @@ bool runFile(Job& j, Run& r) {
                 avcodec_send_packet(s.adec, pkt);
                 ok = decodeAll(j, r, s.adec, st, false);
             }
+        } else if (AVStream* ost = extraOutput(j, pkt->stream_index)) {
+            ok = copyExtra(j, r, pkt, st, ost);
         }
         av_packet_unref(pkt);
     }
     av_packet_free(&pkt);
     if (!ok || j.aborted()) return ok;
+    if (!j.stopFlag && s.changedSinceOpen()) {
+        logError("Error: %s changed while it was read", s.path.empty() ? "the source" : s.path.c_str());
+        return false;
+    }
+    // A file that ends well before the length it states (cut off) gives what it holds.
+    const int64_t stated = s.fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE ? s.fmt->duration : 0;
+    const int64_t wanted = std::min(r.end, stated);
+    if (!j.stopFlag && stated > 0 && r.readUntil != INT64_MIN && wanted - r.readUntil > 1000000) {
+        j.partial = true;
+        logError("%s ends at %.2f s of the %.2f s it states: only that part is converted",
+                 s.path.empty() ? "the source" : s.path.c_str(), double(r.readUntil) / 1e6, double(stated) / 1e6);
+    }
     if (wantVideo && s.copyVideo) ok = finishTail(j, r, s.fmt->streams[s.vi], j.out->vst);
     // Pictures and sound still inside the decoders and the sound stages.
     if (wantVideo && s.vdec && !r.vDone && !j.stopFlag) {
@@ -956,6 +1257,47 @@ bool runTracks(Job& j, Run& r) {
 
 }  // namespace
 
+namespace {
+
+// The source's first picture lies before its start: hidden by an edit list or flagged
+// to be discarded, as in a clip cut without re-encoding.
+bool beginsBeforeZero(Source& s) {
+    if (!s.fmt || s.vi < 0) return false;
+    if (seekSource(s, 0) < 0) return false;
+    const AVStream* st = s.fmt->streams[s.vi];
+    AVPacket* pkt = av_packet_alloc();
+    bool before = false;
+    for (int n = 0; pkt && n < 2000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
+        const bool video = pkt->stream_index == s.vi;
+        if (video) {
+            const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            before = (pkt->flags & AV_PKT_FLAG_DISCARD) ||
+                     (ts != AV_NOPTS_VALUE && toUs(ts, st->time_base) - s.zeroUs < -kEdgeUs);
+        }
+        av_packet_unref(pkt);
+        if (video) break;
+    }
+    av_packet_free(&pkt);
+    return before;
+}
+
+}  // namespace
+
+bool Source::startsHidden() { return startUs == 0 ? beginsBeforeZero(*this) : !startsOnKeyFrame(); }
+
+void Job::planMergedCopy(Source& s, bool leadIn) {
+    if (s.vi < 0 || s.leadInBeforeZero || s.headKeyUs >= 0 || !s.startsHidden()) return;
+    // At the output's start an edit list hides the pictures before the start; further on
+    // the pictures up to the next key frame are encoded again.
+    if (leadIn) {
+        s.leadInBeforeZero = true;
+        return;
+    }
+    const int64_t end = s.durationUs ? int64_t(s.startUs + s.durationUs) : INT64_MAX;
+    if (!TrimHead::plan(s, end))
+        logError("the pictures before the start of %s cannot be left out of the copy: they are shown", s.path.c_str());
+}
+
 void Job::requestStop() {
     {
         std::lock_guard<std::mutex> lock(m);
@@ -986,6 +1328,7 @@ void Job::stop() {
 
 void Job::run() {
     bool ok = true;
+    bool coversWritten = false;
     for (;;) {
         Source* s = nullptr;
         {
@@ -1004,6 +1347,14 @@ void Job::run() {
             ok = prepare(*s) && out->open(destPath, destStream, model);
             if (!ok) break;
         }
+        if (!coversWritten) {
+            // Covers go first, outside the interleaving of the timed streams.
+            coversWritten = true;
+            for (auto& c : covers)
+                if (av_write_frame(out->fmt, c.second) < 0) logError("the source's cover could not be written");
+            dropCovers();
+        }
+        if (merger && copyKind && s->fmt && s->copyVideo) planMergedCopy(*s, timelineUs == 0 && hasEditLists(container));
         Run r(*s);
         r.pic = PictureSettings::from(s->model);
         r.speed = speedOf(s->model);
@@ -1071,6 +1422,16 @@ void Job::run() {
         ok = false;
     }
     if (out && out->headerWritten) ok = out->finish() && ok;
+    if (ok && out->ast && !out->aenc && std::strcmp(out->fmt->oformat->name, "flac") == 0) {
+        const size_t i = size_t(out->ast->index);
+        const Output::Span sp = i < out->spans.size() ? out->spans[i] : Output::Span{};
+        const int64_t samples = sp.end == AV_NOPTS_VALUE || sp.firstDts == AV_NOPTS_VALUE
+                                    ? 0
+                                    : av_rescale_q(sp.end - sp.firstDts, out->ast->time_base,
+                                                   AVRational{1, std::max(1, out->ast->codecpar->sample_rate)});
+        if (out->path.empty() || !setFlacLength(out->path, samples))
+            logError("the length in the FLAC header of %s could not be set", out->path.c_str());
+    }
     // The muxer ends the edit list after the last picture written, hidden or not.
     if (ok && videoEditEndUs > 0 && !out->path.empty() && !setVideoEditEnd(out->path, videoEditEndUs))
         logError("the end of %s could not be set: it plays on to the last picture written", out->path.c_str());

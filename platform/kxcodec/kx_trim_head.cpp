@@ -101,7 +101,14 @@ int seekSource(Source& s, int64_t atUs) {
     if (atUs <= 0) {
         const int64_t ahead = s.zeroUs - 1000000;
         if (avformat_seek_file(s.fmt, -1, INT64_MIN, ahead, ahead, 0) >= 0) return 0;
-        atUs = 0;
+        if (avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs, s.zeroUs, 0) >= 0) return 0;
+        // A cut-off file with no index at its end (Matroska) refuses both and is left at
+        // its end: its first packet is found by its position.
+        int64_t pos = -1;
+        for (unsigned i = 0; i < s.fmt->nb_streams; ++i)
+            if (const AVIndexEntry* e = avformat_index_get_entry(s.fmt->streams[i], 0))
+                if (e->pos >= 0 && (pos < 0 || e->pos < pos)) pos = e->pos;
+        return pos >= 0 ? av_seek_frame(s.fmt, -1, pos, AVSEEK_FLAG_BYTE) : -1;
     }
     return avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs + atUs, s.zeroUs + atUs, 0);
 }

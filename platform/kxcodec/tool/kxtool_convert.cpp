@@ -217,8 +217,9 @@ int kxtoolConvert(const std::string& cmd, int argc, char** argv) {
         } else {
             waitJob([&] { return KXCodec_ConverterIsCompleted(c); }, [&] { return KXCodec_ConverterIsStopped(c); },
                     [&] { return KXCodec_ConverterGetCurrentTime(c); }, [&] { return KXCodec_ConverterStop(c); }, stopAfter);
-            std::printf("completed=%d stopped=%d total_us=%llu current_us=%llu\n", KXCodec_ConverterIsCompleted(c),
-                        KXCodec_ConverterIsStopped(c), static_cast<unsigned long long>(KXCodec_ConverterGetTotalTime(c)),
+            std::printf("completed=%d stopped=%d partial=%d total_us=%llu current_us=%llu\n", KXCodec_ConverterIsCompleted(c),
+                        KXCodec_ConverterIsStopped(c), KXCodec_ConverterIsPartial(c),
+                        static_cast<unsigned long long>(KXCodec_ConverterGetTotalTime(c)),
                         static_cast<unsigned long long>(KXCodec_ConverterGetCurrentTime(c)));
             rc = KXCodec_ConverterIsCompleted(c) || (stopAfter > 0 && KXCodec_ConverterIsStopped(c)) ? 0 : 1;
             if (rc)

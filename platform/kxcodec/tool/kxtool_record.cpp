@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,8 +44,8 @@ void putLE(std::vector<uint8_t>& b, uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
-// A short loud burst as a 16-bit stereo WAV file.
-bool writeClick(const std::string& path) {
+// A short loud burst as a 16-bit stereo WAV file, written to `fd` (closed).
+bool writeClick(int fd) {
     const int rate = 44100, frames = rate / 20;
     std::vector<uint8_t> b;
     const char* riff = "RIFF";
@@ -60,10 +62,58 @@ bool writeClick(const std::string& path) {
         putLE(b, uint16_t(v), 2);
         putLE(b, uint16_t(v), 2);
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        return false;
+    }
     const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// The user's own folder: a real folder (not a link), owned by us, closed to others.
+bool privateFolder(const char* dir) {
+    struct stat st;
+    return dir && *dir == '/' && lstat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// The click sound in a private place: $XDG_RUNTIME_DIR when it is the user's own, else a
+// folder made for it (0700) under the temporary folder. Created new, never through a
+// link. `made` names the folder made, removed with the file.
+std::string writePrivateClick(std::string& made) {
+    const std::string name = "kxtool-click-" + std::to_string(getpid()) + ".wav";
+    auto create = [&](const std::string& dir) -> std::string {
+        const std::string path = dir + "/" + name;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return {};
+        if (!writeClick(fd)) {
+            unlink(path.c_str());
+            return {};
+        }
+        return path;
+    };
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (privateFolder(runtime)) {
+        const std::string path = create(runtime);
+        if (!path.empty()) return path;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/kxtool-XXXXXX";
+    if (!mkdtemp(folder.data())) return {};
+    if (!privateFolder(folder.c_str())) {
+        rmdir(folder.c_str());
+        return {};
+    }
+    const std::string path = create(folder);
+    if (path.empty()) rmdir(folder.c_str());
+    else made = folder;
+    return path;
+}
+
+void removePrivateClick(const std::string& file, const std::string& made) {
+    if (!file.empty()) unlink(file.c_str());
+    if (!made.empty()) rmdir(made.c_str());
 }
 
 struct ClickState {
@@ -125,10 +175,11 @@ int runRecording(const Options& o) {
     click.clickAt = o.clickAt;
     click.fps = o.fps;
     click.file = o.clickFile;
-    if (o.clickAt >= 0 && click.file.empty()) {
-        click.file = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/kxtool-click-" +
-                     std::to_string(getpid()) + ".wav";
-        writeClick(click.file);
+    std::string madeFolder;
+    const bool ownClick = o.clickAt >= 0 && click.file.empty();
+    if (ownClick) {
+        click.file = writePrivateClick(madeFolder);
+        if (click.file.empty()) std::fprintf(stderr, "Error: cannot create a private file for the click sound\n");
     }
     KXCodec_RecorderSetCallback(rec, onFrame, &click);
     const int started = KXCodec_RecorderStart(rec, out, o.format.c_str(), cfg);
@@ -137,7 +188,7 @@ int runRecording(const Options& o) {
     if (started != 1) {
         KXCodec_RecorderRelease(rec);
         kxcodec_testing::clearClock();
-        if (o.clickAt >= 0 && o.clickFile.empty()) unlink(click.file.c_str());
+        if (ownClick) removePrivateClick(click.file, madeFolder);
         return 1;
     }
     const int w = int(o.width ? o.width : 320), h = int(o.height ? o.height : 240);
@@ -219,7 +270,7 @@ int runRecording(const Options& o) {
     KXCodec_FrameRelease(vf);
     KXCodec_FrameRelease(af);
     kxcodec_testing::clearClock();
-    if (o.clickAt >= 0 && o.clickFile.empty()) unlink(click.file.c_str());
+    if (ownClick) removePrivateClick(click.file, madeFolder);
     return stopped == 1 ? 0 : 3;
 }
 
