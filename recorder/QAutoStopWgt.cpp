@@ -62,6 +62,7 @@ void Ui::QAutoStopWgt::setupUi(QWidget* widget)
     QInitCtrlStyle::InitTimeEdit(m_deLength, 180, 22);
     m_deLength->setDisplayFormat(QStringLiteral("hh:mm:ss"));
     m_deLength->setTimeRange(QTime(0, 0, 0), QTime(23, 59, 59));
+    m_deLength->setDurationEntry(true);
     m_labStopTime = autoStopLabel(widget, "m_labStopTime");
     m_deStopTime = new QZVDateTimeEdit(widget);
     m_deStopTime->setObjectName(QStringLiteral("m_deStopTime"));

@@ -6,7 +6,10 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFontMetrics>
+#include <QLayout>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 
 struct QZVBaseBoxDraw::Private
 {
@@ -25,6 +28,8 @@ struct QZVBaseBoxDraw::Private
     bool twoStates = true;
     QVariant data;
     bool bgFillMode = false;
+    QString autoTip;     // the tool tip fitText() set, if any
+    bool fitQueued = false;
 };
 
 QZVBaseBoxDraw::QZVBaseBoxDraw(QAbstractButton* owner, enumBoxType type) : d(new Private)
@@ -115,6 +120,17 @@ void QZVBaseBoxDraw::paintEvent(QPaintEvent*)
 {
     if (!d->owner)
         return;
+    const QString text = d->owner->text();
+    const bool cut = !text.isEmpty() && QFontMetrics(d->owner->font()).horizontalAdvance(text) > textArea().width();
+    if ((cut || !d->autoTip.isEmpty()) && !d->fitQueued) {
+        // The text changed since the last fit (setText() tells nobody).
+        d->fitQueued = true;
+        QPointer<QAbstractButton> owner(d->owner);
+        QTimer::singleShot(0, d->owner, [this, owner] {
+            if (owner)
+                fitText();
+        });
+    }
     QPainter painter(d->owner);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     DrawCheckImage(painter);
@@ -175,12 +191,62 @@ void QZVBaseBoxDraw::DrawCheckText(QPainter& painter)
     const QFont old = painter.font();
     painter.setFont(d->owner->font());
     painter.setPen(d->owner->palette().color(QPalette::WindowText));
-    QRect& r = d->textRect;
-    if (r.width() == 0)
-        r.setRight(d->owner->width() - 1);
-    if (r.height() == 0)
-        r.setBottom(d->owner->height() - 1);
+    const QRect r = textArea();
     const QFontMetrics fm(d->owner->font());
     painter.drawText(r, int(d->alignment), fm.elidedText(d->owner->text(), Qt::ElideRight, r.width()));
     painter.setFont(old);
+}
+
+QRect QZVBaseBoxDraw::textArea() const
+{
+    QRect r = d->textRect;
+    if (!d->owner)
+        return r;
+    // An unset width or height runs to the box's edge, whatever size it has now.
+    if (r.width() <= 0)
+        r.setRight(d->owner->width() - 1);
+    if (r.height() <= 0)
+        r.setBottom(d->owner->height() - 1);
+    return r;
+}
+
+QSize QZVBaseBoxDraw::boxSizeHint() const
+{
+    if (!d->owner)
+        return QSize();
+    const QFontMetrics fm(d->owner->font());
+    const QString text = d->owner->text();
+    int width = d->checkRect.width();
+    if (!text.isEmpty())
+        width = qMax(width, d->textRect.left() + fm.horizontalAdvance(text) + 1);
+    return QSize(width, qMax(d->checkRect.height(), fm.height()));
+}
+
+void QZVBaseBoxDraw::fitText()
+{
+    d->fitQueued = false;
+    QAbstractButton* w = d->owner;
+    if (!w || !isCustomDraw())
+        return;
+    const QString text = w->text();
+    const int advance = text.isEmpty() ? 0 : QFontMetrics(w->font()).horizontalAdvance(text);
+    QWidget* parent = w->parentWidget();
+    const bool laidOut = parent && parent->layout() && parent->layout()->indexOf(w) >= 0;
+    const bool fixedWidth = w->minimumWidth() == w->maximumWidth();
+    if (!laidOut && !fixedWidth && d->textRect.width() <= 0 && advance > textArea().width()) {
+        int width = d->textRect.left() + advance + 1;
+        if (parent && !w->isWindow() && parent->width() > w->x())
+            width = qMin(width, parent->width() - w->x());
+        if (width > w->width())
+            w->resize(width, w->height());
+    }
+    const bool cut = advance > textArea().width();
+    if (cut && (w->toolTip().isEmpty() || w->toolTip() == d->autoTip)) {
+        d->autoTip = text;
+        w->setToolTip(text);
+    } else if (!cut && !d->autoTip.isEmpty()) {
+        if (w->toolTip() == d->autoTip)
+            w->setToolTip(QString());
+        d->autoTip.clear();
+    }
 }

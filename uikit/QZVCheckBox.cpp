@@ -1,5 +1,7 @@
 #include "QZVCheckBox.h"
 
+#include <QEvent>
+
 QZVCheckBox::QZVCheckBox(QWidget* parent) : QCheckBox(parent), QZVBaseBoxDraw(this, CheckBoxType) {}
 
 QZVCheckBox::~QZVCheckBox() = default;
@@ -22,6 +24,26 @@ void QZVCheckBox::adjustSize()
         QZVBaseBoxDraw::adjustSize();
     else
         QWidget::adjustSize();
+}
+
+QSize QZVCheckBox::sizeHint() const
+{
+    if (const_cast<QZVCheckBox*>(this)->isCustomDraw())
+        return boxSizeHint();
+    return QCheckBox::sizeHint();
+}
+
+void QZVCheckBox::showEvent(QShowEvent* e)
+{
+    QCheckBox::showEvent(e);
+    fitText();
+}
+
+void QZVCheckBox::changeEvent(QEvent* e)
+{
+    QCheckBox::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        fitText();
 }
 
 void QZVCheckBox::mousePressEvent(QMouseEvent* e) { QAbstractButton::mousePressEvent(e); }
