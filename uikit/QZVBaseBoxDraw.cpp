@@ -8,8 +8,6 @@
 #include <QFontMetrics>
 #include <QLayout>
 #include <QPainter>
-#include <QPointer>
-#include <QTimer>
 
 struct QZVBaseBoxDraw::Private
 {
@@ -28,8 +26,7 @@ struct QZVBaseBoxDraw::Private
     bool twoStates = true;
     QVariant data;
     bool bgFillMode = false;
-    QString autoTip;     // the tool tip fitText() set, if any
-    bool fitQueued = false;
+    QString autoTip; // the tool tip fitText() set, if any
 };
 
 QZVBaseBoxDraw::QZVBaseBoxDraw(QAbstractButton* owner, enumBoxType type) : d(new Private)
@@ -120,17 +117,6 @@ void QZVBaseBoxDraw::paintEvent(QPaintEvent*)
 {
     if (!d->owner)
         return;
-    const QString text = d->owner->text();
-    const bool cut = !text.isEmpty() && QFontMetrics(d->owner->font()).horizontalAdvance(text) > textArea().width();
-    if ((cut || !d->autoTip.isEmpty()) && !d->fitQueued) {
-        // The text changed since the last fit (setText() tells nobody).
-        d->fitQueued = true;
-        QPointer<QAbstractButton> owner(d->owner);
-        QTimer::singleShot(0, d->owner, [this, owner] {
-            if (owner)
-                fitText();
-        });
-    }
     QPainter painter(d->owner);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     DrawCheckImage(painter);
@@ -224,23 +210,26 @@ QSize QZVBaseBoxDraw::boxSizeHint() const
 
 void QZVBaseBoxDraw::fitText()
 {
-    d->fitQueued = false;
     QAbstractButton* w = d->owner;
     if (!w || !isCustomDraw())
         return;
     const QString text = w->text();
+    if (text.isEmpty() && d->autoTip.isEmpty())
+        return; // a bare check image keeps its size
     const int advance = text.isEmpty() ? 0 : QFontMetrics(w->font()).horizontalAdvance(text);
     QWidget* parent = w->parentWidget();
     const bool laidOut = parent && parent->layout() && parent->layout()->indexOf(w) >= 0;
     const bool fixedWidth = w->minimumWidth() == w->maximumWidth();
-    if (!laidOut && !fixedWidth && d->textRect.width() <= 0 && advance > textArea().width()) {
+    // A box sized to its check image alone shows no text by design.
+    const bool imageOnly = textArea().width() <= 0;
+    if (!laidOut && !fixedWidth && !imageOnly && d->textRect.width() <= 0 && advance > textArea().width()) {
         int width = d->textRect.left() + advance + 1;
         if (parent && !w->isWindow() && parent->width() > w->x())
             width = qMin(width, parent->width() - w->x());
         if (width > w->width())
             w->resize(width, w->height());
     }
-    const bool cut = advance > textArea().width();
+    const bool cut = !imageOnly && advance > textArea().width();
     if (cut && (w->toolTip().isEmpty() || w->toolTip() == d->autoTip)) {
         d->autoTip = text;
         w->setToolTip(text);

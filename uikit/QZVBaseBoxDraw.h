@@ -45,7 +45,7 @@ public:
     QRect textArea() const;
     // Widens the box to its text when it may (not in a layout, no fixed width),
     // up to its parent's right edge; text that still does not fit shows whole
-    // in the tool tip.
+    // in the tool tip. The boxes call it when shown and when their font changes.
     void fitText();
 
     virtual void DrawCheckImage(QPainter& painter);

@@ -28,8 +28,9 @@ void QZVCheckBox::adjustSize()
 
 QSize QZVCheckBox::sizeHint() const
 {
-    if (const_cast<QZVCheckBox*>(this)->isCustomDraw())
-        return boxSizeHint();
+    // Never less than the check image and the whole text need.
+    if (!text().isEmpty() && const_cast<QZVCheckBox*>(this)->isCustomDraw())
+        return QCheckBox::sizeHint().expandedTo(boxSizeHint());
     return QCheckBox::sizeHint();
 }
 

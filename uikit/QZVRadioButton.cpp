@@ -30,8 +30,8 @@ void QZVRadioButton::adjustSize()
 
 QSize QZVRadioButton::sizeHint() const
 {
-    if (!m_drawAsButton && const_cast<QZVRadioButton*>(this)->QZVBaseBoxDraw::isCustomDraw())
-        return boxSizeHint();
+    if (!m_drawAsButton && !text().isEmpty() && const_cast<QZVRadioButton*>(this)->QZVBaseBoxDraw::isCustomDraw())
+        return QRadioButton::sizeHint().expandedTo(boxSizeHint()); // never less than the text needs
     return QRadioButton::sizeHint();
 }
 
