@@ -219,8 +219,6 @@ void QAutoStopWgt::retranslateUi()
 {
     m_chkAutoStop->setText(tr("Stop recording automatically"));
     m_chkAutoStop->adjustSize();
-    // Whole-pixel measure, fractional elision: slack keeps the last letters.
-    m_chkAutoStop->resize(m_chkAutoStop->width() + 4, m_chkAutoStop->height());
     m_labCondition->setText(tr("Condition:"));
     m_labLength->setText(tr("Recording length:"));
     m_labStopTime->setText(tr("Stop time:"));

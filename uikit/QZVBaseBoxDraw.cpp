@@ -6,8 +6,20 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFontMetrics>
+#include <QtMath>
 #include <QLayout>
 #include <QPainter>
+
+namespace {
+
+// The text's width rounded up: whole-pixel widths of the font metrics can be
+// a fraction short of what eliding measures, which would cut the last letter.
+int wholeWidth(const QFont& font, const QString& text)
+{
+    return text.isEmpty() ? 0 : qCeil(QFontMetricsF(font).horizontalAdvance(text));
+}
+
+} // namespace
 
 struct QZVBaseBoxDraw::Private
 {
@@ -107,7 +119,7 @@ void QZVBaseBoxDraw::adjustSize()
     const QString text = d->owner->text();
     int width = d->checkRect.width();
     if (!text.isEmpty())
-        width += fm.horizontalAdvance(text) + 5;
+        width += wholeWidth(d->owner->font(), text) + 5;
     const int height = std::max(d->checkRect.height(), fm.height());
     d->owner->resize(width, height);
     d->textRect.setRight(d->textRect.left() - 1);
@@ -179,7 +191,9 @@ void QZVBaseBoxDraw::DrawCheckText(QPainter& painter)
     painter.setPen(d->owner->palette().color(QPalette::WindowText));
     const QRect r = textArea();
     const QFontMetrics fm(d->owner->font());
-    painter.drawText(r, int(d->alignment), fm.elidedText(d->owner->text(), Qt::ElideRight, r.width()));
+    const QString text = d->owner->text();
+    const bool fits = wholeWidth(d->owner->font(), text) <= r.width();
+    painter.drawText(r, int(d->alignment), fits ? text : fm.elidedText(text, Qt::ElideRight, r.width()));
     painter.setFont(old);
 }
 
@@ -204,7 +218,7 @@ QSize QZVBaseBoxDraw::boxSizeHint() const
     const QString text = d->owner->text();
     int width = d->checkRect.width();
     if (!text.isEmpty())
-        width = qMax(width, d->textRect.left() + fm.horizontalAdvance(text) + 1);
+        width = qMax(width, d->textRect.left() + wholeWidth(d->owner->font(), text) + 1);
     return QSize(width, qMax(d->checkRect.height(), fm.height()));
 }
 
@@ -216,7 +230,7 @@ void QZVBaseBoxDraw::fitText()
     const QString text = w->text();
     if (text.isEmpty() && d->autoTip.isEmpty())
         return; // a bare check image keeps its size
-    const int advance = text.isEmpty() ? 0 : QFontMetrics(w->font()).horizontalAdvance(text);
+    const int advance = wholeWidth(w->font(), text);
     QWidget* parent = w->parentWidget();
     const bool laidOut = parent && parent->layout() && parent->layout()->indexOf(w) >= 0;
     const bool fixedWidth = w->minimumWidth() == w->maximumWidth();

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QtMath>
 
 // ---- row --------------------------------------------------------------------
 
@@ -43,7 +44,7 @@ int QZVComboBoxItem::index()
 int QZVComboBoxItem::calcItemWidth(QString text, QFont font)
 {
     const QMargins m = drawTextMargins();
-    return QFontMetrics(font).horizontalAdvance(text) + m.left() + m.right() + 1;
+    return qCeil(QFontMetricsF(font).horizontalAdvance(text)) + m.left() + m.right() + 1;
 }
 
 void QZVComboBoxItem::mousePressEvent(QMouseEvent* e)

@@ -1,14 +1,22 @@
-// The area and audio input panels keep their fixed widths: an entry drawn
-// shortened there shows whole in the tool tip.
+// Texts of the recorder's panels as drawn: the auto-stop editor and the
+// reminder draw theirs whole; the area and audio input panels keep their fixed
+// widths, and an entry drawn shortened there shows whole in the tool tip.
+#include "QAutoStopDlg.h"
+#include "QAutoStopWgt.h"
 #include "QInitCtrlStyle.h"
+#include "QRecorderMessage.h"
+#include "QZVCheckBox.h"
+#include "QZVSDComboBox.h"
 #include "QProjectSetting.h"
 #include "QZVBaseButton.h"
 #include "QZVComboBox.h"
 #include "QZVProjectSetting.h"
 #include "SelectRecordAreaWgt.h"
 #include "ZvTestSupport.h"
+#include "../uikit/ZvTextInk.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 
 namespace {
 
@@ -18,15 +26,16 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        auto* settings = new QProjectSetting(); // the holder owns it
-        settings->InitValues();
-        QZVProjectSetting::projectInstance()->setProDataConfig(settings);
+        m_settings = new QProjectSetting(); // the holder owns it
+        m_settings->InitValues();
+        QZVProjectSetting::projectInstance()->setProDataConfig(m_settings);
     }
     void TearDown() override
     {
         QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
         TempHomeTest::TearDown();
     }
+    QProjectSetting* m_settings = nullptr;
 };
 
 } // namespace
@@ -64,4 +73,33 @@ TEST_F(PanelTexts, DeviceListFaceShowsTheWholeNameInTheTip)
     mics.setCurrentIndex(1);
     EXPECT_EQ(QSize(128, 22), mics.size());
     EXPECT_EQ(name, mics.toolTip());
+}
+
+TEST_F(PanelTexts, AutoStopAndReminderTextsAreDrawnWhole)
+{
+    m_settings->q_autostop.bAutoStop = true; // the controls enabled
+    QAutoStopDlg dlg(nullptr);
+    dlg.show();
+    zvtest::pumpEvents(50);
+    QAutoStopWgt& panel = *dlg.panel();
+    const QImage shot = dlg.grab().toImage();
+    auto area = [&](QWidget* w, int left, int right) {
+        return QRect(w->mapTo(&dlg, QPoint(left, 0)), QSize(w->width() - left - right, w->height()));
+    };
+    QZVCheckBox* on = panel.m_chkAutoStop;
+    zvtest::expectWholeText(shot, area(on, on->checkRect().width() + 2, 0), on->text(), on->font(), "check box");
+    for (QLabel* l : {panel.m_labCondition, panel.m_labLength, panel.m_labComplete})
+        zvtest::expectWholeText(shot, area(l, 0, 0), l->text(), l->font(), "label");
+    for (QZVSDComboBox* box : {panel.m_cmbCondition, panel.m_cmbComplete})
+        zvtest::expectWholeText(shot, area(box, 4, 18), box->currentText(), box->font(), "drop-down");
+
+    QRecorderMessage reminder;
+    reminder.show();
+    zvtest::pumpEvents(50);
+    QZVCheckBox* note = reminder.m_chkNote;
+    const QImage box = reminder.grab().toImage();
+    zvtest::expectWholeText(box,
+                            QRect(note->mapTo(&reminder, QPoint(note->checkRect().width() + 2, 0)),
+                                  QSize(note->width() - note->checkRect().width() - 2, note->height())),
+                            note->text(), note->font(), "reminder check box");
 }
