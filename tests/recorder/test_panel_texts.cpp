@@ -15,6 +15,7 @@
 #include "ZvTestSupport.h"
 #include "../uikit/ZvTextInk.h"
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -73,6 +74,19 @@ TEST_F(PanelTexts, DeviceListFaceShowsTheWholeNameInTheTip)
     mics.setCurrentIndex(1);
     EXPECT_EQ(QSize(128, 22), mics.size());
     EXPECT_EQ(name, mics.toolTip());
+
+    // Open, the list is as wide as its longest row and every row shows whole.
+    mics.show();
+    mics.showPopup();
+    zvtest::pumpEvents(50);
+    for (int row = 0; row < mics.count(); ++row) {
+        QZVComboBoxItem* item = mics.rowWidget(row);
+        ASSERT_NE(nullptr, item);
+        const QImage shot = item->grab().toImage();
+        zvtest::expectWholeText(shot, QRect(1, 1, item->width() - 1, item->height() - 2), mics.itemText(row),
+                                item->font(), "device row");
+    }
+    mics.hidePopup();
 }
 
 TEST_F(PanelTexts, AutoStopAndReminderTextsAreDrawnWhole)
@@ -92,6 +106,20 @@ TEST_F(PanelTexts, AutoStopAndReminderTextsAreDrawnWhole)
         zvtest::expectWholeText(shot, area(l, 0, 0), l->text(), l->font(), "label");
     for (QZVSDComboBox* box : {panel.m_cmbCondition, panel.m_cmbComplete})
         zvtest::expectWholeText(shot, area(box, 4, 18), box->currentText(), box->font(), "drop-down");
+
+    // Their lists open: every row whole, the current one too.
+    for (QZVSDComboBox* box : {panel.m_cmbCondition, panel.m_cmbComplete}) {
+        static_cast<QComboBox*>(box)->showPopup();
+        zvtest::pumpEvents(50);
+        QAbstractItemView* view = box->view();
+        ASSERT_TRUE(view->isVisible());
+        const QImage rows = view->grab().toImage();
+        for (int row = 0; row < box->count(); ++row) {
+            const QRect r = view->visualRect(view->model()->index(row, 0)).translated(view->viewport()->pos());
+            zvtest::expectWholeText(rows, r.adjusted(1, 0, -1, 0), box->itemText(row), box->font(), "list row");
+        }
+        static_cast<QComboBox*>(box)->hidePopup();
+    }
 
     QRecorderMessage reminder;
     reminder.show();
