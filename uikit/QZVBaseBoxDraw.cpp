@@ -6,9 +6,9 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFontMetrics>
-#include <QtMath>
 #include <QLayout>
 #include <QPainter>
+#include <QtMath>
 
 namespace {
 

@@ -167,10 +167,10 @@ void QZVDateTimeEdit::applyTypedDigits()
     const int width = 2 * units.size();
     d->typed = d->typed.right(width);
     const QString digits = d->typed.rightJustified(width, QLatin1Char('0'));
+    // Sixty or more seconds or minutes carry over, as on a timer.
     qint64 secs = 0;
     for (int i = 0; i < units.size(); ++i)
         secs += qint64(digits.midRef(2 * i, 2).toInt()) * units[i];
-    // Sixty or more seconds or minutes carry over, as on a timer.
     const qint64 lo = minimumTime().msecsSinceStartOfDay() / 1000;
     const qint64 hi = maximumTime().msecsSinceStartOfDay() / 1000;
     secs = qBound(lo, secs, hi);
