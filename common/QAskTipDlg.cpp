@@ -12,6 +12,7 @@ QAskTipDlg::QAskTipDlg(QWidget* parent) : QZVMessageBox(parent)
     QInitCtrlStyle::InitAskCheckBox(m_checkBox);
     m_checkBox->setText(QCoreApplication::translate("QObject", "Don't remind me"));
     m_checkBox->adjustSize();
+    keepRoomForCheckBox();
     connect(m_checkBox, SIGNAL(clicked(bool)), this, SLOT(OnDontAskAgain(bool)));
 }
 
@@ -24,7 +25,15 @@ void QAskTipDlg::SetAskText(QString text)
 {
     m_checkBox->setText(text);
     m_checkBox->adjustSize();
+    keepRoomForCheckBox();
     resetControlLocation();
+}
+
+void QAskTipDlg::keepRoomForCheckBox()
+{
+    // In the button row the check box needs its whole width left of the buttons.
+    const int lead = m_style == CheckBoxInButtonBand ? m_checkBox->width() + getMessageBoxOption().buttonSpacing : 0;
+    setButtonRowLead(lead);
 }
 
 void QAskTipDlg::SetAskVar(bool* var)
@@ -37,6 +46,7 @@ void QAskTipDlg::SetAskVar(bool* var)
 void QAskTipDlg::SetDlgStyle(DlgStyle style)
 {
     m_style = style;
+    keepRoomForCheckBox();
 }
 
 void QAskTipDlg::OnDontAskAgain(bool bDont)

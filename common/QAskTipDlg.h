@@ -29,6 +29,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    void keepRoomForCheckBox();
     bool* m_var = nullptr;
     QZVCheckBox* m_checkBox = nullptr;
     DlgStyle m_style = CheckBoxInButtonBand;

@@ -297,8 +297,6 @@ void QCameraSettingWgt::RetranslateUi()
         b->setToolTip(tr("Restore"));
     m_chkChroma->setText(tr("Chroma Key:"));
     m_chkChroma->adjustSize();
-    // Whole-pixel measure, fractional elision: slack keeps the last letters.
-    m_chkChroma->resize(m_chkChroma->width() + 4, m_chkChroma->height());
     if (m_cmbShape->count() == 2) {
         m_cmbShape->setItemText(0, tr("Rectangle"));
         m_cmbShape->setItemText(1, tr("Circle"));

@@ -370,11 +370,8 @@ void QMouseSettingWgt::RetranslateUi()
     m_labSound->adjustSize();
     m_chkLSound->setText(tr("Left Button Click Sound:"));
     m_chkRSound->setText(tr("Right Button Click Sound:"));
-    for (QZVCheckBox* c : { m_chkShowCursor, m_chkHighlightShow, m_chkLClick, m_chkRClick, m_chkLSound, m_chkRSound }) {
+    for (QZVCheckBox* c : { m_chkShowCursor, m_chkHighlightShow, m_chkLClick, m_chkRClick, m_chkLSound, m_chkRSound })
         c->adjustSize();
-        // Whole-pixel measure, fractional elision: slack keeps the last letters.
-        c->resize(c->width() + 4, c->height());
-    }
     for (QZVBaseButton* b : { m_btnLPlay, m_btnRPlay })
         b->setToolTip(tr("Play"));
     for (QZVBaseButton* b : { m_btnLPause, m_btnRPause })

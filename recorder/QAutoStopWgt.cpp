@@ -62,6 +62,7 @@ void Ui::QAutoStopWgt::setupUi(QWidget* widget)
     QInitCtrlStyle::InitTimeEdit(m_deLength, 180, 22);
     m_deLength->setDisplayFormat(QStringLiteral("hh:mm:ss"));
     m_deLength->setTimeRange(QTime(0, 0, 0), QTime(23, 59, 59));
+    m_deLength->setDurationEntry(true);
     m_labStopTime = autoStopLabel(widget, "m_labStopTime");
     m_deStopTime = new QZVDateTimeEdit(widget);
     m_deStopTime->setObjectName(QStringLiteral("m_deStopTime"));
@@ -218,8 +219,6 @@ void QAutoStopWgt::retranslateUi()
 {
     m_chkAutoStop->setText(tr("Stop recording automatically"));
     m_chkAutoStop->adjustSize();
-    // Whole-pixel measure, fractional elision: slack keeps the last letters.
-    m_chkAutoStop->resize(m_chkAutoStop->width() + 4, m_chkAutoStop->height());
     m_labCondition->setText(tr("Condition:"));
     m_labLength->setText(tr("Recording length:"));
     m_labStopTime->setText(tr("Stop time:"));

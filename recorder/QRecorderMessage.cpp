@@ -64,9 +64,6 @@ void QRecorderMessage::InitBtn()
     m_chkNote->setFont(font);
     m_chkNote->setText(QCoreApplication::translate("general", "Don't remind me"));
     m_chkNote->adjustSize();
-    // The box measures its text in whole pixels and elides it in fractions:
-    // a little slack keeps the last letters.
-    m_chkNote->resize(m_chkNote->width() + 4, m_chkNote->height());
 
     QInitCtrlStyle::InitOKBtn(m_btnOk, 60, 24);
     m_btnOk->setText(QCoreApplication::translate("general", "OK"));

@@ -267,10 +267,20 @@ void SelectRecordAreaWgt::setRecordSize(QSize size)
 {
     m_editW->setText(QString::number(size.width()));
     m_editH->setText(QString::number(size.height()));
-    if (size.width() > 0 && size.height() > 0)
-        m_btnRecordArea->setToolTip(QString("%1*%2").arg(size.width()).arg(size.height()));
-    else
-        m_btnRecordArea->setToolTip(QString());
+    m_recordSize = size;
+    refreshAreaToolTip();
+}
+
+void SelectRecordAreaWgt::refreshAreaToolTip()
+{
+    // The button's width is fixed: a shortened entry shows whole in the tip,
+    // above the size.
+    QStringList lines;
+    if (m_btnRecordArea->text() != m_strAreaText)
+        lines << m_strAreaText;
+    if (m_recordSize.width() > 0 && m_recordSize.height() > 0)
+        lines << QString("%1*%2").arg(m_recordSize.width()).arg(m_recordSize.height());
+    m_btnRecordArea->setToolTip(lines.join('\n'));
 }
 
 void SelectRecordAreaWgt::SelectCustomArea()
@@ -497,6 +507,7 @@ void SelectRecordAreaWgt::BtnAreaSetText(const QString& text)
 {
     m_strAreaText = text;
     m_btnRecordArea->setText(QFontMetrics(m_btnRecordArea->font()).elidedText(text, Qt::ElideRight, 102));
+    refreshAreaToolTip();
 }
 
 void SelectRecordAreaWgt::OnPopUpMenu(bool checked)

@@ -82,6 +82,7 @@ private:
     void InitEdit();
     void FillMonitors(bool refresh);
     void BtnAreaSetText(const QString& text);
+    void refreshAreaToolTip();
     void ApplyRegionSize(QSize size);
     void ApplyEdit(bool widthEdit);
 
@@ -101,5 +102,6 @@ private:
     QZVMenu* m_menuRecent = nullptr;
     QMultiMonitorEnumerator* m_pEnumerator = nullptr;
     QString m_strAreaText;
+    QSize m_recordSize;
     bool m_bBlocked = false;
 };

@@ -146,6 +146,7 @@ void QTaskEditDialog::initControls()
     QInitCtrlStyle::InitDateTimeEdit(m_timeEditStop, 220, 22);
     QInitCtrlStyle::InitDateTimeEdit(m_timeEditDuration, 80, 22);
     m_timeEditDuration->setDisplayFormat("hh:mm:ss");
+    m_timeEditDuration->setDurationEntry(true);
     QInitCtrlStyle::InitZVSpinBox(m_spLoop, 60, 22, QString());
     for (QZVRadioButton* rb : {m_rbDuration, m_rbStopTime})
         QInitCtrlStyle::InitRadio(rb), rb->resize(89, 16);

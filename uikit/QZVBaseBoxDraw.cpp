@@ -6,7 +6,20 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFontMetrics>
+#include <QLayout>
 #include <QPainter>
+#include <QtMath>
+
+namespace {
+
+// The text's width rounded up: whole-pixel widths of the font metrics can be
+// a fraction short of what eliding measures, which would cut the last letter.
+int wholeWidth(const QFont& font, const QString& text)
+{
+    return text.isEmpty() ? 0 : qCeil(QFontMetricsF(font).horizontalAdvance(text));
+}
+
+} // namespace
 
 struct QZVBaseBoxDraw::Private
 {
@@ -25,6 +38,7 @@ struct QZVBaseBoxDraw::Private
     bool twoStates = true;
     QVariant data;
     bool bgFillMode = false;
+    QString autoTip; // the tool tip fitText() set, if any
 };
 
 QZVBaseBoxDraw::QZVBaseBoxDraw(QAbstractButton* owner, enumBoxType type) : d(new Private)
@@ -105,7 +119,7 @@ void QZVBaseBoxDraw::adjustSize()
     const QString text = d->owner->text();
     int width = d->checkRect.width();
     if (!text.isEmpty())
-        width += fm.horizontalAdvance(text) + 5;
+        width += wholeWidth(d->owner->font(), text) + 5;
     const int height = std::max(d->checkRect.height(), fm.height());
     d->owner->resize(width, height);
     d->textRect.setRight(d->textRect.left() - 1);
@@ -175,12 +189,67 @@ void QZVBaseBoxDraw::DrawCheckText(QPainter& painter)
     const QFont old = painter.font();
     painter.setFont(d->owner->font());
     painter.setPen(d->owner->palette().color(QPalette::WindowText));
-    QRect& r = d->textRect;
-    if (r.width() == 0)
-        r.setRight(d->owner->width() - 1);
-    if (r.height() == 0)
-        r.setBottom(d->owner->height() - 1);
+    const QRect r = textArea();
     const QFontMetrics fm(d->owner->font());
-    painter.drawText(r, int(d->alignment), fm.elidedText(d->owner->text(), Qt::ElideRight, r.width()));
+    const QString text = d->owner->text();
+    const bool fits = wholeWidth(d->owner->font(), text) <= r.width();
+    painter.drawText(r, int(d->alignment), fits ? text : fm.elidedText(text, Qt::ElideRight, r.width()));
     painter.setFont(old);
+}
+
+QRect QZVBaseBoxDraw::textArea() const
+{
+    QRect r = d->textRect;
+    if (!d->owner)
+        return r;
+    // An unset width or height runs to the box's edge, whatever size it has now.
+    if (r.width() <= 0)
+        r.setRight(d->owner->width() - 1);
+    if (r.height() <= 0)
+        r.setBottom(d->owner->height() - 1);
+    return r;
+}
+
+QSize QZVBaseBoxDraw::boxSizeHint() const
+{
+    if (!d->owner)
+        return QSize();
+    const QFontMetrics fm(d->owner->font());
+    const QString text = d->owner->text();
+    int width = d->checkRect.width();
+    if (!text.isEmpty())
+        width = qMax(width, d->textRect.left() + wholeWidth(d->owner->font(), text) + 1);
+    return QSize(width, qMax(d->checkRect.height(), fm.height()));
+}
+
+void QZVBaseBoxDraw::fitText()
+{
+    QAbstractButton* w = d->owner;
+    if (!w || !isCustomDraw())
+        return;
+    const QString text = w->text();
+    if (text.isEmpty() && d->autoTip.isEmpty())
+        return; // a bare check image keeps its size
+    const int advance = wholeWidth(w->font(), text);
+    QWidget* parent = w->parentWidget();
+    const bool laidOut = parent && parent->layout() && parent->layout()->indexOf(w) >= 0;
+    const bool fixedWidth = w->minimumWidth() == w->maximumWidth();
+    // A box sized to its check image alone shows no text by design.
+    const bool imageOnly = textArea().width() <= 0;
+    if (!laidOut && !fixedWidth && !imageOnly && d->textRect.width() <= 0 && advance > textArea().width()) {
+        int width = d->textRect.left() + advance + 1;
+        if (parent && !w->isWindow() && parent->width() > w->x())
+            width = qMin(width, parent->width() - w->x());
+        if (width > w->width())
+            w->resize(width, w->height());
+    }
+    const bool cut = !imageOnly && advance > textArea().width();
+    if (cut && (w->toolTip().isEmpty() || w->toolTip() == d->autoTip)) {
+        d->autoTip = text;
+        w->setToolTip(text);
+    } else if (!cut && !d->autoTip.isEmpty()) {
+        if (w->toolTip() == d->autoTip)
+            w->setToolTip(QString());
+        d->autoTip.clear();
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 
@@ -38,6 +39,14 @@ public:
     void setBgFillMode(bool on);
     void adjustSize();
     void paintEvent(QPaintEvent* e);
+    // The size the check image and the whole text take, from the font's metrics.
+    QSize boxSizeHint() const;
+    // Where the text is drawn now.
+    QRect textArea() const;
+    // Widens the box to its text when it may (not in a layout, no fixed width),
+    // up to its parent's right edge; text that still does not fit shows whole
+    // in the tool tip. The boxes call it when shown and when their font changes.
+    void fitText();
 
     virtual void DrawCheckImage(QPainter& painter);
     virtual void DrawIconImage(QPainter& painter);

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 #include <QWidget>
 
 struct QZVBaseRectImageDraw::Private
@@ -302,7 +303,11 @@ void QZVBaseRectImageDraw::drawRectText(QPainter& painter)
     painter.setPen(drawTextColor());
     const QRect r(QPoint(d->marginLeft, d->marginTop),
                   QPoint(d->owner->width() - 1 - d->marginRight, d->owner->height() - 1 - d->marginBottom));
-    const QString text = QFontMetrics(d->owner->font()).elidedText(d->drawText, Qt::ElideRight, r.width());
+    // Text that fits by its rounded-up width is drawn whole, never cut for a
+    // fraction of a pixel.
+    const QFont font = d->owner->font();
+    const bool fits = qCeil(QFontMetricsF(font).horizontalAdvance(d->drawText)) <= r.width();
+    const QString text = fits ? d->drawText : QFontMetrics(font).elidedText(d->drawText, Qt::ElideRight, r.width());
     painter.drawText(r, int(d->alignment), text);
     painter.setFont(old);
 }

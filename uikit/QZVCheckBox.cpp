@@ -1,5 +1,7 @@
 #include "QZVCheckBox.h"
 
+#include <QEvent>
+
 QZVCheckBox::QZVCheckBox(QWidget* parent) : QCheckBox(parent), QZVBaseBoxDraw(this, CheckBoxType) {}
 
 QZVCheckBox::~QZVCheckBox() = default;
@@ -22,6 +24,27 @@ void QZVCheckBox::adjustSize()
         QZVBaseBoxDraw::adjustSize();
     else
         QWidget::adjustSize();
+}
+
+QSize QZVCheckBox::sizeHint() const
+{
+    // Never less than the check image and the whole text need.
+    if (!text().isEmpty() && const_cast<QZVCheckBox*>(this)->isCustomDraw())
+        return QCheckBox::sizeHint().expandedTo(boxSizeHint());
+    return QCheckBox::sizeHint();
+}
+
+void QZVCheckBox::showEvent(QShowEvent* e)
+{
+    QCheckBox::showEvent(e);
+    fitText();
+}
+
+void QZVCheckBox::changeEvent(QEvent* e)
+{
+    QCheckBox::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        fitText();
 }
 
 void QZVCheckBox::mousePressEvent(QMouseEvent* e) { QAbstractButton::mousePressEvent(e); }

@@ -16,8 +16,11 @@ public:
     void setCheckImage(QImage* checkedImage, QImage* uncheckedImage, QImage* partialImage, bool twoStates,
                        bool copy);
     void adjustSize();
+    QSize sizeHint() const override;
 
 protected:
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     bool hitButton(const QPoint& pos) const override;

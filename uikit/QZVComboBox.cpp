@@ -2,12 +2,14 @@
 
 #include "QZVBaseButton.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QtMath>
 
 // ---- row --------------------------------------------------------------------
 
@@ -42,7 +44,7 @@ int QZVComboBoxItem::index()
 int QZVComboBoxItem::calcItemWidth(QString text, QFont font)
 {
     const QMargins m = drawTextMargins();
-    return QFontMetrics(font).horizontalAdvance(text) + m.left() + m.right() + 1;
+    return qCeil(QFontMetricsF(font).horizontalAdvance(text)) + m.left() + m.right() + 1;
 }
 
 void QZVComboBoxItem::mousePressEvent(QMouseEvent* e)
@@ -600,6 +602,15 @@ void QZVComboBox::showPopup()
 {
     resetBtnState();
     resetItemSize();
+    if (!d->customMode && view()) {
+        // The standard list shows the rows in the row colours, the current
+        // one too, so no row is drawn in its own background colour. The
+        // list's own sheet wins over the box's.
+        view()->setStyleSheet(QString("QAbstractItemView{background-color:%1;color:%2;"
+                                      "selection-background-color:%3;selection-color:%4}")
+                                  .arg(d->attr->itemBgColor.name(), d->itemColors[0].name(),
+                                       d->attr->itemSelectedColor.name(), d->itemColors[1].name()));
+    }
     QComboBox::showPopup();
     if (lineEdit())
         lineEdit()->setStyleSheet(lineEditSheet());
@@ -621,6 +632,8 @@ void QZVComboBox::hidePopup()
         d->list->scrollToTop();
     QComboBox::hidePopup();
 }
+
+QColor QZVComboBox::plainFaceColor() const { return d->attr->itemBgColor; }
 
 void QZVComboBox::editPlaced(QLineEdit* edit)
 {

@@ -139,6 +139,7 @@ private slots:
 
 protected:
     void editPlaced(QLineEdit* edit) override;
+    QColor plainFaceColor() const override;
 
 private:
     void ensureRowList();

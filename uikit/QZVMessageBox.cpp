@@ -266,7 +266,7 @@ void QZVMessageBox::calcBoxRect()
         cw -= 20;
         m_iconTextGap = 0;
     }
-    int row = L + R + 2 * m_option.buttonRowMargin;
+    int row = L + R + 2 * m_option.buttonRowMargin + m_buttonRowLead;
     for (int i = 0; i < m_buttons.size(); ++i)
         row += m_buttons[i]->width() + (i > 0 ? m_option.buttonSpacing : 0);
     const int chrome = T + m_option.dlgTop + m_option.dlgBottom + B;
@@ -295,6 +295,8 @@ void QZVMessageBox::CenterParentDlg()
         return;
     move(zvCenterOver(p->window(), size()));
 }
+
+void QZVMessageBox::setButtonRowLead(int pixels) { m_buttonRowLead = qMax(0, pixels); }
 
 QRect QZVMessageBox::getIconRect() { return m_iconRect; }
 QRect QZVMessageBox::getTextRect() { return m_textRect; }

@@ -118,6 +118,9 @@ public slots:
     void OnBtnDone();
 
 protected:
+    // Room kept free at the left of the button row (for a control the box
+    // places there); the box grows so the buttons never cover it.
+    void setButtonRowLead(int pixels);
     virtual void drawIcon(QPainter* painter);
     virtual void drawMessage(QPainter* painter);
     void paintEvent(QPaintEvent* e) override;
@@ -145,6 +148,7 @@ private:
     QRect m_textRect;
     int m_maxTextWidth = 500;
     int m_iconTextGap = 0;
+    int m_buttonRowLead = 0;
 
     static void (*s_pMessageBoxOptionCallback)(QZVMessageBoxOption*);
 };

@@ -28,6 +28,20 @@ void QZVRadioButton::adjustSize()
         QWidget::adjustSize();
 }
 
+QSize QZVRadioButton::sizeHint() const
+{
+    if (!m_drawAsButton && !text().isEmpty() && const_cast<QZVRadioButton*>(this)->QZVBaseBoxDraw::isCustomDraw())
+        return QRadioButton::sizeHint().expandedTo(boxSizeHint()); // never less than the text needs
+    return QRadioButton::sizeHint();
+}
+
+void QZVRadioButton::showEvent(QShowEvent* e)
+{
+    QRadioButton::showEvent(e);
+    if (!m_drawAsButton)
+        fitText();
+}
+
 bool QZVRadioButton::setBtnIcon(QString file)
 {
     return m_drawAsButton ? QZVBaseButtonDraw::setBtnIcon(file) : QZVBaseBoxDraw::setBtnIcon(file);
@@ -123,5 +137,7 @@ void QZVRadioButton::changeEvent(QEvent* e)
     QAbstractButton::changeEvent(e);
     if (m_drawAsButton)
         QZVBaseButtonDraw::changeEvent(e);
+    else if (e->type() == QEvent::FontChange)
+        fitText();
     update();
 }

@@ -16,6 +16,7 @@ public:
 
     void setCheckImage(QString checkedImage, QString uncheckedImage, bool drawAsButton, bool twoStates);
     void adjustSize();
+    QSize sizeHint() const override;
     bool setBtnIcon(QString file);
     void setIconRect(QRect rect);
     void setTextRect(QRect rect);
@@ -33,6 +34,7 @@ protected:
     void enterEvent(QEvent* e) override;
     void leaveEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
 
 private:

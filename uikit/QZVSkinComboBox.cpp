@@ -4,6 +4,8 @@
 #include "ZvComboDropButton.h"
 
 #include <QLineEdit>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QWheelEvent>
 
 struct QZVSkinComboBox::Private
@@ -73,10 +75,53 @@ void QZVSkinComboBox::setShowText(QString text)
     setToolTip(text);
 }
 
+QColor QZVSkinComboBox::plainFaceColor() const { return QColor(); }
+
+void QZVSkinComboBox::paintPlainFace()
+{
+    // No face picture and the line edit hidden: the style draws the face as a
+    // plain drop-down and the box's own text colour is used on a background
+    // that differs from it, so the chosen row is always readable.
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.editable = false;
+    opt.currentText = currentText();
+    const QColor text = drawTextColor();
+    QColor face = plainFaceColor();
+    auto apart = [](const QColor& a, const QColor& b) {
+        return qAbs(a.lightness() - b.lightness()) >= 96;
+    };
+    if (text.isValid()) {
+        if (!face.isValid() || !apart(face, text))
+            face = text.lightness() >= 128 ? QColor(0x31, 0x31, 0x31) : QColor(0xF0, 0xF0, 0xF0);
+        // Disabled text lies half way to the face: greyed, still readable.
+        const QColor dim((text.red() + face.red()) / 2, (text.green() + face.green()) / 2,
+                         (text.blue() + face.blue()) / 2);
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            opt.palette.setColor(g, QPalette::Button, face);
+            opt.palette.setColor(g, QPalette::Base, face);
+            opt.palette.setColor(g, QPalette::Window, face);
+            for (QPalette::ColorRole r : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText,
+                                          QPalette::HighlightedText})
+                opt.palette.setColor(g, r, g == QPalette::Disabled ? dim : text);
+        }
+    }
+    QStylePainter painter(this);
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    const QFontMetrics fm(font());
+    const QRect label = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    opt.currentText = fm.elidedText(opt.currentText, Qt::ElideRight, label.width());
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
+
 void QZVSkinComboBox::paintEvent(QPaintEvent* e)
 {
     if (!isCustomDraw()) {
-        QComboBox::paintEvent(e);
+        QLineEdit* le = lineEdit();
+        if (le && le->isHidden())
+            paintPlainFace();
+        else
+            QComboBox::paintEvent(e);
         return;
     }
     QLineEdit* le = lineEdit();

@@ -46,6 +46,9 @@ protected:
     // Called after the face moved the line edit of an editable box into its
     // text margins.
     virtual void editPlaced(QLineEdit*) {}
+    // The face colour of a box without a face picture; invalid: chosen from
+    // the text colour.
+    virtual QColor plainFaceColor() const;
 
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -58,6 +61,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    void paintPlainFace();
     struct Private;
     Private* d;
 };

@@ -4,6 +4,7 @@
 #include "QZVSpinButtons.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimerEvent>
 
@@ -65,6 +66,22 @@ struct QZVDoubleSpinBox::Private : ZvSpinButtons {};
         if (!wheelAllowed())                                                                        \
             return;                                                                                 \
         QAbstractSpinBox::wheelEvent(e);                                                            \
+    }                                                                                               \
+    void Class::keyPressEvent(QKeyEvent* e)                                                         \
+    {                                                                                               \
+        QLineEdit* le = lineEdit();                                                                 \
+        const QString typed = e->text();                                                            \
+        const bool retype = typed.size() == 1 && typed[0].isDigit() && le && !le->hasSelectedText() && \
+                            !isReadOnly() &&                                                        \
+                            !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));            \
+        const QString before = text();                                                              \
+        Base::keyPressEvent(e);                                                                     \
+        if (retype && text() == before) {                                                           \
+            /* A digit the full number refused starts a new number. */                             \
+            selectAll();                                                                            \
+            QKeyEvent again(e->type(), e->key(), e->modifiers(), typed);                            \
+            Base::keyPressEvent(&again);                                                            \
+        }                                                                                           \
     }                                                                                               \
     void Class::focusInEvent(QFocusEvent* e)                                                        \
     {                                                                                               \

@@ -2,9 +2,43 @@
 
 #include "QZVSpinButtons.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QVector>
 
-struct QZVDateTimeEdit::Private : ZvSpinButtons {};
+struct QZVDateTimeEdit::Private : ZvSpinButtons
+{
+    bool duration = false;
+    bool fresh = true;  // no digit typed since the edit took the focus
+    QString typed;      // the digits typed, last one rightmost
+};
+
+namespace {
+
+// Seconds each shown field stands for, left to right; empty when the format
+// holds anything but hours, minutes and seconds.
+QVector<int> lengthUnits(const QDateTimeEdit* e)
+{
+    QVector<int> units;
+    for (int i = 0; i < e->sectionCount(); ++i) {
+        switch (e->sectionAt(i)) {
+        case QDateTimeEdit::HourSection: units << 3600; break;
+        case QDateTimeEdit::MinuteSection: units << 60; break;
+        case QDateTimeEdit::SecondSection: units << 1; break;
+        default: return QVector<int>();
+        }
+    }
+    return units;
+}
+
+bool plainDigit(const QKeyEvent* e)
+{
+    const QString t = e->text();
+    return t.size() == 1 && t[0] >= QLatin1Char('0') && t[0] <= QLatin1Char('9') &&
+           !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+} // namespace
 
 QZVDateTimeEdit::QZVDateTimeEdit(QWidget* parent) : QDateTimeEdit(parent), QZVBaseRectImageDraw(this), d(new Private)
 {
@@ -86,6 +120,92 @@ void QZVDateTimeEdit::stepBy(int steps)
     emit emitTimeEdited(text());
 }
 
+void QZVDateTimeEdit::setDurationEntry(bool on)
+{
+    d->duration = on;
+    d->fresh = true;
+}
+
+bool QZVDateTimeEdit::durationEntry() const { return d->duration; }
+
+bool QZVDateTimeEdit::typeDurationKey(QKeyEvent* e)
+{
+    if (!d->duration || isReadOnly() || lengthUnits(this).isEmpty())
+        return false;
+    const bool digit = plainDigit(e);
+    const bool back = e->key() == Qt::Key_Backspace;
+    const bool del = e->key() == Qt::Key_Delete;
+    if (!digit && !back && !del)
+        return false;
+    QLineEdit* le = lineEdit();
+    const bool all = le && le->hasSelectedText() && le->selectedText() == le->text();
+    if (all) {
+        d->typed.clear();
+    } else if (d->fresh) {
+        // A new entry starts from nothing; Backspace works on what is shown.
+        d->typed.clear();
+        if (!digit)
+            for (const QChar c : text())
+                if (c.isDigit())
+                    d->typed += c;
+    }
+    d->fresh = false;
+    if (digit)
+        d->typed += e->text();
+    else if (back && !all)
+        d->typed.chop(1);
+    else if (del)
+        d->typed.clear();
+    applyTypedDigits();
+    e->accept();
+    return true;
+}
+
+void QZVDateTimeEdit::applyTypedDigits()
+{
+    const QVector<int> units = lengthUnits(this);
+    const int width = 2 * units.size();
+    d->typed = d->typed.right(width);
+    const QString digits = d->typed.rightJustified(width, QLatin1Char('0'));
+    // Sixty or more seconds or minutes carry over, as on a timer.
+    qint64 secs = 0;
+    for (int i = 0; i < units.size(); ++i)
+        secs += qint64(digits.midRef(2 * i, 2).toInt()) * units[i];
+    const qint64 lo = minimumTime().msecsSinceStartOfDay() / 1000;
+    const qint64 hi = maximumTime().msecsSinceStartOfDay() / 1000;
+    secs = qBound(lo, secs, hi);
+    setTime(QTime::fromMSecsSinceStartOfDay(int(secs * 1000)));
+    if (QLineEdit* le = lineEdit()) {
+        le->deselect();
+        le->setCursorPosition(le->text().size());
+    }
+    emit emitTimeEdited(text());
+}
+
+void QZVDateTimeEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (typeDurationKey(e))
+        return;
+    QLineEdit* le = lineEdit();
+    const bool retype = plainDigit(e) && le && !le->hasSelectedText() && !isReadOnly();
+    const QString before = text();
+    QDateTimeEdit::keyPressEvent(e);
+    if (retype && text() == before && currentSection() != NoSection) {
+        // The field at the caret was full and took nothing: type over it.
+        setSelectedSection(currentSection());
+        QKeyEvent again(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), ushort(e->count()));
+        QDateTimeEdit::keyPressEvent(&again);
+    }
+}
+
+bool QZVDateTimeEdit::focusNextPrevChild(bool next)
+{
+    // A length is typed as one number: Tab leaves it whole.
+    if (d->duration)
+        return QWidget::focusNextPrevChild(next);
+    return QDateTimeEdit::focusNextPrevChild(next);
+}
+
 void QZVDateTimeEdit::pressBtn() { d->startRepeat(this, sender()); }
 void QZVDateTimeEdit::releseBtn() { d->stopRepeat(this); }
 
@@ -105,6 +225,7 @@ void QZVDateTimeEdit::wheelEvent(QWheelEvent* e)
 void QZVDateTimeEdit::focusInEvent(QFocusEvent* e)
 {
     QDateTimeEdit::focusInEvent(e);
+    d->fresh = true;
     emit emitStartEditing();
 }
 

@@ -27,6 +27,11 @@ public:
     QZVBaseButton* upButton() const;
     QZVBaseButton* downButton() const;
     void stepBy(int steps) override;
+    // Length entry: typed digits fill the fields from the right, as on a
+    // timer, so "0005" is 5 seconds and "130" one minute thirty; Backspace
+    // takes the last digit back. Only for formats without a date.
+    void setDurationEntry(bool on);
+    bool durationEntry() const;
 
 signals:
     void emitTimeEdited(QString text);
@@ -39,6 +44,8 @@ private slots:
 protected:
     void timerEvent(QTimerEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -48,6 +55,8 @@ protected:
 
 private:
     void init();
+    bool typeDurationKey(QKeyEvent* e);
+    void applyTypedDigits();
     struct Private;
     Private* d;
 };

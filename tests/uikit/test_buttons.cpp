@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QtMath>
 
 namespace {
 const QRgb kSeg[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(128, 128, 128)};
@@ -234,7 +235,8 @@ TEST(Buttons, CheckBoxImagesAndLayout)
     EXPECT_EQ(16, box.width());
     box.setText("Remember");
     box.adjustSize();
-    EXPECT_EQ(16 + 5 + QFontMetrics(box.font()).horizontalAdvance("Remember"), box.width());
+    // Sized to the text's width rounded up, the measure eliding uses.
+    EXPECT_EQ(16 + 5 + qCeil(QFontMetricsF(box.font()).horizontalAdvance("Remember")), box.width());
 
     // A missing first file leaves the images as they were.
     box.setCheckImage("/nonexistent/a.png", "/nonexistent/b.png", QString(), true);
