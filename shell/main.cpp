@@ -6,6 +6,7 @@
 #include "QUiAnyUtiliy.h"
 #include "ZVSignalQuit.h"
 #include "ZvSkinFonts.h"
+#include "ZvStartCleanup.h"
 
 #include <QIcon>
 
@@ -38,6 +39,7 @@ int main(int argc, char* argv[])
     app->setActivationWindow(window, true);
     QObject::connect(app, &QtSingleApplication::messageReceived, window, &MainWindow::handleMessage);
     window->show();
+    ZvStartCleanup::schedule();
     code = app->exec();
     delete window;
     KXLogClose();
