@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "ProgramFixture.h"
 
 namespace {
@@ -356,4 +359,63 @@ TEST_F(ProgramTest, FirstStartAfterAnOlderVersionWritesTheKeyFile)
     };
     EXPECT_EQ("6", xpath("count(/ROOTITEM/st_item)"));
     EXPECT_EQ("67108864*88", xpath("string(/ROOTITEM/st_item[@id='4']/@shortcut)")); // Ctrl+X from the older file
+}
+
+// Another account plants a folder and links where the program's temporary folders
+// would be in a shared temporary folder; the program, run as root, writes through none.
+TEST(ProgramPrivateTemp, PlantedFoldersAndLinksAreNotWrittenThrough)
+{
+    ZV_REQUIRE_DISPLAY();
+    if (::geteuid() != 0 || !zvtest::haveProgram("setpriv"))
+        GTEST_SKIP() << "needs root and setpriv to act as another account";
+    QTemporaryDir base("/tmp/zvshared-XXXXXX");
+    ASSERT_TRUE(base.isValid());
+    ::chmod(QFile::encodeName(base.path()).constData(), 0755);
+    const QString shared = base.path() + "/tmp";
+    const QString victim = base.path() + "/victim";
+    ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(victim));
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    ASSERT_TRUE(zvtest::writeFile(victim + "/keep.txt", "root's own\n"));
+    const QString script = QString("mkdir -m 777 '%1/zenvora-0' && ln -s '%2' '%1/Zenvora Screen Recorder' && "
+                                   "for n in $(seq 15); do ln -s '%2' \"%1/zenvora-0-$n\"; done")
+                               .arg(shared, victim);
+    const zvtest::RunResult planted =
+        zvtest::run("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c", script});
+    ASSERT_EQ(0, planted.exitCode) << planted.err.constData();
+    const QStringList plantedNames = QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    struct stat before;
+    ASSERT_EQ(0, ::stat(QFile::encodeName(victim).constData(), &before));
+
+    zvprogram::Program p;
+    ASSERT_TRUE(p.valid());
+    QProcessEnvironment env = p.env();
+    env.insert("TMPDIR", shared);
+    env.remove("XDG_RUNTIME_DIR");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(zvprogram::Program::program(), QStringList());
+    ASSERT_TRUE(program.waitForStarted(10000));
+    EXPECT_TRUE(p.mainWindow().geometry.isValid());
+    zvprogram::pause(3000); // past the start's own work and the clean-up after it
+    program.terminate();
+    if (!program.waitForFinished(15000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    p.stopSchedulers();
+
+    EXPECT_EQ(QStringList{"keep.txt"}, QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    struct stat after;
+    ASSERT_EQ(0, ::stat(QFile::encodeName(victim).constData(), &after));
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec) << "something was written into the folder a link names";
+    EXPECT_TRUE(QDir(shared + "/zenvora-0").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    // Whatever the program made there is a folder of root's that no one else may enter.
+    for (const QString& name : QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (plantedNames.contains(name))
+            continue;
+        struct stat st;
+        ASSERT_EQ(0, ::lstat(QFile::encodeName(shared + "/" + name).constData(), &st)) << name.toStdString();
+        EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == 0 && (st.st_mode & 077) == 0) << name.toStdString();
+    }
 }
