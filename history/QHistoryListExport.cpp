@@ -259,8 +259,9 @@ void QHistoryListWgtEx::convertedFinish(bool seccess)
     if (!written) {
         if (seccess)
             KXLog("Error: [UI] the export reported success without a file: %s", output.toUtf8().constData());
-        const QString reason = seccess ? historyExportTr("The export ended without writing %1").arg(output)
-                                       : ZvFailureReasons::exportFailure(config.strSourcePath, output);
+        const QString reason = seccess                      ? historyExportTr("The export ended without writing %1").arg(output)
+                               : job && job->wasCancelled() ? historyExportTr("The export was cancelled.")
+                                                            : ZvFailureReasons::exportFailure(config.strSourcePath, output);
         dropExportSource();
         showExportFailed(reason);
         emit emitConvertFinish();
