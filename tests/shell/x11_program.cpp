@@ -2,6 +2,8 @@
 // close choice, the log, the hotkeys, the device notice and the tray.
 #include "KXLogFile.h"
 #include "PulseVirtualDevice.h"
+#include "QSettingsDlg.h"
+#include "QZVBaseButton.h"
 #include "ZvTestSupport.h"
 
 #include <QDir>
@@ -359,6 +361,60 @@ TEST_F(ProgramTest, FirstStartAfterAnOlderVersionWritesTheKeyFile)
     };
     EXPECT_EQ("6", xpath("count(/ROOTITEM/st_item)"));
     EXPECT_EQ("67108864*88", xpath("string(/ROOTITEM/st_item[@id='4']/@shortcut)")); // Ctrl+X from the older file
+}
+
+// A change confirmed with OK in Preferences is on disk at once: a kill a second
+// later (no quit, no save at quit) loses nothing.
+TEST_F(ProgramTest, PreferencesConfirmedSurviveAKill)
+{
+    Program p;
+    // Countdown off (its default is on); Reset to Default without its question.
+    p.writeSettings("", "<q_general.bShowCount>0</q_general.bShowCount>"
+                        "<q_general.bWarningResetAllSetting>0</q_general.bWarningResetAllSetting>"
+                        "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    // Where the dialog's buttons sit, from the dialog itself.
+    QPoint reset, ok;
+    {
+        QSettingsDlg probe(nullptr);
+        probe.resetControlLocation();
+        reset = probe.m_btnReset->geometry().center();
+        ok = probe.m_btnOK->geometry().center();
+    }
+    // Help menu in the title band; its first entry is Preferences.
+    WinInfo prefs;
+    for (int attempt = 0; attempt < 3 && prefs.id.isEmpty(); ++attempt) {
+        zvtest::run("xdotool", {"windowactivate", "--sync", w.id});
+        click(w, 92 + 18, 8 + 10);
+        pause(500);
+        zvtest::run("xdotool", {"key", "Down", "Return"});
+        waitFor([&] {
+            for (const WinInfo& d : windowsNamed("Preferences")) {
+                if (d.viewable)
+                    prefs = d;
+            }
+            return !prefs.id.isEmpty();
+        }, 10000);
+        if (prefs.id.isEmpty())
+            zvtest::run("xdotool", {"key", "Escape"});
+    }
+    ASSERT_FALSE(prefs.id.isEmpty()) << "no Preferences window";
+    click(prefs, reset.x(), reset.y());
+    pause(500);
+    click(prefs, ok.x(), ok.y());
+    EXPECT_TRUE(waitFor([&] {
+        for (const WinInfo& d : windowsNamed("Preferences")) {
+            if (d.viewable)
+                return false;
+        }
+        return true;
+    }, 10000)) << "OK did not close Preferences";
+    pause(1000);
+    ::kill(pid_t(p.process().processId()), SIGKILL);
+    p.process().waitForFinished(10000);
+    EXPECT_EQ("1", p.xpath("/Root_Item/GeneralSetting/q_general.bShowCount"));
 }
 
 // Another account plants a folder and links where the program's temporary folders
