@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QRegularExpression>
@@ -112,19 +113,21 @@ bool folderIsPrivate(const QString& path)
 QString privateTempFolder()
 {
     static QMutex mutex;
+    static QHash<QString, QString> known; // per temporary folder: asked for often
     QMutexLocker lock(&mutex);
     const QString tmp = QDir(QDir::tempPath()).absolutePath();
     const QString base = tmp + QLatin1String("/zenvora-") + QString::number(::geteuid());
     if ((::mkdir(encoded(base).constData(), 0700) == 0 || errno == EEXIST) && folderIsPrivate(base))
         return base;
+    const QString before = known.value(base);
+    if (!before.isEmpty() && folderIsPrivate(before))
+        return before;
     // The name is someone else's: never theirs, and never a name they could guess.
-    KXLog("Warning: %s is not a private folder of this user; another one is made", base.toUtf8().constData());
-    return makeRecordedFolder(base + QLatin1Char('-'));
-}
-
-int createPrivateFile(const QString& path)
-{
-    return ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    KXLog("Warning: %s is not a private folder of this user; another one is used", base.toUtf8().constData());
+    const QString made = makeRecordedFolder(base + QLatin1Char('-'));
+    if (!made.isEmpty())
+        known.insert(base, made);
+    return made;
 }
 
 QString outputFolderProblem(const QString& path, qint64 minFreeBytes)

@@ -19,10 +19,6 @@ bool folderIsPrivate(const QString& path);
 // "" when none can be made.
 QString privateTempFolder();
 
-// Creates `path` as a new empty file of this user's, mode 0600: never through a
-// link, never over an existing file. The open descriptor, or -1 with errno set.
-int createPrivateFile(const QString& path);
-
 // Why recordings cannot be written into `path`; "" when they can. The folder
 // must exist or be creatable, take a new file, and have `minFreeBytes` free.
 // Nothing is left in it.
