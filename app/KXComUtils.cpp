@@ -1,5 +1,7 @@
 #include "KXComUtils.h"
 
+#include "ZvSafeFiles.h"
+
 #include "QProjectConfig.h"
 #include "ZvPlist.h"
 #include "ZvPrivileged.h"
@@ -258,27 +260,9 @@ QString KXComUtils::filePathForTempDirectory(const QString& name)
     return folder.isEmpty() ? QString() : folder + "/" + name;
 }
 
-bool KXComUtils::folderIsPrivate(const QString& path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
+bool KXComUtils::folderIsPrivate(const QString& path) { return ZvSafeFiles::folderIsPrivate(path); }
 
-QString KXComUtils::privateTempFolder()
-{
-    const QString base = QDir(QDir::tempPath()).absolutePath() + QLatin1String("/zenvora-") + QString::number(::geteuid());
-    for (int n = 0; n < 16; ++n) {
-        const QString path = n == 0 ? base : base + QLatin1Char('-') + QString::number(n);
-        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-            continue;
-        if (folderIsPrivate(path))
-            return path;
-    }
-    qWarning("Error: no private temporary folder under %s", qPrintable(QDir::tempPath()));
-    return QString();
-}
+QString KXComUtils::privateTempFolder() { return ZvSafeFiles::privateTempFolder(); }
 
 QString KXComUtils::currentAppSupportDirectory() { return ensured(filePathForSupportDirectory(appName())); }
 QString KXComUtils::currentAppCachesDirectory() { return ensured(filePathForCachesDirectory(appName())); }

@@ -67,10 +67,7 @@ public:
     static QString filePathForSupportDirectory(const QString& name);
     // In the program's private temporary folder (see privateTempFolder); "" without one.
     static QString filePathForTempDirectory(const QString& name);
-    // A folder under the system's temporary folder that only this user may enter:
-    // "<tmp>/zenvora-<uid>", made 0700 — or, when someone else owns that name, opened
-    // it up or put a link there, the first such of "-1" … "-15" (the same order for
-    // every start). "" when none is.
+    // This user's private folder under the temporary folder (see ZvSafeFiles); "" when none.
     static QString privateTempFolder();
     // A real folder (not a link) of the effective user's that no one else may enter.
     static bool folderIsPrivate(const QString& path);

@@ -400,7 +400,10 @@ bool QXMLElement::ExportXmlFile(const QString& path)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit())
+        return false;
+    ZVXmlFiles::syncFolderOf(path);
+    return true;
 }
 
 bool QXMLElement::ExportXmlBuffer(QString& xml)

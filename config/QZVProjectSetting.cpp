@@ -77,6 +77,14 @@ bool QZVProjectSetting::saveAtQuit()
     return self->proDataConfig->saveValues();
 }
 
+bool QZVProjectSetting::saveNow()
+{
+    QZVProjectSetting* self = s_proSetting;
+    if (!self || !self->proDataConfig)
+        return false;
+    return self->proDataConfig->saveValues();
+}
+
 void QZVProjectSetting::setLogFilePath(const QString& path)
 {
     m_logFilePath = path;

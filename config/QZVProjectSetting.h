@@ -27,6 +27,9 @@ public:
 
     // Saves the installed settings object once; runs on QCoreApplication::aboutToQuit.
     static bool saveAtQuit();
+    // Saves the installed settings object now (a confirmed dialog): a crash or a
+    // kill later loses nothing confirmed. The save at quit still follows.
+    static bool saveNow();
 
     static void setLogFilePath(const QString& path);
     static QString getLogFilePath();

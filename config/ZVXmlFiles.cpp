@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,7 +118,20 @@ bool saveDom(const QString& path, const QDomDocument& doc)
         KXLog("[UI] Error: cannot write %s", path.toUtf8().constData());
         return false;
     }
+    syncFolderOf(path);
     return true;
+}
+
+bool syncFolderOf(const QString& path)
+{
+    // The rename is only durable once the folder's entry is on disk.
+    const QString folder = QFileInfo(path).absolutePath();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool touch(const QString& path)

@@ -27,6 +27,10 @@ bool loadDom(const QString& path, QDomDocument& doc, bool readOnly = false);
 // rename. False, with an "Error:" log line, when it cannot be written.
 bool saveDom(const QString& path, const QDomDocument& doc);
 
+// Flushes the folder of `path` to disk, so that a file renamed into it stays
+// after a crash or a power cut.
+bool syncFolderOf(const QString& path);
+
 // Whether a file of the store may be written at `path`: a symbolic link on the way is
 // followed only when it and what it leads to belong to the running user (a program
 // run as root with a user's home must not replace a system file that a link there

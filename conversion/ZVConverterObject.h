@@ -57,6 +57,9 @@ public:
     void setConverProgress(unsigned int value, convertState state);
     static void convertPro(unsigned int value, void* user, convertState state);
 
+    // Whether the last job ended because it was cancelled.
+    bool wasCancelled() const { return m_lastState.load() == convertState_Cancelled; }
+
 signals:
     void seedConvertPro(uint32_t pro, convertState state);
     void emitConvertedStart();

@@ -12,8 +12,31 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: planrunner [--help]\n"
+    "Starts the recorder for its scheduled recordings while the recorder is closed.\n"
+    "The recorder starts it and talks to it; it takes no options.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Options are looked at before anything starts: a mistyped one runs no scheduler.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "planrunner: unknown option %s\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
     QUiAnyUtiliy::QDpiScaleInit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Zenvora");

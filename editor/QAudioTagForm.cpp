@@ -1,4 +1,7 @@
 #include "QAudioTagForm.h"
+#include <QImage>
+#include "QZVMessageBox.h"
+#include "KXLogFile.h"
 
 #include "QVideoEditingSettings.h"
 #include "QZVBaseButton.h"
@@ -300,6 +303,16 @@ void QAudioTagForm::setTagImage()
     QByteArray bytes;
     if (f.open(QIODevice::ReadOnly))
         bytes = f.readAll();
+    // A picture that cannot be read leaves the cover as it was.
+    if (bytes.isEmpty() || QImage::fromData(bytes).isNull()) {
+        const QString why = !f.isOpen() ? f.errorString() : bytes.isEmpty() ? tr("the file is empty")
+                                                                             : tr("it is not a picture");
+        KXLog("Error: [UI] cover picture %s not used: %s", file.toUtf8().constData(), why.toUtf8().constData());
+        QZVMessageBox::ShowMessage(this, tr("This picture cannot be used as the cover: %1\n%2").arg(why, file),
+                                   QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::ErrorIcon,
+                                   QFlags<QZVMessageBox::ButtonStyle>(9));
+        return;
+    }
     if (setTagImg(bytes.toStdString(), bytes.size()))
         m_strThumbnailPath = file;
 }

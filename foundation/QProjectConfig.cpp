@@ -1,5 +1,6 @@
 #include "QProjectConfig.h"
 #include "QProjectConfig_p.h"
+#include "ZvSafeFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,7 +103,11 @@ QString QZVProjectPath::userFolder(Base which, const QString& name, const QStrin
     QString base;
     switch (which) {
     case Base::Temp:
-        base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+        // Never the shared temporary folder itself: another user could plant a
+        // folder or a link under a name known in advance.
+        base = ZvSafeFiles::privateTempFolder();
+        if (base.isEmpty())
+            base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/tmp";
         break;
     case Base::Documents:
         base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QTimerEvent>
@@ -230,6 +232,8 @@ bool QBasePlayWidget::setPlayFileForKey(QString path, uint key, uint a, uint b, 
     m_programIndex = param ? new uint32_t(param->programIndex) : nullptr;
     m_openA = a;
     m_openB = b;
+    m_openPath = path;
+    showOpenFailure(QString());
 
     dropPendingOpen(false);
     if (m_asyncOpen && m_openThread) {
@@ -291,10 +295,61 @@ void QBasePlayWidget::onFinishOpenPlayer()
     emit emitPlayerOpenFinish();
 }
 
+QString QBasePlayWidget::unplayableReason(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists())
+        return tr("the file is missing.");
+    if (!fi.isFile())
+        return tr("it is not a file.");
+    if (!fi.isReadable())
+        return tr("it cannot be read.");
+    if (fi.size() == 0)
+        return tr("the file is empty.");
+    return tr("it is damaged, cut short or not a media file.");
+}
+
+void QBasePlayWidget::showOpenFailure(const QString& text)
+{
+    m_openFailure = text;
+    if (text.isEmpty()) {
+        if (m_failLabel)
+            m_failLabel->hide();
+        return;
+    }
+    if (!m_failLabel) {
+        m_failLabel = new QLabel(this);
+        m_failLabel->setObjectName("playerOpenFailure");
+        m_failLabel->setAlignment(Qt::AlignCenter);
+        m_failLabel->setWordWrap(true);
+        m_failLabel->setStyleSheet("QLabel { color: #E0E0E0; background: black; padding: 12px; }");
+    }
+    m_failLabel->setText(text);
+    m_failLabel->setGeometry(rect());
+    m_failLabel->raise();
+    m_failLabel->show();
+}
+
 bool QBasePlayWidget::OpenFinishSet()
 {
-    if (!m_player)
+    if (!m_player) {
+        // Nothing of the file shown before may stay: its picture, time or position.
+        stopUpdata();
+        m_playTimer.stop();
+        m_audioTimer.stop();
+        if (m_preview)
+            m_preview->resetPlayView();
+        if (m_original)
+            m_original->resetPlayView();
+        showAudioDataDlg(false);
+        showPlayOrPause(false);
+        setCtrlProgress(0.0);
+        showTime(0);
+        if (!m_openPath.isEmpty())
+            showOpenFailure(tr("This file cannot be played: %1").arg(unplayableReason(m_openPath)));
         return false;
+    }
+    showOpenFailure(QString());
     if (m_programIndex && KXCodec_PlayerSetProgrIndex(m_player, int32_t(*m_programIndex)) == 0) {
         if (m_preview)
             m_preview->resetPlayView();
@@ -343,6 +398,7 @@ void QBasePlayWidget::setPlayObject(void* play, qlonglong seekTime)
 {
     if (!play)
         return;
+    showOpenFailure(QString());
     OnStop();
     m_openA = 0;
     m_openB = 0;
@@ -599,6 +655,11 @@ void QBasePlayWidget::showTime(qulonglong t)
 
 void QBasePlayWidget::OnPlay()
 {
+    if (!m_player) {
+        // Nothing to play: the button stays Play, no clock runs.
+        showPlayOrPause(false);
+        return;
+    }
     showPlayOrPause(true);
     if (m_player) {
         if (m_atEnd)
@@ -834,6 +895,8 @@ bool QBasePlayWidget::drawVideoFrame(void* frame, QBaseVideoWindow* window)
 
 void QBasePlayWidget::resetControlLocation()
 {
+    if (m_failLabel)
+        m_failLabel->setGeometry(rect());
     const int W = width();
     const int H = height();
     const QMargins& m = m_playMargins;

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class QBaseAudioDataWidget;
+class QLabel;
 class QPlayerOpenThread;
 class QTheadTimer;
 class QZVVideoShowWidget;
@@ -163,6 +164,12 @@ public:
     virtual void showAudioDataDlg(bool show);
     virtual bool OpenFinishSet();
 
+public:
+    // The line shown in the player area when the last file could not be opened; "" after a good open.
+    QString openFailure() const { return m_openFailure; }
+    // Why `path` cannot be played, from what is on disk, for that line.
+    static QString unplayableReason(const QString& path);
+
 protected:
     void timerEvent(QTimerEvent* e) override;
 
@@ -207,6 +214,10 @@ private:
     uint m_openB = 0;
     // An asynchronous open whose player the widget has not taken over yet.
     bool m_asyncOpenPending = false;
+    QString m_openPath;
+    QString m_openFailure;
+    QLabel* m_failLabel = nullptr;
+    void showOpenFailure(const QString& text);
 };
 
 // Frame callbacks registered with the engine; they run on engine threads.

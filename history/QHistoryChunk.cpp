@@ -50,6 +50,7 @@ void QHistoryChunk::copyTypedFields(const QHistoryChunk& o)
     m_fileSize = o.m_fileSize;
     m_duration = o.m_duration;
     m_createTime = o.m_createTime;
+    m_modifyTime = o.m_modifyTime;
     m_playPosition = o.m_playPosition;
     m_width = o.m_width;
     m_height = o.m_height;
@@ -69,7 +70,7 @@ void QHistoryChunk::copyTypedFields(const QHistoryChunk& o)
 void QHistoryChunk::InitItem()
 {
     m_filePath.clear();
-    m_fileSize = m_duration = m_createTime = m_playPosition = 0;
+    m_fileSize = m_duration = m_createTime = m_modifyTime = m_playPosition = 0;
     m_width = m_height = 0;
     m_bitRate = m_sampleRate = 0;
     m_channels = 0;
@@ -88,7 +89,7 @@ const QStringList& QHistoryChunk::fileKeys()
     static const QStringList keys = {
         "FilePath", "FileSize", "Duration", "CreateTime", "PlayPosition", "Width", "Height",
         "BitRate", "SampleRate", "Channels", "Artist", "Title", "Album", "CoverPath",
-        "IsNewFile", "Category", "MediaType", "FormatType",
+        "IsNewFile", "Category", "MediaType", "FormatType", "ModifyTime",
     };
     return keys;
 }
@@ -125,6 +126,8 @@ void QHistoryChunk::SetValue(QString key, const QNodeValue& value)
         m_duration = value.toQUInt64();
     else if (key == QLatin1String("CreateTime"))
         m_createTime = value.toQUInt64();
+    else if (key == QLatin1String("ModifyTime"))
+        m_modifyTime = value.toQUInt64();
     else if (key == QLatin1String("PlayPosition"))
         m_playPosition = value.toQUInt64();
     else if (key == QLatin1String("Width"))
@@ -166,6 +169,8 @@ QNodeValue QHistoryChunk::Value(QString key) const
         return QNodeValue((unsigned long long)m_duration);
     if (key == QLatin1String("CreateTime"))
         return QNodeValue((unsigned long long)m_createTime);
+    if (key == QLatin1String("ModifyTime")) // written only once known
+        return m_modifyTime ? QNodeValue((unsigned long long)m_modifyTime) : QNodeValue(QString());
     if (key == QLatin1String("PlayPosition"))
         return QNodeValue((unsigned long long)m_playPosition);
     if (key == QLatin1String("Width"))

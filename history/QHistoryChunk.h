@@ -60,6 +60,8 @@ private:
     uint64_t m_fileSize = 0;
     uint64_t m_duration = 0;
     uint64_t m_createTime = 0;
+    // The file's modification time (seconds) when its size and duration were read.
+    uint64_t m_modifyTime = 0;
     uint64_t m_playPosition = 0;
     int m_width = 0;
     int m_height = 0;

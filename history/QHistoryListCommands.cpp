@@ -110,6 +110,11 @@ void QHistoryListWgtEx::ClickItemView(QModelIndex modeView)
     const QString path = record->Value(QStringLiteral("FilePath")).toQString();
     const bool exists = QFile::exists(path);
     record->setIsDeleted(!exists);
+    if (exists && QHistoryManager::refreshFromDisk(record)) {
+        m_historyModel.refeshRow(source.row());
+        if (!m_pHistoryManager->savePath().isEmpty())
+            m_pHistoryManager->SaveHistory(m_pHistoryManager->savePath());
+    }
     const bool image = record->Value(QStringLiteral("MediaType")).toQString() == QLatin1String("Image");
     emit emitPlayFile(path, image, false, 0);
     emit emitEditSettings(settingsOf(record));

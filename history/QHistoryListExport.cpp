@@ -1,6 +1,8 @@
 // Export of history items: the job parameters built from a record.
 #include "QHistoryListWgtEx.h"
 
+#include "ZvFailureReasons.h"
+
 #include "CAVEncodeParam.h"
 #include "HistoryDisplay.h"
 #include "KXLogFile.h"
@@ -111,9 +113,13 @@ void QHistoryListWgtEx::setEditDialogFactory(EditDialogFactory factory)
     historyEditDialogFactory() = std::move(factory);
 }
 
-void QHistoryListWgtEx::showExportFailed()
+void QHistoryListWgtEx::showExportFailed(const QString& reason)
 {
-    QZVMessageBox::ShowMessage(parentWidget(), historyExportTr("Export failed!"),
+    if (!reason.isEmpty())
+        KXLog("Error: [UI] export failed: %s", reason.toUtf8().constData());
+    const QString text = reason.isEmpty() ? historyExportTr("Export failed!")
+                                          : historyExportTr("Export failed!") + QStringLiteral("\n") + reason;
+    QZVMessageBox::ShowMessage(parentWidget(), text,
                                QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::ErrorIcon,
                                QFlags<QZVMessageBox::ButtonStyle>(9));
 }
@@ -170,7 +176,7 @@ void QHistoryListWgtEx::convertFile(VEEditConfig editConfig)
         KXLog("Error: [UI] export range %llu..%llu is empty", (unsigned long long)editConfig.trimStartTime,
               (unsigned long long)editConfig.trimEndTime);
         m_bDelOriginFile = false;
-        showExportFailed();
+        showExportFailed(historyExportTr("The range to export is empty."));
         emit emitConvertFinish();
         return;
     }
@@ -253,8 +259,11 @@ void QHistoryListWgtEx::convertedFinish(bool seccess)
     if (!written) {
         if (seccess)
             KXLog("Error: [UI] the export reported success without a file: %s", output.toUtf8().constData());
+        const QString reason = seccess                      ? historyExportTr("The export ended without writing %1").arg(output)
+                               : job && job->wasCancelled() ? historyExportTr("The export was cancelled.")
+                                                            : ZvFailureReasons::exportFailure(config.strSourcePath, output);
         dropExportSource();
-        showExportFailed();
+        showExportFailed(reason);
         emit emitConvertFinish();
         return;
     }

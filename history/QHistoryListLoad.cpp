@@ -54,6 +54,8 @@ void QHistoryListWgtEx::AnalyXmlToList()
     }
     for (QHistoryChunk* record : gone)
         m_pHistoryManager->DeleteHistoryItem(record, true);
+    // Sizes and durations are shown from the records: one whose file changed is read again.
+    m_pHistoryManager->refreshAllFromDisk();
     for (int i = 0; i < m_pHistoryManager->GetItemCount(); ++i) {
         QHistoryChunk* record = m_pHistoryManager->GetItemAt(i);
         if (!record)

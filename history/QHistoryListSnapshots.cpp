@@ -1,6 +1,10 @@
 // Snapshots and the image viewer's export: image files become history records.
 #include "QHistoryListWgtEx.h"
 
+#include "ZvSafeFiles.h"
+
+#include <QCoreApplication>
+
 #include "KXLogFile.h"
 #include "QHistoryChunk.h"
 #include "QHistoryManager.h"
@@ -65,7 +69,12 @@ void QHistoryListWgtEx::OnExport(bool bDelOriginFile, QImage newImg)
     const QString path = QIAnyUtil::GetSnapshotPath(folder, QStringLiteral("ScreenCapture"), format);
     if (newImg.isNull() || path.isEmpty() || !newImg.save(path, format.toLatin1().constData(), 100)) {
         KXLog("Error: [History] image export to '%s' failed", qPrintable(path));
-        showExportFailed();
+        const QString problem = ZvSafeFiles::outputFolderProblem(folder, 1024 * 1024);
+        showExportFailed(newImg.isNull()      ? QCoreApplication::translate("QObject", "The picture is empty.")
+                         : !problem.isEmpty() ? QCoreApplication::translate("QObject", "The folder %1 cannot take it: %2")
+                                                    .arg(folder, problem)
+                                              : QCoreApplication::translate("QObject", "%1 could not be written.")
+                                                    .arg(path.isEmpty() ? folder : path));
         return;
     }
     OnAddSnapshot(path);

@@ -1,12 +1,14 @@
 // Audio tags and cover pictures of history items.
 #include "QHistoryListWgtEx.h"
 
+#include "KXLogFile.h"
 #include "MD5.h"
 #include "QHistoryChunk.h"
 #include "QProjectConfig.h"
 #include "QVideoEditingSettings.h"
 #include "QZVMessageBox.h"
 #include "ZVInfoManager.h"
+#include "ZvFailureReasons.h"
 #include "kxcodec.h"
 
 #include <QCoreApplication>
@@ -77,8 +79,12 @@ void QHistoryListWgtEx::WriteID3TagInfo()
 {
     if (!m_pCurrentChunk || WriteID3TagInfoToFile(m_pCurrentChunk))
         return;
+    const QString reason =
+        ZvFailureReasons::tagWriteFailure(m_pCurrentChunk->Value(QStringLiteral("FilePath")).toQString());
+    KXLog("Error: [UI] tags not written: %s", reason.toUtf8().constData());
     QZVMessageBox::ShowMessage(parentWidget(),
-                               QCoreApplication::translate("QObject", "Failed to set audio tag into the file!"),
+                               QCoreApplication::translate("QObject", "Failed to set audio tag into the file!") +
+                                   QStringLiteral("\n") + reason,
                                QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::ErrorIcon,
                                QFlags<QZVMessageBox::ButtonStyle>(9));
 }

@@ -196,7 +196,8 @@ private:
     QPoint cellPoint(const QModelIndex& sourceIndex);
     void showViewByRows();
     // The export result boxes: failure, or success offering to reveal the file.
-    void showExportFailed();
+    // "Export failed!" with the reason under it.
+    void showExportFailed(const QString& reason = QString());
     void showExportSucceeded(const QString& path);
     void dropExportSource();
     // After a model refresh: the view's current row is the current record's again.

@@ -1,5 +1,7 @@
 #include "QHistoryManager.h"
 
+#include "ZVHelper.h"
+
 #include "KXLogFile.h"
 #include "QHistoryChunk.h"
 #include "QProjectConfig.h"
@@ -7,6 +9,7 @@
 #include "ZVXmlFiles.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -110,6 +113,40 @@ bool QHistoryManager::ReadHistory(const QString& path, bool keepPath)
     emit emitCategoryChange(m_setCategory);
     emit emitHistoryChange();
     return true;
+}
+
+bool QHistoryManager::refreshFromDisk(QHistoryChunk* record)
+{
+    if (!record)
+        return false;
+    const QFileInfo fi(record->Value(QStringLiteral("FilePath")).toQString());
+    if (!fi.isFile())
+        return false;
+    const qulonglong size = qulonglong(fi.size());
+    const qulonglong mtime = qulonglong(fi.lastModified().toSecsSinceEpoch());
+    const qulonglong knownTime = record->Value(QStringLiteral("ModifyTime")).toQUInt64();
+    const bool sameSize = record->Value(QStringLiteral("FileSize")).toQUInt64() == size;
+    if (sameSize && knownTime == mtime)
+        return false;
+    record->SetValue(QStringLiteral("ModifyTime"), QNodeValue((unsigned long long)mtime));
+    // A record from before times were kept: its size alone tells.
+    if (sameSize && knownTime == 0)
+        return true;
+    record->SetValue(QStringLiteral("FileSize"), QNodeValue((unsigned long long)size));
+    if (record->Value(QStringLiteral("MediaType")).toQString() != QLatin1String("Image"))
+        record->SetValue(QStringLiteral("Duration"),
+                         QNodeValue((unsigned long long)(size > 0 ? ZVHelper::GetFileDuration(fi.filePath()) : 0)));
+    return true;
+}
+
+bool QHistoryManager::refreshAllFromDisk()
+{
+    bool changed = false;
+    for (int i = 0; i < GetItemCount(); ++i)
+        changed = refreshFromDisk(GetItemAt(i)) || changed;
+    if (changed && m_bSaveAuto && !m_strSavePath.isEmpty())
+        SaveHistory(m_strSavePath);
+    return changed;
 }
 
 bool QHistoryManager::SaveHistory(const QString& path)

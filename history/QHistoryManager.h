@@ -27,6 +27,12 @@ public:
 
     bool ReadHistory(const QString& path, bool keepPath);
     bool SaveHistory(const QString& path);
+    // Compares the file of `record` with its size and modification time as
+    // recorded; a file that changed is probed again (size, time, duration, 0
+    // when it no longer opens). True when the record changed.
+    static bool refreshFromDisk(QHistoryChunk* record);
+    // refreshFromDisk for every record; the history is saved when one changed.
+    bool refreshAllFromDisk();
     void SetSavePath(const QString& path) { m_strSavePath = path; }
     QString savePath() const { return m_strSavePath; }
     void SetSaveAuto(bool saveAuto) { m_bSaveAuto = saveAuto; }

@@ -7,12 +7,17 @@
 #include "QUiCommonInterface.h"
 #include "QZVBaseButton.h"
 #include "QZVLineEdit.h"
+#include "QZVMessageBox.h"
 #include "ZvPrefsModal.h"
+#include "ZvSafeFiles.h"
 
 #include <QDir>
 #include <QLabel>
 
 namespace {
+
+// Below this a folder fills within seconds of a recording.
+const qint64 kMinFreeBytes = 64ll * 1024 * 1024;
 
 // Creates a missing folder with its parents; a failure is logged, never fatal.
 void ensureOutputFolder(const QString& path)
@@ -116,6 +121,16 @@ void QOutputPathSettingWgt::choose(QString& path, QZVLineEdit* field)
     const QString chosen = ZvPrefsModal::chooseFolder(this, tr("Save to"), path);
     if (chosen.isEmpty())
         return;
+    // Recordings must be able to go there: refused with the reason, the old folder stays.
+    const QString problem = ZvSafeFiles::outputFolderProblem(chosen, kMinFreeBytes);
+    if (!problem.isEmpty()) {
+        KXLog("Error: [UI] output folder %s refused: %s", chosen.toUtf8().constData(), problem.toUtf8().constData());
+        ZvPrefsModal::showMessage(this,
+                                  tr("This folder cannot be used for output:\n%1\n%2")
+                                      .arg(QDir::toNativeSeparators(chosen), problem),
+                                  tr("Save to"), QZVMessageBox::WarningIcon, QZVMessageBox::OkButton);
+        return;
+    }
     path = chosen;
     showPath(field, path);
 }

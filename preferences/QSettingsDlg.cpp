@@ -1,5 +1,7 @@
 #include "QSettingsDlg.h"
 
+#include "QZVProjectSetting.h"
+
 #include "QAskTipDlg.h"
 #include "QBaseSettingWgt.h"
 #include "QHotkeySettingWgt.h"
@@ -212,6 +214,7 @@ void QSettingsDlg::OnBtnOK()
     }
     for (QBaseSettingWgt* page : m_pages)
         page->SaveSetting();
+    QZVProjectSetting::saveNow();
     done(1);
 }
 

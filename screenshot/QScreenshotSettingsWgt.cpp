@@ -1,5 +1,7 @@
 #include "QScreenshotSettingsWgt.h"
 
+#include "QZVProjectSetting.h"
+
 #include "KXLogFile.h"
 #include "QInitCtrlStyle.h"
 #include "QKeyListenerLineEdit.h"
@@ -133,8 +135,10 @@ void QScreenshotSettingsWgt::SaveSetting()
         s->q_outputpath.strSnapshotOPath = m_strPath;
     }
     QZVShortCutItem* it = snapshotItem();
-    if (!it)
+    if (!it) {
+        QZVProjectSetting::saveNow();
         return;
+    }
     Qt::Key key;
     Qt::KeyboardModifiers mods;
     it->getKeyAndModifiers(key, mods);
@@ -149,6 +153,7 @@ void QScreenshotSettingsWgt::SaveSetting()
         s->q_hotkey.strSnapshot = QString("%1*%2").arg(int(m_modifiers)).arg(int(m_key));
     QZVShortcutXmlConfig::saveShortcutItem(QZVProjectPath::getAppDataPath(QString(), QString()) + "/shortcut.xml",
                                            QSRGlobalShortCut::GetSTObject()->appShortcutCombined(), false);
+    QZVProjectSetting::saveNow(); // confirmed: on disk now, not only at quit
     // Stored all the same, so the user sees the combination and can change it.
     if (occupied) {
         KXLog("[UI] Warning: screenshot hotkey %s is held by another client",
@@ -173,8 +178,10 @@ void QScreenshotSettingsWgt::ResetDefault()
 void QScreenshotSettingsWgt::OnDuplicateHotkey()
 {
     QZVShortCutItem* it = snapshotItem();
-    if (!it)
+    if (!it) {
+        QZVProjectSetting::saveNow();
         return;
+    }
     Qt::Key key;
     Qt::KeyboardModifiers mods;
     it->getKeyAndModifiers(key, mods);

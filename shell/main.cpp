@@ -8,6 +8,7 @@
 #include "ZvRecorderSettings.h"
 #include "ZvRecordingRecovery.h"
 #include "ZvSkinFonts.h"
+#include "ZvStartCleanup.h"
 
 #include <QIcon>
 #include <QTimer>
@@ -47,6 +48,7 @@ int main(int argc, char* argv[])
         zvStartRecordingRecovery(window, {out.strVideoOPath, out.strAudioOPath},
                                  QZVProjectPath::getAppDataPath() + "/RecordHistory.xml");
     });
+    ZvStartCleanup::schedule();
     code = app->exec();
     delete window;
     KXLogClose();

@@ -1,8 +1,10 @@
 #include "QUiCommonInterface.h"
 
 #include "ZvNativeWindow.h"
+#include "QZVMessageBox.h"
 #include "ZvSystemServices.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,12 +19,39 @@ long long QUiCommonInterface::getDateTime() { return ZvClock::wallUs(); }
 
 void QUiCommonInterface::Sleep(long long usecs) { ZvClock::sleepUs(usecs); }
 
+namespace {
+std::function<void(const QString&)>& revealFailedNotice()
+{
+    static std::function<void(const QString&)> notice;
+    return notice;
+}
+} // namespace
+
+void QUiCommonInterface::setRevealFailedNotice(std::function<void(const QString& folder)> notice)
+{
+    revealFailedNotice() = std::move(notice);
+}
+
 void QUiCommonInterface::showFileInFolder(std::string path)
 {
     QString p = QString::fromUtf8(path.data(), int(path.size()));
     p.replace("//", "/");
     p.replace('\\', '/');
-    ZvFileReveal::reveal(p);
+    if (ZvFileReveal::reveal(p))
+        return;
+    // Nothing on this system opens folders: say so rather than do nothing.
+    const QFileInfo fi(p);
+    const QString folder = fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath();
+    if (revealFailedNotice()) {
+        revealFailedNotice()(folder);
+        return;
+    }
+    QZVMessageBox::ShowMessage(QApplication::activeWindow(),
+                               QCoreApplication::translate("QObject",
+                                                           "No program on this system can open the folder:\n%1")
+                                   .arg(QDir::toNativeSeparators(folder)),
+                               QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::WarningIcon,
+                               QZVMessageBox::OkButton);
 }
 
 bool QUiCommonInterface::shutdownComputer() { return ZvPower::request(ZvPower::PowerOff); }

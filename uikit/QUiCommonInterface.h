@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -16,7 +17,11 @@ public:
     static long long getDateTime();   // wall clock, microseconds since 1970
     static void Sleep(long long usecs);
     // path: UTF-8 bytes. Handed to the file manager as one argument.
+    // When nothing can show it, the user is told (see setRevealFailedNotice).
     static void showFileInFolder(std::string path);
+    // Replaces the message box that says no program could open `folder`; an
+    // empty function restores it. Tests answer here.
+    static void setRevealFailedNotice(std::function<void(const QString& folder)> notice);
     // True when the request was accepted; a refusal logs an "Error:" line.
     static bool shutdownComputer();
     static bool sleepComputer();

@@ -1,5 +1,7 @@
 #include "QWatermarkDlgEx.h"
 
+#include "QZVProjectSetting.h"
+
 #include "QGestureEditWindow.h"
 #include "QGestureSubject.h"
 #include "QIAnyUtil.h"
@@ -219,6 +221,7 @@ void QWatermarkDlgEx::OnBtnOK()
         settings->n_watermark_background = background;
     m_wgtTextWMParams->Save();
     m_wgtImgWMParams->Save();
+    QZVProjectSetting::saveNow(); // confirmed: on disk now, not only at quit
     accept();
 }
 

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <signal.h>
@@ -106,6 +109,51 @@ bool painted(xcb_connection_t* c, xcb_window_t w)
     return (px & 0xFFFFFF) != 0;
 }
 
+// Processes of this user that carry `entry` ("HOME=<run's home>") in their
+// environment: what a run started and left behind (the scheduler the program starts).
+std::vector<pid_t> processesWith(const std::string& entry)
+{
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return found;
+    while (dirent* d = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = strtol(d->d_name, &end, 10);
+        if (!end || *end || pid <= 0 || pid == getpid())
+            continue;
+        std::ifstream f(std::string("/proc/") + d->d_name + "/environ", std::ios::binary);
+        const std::string env((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        size_t at = 0;
+        while (at < env.size()) {
+            const size_t stop = env.find('\0', at);
+            const std::string var = env.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+            if (var == entry) {
+                found.push_back(pid_t(pid));
+                break;
+            }
+            if (stop == std::string::npos)
+                break;
+            at = stop + 1;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+// Ends whatever a run left running, so runs do not pile up.
+void endLeftovers(const std::string& home)
+{
+    const std::string entry = "HOME=" + home;
+    for (pid_t p : processesWith(entry))
+        kill(p, SIGTERM);
+    const double t0 = nowMs();
+    while (!processesWith(entry).empty() && nowMs() - t0 < 5000)
+        usleep(20000);
+    for (pid_t p : processesWith(entry))
+        kill(p, SIGKILL);
+}
+
 // Starts `program` with `args`, returns ms to first paint, or -1 after 20 s.
 double timeStart(xcb_connection_t* c, const std::string& program, const std::vector<std::string>& args,
                  const std::string& name)
@@ -142,6 +190,7 @@ double timeStart(xcb_connection_t* c, const std::string& program, const std::vec
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+    endLeftovers(home);
     const std::string cleanup = std::string(home);
     if (cleanup.rfind("/tmp/zv_start_bench_", 0) == 0) {
         pid_t rm = fork();

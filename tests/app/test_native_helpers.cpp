@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -290,23 +291,29 @@ TEST(KXComUtilsTest, TempFilesLiveInAPrivateFolder)
     };
     EXPECT_EQ(KXComUtils::filePathForTempDirectory("grab.png"), own + "/grab.png");
     EXPECT_EQ(mode(own), 0700);
-    // Someone opened it up, or put a link in its place: the next name is used.
+    // Someone opened it up, or put a link in its place: a folder of a name no one can
+    // guess, noted in this user's cache folder, so the next call finds the same one.
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(shared.path() + "/cache"));
+    const QRegularExpression fallback("^" + QRegularExpression::escape(own) + "-[A-Za-z0-9]{6}/grab.png$");
     ::chmod(QFile::encodeName(own).constData(), 0777);
-    EXPECT_EQ(KXComUtils::filePathForTempDirectory("grab.png"), own + "-1/grab.png");
-    EXPECT_EQ(mode(own + "-1"), 0700);
-    ::rmdir(QFile::encodeName(own + "-1").constData());
+    const QString made = KXComUtils::filePathForTempDirectory("grab.png");
+    EXPECT_TRUE(fallback.match(made).hasMatch()) << made.toStdString();
+    EXPECT_EQ(mode(QFileInfo(made).absolutePath()), 0700);
     QDir().rmdir(own);
     ASSERT_TRUE(QFile::link(shared.path(), own));
-    EXPECT_EQ(KXComUtils::filePathForTempDirectory("grab.png"), own + "-1/grab.png");
+    EXPECT_EQ(KXComUtils::filePathForTempDirectory("grab.png"), made);
     if (::geteuid() == 0) {
         // Another account's folder of that name.
         QFile::remove(own);
-        ::rmdir(QFile::encodeName(own + "-1").constData());
         ASSERT_TRUE(QDir().mkdir(own));
         ::chmod(QFile::encodeName(own).constData(), 0700);
         ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
-        EXPECT_EQ(KXComUtils::filePathForTempDirectory("grab.png"), own + "-1/grab.png");
+        EXPECT_EQ(KXComUtils::filePathForTempDirectory("grab.png"), made);
     }
+    qputenv("XDG_CACHE_HOME", oldCache);
+    if (oldCache.isEmpty())
+        qunsetenv("XDG_CACHE_HOME");
     qputenv("TMPDIR", oldTmp);
     if (oldTmp.isEmpty())
         qunsetenv("TMPDIR");

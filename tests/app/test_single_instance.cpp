@@ -3,6 +3,7 @@
 #include "ZvTestSupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -205,13 +206,18 @@ TEST_F(SingleInstance, RuntimeFolderIsPrivate)
     qunsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(QtLocalPeer::runtimeFolder(), own);
 
-    // A folder of the expected name that others may enter, or a link to a private one.
+    // A folder of the expected name that others may enter, or a link to a private one:
+    // a folder of a name no one can guess takes its place, the same one for every start.
+    const QRegularExpression fallback("^" + QRegularExpression::escape(own) + "-[A-Za-z0-9]{6}$");
     ::chmod(QFile::encodeName(own).constData(), 0777);
-    EXPECT_EQ(QtLocalPeer::runtimeFolder(), own + "-1");
+    const QString made = QtLocalPeer::runtimeFolder();
+    EXPECT_TRUE(fallback.match(made).hasMatch()) << made.toStdString();
+    EXPECT_EQ(mode(made), 0700);
+    EXPECT_EQ(QtLocalPeer::runtimeFolder(), made);
     QDir().rmdir(own);
     ASSERT_EQ(::symlink(QFile::encodeName(m_runtime).constData(), QFile::encodeName(own).constData()), 0);
     ::chmod(QFile::encodeName(m_runtime).constData(), 0700);
-    EXPECT_EQ(QtLocalPeer::runtimeFolder(), own + "-1");
+    EXPECT_EQ(QtLocalPeer::runtimeFolder(), made);
     QFile::remove(own);
 
     if (::geteuid() == 0) {
@@ -219,7 +225,7 @@ TEST_F(SingleInstance, RuntimeFolderIsPrivate)
         QDir().mkpath(own);
         ::chmod(QFile::encodeName(own).constData(), 0700);
         ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
-        EXPECT_EQ(QtLocalPeer::runtimeFolder(), own + "-1");
+        EXPECT_EQ(QtLocalPeer::runtimeFolder(), made);
     }
 }
 
@@ -251,6 +257,9 @@ for d in (sys.argv[1], os.path.join(sys.argv[1], 'zenvora-0')):
     s = socket.socket(socket.AF_UNIX); s.bind(os.path.join(d, sys.argv[2])); s.listen(5)
     os.chmod(os.path.join(d, sys.argv[2]), 0o777)
     globals().setdefault('keep', []).extend([lock, s])
+for n in range(1, 16):
+    d = os.path.join(sys.argv[1], 'zenvora-0-%d' % n)
+    os.makedirs(d, exist_ok=True); os.chmod(d, 0o777)
 print('squatting', flush=True)
 time.sleep(60)
 )";
@@ -263,7 +272,11 @@ time.sleep(60)
     const QString ready = first.waitLine();
     ASSERT_TRUE(ready.startsWith("ready:")) << ready.toStdString();
     const QString socketPath = ready.mid(6);
-    EXPECT_EQ(QFileInfo(socketPath).absolutePath(), shared + "/zenvora-0-1");
+    const QString folder = QFileInfo(socketPath).absolutePath();
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(shared) + "/zenvora-0-[A-Za-z0-9]{6}$")
+                    .match(folder)
+                    .hasMatch())
+        << folder.toStdString();
 
     // A second start reaches the first, not the squatter.
     zvtest::RunResult second = zvtest::run(zvtest::binDir() + "/singleapp_probe", {"-mine"}, 20000);
@@ -271,7 +284,7 @@ time.sleep(60)
     EXPECT_EQ("message:-mine", first.waitLine());
 
     // Even with the folder and socket opened up, the other account's connection is refused.
-    ::chmod(QFile::encodeName(shared + "/zenvora-0-1").constData(), 0711);
+    ::chmod(QFile::encodeName(folder).constData(), 0711);
     ::chmod(QFile::encodeName(socketPath).constData(), 0777);
     const char* client = R"(
 import socket, struct, sys
@@ -287,7 +300,7 @@ except Exception as e:
     const QStringList said = QString(py.out).trimmed().split('\n');
     ASSERT_EQ(said.value(0), "connected") << py.err.toStdString(); // it got as far as the socket
     EXPECT_NE(said.value(1), "b'ack'");
-    ::chmod(QFile::encodeName(shared + "/zenvora-0-1").constData(), 0700);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
     second = zvtest::run(zvtest::binDir() + "/singleapp_probe", {"-after"}, 20000);
     EXPECT_EQ("message:-after", first.waitLine()) << "the other account's message never arrives";
     squatter.kill();

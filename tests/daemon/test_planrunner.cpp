@@ -300,3 +300,27 @@ TEST(PlanrunnerRegistry, BrokenRegistryIsKeptAndMalformedMessagesChangeNothing)
     EXPECT_EQ(daemon.getTaskListPath(), list);
     EXPECT_FALSE(daemon.isWatching()) << "a list that does not exist is not watched";
 }
+
+// Options never start a scheduler: help is printed, anything else is refused.
+TEST_F(Planrunner, HelpPrintsUsageAndStartsNothing)
+{
+    const struct
+    {
+        const char* arg;
+        int code;
+        bool onStdout;
+    } cases[] = {{"--help", 0, true}, {"-h", 0, true}, {"--bogus", 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arg);
+        QProcess p;
+        p.setProcessEnvironment(env());
+        p.start(program, {c.arg});
+        ASSERT_TRUE(p.waitForFinished(20000)) << "still running";
+        EXPECT_EQ(QProcess::NormalExit, p.exitStatus());
+        EXPECT_EQ(c.code, p.exitCode());
+        const QString text = QString::fromUtf8(c.onStdout ? p.readAllStandardOutput() : p.readAllStandardError());
+        EXPECT_TRUE(text.contains("Usage: planrunner")) << text.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(socket));
+    EXPECT_FALSE(QFileInfo::exists(root + "/home/.local/share/Zenvora/Planrunner/log.txt"));
+}

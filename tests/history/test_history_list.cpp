@@ -5,6 +5,7 @@
 #include "QHistoryChunk.h"
 #include "QHistoryListWgtEx.h"
 #include "QHistoryManager.h"
+#include "QHistoryPlayWgt.h"
 #include "QProjectConfig.h"
 #include "QProjectSetting.h"
 #include "QZVProjectSetting.h"
@@ -740,3 +741,62 @@ TEST_F(HistoryListTest, EditRouteOpensTheInstalledDialogOnTheRow)
 }
 
 #include "test_history_list.moc"
+
+// Files that changed behind the list's back: a cut-off recording, an empty one and a
+// text file under a recording's name. The list shows their real sizes (probed again)
+// and the player says for each that it cannot be played.
+TEST_F(HistoryListTest, ChangedAndBrokenFilesShowTheirRealSizeAndAPlayerMessage)
+{
+    const QString cut = clip("cut.mp4"), empty = clip("empty.mkv"), text = clip("text.mp4");
+    writeRecordHistory({{cut, "Video", 300}, {empty, "Video", 200}, {text, "Video", 100}});
+    {
+        QHistoryManager fix; // the sizes and durations of the intact files
+        fix.SetSaveAuto(false);
+        fix.ReadHistory(recordHistoryPath(), false);
+        for (int i = 0; i < fix.GetItemCount(); ++i) {
+            fix.GetItemAt(i)->SetValue("FileSize", QNodeValue((unsigned long long)QFileInfo(cut).size()));
+            fix.GetItemAt(i)->SetValue("Duration", QNodeValue((unsigned long long)1000000));
+        }
+        ASSERT_TRUE(fix.SaveHistory(recordHistoryPath()));
+    }
+    const QByteArray whole = zvtest::readBytes(cut);
+    ASSERT_GT(whole.size(), 1000);
+    ASSERT_TRUE(zvtest::writeFile(cut, whole.left(whole.size() / 3)));
+    ASSERT_TRUE(zvtest::writeFile(empty, QByteArray()));
+    ASSERT_TRUE(zvtest::writeFile(text, "this is not a video\n"));
+
+    QHistoryListWgtEx list;
+    ASSERT_EQ(list.sortModel()->rowCount(), 3);
+    QHistoryPlayWgt player;
+    player.resize(320, 240);
+    for (const QString& path : {cut, empty, text}) {
+        SCOPED_TRACE(path.toStdString());
+        const int row = rowOf(list, path);
+        ASSERT_GE(row, 0);
+        QHistoryChunk* record = list.recordOfProxyIndex(list.sortModel()->index(row, 0));
+        EXPECT_EQ(record->Value("FileSize").toQInt64(), QFileInfo(path).size());
+        EXPECT_EQ(record->Value("Duration").toQUInt64(), 0u);
+
+        player.setPlayFile(path, 0, 0);
+        EXPECT_TRUE(player.openFailure().startsWith("This file cannot be played: ")) << player.openFailure().toStdString();
+        auto* line = player.findChild<QLabel*>("playerOpenFailure");
+        ASSERT_TRUE(line);
+        EXPECT_FALSE(line->isHidden());
+        EXPECT_EQ(line->text(), player.openFailure());
+        player.OnPlay(); // nothing to play: nothing starts
+        EXPECT_FALSE(player.isPlaying());
+    }
+    EXPECT_TRUE(player.openFailure().contains("damaged")); // the text file
+    player.setPlayFile(empty, 0, 0);
+    EXPECT_TRUE(player.openFailure().contains("empty"));
+
+    // The file on disk now holds the real sizes too.
+    QHistoryManager reader;
+    reader.SetSaveAuto(false);
+    reader.ReadHistory(recordHistoryPath(), false);
+    ASSERT_EQ(reader.GetItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString path = reader.GetItemAt(i)->Value("FilePath").toQString();
+        EXPECT_EQ(reader.GetItemAt(i)->Value("FileSize").toQInt64(), QFileInfo(path).size()) << path.toStdString();
+    }
+}

@@ -15,6 +15,7 @@
 #include "QZVProjectSetting.h"
 #include "QZVSDComboBox.h"
 #include "QZVTabScrollView.h"
+#include "QZVMessageBox.h"
 #include "ZvPrefsModal.h"
 #include "ZvSystemServices.h"
 #include "ZvTestSupport.h"
@@ -27,6 +28,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -369,4 +373,77 @@ TEST(CursorPreview, HighlightDiscAndReleasedRing)
     EXPECT_FALSE(w.animationTimer()->isActive());
     QCursorPreviewWidget::setClock(nullptr);
     QCursorPreviewWidget::setCursorSource(nullptr);
+}
+
+// A chosen folder that cannot take files is refused with its reason; the old one stays.
+TEST_F(PrefsPages, FilesRefusesAFolderThatCannotBeWritten)
+{
+    const QString old = QDir(homePath()).filePath("old");
+    QDir().mkpath(old);
+    settings->q_outputpath.strVideoOPath = old;
+    const QString locked = QDir(homePath()).filePath("locked");
+    QDir().mkpath(locked);
+    bool mounted = false;
+    if (::geteuid() == 0) {
+        // Permissions do not stop root: a read-only file system does.
+        mounted = zvtest::run("mount", {"-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", locked}).exitCode == 0;
+        if (!mounted)
+            GTEST_SKIP() << "running as root without a way to make a read-only folder";
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const QString good = QDir(homePath()).filePath("good");
+    QDir().mkpath(good);
+
+    QStringList messages;
+    QString answer = locked;
+    ZvPrefsModal::setRunner([&](QDialog& d) {
+        if (auto* box = qobject_cast<QZVMessageBox*>(&d)) {
+            messages << box->getMessage();
+            return 1;
+        }
+        auto* chooser = qobject_cast<QFileDialog*>(&d);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        chooser->setDirectory(answer);
+        chooser->selectFile(answer);
+        return int(QDialog::Accepted);
+    });
+    {
+        QOutputPathSettingWgt files;
+        files.m_btnVideoSelectPath->click();
+        EXPECT_EQ(old, files.videoPath());
+        ASSERT_EQ(1, messages.size());
+        EXPECT_TRUE(messages[0].contains(locked)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains("Read-only file system") || messages[0].contains("Permission denied"))
+            << messages[0].toStdString();
+        EXPECT_TRUE(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+        answer = good; // a writable one is taken without a word
+        files.m_btnVideoSelectPath->click();
+        EXPECT_EQ(QDir(good).absolutePath(), QDir(files.videoPath()).absolutePath());
+        EXPECT_EQ(1, messages.size());
+        EXPECT_TRUE(QDir(good).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+    if (mounted)
+        zvtest::run("umount", {locked});
+    else
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// OK writes the settings file at once, not only when the program quits.
+TEST_F(PrefsPages, OkSavesTheSettingsFile)
+{
+    QFile::remove(settingsFile());
+    std::unique_ptr<QSettingsDlg> dlg(hostDialog());
+    auto* general = page<QGeneralSettingWgt>(dlg.get(), 0);
+    ASSERT_TRUE(general);
+    general->m_chkCountdown->setChecked(!settings->q_general.bShowCount);
+    const bool wanted = general->m_chkCountdown->isChecked();
+    dlg->m_btnOK->click();
+    ASSERT_TRUE(QFileInfo::exists(settingsFile()));
+    QProjectSetting reread;
+    reread.loadAppPath();
+    reread.loadValues();
+    EXPECT_EQ(wanted, reread.q_general.bShowCount);
 }

@@ -140,7 +140,9 @@ public:
             const qint64 pid = entry.toLongLong(&number);
             if (!number)
                 continue;
-            if (QFileInfo(QFile::symLinkTarget("/proc/" + entry + "/exe")).fileName() != "planrunner")
+            // A copy whose folder is already gone reads "planrunner (deleted)".
+            const QString exe = QFileInfo(QFile::symLinkTarget("/proc/" + entry + "/exe")).fileName();
+            if (exe != "planrunner" && exe != "planrunner (deleted)")
                 continue;
             QFile environ("/proc/" + entry + "/environ");
             if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(home))

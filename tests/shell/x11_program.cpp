@@ -2,6 +2,8 @@
 // close choice, the log, the hotkeys, the device notice and the tray.
 #include "KXLogFile.h"
 #include "PulseVirtualDevice.h"
+#include "QSettingsDlg.h"
+#include "QZVBaseButton.h"
 #include "ZvTestSupport.h"
 
 #include <QDir>
@@ -14,6 +16,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ProgramFixture.h"
 
@@ -356,4 +361,117 @@ TEST_F(ProgramTest, FirstStartAfterAnOlderVersionWritesTheKeyFile)
     };
     EXPECT_EQ("6", xpath("count(/ROOTITEM/st_item)"));
     EXPECT_EQ("67108864*88", xpath("string(/ROOTITEM/st_item[@id='4']/@shortcut)")); // Ctrl+X from the older file
+}
+
+// A change confirmed with OK in Preferences is on disk at once: a kill a second
+// later (no quit, no save at quit) loses nothing.
+TEST_F(ProgramTest, PreferencesConfirmedSurviveAKill)
+{
+    Program p;
+    // Countdown off (its default is on); Reset to Default without its question.
+    p.writeSettings("", "<q_general.bShowCount>0</q_general.bShowCount>"
+                        "<q_general.bWarningResetAllSetting>0</q_general.bWarningResetAllSetting>"
+                        "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    // Where the dialog's buttons sit, from the dialog itself.
+    QPoint reset, ok;
+    {
+        QSettingsDlg probe(nullptr);
+        probe.resetControlLocation();
+        reset = probe.m_btnReset->geometry().center();
+        ok = probe.m_btnOK->geometry().center();
+    }
+    // Help menu in the title band; its first entry is Preferences.
+    WinInfo prefs;
+    for (int attempt = 0; attempt < 3 && prefs.id.isEmpty(); ++attempt) {
+        zvtest::run("xdotool", {"windowactivate", "--sync", w.id});
+        click(w, 92 + 18, 8 + 10);
+        pause(500);
+        zvtest::run("xdotool", {"key", "Down", "Return"});
+        waitFor([&] {
+            for (const WinInfo& d : windowsNamed("Preferences")) {
+                if (d.viewable)
+                    prefs = d;
+            }
+            return !prefs.id.isEmpty();
+        }, 10000);
+        if (prefs.id.isEmpty())
+            zvtest::run("xdotool", {"key", "Escape"});
+    }
+    ASSERT_FALSE(prefs.id.isEmpty()) << "no Preferences window";
+    click(prefs, reset.x(), reset.y());
+    pause(500);
+    click(prefs, ok.x(), ok.y());
+    EXPECT_TRUE(waitFor([&] {
+        for (const WinInfo& d : windowsNamed("Preferences")) {
+            if (d.viewable)
+                return false;
+        }
+        return true;
+    }, 10000)) << "OK did not close Preferences";
+    pause(1000);
+    ::kill(pid_t(p.process().processId()), SIGKILL);
+    p.process().waitForFinished(10000);
+    EXPECT_EQ("1", p.xpath("/Root_Item/GeneralSetting/q_general.bShowCount"));
+}
+
+// Another account plants a folder and links where the program's temporary folders
+// would be in a shared temporary folder; the program, run as root, writes through none.
+TEST(ProgramPrivateTemp, PlantedFoldersAndLinksAreNotWrittenThrough)
+{
+    ZV_REQUIRE_DISPLAY();
+    if (::geteuid() != 0 || !zvtest::haveProgram("setpriv"))
+        GTEST_SKIP() << "needs root and setpriv to act as another account";
+    QTemporaryDir base("/tmp/zvshared-XXXXXX");
+    ASSERT_TRUE(base.isValid());
+    ::chmod(QFile::encodeName(base.path()).constData(), 0755);
+    const QString shared = base.path() + "/tmp";
+    const QString victim = base.path() + "/victim";
+    ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(victim));
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    ASSERT_TRUE(zvtest::writeFile(victim + "/keep.txt", "root's own\n"));
+    const QString script = QString("mkdir -m 777 '%1/zenvora-0' && ln -s '%2' '%1/Zenvora Screen Recorder' && "
+                                   "for n in $(seq 15); do ln -s '%2' \"%1/zenvora-0-$n\"; done")
+                               .arg(shared, victim);
+    const zvtest::RunResult planted =
+        zvtest::run("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c", script});
+    ASSERT_EQ(0, planted.exitCode) << planted.err.constData();
+    const QStringList plantedNames = QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    struct stat before;
+    ASSERT_EQ(0, ::stat(QFile::encodeName(victim).constData(), &before));
+
+    zvprogram::Program p;
+    ASSERT_TRUE(p.valid());
+    QProcessEnvironment env = p.env();
+    env.insert("TMPDIR", shared);
+    env.remove("XDG_RUNTIME_DIR");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(zvprogram::Program::program(), QStringList());
+    ASSERT_TRUE(program.waitForStarted(10000));
+    EXPECT_TRUE(p.mainWindow().geometry.isValid());
+    zvprogram::pause(3000); // past the start's own work and the clean-up after it
+    program.terminate();
+    if (!program.waitForFinished(15000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    p.stopSchedulers();
+
+    EXPECT_EQ(QStringList{"keep.txt"}, QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    struct stat after;
+    ASSERT_EQ(0, ::stat(QFile::encodeName(victim).constData(), &after));
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec) << "something was written into the folder a link names";
+    EXPECT_TRUE(QDir(shared + "/zenvora-0").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    // Whatever the program made there is a folder of root's that no one else may enter.
+    for (const QString& name : QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (plantedNames.contains(name))
+            continue;
+        struct stat st;
+        ASSERT_EQ(0, ::lstat(QFile::encodeName(shared + "/" + name).constData(), &st)) << name.toStdString();
+        EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == 0 && (st.st_mode & 077) == 0) << name.toStdString();
+    }
 }

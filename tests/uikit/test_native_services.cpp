@@ -140,7 +140,12 @@ TEST_F(NativeServicesTest, RefusedPowerRequestLogsError)
     ZvPower::setBackend([](ZvPower::Action) { return false; });
     EXPECT_FALSE(QUiCommonInterface::sleepComputer());
     ZvFileReveal::setBackend([](const QString&) { return false; });
+    // Nothing could show it: the user is told which folder, once.
+    QStringList told;
+    QUiCommonInterface::setRevealFailedNotice([&](const QString& folder) { told << folder; });
     QUiCommonInterface::showFileInFolder((homePath() + "/100% done.mp4").toStdString());
+    QUiCommonInterface::setRevealFailedNotice(nullptr);
+    EXPECT_EQ(QStringList{QDir(homePath()).absolutePath()}, told);
     KXLogClose();
     KXLogEnable(wasEnabled);
     const QString log = zvtest::readFile(homePath() + "/log.txt");

@@ -8,6 +8,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QProcess>
 #include <QStringList>
 #include <QUrl>
 
@@ -109,9 +111,13 @@ bool ZvFileReveal::desktopReveal(const QString& path)
         if (reply.type() != QDBusMessage::ErrorMessage)
             return true;
     }
-    // No file manager service: open the folder that holds the file.
+    // No file manager service: open the folder that holds the file, with
+    // xdg-open when there is one (Qt finds no launcher outside a known desktop).
     QFileInfo fi(path);
     const QString folder = fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath();
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (!opener.isEmpty() && QProcess::startDetached(opener, {folder}))
+        return true;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 

@@ -407,7 +407,9 @@ TEST_F(HistoryWindowTest, FailedAndCancelledExportsKeepEverything)
     settings->q_outputpath.strVideoOPath = homePath() + "/blocker/video";
     const QStringList before = rowPaths(*w);
     exportClipRange(*w, answers);
-    EXPECT_EQ(answers.messages.last(), "Export failed!");
+    // The reason comes with it: here the folder the export goes to.
+    EXPECT_TRUE(answers.messages.last().startsWith("Export failed!\nThe output folder " + homePath() + "/blocker/video"))
+        << answers.messages.last().toStdString();
     EXPECT_EQ(rowPaths(*w), before);
     EXPECT_TRUE(QFileInfo::exists(clip));
 
@@ -426,7 +428,7 @@ TEST_F(HistoryWindowTest, FailedAndCancelledExportsKeepEverything)
     const QStringList withOne = rowPaths(*w);
     w->m_pHistoryListWgt->OnExport(true);
     ZV_WAIT_TRUE_FOR(answers.messages.size() == 3, 60000);
-    EXPECT_EQ(answers.messages.last(), "Export failed!");
+    EXPECT_EQ(answers.messages.last(), "Export failed!\nThe export was cancelled.");
     EXPECT_EQ(rowPaths(*w), withOne);
     EXPECT_TRUE(QFileInfo::exists(clip));
     EXPECT_FALSE(QFileInfo::exists(homePath() + "/out/video/clip_Trim_002.mp4"));
@@ -435,7 +437,7 @@ TEST_F(HistoryWindowTest, FailedAndCancelledExportsKeepEverything)
     w->m_pHistoryListWgt->GetCurrentSettings()->setTrimTimeNoSeekPlayer(5000000, 2000000);
     w->m_pHistoryListWgt->OnExport(false);
     ZV_WAIT_TRUE(answers.messages.size() == 4);
-    EXPECT_EQ(answers.messages.last(), "Export failed!");
+    EXPECT_EQ(answers.messages.last(), "Export failed!\nThe range to export is empty.");
     EXPECT_EQ(rowPaths(*w), withOne);
 }
 

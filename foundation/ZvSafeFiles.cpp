@@ -1,0 +1,244 @@
+#include "ZvSafeFiles.h"
+
+#include "KXLogFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace ZvSafeFiles {
+
+namespace {
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+// Where the name of a mkdtemp folder is kept: this user's own cache folder,
+// which no one else can write.
+QString recordFile()
+{
+    QString cache = QString::fromLocal8Bit(qgetenv("XDG_CACHE_HOME"));
+    if (cache.isEmpty() || !cache.startsWith('/'))
+        cache = QDir::homePath() + "/.cache";
+    return cache + "/Zenvora/private-temp-folder";
+}
+
+QString makeRecordedFolder(const QString& prefix)
+{
+    const QString record = recordFile();
+    QFile in(record);
+    if (in.open(QIODevice::ReadOnly)) {
+        const QString known = QString::fromUtf8(in.readAll()).trimmed();
+        if (known.startsWith(prefix) && !known.mid(prefix.size()).contains('/') && folderIsPrivate(known))
+            return known;
+    }
+    QByteArray tmpl = encoded(prefix + "XXXXXX");
+    if (!::mkdtemp(tmpl.data())) {
+        KXLog("Error: cannot make a private temporary folder %s: %s", tmpl.constData(), std::strerror(errno));
+        return QString();
+    }
+    const QString made = QFile::decodeName(tmpl);
+    QDir().mkpath(QFileInfo(record).absolutePath());
+    QSaveFile out(record);
+    if (!out.open(QIODevice::WriteOnly) || out.write(made.toUtf8()) < 0 || !out.commit())
+        KXLog("Error: cannot note the private temporary folder in %s", record.toUtf8().constData());
+    return made;
+}
+
+QString mediaTempPattern()
+{
+    return QStringLiteral("^\\..+\\.(mp4|mov|m4v|m4a|mkv|mka|webm|avi|flv|ts|mts|m2ts|wmv|asf|mpg|mpeg|3gp|f4v|mxf|"
+                          "mp3|wav|ogg|oga|opus|flac|aac|ac3|wma|aif|aiff|gif|png|jpg|jpeg|bmp)\\.[A-Za-z0-9]{6}$");
+}
+
+// Every file that a process of this user holds open.
+QSet<QString> filesHeldOpen()
+{
+    QSet<QString> held;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return held;
+    const uid_t me = ::geteuid();
+    while (dirent* d = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(d->d_name, &end, 10);
+        if (!end || *end || pid <= 0)
+            continue;
+        const QByteArray fdDir = QByteArray("/proc/") + d->d_name + "/fd";
+        struct stat st;
+        if (::stat(QByteArray("/proc/").append(d->d_name).constData(), &st) != 0 || st.st_uid != me)
+            continue;
+        DIR* fds = ::opendir(fdDir.constData());
+        if (!fds)
+            continue;
+        while (dirent* f = ::readdir(fds)) {
+            if (f->d_name[0] == '.')
+                continue;
+            char target[4096];
+            const ssize_t n = ::readlink((fdDir + '/' + f->d_name).constData(), target, sizeof target - 1);
+            if (n > 0 && target[0] == '/')
+                held.insert(QFile::decodeName(QByteArray(target, int(n))));
+        }
+        ::closedir(fds);
+    }
+    ::closedir(proc);
+    return held;
+}
+
+} // namespace
+
+bool folderIsPrivate(const QString& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::lstat(encoded(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+QString privateTempFolder()
+{
+    static QMutex mutex;
+    static QHash<QString, QString> known; // per temporary folder: asked for often
+    QMutexLocker lock(&mutex);
+    const QString tmp = QDir(QDir::tempPath()).absolutePath();
+    const QString base = tmp + QLatin1String("/zenvora-") + QString::number(::geteuid());
+    if ((::mkdir(encoded(base).constData(), 0700) == 0 || errno == EEXIST) && folderIsPrivate(base))
+        return base;
+    const QString before = known.value(base);
+    if (!before.isEmpty() && folderIsPrivate(before))
+        return before;
+    // The name is someone else's: never theirs, and never a name they could guess.
+    KXLog("Warning: %s is not a private folder of this user; another one is used", base.toUtf8().constData());
+    const QString made = makeRecordedFolder(base + QLatin1Char('-'));
+    if (!made.isEmpty())
+        known.insert(base, made);
+    return made;
+}
+
+QString outputFolderProblem(const QString& path, qint64 minFreeBytes)
+{
+    if (path.trimmed().isEmpty())
+        return QObject::tr("No folder is given.");
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    QFileInfo fi(clean);
+    if (fi.exists() && !fi.isDir())
+        return QObject::tr("It is a file, not a folder.");
+    if (!fi.exists()) {
+        // It is made when the first file goes there: the nearest folder that is
+        // there must take it.
+        QString up = clean;
+        while (!QFileInfo(up).exists() && up != QLatin1String("/"))
+            up = QFileInfo(up).absolutePath();
+        if (!QFileInfo(up).isDir())
+            return QObject::tr("It does not exist and cannot be made: %1 is not a folder.").arg(up);
+        if (::access(encoded(up).constData(), W_OK | X_OK) != 0)
+            return QObject::tr("It does not exist and cannot be made in %1: %2")
+                .arg(up, QString::fromLocal8Bit(std::strerror(errno)));
+        struct statvfs vfs;
+        if (::statvfs(encoded(up).constData(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY))
+            return QObject::tr("It does not exist and cannot be made in %1: %2")
+                .arg(up, QString::fromLocal8Bit(std::strerror(EROFS)));
+        fi = QFileInfo(up);
+    } else {
+        // A file made and removed again: the only test that holds for every user and file system.
+        QByteArray probe = encoded(clean + "/.zvprobe-XXXXXX");
+        const int fd = ::mkstemp(probe.data());
+        if (fd < 0)
+            return QObject::tr("Files cannot be written there: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    struct statvfs vfs;
+    if (minFreeBytes > 0 && ::statvfs(encoded(fi.absoluteFilePath()).constData(), &vfs) == 0) {
+        const qint64 freeBytes = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+        if (freeBytes < minFreeBytes)
+            return QObject::tr("Only %1 MB is free there; at least %2 MB is needed.")
+                .arg(QString::number(double(freeBytes) / (1024 * 1024), 'f', 1))
+                .arg(minFreeBytes / (1024 * 1024));
+    }
+    return QString();
+}
+
+bool isOwnTemporaryName(const QString& name)
+{
+    if (name.startsWith(QLatin1String(".zvtag-")) || name.startsWith(QLatin1String(".zvprobe-")))
+        return true;
+    static const QRegularExpression media(mediaTempPattern(), QRegularExpression::CaseInsensitiveOption);
+    return media.match(name).hasMatch();
+}
+
+QStringList removeStaleTemporaries(const QStringList& folders, const QDateTime& before)
+{
+    QStringList candidates;
+    QSet<QString> seen;
+    const uid_t me = ::geteuid();
+    for (const QString& folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical.isEmpty() || seen.contains(canonical))
+            continue;
+        seen.insert(canonical);
+        const QDir dir(canonical);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (!isOwnTemporaryName(name))
+                continue;
+            const QString path = dir.filePath(name);
+            struct stat st;
+            if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
+                continue;
+            if (QDateTime::fromSecsSinceEpoch(st.st_mtime) >= before)
+                continue;
+            candidates << path;
+        }
+    }
+    QStringList removed;
+    if (candidates.isEmpty())
+        return removed;
+    const QSet<QString> held = filesHeldOpen();
+    for (const QString& path : candidates) {
+        if (held.contains(path))
+            continue;
+        if (::unlink(encoded(path).constData()) == 0) {
+            removed << path;
+            KXLog("Removed a temporary file left by an earlier run: %s", path.toUtf8().constData());
+        }
+    }
+    return removed;
+}
+
+QDateTime processStartTime()
+{
+    QFile stat("/proc/self/stat");
+    QFile uptime("/proc/uptime");
+    if (stat.open(QIODevice::ReadOnly) && uptime.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        // Field 22 of the line (start time in clock ticks since boot) is the 20th after the name.
+        const double ticks = fields.value(19).toDouble();
+        const double up = uptime.readAll().split(' ').value(0).toDouble();
+        const long hz = ::sysconf(_SC_CLK_TCK);
+        if (ticks > 0 && up > 0 && hz > 0) {
+            const qint64 agoMs = qint64((up - ticks / double(hz)) * 1000.0);
+            return QDateTime::currentDateTime().addMSecs(-qMax<qint64>(0, agoMs));
+        }
+    }
+    return QDateTime::currentDateTime();
+}
+
+} // namespace ZvSafeFiles

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// Folders and files that no other local user can plant, read or redirect, and
+// the checks a folder must pass before recordings are written into it.
+namespace ZvSafeFiles {
+
+// A real folder (not a link) of the effective user's that no one else may enter.
+bool folderIsPrivate(const QString& path);
+
+// This user's private folder under the temporary folder ($TMPDIR or /tmp):
+// "<tmp>/zenvora-<uid>", made 0700 and checked to be this user's. When someone
+// else holds that name (a folder of theirs, a link, one opened up), a folder made
+// by mkdtemp ("<tmp>/zenvora-<uid>-XXXXXX") takes its place; its name is kept in
+// this user's cache folder so every start of the same user finds the same one.
+// "" when none can be made.
+QString privateTempFolder();
+
+// Why recordings cannot be written into `path`; "" when they can. The folder
+// must exist or be creatable, take a new file, and have `minFreeBytes` free.
+// Nothing is left in it.
+QString outputFolderProblem(const QString& path, qint64 minFreeBytes);
+
+// Whether `name` is one of the temporary files the program and its tools leave
+// beside the files they write: ".zvtag-*" (a tag write's copy), ".zvprobe-*"
+// (a folder check), and ".<file>.XXXXXX" (a conversion's or a stop's output
+// before it takes the name <file>).
+bool isOwnTemporaryName(const QString& name);
+
+// Removes the program's own temporary files in `folders` (not in their
+// subfolders) that belong to this user, were last changed before `before`
+// and that no running process holds open. Returns the paths removed.
+QStringList removeStaleTemporaries(const QStringList& folders, const QDateTime& before);
+
+// When this process started (from /proc), or now when that cannot be read.
+QDateTime processStartTime();
+
+} // namespace ZvSafeFiles
