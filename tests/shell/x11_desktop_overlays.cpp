@@ -342,6 +342,8 @@ void DesktopOverlays::screenshot()
 
     // Outside the selection: the desktop and the marker, dimmed.
     QImage img;
+    if (getenv("OV_DEBUG"))
+        overlaysRootImage().save("/tmp/ov_dbg_shot.png");
     const QPoint onMarker(250, 200), onDesktop(300, 900), inside(sel.left() + 50, sel.bottom() - 30);
     const bool dimmed = overlaysScreenShows(img, [&](const QImage& i) {
         const QRgb m = i.pixel(onMarker), d = i.pixel(onDesktop);
@@ -376,7 +378,8 @@ void DesktopOverlays::screenshot()
     zvtest::pumpEvents(300);
     const QRect textArea(textAt.x() - 5, textAt.y() - 25, 150, 60);
     const bool textShown = overlaysScreenShows(img, [&](const QImage& i) {
-        return overlaysCount(i, textArea, [](QRgb p) { return !overlaysNear(p, kDesktop, 30); }) > 40;
+        return overlaysCount(i, textArea, [](QRgb p) { return !overlaysNear(p, kDesktop, 30); }) > 40
+               && overlaysCount(i, textArea, [](QRgb p) { return overlaysNear(p, kDesktop, 4); }) > 1000;
     });
     EXPECT_TRUE(textShown) << "no text on the screen";
     EXPECT_TRUE(dlg->isVisible());
