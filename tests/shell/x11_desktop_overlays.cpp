@@ -35,6 +35,7 @@
 #include <QX11Info>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
@@ -162,6 +163,48 @@ bool overlaysExposed(QWidget* w)
     return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
 }
 
+// A wallpaper of one colour, set as a desktop sets it (the root's background
+// pixmap, named in _XROOTPMAP_ID), so captures and the compositor both see it.
+class OverlaysWallpaper
+{
+public:
+    explicit OverlaysWallpaper(const QColor& c)
+    {
+        m_d = QX11Info::display();
+        if (!m_d)
+            return;
+        const Window root = DefaultRootWindow(m_d);
+        m_pix = XCreatePixmap(m_d, root, 64, 64, unsigned(DefaultDepth(m_d, DefaultScreen(m_d))));
+        GC gc = XCreateGC(m_d, m_pix, 0, nullptr);
+        XSetForeground(m_d, gc, c.rgb() & 0xffffffu);
+        XFillRectangle(m_d, m_pix, gc, 0, 0, 64, 64);
+        XFreeGC(m_d, gc);
+        XSetWindowBackgroundPixmap(m_d, root, m_pix);
+        XClearWindow(m_d, root);
+        for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+            const Atom a = XInternAtom(m_d, name, False);
+            XChangeProperty(m_d, root, a, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&m_pix), 1);
+        }
+        XSync(m_d, False);
+    }
+    ~OverlaysWallpaper()
+    {
+        if (!m_d || !m_pix)
+            return;
+        const Window root = DefaultRootWindow(m_d);
+        for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
+            XDeleteProperty(m_d, root, XInternAtom(m_d, name, False));
+        XSetWindowBackground(m_d, root, kDesktop.rgb() & 0xffffffu);
+        XClearWindow(m_d, root);
+        XFreePixmap(m_d, m_pix);
+        XSync(m_d, False);
+    }
+
+private:
+    Display* m_d = nullptr;
+    Pixmap m_pix = 0;
+};
+
 // A plain managed window of one colour that turns blue when clicked.
 class ClickTarget : public QWidget
 {
@@ -204,6 +247,7 @@ protected:
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1920, 1080))
             << "the test display must be 1920x1080";
         zvtest::run("xsetroot", {"-solid", kDesktop.name()});
+        m_wallpaper.reset(new OverlaysWallpaper(kDesktop));
         m_settings = new QProjectSetting();
         m_settings->InitValues();
         m_settings->loadAppPath();
@@ -227,6 +271,7 @@ protected:
         m_host = nullptr;
         QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
         stopCompositor();
+        m_wallpaper.reset();
         TempHomeTest::TearDown();
     }
 
@@ -270,6 +315,7 @@ protected:
     QWidget* m_host = nullptr;
     QMainWgt* m_widget = nullptr;
     std::unique_ptr<QProcess> m_compositor;
+    std::unique_ptr<OverlaysWallpaper> m_wallpaper;
 };
 
 // Screen mode, select area: a drag picks the area; afterwards the screen is
@@ -300,7 +346,11 @@ void DesktopOverlays::regionPick()
     overlaysClickAt(QPoint(1450, 250));
     ZV_WAIT_EQ(below.clicks, 1);
     QImage img;
-    EXPECT_TRUE(overlaysScreenShows(img, [](const QImage& i) { return overlaysNear(i.pixel(1450, 250), QColor(0, 0, 255), 8); }))
+    EXPECT_TRUE(overlaysScreenShows(img, [](const QImage& i) {
+        // Blue, dimmed when the record area's dimming shows around it.
+        const QRgb p = i.pixel(1450, 250);
+        return qBlue(p) > 150 && qRed(p) < 30 && qGreen(p) < 30;
+    }))
         << "the screen is not live after the pick: " << overlaysDescribe(img.pixel(1450, 250)).toStdString();
 
     // Return takes what the pick offers: over the bare desktop, the monitor.
@@ -342,8 +392,6 @@ void DesktopOverlays::screenshot()
 
     // Outside the selection: the desktop and the marker, dimmed.
     QImage img;
-    if (getenv("OV_DEBUG"))
-        overlaysRootImage().save("/tmp/ov_dbg_shot.png");
     const QPoint onMarker(250, 200), onDesktop(300, 900), inside(sel.left() + 50, sel.bottom() - 30);
     const bool dimmed = overlaysScreenShows(img, [&](const QImage& i) {
         const QRgb m = i.pixel(onMarker), d = i.pixel(onDesktop);
@@ -414,11 +462,6 @@ void DesktopOverlays::liveDrawing()
     QTest::qWait(500);
     overlaysClickAt(centreOf(tools->drawToolBox()->shapePicker()->button(QZVItemKind::Path)));
     QZVScreenDrawScene* scene = m_widget->drawScreenWgt()->drawWidget()->drawScene();
-    if (getenv("OV_DEBUG")) {
-        overlaysRootImage().save("/tmp/ov_dbg_live.png");
-        const QPoint c = centreOf(tools->drawToolBox()->shapePicker()->button(QZVItemKind::Path));
-        fprintf(stderr, "DBG pen at %d %d tools %d %d %d %d\n", c.x(), c.y(), tools->x(), tools->y(), tools->width(), tools->height());
-    }
     ZV_WAIT_TRUE(scene->drawEnable());
 
     const QPoint from(200, 300), to(600, 300);

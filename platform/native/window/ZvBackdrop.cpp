@@ -29,7 +29,7 @@ bool ZvBackdrop::grab(const QRect& area)
     if (!grabber.isOpen())
         return false;
     const QRect clipped = area & grabber.rootRect();
-    m_image = grabber.grabArea(clipped);
+    m_image = opaque(grabber.grabArea(clipped));
     if (m_image.isNull())
         return false;
     m_area = QRect(clipped.topLeft(), m_image.size());
@@ -53,4 +53,17 @@ void ZvBackdrop::paint(QPainter& painter, const QRect& target, const QPoint& win
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(global.topLeft() - windowPos, m_image, global.translated(-m_area.topLeft()));
     painter.restore();
+}
+
+QImage ZvBackdrop::opaque(const QImage& picture)
+{
+    if (picture.isNull())
+        return picture;
+    QImage out = picture.format() == QImage::Format_RGB32 ? picture.copy() : picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            line[x] |= 0xff000000u;
+    }
+    return out;
 }

@@ -27,6 +27,9 @@ public:
     // top-left corner is at `windowPos` (root coordinates), replacing what
     // was there (alpha included), so nothing under it stays see-through.
     void paint(QPainter& painter, const QRect& target, const QPoint& windowPos) const;
+    // A screen picture with every pixel's alpha set: X leaves the unused byte
+    // of a 24-bit picture at 0, which a translucent window would show as clear.
+    static QImage opaque(const QImage& picture);
 
 private:
     QImage m_image;
