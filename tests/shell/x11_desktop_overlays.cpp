@@ -291,7 +291,8 @@ protected:
             m_compositor->kill();
         m_compositor->waitForFinished(5000);
         m_compositor.reset();
-        QTest::qWaitFor([] { return !ZvWindowShape::compositorActive(); }, 10000);
+        const bool gone = QTest::qWaitFor([] { return !ZvWindowShape::compositorActive(); }, 10000);
+        EXPECT_TRUE(gone) << "the compositor did not stop";
     }
 
     void build()
