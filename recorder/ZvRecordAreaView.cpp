@@ -463,8 +463,11 @@ void ZvRecordAreaView::keyConfirm()
 
 void ZvRecordAreaView::updateBandRect()
 {
+    // Pointer positions are pixel centres counted from the bottom (y = H - 1
+    // - Qt y); the band runs between pixel corners, as the Qt rectangle from
+    // press to release does: its bottom is one row above the lower point.
     if ((m_currentShotState == 1 || m_currentShotState == 2) && m_beginPoint != m_endPoint)
-        m_selectRect = getRect(m_beginPoint, m_endPoint);
+        m_selectRect = getRect(m_beginPoint, m_endPoint).translated(0, 1);
 }
 
 void ZvRecordAreaView::confirmPick()

@@ -339,6 +339,7 @@ void DesktopOverlays::regionPick()
     overlaysDrag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
 
     ZV_WAIT_EQ(m_widget->recordCrop()->getRecordRect().size(), dragged.size());
+    EXPECT_EQ(m_widget->recordCrop()->getRecordRect(), dragged);
     EXPECT_EQ(m_settings->q_record.szRec, dragged.size());
     EXPECT_EQ(magnifier->colorText(QColor()), "(420x310)") << "the label shows the final size";
     ZV_WAIT_TRUE(!magnifier->isVisible());
@@ -389,6 +390,7 @@ void DesktopOverlays::screenshot()
     const QRect sel(600, 250, 700, 450);
     overlaysDrag(sel.topLeft(), sel.topLeft() + QPoint(sel.width(), sel.height()));
     ZV_WAIT_TRUE(dlg->toolBox()->isVisible() && dlg->selectRect().size() == sel.size());
+    EXPECT_EQ(dlg->selectRect(), sel);
     QTest::qWait(300);
 
     // Outside the selection: the desktop and the marker, dimmed.
