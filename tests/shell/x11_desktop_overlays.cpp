@@ -128,8 +128,9 @@ bool xdo(const QStringList& args)
     return r.exitCode == 0;
 }
 
-// A real drag in small steps, with a pause for the events between them.
-void overlaysDrag(QPoint from, QPoint to)
+// A real drag in small steps, with a pause for the events between them;
+// `held` runs while the button is still down.
+void overlaysDrag(QPoint from, QPoint to, const std::function<void()>& held = {})
 {
     xdo({"mousemove", num(from.x()), num(from.y())});
     zvtest::pumpEvents(150);
@@ -141,6 +142,8 @@ void overlaysDrag(QPoint from, QPoint to)
         zvtest::pumpEvents(40);
     }
     zvtest::pumpEvents(150);
+    if (held)
+        held();
     xdo({"mouseup", "1"});
     zvtest::pumpEvents(150);
 }
@@ -411,7 +414,14 @@ void DesktopOverlays::screenshot()
     overlaysClickAt(centreOf(box->shapePicker()->button(QZVItemKind::Rect)));
     ZV_WAIT_TRUE(dlg->drawWidget()->drawScene()->drawEnable());
     const QRect rect(650, 300, 250, 150);
-    overlaysDrag(rect.topLeft(), rect.topLeft() + QPoint(rect.width(), rect.height()));
+    QImage img2;
+    bool whileDrawn = false;
+    overlaysDrag(rect.topLeft(), rect.topLeft() + QPoint(rect.width(), rect.height()), [&] {
+        whileDrawn = overlaysScreenShows(img2, [&](const QImage& i) {
+            return overlaysCount(i, QRect(rect.left() - 4, rect.center().y() - 10, 9, 21), overlaysRed) > 20;
+        });
+    });
+    EXPECT_TRUE(whileDrawn) << "the rectangle does not show while it is drawn";
     ZV_WAIT_EQ(dlg->drawWidget()->drawScene()->drawItemCount(), 1);
     const bool rectShown = overlaysScreenShows(img, [&](const QImage& i) {
         return overlaysCount(i, QRect(rect.left() - 4, rect.center().y() - 10, 9, 21), overlaysRed) > 20
@@ -468,10 +478,14 @@ void DesktopOverlays::liveDrawing()
     ZV_WAIT_TRUE(scene->drawEnable());
 
     const QPoint from(200, 300), to(600, 300);
-    overlaysDrag(from, to);
-    ZV_WAIT_EQ(scene->drawItemCount(), 1);
     QImage img;
     const QRect band(300, 290, 200, 21);
+    bool whileDrawn = false;
+    overlaysDrag(from, to, [&] {
+        whileDrawn = overlaysScreenShows(img, [&](const QImage& i) { return overlaysCount(i, band, overlaysRed) > 100; });
+    });
+    EXPECT_TRUE(whileDrawn) << "the stroke does not show while it is drawn";
+    ZV_WAIT_EQ(scene->drawItemCount(), 1);
     EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return overlaysCount(i, band, overlaysRed) > 100; }))
         << "the stroke is not on the screen: " << overlaysDescribe(img.pixel(400, 300)).toStdString();
     QTest::qWait(1500); // in the recording for a while
