@@ -176,6 +176,12 @@ void KXRecordCrop::showPointGetRectMode(bool on)
         m_pWindows->cropView->setShowPointGetRectMode(on);
 }
 
+void KXRecordCrop::confirmPointGetRect()
+{
+    if (m_pWindows->cropView)
+        m_pWindows->cropView->keyConfirm();
+}
+
 void KXRecordCrop::showStartRecordMode(bool on)
 {
     m_bStartRecordMode = on;

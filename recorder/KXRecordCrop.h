@@ -26,6 +26,8 @@ public:
     ~KXRecordCrop() override;
 
     void showPointGetRectMode(bool on);
+    // Return while picking: confirms the dragged band or the offered rectangle.
+    void confirmPointGetRect();
     void showStartRecordMode(bool on);
     void showPauseRecordMode(bool on);
     void setHidden(bool hidden);

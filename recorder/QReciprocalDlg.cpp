@@ -94,13 +94,22 @@ void QReciprocalDlg::OnReciprocalCount()
     }
 }
 
+void QReciprocalDlg::showEvent(QShowEvent* e)
+{
+    // Taken before the window maps; the larger of the two sizes.
+    m_backdrop.grabIfNeeded(QRect(pos(), kReciprocalSizeAlt));
+    QDialog::showEvent(e);
+}
+
 void QReciprocalDlg::paintEvent(QPaintEvent*)
 {
-    if (m_nCount >= 30)
-        return; // fully transparent until the first tick
     QPainter painter(this);
+    m_backdrop.paint(painter, rect(), pos());
+    if (m_nCount >= 30)
+        return; // only what lies beneath until the first tick
     painter.save();
-    painter.fillRect(rect(), QColor(0, 0, 0, 1));
+    if (m_backdrop.isNull())
+        painter.fillRect(rect(), QColor(0, 0, 0, 1));
     painter.setRenderHint(QPainter::Antialiasing);
 
     QPainterPath digitBox;

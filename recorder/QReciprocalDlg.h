@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZvBackdrop.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -40,11 +42,14 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     bool cutHint() const;
 
     QTimer* m_timer = nullptr;
+    // The screen beneath, painted under the boxes when nothing can show through.
+    ZvBackdrop m_backdrop;
     int m_nCount = 30;
     QString m_strKeyStartStop;
     QString m_strKeyPauseResume;

@@ -356,6 +356,8 @@ void ZvRecordAreaView::mouseUp(QPointF p, int button)
             m_currentShotState = 2;
             m_endPoint = p;
             updateBandRect();
+            if (m_areaRectSelectingCallback)
+                m_areaRectSelectingCallback(m_selectRect, m_pObject);
             confirmPick();
         }
         return;
@@ -437,6 +439,8 @@ void ZvRecordAreaView::pickMove(QPointF p)
         m_selectRect = QRectF(x, y, w, h);
     } else if (m_currentShotState == 1) {
         m_endPoint = p;
+        // The size label follows this very move, not the last redraw.
+        updateBandRect();
         if (m_host)
             m_host->viewNeedsDisplay();
     }
@@ -444,10 +448,26 @@ void ZvRecordAreaView::pickMove(QPointF p)
         m_areaRectSelectingCallback(m_selectRect, m_pObject);
 }
 
+void ZvRecordAreaView::keyConfirm()
+{
+    if (!m_showPointGetRectMode)
+        return;
+    if (m_currentShotState == 1) {
+        m_currentShotState = 2;
+        updateBandRect();
+    }
+    if (m_areaRectSelectingCallback)
+        m_areaRectSelectingCallback(m_selectRect, m_pObject);
+    confirmPick();
+}
+
 void ZvRecordAreaView::updateBandRect()
 {
+    // Pointer positions are pixel centres counted from the bottom (y = H - 1
+    // - Qt y); the band runs between pixel corners, as the Qt rectangle from
+    // press to release does: its bottom is one row above the lower point.
     if ((m_currentShotState == 1 || m_currentShotState == 2) && m_beginPoint != m_endPoint)
-        m_selectRect = getRect(m_beginPoint, m_endPoint);
+        m_selectRect = getRect(m_beginPoint, m_endPoint).translated(0, 1);
 }
 
 void ZvRecordAreaView::confirmPick()

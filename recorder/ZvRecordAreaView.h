@@ -120,6 +120,8 @@ public:
     void mouseDown(QPointF p, int button);
     void mouseUp(QPointF p, int button);
     bool CropMove(QPointF p);
+    // Return during a pick: takes the band being dragged, or what is on offer.
+    void keyConfirm();
 
     // Picking.
     void GetWindowList();

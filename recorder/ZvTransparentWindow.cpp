@@ -2,6 +2,7 @@
 
 #include "QBaseImageDraw.h"
 #include "QMultiMonitorEnumerator.h"
+#include "ZvCompositor.h"
 #include "ZvNativeWindow.h"
 #include "ZvWindowShape.h"
 
@@ -36,6 +37,12 @@ ZvTransparentWindow::ZvTransparentWindow(int level, QWidget* parent) : QWidget(p
     setAttribute(Qt::WA_NoSystemBackground, true);
     setAutoFillBackground(false);
     InitTransparent(true);
+    // A compositor that starts or stops changes what may show: shown
+    // overlays work their shapes out again.
+    connect(ZvCompositor::instance(), &ZvCompositor::activeChanged, this, [this] {
+        if (m_orderedIn)
+            orderFront();
+    });
 }
 
 ZvTransparentWindow::~ZvTransparentWindow()

@@ -165,10 +165,9 @@ void QDrawBorderDlg::drawEdgePoint(QPainter& painter, QRect rect)
 
 void QDrawBorderDlg::paintEvent(QPaintEvent*)
 {
+    // Only the frame and its handles: a child over the picture and the
+    // drawings, whose pixels it must not replace.
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), QColor(0, 0, 0, 0));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kBorderColor, 2));
     painter.setBrush(Qt::NoBrush);

@@ -5,9 +5,16 @@
 #include "QZVScreenDrawManager.h"
 #include "QZVScreenDrawWidget.h"
 
+#include "ZvCompositor.h"
+#include "ZvNativeWindow.h"
+#include "ZvWindowShape.h"
+
+#include <QBitmap>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QUndoStack>
 
 namespace {
@@ -99,23 +106,166 @@ QDrawScreenDlg::QDrawScreenDlg(bool passThrough, QWidget* parent)
                  Qt::X11BypassWindowManagerHint;
     }
     setWindowFlags(flags);
+    m_passThrough = passThrough;
+    // A compositor that starts or stops changes what can show through.
+    connect(ZvCompositor::instance(), &ZvCompositor::activeChanged, this, [this](bool composited) {
+        if (composited)
+            m_backdrop.clear();
+        queueShape();
+        update();
+    });
 }
 
 void QDrawScreenDlg::setDrawScreenWgt(QDrawScreenWgt* surface)
 {
+    if (m_surface && m_surface != surface && m_surface->drawWidget())
+        disconnect(m_surface->drawWidget()->drawScene(), nullptr, this, nullptr);
     m_surface = surface;
     if (surface) {
         surface->setParent(this);
         surface->setGeometry(0, 0, width(), height());
         surface->show();
+        connect(surface->drawWidget()->drawScene(), &QGraphicsScene::changed, this, &QDrawScreenDlg::queueShape,
+                Qt::UniqueConnection);
     }
+    queueShape();
     update();
+}
+
+void QDrawScreenDlg::setKeepAbove(const QList<QWidget*>& windows)
+{
+    m_above.clear();
+    for (QWidget* w : windows) {
+        if (w)
+            m_above << QPointer<QWidget>(w->window());
+    }
+}
+
+void QDrawScreenDlg::restack()
+{
+    if (!isVisible() || !internalWinId())
+        return;
+    for (const QPointer<QWidget>& w : qAsConst(m_above)) {
+        if (!w || !w->isVisible() || !w->internalWinId())
+            continue;
+        const quintptr wid = w->internalWinId();
+        bool known = false;
+        for (const Saved& s : qAsConst(m_saved))
+            known = known || s.window == w;
+        if (!known)
+            m_saved << Saved{w, ZvNativeWindow::transientFor(wid), ZvNativeWindow::isKeptAbove(wid)};
+        ZvNativeWindow::setTransientFor(wid, internalWinId());
+        ZvNativeWindow::setKeepAbove(wid, true);
+        w->raise();
+    }
+}
+
+void QDrawScreenDlg::releaseCompanions()
+{
+    for (const Saved& s : qAsConst(m_saved)) {
+        if (!s.window || !s.window->internalWinId())
+            continue;
+        const quintptr wid = s.window->internalWinId();
+        ZvNativeWindow::setTransientFor(wid, s.transientFor);
+        ZvNativeWindow::setKeepAbove(wid, s.keptAbove);
+    }
+    m_saved.clear();
+}
+
+QRect QDrawScreenDlg::drawRect() const
+{
+    QRect r;
+    if (m_surface && m_surface->drawWidget() && m_surface->drawWidget()->drawScene())
+        r = m_surface->drawWidget()->drawScene()->getDrawRect().toAlignedRect();
+    return r.isEmpty() ? rect() : (r & rect());
+}
+
+void QDrawScreenDlg::queueShape()
+{
+    if (m_shapeQueued)
+        return;
+    m_shapeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_shapeQueued = false;
+        updateShape();
+    });
+}
+
+void QDrawScreenDlg::updateShape()
+{
+    if (!isVisible() || !internalWinId())
+        return;
+    const quintptr wid = internalWinId();
+    if (!m_passThrough) {
+        // Drawing: only the drawing area shows and takes the pointer, so the
+        // windows around it (the toolbar, the tool box) stay reachable.
+        const QRect area = drawRect();
+        m_shown = QRegion(area);
+        m_input = QRegion(area);
+        ZvWindowShape::setBoundingRegion(wid, {area}, false);
+        ZvWindowShape::setInputRegion(wid, {area});
+        return;
+    }
+    m_input = QRegion();
+    if (ZvCompositor::instance()->active() || !m_surface) {
+        m_shown = QRegion(rect());
+        ZvWindowShape::setBoundingRegion(wid, {}, true);
+        return;
+    }
+    // Without a compositor the see-through parts would be black: only the
+    // strokes themselves show.
+    const QRect area = drawRect();
+    QImage strokes(area.size(), QImage::Format_ARGB32_Premultiplied);
+    strokes.fill(Qt::transparent);
+    {
+        QPainter p(&strokes);
+        m_surface->drawWidget()->drawScene()->render(&p, QRectF(strokes.rect()), QRectF(area));
+    }
+    m_shown = QRegion(QBitmap::fromImage(strokes.createAlphaMask())).translated(area.topLeft());
+    ZvWindowShape::setBoundingRegion(wid, QVector<QRect>(m_shown.begin(), m_shown.end()), false);
+}
+
+void QDrawScreenDlg::showEvent(QShowEvent* event)
+{
+    if (!m_passThrough)
+        m_backdrop.grabIfNeeded(drawRect().translated(pos()));
+    QDialog::showEvent(event);
+    queueShape();
+    QTimer::singleShot(0, this, &QDrawScreenDlg::restack);
+}
+
+void QDrawScreenDlg::hideEvent(QHideEvent* event)
+{
+    releaseCompanions();
+    m_backdrop.clear();
+    QDialog::hideEvent(event);
+}
+
+void QDrawScreenDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (m_backdrop.isNull())
+        return;
+    QPainter painter(this);
+    m_backdrop.paint(painter, drawRect(), pos());
+}
+
+bool QDrawScreenDlg::event(QEvent* event)
+{
+    // Raised or activated: the companions go back on top.
+    if (event->type() == QEvent::WindowActivate && !m_passThrough)
+        QTimer::singleShot(0, this, &QDrawScreenDlg::restack);
+    return QDialog::event(event);
 }
 
 void QDrawScreenDlg::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
+        event->accept();
+        if (!m_passThrough)
+            emit emitLeaveDrawing();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter: event->accept(); return;
     default: QDialog::keyPressEvent(event);

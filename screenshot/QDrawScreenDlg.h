@@ -5,7 +5,11 @@
 
 #include "QBaseDrawWidget.h"
 
+#include "ZvBackdrop.h"
+
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 
 class QScreenToolBox;
 class QScreenToolBoxCtr;
@@ -46,10 +50,48 @@ public:
 
     void setDrawScreenWgt(QDrawScreenWgt* surface);
     QDrawScreenWgt* drawScreenWgt() const { return m_surface; }
+    // Windows kept above this one while it shows (the tool box, the
+    // recording toolbar): transient for it and in the window manager's
+    // "above" layer, raised again whenever this one comes up.
+    void setKeepAbove(const QList<QWidget*>& windows);
+    void restack();
+    // The parts of the window that show and that take the pointer, in its
+    // own coordinates (empty until it shows).
+    QRegion shownRegion() const { return m_shown; }
+    QRegion inputRegion() const { return m_input; }
+
+signals:
+    // Escape: drawing ends as with the tool box's own way out.
+    void emitLeaveDrawing();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private slots:
+    void queueShape();
 
 private:
+    QRect drawRect() const;
+    void updateShape();
+    void releaseCompanions();
+
     QDrawScreenWgt* m_surface = nullptr;
+    bool m_passThrough = false;
+    QList<QPointer<QWidget>> m_above;
+    struct Saved
+    {
+        QPointer<QWidget> window;
+        quintptr transientFor = 0;
+        bool keptAbove = false;
+    };
+    QList<Saved> m_saved;
+    // The screen under the drawing area while drawing, when nothing can show through.
+    ZvBackdrop m_backdrop;
+    QRegion m_shown;
+    QRegion m_input;
+    bool m_shapeQueued = false;
 };

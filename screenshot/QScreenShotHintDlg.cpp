@@ -58,8 +58,20 @@ void QScreenShotHintDlg::mousePressEvent(QMouseEvent*)
     closeHint();
 }
 
+void QScreenShotHintDlg::showEvent(QShowEvent* event)
+{
+    // Its rounded corners show what lies beneath, which without a
+    // compositor has to be painted.
+    m_backdrop.grabIfNeeded(geometry());
+    QZVDialog::showEvent(event);
+}
+
 void QScreenShotHintDlg::paintEvent(QPaintEvent* event)
 {
+    if (!m_backdrop.isNull()) {
+        QPainter under(this);
+        m_backdrop.paint(under, rect(), pos());
+    }
     QZVDialog::paintEvent(event);
     QImage icon(QZVProjectPath::getResourcePath() + "/image/ScreenShot/Success.png");
     icon.setDevicePixelRatio(2.0);

@@ -3,6 +3,7 @@
 // or the clipboard. It closes itself 8 s after the last showHint().
 
 #include "QBaseDrawWidget.h"
+#include "ZvBackdrop.h"
 
 #include <QTimer>
 
@@ -35,9 +36,11 @@ public slots:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QTimer m_closeTimer;
+    ZvBackdrop m_backdrop;
     HintType m_type = NoHint;
     QString m_path;
 };

@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QUndoStack>
@@ -614,6 +615,17 @@ void QScreenToolBoxDlg::InitToolBox()
 {
     m_toolBox->InitToolBox();
     update();
+}
+
+void QScreenToolBoxDlg::keyPressEvent(QKeyEvent* event)
+{
+    // A dialog would close itself on Escape; drawing ends instead.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        emit emitLeaveDrawing();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void QScreenToolBoxDlg::showEvent(QShowEvent* event)

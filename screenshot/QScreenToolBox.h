@@ -199,7 +199,12 @@ public:
     QScreenToolBox* drawToolBox() const { return m_toolBox; }
     void InitToolBox();
 
+signals:
+    // Escape while the tool box has the keyboard.
+    void emitLeaveDrawing();
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

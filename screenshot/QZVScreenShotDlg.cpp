@@ -10,6 +10,7 @@
 #include "QZVMessageBox.h"
 #include "QZVScreenDrawManager.h"
 #include "QZVScreenDrawWidget.h"
+#include "ZvBackdrop.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -106,7 +107,8 @@ QZVScreenShotDlg::~QZVScreenShotDlg()
 void QZVScreenShotDlg::setScreenImage(const QImage& image)
 {
     delete m_screenImage;
-    m_screenImage = new QImage(image);
+    // Opaque, so a compositor shows the picture and not a blend with the live screen.
+    m_screenImage = new QImage(ZvBackdrop::opaque(image));
     update();
 }
 

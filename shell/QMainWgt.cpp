@@ -82,10 +82,13 @@
 #include <QSystemTrayIcon>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
+#include <memory>
 #include <QCoreApplication>
 
 namespace {
@@ -1204,6 +1207,10 @@ void QMainWgt::recordDlgToArea(QRect rc)
 
 void QMainWgt::SelectAreaRect(QRect rc)
 {
+    // The pick is over however the area window learnt of it: the magnifier
+    // must not stay on the screen with its old picture, holding the pointer.
+    if (m_pAreaMagnifier)
+        m_pAreaMagnifier->stopPick();
     if (m_pRecordCrop) {
         m_pRecordCrop->hide();
         m_pRecordCrop->setRecordRect(rc.topLeft(), rc.size());
@@ -1227,8 +1234,35 @@ void QMainWgt::ShowPointAreaDlg()
         m_pRecordCrop->show();
         m_pRecordCrop->showPointGetRectMode(true);
     }
-    if (m_pAreaMagnifier)
+    if (m_pAreaMagnifier) {
         m_pAreaMagnifier->startPick(-1, false);
+        holdInputWhileExposed(m_pAreaMagnifier);
+    }
+}
+
+void QMainWgt::holdInputWhileExposed(QZVColorPickerTool* magnifier)
+{
+    // The X server refuses a grab for a window that is not viewable yet:
+    // the grabs are asked for again once the magnifier shows, so Return and
+    // Escape reach it.
+    QPointer<QZVColorPickerTool> target(magnifier);
+    auto* retry = new QTimer(this);
+    auto tries = std::make_shared<int>(0);
+    connect(retry, &QTimer::timeout, this, [retry, target, tries] {
+        if (!target || !target->isPicking() || ++*tries > 100) {
+            retry->deleteLater();
+            return;
+        }
+        if (target->windowHandle() && target->windowHandle()->isExposed()) {
+            target->grabMouse();
+            target->grabKeyboard();
+            if (target->windowHandle()->setKeyboardGrabEnabled(true)) {
+                retry->deleteLater();
+                return;
+            }
+        }
+    });
+    retry->start(50);
 }
 
 void QMainWgt::KeepScaleChange(bool keep)
@@ -1289,9 +1323,19 @@ bool QMainWgt::eventFilter(QObject* watched, QEvent* event)
                                       me->modifiers());
                 m_pRecordCrop->SetMouseEvent(&forwarded);
             }
+            // The pick ends on the release: the grab goes with the magnifier.
             if (type == QEvent::MouseButtonRelease)
-                m_pAreaMagnifier->hide();
+                m_pAreaMagnifier->stopPick();
             return type == QEvent::MouseButtonPress;
+        }
+        if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_pAreaMagnifier->stopPick();
+                if (m_pRecordCrop)
+                    m_pRecordCrop->confirmPointGetRect();
+                return true;
+            }
         }
         return QZVWidget::eventFilter(watched, event);
     }
@@ -2986,6 +3030,18 @@ void QMainWgt::InitLiveDrawing()
     m_pCurDrawScreenDlg->hide();
     m_pScreenToolBoxDlg->hide();
     connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitDrawScreen, this, &QMainWgt::OnBtnDrawScreen);
+    // The tool box and the toolbar stay above the drawing window; Escape
+    // leaves drawing as the toolbar's pen does.
+    m_pDrawScreenDlg->setKeepAbove({m_pScreenToolBoxDlg, m_pRecordingToolbarWgt});
+    auto leaveDrawing = [this] {
+        if (!m_pScreenToolBoxDlg || m_pScreenToolBoxDlg->isHidden())
+            return;
+        if (m_pRecordingToolbarWgt)
+            m_pRecordingToolbarWgt->setBtnDrawChecked(false);
+        OnDrawScreenEnable(false);
+    };
+    connect(m_pDrawScreenDlg, &QDrawScreenDlg::emitLeaveDrawing, this, leaveDrawing);
+    connect(m_pScreenToolBoxDlg, &QScreenToolBoxDlg::emitLeaveDrawing, this, leaveDrawing);
     connect(m_pRecordingToolbarWgt, &QRecordingToolbarWgt::emitDrawScreen, QGASender::GASenderObject(),
             &QGASender::OnRecordingDraw);
 }

@@ -230,6 +230,7 @@ public slots:
     void recordDlgToArea(QRect rc);
     void SelectAreaRect(QRect rc);
     void ShowPointAreaDlg();
+    void holdInputWhileExposed(QZVColorPickerTool* magnifier);
     void KeepScaleChange(bool keep);
     void OnSetSelectingRect(QRect rc);
     void OnVFormatPresetMode(int mode) { m_nVFormatPresetMode = mode; }

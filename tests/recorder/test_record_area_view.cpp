@@ -374,7 +374,9 @@ TEST_F(ViewFixture, PickConfirms)
     view.CropMove(QPointF(700, 400));
     view.mouseUp(QPointF(800, 300), 0);
     ASSERT_EQ(confirmed.size(), 2);
-    EXPECT_EQ(confirmed[1], QRectF(500, 300, 300, 200));
+    EXPECT_EQ(confirmed[1], QRectF(500, 301, 300, 200));
+    // As Qt rectangles: from the press at Qt y 579 down to the release at 779.
+    EXPECT_EQ(KXRecordCrop::viewRectToQt(confirmed[1], 1080), QRect(500, 579, 300, 200));
 
     // Right click over the empty desktop: the whole monitor.
     view.setShowPointGetRectMode(true);

@@ -3,6 +3,7 @@
 // area or the windows beneath it.
 #include "KXRecordCrop.h"
 #include "QMultiMonitorEnumerator.h"
+#include "QReciprocalDlg.h"
 #include "QRecordCropDlg.h"
 #include "QTransparentWidget.h"
 #include "ZvTransparentWindow.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
 
@@ -405,4 +407,31 @@ TEST_F(OverlayTest, StartRecordModeDashesOnlyAndClicksPassThrough)
     xdotool({"mousemove", QString::number(kArea.center().x()), QString::number(kArea.center().y()), "click", "1"});
     xdotool({"mousemove", QString::number(kArea.left() - 1), "300", "click", "1"});
     EXPECT_TRUE(waitFor([&] { return beneath.clicks == 2; })) << beneath.clicks;
+}
+
+TEST_F(OverlayTest, CountdownWithoutCompositorShowsTheDesktopBeneath)
+{
+    ASSERT_FALSE(ZvWindowShape::compositorActive()) << "a compositor runs on the test display";
+    QReciprocalDlg dlg;
+    dlg.move(600, 300);
+    // Held at its first digit, so a slow machine cannot miss it.
+    QTimer* ticks = dlg.findChild<QTimer*>();
+    ASSERT_NE(ticks, nullptr);
+    ticks->stop();
+    dlg.show();
+    dlg.OnReciprocalCount();
+    ASSERT_EQ(dlg.shownDigit(), 3);
+    // Between the digit's box and the keys' box the desktop shows as it is;
+    // inside the boxes it shows darkened, never black.
+    QImage img;
+    QPoint gap, box;
+    const bool shown = waitFor([&] {
+        const QRect g = dlg.geometry();
+        gap = g.topLeft() + QPoint(170, 235);
+        box = g.topLeft() + QPoint(20, 20);
+        img = grabRoot();
+        return near(img.pixel(gap), QColor(128, 128, 128), 2) && qRed(img.pixel(box)) > 40 && qRed(img.pixel(box)) < 110;
+    });
+    EXPECT_TRUE(shown) << "gap " << describe(img.pixel(gap)).toStdString() << " box "
+                       << describe(img.pixel(box)).toStdString();
 }

@@ -10,6 +10,7 @@
 
 #include <QMouseEvent>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QWindow>
 
 #include <memory>
@@ -170,11 +171,15 @@ TEST_F(LiveDrawingX11, StrokesStayAboveAndLetClicksThrough)
     EXPECT_TRUE(host.scene()->selectedItems().isEmpty());
     EXPECT_EQ(stroke->pos(), at);
 
-    // Escape, Return and Enter leave both windows open.
+    // Escape asks to leave drawing (the host decides); Return and Enter do
+    // nothing, and no key closes a window by itself.
+    QSignalSpy leave(&host.drawDlg, &QDrawScreenDlg::emitLeaveDrawing);
     host.drawDlg.activateWindow();
     ZV_WAIT_TRUE(host.drawDlg.isActiveWindow());
-    zvtest::run("xdotool", {"key", "Escape", "Return", "KP_Enter"});
+    zvtest::run("xdotool", {"key", "Return", "KP_Enter", "Escape"});
+    ZV_WAIT_EQ(leave.count(), 1);
     QTest::qWait(300);
+    EXPECT_EQ(leave.count(), 1);
     EXPECT_TRUE(host.drawDlg.isVisible());
     EXPECT_TRUE(host.toolDlg.isVisible());
 

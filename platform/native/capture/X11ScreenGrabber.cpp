@@ -6,6 +6,7 @@
 
 #include <xcb/damage.h>
 #include <xcb/shm.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -410,6 +411,33 @@ void X11ScreenGrabber::paintBackground(QImage& img, const QRect& area, const QRe
     }
 }
 
+namespace {
+// Where a top-level window shows: its bounding shape when it has one (an
+// overlay that shows only a frame), else its whole rectangle. Root coordinates.
+QRegion shownRegion(xcb_connection_t* c, uint32_t window, const QRect& outer)
+{
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shape_id);
+    if (!ext || !ext->present)
+        return QRegion(outer);
+    xcb_shape_query_extents_reply_t* e = xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, window), nullptr);
+    const bool shaped = e && e->bounding_shaped;
+    free(e);
+    if (!shaped)
+        return QRegion(outer);
+    xcb_shape_get_rectangles_reply_t* r =
+        xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING), nullptr);
+    if (!r)
+        return QRegion(outer);
+    QRegion shown;
+    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r);
+    const int n = xcb_shape_get_rectangles_rectangles_length(r);
+    for (int i = 0; i < n; ++i)
+        shown += QRect(outer.x() + rects[i].x, outer.y() + rects[i].y, rects[i].width, rects[i].height);
+    free(r);
+    return shown & outer;
+}
+} // namespace
+
 QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32_t>& excluded)
 {
     if (!m_x.isOpen())
@@ -435,7 +463,7 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
         const bool ex = excludedTops.contains(t.id);
         tops.append({t.id, t.outer, ex});
         if (ex)
-            cut += t.outer.intersected(r);
+            cut += shownRegion(m_x.conn(), t.id, t.outer) & r;
     }
     QImage img = grabArea(r);
     if (cut.isEmpty() || img.isNull())

@@ -83,9 +83,12 @@ void ZvNativeWindow::iconify(quintptr wid)
 void ZvNativeWindow::setTransientFor(quintptr child, quintptr parent)
 {
     Display* d = dpy();
-    if (!d || !child || !parent)
+    if (!d || !child)
         return;
-    XSetTransientForHint(d, Window(child), Window(parent));
+    if (parent)
+        XSetTransientForHint(d, Window(child), Window(parent));
+    else
+        XDeleteProperty(d, Window(child), XA_WM_TRANSIENT_FOR);
     XFlush(d);
 }
 

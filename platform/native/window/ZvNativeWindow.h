@@ -17,6 +17,7 @@ public:
     // a null rectangle when the window is unknown.
     static QRect frameGeometry(quintptr wid);
     static void iconify(quintptr wid);
+    // A parent of 0 removes the hint.
     static void setTransientFor(quintptr child, quintptr parent);
     static quintptr transientFor(quintptr wid);
     // Adds or removes _NET_WM_STATE_ABOVE (keep the window above others).

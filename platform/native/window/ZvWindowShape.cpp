@@ -1,5 +1,7 @@
 #include "ZvWindowShape.h"
 
+#include "ZvCompositor.h"
+
 #include <QByteArray>
 #include <QX11Info>
 
@@ -45,12 +47,7 @@ void combine(Display* d, Window w, int kind, const QVector<QRect>& rects)
 
 bool ZvWindowShape::compositorActive()
 {
-    Display* d = shapeDisplay();
-    if (!d)
-        return false;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(d));
-    const Atom sel = XInternAtom(d, name.constData(), False);
-    return XGetSelectionOwner(d, sel) != None;
+    return ZvCompositor::isActive();
 }
 
 void ZvWindowShape::setInputRegion(quintptr wid, const QVector<QRect>& rects)

@@ -10,8 +10,7 @@
 class ZvWindowShape
 {
 public:
-    // A compositing manager owns _NET_WM_CM_S<screen>, so translucent
-    // windows blend with what lies beneath instead of showing black.
+    // ZvCompositor::isActive(), kept for the callers of this class.
     static bool compositorActive();
     // Only these rectangles take the pointer; none makes the window ignore it.
     static void setInputRegion(quintptr wid, const QVector<QRect>& rects);

@@ -1,0 +1,69 @@
+#include "ZvBackdrop.h"
+
+#include "X11ScreenGrabber.h"
+#include "ZvCompositor.h"
+
+#include <QPainter>
+#include <QX11Info>
+
+#include <X11/Xlib.h>
+
+bool ZvBackdrop::grabIfNeeded(const QRect& area)
+{
+    if (ZvCompositor::isActive()) {
+        clear();
+        return false;
+    }
+    return grab(area);
+}
+
+bool ZvBackdrop::grab(const QRect& area)
+{
+    clear();
+    if (area.isEmpty())
+        return false;
+    // Windows this program just unmapped are gone from the screen first.
+    if (QX11Info::isPlatformX11() && QX11Info::display())
+        XSync(QX11Info::display(), False);
+    zvx11::X11ScreenGrabber grabber;
+    if (!grabber.isOpen())
+        return false;
+    const QRect clipped = area & grabber.rootRect();
+    m_image = opaque(grabber.grabArea(clipped));
+    if (m_image.isNull())
+        return false;
+    m_area = QRect(clipped.topLeft(), m_image.size());
+    return true;
+}
+
+void ZvBackdrop::clear()
+{
+    m_image = QImage();
+    m_area = QRect();
+}
+
+void ZvBackdrop::paint(QPainter& painter, const QRect& target, const QPoint& windowPos) const
+{
+    if (m_image.isNull())
+        return;
+    const QRect global = target.translated(windowPos) & m_area;
+    if (global.isEmpty())
+        return;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(global.topLeft() - windowPos, m_image, global.translated(-m_area.topLeft()));
+    painter.restore();
+}
+
+QImage ZvBackdrop::opaque(const QImage& picture)
+{
+    if (picture.isNull())
+        return picture;
+    QImage out = picture.format() == QImage::Format_RGB32 ? picture.copy() : picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            line[x] |= 0xff000000u;
+    }
+    return out;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+class QPainter;
+
+// What lies under a see-through overlay, for when nothing can show through:
+// without a compositor the X server shows a translucent window's see-through
+// parts as black, so the overlay paints this picture of the screen, taken
+// just before it maps, as its own background. With a compositor it holds
+// nothing and the overlay stays really translucent.
+class ZvBackdrop
+{
+public:
+    // Takes the picture of `area` (root coordinates) when no compositor
+    // runs, and drops any older one otherwise; true when a picture is held.
+    bool grabIfNeeded(const QRect& area);
+    // Takes the picture whatever the compositor does.
+    bool grab(const QRect& area);
+    void clear();
+    bool isNull() const { return m_image.isNull(); }
+    const QImage& image() const { return m_image; }
+    QRect area() const { return m_area; }
+    // Paints the part under `target` (window coordinates) of a window whose
+    // top-left corner is at `windowPos` (root coordinates), replacing what
+    // was there (alpha included), so nothing under it stays see-through.
+    void paint(QPainter& painter, const QRect& target, const QPoint& windowPos) const;
+    // A screen picture with every pixel's alpha set: X leaves the unused byte
+    // of a 24-bit picture at 0, which a translucent window would show as clear.
+    static QImage opaque(const QImage& picture);
+
+private:
+    QImage m_image;
+    QRect m_area;
+};

@@ -1,0 +1,551 @@
+// The full-screen overlays on a real X server, driven with xdotool and read
+// back from the root window's pixels: once on the bare window manager and once
+// with a compositor that the test starts itself. The region pick lets go of
+// the pointer after the drag, the screenshot shows the dimmed desktop and its
+// drawings while it is open, and live drawing during a recording reaches the
+// screen, the recorded file and leaves the Stop button clickable.
+#include "AppIdentity.h"
+#include "QDrawScreenDlg.h"
+#include "QMainWgt.h"
+#include "QProjectConfig.h"
+#include "QProjectSetting.h"
+#include "QRecordCropDlg.h"
+#include "QRecordingToolbarWgt.h"
+#include "QScreenToolBox.h"
+#include "QZVBaseButton.h"
+#include "QZVColorPickerTool.h"
+#include "QZVGraphicsItemInfo.h"
+#include "QZVProjectSetting.h"
+#include "QZVScreenDrawScene.h"
+#include "QZVScreenDrawWidget.h"
+#include "QZVScreenShotDlg.h"
+#include "QZVSelectShapeWgt.h"
+#include "ZvWindowShape.h"
+#include "ZvTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <QX11Info>
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QColor kDesktop(128, 128, 128);
+const QColor kMarker(0, 200, 0);
+
+// The screen as the X server shows it now (the compositor's picture when one runs).
+QImage overlaysRootImage()
+{
+    Display* d = QX11Info::display();
+    if (!d)
+        return QImage();
+    const Window root = DefaultRootWindow(d);
+    XWindowAttributes a;
+    XGetWindowAttributes(d, root, &a);
+    XImage* x = XGetImage(d, root, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!x)
+        return QImage();
+    QImage img(a.width, a.height, QImage::Format_RGB32);
+    for (int y = 0; y < a.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        if (x->bits_per_pixel == 32) {
+            const auto* src = reinterpret_cast<const quint32*>(x->data + y * x->bytes_per_line);
+            for (int i = 0; i < a.width; ++i)
+                line[i] = 0xff000000u | (src[i] & 0xffffffu);
+        } else {
+            for (int i = 0; i < a.width; ++i)
+                line[i] = 0xff000000u | QRgb(XGetPixel(x, i, y) & 0xffffffu);
+        }
+    }
+    XDestroyImage(x);
+    return img;
+}
+
+bool overlaysNear(QRgb px, const QColor& c, int tol)
+{
+    return std::abs(qRed(px) - c.red()) <= tol && std::abs(qGreen(px) - c.green()) <= tol
+           && std::abs(qBlue(px) - c.blue()) <= tol;
+}
+
+QString overlaysDescribe(QRgb px)
+{
+    return QString("(%1, %2, %3)").arg(qRed(px)).arg(qGreen(px)).arg(qBlue(px));
+}
+
+// Pixels of a colour within a rectangle of the picture.
+int overlaysCount(const QImage& img, const QRect& r, const std::function<bool(QRgb)>& match)
+{
+    int n = 0;
+    const QRect c = r & img.rect();
+    for (int y = c.top(); y <= c.bottom(); ++y)
+        for (int x = c.left(); x <= c.right(); ++x)
+            n += match(img.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+bool overlaysRed(QRgb px)
+{
+    return qRed(px) > 200 && qGreen(px) < 60 && qBlue(px) < 60;
+}
+
+// Polls the root picture until `ok` holds for it; the last picture stays in `img`.
+bool overlaysScreenShows(QImage& img, const std::function<bool(const QImage&)>& ok, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        img = overlaysRootImage();
+        if (!img.isNull() && ok(img))
+            return true;
+        QTest::qWait(100);
+    } while (t.elapsed() < ms);
+    return false;
+}
+
+QString num(int v)
+{
+    return QString::number(v);
+}
+
+bool xdo(const QStringList& args)
+{
+    const zvtest::RunResult r = zvtest::run("xdotool", args, 20000);
+    QCoreApplication::processEvents();
+    return r.exitCode == 0;
+}
+
+// A real drag in small steps, with a pause for the events between them;
+// `held` runs while the button is still down.
+void overlaysDrag(QPoint from, QPoint to, const std::function<void()>& held = {})
+{
+    xdo({"mousemove", num(from.x()), num(from.y())});
+    zvtest::pumpEvents(150);
+    xdo({"mousedown", "1"});
+    zvtest::pumpEvents(150);
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint p = from + (to - from) * i / 8;
+        xdo({"mousemove", num(p.x()), num(p.y())});
+        zvtest::pumpEvents(40);
+    }
+    zvtest::pumpEvents(150);
+    if (held)
+        held();
+    xdo({"mouseup", "1"});
+    zvtest::pumpEvents(150);
+}
+
+void overlaysClickAt(QPoint p)
+{
+    xdo({"mousemove", num(p.x()), num(p.y())});
+    zvtest::pumpEvents(150);
+    xdo({"click", "1"});
+    zvtest::pumpEvents(150);
+}
+
+QPoint centreOf(QWidget* w)
+{
+    return w->mapToGlobal(w->rect().center());
+}
+
+bool overlaysExposed(QWidget* w)
+{
+    return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+}
+
+// A wallpaper of one colour, set as a desktop sets it (the root's background
+// pixmap, named in _XROOTPMAP_ID), so captures and the compositor both see it.
+class OverlaysWallpaper
+{
+public:
+    explicit OverlaysWallpaper(const QColor& c)
+    {
+        m_d = QX11Info::display();
+        if (!m_d)
+            return;
+        const Window root = DefaultRootWindow(m_d);
+        m_pix = XCreatePixmap(m_d, root, 64, 64, unsigned(DefaultDepth(m_d, DefaultScreen(m_d))));
+        GC gc = XCreateGC(m_d, m_pix, 0, nullptr);
+        XSetForeground(m_d, gc, c.rgb() & 0xffffffu);
+        XFillRectangle(m_d, m_pix, gc, 0, 0, 64, 64);
+        XFreeGC(m_d, gc);
+        XSetWindowBackgroundPixmap(m_d, root, m_pix);
+        XClearWindow(m_d, root);
+        for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+            const Atom a = XInternAtom(m_d, name, False);
+            XChangeProperty(m_d, root, a, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&m_pix), 1);
+        }
+        XSync(m_d, False);
+    }
+    ~OverlaysWallpaper()
+    {
+        if (!m_d || !m_pix)
+            return;
+        const Window root = DefaultRootWindow(m_d);
+        for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
+            XDeleteProperty(m_d, root, XInternAtom(m_d, name, False));
+        XSetWindowBackground(m_d, root, kDesktop.rgb() & 0xffffffu);
+        XClearWindow(m_d, root);
+        XFreePixmap(m_d, m_pix);
+        XSync(m_d, False);
+    }
+
+private:
+    Display* m_d = nullptr;
+    Pixmap m_pix = 0;
+};
+
+// A plain managed window of one colour that turns blue when clicked.
+class ClickTarget : public QWidget
+{
+public:
+    ClickTarget(const QRect& g, const QColor& c)
+    {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setColor(c);
+        setAutoFillBackground(true);
+        setGeometry(g);
+    }
+    void setColor(const QColor& c)
+    {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, c);
+        setPalette(p);
+        update();
+    }
+    int clicks = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        ++clicks;
+        setColor(QColor(0, 0, 255));
+    }
+};
+
+class DesktopOverlays : public zvtest::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        ZV_REQUIRE_DISPLAY();
+        for (const char* tool : {"xdotool", "xsetroot", "xcompmgr"})
+            ZV_REQUIRE_PROGRAM(tool);
+        TempHomeTest::SetUp();
+        zvapp::setupIdentity();
+        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1920, 1080))
+            << "the test display must be 1920x1080";
+        zvtest::run("xsetroot", {"-solid", kDesktop.name()});
+        m_wallpaper.reset(new OverlaysWallpaper(kDesktop));
+        m_settings = new QProjectSetting();
+        m_settings->InitValues();
+        m_settings->loadAppPath();
+        QZVProjectSetting::projectInstance()->setProDataConfig(m_settings);
+        m_settings->q_general.bShowCount = false;
+        m_settings->q_general.bOpenHistory = false;
+        m_settings->q_general.bWarningHideToolbar = false;
+        m_settings->q_general.bWarningExcludeFailed = false;
+        m_settings->q_general.bWarningGameRecording = false;
+        m_settings->q_outputpath.strVideoOPath = QDir::homePath() + "/out";
+        m_settings->q_outputpath.strSnapshotOPath = QDir::homePath() + "/snaps";
+        m_settings->q_record.posRec = QPoint(100, 100);
+        m_settings->q_record.szRec = QSize(640, 480);
+        xdo({"mousemove", "1900", "1060"});
+    }
+    void TearDown() override
+    {
+        delete m_widget;
+        m_widget = nullptr;
+        delete m_host;
+        m_host = nullptr;
+        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
+        stopCompositor();
+        m_wallpaper.reset();
+        TempHomeTest::TearDown();
+    }
+
+    void startCompositor()
+    {
+        m_compositor.reset(new QProcess);
+        m_compositor->start("xcompmgr", QStringList());
+        ASSERT_TRUE(m_compositor->waitForStarted(10000));
+        ZV_WAIT_TRUE(ZvWindowShape::compositorActive());
+    }
+    void stopCompositor()
+    {
+        if (!m_compositor)
+            return;
+        m_compositor->terminate();
+        if (!m_compositor->waitForFinished(10000))
+            m_compositor->kill();
+        m_compositor->waitForFinished(5000);
+        m_compositor.reset();
+        const bool gone = QTest::qWaitFor([] { return !ZvWindowShape::compositorActive(); }, 10000);
+        EXPECT_TRUE(gone) << "the compositor did not stop";
+    }
+
+    void build()
+    {
+        m_host = new QWidget();
+        m_host->resize(900, 284);
+        m_host->move(1000, 600);
+        m_widget = new QMainWgt(ProjectMode_Full, m_host);
+        m_widget->setGeometry(8, 30, 884, 246);
+        m_host->show();
+        ZV_WAIT_TRUE(overlaysExposed(m_host));
+        m_widget->OnScreenChanged(0, QGuiApplication::primaryScreen()->geometry());
+        m_widget->ChangeRecordMode(RecordMode_Screen);
+    }
+
+    void regionPick();
+    void screenshot();
+    void liveDrawing();
+
+    QProjectSetting* m_settings = nullptr;
+    QWidget* m_host = nullptr;
+    QMainWgt* m_widget = nullptr;
+    std::unique_ptr<QProcess> m_compositor;
+    std::unique_ptr<OverlaysWallpaper> m_wallpaper;
+};
+
+// Screen mode, select area: a drag picks the area; afterwards the screen is
+// live again and clicks reach the windows.
+void DesktopOverlays::regionPick()
+{
+    ClickTarget below(QRect(1300, 150, 300, 200), kMarker);
+    below.show();
+    ZV_WAIT_TRUE(overlaysExposed(&below));
+    build();
+    if (HasFatalFailure())
+        return;
+
+    m_widget->ShowPointAreaDlg();
+    QZVColorPickerTool* magnifier = m_widget->areaMagnifier();
+    ASSERT_NE(magnifier, nullptr);
+    ZV_WAIT_TRUE(overlaysExposed(magnifier));
+    QTest::qWait(300);
+    const QRect dragged(300, 250, 420, 310);
+    overlaysDrag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
+
+    ZV_WAIT_EQ(m_widget->recordCrop()->getRecordRect().size(), dragged.size());
+    EXPECT_EQ(m_widget->recordCrop()->getRecordRect(), dragged);
+    EXPECT_EQ(m_settings->q_record.szRec, dragged.size());
+    EXPECT_EQ(magnifier->colorText(QColor()), "(420x310)") << "the label shows the final size";
+    ZV_WAIT_TRUE(!magnifier->isVisible());
+
+    // A click outside lands on the window below, and the screen shows it.
+    overlaysClickAt(QPoint(1450, 250));
+    ZV_WAIT_EQ(below.clicks, 1);
+    QImage img;
+    EXPECT_TRUE(overlaysScreenShows(img, [](const QImage& i) {
+        // Blue, dimmed when the record area's dimming shows around it.
+        const QRgb p = i.pixel(1450, 250);
+        return qBlue(p) > 150 && qRed(p) < 30 && qGreen(p) < 30;
+    }))
+        << "the screen is not live after the pick: " << overlaysDescribe(img.pixel(1450, 250)).toStdString();
+
+    // Return takes what the pick offers: over the bare desktop, the monitor.
+    m_widget->ShowPointAreaDlg();
+    ZV_WAIT_TRUE(overlaysExposed(magnifier));
+    QTest::qWait(300);
+    xdo({"mousemove", "200", "900"});
+    xdo({"mousemove", "210", "905"});
+    zvtest::pumpEvents(400);
+    xdo({"key", "Return"});
+    ZV_WAIT_EQ(m_widget->recordCrop()->getRecordRect(), QRect(0, 0, 1920, 1080));
+    ZV_WAIT_TRUE(!magnifier->isVisible());
+    overlaysClickAt(QPoint(1450, 300));
+    ZV_WAIT_EQ(below.clicks, 2);
+}
+
+// A screenshot with a red rectangle and a text drawn on it: both show while
+// it is open, and outside the selection the desktop shows dimmed.
+void DesktopOverlays::screenshot()
+{
+    ClickTarget marker(QRect(100, 100, 300, 200), kMarker);
+    marker.show();
+    ZV_WAIT_TRUE(overlaysExposed(&marker));
+    build();
+    if (HasFatalFailure())
+        return;
+    QTest::qWait(300);
+
+    m_widget->OnBtnScreenShot();
+    QZVScreenShotDlg* dlg = m_widget->screenShotDlg();
+    ASSERT_NE(dlg, nullptr);
+    ZV_WAIT_TRUE(overlaysExposed(dlg));
+    ZV_WAIT_TRUE(overlaysExposed(m_widget->shotMagnifier()));
+    QTest::qWait(300);
+    const QRect sel(600, 250, 700, 450);
+    overlaysDrag(sel.topLeft(), sel.topLeft() + QPoint(sel.width(), sel.height()));
+    ZV_WAIT_TRUE(dlg->toolBox()->isVisible() && dlg->selectRect().size() == sel.size());
+    EXPECT_EQ(dlg->selectRect(), sel);
+    QTest::qWait(300);
+
+    // Outside the selection: the desktop and the marker, dimmed.
+    QImage img;
+    const QPoint onMarker(250, 200), onDesktop(300, 900), inside(sel.left() + 50, sel.bottom() - 30);
+    const bool dimmed = overlaysScreenShows(img, [&](const QImage& i) {
+        const QRgb m = i.pixel(onMarker), d = i.pixel(onDesktop);
+        return qGreen(m) > 50 && qGreen(m) < 150 && qRed(m) < 20 && qBlue(m) < 20 && qRed(d) > 40 && qRed(d) < 100
+               && overlaysNear(d, QColor(qRed(d), qRed(d), qRed(d)), 3);
+    });
+    EXPECT_TRUE(dimmed) << "marker " << overlaysDescribe(img.pixel(onMarker)).toStdString() << " desktop "
+                        << overlaysDescribe(img.pixel(onDesktop)).toStdString();
+    EXPECT_TRUE(overlaysNear(img.pixel(inside), kDesktop, 4)) << "inside the selection the desktop shows as it is: "
+                                                              << overlaysDescribe(img.pixel(inside)).toStdString();
+
+    // A red rectangle, shown while it is drawn and after.
+    QScreenToolBox* box = dlg->toolBox();
+    overlaysClickAt(centreOf(box->shapePicker()->button(QZVItemKind::Rect)));
+    ZV_WAIT_TRUE(dlg->drawWidget()->drawScene()->drawEnable());
+    const QRect rect(650, 300, 250, 150);
+    QImage img2;
+    bool whileDrawn = false;
+    overlaysDrag(rect.topLeft(), rect.topLeft() + QPoint(rect.width(), rect.height()), [&] {
+        whileDrawn = overlaysScreenShows(img2, [&](const QImage& i) {
+            return overlaysCount(i, QRect(rect.left() - 4, rect.center().y() - 10, 9, 21), overlaysRed) > 20;
+        });
+    });
+    EXPECT_TRUE(whileDrawn) << "the rectangle does not show while it is drawn";
+    ZV_WAIT_EQ(dlg->drawWidget()->drawScene()->drawItemCount(), 1);
+    const bool rectShown = overlaysScreenShows(img, [&](const QImage& i) {
+        return overlaysCount(i, QRect(rect.left() - 4, rect.center().y() - 10, 9, 21), overlaysRed) > 20
+               && overlaysCount(i, QRect(rect.center().x() - 10, rect.top() - 4, 21, 9), overlaysRed) > 20;
+    });
+    EXPECT_TRUE(rectShown) << "no red rectangle on the screen: "
+                           << overlaysDescribe(img.pixel(rect.left(), rect.center().y())).toStdString();
+
+    // The text "Hello".
+    overlaysClickAt(centreOf(box->shapePicker()->button(QZVItemKind::Text)));
+    const QPoint textAt(1000, 350);
+    overlaysClickAt(textAt);
+    zvtest::pumpEvents(300);
+    xdo({"type", "--delay", "80", "Hello"});
+    zvtest::pumpEvents(300);
+    const QRect textArea(textAt.x() - 5, textAt.y() - 25, 150, 60);
+    const bool textShown = overlaysScreenShows(img, [&](const QImage& i) {
+        return overlaysCount(i, textArea, [](QRgb p) { return !overlaysNear(p, kDesktop, 30); }) > 40
+               && overlaysCount(i, textArea, [](QRgb p) { return overlaysNear(p, kDesktop, 4); }) > 1000;
+    });
+    EXPECT_TRUE(textShown) << "no text on the screen";
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+// Live drawing while recording: the pen on the recording toolbar, a stroke
+// in the recorded area, then the toolbar's Stop button.
+void DesktopOverlays::liveDrawing()
+{
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("ffmpeg");
+    m_settings->q_record.bSystemAudio = false;
+    m_settings->q_record.bMicAudio = false;
+    build();
+    if (HasFatalFailure())
+        return;
+    const QRect area(100, 100, 640, 480);
+    m_widget->recordCrop()->setRecordRect(area.topLeft(), area.size());
+    m_widget->recordDlgToArea(area);
+    m_widget->OnBtnRecord();
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    QRecordingToolbarWgt* toolbar = m_widget->recordingToolbar();
+    ZV_WAIT_TRUE(toolbar->isVisible() && overlaysExposed(toolbar->window()));
+    QTest::qWait(500);
+
+    auto* draw = toolbar->findChild<QZVBaseButton*>("m_btnDraw");
+    auto* stop = toolbar->findChild<QZVBaseButton*>("m_btnStop");
+    ASSERT_TRUE(draw && stop);
+    overlaysClickAt(centreOf(draw));
+    QScreenToolBoxDlg* tools = m_widget->screenToolBoxDlg();
+    ZV_WAIT_TRUE(overlaysExposed(tools) && overlaysExposed(m_widget->drawScreenDlg()));
+    QTest::qWait(500);
+    overlaysClickAt(centreOf(tools->drawToolBox()->shapePicker()->button(QZVItemKind::Path)));
+    QZVScreenDrawScene* scene = m_widget->drawScreenWgt()->drawWidget()->drawScene();
+    ZV_WAIT_TRUE(scene->drawEnable());
+
+    const QPoint from(200, 300), to(600, 300);
+    QImage img;
+    const QRect band(300, 290, 200, 21);
+    bool whileDrawn = false;
+    overlaysDrag(from, to, [&] {
+        whileDrawn = overlaysScreenShows(img, [&](const QImage& i) { return overlaysCount(i, band, overlaysRed) > 100; });
+    });
+    EXPECT_TRUE(whileDrawn) << "the stroke does not show while it is drawn";
+    ZV_WAIT_EQ(scene->drawItemCount(), 1);
+    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return overlaysCount(i, band, overlaysRed) > 100; }))
+        << "the stroke is not on the screen: " << overlaysDescribe(img.pixel(400, 300)).toStdString();
+    QTest::qWait(1500); // in the recording for a while
+
+    // Escape leaves drawing mode as the pen button does.
+    xdo({"key", "Escape"});
+    ZV_WAIT_TRUE(!tools->isVisible() && !m_widget->drawScreenDlg()->isVisible());
+    EXPECT_FALSE(draw->isChecked());
+
+    overlaysClickAt(centreOf(stop));
+    ZV_WAIT_EQ(m_widget->GetRecordState(), RecordState_Stopped);
+    const QStringList files = QDir(m_settings->q_outputpath.strVideoOPath).entryList({"REC_*"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString file = m_settings->q_outputpath.strVideoOPath + "/" + files[0];
+    const QString frame = QDir::homePath() + "/last.png";
+    const zvtest::RunResult r =
+        zvtest::run("ffmpeg", {"-v", "error", "-y", "-sseof", "-0.5", "-i", file, "-frames:v", "1", frame}, 30000);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QImage recorded(frame);
+    ASSERT_EQ(recorded.size(), area.size());
+    const QRect inFile = band.translated(-area.topLeft());
+    EXPECT_GT(overlaysCount(recorded, inFile, [](QRgb p) { return qRed(p) > 170 && qGreen(p) < 90 && qBlue(p) < 90; }),
+              100)
+        << "the stroke is not in the recording: " << overlaysDescribe(recorded.pixel(inFile.center())).toStdString();
+}
+
+} // namespace
+
+TEST_F(DesktopOverlays, RegionPickWithoutCompositor)
+{
+    ASSERT_FALSE(ZvWindowShape::compositorActive());
+    regionPick();
+}
+
+TEST_F(DesktopOverlays, ScreenshotWithoutCompositor)
+{
+    ASSERT_FALSE(ZvWindowShape::compositorActive());
+    screenshot();
+}
+
+TEST_F(DesktopOverlays, LiveDrawingWithoutCompositor)
+{
+    ASSERT_FALSE(ZvWindowShape::compositorActive());
+    liveDrawing();
+}
+
+TEST_F(DesktopOverlays, RegionPickWithCompositor)
+{
+    ASSERT_NO_FATAL_FAILURE(startCompositor());
+    regionPick();
+}
+
+TEST_F(DesktopOverlays, ScreenshotWithCompositor)
+{
+    ASSERT_NO_FATAL_FAILURE(startCompositor());
+    screenshot();
+}
+
+TEST_F(DesktopOverlays, LiveDrawingWithCompositor)
+{
+    ASSERT_NO_FATAL_FAILURE(startCompositor());
+    liveDrawing();
+}
