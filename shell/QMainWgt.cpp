@@ -2617,8 +2617,7 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     const Record_Mode mode = currentRecordMode();
     if (m_pMainWindow)
         m_pMainWindow->hide();
-    if (m_trayIcon)
-        m_trayIcon->hide();
+    // The tray icon stays: it is the way back to the program while History is open.
     TrayIconChanged(m_eRecordState);
     if (zvRecorderSettings().q_general.bOpenHistory && bHistory) {
         if (m_pCameraToolbarWgt)
@@ -2630,8 +2629,6 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     startVolumeListen();
     if (m_bCameraDeviceWatch && m_pCameraDeviceWgt)
         m_pCameraDeviceWgt->SetCameraDeviceWatch(true);
-    if (m_trayIcon)
-        m_trayIcon->show();
     if (mode == RecordMode_Camera) {
         if (m_pMainWindow)
             m_pMainWindow->setHidden(m_bCameraLargeView);
