@@ -18,6 +18,7 @@
 #include "ZvTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -102,36 +103,36 @@ void dismiss(QWidget* w)
         w->close();
 }
 
-// Runs `open`, which may block in the window's own loop; `check` gets the
-// new modal window of class `cls` once it is up, and the window is closed
-// after it. Another modal window in the way (the program's one-off notices)
-// is closed.
-void withModal(const char* cls, const std::function<void()>& open, const std::function<void(QWidget*)>& check,
-               const QString& what)
+
+// The client windows bottom to top, as the window manager stacks them.
+QList<WId> stacking()
 {
-    QWidget* before = QApplication::activeModalWidget();
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* m = QApplication::activeModalWidget();
-        if (seen || !m || m == before || !m->isVisible())
-            return;
-        if (!m->inherits(cls)) {
-            dismiss(m);
-            return;
-        }
-        seen = true;
-        poll.stop();
-        check(m);
-        dismiss(m);
-    });
-    poll.start();
-    open();
-    pumpUntil([&] { return seen; }, 20000); // a window that is not modal-blocking
-    EXPECT_TRUE(seen) << what.toStdString() << " did not open";
-    poll.stop();
+    QList<WId> ids;
+    const QString out =
+        QString::fromUtf8(zvtest::run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}, 10000).out);
+    QRegularExpressionMatchIterator it = QRegularExpression("0x[0-9a-fA-F]+").globalMatch(out);
+    while (it.hasNext())
+        ids << WId(it.next().captured(0).toULongLong(nullptr, 16));
+    return ids;
 }
+
+bool keptAbove(WId id)
+{
+    return zvtest::run("xprop", {"-id", QString::number(id), "_NET_WM_STATE"}, 10000).out.contains(
+        "_NET_WM_STATE_ABOVE");
+}
+
+struct HideCounter : QObject
+{
+    explicit HideCounter(int* n) : count(n) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide)
+            ++*count;
+        return false;
+    }
+    int* count;
+};
 
 class WindowsOnScreen : public zvtest::TempHomeTest
 {
@@ -144,9 +145,40 @@ protected:
         TempHomeTest::SetUp();
         zvapp::setupIdentity();
         quiet(zvframe::projectSetting());
+        // Modal windows open from the program's own timers too (the one-off
+        // notices): each is checked when it is the one awaited, else closed.
+        m_modalPoll.setInterval(20);
+        QObject::connect(&m_modalPoll, &QTimer::timeout, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || !m->isVisible() || m_inCheck)
+                return;
+            if (m_awaited && !m_seen && m->inherits(m_awaited)) {
+                m_seen = true;
+                m_inCheck = true;
+                m_check(m);
+                m_inCheck = false;
+            }
+            dismiss(m);
+        });
+        m_modalPoll.start();
+    }
+    // Runs `open`, which may block in the window's own loop; `check` gets the
+    // modal window of class `cls` once it is up, and the window is closed
+    // after it.
+    void withModal(const char* cls, const std::function<void()>& open, const std::function<void(QWidget*)>& check,
+                   const QString& what)
+    {
+        m_awaited = cls;
+        m_seen = false;
+        m_check = check;
+        open();
+        pumpUntil([&] { return m_seen && !m_inCheck; }, 20000);
+        EXPECT_TRUE(m_seen) << what.toStdString() << " did not open";
+        m_awaited = nullptr;
     }
     void TearDown() override
     {
+        m_modalPoll.stop();
         delete m_main;
         m_main = nullptr;
         QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
@@ -160,14 +192,20 @@ protected:
         s->q_general.bWarningExcludeFailed = false;
         s->m_bPopCloseMessage = true;
     }
+    // The main window, up again after the one hide and show it does shortly
+    // after start.
     void openMain()
     {
         m_main = new MainWindow(nullptr);
+        int hides = 0;
+        HideCounter counter(&hides);
+        m_main->installEventFilter(&counter);
         m_main->show();
         ASSERT_TRUE(pumpUntil([&] {
             const XFrame f = xframe(m_main->winId());
-            return f.viewable && f.managed;
+            return hides >= 1 && f.viewable && f.managed;
         })) << "the main window is not up";
+        m_main->removeEventFilter(&counter);
     }
     QMainWgt* mainWgt() const { return m_main->mainWidget(); }
     // The main window's frame moved to `corner` of the screen.
@@ -185,6 +223,11 @@ protected:
     }
 
     MainWindow* m_main = nullptr;
+    QTimer m_modalPoll;
+    const char* m_awaited = nullptr;
+    bool m_seen = false;
+    bool m_inCheck = false;
+    std::function<void(QWidget*)> m_check;
 };
 
 const struct
@@ -223,11 +266,12 @@ TEST_F(WindowsOnScreen, EveryWindowWhereverTheMainWindowStands)
         withModal("QAutoStopDlg", [&] { mainWgt()->OnBtnAutoStop(); },
                   [&](QWidget* w) {
                       expectOnScreen(w, "auto-stop" + at);
-                      // Over the main window: their centres are near.
-                      const QPoint d = xframe(w->winId()).frame.center() - xframe(m_main->winId()).frame.center();
-                      const QRect s = screenRect();
-                      if (c.corner == Qt::TopLeftCorner)
-                          EXPECT_LT(d.manhattanLength(), s.width() / 2) << "auto-stop is not over the main window";
+                      // Over the main window, wherever that stands.
+                      const QRect dlg = xframe(w->winId()).frame;
+                      const QRect main = xframe(m_main->winId()).frame;
+                      EXPECT_TRUE(dlg.intersects(main))
+                          << "auto-stop " << text(dlg).toStdString() << " is not over the main window "
+                          << text(main).toStdString();
                   },
                   "auto-stop");
         withModal("QWatermarkDlgEx", [&] { mainWgt()->OnBtnWatermark(); }, [&](QWidget* w) { expectOnScreen(w, "watermark" + at); },
@@ -268,6 +312,68 @@ TEST_F(WindowsOnScreen, EveryWindowWhereverTheMainWindowStands)
         QCoreApplication::processEvents();
         mainWgt()->setEnabled(true);
     }
+}
+
+
+TEST_F(WindowsOnScreen, ARecordingLeavesNoStayOnTopAndPreferencesOpensAboveTheMainWindow)
+{
+    ZV_REQUIRE_PULSE();
+    QZVAppProjectSetting* s = zvframe::projectSetting();
+    s->q_outputpath.strVideoOPath = QDir::homePath() + "/out";
+    s->q_record.posRec = QPoint(100, 100);
+    s->q_record.szRec = QSize(320, 240);
+    openMain();
+    ASSERT_FALSE(HasFatalFailure());
+    const WId main = m_main->winId();
+
+    mainWgt()->OnBtnRecord();
+    ASSERT_TRUE(mainWgt()->IsRecording());
+    ASSERT_TRUE(pumpUntil([&] { return xframe(main).frame.height() < 100; })) << "no recording toolbar";
+    mainWgt()->OnTrayStopRecord();
+    ASSERT_TRUE(pumpUntil([&] {
+        const XFrame f = xframe(main);
+        return !mainWgt()->IsRecording() && f.viewable && f.frame.height() > 100;
+    })) << "the main window did not come back";
+
+    EXPECT_TRUE(pumpUntil([&] { return !keptAbove(main); }, 10000))
+        << "the main window keeps _NET_WM_STATE_ABOVE after the recording";
+
+    withModal("QSettingsDlg", [&] { mainWgt()->OnBtnSetting(); },
+              [&](QWidget* w) {
+                  const WId prefs = w->winId();
+                  QList<WId> order;
+                  const bool above = pumpUntil([&] {
+                      order = stacking();
+                      return order.contains(main) && order.contains(prefs)
+                             && order.indexOf(prefs) > order.indexOf(main);
+                  }, 10000);
+                  EXPECT_TRUE(above) << "Preferences is stacked under the main window (positions "
+                                     << order.indexOf(prefs) << " and " << order.indexOf(main) << ")";
+              },
+              "Preferences");
+}
+
+TEST_F(WindowsOnScreen, TheMainWindowReopensWhereItWasLeft)
+{
+    openMain();
+    ASSERT_FALSE(HasFatalFailure());
+    const QPoint target(333, 222);
+    m_main->move(target);
+    ASSERT_TRUE(pumpUntil([&] { return xframe(m_main->winId()).frame.topLeft() == target; }));
+    // The program's quit: the window goes, the settings are written.
+    delete m_main;
+    m_main = nullptr;
+    ASSERT_TRUE(zvframe::projectSetting()->saveValues());
+    QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
+
+    // A new start: its identity (the settings' folder) and its settings read
+    // again from the file.
+    zvapp::setupIdentity();
+    quiet(zvframe::projectSetting());
+    openMain();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(pumpUntil([&] { return xframe(m_main->winId()).frame.topLeft() == target; }, 10000))
+        << "the main window opened at " << text(xframe(m_main->winId()).frame).toStdString();
 }
 
 } // namespace
