@@ -333,7 +333,8 @@ TEST_F(WindowsOnScreen, ARecordingLeavesNoStayOnTopAndPreferencesOpensAboveTheMa
     ASSERT_TRUE(pumpUntil([&] {
         const XFrame f = xframe(main);
         return !mainWgt()->IsRecording() && f.viewable && f.frame.height() > 100;
-    })) << "the main window did not come back";
+    })) << "the main window did not come back: " << text(xframe(main).frame).toStdString() << " viewable "
+        << xframe(main).viewable << " recording " << mainWgt()->IsRecording();
 
     EXPECT_TRUE(pumpUntil([&] { return !keptAbove(main); }, 10000))
         << "the main window keeps _NET_WM_STATE_ABOVE after the recording";
