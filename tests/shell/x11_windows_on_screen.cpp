@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <functional>
@@ -315,7 +316,7 @@ TEST_F(WindowsOnScreen, EveryWindowWhereverTheMainWindowStands)
 }
 
 
-TEST_F(WindowsOnScreen, ARecordingLeavesNoStayOnTopAndPreferencesOpensAboveTheMainWindow)
+TEST_F(WindowsOnScreen, ARecordingKeepsTheTrayIconAndLeavesNothingOnTop)
 {
     ZV_REQUIRE_PULSE();
     QZVAppProjectSetting* s = zvframe::projectSetting();
@@ -329,7 +330,14 @@ TEST_F(WindowsOnScreen, ARecordingLeavesNoStayOnTopAndPreferencesOpensAboveTheMa
     mainWgt()->OnBtnRecord();
     ASSERT_TRUE(mainWgt()->IsRecording());
     ASSERT_TRUE(pumpUntil([&] { return xframe(main).frame.height() < 100; })) << "no recording toolbar";
-    mainWgt()->OnTrayStopRecord();
+    // History opens after the recording; the tray icon stays meanwhile.
+    s->q_general.bOpenHistory = true;
+    withModal("QHistoryDlgEx", [&] { mainWgt()->OnTrayStopRecord(); },
+              [&](QWidget*) {
+                  ASSERT_TRUE(m_main->trayIcon());
+                  EXPECT_TRUE(m_main->trayIcon()->isVisible()) << "no tray icon while History is open";
+              },
+              "History");
     ASSERT_TRUE(pumpUntil([&] {
         const XFrame f = xframe(main);
         return !mainWgt()->IsRecording() && f.viewable && f.frame.height() > 100;
