@@ -402,14 +402,16 @@ void QBaseDrawWidget::OnBtnMax()
         return;
     if (d->maxSize) {
         d->drawWidget->setGeometry(d->normalGeometry);
+        d->maxSize = false;
     } else {
         d->normalGeometry = d->drawWidget->geometry();
         const QRect area = QApplication::desktop()->availableGeometry(d->drawWidget);
         const QRect primary = primaryAvailable();
+        // Set first: the transparent margins lie outside the screen on purpose.
+        d->maxSize = true;
         d->drawWidget->setGeometry(QRect(QPoint(area.left() - d->marginLeft, primary.top() - d->marginTop),
                                          QPoint(area.right() + d->marginRight, area.bottom() + d->marginBottom)));
     }
-    d->maxSize = !d->maxSize;
     d->cursorAndState = NoneState;
     setCursorType(NoneState);
 }
