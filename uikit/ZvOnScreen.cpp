@@ -129,7 +129,8 @@ QMargins frameMargins(const QWidget* window)
     if (!window)
         return QMargins();
     window = window->window();
-    if (undecorated(window))
+    // No X display, no window manager: nothing is drawn around a window.
+    if (undecorated(window) || !ZvNativeWindow::haveX11())
         return QMargins();
     QMargins m;
     if (reported(window, &m))

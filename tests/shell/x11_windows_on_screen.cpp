@@ -14,7 +14,6 @@
 #include "QZVMessageBox.h"
 #include "QZVMessageDlg.h"
 #include "QZVProjectSetting.h"
-#include "ZvOnScreen.h"
 #include "ZvTestSupport.h"
 
 #include <QApplication>
@@ -287,8 +286,8 @@ TEST_F(WindowsOnScreen, EveryWindowWhereverTheMainWindowStands)
         withModal(
             "QVideoEditingDlg",
             [&] {
+                // As History opens it: no position of its own asked.
                 QVideoEditingDlg dlg(m_main);
-                zvscreen::centreOver(&dlg, m_main);
                 dlg.exec();
             },
             [&](QWidget* w) { expectOnScreen(w, "editing dialog" + at); }, "editing dialog");
