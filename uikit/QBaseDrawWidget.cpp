@@ -568,8 +568,10 @@ void QBaseDrawWidget::focusOutEvent(QFocusEvent*) { d->leftPressed = false; }
 
 void QBaseDrawWidget::keepFrameOnScreen(bool shown)
 {
+    // Dialogs and main windows; the kit's plain widgets shown as windows are
+    // overlays and bars that their owners place over screen areas.
     QWidget* w = d->drawWidget;
-    if (!w || !w->isWindow() || d->maxSize || !zvscreen::isPlaced(w))
+    if (!w || d->type == WidgetType || !w->isWindow() || d->maxSize || !zvscreen::isPlaced(w))
         return;
     if (shown)
         d->placementPending = true;
