@@ -4,6 +4,7 @@ void QZVAppProjectSetting::InitValues()
 {
     QProjectSetting::InitValues();
     q_services.Reset();
+    q_window.Reset();
 }
 
 void QZVAppProjectSetting::BindValues()
@@ -17,4 +18,7 @@ void QZVAppProjectSetting::BindValues()
     m_setting.Bind(s, "b_ga_enabled", SETTING_VAL_BOOL, &q_services.bGAEnabled);
     m_setting.Bind(s, "s_ga_install_id", SETTING_VAL_STRING, &q_services.strGAInstallId);
     m_setting.Bind(s, "s_update_feed_url", SETTING_VAL_STRING, &q_services.strUpdateFeedUrl);
+    const QString w = "WINDOW";
+    m_setting.Bind(w, "b_main_pos_saved", SETTING_VAL_BOOL, &q_window.bMainPosSaved);
+    m_setting.Bind(w, "pos_main", SETTING_VAL_POINT, &q_window.posMain);
 }

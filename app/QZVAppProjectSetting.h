@@ -18,6 +18,16 @@ struct ServicesSetting
     void Reset() { *this = ServicesSetting(); }
 };
 
+// Where the main window stood when it last moved in its normal form (section
+// WINDOW); the next start opens it there.
+struct WindowPlaceSetting
+{
+    bool bMainPosSaved = false; // b_main_pos_saved
+    QPoint posMain;             // pos_main: the frame's top-left
+
+    void Reset() { *this = WindowPlaceSetting(); }
+};
+
 // The recorder's settings object with the services section added.
 class QZVAppProjectSetting : public QProjectSetting
 {
@@ -28,4 +38,5 @@ public:
     void BindValues() override;
 
     ServicesSetting q_services;
+    WindowPlaceSetting q_window;
 };

@@ -1,5 +1,7 @@
 #include "QIAnyUtil.h"
 
+#include "ZvOnScreen.h"
+
 #include "MD5.h"
 #include "QProjectConfig.h"
 #include "QProjectSetting.h"
@@ -117,9 +119,8 @@ void QIAnyUtil::MoveToCenterOfParentWidget(QWidget* widget, QWidget* parent)
 {
     if (!widget || !parent)
         return;
-    const QRect p = parent->geometry();
-    const QRect w = widget->geometry();
-    widget->move(parent->pos().x() + (p.width() - w.width()) / 2, parent->pos().y() + (p.height() - w.height()) / 2);
+    // The parent may be a widget inside a window: centred on it where it shows.
+    zvscreen::centreOver(widget, parent);
 }
 
 void QIAnyUtil::SetDlgTopLevelForMac(QWidget* dialog)

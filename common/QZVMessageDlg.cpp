@@ -1,5 +1,7 @@
 #include "QZVMessageDlg.h"
 
+#include "ZvOnScreen.h"
+
 #include "QBaseImageDraw.h"
 #include "QZVBaseButton.h"
 #include "ZvSkinFonts.h"
@@ -252,6 +254,7 @@ void QZVMessageDlg::showEvent(QShowEvent* e)
     m_titleRect = QRect(QPoint(33, 7), QPoint(m_dlgRect.width() - 34, 28));
     placeButtons();
     QDialog::showEvent(e);
+    zvscreen::keepOnScreen(this);
 }
 
 void QZVMessageDlg::paintEvent(QPaintEvent*)

@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -133,6 +134,13 @@ void QHistoryPlayControlWgt::InitCtrl()
         f.setBold(true);
         l->setFont(f);
         l->adjustSize();
+    }
+    // "Start" and "End" take the play position when clicked.
+    m_labStart->setToolTip(tr("Start the trimmed range at the play position"));
+    m_labEnd->setToolTip(tr("End the trimmed range at the play position"));
+    for (QLabel* l : {m_labStart, m_labEnd}) {
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
     }
 
     m_sliderProgress->setProgressPolicy(QZVBaseProgress::Horizontal);
@@ -280,6 +288,7 @@ void QHistoryPlayControlWgt::setPlayLabelTime(qulonglong playTime, qulonglong du
 {
     m_duration = duration;
     const qulonglong pos = duration == 0 ? 0 : std::min(playTime, duration);
+    m_playTime = pos;
     m_labTime->setText(QString("%1/%2").arg(hms(pos), hms(duration)));
     m_labTime->adjustSize();
     updateTrimEnabled();
@@ -437,6 +446,30 @@ void QHistoryPlayControlWgt::on_m_btnCancel_clicked()
         VEEditConfig saved = m_savedConfig;
         m_pEditSettings->setEditConfig(saved);
     }
+}
+
+void QHistoryPlayControlWgt::setTrimAtPlayHead(bool start)
+{
+    // Through the edits: the range is kept in order and reaches the slider
+    // and the edit settings as a typed time does.
+    QZVTimeEdit* edit = start ? m_teStart : m_teEnd;
+    const QTime t = usToTime(m_playTime);
+    if (edit->time() == t)
+        return;
+    edit->setTime(t);
+}
+
+bool QHistoryPlayControlWgt::eventFilter(QObject* watched, QEvent* e)
+{
+    if ((watched == m_labStart || watched == m_labEnd) && e->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        auto* label = static_cast<QWidget*>(watched);
+        if (me->button() == Qt::LeftButton && label->rect().contains(me->pos()) && label->isEnabled()) {
+            setTrimAtPlayHead(watched == m_labStart);
+            return true;
+        }
+    }
+    return QBasePlayControl::eventFilter(watched, e);
 }
 
 void QHistoryPlayControlWgt::on_m_teStart_timeChanged(QTime time)

@@ -92,7 +92,12 @@ public slots:
     void OnSliderTrimStartChanged(double value);
     void OnSliderTrimEndChanged(double value);
 
+    // The trim start or end put at the play position (the "Start" and "End"
+    // labels are clicked for it).
+    void setTrimAtPlayHead(bool start);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -117,4 +122,5 @@ private:
     QVideoEditingSettings* m_pEditSettings = nullptr;
     VEEditConfig m_savedConfig;
     bool m_bMaxShow = false;
+    qulonglong m_playTime = 0; // microseconds, as last shown
 };

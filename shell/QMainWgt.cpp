@@ -98,6 +98,7 @@ namespace {
 int g_mainThreadWaitLimitMs = 4000;
 const int kCameraWaitLimitMs = 15000;
 const char* const kTopHintProperty = "zvStaysOnTop";
+const char* const kTopHintPendingProperty = "zvStaysOnTopPending";
 
 struct ModeEntry
 {
@@ -1283,9 +1284,12 @@ void QMainWgt::setWindowTopHint(QWidget& w, bool top, bool show)
     zvRecorderSettings().q_record.bDlgTop = top;
     QWidget* window = w.window();
     window->setProperty(kTopHintProperty, top);
-    if (window->windowHandle() && window->internalWinId())
-        ZvCommonInterface::setWindowTopHint(*window, top); // the live window is kept
-    else
+    if (window->windowHandle() && window->internalWinId()) {
+        // The live window is kept; its flags follow, so that a later hide and
+        // show does not bring the old state back.
+        window->overrideWindowFlags(window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, top));
+        ZvCommonInterface::setWindowTopHint(*window, top);
+    } else
         window->setWindowFlag(Qt::WindowStaysOnTopHint, top);
     window->installEventFilter(this); // applied again whenever it is shown
     window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -1348,6 +1352,18 @@ bool QMainWgt::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
+        const QVariant tracked = w->property(kTopHintProperty);
+        if (tracked.isValid() && w->isWindow()) {
+            ZvCommonInterface::setWindowTopHint(*w, tracked.toBool());
+            // Qt maps the window with the state of its first flags: told
+            // again once it is on screen.
+            w->setProperty(kTopHintPendingProperty, true);
+        }
+    }
+    if (event->type() == QEvent::Paint && watched->isWidgetType()
+        && watched->property(kTopHintPendingProperty).toBool()) {
+        auto* w = static_cast<QWidget*>(watched);
+        w->setProperty(kTopHintPendingProperty, QVariant());
         const QVariant tracked = w->property(kTopHintProperty);
         if (tracked.isValid() && w->isWindow())
             ZvCommonInterface::setWindowTopHint(*w, tracked.toBool());
@@ -2468,6 +2484,11 @@ void QMainWgt::resetLiveDrawing()
 
 void QMainWgt::restoreWindowsAfterRecording(Record_Mode mode, bool showCameraPicture)
 {
+    // The main window comes back in the normal stacking, whatever kept it on
+    // top before and during the recording: the dialogs opened after it go
+    // above it.
+    if (m_pMainWindow)
+        setWindowTopHint(*m_pMainWindow, false, false);
     if (roadPictureMode(mode))
         ChangeRecordDlgStyle(false);
     if (mode == RecordMode_Game || mode == RecordMode_Window) {
@@ -2667,8 +2688,7 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     const Record_Mode mode = currentRecordMode();
     if (m_pMainWindow)
         m_pMainWindow->hide();
-    if (m_trayIcon)
-        m_trayIcon->hide();
+    // The tray icon stays: it is the way back to the program while History is open.
     TrayIconChanged(m_eRecordState);
     if (zvRecorderSettings().q_general.bOpenHistory && bHistory) {
         if (m_pCameraToolbarWgt)
@@ -2680,8 +2700,6 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     startVolumeListen();
     if (m_bCameraDeviceWatch && m_pCameraDeviceWgt)
         m_pCameraDeviceWgt->SetCameraDeviceWatch(true);
-    if (m_trayIcon)
-        m_trayIcon->show();
     if (mode == RecordMode_Camera) {
         if (m_pMainWindow)
             m_pMainWindow->setHidden(m_bCameraLargeView);

@@ -7,6 +7,7 @@
 #include "KXLogFile.h"
 #include "QIAnyUtil.h"
 #include "QZVBaseButton.h"
+#include "ZvOnScreen.h"
 #include "ZvRecorderSettings.h"
 
 void QMainWgt::OnHistoryDlg()
@@ -39,14 +40,8 @@ void QMainWgt::ShowHistoryDlg(QHistorySortModelEx::FileType type, QString file)
     connect(&dlg, &QHistoryDlgEx::sigShowMainWindow, this, &QWidget::show);
     if (m_pMainWindow)
         connect(&dlg, &QHistoryDlgEx::sigShowMainWindow, m_pMainWindow, &QWidget::show);
-    QWidget* anchor = m_pMainWindow ? m_pMainWindow : this;
-    QIAnyUtil::MoveToCenterOfParentWidget(&dlg, anchor);
-    // Kept on the main window's screen.
-    const QRect screen = QIAnyUtil::GetScreenGeometry(anchor->pos());
-    if (dlg.y() < screen.top())
-        dlg.move(dlg.x(), screen.top() + 50);
-    if (dlg.x() + dlg.width() > screen.right())
-        dlg.move(screen.right() - dlg.width() - 50, dlg.y());
+    // Centred on the main window, kept on its screen.
+    zvscreen::centreOver(&dlg, m_pMainWindow ? static_cast<QWidget*>(m_pMainWindow) : this);
     dlg.SetShowType(type);
     dlg.SetCurrentFile(file);
     stopVolumeListen();

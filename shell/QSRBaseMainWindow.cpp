@@ -18,11 +18,14 @@
 #include "ZvCommonInterface.h"
 #include "ZvDeviceId.h"
 #include "ZvUpdater.h"
+#include "ZvWindowPlacement.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QUuid>
 
@@ -82,6 +85,7 @@ void QSRBaseMainWindow::Init()
     setMinimumSize(60, 44);
 
     InitSize();
+    placeAtStart();
     OnSwitchGridViewInfo(false);
     InitAppInfo();
     InitMacScale();
@@ -305,7 +309,32 @@ void QSRBaseMainWindow::hideEvent(QHideEvent* e)
 void QSRBaseMainWindow::moveEvent(QMoveEvent* e)
 {
     QDQSubMainWindow::moveEvent(e);
+    rememberPosition();
     notifyWindowState(2);
+}
+
+void QSRBaseMainWindow::placeAtStart()
+{
+    const WindowPlaceSetting& w = projectSetting()->q_window;
+    if (w.bMainPosSaved) {
+        move(w.posMain); // kept on a screen when shown
+        return;
+    }
+    // A first start: where the record area's frame leaves it in sight.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const RecordSetting& rec = projectSetting()->q_record;
+    move(zvplace::firstStartPosition(screen->availableGeometry(), size(), QRect(rec.posRec, rec.szRec)));
+}
+
+void QSRBaseMainWindow::rememberPosition()
+{
+    if (m_recordForm || !isVisible() || isMinimized() || isMaxSize())
+        return;
+    WindowPlaceSetting& w = projectSetting()->q_window;
+    w.posMain = pos();
+    w.bMainPosSaved = true;
 }
 
 void QSRBaseMainWindow::ActOnPreferDlg()

@@ -80,6 +80,10 @@ protected:
     virtual void InitMacScale();
     virtual void InitSystemTray();
     virtual bool setToolbarPosition();
+    // The saved position, or on a first start one clear of the record area.
+    void placeAtStart();
+    // Notes the normal window's position for the next start.
+    void rememberPosition();
 
     // The central settings object, made and installed on first use.
     static QZVAppProjectSetting* projectSetting();

@@ -87,7 +87,10 @@ void QSRFrameCore::switchFrameForm(bool record, Record_Mode mode, bool clearLogo
     ctx.normalPos = &m_normalPos;
     ctx.clearLogoOnLeave = clearLogoOnLeave;
     ctx.placeToolbar = std::move(placeToolbar);
+    // Moves made while switching are not the normal window's own.
+    m_recordForm = true;
     zvframe::switchUI(ctx, record, mode);
+    m_recordForm = record;
 }
 
 void QSRFrameCore::layoutFrameControls(QWidget* close, QWidget* min, QWidget* max, QWidget* restore,

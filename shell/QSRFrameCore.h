@@ -65,6 +65,7 @@ protected:
     QRect m_screenRect;
     QPoint m_pressPos;
     QPoint m_normalPos;
+    bool m_recordForm = false; // the frame is the recording toolbar
     RecorderProjectMode m_projectMode = ProjectMode_Full;
     QMainWgt* m_mainWgt = nullptr;
     QTimer* m_updateTimer = nullptr;

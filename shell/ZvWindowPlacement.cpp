@@ -45,4 +45,23 @@ QPoint mapToScreen(const QRect& from, const QRect& to, const QPoint& pos, const 
     return QPoint(x, y);
 }
 
+QPoint firstStartPosition(const QRect& screen, const QSize& size, const QRect& area)
+{
+    const QPoint centred = centreOn(screen, size);
+    const int gap = 20;
+    const QPoint candidates[] = {
+        centred,
+        QPoint(centred.x(), area.bottom() + 1 + gap),
+        QPoint(area.right() + 1 + gap, centred.y()),
+        QPoint(centred.x(), area.top() - gap - size.height()),
+        QPoint(area.left() - gap - size.width(), centred.y()),
+    };
+    for (const QPoint& p : candidates) {
+        const QRect r(p, size);
+        if (screen.contains(r) && !r.intersects(area))
+            return p;
+    }
+    return centred;
+}
+
 } // namespace zvplace

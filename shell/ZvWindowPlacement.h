@@ -28,4 +28,9 @@ QPoint centreOn(const QRect& rect, const QSize& size);
 // screen `to`; centred on `to` when it would not fit there.
 QPoint mapToScreen(const QRect& from, const QRect& to, const QPoint& pos, const QSize& size);
 
+// Where the main window's frame of `size` opens on a first start, inside the
+// available `screen`: centred, unless that covers the record `area`; then
+// below, right of, above or left of the area, the first that fits.
+QPoint firstStartPosition(const QRect& screen, const QSize& size, const QRect& area);
+
 } // namespace zvplace

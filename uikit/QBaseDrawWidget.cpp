@@ -1,8 +1,9 @@
 #include "QBaseDrawWidget.h"
 
 #include "QBaseImageDraw.h"
-#include "ZvCenterOver.h"
 #include "ZvMacosInterface.h"
+#include "ZvNativeWindow.h"
+#include "ZvOnScreen.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -44,6 +45,9 @@ struct QBaseDrawWidget::Private
     bool showStretchArea = false;
     bool winSystemResizeMode = false;
     bool videoPlayerFrameMode = false;
+    // Shown, and the window manager has not yet told its decorations: the
+    // frame is checked again once it has.
+    bool placementPending = false;
 };
 
 namespace {
@@ -250,7 +254,7 @@ void QBaseDrawWidget::CenterDlg(QDialog& dialog)
 {
     if (!d->drawWidget)
         return;
-    dialog.move(zvCenterOver(d->drawWidget, dialog.size()));
+    zvscreen::centreOver(&dialog, d->drawWidget);
 }
 
 void QBaseDrawWidget::drawPanImage(QPainter* painter, QRect target, QRect source, QImage* image)
@@ -398,14 +402,16 @@ void QBaseDrawWidget::OnBtnMax()
         return;
     if (d->maxSize) {
         d->drawWidget->setGeometry(d->normalGeometry);
+        d->maxSize = false;
     } else {
         d->normalGeometry = d->drawWidget->geometry();
         const QRect area = QApplication::desktop()->availableGeometry(d->drawWidget);
         const QRect primary = primaryAvailable();
+        // Set first: the transparent margins lie outside the screen on purpose.
+        d->maxSize = true;
         d->drawWidget->setGeometry(QRect(QPoint(area.left() - d->marginLeft, primary.top() - d->marginTop),
                                          QPoint(area.right() + d->marginRight, area.bottom() + d->marginBottom)));
     }
-    d->maxSize = !d->maxSize;
     d->cursorAndState = NoneState;
     setCursorType(NoneState);
 }
@@ -560,19 +566,51 @@ void QBaseDrawWidget::mouseDoubleClickEvent(QMouseEvent* e)
 
 void QBaseDrawWidget::focusOutEvent(QFocusEvent*) { d->leftPressed = false; }
 
-void QBaseDrawWidget::showEvent(QShowEvent*)
+void QBaseDrawWidget::keepFrameOnScreen(bool shown)
+{
+    // Dialogs and main windows; the kit's plain widgets shown as windows are
+    // overlays and bars that their owners place over screen areas.
+    QWidget* w = d->drawWidget;
+    if (!w || d->type == WidgetType || !w->isWindow() || d->maxSize || !zvscreen::isPlaced(w))
+        return;
+    if (shown)
+        d->placementPending = true;
+    zvscreen::keepOnScreen(w);
+}
+
+void QBaseDrawWidget::showEvent(QShowEvent* e)
 {
     if (!d->drawWidget)
         return;
+    if (e && !e->spontaneous())
+        keepFrameOnScreen(true);
     resetControlLocation();
     if (d->uiResetLocationCb)
         d->uiResetLocationCb(d->drawWidget);
 }
 
-void QBaseDrawWidget::resizeEvent(QResizeEvent* e) { showEvent(nullptr); }
+void QBaseDrawWidget::resizeEvent(QResizeEvent*)
+{
+    // A shown window that grows (a page with more rows) stays on screen; a
+    // drag of its border is the user's own doing.
+    if (d->drawWidget && d->drawWidget->isVisible() && d->cursorAndState == NoneState && !d->leftPressed)
+        keepFrameOnScreen(false);
+    showEvent(nullptr);
+}
 
 bool QBaseDrawWidget::event(QEvent* e)
 {
+    if (d->placementPending && e && e->type() == QEvent::Move && d->drawWidget && d->drawWidget->isVisible()) {
+        // The window manager has taken the window: its decorations are known now.
+        QWidget* w = d->drawWidget;
+        bool known = false;
+        if (w->internalWinId())
+            ZvNativeWindow::frameExtents(quintptr(w->internalWinId()), &known);
+        if (known) {
+            d->placementPending = false;
+            keepFrameOnScreen(false);
+        }
+    }
     if (!d->drawWidget || !e || d->type == WidgetType || e->type() != QEvent::HoverMove)
         return false;
     const bool held = d->leftPressed && (QGuiApplication::mouseButtons() & Qt::LeftButton);

@@ -109,6 +109,10 @@ public:
     virtual void DrawLogo(QPainter& painter);
     virtual void DrawWgtText(QPainter& painter);
 
+    // Keeps a top-level window's whole frame on its screen (see ZvOnScreen.h);
+    // `shown`: it is being shown now.
+    void keepFrameOnScreen(bool shown);
+
     // The eight resize zones in window coordinates (index by CursorAndState).
     QRect stretchZone(CursorAndState zone, int w, int h) const;
 

@@ -3,7 +3,7 @@
 #include "QProjectConfig.h"
 #include "QVeAnyUtiliy.h"
 #include "QZVBaseButton.h"
-#include "ZvCenterOver.h"
+#include "ZvOnScreen.h"
 #include "ZvMacosInterface.h"
 
 #include <QCheckBox>
@@ -293,7 +293,7 @@ void QZVMessageBox::CenterParentDlg()
     QWidget* p = parentWidget();
     if (!p)
         return;
-    move(zvCenterOver(p->window(), size()));
+    zvscreen::centreOver(this, p->window());
 }
 
 void QZVMessageBox::setButtonRowLead(int pixels) { m_buttonRowLead = qMax(0, pixels); }

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-// Where a window of size goes to sit centred over widget (global
-// coordinates); pulled 50 px inside the screen when it would start above or
-// left of it.
+// Where a frameless window of `size` goes to sit centred over `widget`
+// (global coordinates), kept inside the available area of the screen that
+// holds most of the widget's window.
 QPoint zvCenterOver(const QWidget* widget, const QSize& size);

@@ -253,6 +253,12 @@ TEST(AppUtilWidgets, CentringOverTheParent)
     QIAnyUtil::MoveToCenterOfParentWidget(nullptr, &parent);
     QIAnyUtil::MoveToCenterOfParentWidget(&larger, nullptr);
     EXPECT_EQ(larger.pos(), QPoint(49, 150));
+
+    // A widget inside a window: centred on it where it shows on the screen.
+    QWidget inner(&parent);
+    inner.setGeometry(8, 30, 200, 100);
+    QIAnyUtil::MoveToCenterOfParentWidget(&smaller, &inner);
+    EXPECT_EQ(smaller.pos(), QPoint(100 + 8 + 49, 200 + 30 + 24));
 }
 
 TEST(AppUtilCursor, DrawsThePictureWithItsHotSpotOnThePosition)

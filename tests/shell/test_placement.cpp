@@ -54,3 +54,19 @@ TEST(ScreenMapping, ProportionalOrCentred)
               zvplace::mapToScreen(from, to, {1000, 100}, {900, 284}));
     EXPECT_EQ(QPoint(10 + 45, 20 + 8), zvplace::centreOn(QRect(10, 20, 100, 60), QSize(10, 44)));
 }
+
+TEST(MainWindowFirstStart, BesideTheRecordAreaAndOnScreen)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize main(900, 284);
+    struct Case { const char* what; QRect area; QPoint expected; };
+    const Case cases[] = {
+        {"the default area at the top-left: below it", {0, 0, 640, 480}, {510, 500}},
+        {"an area away from the centre: centred", {0, 0, 300, 200}, {510, 398}},
+        {"a tall area on the left: right of it", {0, 0, 640, 1080}, {660, 398}},
+        {"an area at the bottom: above it", {0, 600, 1920, 480}, {510, 296}},
+        {"the whole screen: centred", {0, 0, 1920, 1080}, {510, 398}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, zvplace::firstStartPosition(screen, main, c.area)) << c.what;
+}

@@ -211,8 +211,9 @@ TEST(Frameless, CenterDlgOverWindow)
     EXPECT_EQ(QPoint(200 + (400 - 101) / 2, 150 + (300 - 51) / 2), dlg.pos());
     w.move(-500, -500);
     w.CenterDlg(dlg);
-    const QRect avail = QGuiApplication::primaryScreen()->availableVirtualGeometry();
-    EXPECT_EQ(QPoint(avail.left() + 50, avail.top() + 50), dlg.pos());
+    // Kept whole on the screen.
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(avail.topLeft(), dlg.pos());
 }
 
 TEST(Frameless, PanImageTilesAtNaturalSize)

@@ -55,20 +55,33 @@ QRect ZvNativeWindow::frameGeometry(quintptr wid)
     Window child;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
     // The window manager's decorations, when it reports them.
+    const QMargins m = frameExtents(wid);
+    return QRect(x - m.left(), y - m.top(), a.width + m.left() + m.right(), a.height + m.top() + m.bottom());
+}
+
+QMargins ZvNativeWindow::frameExtents(quintptr wid, bool* known)
+{
+    if (known)
+        *known = false;
+    Display* d = dpy();
+    if (!d || !wid)
+        return QMargins();
     long left = 0, right = 0, top = 0, bottom = 0;
     Atom type;
     int format;
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, atom(d, "_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &type,
+    if (XGetWindowProperty(d, Window(wid), atom(d, "_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &type,
                            &format, &n, &after, &data) == Success && data) {
         if (n == 4 && format == 32) {
             long* v = reinterpret_cast<long*>(data);
             left = v[0]; right = v[1]; top = v[2]; bottom = v[3];
+            if (known)
+                *known = true;
         }
         XFree(data);
     }
-    return QRect(int(x - left), int(y - top), int(a.width + left + right), int(a.height + top + bottom));
+    return QMargins(int(left), int(top), int(right), int(bottom));
 }
 
 void ZvNativeWindow::iconify(quintptr wid)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QtGlobal>
@@ -16,6 +17,9 @@ public:
     // Outer frame (window-manager decorations included) of a mapped window;
     // a null rectangle when the window is unknown.
     static QRect frameGeometry(quintptr wid);
+    // The window manager's decorations around a window (_NET_FRAME_EXTENTS);
+    // `known` tells whether the window manager has set them yet.
+    static QMargins frameExtents(quintptr wid, bool* known = nullptr);
     static void iconify(quintptr wid);
     // A parent of 0 removes the hint.
     static void setTransientFor(quintptr child, quintptr parent);

@@ -186,6 +186,35 @@ TEST(HistoryPlayControls, TrimEditsNeverInvert)
     EXPECT_EQ(exported.size(), 0) << "the whole file is not exported (no question either)";
 }
 
+TEST(HistoryPlayControls, StartAndEndClickedTakeThePlayPosition)
+{
+    TrimBar t;
+    QHistoryPlayControlWgt& bar = *t.bar;
+    bar.OnSetEditSettings(&t.settings);
+    bar.SetIsTrimMode(true);
+    ASSERT_TRUE(bar.m_labStart->isVisible());
+    auto click = [](QLabel* l) { QTest::mouseClick(l, Qt::LeftButton, Qt::NoModifier, l->rect().center()); };
+
+    bar.SetPlayPro(3000000);
+    click(bar.m_labStart);
+    EXPECT_EQ(bar.m_teStart->time(), QTime(0, 0, 3));
+    EXPECT_EQ(t.settings.getTrimStartTime(), 3000000u);
+    EXPECT_NEAR(bar.m_sliderTrim->getStartValue(), 0.3, 0.02);
+
+    bar.SetPlayPro(7500000);
+    click(bar.m_labEnd);
+    EXPECT_EQ(bar.m_teEnd->time(), QTime(0, 0, 7, 500));
+    EXPECT_EQ(t.settings.getTrimEndTime(), 7500000u);
+    EXPECT_TRUE(bar.m_btnExport->isEnabled());
+
+    bar.SetPlayPro(1000000);
+    click(bar.m_labEnd);
+    EXPECT_EQ(bar.m_teEnd->time(), QTime(0, 0, 3)) << "an end before the start becomes the start";
+    bar.SetPlayPro(9000000);
+    click(bar.m_labStart);
+    EXPECT_EQ(bar.m_teStart->time(), QTime(0, 0, 3)) << "a start after the end becomes the end";
+}
+
 TEST(HistoryPlayControls, SettingsBeforeAnyFileAndTheVolumePopup)
 {
     QWidget host;

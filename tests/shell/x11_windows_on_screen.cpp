@@ -1,0 +1,387 @@
+// Every window the program shows, opened in this process on the test display
+// with its window manager: the whole frame of each (the window manager's
+// decorations included, read back with xprop and xwininfo) lies on the
+// screen wherever the main window stands; a recording leaves no stay-on-top
+// state behind; the main window comes back where it was left.
+#include "AppIdentity.h"
+#include "MainWindow.h"
+#include "QMainWgt.h"
+#include "QRecordTaskListDlg.h"
+#include "QSRFrameShared.h"
+#include "QSettingsDlg.h"
+#include "QVideoEditingDlg.h"
+#include "QZVAppProjectSetting.h"
+#include "QZVMessageBox.h"
+#include "QZVMessageDlg.h"
+#include "QZVProjectSetting.h"
+#include "ZvTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+template <class F>
+bool pumpUntil(F ok, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (ok())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return ok();
+}
+
+// What the X server and the window manager say about a window.
+struct XFrame
+{
+    bool viewable = false;
+    bool managed = false; // the window manager has set _NET_FRAME_EXTENTS
+    QRect frame;
+};
+
+XFrame xframe(WId id)
+{
+    XFrame f;
+    const QString wid = QString::number(id);
+    const QString info = QString::fromUtf8(zvtest::run("xwininfo", {"-id", wid}, 10000).out);
+    auto num = [&](const char* key) {
+        const QRegularExpressionMatch m = QRegularExpression(QString("%1:\\s*(-?\\d+)").arg(key)).match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    };
+    f.viewable = info.contains("IsViewable");
+    const QString prop = QString::fromUtf8(zvtest::run("xprop", {"-id", wid, "_NET_FRAME_EXTENTS"}, 10000).out);
+    const QRegularExpressionMatch m =
+        QRegularExpression("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)").match(prop);
+    f.managed = m.hasMatch();
+    const int l = m.captured(1).toInt(), r = m.captured(2).toInt(), t = m.captured(3).toInt(),
+              b = m.captured(4).toInt();
+    f.frame = QRect(num("Absolute upper-left X") - l, num("Absolute upper-left Y") - t, num("Width") + l + r,
+                    num("Height") + t + b);
+    return f;
+}
+
+QString text(const QRect& r)
+{
+    return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QRect screenRect()
+{
+    return QGuiApplication::primaryScreen()->geometry();
+}
+
+// Waits until the window is up and managed, then expects its whole frame on
+// the screen.
+void expectOnScreen(QWidget* w, const QString& what)
+{
+    ASSERT_TRUE(w) << what.toStdString();
+    XFrame f;
+    const bool inside = pumpUntil([&] {
+        f = xframe(w->winId());
+        return f.viewable && f.managed && screenRect().contains(f.frame);
+    }, 8000);
+    EXPECT_TRUE(inside) << what.toStdString() << ": frame " << text(f.frame).toStdString() << " viewable "
+                        << f.viewable << " managed " << f.managed;
+}
+
+void dismiss(QWidget* w)
+{
+    if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+    else
+        w->close();
+}
+
+
+// The client windows bottom to top, as the window manager stacks them.
+QList<WId> stacking()
+{
+    QList<WId> ids;
+    const QString out =
+        QString::fromUtf8(zvtest::run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}, 10000).out);
+    QRegularExpressionMatchIterator it = QRegularExpression("0x[0-9a-fA-F]+").globalMatch(out);
+    while (it.hasNext())
+        ids << WId(it.next().captured(0).toULongLong(nullptr, 16));
+    return ids;
+}
+
+bool keptAbove(WId id)
+{
+    return zvtest::run("xprop", {"-id", QString::number(id), "_NET_WM_STATE"}, 10000).out.contains(
+        "_NET_WM_STATE_ABOVE");
+}
+
+struct HideCounter : QObject
+{
+    explicit HideCounter(int* n) : count(n) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide)
+            ++*count;
+        return false;
+    }
+    int* count;
+};
+
+class WindowsOnScreen : public zvtest::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        ZV_REQUIRE_DISPLAY();
+        ZV_REQUIRE_PROGRAM("xprop");
+        ZV_REQUIRE_PROGRAM("xwininfo");
+        TempHomeTest::SetUp();
+        zvapp::setupIdentity();
+        quiet(zvframe::projectSetting());
+        // Modal windows open from the program's own timers too (the one-off
+        // notices): each is checked when it is the one awaited, else closed.
+        m_modalPoll.setInterval(20);
+        QObject::connect(&m_modalPoll, &QTimer::timeout, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || !m->isVisible() || m_inCheck)
+                return;
+            if (m_awaited && !m_seen && m->inherits(m_awaited)) {
+                m_seen = true;
+                m_inCheck = true;
+                m_check(m);
+                m_inCheck = false;
+            }
+            dismiss(m);
+        });
+        m_modalPoll.start();
+    }
+    // Runs `open`, which may block in the window's own loop; `check` gets the
+    // modal window of class `cls` once it is up, and the window is closed
+    // after it.
+    void withModal(const char* cls, const std::function<void()>& open, const std::function<void(QWidget*)>& check,
+                   const QString& what)
+    {
+        m_awaited = cls;
+        m_seen = false;
+        m_check = check;
+        open();
+        pumpUntil([&] { return m_seen && !m_inCheck; }, 20000);
+        EXPECT_TRUE(m_seen) << what.toStdString() << " did not open";
+        m_awaited = nullptr;
+    }
+    void TearDown() override
+    {
+        m_modalPoll.stop();
+        delete m_main;
+        m_main = nullptr;
+        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
+        TempHomeTest::TearDown();
+    }
+    static void quiet(QZVAppProjectSetting* s)
+    {
+        s->q_general.bShowCount = false;
+        s->q_general.bOpenHistory = false;
+        s->q_general.bWarningHideToolbar = false;
+        s->q_general.bWarningExcludeFailed = false;
+        s->m_bPopCloseMessage = true;
+    }
+    // The main window, up again after the one hide and show it does shortly
+    // after start.
+    void openMain()
+    {
+        m_main = new MainWindow(nullptr);
+        int hides = 0;
+        HideCounter counter(&hides);
+        m_main->installEventFilter(&counter);
+        m_main->show();
+        ASSERT_TRUE(pumpUntil([&] {
+            const XFrame f = xframe(m_main->winId());
+            return hides >= 1 && f.viewable && f.managed;
+        })) << "the main window is not up";
+        m_main->removeEventFilter(&counter);
+    }
+    QMainWgt* mainWgt() const { return m_main->mainWidget(); }
+    // The main window's frame moved to `corner` of the screen.
+    void moveMainTo(Qt::Corner corner)
+    {
+        const QRect s = screenRect();
+        const QSize size = xframe(m_main->winId()).frame.size();
+        const bool right = corner == Qt::TopRightCorner || corner == Qt::BottomRightCorner;
+        const bool bottom = corner == Qt::BottomLeftCorner || corner == Qt::BottomRightCorner;
+        const QPoint target(right ? s.right() + 1 - size.width() : s.left(),
+                            bottom ? s.bottom() + 1 - size.height() : s.top());
+        m_main->move(target);
+        ASSERT_TRUE(pumpUntil([&] { return xframe(m_main->winId()).frame.topLeft() == target; }))
+            << "the main window did not reach " << target.x() << "," << target.y();
+    }
+
+    MainWindow* m_main = nullptr;
+    QTimer m_modalPoll;
+    const char* m_awaited = nullptr;
+    bool m_seen = false;
+    bool m_inCheck = false;
+    std::function<void(QWidget*)> m_check;
+};
+
+const struct
+{
+    Qt::Corner corner;
+    const char* name;
+} kCorners[] = {{Qt::TopLeftCorner, "top-left"},
+                {Qt::TopRightCorner, "top-right"},
+                {Qt::BottomLeftCorner, "bottom-left"},
+                {Qt::BottomRightCorner, "bottom-right"}};
+
+TEST_F(WindowsOnScreen, EveryWindowWhereverTheMainWindowStands)
+{
+    openMain();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const auto& c : kCorners) {
+        SCOPED_TRACE(c.name);
+        moveMainTo(c.corner);
+        ASSERT_FALSE(HasFatalFailure());
+        const QString at = QString(" (main window at the %1)").arg(c.name);
+        expectOnScreen(m_main, "main window" + at);
+
+        withModal("QSettingsDlg", [&] { mainWgt()->OnBtnSetting(); },
+                  [&](QWidget* w) {
+                      auto* dlg = qobject_cast<QSettingsDlg*>(w);
+                      ASSERT_TRUE(dlg) << "Preferences, not " << w->metaObject()->className();
+                      for (int i = 0; i < dlg->pages().size(); ++i) {
+                          dlg->SetCurrentWgt(i);
+                          QCoreApplication::processEvents();
+                          expectOnScreen(dlg, QString("Preferences page %1").arg(i) + at);
+                      }
+                  },
+                  "Preferences");
+        withModal("QHistoryDlgEx", [&] { mainWgt()->OnHistoryDlg(); }, [&](QWidget* w) { expectOnScreen(w, "History" + at); },
+                  "History");
+        withModal("QAutoStopDlg", [&] { mainWgt()->OnBtnAutoStop(); },
+                  [&](QWidget* w) {
+                      expectOnScreen(w, "auto-stop" + at);
+                      // Over the main window, wherever that stands.
+                      const QRect dlg = xframe(w->winId()).frame;
+                      const QRect main = xframe(m_main->winId()).frame;
+                      EXPECT_TRUE(dlg.intersects(main))
+                          << "auto-stop " << text(dlg).toStdString() << " is not over the main window "
+                          << text(main).toStdString();
+                  },
+                  "auto-stop");
+        withModal("QWatermarkDlgEx", [&] { mainWgt()->OnBtnWatermark(); }, [&](QWidget* w) { expectOnScreen(w, "watermark" + at); },
+                  "watermark");
+        withModal("QZVAboutDlg", [&] { m_main->ActOnAbout(); }, [&](QWidget* w) { expectOnScreen(w, "about" + at); }, "about");
+        withModal("QShowCloseDlg", [&] { m_main->OnClose(); }, [&](QWidget* w) { expectOnScreen(w, "close choice" + at); },
+                  "close choice");
+        withModal("QZVMessageBox", [&] { QZVMessageBox::ShowMessage(m_main, "A message for the test.", "Information"); },
+                  [&](QWidget* w) { expectOnScreen(w, "message box" + at); }, "message box");
+        withModal("QZVMessageDlg", [&] { ShowMessage(QString("A message for the test."), QString("Notice"), 0, false); },
+                  [&](QWidget* w) { expectOnScreen(w, "message dialog" + at); }, "message dialog");
+        withModal(
+            "QVideoEditingDlg",
+            [&] {
+                // As History opens it: no position of its own asked.
+                QVideoEditingDlg dlg(m_main);
+                dlg.exec();
+            },
+            [&](QWidget* w) { expectOnScreen(w, "editing dialog" + at); }, "editing dialog");
+
+        // The task list and its editor are not modal.
+        mainWgt()->OnBtnTask();
+        QRecordTaskListDlg* list = mainWgt()->taskListDlg();
+        ASSERT_TRUE(list);
+        expectOnScreen(list, "task list" + at);
+        QMetaObject::invokeMethod(list, "OnBtnAddTask");
+        QWidget* editor = nullptr;
+        pumpUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTaskEditDialog") && w->isVisible())
+                    editor = w;
+            return editor != nullptr;
+        });
+        expectOnScreen(editor, "task editor" + at);
+        if (editor)
+            editor->close();
+        list->close();
+        QCoreApplication::processEvents();
+        mainWgt()->setEnabled(true);
+    }
+}
+
+
+TEST_F(WindowsOnScreen, ARecordingKeepsTheTrayIconAndLeavesNothingOnTop)
+{
+    ZV_REQUIRE_PULSE();
+    QZVAppProjectSetting* s = zvframe::projectSetting();
+    s->q_outputpath.strVideoOPath = QDir::homePath() + "/out";
+    s->q_record.posRec = QPoint(100, 100);
+    s->q_record.szRec = QSize(320, 240);
+    openMain();
+    ASSERT_FALSE(HasFatalFailure());
+    const WId main = m_main->winId();
+
+    mainWgt()->OnBtnRecord();
+    ASSERT_TRUE(mainWgt()->IsRecording());
+    ASSERT_TRUE(pumpUntil([&] { return xframe(main).frame.height() < 100; })) << "no recording toolbar";
+    // History opens after the recording; the tray icon stays meanwhile.
+    s->q_general.bOpenHistory = true;
+    withModal("QHistoryDlgEx", [&] { mainWgt()->OnTrayStopRecord(); },
+              [&](QWidget*) {
+                  ASSERT_TRUE(m_main->trayIcon());
+                  EXPECT_TRUE(m_main->trayIcon()->isVisible()) << "no tray icon while History is open";
+              },
+              "History");
+    ASSERT_TRUE(pumpUntil([&] {
+        const XFrame f = xframe(main);
+        return !mainWgt()->IsRecording() && f.viewable && f.frame.height() > 100;
+    })) << "the main window did not come back: " << text(xframe(main).frame).toStdString() << " viewable "
+        << xframe(main).viewable << " recording " << mainWgt()->IsRecording();
+
+    EXPECT_TRUE(pumpUntil([&] { return !keptAbove(main); }, 10000))
+        << "the main window keeps _NET_WM_STATE_ABOVE after the recording";
+
+    withModal("QSettingsDlg", [&] { mainWgt()->OnBtnSetting(); },
+              [&](QWidget* w) {
+                  const WId prefs = w->winId();
+                  QList<WId> order;
+                  const bool above = pumpUntil([&] {
+                      order = stacking();
+                      return order.contains(main) && order.contains(prefs)
+                             && order.indexOf(prefs) > order.indexOf(main);
+                  }, 10000);
+                  EXPECT_TRUE(above) << "Preferences is stacked under the main window (positions "
+                                     << order.indexOf(prefs) << " and " << order.indexOf(main) << ")";
+              },
+              "Preferences");
+}
+
+TEST_F(WindowsOnScreen, TheMainWindowReopensWhereItWasLeft)
+{
+    openMain();
+    ASSERT_FALSE(HasFatalFailure());
+    const QPoint target(333, 222);
+    m_main->move(target);
+    ASSERT_TRUE(pumpUntil([&] { return xframe(m_main->winId()).frame.topLeft() == target; }));
+    // The program's quit: the window goes, the settings are written.
+    delete m_main;
+    m_main = nullptr;
+    ASSERT_TRUE(zvframe::projectSetting()->saveValues());
+    QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
+
+    // A new start: its identity (the settings' folder) and its settings read
+    // again from the file.
+    zvapp::setupIdentity();
+    quiet(zvframe::projectSetting());
+    openMain();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(pumpUntil([&] { return xframe(m_main->winId()).frame.topLeft() == target; }, 10000))
+        << "the main window opened at " << text(xframe(m_main->winId()).frame).toStdString();
+}
+
+} // namespace

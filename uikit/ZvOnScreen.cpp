@@ -1,0 +1,218 @@
+#include "ZvOnScreen.h"
+
+#include "ZvNativeWindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <climits>
+
+namespace zvscreen {
+
+namespace {
+
+// The decorations of the last decorated window the window manager reported;
+// the guess for a decorated window it has not managed yet.
+QMargins g_lastDecorated;
+bool g_haveDecorated = false;
+// Before any report: a thin border and a title bar.
+const QMargins kDecorationGuess(4, 28, 4, 4);
+
+bool undecorated(const QWidget* window)
+{
+    const Qt::WindowFlags f = window->windowFlags();
+    if (f & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint))
+        return true;
+    const Qt::WindowType type = window->windowType();
+    return type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop;
+}
+
+// The decorations the window manager reports for `window`, when it does.
+bool reported(const QWidget* window, QMargins* margins)
+{
+    if (!window->internalWinId() || !ZvNativeWindow::haveX11())
+        return false;
+    bool known = false;
+    const QMargins m = ZvNativeWindow::frameExtents(quintptr(window->internalWinId()), &known);
+    if (!known)
+        return false;
+    if (!m.isNull()) {
+        g_lastDecorated = m;
+        g_haveDecorated = true;
+    }
+    *margins = m;
+    return true;
+}
+
+// The frame of `window` where it stands now.
+QRect currentFrame(const QWidget* window, const QMargins& m, bool known)
+{
+    // Managed before: Qt's geometry is the client's; never managed: the
+    // position asked for is the frame's.
+    const QPoint topLeft = known ? window->geometry().topLeft() - QPoint(m.left(), m.top()) : window->pos();
+    return QRect(topLeft, window->size().grownBy(m));
+}
+
+const QWidget* ownerWindow(const QWidget* window, const QWidget* anchor)
+{
+    const QWidget* a = anchor ? anchor->window() : (window->parentWidget() ? window->parentWidget()->window() : nullptr);
+    if (!a || a == window || !a->isVisible() || a->isMinimized())
+        return nullptr;
+    return a;
+}
+
+QRect frameOf(const QWidget* window)
+{
+    QMargins m;
+    const bool known = reported(window, &m);
+    if (!known)
+        m = frameMargins(window);
+    return currentFrame(window, m, known);
+}
+
+void moveFrameTo(QWidget* window, const QRect& from, const QRect& to, const QMargins& m)
+{
+    if (from.topLeft() == to.topLeft())
+        return;
+    // The client's own position: the same on every path, whatever Qt
+    // believes about the frame at this moment.
+    window->setGeometry(QRect(to.topLeft() + QPoint(m.left(), m.top()), window->size()));
+}
+
+} // namespace
+
+QRect fitInside(const QRect& frame, const QRect& area)
+{
+    if (!area.isValid())
+        return frame;
+    QRect r = frame;
+    if (r.width() > area.width() || r.left() < area.left())
+        r.moveLeft(area.left());
+    else if (r.right() > area.right())
+        r.moveRight(area.right());
+    if (r.height() > area.height() || r.top() < area.top())
+        r.moveTop(area.top());
+    else if (r.bottom() > area.bottom())
+        r.moveBottom(area.bottom());
+    return r;
+}
+
+QRect availableAreaFor(const QRect& rect)
+{
+    QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    qint64 bestDistance = LLONG_MAX;
+    QScreen* nearest = nullptr;
+    const QPoint centre = rect.center();
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect common = s->geometry().intersected(rect);
+        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = s;
+        }
+        const QPoint d = s->geometry().center() - centre;
+        const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            nearest = s;
+        }
+    }
+    if (!best)
+        best = nearest ? nearest : QGuiApplication::primaryScreen();
+    return best ? best->availableGeometry() : QRect();
+}
+
+QMargins frameMargins(const QWidget* window)
+{
+    if (!window)
+        return QMargins();
+    window = window->window();
+    // No X display, no window manager: nothing is drawn around a window.
+    if (undecorated(window) || !ZvNativeWindow::haveX11())
+        return QMargins();
+    QMargins m;
+    if (reported(window, &m))
+        return m;
+    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (parent && !undecorated(parent) && reported(parent, &m) && !m.isNull())
+        return m;
+    return g_haveDecorated ? g_lastDecorated : kDecorationGuess;
+}
+
+bool isPlaced(const QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return false;
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop
+        || type == Qt::ForeignWindow)
+        return false;
+    const Qt::WindowFlags f = window->windowFlags();
+    if (f & (Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput))
+        return false;
+    return !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+}
+
+QPoint centredFramePos(const QWidget* anchor, const QSize& size, const QMargins& margins)
+{
+    QRect target;
+    if (!anchor)
+        target = availableAreaFor(QRect());
+    else if (anchor->isWindow())
+        target = anchor->geometry();
+    else
+        target = QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    const QSize outer = size.grownBy(margins);
+    return QPoint(target.left() + (target.width() - outer.width()) / 2,
+                  target.top() + (target.height() - outer.height()) / 2);
+}
+
+void place(QWidget* window, const QPoint& framePos, const QWidget* anchor)
+{
+    if (!window)
+        return;
+    if (!isPlaced(window)) {
+        window->move(framePos);
+        return;
+    }
+    QMargins m;
+    const bool known = reported(window, &m);
+    if (!known)
+        m = frameMargins(window);
+    const QRect from = currentFrame(window, m, known);
+    const QRect asked(framePos, from.size());
+    const QWidget* owner = ownerWindow(window, anchor);
+    const QRect area = availableAreaFor(owner ? frameOf(owner) : asked);
+    const QRect to = fitInside(asked, area);
+    if (!window->testAttribute(Qt::WA_WState_Created)) {
+        // Not made yet: the window manager puts the frame where asked.
+        window->move(to.topLeft());
+        return;
+    }
+    moveFrameTo(window, from, to, m);
+}
+
+void centreOver(QWidget* window, const QWidget* anchor)
+{
+    if (!window || !anchor)
+        return;
+    place(window, centredFramePos(anchor, window->size(), frameMargins(window)), anchor);
+}
+
+void keepOnScreen(QWidget* window)
+{
+    if (!isPlaced(window))
+        return;
+    QMargins m;
+    const bool known = reported(window, &m);
+    if (!known)
+        m = frameMargins(window);
+    const QRect from = currentFrame(window, m, known);
+    const QWidget* owner = ownerWindow(window, nullptr);
+    const QRect to = fitInside(from, availableAreaFor(owner ? frameOf(owner) : from));
+    moveFrameTo(window, from, to, m);
+}
+
+} // namespace zvscreen
