@@ -11,9 +11,11 @@ void setConverterLimit(int max);  // kx_converter_job.cpp
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sched.h>
 #include <sys/stat.h>
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/log.h>
 }
 
@@ -54,7 +56,22 @@ int interruptCallback(void* extraFlag) {
     return own && own->load() ? 1 : 0;
 }
 
-int threadCount() { return gThreads.load(); }
+int usableCpuCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    return std::max(1, av_cpu_count());
+}
+
+// Never more coder threads than the CPUs this process may run on (taskset,
+// cgroup pinning): more only cost each encoder its own picture buffers.
+int threadCount() {
+    const int set = gThreads.load();
+    return set > 0 ? std::min(set, usableCpuCount()) : 0;
+}
 
 std::string workDir() {
     std::lock_guard<std::mutex> lock(gSettingsMutex);
