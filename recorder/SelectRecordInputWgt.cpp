@@ -288,6 +288,15 @@ void SelectRecordInputWgt::startValumeTimer(bool start)
     updateMeterTimer();
     if (start && m_bDevicesChanged)
         OnDevicesChanged();
+    if (start && !isVisible()) {
+        // Nothing to show them on: handed back (after this call) until shown.
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_bListening && !isVisible()) {
+                m_bPausedByHide = true;
+                emit emitLevelsWanted(false);
+            }
+        }, Qt::QueuedConnection);
+    }
 }
 
 void SelectRecordInputWgt::updateMeterTimer()
@@ -318,6 +327,10 @@ void SelectRecordInputWgt::showEvent(QShowEvent* event)
 {
     QZVWidget::showEvent(event);
     updateMeterTimer();
+    if (m_bPausedByHide) {
+        m_bPausedByHide = false;
+        emit emitLevelsWanted(true);
+    }
 }
 
 void SelectRecordInputWgt::hideEvent(QHideEvent* event)
@@ -326,6 +339,10 @@ void SelectRecordInputWgt::hideEvent(QHideEvent* event)
     m_lstMicVolume.clear();
     m_lstSystemVolume.clear();
     updateMeterTimer();
+    if (m_bListening && !m_bPausedByHide) {
+        m_bPausedByHide = true;
+        emit emitLevelsWanted(false);
+    }
 }
 
 float SelectRecordInputWgt::getDeviceVolume()

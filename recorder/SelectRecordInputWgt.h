@@ -77,6 +77,9 @@ signals:
     void emitMicDeviceChange(bool bReboot);
     void emitMicDeviceList(MicCmbListInfo info);
     void emitSetVolumeValue(int value);
+    // The meters' sound is wanted (the panel shown again) or not (hidden while
+    // listening): the owner starts or stops what feeds them.
+    void emitLevelsWanted(bool wanted);
 
 public slots:
     void OnBtnSystemAudio();
@@ -145,6 +148,7 @@ private:
     std::atomic<bool> m_bChangeQueued{false};
     bool m_bDevicesChanged = false;
     bool m_bListening = false;
+    bool m_bPausedByHide = false;  // listening stopped because the panel was hidden
     int m_nMeterTimer = 0;
     QList<int> m_lstMicVolume;
     QList<int> m_lstSystemVolume;

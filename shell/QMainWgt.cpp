@@ -362,6 +362,13 @@ void QMainWgt::InitCtrls()
     m_pSelectRecordInputWgt->setObjectName("m_pSelectRecordInputWgt");
     connect(m_pSelectRecordInputWgt, &SelectRecordInputWgt::emitVolumeDeviceStateChanged, this,
             &QMainWgt::OnVolumeDeviceStateChanged);
+    // The meters' streams run only while the panel can be seen.
+    connect(m_pSelectRecordInputWgt, &SelectRecordInputWgt::emitLevelsWanted, this, [this](bool wanted) {
+        if (!wanted)
+            stopVolumeListen();
+        else if (!IsRecording())
+            startVolumeListen();
+    });
     m_bMicAudioBackup = rec.bMicAudio;
     QDir().mkpath(QZVProjectPath::getDocumentPath() + "/Screenshots/");
 
