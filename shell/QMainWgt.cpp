@@ -168,8 +168,10 @@ QMainWgt::QMainWgt(RecorderProjectMode mode, QWidget* parent)
     } else {
         ChangeRecordMode(GetReocrdMode(m_eProjectMode));
         if (currentRecordMode() == RecordMode_Screen) {
+            // The full-screen area frame is shown once the main window has
+            // drawn itself: mapping it first delays the first paint.
             m_bShowAreaDlg = !m_bShowAreaDlg;
-            showSelectAreaDlg(m_bShowAreaDlg);
+            m_bAreaDlgAfterPaint = m_bShowAreaDlg;
         }
     }
     InitShortcut();
@@ -183,6 +185,8 @@ QMainWgt::QMainWgt(RecorderProjectMode mode, QWidget* parent)
 
 QMainWgt::~QMainWgt()
 {
+    if (m_taskDaemonThread.joinable())
+        m_taskDaemonThread.join();
     m_pThreadWaitDlg = new QZVDialog(this);
     m_pThreadWaitDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     m_pThreadWaitDlg->setAttribute(Qt::WA_TranslucentBackground);
@@ -1278,6 +1282,13 @@ void QMainWgt::SetDlgTopIfParentIsTop(QDialog& dlg)
 
 bool QMainWgt::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && m_bAreaDlgAfterPaint && event->type() == QEvent::Paint) {
+        m_bAreaDlgAfterPaint = false;
+        QTimer::singleShot(0, this, [this] {
+            if (m_bShowAreaDlg && currentRecordMode() == RecordMode_Screen && !IsRecording())
+                showSelectAreaDlg(true);
+        });
+    }
     if (ShotMagnifierEventFilter(watched, event)) // screenshots (QMainWgtScreenshot.cpp)
         return true;
     if (m_pAreaMagnifier && watched == m_pAreaMagnifier) {

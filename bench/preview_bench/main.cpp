@@ -117,7 +117,7 @@ int main(int argc, char** argv)
 
     const double child0 = cpuSeconds(RUSAGE_CHILDREN);
     if (haveDisplay && spawn({"sh", "-c", "command -v ffplay >/dev/null"})) {
-        const bool ran = spawn({"ffplay", "-v", "error", "-nostdin", "-autoexit", "-x", "1280", "-y", "720", "-t",
+        const bool ran = spawn({"ffplay", "-v", "error", "-autoexit", "-x", "1280", "-y", "720", "-t",
                                 std::to_string(playSeconds), in});
         const double ffplayCpu = cpuSeconds(RUSAGE_CHILDREN) - child0;
         if (ran)
