@@ -27,6 +27,8 @@ int interruptCallback(void* extraFlag);  // AVIOInterruptCB; extraFlag: optional
 int threadCount();
 // CPUs the process may run on (its affinity mask), at least 1.
 int usableCpuCount();
+// Hands memory freed by a recording or a playback that ended back to the system.
+void releaseFreedMemory();
 std::string workDir();
 
 // ---- streams ----

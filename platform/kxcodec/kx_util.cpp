@@ -11,6 +11,7 @@ void setConverterLimit(int max);  // kx_converter_job.cpp
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -46,6 +47,7 @@ struct FfmpegLogSetup {
     FfmpegLogSetup() { av_log_set_level(logLevel() >= 2 ? AV_LOG_INFO : AV_LOG_ERROR); }
 } gFfmpegLogSetup;
 
+
 }  // namespace
 
 bool openAborted() { return gAbortOpen.load() > 0; }
@@ -54,6 +56,14 @@ int interruptCallback(void* extraFlag) {
     if (openAborted()) return 1;
     auto* own = static_cast<std::atomic<bool>*>(extraFlag);
     return own && own->load() ? 1 : 0;
+}
+
+void releaseFreedMemory() {
+    // The coders' picture-sized blocks are freed into the C library's arenas,
+    // which keep them (its threshold for mapping blocks of their own rises to
+    // 32 MB after the first one is freed): without this the process grows
+    // with every recording and playback.
+    malloc_trim(0);
 }
 
 int usableCpuCount() {
