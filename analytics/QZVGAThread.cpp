@@ -16,7 +16,7 @@ QZVGAThread::QZVGAThread(QObject* parent) : QThread(parent)
     start(QThread::InheritPriority);
 }
 
-QZVGAThread::~QZVGAThread() = default;
+QZVGAThread::~QZVGAThread() { destroy(); }
 
 void QZVGAThread::initGAConfig(QString clientId, QString eventName, QString reserved, QString legacyId)
 {
@@ -31,12 +31,17 @@ void QZVGAThread::addGaInfo(QZVGAInfo info)
 {
     QMutexLocker lock(&m_lock);
     m_queue.append(info);
+    m_wake.wakeOne();
 }
 
 void QZVGAThread::destroy()
 {
     if (isRunning()) {
-        m_stop = true;
+        {
+            QMutexLocker lock(&m_lock);
+            m_stop = true;
+            m_wake.wakeAll();
+        }
         wait();
     }
     QMutexLocker lock(&m_lock);
@@ -111,6 +116,8 @@ void QZVGAThread::run()
         bool have = false;
         {
             QMutexLocker lock(&m_lock);
+            while (m_queue.isEmpty() && !m_stop.load())
+                m_wake.wait(&m_lock);
             if (!m_queue.isEmpty()) {
                 info = m_queue.takeFirst();
                 clientId = m_clientId;
@@ -118,10 +125,8 @@ void QZVGAThread::run()
                 have = true;
             }
         }
-        if (!have) {
-            msleep(10);
+        if (!have)
             continue;
-        }
         // A disabled event is skipped; the ones behind it still go out.
         if (!info.enable)
             continue;

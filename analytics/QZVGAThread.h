@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -49,7 +50,8 @@ protected:
     void run() override;
 
 private:
-    mutable QRecursiveMutex m_lock;
+    mutable QMutex m_lock;
+    QWaitCondition m_wake;  // an event queued, or the thread asked to stop
     QList<QZVGAInfo> m_queue;
     std::atomic<bool> m_stop{false};
     QString m_clientId;

@@ -15,19 +15,21 @@ QueueProcessThread::QueueProcessThread(QObject* parent) : QThread(parent) {}
 
 QueueProcessThread::~QueueProcessThread()
 {
-    if (isRunning()) {
-        m_bStopped = true;
-        wait();
-    }
+    Stop();
     qDeleteAll(m_lstQueue);
 }
 
 void QueueProcessThread::AddTask(QImage image)
 {
-    if (QueuedCount() >= m_nQueueLimit)
-        return;
     QMutexLocker lock(&m_queueMutex);
+    if (m_lstQueue.size() >= m_nQueueLimit)
+        return;
     m_lstQueue << new QImage(image);
+    if (m_bStopped)
+        return;  // kept for Start(), which drops it
+    if (!isRunning())
+        start(QThread::InheritPriority);
+    m_wake.wakeOne();
 }
 
 int QueueProcessThread::QueuedCount() const
@@ -38,22 +40,21 @@ int QueueProcessThread::QueuedCount() const
 
 void QueueProcessThread::Start()
 {
+    QMutexLocker lock(&m_queueMutex);
     if (!m_bStopped)
         return;
     m_bStopped = false;
-    {
-        QMutexLocker lock(&m_queueMutex);
-        qDeleteAll(m_lstQueue);
-        m_lstQueue.clear();
-    }
-    start(QThread::InheritPriority);
+    qDeleteAll(m_lstQueue);
+    m_lstQueue.clear();
 }
 
 void QueueProcessThread::Stop()
 {
-    if (m_bStopped && !isRunning())
-        return;
-    m_bStopped = true;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_bStopped = true;
+        m_wake.wakeAll();
+    }
     wait();
 }
 
@@ -68,10 +69,24 @@ bool QueueProcessThread::TakeTask(QImage* out)
     return true;
 }
 
+bool QueueProcessThread::WaitTask(QImage* out)
+{
+    QMutexLocker lock(&m_queueMutex);
+    while (!m_bStopped && m_lstQueue.isEmpty())
+        m_wake.wait(&m_queueMutex);
+    if (m_bStopped)
+        return false;
+    QImage* img = m_lstQueue.takeFirst();
+    *out = *img;
+    delete img;
+    return true;
+}
+
 void QueueProcessThread::run()
 {
-    while (!m_bStopped)
-        msleep(1);
+    QImage image;
+    while (WaitTask(&image))
+        emit emitProcessFinish(image);
 }
 
 // ---- transforms ----
@@ -115,7 +130,11 @@ void QCameraFrameTransformThread::SetTransformParam(const CFTransformParam& para
     m_param = param;
 }
 
-void QCameraFrameTransformThread::AddTask(QImage image) { QueueProcessThread::AddTask(image.copy()); }
+void QCameraFrameTransformThread::AddTask(QImage image)
+{
+    if (!QueueFull())
+        QueueProcessThread::AddTask(image.copy());
+}
 
 QImage QCameraFrameTransformThread::TransformPreview(const QImage& image, const CFTransformParam& param)
 {
@@ -157,15 +176,9 @@ QImage QCameraFrameTransformThread::TransformRecording(const QImage& image, cons
 
 void QCameraFrameTransformThread::run()
 {
-    while (!m_bStopped) {
-        if (!TakeTask(&m_curImage)) {
-            msleep(1);
+    while (WaitTask(&m_curImage)) {
+        if (m_curImage.isNull())
             continue;
-        }
-        if (m_curImage.isNull()) {
-            msleep(1);
-            continue;
-        }
         QImage result;
         {
             QMutexLocker lock(&m_paramMutex);
@@ -190,11 +203,7 @@ void QCameraRecordingImageTransformThread::SetWatermarkPainter(QWatermarkPainter
 
 void QCameraRecordingImageTransformThread::run()
 {
-    while (!m_bStopped) {
-        if (!TakeTask(&m_curImage)) {
-            msleep(1);
-            continue;
-        }
+    while (WaitTask(&m_curImage)) {
         QImage result;
         {
             QMutexLocker lock(&m_paramMutex);
@@ -215,10 +224,7 @@ QVFrameCvtImgThread::QVFrameCvtImgThread(QObject* parent) : QThread(parent) {}
 
 QVFrameCvtImgThread::~QVFrameCvtImgThread()
 {
-    if (isRunning()) {
-        m_bStopped = true;
-        wait();
-    }
+    Stop();
     qDeleteAll(m_lstQueue);
 }
 
@@ -231,28 +237,33 @@ int QVFrameCvtImgThread::QueuedCount() const
 void QVFrameCvtImgThread::AddFrame(QVideoFrame frame)
 {
     QMutexLocker lock(&m_queueMutex);
-    if (m_lstQueue.size() <= 7)
-        m_lstQueue << new QVideoFrame(frame);
+    if (m_lstQueue.size() > 7)
+        return;
+    m_lstQueue << new QVideoFrame(frame);
+    if (m_bStopped)
+        return;
+    if (!isRunning())
+        start(QThread::InheritPriority);
+    m_wake.wakeOne();
 }
 
 void QVFrameCvtImgThread::Start()
 {
+    QMutexLocker lock(&m_queueMutex);
     if (!m_bStopped)
         return;
     m_bStopped = false;
-    {
-        QMutexLocker lock(&m_queueMutex);
-        qDeleteAll(m_lstQueue);
-        m_lstQueue.clear();
-    }
-    start(QThread::InheritPriority);
+    qDeleteAll(m_lstQueue);
+    m_lstQueue.clear();
 }
 
 void QVFrameCvtImgThread::Stop()
 {
-    if (m_bStopped && !isRunning())
-        return;
-    m_bStopped = true;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_bStopped = true;
+        m_wake.wakeAll();
+    }
     wait();
 }
 
@@ -271,21 +282,20 @@ QImage QVFrameCvtImgThread::Convert(const QVideoFrame& frame, bool opaque)
 
 void QVFrameCvtImgThread::run()
 {
-    while (!m_bStopped) {
+    for (;;) {
         QVideoFrame frame;
         {
             QMutexLocker lock(&m_queueMutex);
-            if (!m_lstQueue.isEmpty()) {
-                QVideoFrame* f = m_lstQueue.takeFirst();
-                frame = *f;
-                delete f;
-            }
+            while (!m_bStopped && m_lstQueue.isEmpty())
+                m_wake.wait(&m_queueMutex);
+            if (m_bStopped)
+                return;
+            QVideoFrame* f = m_lstQueue.takeFirst();
+            frame = *f;
+            delete f;
         }
-        if (!frame.isValid()) {
-            msleep(1);
-            continue;
-        }
-        emit sigWebcamImage(Convert(frame, true));
+        if (frame.isValid())
+            emit sigWebcamImage(Convert(frame, true));
     }
 }
 

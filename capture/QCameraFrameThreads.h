@@ -7,12 +7,15 @@
 #include <QRect>
 #include <QThread>
 #include <QVideoFrame>
+#include <QWaitCondition>
 
 #include <atomic>
 
 class QWatermarkPainter;
 
-// Base of the image workers: a queue of at most 8 images polled by the thread.
+// Base of the image workers: a queue of at most 8 images. Start() only arms
+// the worker: its thread is created when the first image arrives and sleeps on
+// the queue until the next one or Stop(), so an idle worker costs nothing.
 class QueueProcessThread : public QThread
 {
     Q_OBJECT
@@ -32,10 +35,15 @@ protected:
     void run() override;
     // The oldest queued image; false when none was queued.
     bool TakeTask(QImage* out);
+    // Blocks until an image is queued (true, the image taken) or the worker
+    // is stopped (false).
+    bool WaitTask(QImage* out);
+    bool QueueFull() const { return QueuedCount() >= m_nQueueLimit; }
 
     std::atomic<bool> m_bStopped{true};
     QList<QImage*> m_lstQueue;
     mutable QMutex m_queueMutex;
+    QWaitCondition m_wake;
     int m_nQueueLimit = 8;
 };
 
@@ -87,7 +95,8 @@ private:
     QWatermarkPainter* m_pPainter = nullptr;
 };
 
-// Camera frame to a 32-bit image with opaque alpha, on its own thread.
+// Camera frame to a 32-bit image with opaque alpha, on its own thread, which
+// (as for QueueProcessThread) exists only while frames come.
 class QVFrameCvtImgThread : public QThread
 {
     Q_OBJECT
@@ -113,6 +122,7 @@ private:
     std::atomic<bool> m_bStopped{true};
     QList<QVideoFrame*> m_lstQueue;
     mutable QMutex m_queueMutex;
+    QWaitCondition m_wake;
 };
 
 // The same conversion as a slot on an existing thread (no alpha fix).

@@ -162,12 +162,8 @@ quint32 QImageExtraProcess::getImageBorderColor(const QImage& image, int m, int 
 
 void QImageExtraProcess::run()
 {
-    while (!m_bStopped) {
-        QImage image;
-        if (!TakeTask(&image)) {
-            msleep(1);
-            continue;
-        }
+    QImage image;
+    while (WaitTask(&image)) {
         {
             QMutexLocker lock(&m_settingsMutex);
             Process(&image);

@@ -73,14 +73,16 @@ int QLumpProgress::value()
 
 void QLumpProgress::setValue(double value)
 {
+    const int lit = litCount();
     m_level = value;
-    repaint();
+    // A meter is fed many times a second: only a change of what it shows is drawn.
+    if (litCount() != lit)
+        update();
 }
 
 void QLumpProgress::setValue(int percent)
 {
-    m_level = percent / 100.0;
-    repaint();
+    setValue(percent / 100.0);
 }
 
 void QLumpProgress::resetLumpGeometry()

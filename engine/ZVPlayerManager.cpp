@@ -185,8 +185,17 @@ bool ZVPlayerManager::openCommon(bool opened, const QString& path, OpenKind kind
 
 void ZVPlayerManager::registerFrameCallbacks()
 {
-    m_player->SetVideoFrameHandle_Player(&ZVPlayerManager::VideoEditFrameLoop, this);
-    m_player->SetOriginalVideoFrameHandle_Player(&ZVPlayerManager::OrignalVideEditoFrameLoop, this);
+    // Only pictures a surface shows are asked for: the original one is a
+    // full-size copy of every decoded picture, made for nothing without one.
+    bool preview, original;
+    {
+        std::lock_guard<std::mutex> lock(m_surfaceMutex);
+        preview = m_preview != nullptr;
+        original = m_original != nullptr;
+    }
+    m_player->SetVideoFrameHandle_Player(preview ? &ZVPlayerManager::VideoEditFrameLoop : nullptr, preview ? this : nullptr);
+    m_player->SetOriginalVideoFrameHandle_Player(original ? &ZVPlayerManager::OrignalVideEditoFrameLoop : nullptr,
+                                                 original ? this : nullptr);
 }
 
 void ZVPlayerManager::setSurface(ZVPreviewSurface*& slot, ZVPreviewSurface* surface, bool original)

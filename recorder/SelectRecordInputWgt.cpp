@@ -1,6 +1,7 @@
 #include "SelectRecordInputWgt.h"
 
 #include "MacAudioDevice.h"
+#include "PulseDevices.h"
 #include "QInitCtrlStyle.h"
 #include "QLumpProgress.h"
 #include "QProjectConfig.h"
@@ -68,19 +69,32 @@ SelectRecordInputWgt::SelectRecordInputWgt(QWidget* parent) : QZVWidget(parent)
     installAudioDevice();
     InitVirtualDevice();
     InitMicDevice();
-    // Give the sound server time to settle on the new default before the
-    // level objects open their streams.
-    QThread::msleep(1000);
+    // Lists and volumes follow the server's change events; a change of our own
+    // volume holds them off for a moment so a slider drag is not undone.
     m_pRefreshTimer = new QTimer(this);
+    m_pRefreshTimer->setSingleShot(true);
     m_pRefreshTimer->setInterval(200);
-    connect(m_pRefreshTimer, &QTimer::timeout, this, &SelectRecordInputWgt::RefreshRecDevTimer);
-    m_pRefreshTimer->start();
+    connect(m_pRefreshTimer, &QTimer::timeout, this, [this] {
+        if (m_bDevicesChanged)
+            OnDevicesChanged();
+    });
+    m_pDeviceWatch.reset(new zvaudio::PulseDeviceWatch([this] {
+        // On the sound server's thread: one queued refresh per burst of events.
+        if (!m_bChangeQueued.exchange(true))
+            QMetaObject::invokeMethod(this, [this] {
+                m_bChangeQueued = false;
+                m_bDevicesChanged = true;
+                OnDevicesChanged();
+            }, Qt::QueuedConnection);
+    }));
+    m_bDevicesChanged = false;
     retranslateUi();
     resize(330, 132);
 }
 
 SelectRecordInputWgt::~SelectRecordInputWgt()
 {
+    m_pDeviceWatch.reset();
     setOldOutPutDevice();
     DestroyDevLib();
     if (m_pRefreshTimer)
@@ -194,7 +208,9 @@ void SelectRecordInputWgt::installAudioDevice()
 {
     ZvCommonInterface::installAudioDriverWithPath(QZVProjectPath::getResourcePath() + "/driver/"
                                                   + kVirtualDeviceName + ".driver");
-    ZvCommonInterface::Sleep(100000);
+    // The level objects open their streams on it next: wait (a bounded while)
+    // until the server lists it.
+    zvaudio::waitForPulseDevice(kVirtualDeviceName, 1000);
 }
 
 void SelectRecordInputWgt::InitVirtualDevice()
@@ -268,17 +284,64 @@ void SelectRecordInputWgt::startValumeTimer(bool start)
 {
     m_lstMicVolume.clear();
     m_lstSystemVolume.clear();
-    if (start) {
-        if (!m_nMeterTimer)
-            m_nMeterTimer = startTimer(20, Qt::CoarseTimer);
-        if (m_pRefreshTimer)
-            m_pRefreshTimer->start(200);
-    } else {
-        if (m_nMeterTimer)
-            killTimer(m_nMeterTimer);
+    m_bListening = start;
+    updateMeterTimer();
+    if (start && m_bDevicesChanged)
+        OnDevicesChanged();
+    if (start && !isVisible()) {
+        // Nothing to show them on: handed back (after this call) until shown.
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_bListening && !isVisible()) {
+                m_bPausedByHide = true;
+                emit emitLevelsWanted(false);
+            }
+        }, Qt::QueuedConnection);
+    }
+}
+
+void SelectRecordInputWgt::updateMeterTimer()
+{
+    // The meters move only while they can be seen, something feeds them and
+    // a source is on.
+    const RecordSetting& rec = zvRecorderSettings().q_record;
+    const bool run = m_bListening && isVisible() && (rec.bSystemAudio || rec.bMicAudio)
+                     && (!m_lstMicVolume.isEmpty() || !m_lstSystemVolume.isEmpty());
+    if (run && !m_nMeterTimer)
+        m_nMeterTimer = startTimer(20, Qt::CoarseTimer);
+    else if (!run && m_nMeterTimer) {
+        killTimer(m_nMeterTimer);
         m_nMeterTimer = 0;
-        if (m_pRefreshTimer)
-            m_pRefreshTimer->stop();
+    }
+}
+
+void SelectRecordInputWgt::OnDevicesChanged()
+{
+    m_bDevicesChanged = true;
+    if (!m_bListening || (m_pRefreshTimer && m_pRefreshTimer->isActive()))
+        return;  // taken up when listening starts or the hold ends
+    m_bDevicesChanged = false;
+    RefreshRecDevTimer();
+}
+
+void SelectRecordInputWgt::showEvent(QShowEvent* event)
+{
+    QZVWidget::showEvent(event);
+    updateMeterTimer();
+    if (m_bPausedByHide) {
+        m_bPausedByHide = false;
+        emit emitLevelsWanted(true);
+    }
+}
+
+void SelectRecordInputWgt::hideEvent(QHideEvent* event)
+{
+    QZVWidget::hideEvent(event);
+    m_lstMicVolume.clear();
+    m_lstSystemVolume.clear();
+    updateMeterTimer();
+    if (m_bListening && !m_bPausedByHide) {
+        m_bPausedByHide = true;
+        emit emitLevelsWanted(false);
     }
 }
 
@@ -368,6 +431,13 @@ void SelectRecordInputWgt::SystemAudioChange()
     m_sliderSysVolume->setEnabled(on);
     m_cmbSystemAudio->setEnabled(on);
     m_btnSystemAudio->update();
+    if (!on) {
+        // A source that is off shows no level.
+        m_lstSystemVolume.clear();
+        m_nSystemLevel = 0;
+        m_SystemVolumePro->setValue(0);
+    }
+    updateMeterTimer();
 }
 
 void SelectRecordInputWgt::MicAudioChange()
@@ -377,6 +447,12 @@ void SelectRecordInputWgt::MicAudioChange()
     m_sliderVolume->setEnabled(on);
     m_cmbMicDevice->setEnabled(on);
     m_btnMicDevice->update();
+    if (!on) {
+        m_lstMicVolume.clear();
+        m_nMicLevel = 0;
+        m_MicVolumePro->setValue(0);
+    }
+    updateMeterTimer();
 }
 
 void SelectRecordInputWgt::MicDeviceChange(int index)
@@ -441,15 +517,14 @@ void SelectRecordInputWgt::refreshRecordVolume()
 
 void SelectRecordInputWgt::setVolumeOf(bool input, int index, double value)
 {
+    // Server changes are held off until 200 ms after the last one of ours, so a
+    // drag is not undone by the events it causes.
     if (m_pRefreshTimer)
-        m_pRefreshTimer->stop();
+        m_pRefreshTimer->start();
     if (m_pDevice && m_pDevice->isValid(input, index)) {
         m_pDevice->setDeviceMute(input, index, 0);
         m_pDevice->setDeviceVolume(input, index, int(value * 100 + 0.5));
     }
-    // Held off until 200 ms after the last change, so a drag is not undone.
-    if (m_pRefreshTimer)
-        m_pRefreshTimer->start(200);
 }
 
 void SelectRecordInputWgt::recorderVulumeChange(double value)
@@ -476,14 +551,26 @@ void SelectRecordInputWgt::queueLevel(QList<int>& queue, int value)
     queue.append(value);
 }
 
+void SelectRecordInputWgt::queueSystemLevel(int level)
+{
+    queueLevel(m_lstSystemVolume, level);
+    updateMeterTimer();
+}
+
+void SelectRecordInputWgt::queueMicLevel(int level)
+{
+    queueLevel(m_lstMicVolume, level);
+    updateMeterTimer();
+}
+
 void SelectRecordInputWgt::systemAudioVolume(int value)
 {
-    if (!isVisible())
+    if (!isVisible() || !zvRecorderSettings().q_record.bSystemAudio)
         return;
     const int v = int(float(value) * float(m_sliderSysVolume->value()) / 9600.0f);
     if (v < 0) {
         m_nSystemLevel = 0;
-        queueLevel(m_lstSystemVolume, 0);
+        queueSystemLevel(0);
         return;
     }
     const int clamped = qMin(v, 100);
@@ -492,21 +579,21 @@ void SelectRecordInputWgt::systemAudioVolume(int value)
     if (clamped != 0 && s < 8)
         level = 1; // a sound never shows as silence
     m_nSystemLevel = level;
-    queueLevel(m_lstSystemVolume, level);
+    queueSystemLevel(level);
 }
 
 void SelectRecordInputWgt::MicrophoneAudioVolume(int value)
 {
-    if (isHidden())
+    if (!isVisible() || !zvRecorderSettings().q_record.bMicAudio)
         return;
     if (value <= -96) {
         m_nMicLevel = 0;
-        queueLevel(m_lstMicVolume, 0);
+        queueMicLevel(0);
         return;
     }
     const int v = value >= 9696 ? 100 : value / 96;
     m_nMicLevel = (v + 7 * m_nMicLevel) / 8;
-    queueLevel(m_lstMicVolume, m_nMicLevel);
+    queueMicLevel(m_nMicLevel);
 }
 
 void SelectRecordInputWgt::timerEvent(QTimerEvent* event)
@@ -519,6 +606,7 @@ void SelectRecordInputWgt::timerEvent(QTimerEvent* event)
         m_MicVolumePro->setValue(m_lstMicVolume.takeFirst());
     if (!m_lstSystemVolume.isEmpty())
         m_SystemVolumePro->setValue(m_lstSystemVolume.takeFirst());
+    updateMeterTimer();
 }
 
 void SelectRecordInputWgt::OnSendMicDeviceList()

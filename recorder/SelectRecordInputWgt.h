@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
+
 class MacAudioDevice;
 class QAction;
 class QLabel;
@@ -18,6 +21,9 @@ class QZVBaseProgress;
 class QZVCheckBox;
 class QZVComboBox;
 class QZVMenu;
+namespace zvaudio {
+class PulseDeviceWatch;
+}
 
 // The microphone combo's texts and current index (-1 for none).
 struct MicCmbListInfo
@@ -71,6 +77,9 @@ signals:
     void emitMicDeviceChange(bool bReboot);
     void emitMicDeviceList(MicCmbListInfo info);
     void emitSetVolumeValue(int value);
+    // The meters' sound is wanted (the panel shown again) or not (hidden while
+    // listening): the owner starts or stops what feeds them.
+    void emitLevelsWanted(bool wanted);
 
 public slots:
     void OnBtnSystemAudio();
@@ -94,6 +103,8 @@ private slots:
 protected:
     void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void InitBtn();
@@ -109,6 +120,11 @@ private:
     int findOutput(const QString& name) const;
     void setVolumeOf(bool input, int index, double value);
     static void queueLevel(QList<int>& queue, int value);
+    void queueSystemLevel(int level);
+    void queueMicLevel(int level);
+    void updateMeterTimer();
+    // The server reported a change: lists and volumes are read again.
+    void OnDevicesChanged();
 
     QZVBaseButton* m_btnSystemAudio = nullptr;
     QLumpProgress* m_SystemVolumePro = nullptr;
@@ -127,7 +143,12 @@ private:
     MacAudioDevice* m_pDevice = nullptr;
     QString m_strOldOutput;
     QString m_strMonitoredOutput;
-    QTimer* m_pRefreshTimer = nullptr;
+    QTimer* m_pRefreshTimer = nullptr;  // holds server changes off after a volume change of ours
+    std::unique_ptr<zvaudio::PulseDeviceWatch> m_pDeviceWatch;
+    std::atomic<bool> m_bChangeQueued{false};
+    bool m_bDevicesChanged = false;
+    bool m_bListening = false;
+    bool m_bPausedByHide = false;  // listening stopped because the panel was hidden
     int m_nMeterTimer = 0;
     QList<int> m_lstMicVolume;
     QList<int> m_lstSystemVolume;

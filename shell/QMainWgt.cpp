@@ -173,8 +173,10 @@ QMainWgt::QMainWgt(RecorderProjectMode mode, QWidget* parent)
     } else {
         ChangeRecordMode(GetReocrdMode(m_eProjectMode));
         if (currentRecordMode() == RecordMode_Screen) {
+            // The full-screen area frame is shown once the main window has
+            // drawn itself: mapping it first delays the first paint.
             m_bShowAreaDlg = !m_bShowAreaDlg;
-            showSelectAreaDlg(m_bShowAreaDlg);
+            m_bAreaDlgAfterPaint = m_bShowAreaDlg;
         }
     }
     InitShortcut();
@@ -188,6 +190,8 @@ QMainWgt::QMainWgt(RecorderProjectMode mode, QWidget* parent)
 
 QMainWgt::~QMainWgt()
 {
+    if (m_taskDaemonThread.joinable())
+        m_taskDaemonThread.join();
     m_pThreadWaitDlg = new QZVDialog(this);
     m_pThreadWaitDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     m_pThreadWaitDlg->setAttribute(Qt::WA_TranslucentBackground);
@@ -367,6 +371,13 @@ void QMainWgt::InitCtrls()
     m_pSelectRecordInputWgt->setObjectName("m_pSelectRecordInputWgt");
     connect(m_pSelectRecordInputWgt, &SelectRecordInputWgt::emitVolumeDeviceStateChanged, this,
             &QMainWgt::OnVolumeDeviceStateChanged);
+    // The meters' streams run only while the panel can be seen.
+    connect(m_pSelectRecordInputWgt, &SelectRecordInputWgt::emitLevelsWanted, this, [this](bool wanted) {
+        if (!wanted)
+            stopVolumeListen();
+        else if (!IsRecording())
+            startVolumeListen();
+    });
     m_bMicAudioBackup = rec.bMicAudio;
     QDir().mkpath(QZVProjectPath::getDocumentPath() + "/Screenshots/");
 
@@ -1313,6 +1324,13 @@ void QMainWgt::SetDlgTopIfParentIsTop(QDialog& dlg)
 
 bool QMainWgt::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && m_bAreaDlgAfterPaint && event->type() == QEvent::Paint) {
+        m_bAreaDlgAfterPaint = false;
+        QTimer::singleShot(0, this, [this] {
+            if (m_bShowAreaDlg && currentRecordMode() == RecordMode_Screen && !IsRecording())
+                showSelectAreaDlg(true);
+        });
+    }
     if (ShotMagnifierEventFilter(watched, event)) // screenshots (QMainWgtScreenshot.cpp)
         return true;
     if (m_pAreaMagnifier && watched == m_pAreaMagnifier) {

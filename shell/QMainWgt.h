@@ -6,6 +6,7 @@
 #include "QImageExtraProcess.h"
 #include "RecordMode.h"
 
+#include <thread>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -364,6 +365,8 @@ private:
     RecordState m_eRecordState = RecordState_Stopped;
     bool m_bOnlyAudio = false;
     bool m_bShowAreaDlg = false;
+    bool m_bAreaDlgAfterPaint = false;  // the area frame waits for the first paint
+    std::thread m_taskDaemonThread;     // registers with the scheduler program
     bool m_bRecordVideo = true;
     bool m_bMicAudioBackup = false;
     bool m_bFirstCameraStart = true;

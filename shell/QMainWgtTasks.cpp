@@ -56,12 +56,16 @@ void QMainWgt::InitTaskObjects()
 void QMainWgt::InitTaskDaemon()
 {
     const QString daemon = taskDaemonPath();
-    QZVCommonPlatfromApi::setAutoStartApp(daemon, true);
     const QString message = QString("-DaemonTask [%1] [%2]")
                                 .arg(QString::fromLatin1(kTaskProductTitle), QRecordTaskManager::defaultTaskListPath());
-    // A missing or busy scheduler only loses this registration; the next start
-    // registers again.
-    QZVTaskManagerBase::notifyDaemon(daemon, message);
+    // Starting the scheduler and waiting until it listens takes a while on a
+    // first start: it runs on a worker so the window draws meanwhile. A missing
+    // or busy scheduler only loses this registration; the next start registers
+    // again.
+    m_taskDaemonThread = std::thread([daemon, message] {
+        QZVCommonPlatfromApi::setAutoStartApp(daemon, true);
+        QZVTaskManagerBase::notifyDaemon(daemon, message);
+    });
 }
 
 void QMainWgt::setAutoStart(bool bStart)

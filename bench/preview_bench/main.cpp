@@ -1,8 +1,11 @@
-// preview_bench: a 10 s 1920x1080 30 fps H.264 file played through the preview
-// player manager at output 1280x720 into a surface that only counts pictures;
-// prints pictures delivered per second, pictures dropped and CPU seconds, then
-// the CPU seconds of ffmpeg scaling the same file to 1280x720 BGRA, and the
-// ratio. Targets on 2 cores: 30 pictures per second, CPU at most 1.2x ffmpeg's.
+// preview_bench [seconds]: a 1920x1080 30 fps H.264 file with AAC sound played
+// for `seconds` (default 20) of wall time through the History player's manager
+// at output 1280x720 into a surface that only counts pictures; prints pictures
+// delivered, CPU seconds and the player's position against the wall time.
+// Then, when a display and ffplay are there (run it under bench/desktop),
+// ffplay plays the same file in a 1280x720 window for the same time, with its
+// CPU seconds and the ratio; else ffmpeg decodes and scales it to 1280x720
+// BGRA as before. Targets: CPU at most 1.2x ffplay's, position within 100 ms.
 // Never fails on the figures.
 #include "ZVPlayerClass.h"
 #include "ZVPlayerManager.h"
@@ -13,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <sys/resource.h>
@@ -66,13 +71,17 @@ bool spawn(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    const int playSeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    const bool haveDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const std::string in = dir.filePath("in.mp4").toStdString();
-    if (!spawn({"ffmpeg", "-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t",
-                "10", "-c:v", "libx264", "-pix_fmt", "yuv420p", in})) {
+    const std::string length = std::to_string(playSeconds + 5);
+    if (!spawn({"ffmpeg", "-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f",
+                "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", length, "-c:v", "libx264", "-pix_fmt",
+                "yuv420p", "-c:a", "aac", "-ac", "2", in})) {
         std::printf("preview_bench: ffmpeg could not make the input\n");
         return 0;
     }
@@ -90,28 +99,41 @@ int main(int argc, char** argv)
     wall.start();
     manager.onPlay();
     ZVPlayerClass* player = manager.getPlayerClass();
-    while (!player->IsCompleted_Player() && wall.elapsed() < 40000) {
+    while (!player->IsCompleted_Player() && wall.elapsed() < playSeconds * 1000) {
         app.processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
     const double seconds = double(wall.elapsed()) / 1000.0;
+    const double position = double(player->GetPlayTime_Player()) / 1e6;
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     const int delivered = surface.pictures;
-    const int expected = 10 * 30;
+    const int expected = int(seconds * 30 + 0.5);
     manager.closePlay();
 
-    const double child0 = cpuSeconds(RUSAGE_CHILDREN);
-    const bool ran = spawn({"ffmpeg", "-v", "error", "-nostdin", "-i", in, "-vf", "scale=1280:720,format=bgra", "-f",
-                            "null", "-"});
-    const double ffmpegCpu = cpuSeconds(RUSAGE_CHILDREN) - child0;
+    std::printf("History player: %d pictures in %.2f s wall = %.1f pictures/s, %d short, %.2f CPU s\n", delivered,
+                seconds, seconds > 0 ? delivered / seconds : 0.0, std::max(0, expected - delivered), cpu);
+    std::printf("position after %.2f s of wall time: %.3f s (%+.0f ms; target within 100 ms)\n", seconds, position,
+                (position - seconds) * 1000);
 
-    std::printf("preview: %d pictures in %.2f s wall = %.1f pictures/s, %d dropped, %.2f CPU s\n", delivered, seconds,
-                seconds > 0 ? delivered / seconds : 0.0, std::max(0, expected - delivered), cpu);
+    const double child0 = cpuSeconds(RUSAGE_CHILDREN);
+    if (haveDisplay && spawn({"sh", "-c", "command -v ffplay >/dev/null"})) {
+        const bool ran = spawn({"ffplay", "-v", "error", "-autoexit", "-x", "1280", "-y", "720", "-t",
+                                std::to_string(playSeconds), in});
+        const double ffplayCpu = cpuSeconds(RUSAGE_CHILDREN) - child0;
+        if (ran)
+            std::printf("ffplay, 1280x720 window, %d s: %.2f CPU s; History player / ffplay = %.2f (target <= 1.2)\n",
+                        playSeconds, ffplayCpu, ffplayCpu > 0 ? cpu / ffplayCpu : 0.0);
+        else
+            std::printf("ffplay did not run\n");
+        return 0;
+    }
+    const bool ran = spawn({"ffmpeg", "-v", "error", "-nostdin", "-i", in, "-t", std::to_string(playSeconds), "-vf",
+                            "scale=1280:720,format=bgra", "-f", "null", "-"});
+    const double ffmpegCpu = cpuSeconds(RUSAGE_CHILDREN) - child0;
     if (ran)
-        std::printf("ffmpeg scale=1280:720,format=bgra: %.2f CPU s; preview / ffmpeg = %.2f (target <= 1.2)\n",
-                    ffmpegCpu, ffmpegCpu > 0 ? cpu / ffmpegCpu : 0.0);
+        std::printf("no display or no ffplay; ffmpeg scale=1280:720,format=bgra: %.2f CPU s; ratio %.2f\n", ffmpegCpu,
+                    ffmpegCpu > 0 ? cpu / ffmpegCpu : 0.0);
     else
         std::printf("ffmpeg did not run\n");
-    std::printf("target: 30 pictures/s on 2 cores\n");
     return 0;
 }

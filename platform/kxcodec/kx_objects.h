@@ -22,7 +22,13 @@ bool openAborted();
 int interruptCallback(void* extraFlag);  // AVIOInterruptCB; extraFlag: optional std::atomic<bool>*
 
 // ---- process settings ----
+// Coder threads to ask for: the count set by the application, at most the
+// usable CPUs; 0 (the library's own choice) when none was set.
 int threadCount();
+// CPUs the process may run on (its affinity mask), at least 1.
+int usableCpuCount();
+// Hands memory freed by a recording or a playback that ended back to the system.
+void releaseFreedMemory();
 std::string workDir();
 
 // ---- streams ----

@@ -280,8 +280,11 @@ int written::PlayerOpenTracks(KXCodecPlayerHandle h, KXCodecTrackHandle video, K
 int written::PlayerClose(KXCodecPlayerHandle h) {
     Player* p = player(h);
     if (!p || onWorker(p)) return 0;  // not from inside its own callback
-    std::lock_guard<std::mutex> openLock(p->openMutex);
-    closeMedia(p);
+    {
+        std::lock_guard<std::mutex> openLock(p->openMutex);
+        closeMedia(p);
+    }
+    releaseFreedMemory();
     return 1;
 }
 

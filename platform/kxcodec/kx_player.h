@@ -37,6 +37,8 @@
 #include <memory>
 #include <thread>
 
+struct SwsContext;
+
 struct SwrContext;
 
 namespace kx {
@@ -154,6 +156,9 @@ struct Source {
     int64_t subtitleLast = INT64_MIN;
     uint64_t backgroundGeneration = 0;
     std::string backgroundKey;
+    // Decoded picture straight to the output size (plain playback), kept from
+    // picture to picture.
+    ::SwsContext* presentSws = nullptr;
 };
 
 struct Player : Object {

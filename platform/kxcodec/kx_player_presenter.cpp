@@ -4,10 +4,71 @@
 #include "kx_player.h"
 
 #include <algorithm>
+#include <cmath>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
 
 namespace kx {
 
 namespace {
+
+// Nothing of the picture pipeline but the scale to the output size (and the
+// pad around it): the decoded picture can go there in one conversion.
+bool plainPicture(const Source& s, const PictureSettings& ps, int outW, int outH) {
+    return outW > 0 && outH > 0 && s.rotation == 0 && s.flip == 0 && ps.cropL == 0 && ps.cropT == 0 &&
+           ps.cropW >= 1 && ps.cropH >= 1 && std::lround(ps.rotate / 90.0) % 4 == 0 && !ps.mirror &&
+           ps.colourNeutral() && ps.keyMode == 0;
+}
+
+// What render(toBgra(f), ps, outW, outH) makes of a plain picture, converted
+// and scaled in one pass, as a player that only shows the file does: no
+// full-size BGRA copy of every decoded picture, no second scale.
+bool renderPlain(Source& s, const AVFrame* f, const PictureSettings& ps, int outW, int outH, Picture* out) {
+    if (!f || f->width <= 0 || f->height <= 0) return false;
+    const double aspect = ps.aspectX > 0 && ps.aspectY > 0 ? double(ps.aspectX) / ps.aspectY : double(f->width) / f->height;
+    int fw = outW, fh = outH;
+    if (ps.pad) {
+        fh = int(std::lround(outW / aspect));
+        if (fh > outH) {
+            fh = outH;
+            fw = int(std::lround(outH * aspect));
+        }
+        fw = std::clamp(fw, 1, outW);
+        fh = std::clamp(fh, 1, outH);
+    }
+    s.presentSws = sws_getCachedContext(s.presentSws, f->width, f->height, AVPixelFormat(f->format), fw, fh,
+                                        AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!s.presentSws) return false;
+    if (f->colorspace == AVCOL_SPC_BT709)
+        sws_setColorspaceDetails(s.presentSws, sws_getCoefficients(SWS_CS_ITU709), f->color_range == AVCOL_RANGE_JPEG,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    out->width = outW;
+    out->height = outH;
+    out->bgra.resize(size_t(outW) * outH * 4);
+    const int x0 = (outW - fw) / 2, y0 = (outH - fh) / 2;
+    if (fw != outW || fh != outH) {
+        const uint32_t c = ps.padColor;
+        for (size_t i = 0; i < out->bgra.size(); i += 4) {
+            out->bgra[i] = uint8_t(c);
+            out->bgra[i + 1] = uint8_t(c >> 8);
+            out->bgra[i + 2] = uint8_t(c >> 16);
+            out->bgra[i + 3] = uint8_t(c >> 24);
+        }
+    }
+    uint8_t* dst[4] = {out->bgra.data() + (size_t(y0) * outW + x0) * 4, nullptr, nullptr, nullptr};
+    int dstStride[4] = {outW * 4, 0, 0, 0};
+    sws_scale(s.presentSws, f->data, f->linesize, 0, f->height, dst, dstStride);
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+    if (!d || !(d->flags & AV_PIX_FMT_FLAG_ALPHA))
+        for (int y = 0; y < fh; ++y) {
+            uint8_t* row = dst[0] + size_t(y) * outW * 4;
+            for (int x = 0; x < fw; ++x) row[x * 4 + 3] = 255;
+        }
+    return true;
+}
 
 // Subtitles of a file, or of a subtitle stream of the played file, burnt into the
 // processed picture. The renderer only goes forward in time: a jump back builds it again.
@@ -76,8 +137,14 @@ void deliver(Player* p, bool originalToo) {
     if (!s.current) return;
     uint64_t generation = 0;
     const EditModel settings = settingsCopy(p, &generation);
-    Picture src = toBgra(s.current, s.rotation, s.flip);
-    Picture out = render(src, PictureSettings::from(settings), int(p->openW), int(p->openH));
+    const PictureSettings ps = PictureSettings::from(settings);
+    const bool wantOriginal = originalToo && p->callbacks.lock()->original;
+    Picture src, out;
+    if (wantOriginal || !plainPicture(s, ps, int(p->openW), int(p->openH)) ||
+        !renderPlain(s, s.current, ps, int(p->openW), int(p->openH), &out)) {
+        src = toBgra(s.current, s.rotation, s.flip);
+        out = render(src, ps, int(p->openW), int(p->openH));
+    }
     s.compositor.apply(out, settings, generation, p->currentPts);
     burnSubtitles(p, out, settings, p->currentPts);
     {
@@ -97,6 +164,8 @@ void clearCallbacks(Player* p) { *p->callbacks.lock() = Callbacks(); }
 
 void resetPresenter(Player* p) {
     Source& s = p->src;
+    sws_freeContext(s.presentSws);
+    s.presentSws = nullptr;
     s.compositor = Compositor();
     s.subtitles.reset();
     s.subtitleKey.clear();

@@ -679,6 +679,7 @@ void kxreal::RecorderRelease(KXCodecRecorderHandle h) {
     RecorderStop(h);
     RecorderClose(h);
     delete r;
+    releaseFreedMemory();
 }
 
 int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle, const char* format, KXCodecConfigHandle cfgHandle) {

@@ -11,9 +11,12 @@ void setConverterLimit(int max);  // kx_converter_job.cpp
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <malloc.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/log.h>
 }
 
@@ -44,6 +47,7 @@ struct FfmpegLogSetup {
     FfmpegLogSetup() { av_log_set_level(logLevel() >= 2 ? AV_LOG_INFO : AV_LOG_ERROR); }
 } gFfmpegLogSetup;
 
+
 }  // namespace
 
 bool openAborted() { return gAbortOpen.load() > 0; }
@@ -54,7 +58,30 @@ int interruptCallback(void* extraFlag) {
     return own && own->load() ? 1 : 0;
 }
 
-int threadCount() { return gThreads.load(); }
+void releaseFreedMemory() {
+    // The coders' picture-sized blocks are freed into the C library's arenas,
+    // which keep them (its threshold for mapping blocks of their own rises to
+    // 32 MB after the first one is freed): without this the process grows
+    // with every recording and playback.
+    malloc_trim(0);
+}
+
+int usableCpuCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    return std::max(1, av_cpu_count());
+}
+
+// Never more coder threads than the CPUs this process may run on (taskset,
+// cgroup pinning): more only cost each encoder its own picture buffers.
+int threadCount() {
+    const int set = gThreads.load();
+    return set > 0 ? std::min(set, usableCpuCount()) : 0;
+}
 
 std::string workDir() {
     std::lock_guard<std::mutex> lock(gSettingsMutex);

@@ -491,3 +491,32 @@ TEST(PreviewWatermarkDrag, EdgesMovesAndTopmostPart)
     drag({450, 450}, {460, 460});
     EXPECT_EQ(settings.size(), before);
 }
+
+TEST(PreviewPictures, OnlyThePicturesASurfaceShowsAreAskedFor)
+{
+    kxfake::FakeEngine fake;
+    PreviewTestSurface preview;
+    {
+        ZVPlayerManager manager;
+        manager.setMediaPreviewWindow(&preview);
+        fake.answer("PlayerHasVideo", {1});
+        fake.answer("PlayerGetVideoWidth", {640});
+        fake.answer("PlayerGetVideoHeight", {480});
+        fake.answer("PlayerGetDuration", {100000000});
+        ASSERT_TRUE(manager.setPlayFile("/tmp/v.mp4", 1920, 1080, 3));
+        const auto last = [&fake](const std::string& name) {
+            const std::vector<std::string> calls = fake.calls({name + "("});
+            return calls.empty() ? std::string() : calls.back();
+        };
+        // Without an original surface every full-size source picture would be
+        // converted and copied for nothing.
+        EXPECT_EQ(last("PlayerSetOriginalVideoFrameHandle"), "PlayerSetOriginalVideoFrameHandle(player#1, null, null)");
+        EXPECT_EQ(last("PlayerSetVideoFrameHandle").find("null"), std::string::npos) << last("PlayerSetVideoFrameHandle");
+
+        PreviewTestSurface original;
+        manager.setMediaOriginalWindow(&original);
+        EXPECT_EQ(last("PlayerSetOriginalVideoFrameHandle").find("null"), std::string::npos);
+        manager.setMediaOriginalWindow(nullptr);
+        manager.closePlay();
+    }
+}

@@ -42,6 +42,7 @@ protected:
     {
         TempHomeTest::SetUp();
         s_panel->show();
+        s_panel->setStartMicAble(true); // a microphone that is off shows no level
         s_panel->startValumeTimer(false); // empties the queues, meters stay as they are
         s_panel->systemSlider()->setValue(100);
         // Back to silence on both smoothed levels.
@@ -106,15 +107,39 @@ TEST_F(InputPanelLevels, HiddenPanelIgnoresReadings)
     EXPECT_TRUE(s_panel->micQueue().isEmpty());
 }
 
-TEST_F(InputPanelLevels, MeterTimerShowsTheOldestValues)
+TEST_F(InputPanelLevels, MeterTimerShowsTheOldestValuesAndRunsOnlyWhileFed)
 {
     s_panel->startValumeTimer(true);
+    EXPECT_FALSE(s_panel->meterTimerActive()) << "nothing to show yet";
+    s_panel->systemAudioVolume(9600);
+    s_panel->systemAudioVolume(9600);
     EXPECT_TRUE(s_panel->meterTimerActive());
-    s_panel->systemAudioVolume(9600);
-    s_panel->systemAudioVolume(9600);
     QTRY_VERIFY_WITH_TIMEOUT(s_panel->systemQueue().isEmpty(), 10000);
     EXPECT_EQ(23, s_panel->systemMeter()->value());
+    QTRY_VERIFY_WITH_TIMEOUT(!s_panel->meterTimerActive(), 10000);
+
+    s_panel->systemAudioVolume(9600);
+    s_panel->hide();
+    EXPECT_FALSE(s_panel->meterTimerActive()) << "a hidden panel's meters stand still";
+    s_panel->show();
     s_panel->startValumeTimer(false);
     EXPECT_FALSE(s_panel->meterTimerActive());
     EXPECT_EQ(23, s_panel->systemMeter()->value()); // the meter keeps its value
+}
+
+TEST_F(InputPanelLevels, UntickedSourceShowsNoLevel)
+{
+    s_panel->startValumeTimer(true);
+    for (int i = 0; i < 8; ++i)
+        s_panel->MicrophoneAudioVolume(9600);
+    QTRY_VERIFY_WITH_TIMEOUT(s_panel->micQueue().isEmpty(), 10000);
+    ASSERT_GT(s_panel->micMeter()->litCount(), 0);
+
+    s_panel->setStartMicAble(false);
+    EXPECT_EQ(0, s_panel->micMeter()->litCount()) << "unticking empties the meter";
+    for (int i = 0; i < 8; ++i)
+        s_panel->MicrophoneAudioVolume(9600);
+    EXPECT_TRUE(s_panel->micQueue().isEmpty()) << "and readings that still come are not shown";
+    EXPECT_EQ(0, s_panel->micMeter()->litCount());
+    s_panel->startValumeTimer(false);
 }

@@ -2,12 +2,36 @@
 
 #include "QZVTaskManagerBase.h"
 
+#include <QMutex>
+
 namespace zvshelltest {
 
-QList<QPair<QString, QString>>& schedulerMessages()
+namespace {
+
+QMutex& messagesLock()
 {
-    static QList<QPair<QString, QString>> messages;
-    return messages;
+    static QMutex lock;
+    return lock;
+}
+
+QList<QPair<QString, QString>>& messages()
+{
+    static QList<QPair<QString, QString>> list;
+    return list;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> schedulerMessages()
+{
+    QMutexLocker lock(&messagesLock());
+    return messages();
+}
+
+void clearSchedulerMessages()
+{
+    QMutexLocker lock(&messagesLock());
+    messages().clear();
 }
 
 namespace {
@@ -19,7 +43,8 @@ struct KeepSchedulerMessages
     KeepSchedulerMessages()
     {
         QZVTaskManagerBase::setDaemonNotifier([](const QString& path, const QString& message) {
-            schedulerMessages().append({path, message});
+            QMutexLocker lock(&messagesLock());
+            messages().append({path, message});
             return true;
         });
     }

@@ -8,7 +8,9 @@
 
 namespace zvshelltest {
 
-// (scheduler path, message) in the order they were sent.
-QList<QPair<QString, QString>>& schedulerMessages();
+// (scheduler path, message) in the order they were sent. The registration at
+// start is sent from a worker thread, so the list is read and cleared whole.
+QList<QPair<QString, QString>> schedulerMessages();
+void clearSchedulerMessages();
 
 } // namespace zvshelltest

@@ -59,7 +59,7 @@ protected:
         m_settings->q_outputpath.strAudioOPath = QDir::homePath() + "/out";
         m_settings->q_record.bSystemAudioUsable = true;
         QDir().mkpath(QZVProjectPath::getAppDataPath());
-        zvshelltest::schedulerMessages().clear();
+        zvshelltest::clearSchedulerMessages();
     }
     void TearDown() override
     {
@@ -97,6 +97,8 @@ TEST_F(MainWgtTasksTest, StartRegistersTheTaskListWithTheSchedulerBesideTheProgr
     build();
     const QString daemon = QCoreApplication::applicationDirPath() + "/planrunner";
     EXPECT_EQ(daemon, QMainWgt::taskDaemonPath());
+    // Sent from a worker, so the window need not wait for the scheduler.
+    QTRY_VERIFY_WITH_TIMEOUT(!zvshelltest::schedulerMessages().isEmpty(), 20000);
     const QList<QPair<QString, QString>> sent = zvshelltest::schedulerMessages();
     ASSERT_EQ(1, sent.size());
     EXPECT_EQ(daemon, sent[0].first);

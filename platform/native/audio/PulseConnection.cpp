@@ -12,8 +12,6 @@ void signalLoop(pa_threaded_mainloop* loop) {
     if (loop) pa_threaded_mainloop_signal(loop, 0);
 }
 
-void onContextState(pa_context*, void* user) { signalLoop(static_cast<pa_threaded_mainloop*>(user)); }
-
 void onOperationState(pa_operation*, void* user) { signalLoop(static_cast<pa_threaded_mainloop*>(user)); }
 
 struct Deadline {
@@ -62,12 +60,50 @@ PulseConnection::~PulseConnection() {
 void PulseConnection::dropContext() {
     if (!m_ctx) return;
     pa_context_set_state_callback(m_ctx, nullptr, nullptr);
+    pa_context_set_subscribe_callback(m_ctx, nullptr, nullptr);
     pa_context_disconnect(m_ctx);
     pa_context_unref(m_ctx);
     m_ctx = nullptr;
 }
 
 void PulseConnection::signal() { signalLoop(m_loop); }
+
+void PulseConnection::onContextState(pa_context* ctx, void* user) {
+    auto* self = static_cast<PulseConnection*>(user);
+    signalLoop(self->m_loop);
+    if (pa_context_get_state(ctx) != PA_CONTEXT_READY) return;
+    // Followed for as long as the context lives; a new context subscribes again.
+    pa_context_set_subscribe_callback(
+        ctx, [](pa_context* c, pa_subscription_event_type_t t, uint32_t i, void* u) { onSubscribeEvent(c, int(t), i, u); },
+        self);
+    pa_operation* op = pa_context_subscribe(
+        ctx, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
+        nullptr, nullptr);
+    if (op) pa_operation_unref(op);
+    self->notifyListeners();  // what was listed before may have changed meanwhile
+}
+
+void PulseConnection::onSubscribeEvent(pa_context*, int, uint32_t, void* user) {
+    static_cast<PulseConnection*>(user)->notifyListeners();
+}
+
+void PulseConnection::notifyListeners() {
+    ++m_changes;
+    signalLoop(m_loop);  // wakes waitFor() predicates that follow changeCount()
+    for (auto& l : m_listeners) l.second();
+}
+
+int PulseConnection::addChangeListener(std::function<void()> fn) {
+    Lock lock;
+    const int id = m_nextListener++;
+    m_listeners[id] = std::move(fn);
+    return id;
+}
+
+void PulseConnection::removeChangeListener(int id) {
+    Lock lock;
+    m_listeners.erase(id);
+}
 
 bool PulseConnection::inLoopThread() const { return m_loop && pa_threaded_mainloop_in_thread(m_loop); }
 
@@ -92,7 +128,7 @@ pa_context* PulseConnection::Lock::context(int timeoutMs) {
         pa_proplist_free(props);
         if (!m_c.m_ctx) return nullptr;
         m_c.m_server = server;
-        pa_context_set_state_callback(m_c.m_ctx, onContextState, m_c.m_loop);
+        pa_context_set_state_callback(m_c.m_ctx, &PulseConnection::onContextState, &m_c);
         if (pa_context_connect(m_c.m_ctx, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN,
                                nullptr) < 0)
             return nullptr;  // the failed state makes the next call start over

@@ -13,7 +13,9 @@
 // signal anything for run() (operations signal their own end).
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 struct pa_context;
@@ -61,6 +63,17 @@ public:
 
     pa_threaded_mainloop* mainloop() const { return m_loop; }
 
+    // Calls fn on the main loop's thread, lock held, whenever the server
+    // reports a sink, source or server change (defaults, volumes, devices
+    // coming and going) and after each (re)connection. fn must not wait on
+    // the connection; it hands the news to its own thread. Takes the lock,
+    // so not for use inside callbacks. Returns an id for removeChangeListener.
+    int addChangeListener(std::function<void()> fn);
+    // After it returns, fn is not running and is never called again.
+    void removeChangeListener(int id);
+    // Counts those changes; read with the lock held (a waitFor predicate).
+    uint64_t changeCount() const { return m_changes; }
+
     // True on the main loop's own thread (inside a callback).
     bool inLoopThread() const;
 
@@ -71,10 +84,16 @@ private:
     PulseConnection();
     ~PulseConnection();
     void dropContext();
+    static void onContextState(pa_context* ctx, void* user);
+    static void onSubscribeEvent(pa_context* ctx, int type, uint32_t index, void* user);
+    void notifyListeners();
 
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_ctx = nullptr;
     std::string m_server;  // PULSE_SERVER the context was made for
+    std::map<int, std::function<void()>> m_listeners;  // guarded by the loop's lock
+    int m_nextListener = 1;
+    uint64_t m_changes = 0;
 };
 
 }  // namespace zvaudio

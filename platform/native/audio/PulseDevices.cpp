@@ -4,6 +4,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace zvaudio {
@@ -174,5 +175,35 @@ bool setPulseDeviceMute(bool input, const std::string& uid, bool mute, int timeo
                              : pa_context_set_sink_mute_by_name(ctx, uid.c_str(), mute, onSuccess, &s);
     return lock.run(op, timeoutMs) && s.ok;
 }
+
+bool waitForPulseDevice(const std::string& description, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        uint64_t seen = 0;
+        {
+            PulseConnection::Lock lock;
+            if (!lock.context(timeoutMs)) return false;
+            seen = PulseConnection::instance().changeCount();
+        }
+        PulseDeviceLists lists;
+        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+        if (left <= 0 || !listPulseDevices(lists, left)) return false;
+        for (const auto* list : {&lists.outputs, &lists.inputs})
+            for (const PulseDevice& d : *list)
+                if (d.name == description) return true;
+        // Nothing new to look at until the server reports a change.
+        PulseConnection::Lock lock;
+        const int rest = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+        if (!lock.waitFor([seen] { return PulseConnection::instance().changeCount() != seen; }, rest)) return false;
+    }
+}
+
+PulseDeviceWatch::PulseDeviceWatch(std::function<void()> onChange, int timeoutMs) {
+    m_id = PulseConnection::instance().addChangeListener(std::move(onChange));
+    PulseConnection::Lock lock;
+    m_connected = lock.context(timeoutMs) != nullptr;
+}
+
+PulseDeviceWatch::~PulseDeviceWatch() { PulseConnection::instance().removeChangeListener(m_id); }
 
 }  // namespace zvaudio

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,27 @@ bool setPulseDeviceVolume(bool input, const std::string& uid, int percent, int t
 // 0 or 1; -1 when the device is unknown or no server answers.
 int pulseDeviceMute(bool input, const std::string& uid, int timeoutMs = 2000);
 bool setPulseDeviceMute(bool input, const std::string& uid, bool mute, int timeoutMs = 2000);
+
+// Waits until an output or input device described so is listed, waking on the
+// server's change events; false when none is within timeoutMs.
+bool waitForPulseDevice(const std::string& description, int timeoutMs);
+
+// Follows the server's device changes for as long as it lives: onChange runs
+// on the sound server's thread after any sink or source came, went or changed
+// (defaults, volume, mute) and after a reconnection; it must only hand the
+// news on (e.g. post to its own thread). Connects to the server if needed.
+class PulseDeviceWatch {
+public:
+    explicit PulseDeviceWatch(std::function<void()> onChange, int timeoutMs = 2000);
+    ~PulseDeviceWatch();
+    PulseDeviceWatch(const PulseDeviceWatch&) = delete;
+    PulseDeviceWatch& operator=(const PulseDeviceWatch&) = delete;
+    // False when no server answered at construction.
+    bool connected() const { return m_connected; }
+
+private:
+    int m_id = 0;
+    bool m_connected = false;
+};
 
 }  // namespace zvaudio

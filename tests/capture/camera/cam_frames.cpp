@@ -264,3 +264,27 @@ TEST(CameraWorkers, RecordingTransformKeepsTheFrameSize)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CameraWorkers, NoThreadRunsUntilAPictureComesAndStopEndsItAtOnce)
+{
+    QCameraFrameTransformThread preview;
+    QVFrameCvtImgThread cvt;
+    preview.Start();
+    cvt.Start();
+    QTest::qWait(100);
+    EXPECT_FALSE(preview.isRunning()) << "an armed worker without pictures has no thread";
+    EXPECT_FALSE(cvt.isRunning());
+
+    QSignalSpy done(&preview, &QueueProcessThread::emitProcessFinish);
+    preview.AddTask(gradient(64, 48));
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
+    EXPECT_TRUE(preview.isRunning()) << "it waits for the next picture";
+    preview.Stop();  // wakes the waiting thread; a lost wake-up would hang here
+    EXPECT_TRUE(preview.isFinished());
+    cvt.Stop();
+    EXPECT_FALSE(cvt.isRunning());
+}
+
+}  // namespace

@@ -9,7 +9,9 @@
 #include "ZvTestSupport.h"
 
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
 #include <cmath>
@@ -261,4 +263,46 @@ TEST(AudioDeviceController, PrimitivesByServerIndex)
     EXPECT_FALSE(KXAudioDeviceController::setDefaultDevice(1, monitor)) << "a monitor is not an input";
     pactl({"set-default-sink", before});
     EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
+}
+
+namespace {
+template <class F>
+bool pollWatchUntil(F ok, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!ok() && t.elapsed() < ms)
+        QThread::msleep(20);
+    return ok();
+}
+} // namespace
+
+TEST(PulseDevices, WatchReportsADeviceThatComesAndGoesAndWaitFindsIt)
+{
+    ZV_REQUIRE_PULSE();
+    std::atomic<int> changes{0};
+    {
+        zvaudio::PulseDeviceWatch watch([&changes] { ++changes; });
+        ASSERT_TRUE(watch.connected());
+        const int before = changes.load();
+        const QString module =
+            pactl({"load-module", "module-null-sink", "sink_name=zv_watch_probe",
+                   "sink_properties=device.description=ZvWatchProbe"})
+                .trimmed();
+        ASSERT_FALSE(module.isEmpty());
+        EXPECT_TRUE(pollWatchUntil([&] { return changes.load() > before; }, 20000)) << "no event for a new sink";
+        EXPECT_TRUE(zvaudio::waitForPulseDevice("ZvWatchProbe", 20000));
+        const int listed = changes.load();
+        pactl({"unload-module", module});
+        EXPECT_TRUE(pollWatchUntil([&] { return changes.load() > listed; }, 20000)) << "no event for a sink gone";
+        EXPECT_FALSE(zvaudio::waitForPulseDevice("ZvWatchProbe", 200)) << "gone from the lists";
+    }
+    // A watch that is gone is not called again.
+    const int after = changes.load();
+    const QString module = pactl({"load-module", "module-null-sink", "sink_name=zv_watch_probe2",
+                                  "sink_properties=device.description=ZvWatchProbe2"})
+                               .trimmed();
+    EXPECT_TRUE(zvaudio::waitForPulseDevice("ZvWatchProbe2", 20000));
+    pactl({"unload-module", module});
+    EXPECT_EQ(changes.load(), after);
 }
