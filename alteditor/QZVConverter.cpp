@@ -1,6 +1,7 @@
 #include "QZVConverter.h"
 
 #include "QBaseConvertController.h"
+#include "kx_cpus.h"
 
 #include <QDebug>
 #include <QFile>
@@ -94,7 +95,7 @@ void QZVConverter::setStartConvertMaxInfo(int a, int b, int c, bool)
         if (limit == 0)
             limit = 1;
     }
-    limit = qMin(limit, qMax(1, QThread::idealThreadCount()));
+    limit = qMin(limit, kx::usableCpuCount());
     KXCodec_UtilSetMaxConverters(limit);
 }
 

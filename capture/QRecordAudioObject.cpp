@@ -9,17 +9,17 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <pthread.h>
 #include <string>
-#include <thread>
 
 namespace {
 
-void sleep10ms()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
+// A meters-only stream: frames the server hands on at a time (50 ms) and
+// blocks per level sent.
+const int kLevelsFragmentFrames = zvaudio::PulseCaptureStream::kSampleRate / 20;
+const int kBlocksPerLevel = 2;
 
 uint32_t trackSeek(void*, uint64_t)
 {
@@ -67,8 +67,7 @@ void QRecordAudioObject::setStart()
         reportEnd(false);
         return;
     }
-    while (!m_bRunning)
-        sleep10ms();
+    waitFor([this] { return m_bRunning.load(); });
 }
 
 void QRecordAudioObject::setStop()
@@ -76,9 +75,16 @@ void QRecordAudioObject::setStop()
     if (m_bStop)
         return;
     m_bStop = true;
+    wake();
     ReleaseThread();
-    while (!m_bFinished)
-        sleep10ms();
+    waitFor([this] { return m_bFinished.load(); });
+}
+
+void QRecordAudioObject::wake()
+{
+    // Taken so that a waiter between its test and its sleep cannot miss this.
+    { std::lock_guard<std::mutex> lock(m_waitLock); }
+    m_wake.notify_all();
 }
 
 void QRecordAudioObject::resetRecorder(bool restart)
@@ -90,6 +96,8 @@ void QRecordAudioObject::resetRecorder(bool restart)
 
 void QRecordAudioObject::OnExecute()
 {
+    // Named for per-thread CPU figures (top -H, the benchmarks).
+    pthread_setname_np(pthread_self(), m_nType == TypeSystemSound ? "zv-sys-audio" : "zv-mic-audio");
     KXLog("[UI] %d:AudioObject::OnExecute in--->", m_nType);
     reportEnd(capture());
 }
@@ -106,6 +114,7 @@ void QRecordAudioObject::reportEnd(bool ran)
     emit sigAudioRecordObjectFinished();
     m_bRunning = true;
     m_bFinished = true;
+    wake();
 }
 
 bool QRecordAudioObject::capture()
@@ -144,12 +153,16 @@ bool QRecordAudioObject::capture()
     KXCodec_FrameSetChannels(m_hFrame, m_nChannels);
     KXCodec_FrameSetAudioLayout(m_hFrame, KX_CHANNEL_LAYOUT_STEREO);
 
+    m_bStreamLevelsOnly = m_bLevelsOnly;
+    m_nLevelBlocks = 0;
+    m_nLevelMax = 0;
     zvaudio::PulseCaptureStream stream;
-    if (!stream.open(source, [this](const void* d, uint32_t n, uint64_t t) { processBlock(d, n, t); }))
+    if (!stream.open(source, [this](const void* d, uint32_t n, uint64_t t) { processBlock(d, n, t); },
+                     3000, m_bStreamLevelsOnly ? kLevelsFragmentFrames : zvaudio::PulseCaptureStream::kFramesPerBlock))
         return false;
     m_bRunning = true;
-    while (!m_bStop)
-        sleep10ms();
+    wake();
+    waitFor([this] { return m_bStop.load(); });
     stream.close();
     // What is still kept goes to the recorder before it stops.
     if (m_hRecorder && m_bRecording)
@@ -179,6 +192,19 @@ void QRecordAudioObject::pushOldest()
     m_pFrames->popFrame();
 }
 
+void QRecordAudioObject::emitLevel(int level)
+{
+    if (!m_bStreamLevelsOnly) {
+        emit emitVolume(level);
+        return;
+    }
+    m_nLevelMax = m_nLevelBlocks == 0 ? level : std::max(m_nLevelMax, level);
+    if (++m_nLevelBlocks < kBlocksPerLevel)
+        return;
+    m_nLevelBlocks = 0;
+    emit emitVolume(m_nLevelMax);
+}
+
 void QRecordAudioObject::processBlock(const void* data, uint32_t bytes, uint64_t sampleTime)
 {
     if (!data || bytes == 0)
@@ -198,7 +224,7 @@ void QRecordAudioObject::processBlock(const void* data, uint32_t bytes, uint64_t
             }
             KXCodec_FrameFreeAudioWaveData(m_hFrame, w);
             if (n > 0)
-                emit emitVolume(int(sum / n));
+                emitLevel(int(sum / n));
         }
     }
     const uint64_t t = sampleTime * 1000000ull / uint64_t(m_nSampleRate);

@@ -6,8 +6,10 @@
 #include <QObject>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 class QAudioFrameBuffer;
 class QMutex;
@@ -34,6 +36,10 @@ public:
     KXCodecTrackHandle getTrack() const { return m_hTrack; }
     void setListend(bool listen) { m_bListen = listen; }
     void setStartRecorder(bool recording) { m_bRecording = recording; }
+    // The stream only feeds level meters: the server hands it about 50 ms at a
+    // time and one level (the loudest block's) goes out for each two blocks,
+    // instead of every 23 ms. Takes effect at the next start.
+    void setLevelsOnly(bool levelsOnly) { m_bLevelsOnly = levelsOnly; }
     void SetPauseDuration(unsigned long long duration);
     int type() const { return m_nType; }
 
@@ -57,7 +63,17 @@ private:
     bool capture();
     void processBlock(const void* data, uint32_t bytes, uint64_t sampleTime);
     void pushOldest();
+    void emitLevel(int level);
     void reportEnd(bool ran);
+    // The start, the stop and the capture thread block on m_wake until the
+    // flag they wait for is set; whoever sets one calls wake().
+    void wake();
+    template <class Pred>
+    void waitFor(Pred pred)
+    {
+        std::unique_lock<std::mutex> lock(m_waitLock);
+        m_wake.wait(lock, pred);
+    }
 
     uint32_t m_nBytesPerFrame = 8;
     uint32_t m_nChannels = 2;
@@ -69,6 +85,12 @@ private:
     std::atomic<bool> m_bListen{false};
     std::atomic<bool> m_bFinished{true};
     std::atomic<bool> m_bRecording{false};
+    std::atomic<bool> m_bLevelsOnly{false};
+    bool m_bStreamLevelsOnly = false; // capture thread only
+    int m_nLevelBlocks = 0;           // capture thread only
+    int m_nLevelMax = 0;              // capture thread only
+    std::mutex m_waitLock;
+    std::condition_variable m_wake;
     KXCodecFrameHandle m_hFrame = nullptr;
     KXCodecTrackHandle m_hTrack = nullptr;
     QAudioFrameBuffer* m_pFrames = nullptr;

@@ -573,10 +573,12 @@ void SelectRecordInputWgt::systemAudioVolume(int value)
         queueSystemLevel(0);
         return;
     }
+    // A reading stands for two blocks of sound (about 46 ms): moving a quarter
+    // of the way per reading is about an eighth per block.
     const int clamped = qMin(v, 100);
-    const int s = clamped + 7 * m_nSystemLevel;
-    int level = s / 8;
-    if (clamped != 0 && s < 8)
+    const int s = clamped + 3 * m_nSystemLevel;
+    int level = s / 4;
+    if (clamped != 0 && s < 4)
         level = 1; // a sound never shows as silence
     m_nSystemLevel = level;
     queueSystemLevel(level);
@@ -592,7 +594,7 @@ void SelectRecordInputWgt::MicrophoneAudioVolume(int value)
         return;
     }
     const int v = value >= 9696 ? 100 : value / 96;
-    m_nMicLevel = (v + 7 * m_nMicLevel) / 8;
+    m_nMicLevel = (v + 3 * m_nMicLevel) / 4;
     queueMicLevel(m_nMicLevel);
 }
 

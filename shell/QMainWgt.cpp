@@ -537,6 +537,8 @@ void QMainWgt::InitVolumeObj()
     }
     m_pSystemAudioObj->setListend(true);
     m_pMicAudioObj->setListend(true);
+    m_pSystemAudioObj->setLevelsOnly(true);
+    m_pMicAudioObj->setLevelsOnly(true);
     startVolumeListen();
 }
 

@@ -11,6 +11,7 @@
 #include "ZVHelper.h"
 #include "ZvCommonInterface.h"
 #include "ZvWindowPlacement.h"
+#include "kx_cpus.h"
 #include "kxcodec.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QThread>
 
 namespace {
 const char* const kFrameProductTitle = "Zenvora Screen Recorder";
@@ -47,7 +47,7 @@ QZVAppProjectSetting* projectSetting()
 
 void setEngineGlobals()
 {
-    const int count = QThread::idealThreadCount();
+    const int count = kx::usableCpuCount();
     KXLog("[UI] cpu count:%d", count);
     KXCodec_UtilSetThreadCount(count);
     KXCodec_UtilEnableOption(1, 1);

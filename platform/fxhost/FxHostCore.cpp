@@ -1,6 +1,7 @@
 #include "FxHostCore.h"
 
 #include "FxPixelFormats.h"
+#include "kx_cpus.h"
 
 #include <dlfcn.h>
 
@@ -58,7 +59,7 @@ void FxHostCore::init()
 {
     std::lock_guard<std::mutex> lock(m_poolLock);
     if (!m_pool)
-        m_pool = std::make_unique<FxThreadPool>(int(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)));
+        m_pool = std::make_unique<FxThreadPool>(int(std::clamp(kx::usableCpuCount(), 2, 4)));
 }
 
 bool FxHostCore::loadModule(const std::string& path)

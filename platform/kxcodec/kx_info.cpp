@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 
 extern "C" {
-#include <libavutil/cpu.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
@@ -216,7 +215,7 @@ AVCodecContext* openDecoder(const AVStream* st) {
     }
     // One frame thread per core this process may run on: the library's own choice (one
     // more) costs more time in total and gains nothing on a busy machine.
-    c->thread_count = threadCount() > 0 ? threadCount() : std::max(1, av_cpu_count());
+    c->thread_count = threadCount() > 0 ? threadCount() : usableCpuCount();
     c->pkt_timebase = st->time_base;
     if (avcodec_open2(c, dec, nullptr) < 0) {
         avcodec_free_context(&c);

@@ -1,6 +1,7 @@
 // Engine object records shared between the family sources.
 #pragma once
 
+#include "kx_cpus.h"
 #include "kx_internal.h"
 
 #include <condition_variable>
@@ -25,8 +26,6 @@ int interruptCallback(void* extraFlag);  // AVIOInterruptCB; extraFlag: optional
 // Coder threads to ask for: the count set by the application, at most the
 // usable CPUs; 0 (the library's own choice) when none was set.
 int threadCount();
-// CPUs the process may run on (its affinity mask), at least 1.
-int usableCpuCount();
 // Hands memory freed by a recording or a playback that ended back to the system.
 void releaseFreedMemory();
 std::string workDir();

@@ -12,11 +12,9 @@ void setConverterLimit(int max);  // kx_converter_job.cpp
 #include <cmath>
 #include <cstdlib>
 #include <malloc.h>
-#include <sched.h>
 #include <sys/stat.h>
 
 extern "C" {
-#include <libavutil/cpu.h>
 #include <libavutil/log.h>
 }
 
@@ -64,16 +62,6 @@ void releaseFreedMemory() {
     // 32 MB after the first one is freed): without this the process grows
     // with every recording and playback.
     malloc_trim(0);
-}
-
-int usableCpuCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0) return n;
-    }
-    return std::max(1, av_cpu_count());
 }
 
 // Never more coder threads than the CPUs this process may run on (taskset,

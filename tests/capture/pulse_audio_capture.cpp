@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <QDir>
+#include <QFile>
+
 #include <cstring>
 #include <thread>
 
@@ -27,6 +30,25 @@ int indexOf(MacAudioDevice& d, bool input, const char* uid)
     for (int i = 0; i < d.getDeviceCount(input); ++i)
         if (std::strcmp(d.getDeviceUID(input, i), uid) == 0)
             return i;
+    return -1;
+}
+
+// The voluntary context switches of this process's thread of that name; -1
+// when there is none.
+long long threadSwitches(const QByteArray& name)
+{
+    const QStringList tasks = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& t : tasks) {
+        QFile comm("/proc/self/task/" + t + "/comm");
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile status("/proc/self/task/" + t + "/status");
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                return line.mid(int(std::strlen("voluntary_ctxt_switches:"))).trimmed().toLongLong();
+    }
     return -1;
 }
 
@@ -195,6 +217,43 @@ TEST(QRecordAudioObject, TrackStampsLeaveOutThePause)
     for (const Push& x : p)
         EXPECT_EQ(x.time, int64_t(blockTime(uint64_t(x.block))) - 2000000);
     EXPECT_TRUE(fake.calls({"RecorderPush"}).empty());
+}
+
+TEST(QRecordAudioObject, CaptureThreadSleepsUntilItsStop)
+{
+    ZV_REQUIRE_PULSE();
+    kxfake::FakeEngine fake;
+    QRecordAudioObject audio(QRecordAudioObject::TypeMicrophone);
+    audio.setListend(true);
+    audio.setStart();
+    const long long before = threadSwitches("zv-mic-audio");
+    ASSERT_GE(before, 0) << "the capture thread runs";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Blocks come on the sound server's thread; this one only waits.
+    EXPECT_LE(threadSwitches("zv-mic-audio") - before, 2) << "the thread sleeps until woken, it does not poll";
+    audio.setStop();
+    EXPECT_EQ(threadSwitches("zv-mic-audio"), -1) << "the stop wakes the thread and it has ended";
+}
+
+TEST(QRecordAudioObject, LevelsOnlyStreamSendsTheLouderOfEachTwoBlocks)
+{
+    ZV_REQUIRE_PULSE();
+    kxfake::FakeEngine fake;
+    QRecordAudioObject audio(QRecordAudioObject::TypeMicrophone);
+    QSignalSpy volume(&audio, &QRecordAudioObject::emitVolume);
+    audio.setListend(true);
+    audio.setLevelsOnly(true);
+    audio.setStart();
+    int blocks = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        pushes(fake, "TrackPushFrame", &blocks);
+        return blocks >= 7;
+    }));
+    audio.setStop();
+    pushes(fake, "TrackPushFrame", &blocks);
+    ASSERT_FALSE(volume.isEmpty());
+    EXPECT_EQ(volume.takeLast()[0].toInt(), -10000) << "the end of the capture";
+    EXPECT_EQ(volume.count(), blocks / 2);
 }
 
 TEST(QRecordAudioObject, WithoutTheVirtualDeviceTheStartEndsAtOnce)

@@ -60,14 +60,14 @@ SelectRecordInputWgt* InputPanelLevels::s_panel = nullptr;
 
 } // namespace
 
-TEST_F(InputPanelLevels, SteadySoundRisesInEighths)
+TEST_F(InputPanelLevels, SteadySoundRisesInQuarters)
 {
     for (int i = 0; i < 4; ++i)
         s_panel->systemAudioVolume(9600);
-    EXPECT_EQ(QList<int>({12, 23, 32, 40}), s_panel->systemQueue());
+    EXPECT_EQ(QList<int>({25, 43, 57, 67}), s_panel->systemQueue());
     for (int i = 0; i < 4; ++i)
         s_panel->MicrophoneAudioVolume(9600);
-    EXPECT_EQ(QList<int>({12, 23, 32, 40}), s_panel->micQueue());
+    EXPECT_EQ(QList<int>({25, 43, 57, 67}), s_panel->micQueue());
 }
 
 TEST_F(InputPanelLevels, FaintSoundShowsOnlyOnTheSystemMeter)
@@ -115,7 +115,7 @@ TEST_F(InputPanelLevels, MeterTimerShowsTheOldestValuesAndRunsOnlyWhileFed)
     s_panel->systemAudioVolume(9600);
     EXPECT_TRUE(s_panel->meterTimerActive());
     QTRY_VERIFY_WITH_TIMEOUT(s_panel->systemQueue().isEmpty(), 10000);
-    EXPECT_EQ(23, s_panel->systemMeter()->value());
+    EXPECT_EQ(43, s_panel->systemMeter()->value());
     QTRY_VERIFY_WITH_TIMEOUT(!s_panel->meterTimerActive(), 10000);
 
     s_panel->systemAudioVolume(9600);
@@ -124,7 +124,7 @@ TEST_F(InputPanelLevels, MeterTimerShowsTheOldestValuesAndRunsOnlyWhileFed)
     s_panel->show();
     s_panel->startValumeTimer(false);
     EXPECT_FALSE(s_panel->meterTimerActive());
-    EXPECT_EQ(23, s_panel->systemMeter()->value()); // the meter keeps its value
+    EXPECT_EQ(43, s_panel->systemMeter()->value()); // the meter keeps its value
 }
 
 TEST_F(InputPanelLevels, UntickedSourceShowsNoLevel)

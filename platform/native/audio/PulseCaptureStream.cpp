@@ -49,7 +49,8 @@ void PulseCaptureStream::take(const uint8_t* data, size_t bytes) {
     }
 }
 
-bool PulseCaptureStream::open(const std::string& sourceUid, BlockHandler handler, int timeoutMs) {
+bool PulseCaptureStream::open(const std::string& sourceUid, BlockHandler handler, int timeoutMs,
+                              int fragmentFrames) {
     close();
     PulseConnection::Lock lock;
     pa_context* ctx = lock.context(timeoutMs);
@@ -72,7 +73,7 @@ bool PulseCaptureStream::open(const std::string& sourceUid, BlockHandler handler
     attr.tlength = uint32_t(-1);
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
-    attr.fragsize = kBlockBytes;
+    attr.fragsize = uint32_t(std::max(fragmentFrames, 1) * kBytesPerFrame);
     m_stream = s;
     if (pa_stream_connect_record(s, sourceUid.empty() ? nullptr : sourceUid.c_str(), &attr,
                                  pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY)) < 0 ||

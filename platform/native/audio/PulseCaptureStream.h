@@ -1,6 +1,7 @@
 // One record stream of the user's sound server on the shared connection:
-// float32 little-endian, 44100 Hz, 2 channels, fragments of 8192 bytes, handed
-// on in blocks of exactly 1024 frames.
+// float32 little-endian, 44100 Hz, 2 channels, handed on in blocks of exactly
+// 1024 frames. The server delivers a fragment at a time (one block by default;
+// a larger fragment wakes the process less often and brings its blocks together).
 #pragma once
 
 #include <atomic>
@@ -33,7 +34,8 @@ public:
 
     // Connects to the source of that server name (empty: the default source)
     // and returns once it records; false when it does not within timeoutMs.
-    bool open(const std::string& sourceUid, BlockHandler handler, int timeoutMs = 3000);
+    bool open(const std::string& sourceUid, BlockHandler handler, int timeoutMs = 3000,
+              int fragmentFrames = kFramesPerBlock);
     // Disconnects; no handler call runs or follows once it returns.
     void close();
     bool isOpen() const { return m_stream != nullptr; }

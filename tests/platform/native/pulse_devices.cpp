@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -155,23 +156,6 @@ TEST(PulseCaptureStream, HandsOnBlocksOf1024FramesWithTheirSampleTimes)
     ZV_REQUIRE_PULSE();
     ZV_REQUIRE_PROGRAM("paplay");
     ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
-    std::mutex m;
-    std::vector<uint64_t> times;
-    std::atomic<bool> badSize{false};
-    std::atomic<int> loudBlocks{0};
-    zvaudio::PulseCaptureStream stream;
-    ASSERT_TRUE(stream.open(zvaudio::kVirtualSourceName, [&](const void* data, uint32_t bytes, uint64_t t) {
-        if (bytes != uint32_t(zvaudio::PulseCaptureStream::kBlockBytes))
-            badSize = true;
-        const float* f = static_cast<const float*>(data);
-        float peak = 0;
-        for (uint32_t i = 0; i < bytes / 4; ++i)
-            peak = std::max(peak, std::fabs(f[i]));
-        if (peak > 0.1f)
-            ++loudBlocks;
-        std::lock_guard<std::mutex> g(m);
-        times.push_back(t);
-    }));
     // A one-second 440 Hz tone, as a raw float stream played into the device.
     QTemporaryDir dir;
     QByteArray tone;
@@ -181,22 +165,44 @@ TEST(PulseCaptureStream, HandsOnBlocksOf1024FramesWithTheirSampleTimes)
             tone.append(reinterpret_cast<const char*>(&v), 4);
     }
     zvtest::writeFile(dir.path() + "/tone.raw", tone);
-    const auto r = zvtest::run("paplay", {"--raw", "--format=float32le", "--rate=44100", "--channels=2",
-                                          "--device=" + QString(zvaudio::kVirtualSinkName), dir.path() + "/tone.raw"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    for (int i = 0; i < 200 && loudBlocks < 10; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    stream.close();
-    std::lock_guard<std::mutex> g(m);
-    const size_t n = times.size();
-    EXPECT_FALSE(badSize);
-    EXPECT_GE(loudBlocks.load(), 10) << "the tone arrives on the device's input";
-    ASSERT_GE(n, 10u);
-    for (size_t i = 0; i < n; ++i)
-        ASSERT_EQ(times[i], i * 1024u);
-    // Nothing is handed on once closed.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(times.size(), n);
+    // Fragments of one block, and of 50 ms: blocks cut across fragments.
+    for (int fragment : {zvaudio::PulseCaptureStream::kFramesPerBlock, 2205}) {
+        SCOPED_TRACE("fragment of " + std::to_string(fragment) + " frames");
+        std::mutex m;
+        std::vector<uint64_t> times;
+        std::atomic<bool> badSize{false};
+        std::atomic<int> loudBlocks{0};
+        zvaudio::PulseCaptureStream stream;
+        ASSERT_TRUE(stream.open(zvaudio::kVirtualSourceName, [&](const void* data, uint32_t bytes, uint64_t t) {
+            if (bytes != uint32_t(zvaudio::PulseCaptureStream::kBlockBytes))
+                badSize = true;
+            const float* f = static_cast<const float*>(data);
+            float peak = 0;
+            for (uint32_t i = 0; i < bytes / 4; ++i)
+                peak = std::max(peak, std::fabs(f[i]));
+            if (peak > 0.1f)
+                ++loudBlocks;
+            std::lock_guard<std::mutex> g(m);
+            times.push_back(t);
+        }, 3000, fragment));
+        const auto r = zvtest::run("paplay", {"--raw", "--format=float32le", "--rate=44100", "--channels=2",
+                                              "--device=" + QString(zvaudio::kVirtualSinkName), dir.path() + "/tone.raw"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        for (int i = 0; i < 200 && loudBlocks < 10; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stream.close();
+        std::lock_guard<std::mutex> g(m);
+        const size_t n = times.size();
+        EXPECT_FALSE(badSize);
+        EXPECT_GE(loudBlocks.load(), 10) << "the tone arrives on the device's input";
+        ASSERT_GE(n, 10u);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(times[i], i * 1024u);
+        // Nothing is handed on once closed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(times.size(), n);
+    }
+    zvaudio::PulseCaptureStream stream;
     EXPECT_FALSE(stream.open("zv_no_such_source", nullptr, 2000)) << "an unknown source does not run";
 }
 
