@@ -86,9 +86,10 @@ private:
     std::atomic<bool> m_bFinished{true};
     std::atomic<bool> m_bRecording{false};
     std::atomic<bool> m_bLevelsOnly{false};
-    bool m_bStreamLevelsOnly = false; // capture thread only
-    int m_nLevelBlocks = 0;           // capture thread only
-    int m_nLevelMax = 0;              // capture thread only
+    // Set before the stream opens, then used only by its block handler.
+    bool m_bStreamLevelsOnly = false;
+    int m_nLevelBlocks = 0;
+    int m_nLevelMax = 0;
     std::mutex m_waitLock;
     std::condition_variable m_wake;
     KXCodecFrameHandle m_hFrame = nullptr;
