@@ -400,7 +400,18 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
         s.late += std::max<int64_t>(0, gap - p.dropsBefore - skipped);
         s.dropped += std::max<int64_t>(0, skipped - p.dropsBefore);
     }
-    for (; n < p.slot && !s.failed; ++n) encodeSlot(r, s, n);
+    for (; n < p.slot && !s.failed; ++n) {
+        // Repeats that take long fall further behind: the clock is read afresh for each.
+        {
+            std::lock_guard<std::mutex> lock(s.clockM);
+            now = s.wallTime(nowUs());
+        }
+        const int64_t more = skipBehind(s, n, p.slot, now);
+        s.late -= std::min<int64_t>(more, s.late.load());
+        s.dropped += more;
+        n += more;
+        if (n < p.slot) encodeSlot(r, s, n);
+    }
     if (converted) {
         s.encPool.give(s.lastEncoded);
         s.bgraPool.give(s.lastBgra);

@@ -295,6 +295,9 @@ TEST_F(FailingRecordingTest, BusyMachineKeepsSoundAndPictureOfOneLength)
             t.join();
         ASSERT_TRUE(stopped) << "the auto-stop never finished";
         p.stop();
+        for (const QString& line : logOf(p).split('\n'))
+            if (line.contains("recording ended") || line.contains("recording stopped") || line.contains("timer Start"))
+                std::printf("%s\n", line.toUtf8().constData());
 
         const QStringList files = recordingsIn(out.path());
         ASSERT_EQ(1, files.size());
