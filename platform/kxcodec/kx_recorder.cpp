@@ -116,6 +116,7 @@ struct Session {
     int64_t startUs = 0, pausedTotal = 0, pauseStart = 0;
     bool paused = false;
     int64_t lastTimeUs = 0;  // R of the newest accepted frame or block
+    int64_t stopAtUs = -1;   // the clock stands here from the stop request on
 
     // ---- video ----
     bool hasVideo = false;
@@ -170,7 +171,9 @@ struct Session {
     bool stopRequested = false;
     int64_t endUs = 0;
 
-    int64_t recordTime(int64_t now) {
+    int64_t recordTime(int64_t now) { return stopAtUs >= 0 ? stopAtUs : wallTime(now); }
+    // The recording clock as if it ran on after the stop: how far behind a stop's drain is.
+    int64_t wallTime(int64_t now) {
         const int64_t t = (paused ? pauseStart : now) - startUs - pausedTotal;
         return std::max<int64_t>(0, t);
     }
@@ -380,7 +383,7 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
     int64_t now;
     {
         std::lock_guard<std::mutex> lock(s.clockM);
-        now = s.recordTime(nowUs());
+        now = s.wallTime(nowUs());
     }
     if (!s.lastEncoded) {
         // The first picture also fills the slots before it, so the video starts with the sound.
@@ -397,7 +400,18 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
         s.late += std::max<int64_t>(0, gap - p.dropsBefore - skipped);
         s.dropped += std::max<int64_t>(0, skipped - p.dropsBefore);
     }
-    for (; n < p.slot && !s.failed; ++n) encodeSlot(r, s, n);
+    for (; n < p.slot && !s.failed; ++n) {
+        // Repeats that take long fall further behind: the clock is read afresh for each.
+        {
+            std::lock_guard<std::mutex> lock(s.clockM);
+            now = s.wallTime(nowUs());
+        }
+        const int64_t more = skipBehind(s, n, p.slot, now);
+        s.late -= std::min<int64_t>(more, s.late.load());
+        s.dropped += more;
+        n += more;
+        if (n < p.slot) encodeSlot(r, s, n);
+    }
     if (converted) {
         s.encPool.give(s.lastEncoded);
         s.bgraPool.give(s.lastBgra);
@@ -568,15 +582,21 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
             lastInput = s.lastTimeUs;
         }
         const int64_t lateBefore = av_rescale_rnd(lastInput, s.vplan.rate.num, int64_t(s.vplan.rate.den) * 1000000, AV_ROUND_DOWN);
-        int64_t n = s.lastEncodedSlot + 1;
-        if (n > 0) {
-            // Behind at the stop: the last slot still ends the video with the sound.
-            const int64_t skipped = skipBehind(s, n, frames - 1, endUs);
-            s.dropped += skipped;
-            n += skipped;
-        }
-        for (; n < frames && !s.failed; ++n)
+        for (int64_t n = s.lastEncodedSlot + 1; n < frames && !s.failed; ++n) {
+            if (n > 0) {
+                // Behind at the stop: repeats are left out while the drain itself falls behind
+                // (the clock read afresh), and the last slot still ends the video with the sound.
+                int64_t wall;
+                {
+                    std::lock_guard<std::mutex> lock(s.clockM);
+                    wall = s.wallTime(nowUs());
+                }
+                const int64_t skipped = skipBehind(s, n, frames - 1, std::max(endUs, wall));
+                s.dropped += skipped;
+                n += skipped;
+            }
             if (encodeSlot(r, s, n) && n < lateBefore) s.late++;
+        }
         endUs = s.slotTimeUs(frames);
         avcodec_send_frame(s.out.venc, nullptr);
         writePackets(s, s.out.venc, s.out.vst);
@@ -597,8 +617,11 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
 
 bool finishSession(Recorder* r, Session& s) {
     {
+        // Capture ends here: the clock stands, so sound and pictures that come in while
+        // the encoder drains land nowhere past this point.
         std::lock_guard<std::mutex> lock(s.clockM);
         s.endUs = s.recordTime(nowUs());
+        s.stopAtUs = s.endUs;
     }
     {
         std::lock_guard<std::mutex> lock(s.vm);
@@ -962,7 +985,7 @@ int kxreal::RecorderPushAudioFrame(KXCodecRecorderHandle h, KXCodecFrameHandle f
     int64_t arrival, paused;
     {
         std::lock_guard<std::mutex> lock(s->clockM);
-        if (s->paused) {
+        if (s->paused || s->stopAtUs >= 0) {  // nothing is captured after the stop request
             av_frame_free(&a);
             return 0;
         }

@@ -37,13 +37,20 @@ double formatSeconds(const QJsonObject& probe)
     return probe.value("format").toObject().value("duration").toString().toDouble();
 }
 
-double streamSecondsOf(const QJsonObject& probe, const QString& type)
+// Where a stream's last packet ends, in seconds (-1 without one): Matroska keeps no
+// duration per stream.
+double streamEndOf(const QString& file, const char* select)
 {
-    for (const QJsonValue& s : probe.value("streams").toArray()) {
-        if (s.toObject().value("codec_type").toString() == type)
-            return s.toObject().value("duration").toString().toDouble();
+    const zvtest::RunResult r = zvtest::run(
+        "ffprobe", {"-v", "error", "-select_streams", select, "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", file},
+        60000);
+    double end = -1;
+    for (const QByteArray& line : r.out.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() >= 2)
+            end = qMax(end, f[0].toDouble() + f[1].toDouble());
     }
-    return -1;
+    return end;
 }
 
 // What ffmpeg says while decoding the whole file: empty when it plays clean.
@@ -241,41 +248,71 @@ TEST_F(FailingRecordingTest, StartIntoAReadOnlyFolderSaysWhyAndOpensNoHistory)
     p.stop();
 }
 
-// Every core busy while a recording runs: its sound and picture still end together.
+// Every core busy while a recording runs, in the default MP4 and in WebM/VP8 720p (an
+// encoder that falls far behind there): the stop ends the capture at once, so sound and
+// picture end together at the recording's length, and the stop does not wait seconds
+// for the encoder to catch up.
 TEST_F(FailingRecordingTest, BusyMachineKeepsSoundAndPictureOfOneLength)
 {
-    QTemporaryDir out("/tmp/zvbusy-XXXXXX");
-    ASSERT_TRUE(out.isValid());
-    Program p;
-    prepare(p, out.path(), false, 6000, QSize(1280, 720));
-    p.start();
-    const WinInfo w = p.mainWindow();
-    ASSERT_FALSE(w.id.isEmpty());
+    struct Case
+    {
+        const char* mediaType;
+        const char* encoder;
+        const char* suffix;
+    };
+    const Case cases[] = {{"MP4", "Same as source", "mp4"}, {"WEBM", "VP8 720p", "webm"}};
+    const int lengthMs = 8000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mediaType);
+        QTemporaryDir out("/tmp/zvbusy-XXXXXX");
+        ASSERT_TRUE(out.isValid());
+        Program p;
+        prepare(p, out.path(), false, lengthMs, QSize(1280, 720));
+        const zvtest::RunResult edit = zvtest::run(
+            "xmlstarlet", {"ed", "-L", "-u", "/root/Current/format/@mediaType", "-v", c.mediaType, "-u",
+                           "/root/Current/format/@encoder", "-v", c.encoder, p.dataDir() + "/format/FormatCurrent.xml"});
+        ASSERT_EQ(0, edit.exitCode) << edit.err.constData();
+        p.start();
+        const WinInfo w = p.mainWindow();
+        ASSERT_FALSE(w.id.isEmpty());
 
-    std::atomic<bool> spin{true};
-    std::vector<std::thread> loops;
-    for (unsigned i = 0; i < qMax(2u, std::thread::hardware_concurrency()); ++i)
-        loops.emplace_back([&spin] {
-            volatile unsigned long long n = 0;
-            while (spin.load(std::memory_order_relaxed))
-                n = n + 1;
-        });
-    clickRecord(w);
-    const QString history = p.dataDir() + "/RecordHistory.xml";
-    const bool stopped = waitFor([&] { return QFileInfo::exists(history); }, 90000);
-    spin = false;
-    for (std::thread& t : loops)
-        t.join();
-    ASSERT_TRUE(stopped) << "the auto-stop never finished";
-    p.stop();
+        std::atomic<bool> spin{true};
+        std::vector<std::thread> loops;
+        for (unsigned i = 0; i < qMax(2u, std::thread::hardware_concurrency()); ++i)
+            loops.emplace_back([&spin] {
+                volatile unsigned long long n = 0;
+                while (spin.load(std::memory_order_relaxed))
+                    n = n + 1;
+            });
+        clickRecord(w);
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        const QString history = p.dataDir() + "/RecordHistory.xml";
+        const bool stopped = waitFor([&] { return QFileInfo::exists(history); }, 120000);
+        const qint64 tookMs = sinceClick.elapsed();
+        spin = false;
+        for (std::thread& t : loops)
+            t.join();
+        ASSERT_TRUE(stopped) << "the auto-stop never finished";
+        p.stop();
+        for (const QString& line : logOf(p).split('\n'))
+            if (line.contains("recording ended") || line.contains("recording stopped") || line.contains("timer Start"))
+                std::printf("%s\n", line.toUtf8().constData());
 
-    const QStringList files = recordingsIn(out.path());
-    ASSERT_EQ(1, files.size());
-    const QJsonObject probe = probeFailures(files[0]);
-    const double video = streamSecondsOf(probe, "video"), audio = streamSecondsOf(probe, "audio");
-    EXPECT_GT(video, 4.0);
-    EXPECT_NEAR(video, audio, 0.5);
-    EXPECT_NEAR(6.0, formatSeconds(probe), 1.0);
+        const QStringList files = recordingsIn(out.path());
+        ASSERT_EQ(1, files.size());
+        EXPECT_TRUE(files[0].endsWith(QString(".") + c.suffix)) << files[0].toStdString();
+        const QJsonObject probe = probeFailures(files[0]);
+        const double video = streamEndOf(files[0], "v:0"), audio = streamEndOf(files[0], "a:0");
+        std::printf("%s: %.2f s of picture, %.2f s of sound, %lld ms from the click to the saved recording\n",
+                    c.mediaType, video, audio, (long long)tookMs);
+        EXPECT_GT(video, 4.0);
+        EXPECT_NEAR(video, audio, 0.5);
+        // Nothing captured after the stop: no longer than the recording was set to run.
+        EXPECT_NEAR(lengthMs / 1000.0, formatSeconds(probe), 1.0);
+        // The stop drains a bounded backlog; seconds of catch-up would be far past this.
+        EXPECT_LT(tookMs, lengthMs + 40000);
+    }
 }
 
 // A recording killed outright is finished and listed, as recovered, at the next start.
