@@ -39,6 +39,8 @@ void ZvViewHoverTracker::updateRow(int row)
 
 void ZvViewHoverTracker::leave()
 {
+    m_timer->stop();
+    m_lastHoverChange.invalidate();
     if (m_sortModel)
         m_sortModel->setHoverRow(-1);
     if (m_sourceModel)
@@ -69,24 +71,29 @@ void ZvViewHoverTracker::hitAt(const QMouseEvent* e, int* row, int* column)
 void ZvViewHoverTracker::setToolTipEnabled(bool on)
 {
     m_toolTipEnabled = on;
-    if (on)
-        m_timer->start(100);
-    else
+    // The tick runs only while a tip waits for the pointer to rest, not at idle.
+    if (!on)
         m_timer->stop();
 }
 
 void ZvViewHoverTracker::restartToolTipWait()
 {
     m_toolTipShown = false;
-    m_lastHoverChange = QDateTime::currentDateTime();
+    m_lastHoverChange.start();
     QToolTip::showText(QCursor::pos(), QString());
+    if (m_toolTipEnabled)
+        m_timer->start(100);
 }
 
 bool ZvViewHoverTracker::toolTipDue()
 {
-    const qint64 rested = m_lastHoverChange.msecsTo(QDateTime::currentDateTime());
-    if (rested > m_showTime && !m_toolTipShown) {
+    if (!m_lastHoverChange.isValid() || m_toolTipShown) {
+        m_timer->stop();
+        return false;
+    }
+    if (m_lastHoverChange.elapsed() > m_showTime) {
         m_toolTipShown = true;
+        m_timer->stop();
         return true;
     }
     return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QModelIndex>
 #include <QString>
 
@@ -66,7 +66,7 @@ private:
     int m_showTime = 1000;
     QString (*m_callBack)(const QModelIndex&) = nullptr;
     QTimer* m_timer = nullptr;
-    QDateTime m_lastHoverChange;
+    QElapsedTimer m_lastHoverChange;
     bool m_toolTipShown = false;
     bool m_dragFinished = false;
 };
