@@ -484,8 +484,9 @@ bool Output::commit() {
     if (replaces.empty()) return true;
     const std::string target = replaces;
     replaces.clear();
-    // On disk before it takes the old file's name.
-    if (out && out->kind == Stream::File && out->fd >= 0 && ::fsync(out->fd) == 0 &&
+    // On disk before it takes the old file's name; a new file is only renamed (syncing
+    // every converted file made conversions several times slower).
+    if (out && out->kind == Stream::File && out->fd >= 0 && (created || ::fsync(out->fd) == 0) &&
         ::rename(path.c_str(), target.c_str()) == 0) {
         path = target;
         return true;
