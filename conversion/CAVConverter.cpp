@@ -141,6 +141,7 @@ bool CAVConverter::StartConvert(const char* source, const char* destination, CAV
     ReleaseCovertert();
 
     m_bAsyncOpen = asyncOpen;
+    m_bPartial = false;
     void* h = param->bTagsOnly ? KXCodec_ConverterCreateS(-1) : KXCodec_ConverterCreate(-1);
     if (!h)
         return false;
@@ -452,6 +453,10 @@ void CAVConverter::pollConverter(float initialShare)
         send(0, convertState_Failed);
         break;
     case Finished:
+        m_bPartial = KXCodec_ConverterIsPartial(h) == 1;
+        if (m_bPartial)
+            KXLog("Warning: [UI] the source ends before its stated length: only its readable part was converted into %s",
+                  m_pDstPath ? m_pDstPath : "");
         releaseEngineHandle();
         setAudioTag();
         send(100, convertState_Finished);

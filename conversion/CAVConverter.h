@@ -38,6 +38,7 @@ public:
     bool StartConvert(const char* source, const char* destination, CAVEncodeParam* param, void* user,
                       ConvertCallback callback, bool asyncOpen) override;
     void StopConvert() override;
+    bool WasPartial() const override { return m_bPartial.load(); }
 
     bool StartMerger(const char* destination, CAVEncodeParam* param) override;
     bool AddMergerTask(const char* source, CAVEncodeParam* param, void* user, ConvertCallback callback) override;
@@ -75,6 +76,7 @@ private:
     void* m_hConverter = nullptr;
     void* m_hMerger = nullptr;
     std::atomic<bool> m_bCancel {false};
+    std::atomic<bool> m_bPartial {false};  // the last finished job converted a cut-off source
     void* m_pUser = nullptr;
     bool m_bMergerMode = false;
     bool m_bAsyncOpen = false;

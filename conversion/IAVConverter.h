@@ -57,6 +57,9 @@ public:
     // Stops a running job. When it returns after a polled job, the callback has
     // sent (0, user, cancelled) and sends nothing more.
     virtual void StopConvert() = 0;
+    // After a finished job: its source ended before the length it states (cut off),
+    // so only the part that could be read was converted.
+    virtual bool WasPartial() const { return false; }
 
     // Merger: ranges of several sources one after another into one output.
     // The callback gets growing percentages (progress), then one finished or

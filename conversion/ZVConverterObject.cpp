@@ -170,6 +170,7 @@ void ZVConverterObject::startToConverter()
     m_config.strOutputName = name;
     m_config.strOutputPath = path;
     m_lastState = 0;
+    m_partial = false;
     emit emitConvertedStart();
     if (!reserved) {
         KXLog("Error: [UI] cannot create the export file %s", path.toUtf8().constData());
@@ -204,6 +205,8 @@ void ZVConverterObject::convertPro(unsigned int value, void* user, convertState 
     auto* self = static_cast<ZVConverterObject*>(user);
     if (!self)
         return;
+    if (state == convertState_Finished)
+        self->m_partial = self->m_pConverter && self->m_pConverter->WasPartial();
     if (state != convertState_Progress)
         self->m_lastState = state;
     self->setConverProgress(value, state);

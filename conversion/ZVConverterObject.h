@@ -59,6 +59,8 @@ public:
 
     // Whether the last job ended because it was cancelled.
     bool wasCancelled() const { return m_lastState.load() == convertState_Cancelled; }
+    // The last finished job converted only the readable part of a cut-off source.
+    bool wasPartial() const { return m_partial.load(); }
 
 signals:
     void seedConvertPro(uint32_t pro, convertState state);
@@ -76,5 +78,6 @@ private:
     ConvertConfig m_config;
     IAVConverter* m_pConverter = nullptr;
     QString m_reservedPath;               // the file this job created and may remove
+    std::atomic<bool> m_partial {false};
     std::atomic<int> m_lastState {0};     // last state the converter sent
 };

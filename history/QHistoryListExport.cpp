@@ -124,13 +124,16 @@ void QHistoryListWgtEx::showExportFailed(const QString& reason)
                                QFlags<QZVMessageBox::ButtonStyle>(9));
 }
 
-void QHistoryListWgtEx::showExportSucceeded(const QString& path)
+void QHistoryListWgtEx::showExportSucceeded(const QString& path, bool partial)
 {
     QZVMessageBox box(parentWidget());
     QIAnyUtil::SetDlgTopLevelForMac(&box);
     box.setMinimumSize(316, 146);
     box.setTitle(QStringLiteral("Zenvora Screen Recorder"));
-    box.setMessage(historyExportTr("Export successfully!"));
+    // A cut-off source gives a shorter file: the user is told, not left to find out.
+    box.setMessage(partial ? historyExportTr("Export successfully! The source file is incomplete: only the part "
+                                             "that could be read was exported.")
+                           : historyExportTr("Export successfully!"));
     box.setMessageIcon(QZVMessageBox::SuccessIcon);
     box.setButtonStyle(QFlags<QZVMessageBox::ButtonStyle>());
     box.addButton(historyExportTr("Open folder"), 214, false);
@@ -304,7 +307,7 @@ void QHistoryListWgtEx::convertedFinish(bool seccess)
     showViewByRows();
     keepCurrentRow();
 
-    showExportSucceeded(output);
+    showExportSucceeded(output, job && job->wasPartial());
     emit emitConvertFinish();
 }
 

@@ -198,7 +198,7 @@ private:
     // The export result boxes: failure, or success offering to reveal the file.
     // "Export failed!" with the reason under it.
     void showExportFailed(const QString& reason = QString());
-    void showExportSucceeded(const QString& path);
+    void showExportSucceeded(const QString& path, bool partial = false);
     void dropExportSource();
     // After a model refresh: the view's current row is the current record's again.
     void keepCurrentRow();

@@ -1438,8 +1438,16 @@ void Job::run() {
     const bool interrupted = stopFlag || aborted();
     // A merger ends by a stop once every source is written.
     const bool done = ok && (!interrupted || (merger && nextSource >= sources.size() && !aborted()));
-    // A job that replaces a file replaces it only when done; otherwise the old file stays.
-    if (out && !out->replaces.empty()) ok = done ? out->commit() : (out->removeFile(), false);
+    // What was written takes its name only now, with the trailer written and the file
+    // closed. A job that replaces a file replaces it only when done (otherwise the old
+    // file stays); one that makes a new file keeps what it wrote also after a stop.
+    if (out && !out->replaces.empty()) {
+        if (done || (ok && out->created)) ok = out->commit() && ok;
+        else {
+            out->removeFile();
+            ok = false;
+        }
+    }
     if (!ok && out) out->removeFile();
     {
         std::lock_guard<std::mutex> lock(m);

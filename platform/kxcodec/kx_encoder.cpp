@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -294,20 +296,25 @@ bool Output::open(const std::string& destPath, Stream* destStream, const EditMod
 bool Output::attach(const std::string& destPath, Stream* destStream) {
     Stream* s = destStream ? streamRef(destStream) : nullptr;
     if (!s) {
-        // An existing file is replaced only once the job succeeds: until then the output
-        // goes to a temporary file beside the file the path names (through any link).
+        // The output goes to a temporary file beside the file the path names (through any
+        // link) and takes that name only once written: an interrupted run never leaves a
+        // cut file under the final name, only a temporary one the start-up cleanup removes.
         std::string target = destPath, file = destPath;
         struct stat st;
-        if (::stat(destPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            if (char* real = ::realpath(destPath.c_str(), nullptr)) {
-                target = real;
-                std::free(real);
+        const bool exists = ::stat(destPath.c_str(), &st) == 0;
+        if (!exists || S_ISREG(st.st_mode)) {
+            if (exists) {
+                if (char* real = ::realpath(destPath.c_str(), nullptr)) {
+                    target = real;
+                    std::free(real);
+                }
             }
-            file = siblingTempFile(target, st.st_mode & 07777);
+            file = siblingTempFile(target, exists ? st.st_mode & 07777 : mode_t(-1));
             if (file.empty()) {
                 logError("cannot create a temporary file beside %s: %s", target.c_str(), std::strerror(errno));
                 return false;
             }
+            created = !exists;
         }
         s = static_cast<Stream*>(kxreal::StreamOpenFile(file.c_str(), 1));
         if (!s) {
@@ -454,25 +461,37 @@ std::string siblingTempFile(const std::string& path, mode_t mode) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmp = dir + "/." + base + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return {};
-    ::fchmod(fd, mode);
-    ::close(fd);
-    return tmp;
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string tmp = dir + "/." + base + ".";
+        for (int i = 0; i < 6; ++i) tmp += letters[rd() % (sizeof letters - 1)];
+        // A new file gets the permissions the user's umask gives a new file.
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        if (mode != mode_t(-1)) ::fchmod(fd, mode);
+        ::close(fd);
+        return tmp;
+    }
+    errno = EEXIST;
+    return {};
 }
 
 bool Output::commit() {
     if (replaces.empty()) return true;
     const std::string target = replaces;
     replaces.clear();
-    // On disk before it takes the old file's name.
-    if (out && out->kind == Stream::File && out->fd >= 0 && ::fsync(out->fd) == 0 &&
+    // On disk before it takes the old file's name; a new file is only renamed (syncing
+    // every converted file made conversions several times slower).
+    if (out && out->kind == Stream::File && out->fd >= 0 && (created || ::fsync(out->fd) == 0) &&
         ::rename(path.c_str(), target.c_str()) == 0) {
         path = target;
         return true;
     }
-    logError("Error: cannot replace %s: %s", target.c_str(), std::strerror(errno));
+    logError("Error: cannot give %s its name: %s", target.c_str(), std::strerror(errno));
     removeFile();
     return false;
 }

@@ -39,7 +39,8 @@ struct Output {
     AVIOContext* io = nullptr;
     Stream* out = nullptr;
     std::string path;            // set when the engine created the file
-    std::string replaces;        // the existing file `path` (a temporary file) replaces on commit()
+    std::string replaces;        // the file `path` (a temporary file) takes the name of on commit()
+    bool created = false;        // `replaces` did not exist before: a stopped job keeps what it wrote
     bool image = false;
     bool headerWritten = false;
     bool failed = false;

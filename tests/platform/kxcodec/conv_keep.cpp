@@ -322,9 +322,10 @@ TEST_F(Keep, SourceTruncatedWhileReadFails) {
     QProcess p;
     p.start(kxtool(), {"convert", src, dst});
     ASSERT_TRUE(p.waitForStarted(30000));
-    // Held still once its output exists, i.e. once it reads the source.
+    // Held still once its output (under a temporary name) exists, i.e. once it reads the source.
+    const auto written = [&] { return !QDir(m_dir.path()).entryList({".truncated.mkv.*"}, QDir::Files | QDir::Hidden).isEmpty(); };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!QFileInfo::exists(dst) && p.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
+    while (!written() && p.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(p.state(), QProcess::Running) << "the conversion ended before its source could be cut";
     ::kill(pid_t(p.processId()), SIGSTOP);
@@ -336,6 +337,7 @@ TEST_F(Keep, SourceTruncatedWhileReadFails) {
     EXPECT_NE(p.exitCode(), 0) << p.readAllStandardOutput().constData();
     EXPECT_TRUE(err.contains("changed while it was read")) << err.constData();
     EXPECT_FALSE(QFileInfo::exists(dst));
+    EXPECT_FALSE(written());
 }
 
 // The click sound of `kxtool record --click-at` never goes through a link planted where
