@@ -3,6 +3,7 @@
 #include "QCameraPropertyPages.h"
 #include "QInitCtrlStyle.h"
 #include "QProjectConfig.h"
+#include "QZVProjectSetting.h"
 #include "QZVBaseButton.h"
 
 #include <QButtonGroup>
@@ -206,6 +207,12 @@ void QProSettingDlg::ResetCameraControl()
         if (av != bv || af != bf)
             m_pCamera->SetParameter(p, av, af == 1);
     }
+}
+
+void QProSettingDlg::accept()
+{
+    QZVProjectSetting::saveNow(); // confirmed: on disk now, not only at quit
+    QZVStandardDialog::accept();
 }
 
 void QProSettingDlg::reject()

@@ -46,6 +46,7 @@ public:
     QZVBaseButton* tabButton(int id) const;
 
 public slots:
+    void accept() override;
     void reject() override;
     void OnQuitAccidently();
 

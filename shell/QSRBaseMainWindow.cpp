@@ -244,13 +244,12 @@ void QSRBaseMainWindow::OnClose()
             return;
         if (dlg.isNoShowThisDlg())
             settings->m_bPopCloseMessage = false;
-        if (dlg.isCloseDlg()) {
-            settings->m_bAutoCloseMin = true;
+        settings->m_bAutoCloseMin = dlg.isCloseDlg();
+        QZVProjectSetting::saveNow(); // confirmed: on disk now, not only at quit
+        if (dlg.isCloseDlg())
             quitByBase();
-        } else {
-            settings->m_bAutoCloseMin = false;
+        else
             showMinimized();
-        }
         return;
     }
     if (settings->m_bAutoCloseMin) {

@@ -173,6 +173,12 @@ double contentAspect(int w, int h, const PictureSettings& s) {
     return s.aspectX > 0 && s.aspectY > 0 ? double(s.aspectX) / s.aspectY : double(w) / h;
 }
 
+// Encoders take even sides only: the height goes down to even here and the
+// width follows from it, so that both sides are rounded alike and the
+// picture keeps its shape (1279 x 719 gives 1278 x 718, not 1280 x 719
+// cut later to 1280 x 718).
+int defaultHeight(int h) { return h > 2 ? h & ~1 : h; }
+
 }  // namespace
 
 bool renderedSize(int srcW, int srcH, const PictureSettings& s, int outW, int outH, int* w, int* h) {
@@ -185,8 +191,8 @@ bool renderedSize(int srcW, int srcH, const PictureSettings& s, int outW, int ou
     int L, T, CW, CH;
     cropRect(srcW, srcH, s, &L, &T, &CW, &CH);
     if (quarterTurns(s) % 180) std::swap(CW, CH);
-    *h = CH;
-    *w = std::max(2, evenRound(CH * contentAspect(CW, CH, s)));
+    *h = defaultHeight(CH);
+    *w = std::max(2, evenRound(*h * contentAspect(CW, CH, s)));
     return true;
 }
 
@@ -221,15 +227,17 @@ Picture render(const Picture& src, const PictureSettings& s, int outW, int outH)
     }
     // Output size: the content keeps its display aspect (or the one set) unless stretched.
     const double aspect = contentAspect(cur.width, cur.height, s);
-    if (outW <= 0 || outH <= 0) {
-        outH = cur.height;
+    // The own size is the aspect already, up to the rounding: no bar for that pixel.
+    const bool ownSize = outW <= 0 || outH <= 0;
+    if (ownSize) {
+        outH = defaultHeight(cur.height);
         outW = std::max(2, evenRound(outH * aspect));
     }
     Picture out;
     out.width = outW;
     out.height = outH;
     out.bgra.resize(size_t(outW) * outH * 4);
-    if (s.pad) {
+    if (s.pad && !ownSize) {
         int fw = outW, fh = int(std::lround(outW / aspect));
         if (fh > outH) {
             fh = outH;
