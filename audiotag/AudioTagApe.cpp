@@ -1,4 +1,5 @@
 #include "AudioTagApe.h"
+#include "AudioTagCarry.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -226,28 +227,23 @@ int AudioTagApeBlock::Write()
         fromValue[id] = !m_carry || m_parsed.Changed(m_items, id);
     std::vector<unsigned char> items;
     uint32_t count = 0;
-    bool placed[AudioTagItem_IdCount] = {};
     auto put = [&](const std::vector<unsigned char>& b) {
         if (b.empty())
             return;
         items.insert(items.end(), b.begin(), b.end());
         ++count;
     };
-    for (const Entry& e : m_entries) {
-        if (e.id >= 0 && fromValue[e.id]) {
-            if (!placed[e.id])
-                put(fresh[size_t(e.id)]);
-            placed[e.id] = true;
-        } else if (e.id >= 0 || m_carry) {
-            put(e.bytes);
-        }
-    }
-    for (int k = 0; k < kept.count; ++k) {
-        const int id = kept.order[k];
-        if (fromValue[id] && !placed[id])
+    AudioTagCarryInOrder(
+        m_entries, fromValue, AudioTagItem_IdCount, kept.order, kept.count,
+        [&](int id) {
             put(fresh[size_t(id)]);
-        placed[id] = true;
-    }
+            return true;
+        },
+        [&](const Entry& e) {
+            if (e.id >= 0 || m_carry)
+                put(e.bytes);
+            return true;
+        });
     if (count == 0) {
         if (m_total == 0)
             return 1;

@@ -1,4 +1,5 @@
 #include "AudioTagId3v2.h"
+#include "AudioTagCarry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -505,37 +506,31 @@ int AudioTagId3v2Block::Write()
             fromValue[f.id] = true;
     std::vector<unsigned char> tag(10, 0);
     int frames = 0;
-    bool placed[AudioTagItem_IdCount] = {};
     auto put = [&](const std::vector<unsigned char>& frame) {
         if (frame.empty())
             return;
         tag.insert(tag.end(), frame.begin(), frame.end());
         ++frames;
     };
-    for (const Frame& f : m_frames) {
-        if (f.id >= 0 && fromValue[f.id]) {
-            if (!placed[f.id])
-                put(fresh[size_t(f.id)]);
-            placed[f.id] = true;
-            continue;
-        }
-        if (f.id < 0 && !m_carry)
-            continue;
-        size_t at = tag.size();
-        tag.resize(at + 10, 0);
-        std::memcpy(&tag[at], f.name.data(), 4);
-        putBE32(tag, at + 4, uint32_t(f.body.size()));
-        tag[at + 8] = f.flags[0];
-        tag[at + 9] = f.flags[1];
-        tag.insert(tag.end(), f.body.begin(), f.body.end());
-        ++frames;
-    }
-    for (int k = 0; k < kept.count; ++k) {
-        const int id = kept.order[k];
-        if (fromValue[id] && !placed[id])
+    AudioTagCarryInOrder(
+        m_frames, fromValue, AudioTagItem_IdCount, kept.order, kept.count,
+        [&](int id) {
             put(fresh[size_t(id)]);
-        placed[id] = true;
-    }
+            return true;
+        },
+        [&](const Frame& f) {
+            if (f.id < 0 && !m_carry)
+                return true;
+            size_t at = tag.size();
+            tag.resize(at + 10, 0);
+            std::memcpy(&tag[at], f.name.data(), 4);
+            putBE32(tag, at + 4, uint32_t(f.body.size()));
+            tag[at + 8] = f.flags[0];
+            tag[at + 9] = f.flags[1];
+            tag.insert(tag.end(), f.body.begin(), f.body.end());
+            ++frames;
+            return true;
+        });
     if (frames == 0) {
         if (m_tagLength > 0) {
             if (ResizeStreamRegion(m_stream, 0, m_tagLength, 0) != 0)

@@ -1,4 +1,5 @@
 #include "AudioTagRiff.h"
+#include "AudioTagCarry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -176,28 +177,23 @@ int AudioTagRiffBlock::Write()
     std::vector<unsigned char> chunk;
     chunk.insert(chunk.end(), {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'I', 'N', 'F', 'O'});
     int written = 0;
-    bool placed[AudioTagItem_IdCount] = {};
     auto put = [&](const std::vector<unsigned char>& b) {
         if (b.empty())
             return;
         chunk.insert(chunk.end(), b.begin(), b.end());
         ++written;
     };
-    for (const Entry& e : m_entries) {
-        if (e.id >= 0 && fromValue[e.id]) {
-            if (!placed[e.id])
-                put(fresh[size_t(e.id)]);
-            placed[e.id] = true;
-        } else if (e.id >= 0 || m_carry) {
-            put(e.bytes);
-        }
-    }
-    for (int k = 0; k < kept.count; ++k) {
-        const int id = kept.order[k];
-        if (fromValue[id] && !placed[id])
+    AudioTagCarryInOrder(
+        m_entries, fromValue, AudioTagItem_IdCount, kept.order, kept.count,
+        [&](int id) {
             put(fresh[size_t(id)]);
-        placed[id] = true;
-    }
+            return true;
+        },
+        [&](const Entry& e) {
+            if (e.id >= 0 || m_carry)
+                put(e.bytes);
+            return true;
+        });
     const int64_t oldLength = m_listLength;
     int64_t newLength = written ? int64_t(chunk.size()) : 0;
     if (newLength == 0 && oldLength == 0)

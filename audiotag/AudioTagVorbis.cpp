@@ -1,4 +1,5 @@
 #include "AudioTagVorbis.h"
+#include "AudioTagCarry.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -234,20 +235,12 @@ int BuildVorbisComments(const AudioTagItemList* list, std::vector<unsigned char>
         return true;
     };
     if (raw && fromValue) {
-        bool placed[10] = {};
-        for (const AudioTagVorbisEntry& e : *raw) {
-            const bool known = e.id >= 0 && e.id <= 9;
-            if (!known || !fromValue[e.id]) {
+        static const int order[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        if (!AudioTagCarryInOrder(*raw, fromValue, 10, order, 10, putValues, [&](const AudioTagVorbisEntry& e) {
                 putComment(e.text);
-                continue;
-            }
-            if (!placed[e.id] && !putValues(e.id))
-                return -1;
-            placed[e.id] = true;
-        }
-        for (int id = 0; id <= 9; ++id)
-            if (fromValue[id] && !placed[id] && !putValues(id))
-                return -1;
+                return true;
+            }))
+            return -1;
     } else if (!putValues(-1)) {
         return -1;
     }

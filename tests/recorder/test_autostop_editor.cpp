@@ -10,6 +10,7 @@
 #include "QZVProjectSetting.h"
 #include "QZVSDComboBox.h"
 #include "QZVTimeEdit.h"
+#include "RecorderTestUtil.h"
 #include "ZvTestSupport.h"
 
 #include <QApplication>
@@ -44,22 +45,13 @@ private:
     QTimer m_timer;
 };
 
-class AutoStopEditor : public zvtest::TempHomeTest
+class AutoStopEditor : public recordertest::SettingsTest
 {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        m_settings = new QProjectSetting(); // the holder owns it
-        m_settings->InitValues();
-        QZVProjectSetting::projectInstance()->setProDataConfig(m_settings);
-    }
     void TearDown() override
     {
         QAutoStopWgt::setUsageSender(nullptr);
-        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr); // deletes it
-        m_settings = nullptr;
-        TempHomeTest::TearDown();
+        SettingsTest::TearDown();
     }
 
     // Sets the controls as a user would: check box, condition, length, stop time.
@@ -73,7 +65,6 @@ protected:
             panel.m_deStopTime->setDateTime(stop);
     }
 
-    QProjectSetting* m_settings = nullptr;
 };
 
 } // namespace

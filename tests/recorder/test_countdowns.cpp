@@ -7,6 +7,7 @@
 #include "QZVBaseButton.h"
 #include "QZVCheckBox.h"
 #include "QZVProjectSetting.h"
+#include "RecorderTestUtil.h"
 #include "ZvTestSupport.h"
 
 #include <QElapsedTimer>
@@ -18,23 +19,18 @@
 
 namespace {
 
-class Countdowns : public zvtest::TempHomeTest
+class Countdowns : public recordertest::SettingsTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        m_settings = new QProjectSetting(); // the holder owns it
-        m_settings->InitValues();
-        QZVProjectSetting::projectInstance()->setProDataConfig(m_settings);
+        SettingsTest::SetUp();
         HotKeySetting::setStTextLookup([](int id) { return QString("Key%1").arg(id); });
     }
     void TearDown() override
     {
         HotKeySetting::setStTextLookup(nullptr);
-        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr); // deletes it
-        m_settings = nullptr;
-        TempHomeTest::TearDown();
+        SettingsTest::TearDown();
     }
 
     // Ends a modal run that outlives its deadline, so a fault fails instead of hanging.
@@ -46,7 +42,6 @@ protected:
         });
     }
 
-    QProjectSetting* m_settings = nullptr;
 };
 
 } // namespace

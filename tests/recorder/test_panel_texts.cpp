@@ -12,6 +12,7 @@
 #include "QZVComboBox.h"
 #include "QZVProjectSetting.h"
 #include "SelectRecordAreaWgt.h"
+#include "RecorderTestUtil.h"
 #include "ZvTestSupport.h"
 #include "../uikit/ZvTextInk.h"
 
@@ -21,22 +22,8 @@
 
 namespace {
 
-class PanelTexts : public zvtest::TempHomeTest
+class PanelTexts : public recordertest::SettingsTest
 {
-protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        m_settings = new QProjectSetting(); // the holder owns it
-        m_settings->InitValues();
-        QZVProjectSetting::projectInstance()->setProDataConfig(m_settings);
-    }
-    void TearDown() override
-    {
-        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
-        TempHomeTest::TearDown();
-    }
-    QProjectSetting* m_settings = nullptr;
 };
 
 } // namespace

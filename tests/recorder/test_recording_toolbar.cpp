@@ -6,6 +6,7 @@
 #include "QRecordingToolbarWgt.h"
 #include "QZVBaseButton.h"
 #include "QZVProjectSetting.h"
+#include "RecorderTestUtil.h"
 #include "ZvTestSupport.h"
 
 #include <QLabel>
@@ -18,15 +19,12 @@
 
 namespace {
 
-class RecordingToolbar : public zvtest::TempHomeTest
+class RecordingToolbar : public recordertest::SettingsTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        m_settings = new QProjectSetting(); // the holder owns it
-        m_settings->InitValues();
-        QZVProjectSetting::projectInstance()->setProDataConfig(m_settings);
+        SettingsTest::SetUp();
         m_bar = std::make_unique<QRecordingToolbarWgt>(nullptr);
         m_bar->resize(600, 44);
         m_bar->SetRecordMode(RecordMode_Screen);
@@ -35,9 +33,7 @@ protected:
     void TearDown() override
     {
         m_bar.reset();
-        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr); // deletes it
-        m_settings = nullptr;
-        TempHomeTest::TearDown();
+        SettingsTest::TearDown();
     }
 
     void wave(std::vector<uint16_t> values, uint32_t samples, uint32_t channels, bool freq = true)
@@ -47,7 +43,6 @@ protected:
     int left() const { return m_bar->leftLevelBar()->value(); }
     int right() const { return m_bar->rightLevelBar()->value(); }
 
-    QProjectSetting* m_settings = nullptr;
     std::unique_ptr<QRecordingToolbarWgt> m_bar;
 };
 

@@ -3,28 +3,15 @@
 #include "QProjectSetting.h"
 #include "QZVProjectSetting.h"
 #include "QZVTimeEdit.h"
+#include "RecorderTestUtil.h"
 #include "ZvTestSupport.h"
 
 #include <QApplication>
 
 namespace {
 
-class LengthTyping : public zvtest::TempHomeTest
+class LengthTyping : public recordertest::SettingsTest
 {
-protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        m_settings = new QProjectSetting(); // the holder owns it
-        m_settings->InitValues();
-        QZVProjectSetting::projectInstance()->setProDataConfig(m_settings);
-    }
-    void TearDown() override
-    {
-        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
-        TempHomeTest::TearDown();
-    }
-    QProjectSetting* m_settings = nullptr;
 };
 
 void clickOn(QWidget* w)

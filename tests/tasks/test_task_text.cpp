@@ -9,6 +9,7 @@
 #include "QZVProjectSetting.h"
 #include "QZVRadioButton.h"
 #include "QZVTimeEdit.h"
+#include "TasksTestUtil.h"
 #include "ZvTestSupport.h"
 #include "../uikit/ZvTextInk.h"
 
@@ -17,19 +18,8 @@
 
 namespace {
 
-class TaskText : public zvtest::TempHomeTest
+class TaskText : public taskstest::SettingsTest
 {
-protected:
-    void SetUp() override
-    {
-        zvtest::TempHomeTest::SetUp();
-        QZVProjectSetting::projectInstance()->setProDataConfig(new QProjectSetting);
-    }
-    void TearDown() override
-    {
-        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
-        zvtest::TempHomeTest::TearDown();
-    }
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "QZVProjectSetting.h"
 #include "QZVRadioButton.h"
 #include "QZVTimeEdit.h"
+#include "TasksTestUtil.h"
 #include "ZvTestSupport.h"
 
 #include <QFontMetrics>
@@ -13,19 +14,8 @@
 
 namespace {
 
-class TaskTyping : public zvtest::TempHomeTest
+class TaskTyping : public taskstest::SettingsTest
 {
-protected:
-    void SetUp() override
-    {
-        zvtest::TempHomeTest::SetUp();
-        QZVProjectSetting::projectInstance()->setProDataConfig(new QProjectSetting);
-    }
-    void TearDown() override
-    {
-        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
-        zvtest::TempHomeTest::TearDown();
-    }
 };
 
 void clickAt(QWidget* w, QPoint p)
