@@ -173,10 +173,11 @@ QMainWgt::QMainWgt(RecorderProjectMode mode, QWidget* parent)
     } else {
         ChangeRecordMode(GetReocrdMode(m_eProjectMode));
         if (currentRecordMode() == RecordMode_Screen) {
-            // The full-screen area frame is shown once the main window has
-            // drawn itself: mapping it first delays the first paint.
+            // Shown before the main window maps: shown after its first paint, it
+            // raced the window manager's first map of the main window on a busy
+            // machine and left that window unmapped.
             m_bShowAreaDlg = !m_bShowAreaDlg;
-            m_bAreaDlgAfterPaint = m_bShowAreaDlg;
+            showSelectAreaDlg(m_bShowAreaDlg);
         }
     }
     InitShortcut();
