@@ -1,6 +1,7 @@
 // The recorder's limits: an encoder that cannot keep up holds a bounded amount, a write
 // error says why, and a recording a killed writer left fragmented is finished afterwards.
 #include "KxTestMedia.h"
+#include "RecTestUtil.h"
 #include "ZvTestSupport.h"
 #include "kx_recorder_testing.h"
 #include "kxcodec.h"
@@ -23,31 +24,6 @@
 #include <vector>
 
 namespace {
-
-QStringList backlogTopBoxes(const QString& path) {
-    QFile f(path);
-    QStringList names;
-    if (!f.open(QIODevice::ReadOnly)) return names;
-    const QByteArray d = f.readAll();
-    qint64 at = 0;
-    while (at + 8 <= d.size()) {
-        quint64 size = (quint64(uchar(d[int(at)])) << 24) | (quint64(uchar(d[int(at + 1)])) << 16) |
-                       (quint64(uchar(d[int(at + 2)])) << 8) | quint64(uchar(d[int(at + 3)]));
-        names << QString::fromLatin1(d.mid(int(at + 4), 4));
-        if (size == 1 && at + 16 <= d.size()) {
-            size = 0;
-            for (int i = 0; i < 8; ++i) size = (size << 8) | uchar(d[int(at + 8 + i)]);
-        }
-        if (size < 8) break;
-        at += qint64(size);
-    }
-    return names;
-}
-
-QString backlogDecodeErrors(const QString& path) {
-    auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"}, 120000);
-    return QString::fromUtf8(r.err).trimmed() + (r.exitCode ? " (exit " + QString::number(r.exitCode) + ")" : QString());
-}
 
 double streamSeconds(const QJsonObject& probe, const QString& type) {
     for (const auto& v : probe.value("streams").toArray())
@@ -130,7 +106,7 @@ TEST_F(RecorderBacklogTest, EncoderThatFallsBehindHoldsABoundedBacklog) {
     KXCodec_FrameRelease(af);
     kxcodec_testing::clearClock();
 
-    EXPECT_EQ(backlogDecodeErrors(out), "");
+    EXPECT_EQ(rectest::decodeErrors(out), "");
     const QJsonObject probe = kxtest::ffprobe(out);
     EXPECT_NEAR(streamSeconds(probe, "video"), 30.0, 0.5);
     EXPECT_NEAR(streamSeconds(probe, "audio"), streamSeconds(probe, "video"), 0.5);
@@ -182,7 +158,7 @@ TEST_F(RecorderBacklogTest, FailedRecordingSaysWhyAfterItsStop) {
     EXPECT_EQ(KXCodec_RecorderStop(rec), 0);
     EXPECT_STREQ(KXCodec_RecorderGetError(rec), "No space left on device");
     KXCodec_RecorderClose(rec);
-    EXPECT_EQ(backlogDecodeErrors(disk.dir.filePath("full.mp4")), "");
+    EXPECT_EQ(rectest::decodeErrors(disk.dir.filePath("full.mp4")), "");
 
     ASSERT_EQ(start(dir.filePath("fine.mp4")), 1);
     KXCodec_RecorderPushVideoFrame(rec, vf);
@@ -205,15 +181,15 @@ TEST_F(RecorderBacklogTest, KilledRecordingIsFinishedAfterwards) {
         for (int i = 0; i < 600 && QFileInfo(out).size() < 150000; ++i) QThread::msleep(100);
         ::kill(pid_t(p.processId()), SIGKILL);
         p.waitForFinished(20000);
-        ASSERT_TRUE(backlogTopBoxes(out).contains("moof")) << "the writer left no fragments";
+        ASSERT_TRUE(rectest::topBoxes(out).contains("moof")) << "the writer left no fragments";
         const double before = kxtest::ffprobe(out).value("format").toObject().value("duration").toString().toDouble();
         ASSERT_GT(before, 1.0);
 
         EXPECT_EQ(KXCodec_RecorderFinishFile(out.toUtf8().constData()), 1);
-        const QStringList boxes = backlogTopBoxes(out);
+        const QStringList boxes = rectest::topBoxes(out);
         EXPECT_FALSE(boxes.contains("moof")) << boxes.join(' ').toStdString();
         EXPECT_TRUE(boxes.indexOf("moov") >= 0 && boxes.indexOf("moov") < boxes.indexOf("mdat")) << boxes.join(' ').toStdString();
-        EXPECT_EQ(backlogDecodeErrors(out), "");
+        EXPECT_EQ(rectest::decodeErrors(out), "");
         EXPECT_NEAR(kxtest::ffprobe(out).value("format").toObject().value("duration").toString().toDouble(), before, 0.5);
         EXPECT_EQ(KXCodec_RecorderFinishFile(out.toUtf8().constData()), 2) << "a finished file is left as it is";
     }

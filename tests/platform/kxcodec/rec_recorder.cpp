@@ -1,6 +1,7 @@
 // The recorder writes real files: checked with ffprobe/ffmpeg from outside, and through the
 // engine interface on an injected clock.
 #include "KxTestMedia.h"
+#include "RecTestUtil.h"
 #include "ZvTestSupport.h"
 #include "kx_recorder_testing.h"
 #include "kxcodec.h"
@@ -143,33 +144,6 @@ TEST_F(RecorderTest, RecordsH264AacMp4WithExactTiming) {
 
 namespace {
 
-// The top-level boxes of an MP4/MOV file, in order.
-QStringList topBoxes(const QString& path) {
-    QFile f(path);
-    QStringList names;
-    if (!f.open(QIODevice::ReadOnly)) return names;
-    const QByteArray d = f.readAll();
-    qint64 at = 0;
-    while (at + 8 <= d.size()) {
-        quint64 size = (quint64(uchar(d[int(at)])) << 24) | (quint64(uchar(d[int(at + 1)])) << 16) |
-                       (quint64(uchar(d[int(at + 2)])) << 8) | quint64(uchar(d[int(at + 3)]));
-        names << QString::fromLatin1(d.mid(int(at + 4), 4));
-        if (size == 1 && at + 16 <= d.size()) {
-            size = 0;
-            for (int i = 0; i < 8; ++i) size = (size << 8) | uchar(d[int(at + 8 + i)]);
-        }
-        if (size < 8) break;
-        at += qint64(size);
-    }
-    return names;
-}
-
-// Decodes every stream of a file: what ffmpeg says about it (empty when it plays clean).
-QString decodeErrorsRecRecorder(const QString& path) {
-    auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"}, 120000);
-    return QString::fromUtf8(r.err).trimmed() + (r.exitCode ? " (exit " + QString::number(r.exitCode) + ")" : QString());
-}
-
 // Seconds of a file's stream (`map`: "0:a" or "0:v") that decode.
 double decodedSeconds(const QString& path, const char* map) {
     auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", path, "-map", map, "-f", "null", "-stats", "-"}, 120000);
@@ -198,10 +172,10 @@ TEST_F(RecorderTest, SignalledRecordingIsFinished) {
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
         EXPECT_TRUE(p.readAllStandardOutput().contains("stopped by signal"));
         // A regular file with its index in front, not the fragments it was written as.
-        const QStringList boxes = topBoxes(out);
+        const QStringList boxes = rectest::topBoxes(out);
         EXPECT_TRUE(boxes.indexOf("moov") >= 0 && boxes.indexOf("moov") < boxes.indexOf("mdat")) << boxes.join(' ').toStdString();
         EXPECT_FALSE(boxes.contains("moof")) << boxes.join(' ').toStdString();
-        EXPECT_EQ(decodeErrorsRecRecorder(out), "");
+        EXPECT_EQ(rectest::decodeErrors(out), "");
     }
 }
 
@@ -242,7 +216,7 @@ TEST_F(RecorderTest, KilledRecordingKeepsWhatWasWritten) {
         if (std::strcmp(c.format, "mpeg") == 0)
             EXPECT_EQ(zvtest::run("ffmpeg", {"-v", "error", "-i", out, "-map", "0:a", "-f", "null", "-"}, 120000).err, "");
         else
-            EXPECT_EQ(decodeErrorsRecRecorder(out), "");
+            EXPECT_EQ(rectest::decodeErrors(out), "");
         EXPECT_GE(decodedSeconds(out, "0:a"), recorded - 3);
         EXPECT_GE(decodedSeconds(out, "0:v"), recorded - 3);
     }
@@ -423,7 +397,7 @@ TEST_F(RecorderTest, FullDiskSaysWhyAndKeepsWhatWasWritten) {
     ASSERT_TRUE(m.hasMatch()) << r.out.constData();
     const double reported = m.captured(1).toDouble() / 1e6;
     EXPECT_GT(reported, 1.0);
-    EXPECT_EQ(decodeErrorsRecRecorder(out), "");
+    EXPECT_EQ(rectest::decodeErrors(out), "");
     EXPECT_NEAR(durationOf(kxtest::ffprobe(out)), reported, 0.1);
 
     ASSERT_TRUE(QFile::remove(out));
