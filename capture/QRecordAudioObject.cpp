@@ -3,7 +3,9 @@
 #include "KXLogFile.h"
 #include "MacAudioDevice.h"
 #include "PulseCaptureStream.h"
+#include "PulseConnection.h"
 #include "PulseSourceList.h"
+#include "PulseVirtualDevice.h"
 #include "QAudioFrameBuffer.h"
 
 #include <QMutex>
@@ -160,9 +162,36 @@ bool QRecordAudioObject::capture()
     if (!stream.open(source, [this](const void* d, uint32_t n, uint64_t t) { processBlock(d, n, t); },
                      3000, m_bStreamLevelsOnly ? kLevelsFragmentFrames : zvaudio::PulseCaptureStream::kFramesPerBlock))
         return false;
+    // Meters only, on the system sound: while nothing plays into the device
+    // it is silent, so the server need not send it (it would wake this
+    // process 50 times a second for zeros).
+    const bool followPlayers = m_nType == TypeSystemSound && m_bStreamLevelsOnly;
+    std::atomic<bool> playersChanged{followPlayers};
+    zvaudio::PulseConnection& pulse = zvaudio::PulseConnection::instance();
+    const int listener = followPlayers ? pulse.addChangeListener(
+                                             [this, &playersChanged] {
+                                                 playersChanged = true;
+                                                 wake();
+                                             },
+                                             zvaudio::PulseConnection::Changes::Playback)
+                                       : 0;
     m_bRunning = true;
     wake();
-    waitFor([this] { return m_bStop.load(); });
+    bool corked = false;
+    for (;;) {
+        waitFor([this, &playersChanged] { return m_bStop.load() || playersChanged.load(); });
+        if (m_bStop)
+            break;
+        playersChanged = false;
+        const bool silent = zvaudio::virtualSinkPlayers() == 0;
+        if (silent != corked && stream.setCorked(silent)) {
+            corked = silent;
+            if (corked)
+                emit emitVolume(-10000); // the meter drops to nothing at once
+        }
+    }
+    if (listener)
+        pulse.removeChangeListener(listener);
     stream.close();
     // What is still kept goes to the recorder before it stops.
     if (m_hRecorder && m_bRecording)

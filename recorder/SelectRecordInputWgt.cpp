@@ -551,14 +551,20 @@ void SelectRecordInputWgt::queueLevel(QList<int>& queue, int value)
     queue.append(value);
 }
 
+// A level the meter already shows, with nothing before it in the queue,
+// would change nothing: a steady sound keeps the meter timer asleep.
 void SelectRecordInputWgt::queueSystemLevel(int level)
 {
+    if (m_lstSystemVolume.isEmpty() && level == m_SystemVolumePro->value())
+        return;
     queueLevel(m_lstSystemVolume, level);
     updateMeterTimer();
 }
 
 void SelectRecordInputWgt::queueMicLevel(int level)
 {
+    if (m_lstMicVolume.isEmpty() && level == m_MicVolumePro->value())
+        return;
     queueLevel(m_lstMicVolume, level);
     updateMeterTimer();
 }

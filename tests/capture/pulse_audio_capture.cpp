@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -254,6 +255,48 @@ TEST(QRecordAudioObject, LevelsOnlyStreamSendsTheLouderOfEachTwoBlocks)
     ASSERT_FALSE(volume.isEmpty());
     EXPECT_EQ(volume.takeLast()[0].toInt(), -10000) << "the end of the capture";
     EXPECT_EQ(volume.count(), blocks / 2);
+}
+
+TEST(QRecordAudioObject, SystemMeterStreamRestsWhileNothingPlaysIntoTheDevice)
+{
+    ZV_REQUIRE_PULSE();
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice());
+    ASSERT_EQ(zvaudio::virtualSinkPlayers(), 0);
+    kxfake::FakeEngine fake;
+    QRecordAudioObject audio(QRecordAudioObject::TypeSystemSound);
+    // Readings come on the sound server's thread.
+    std::mutex lock;
+    QList<int> got;
+    QObject::connect(&audio, &QRecordAudioObject::emitVolume, &audio, [&](int v) {
+        std::lock_guard<std::mutex> g(lock);
+        got << v;
+    }, Qt::DirectConnection);
+    const auto readings = [&] {
+        std::lock_guard<std::mutex> g(lock);
+        return got;
+    };
+    audio.setListend(true);
+    audio.setLevelsOnly(true);
+    audio.setStart();
+    // Nothing plays: the meter is told "nothing" once and the stream stops.
+    ASSERT_TRUE(waitUntil([&] { return readings().contains(-10000); }));
+    const int rested = readings().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(readings().size(), rested) << "no readings while nothing plays";
+
+    // A tone into the device: readings come again, and show it.
+    const QString tone = pactl({"load-module", "module-sine", "sink=zv_dozozed_aruvud", "frequency=1000"});
+    ASSERT_FALSE(tone.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return readings().mid(rested).count() >= 4 && readings().last() > 1000; }))
+        << "readings after the tone started: " << readings().mid(rested).size();
+
+    // It ends: "nothing" again and the readings stop.
+    pactl({"unload-module", tone});
+    EXPECT_TRUE(waitUntil([&] { return readings().lastIndexOf(-10000) >= rested; }));
+    const int ended = readings().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LE(readings().size() - ended, 1) << "at most a block that was on its way";
+    audio.setStop();
 }
 
 TEST(QRecordAudioObject, WithoutTheVirtualDeviceTheStartEndsAtOnce)

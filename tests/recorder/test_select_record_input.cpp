@@ -72,18 +72,48 @@ TEST_F(InputPanelLevels, SteadySoundRisesInQuarters)
 
 TEST_F(InputPanelLevels, FaintSoundShowsOnlyOnTheSystemMeter)
 {
+    s_panel->micMeter()->setValue(0);
     s_panel->systemAudioVolume(96);
     s_panel->MicrophoneAudioVolume(96);
     EXPECT_EQ(QList<int>({1}), s_panel->systemQueue());
-    EXPECT_EQ(QList<int>({0}), s_panel->micQueue());
+    EXPECT_TRUE(s_panel->micQueue().isEmpty()) << "0 on an empty meter changes nothing";
 }
 
 TEST_F(InputPanelLevels, SliderAtZeroKeepsTheSystemMeterEmpty)
 {
     s_panel->systemSlider()->setValue(0);
+    s_panel->systemMeter()->setValue(30);
     for (int i = 0; i < 5; ++i)
         s_panel->systemAudioVolume(9600);
     EXPECT_EQ(QList<int>({0, 0, 0, 0, 0}), s_panel->systemQueue());
+
+    // On an empty meter the same readings change nothing and queue nothing.
+    s_panel->startValumeTimer(false);
+    s_panel->systemMeter()->setValue(0);
+    for (int i = 0; i < 5; ++i)
+        s_panel->systemAudioVolume(9600);
+    EXPECT_TRUE(s_panel->systemQueue().isEmpty());
+    EXPECT_EQ(0, s_panel->systemMeter()->litCount());
+}
+
+TEST_F(InputPanelLevels, SteadyLevelLeavesTheMeterTimerAsleep)
+{
+    s_panel->startValumeTimer(true);
+    // The smoothed level settles within a few dozen readings.
+    for (int i = 0; i < 40; ++i) {
+        s_panel->systemAudioVolume(9600);
+        QTRY_VERIFY_WITH_TIMEOUT(s_panel->systemQueue().isEmpty(), 10000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!s_panel->meterTimerActive(), 10000);
+    const int settled = s_panel->systemMeter()->value();
+    EXPECT_GT(settled, 90);
+    s_panel->systemAudioVolume(9600);
+    EXPECT_TRUE(s_panel->systemQueue().isEmpty());
+    EXPECT_FALSE(s_panel->meterTimerActive()) << "a reading that changes nothing wakes nothing";
+    s_panel->systemAudioVolume(0);
+    EXPECT_FALSE(s_panel->systemQueue().isEmpty()) << "a change is queued as before";
+    EXPECT_TRUE(s_panel->meterTimerActive());
+    s_panel->startValumeTimer(false);
 }
 
 TEST_F(InputPanelLevels, NinthReadingDropsTheOldest)

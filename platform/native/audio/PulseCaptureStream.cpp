@@ -91,6 +91,17 @@ bool PulseCaptureStream::open(const std::string& sourceUid, BlockHandler handler
     return true;
 }
 
+bool PulseCaptureStream::setCorked(bool corked, int timeoutMs) {
+    if (!m_stream) return false;
+    PulseConnection::Lock lock;
+    if (!lock.context(timeoutMs)) return false;
+    if (!lock.run(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr), timeoutMs)) return false;
+    // What the server already queued is left out too.
+    if (corked)
+        if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr)) pa_operation_unref(op);
+    return true;
+}
+
 void PulseCaptureStream::close() {
     if (!m_stream) return;
     {

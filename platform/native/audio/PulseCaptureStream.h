@@ -39,6 +39,10 @@ public:
     // Disconnects; no handler call runs or follows once it returns.
     void close();
     bool isOpen() const { return m_stream != nullptr; }
+    // Pauses (true) or resumes the server's delivery; true once the server
+    // has done it. Nothing is recorded while paused, and the sample times go
+    // on from where they stopped: for meters, not for recordings.
+    bool setCorked(bool corked, int timeoutMs = 1000);
     // The stream broke after it was opened (e.g. the server went away).
     bool failed() const { return m_failed.load(); }
 

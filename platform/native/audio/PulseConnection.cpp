@@ -77,26 +77,31 @@ void PulseConnection::onContextState(pa_context* ctx, void* user) {
         ctx, [](pa_context* c, pa_subscription_event_type_t t, uint32_t i, void* u) { onSubscribeEvent(c, int(t), i, u); },
         self);
     pa_operation* op = pa_context_subscribe(
-        ctx, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
+        ctx,
+        pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER |
+                               PA_SUBSCRIPTION_MASK_SINK_INPUT),
         nullptr, nullptr);
     if (op) pa_operation_unref(op);
-    self->notifyListeners();  // what was listed before may have changed meanwhile
+    self->notifyListeners(true, true);  // what was listed before may have changed meanwhile
 }
 
-void PulseConnection::onSubscribeEvent(pa_context*, int, uint32_t, void* user) {
-    static_cast<PulseConnection*>(user)->notifyListeners();
+void PulseConnection::onSubscribeEvent(pa_context*, int type, uint32_t, void* user) {
+    // A player starting or pausing is no news to the device lists.
+    const bool playback = (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT;
+    static_cast<PulseConnection*>(user)->notifyListeners(!playback, playback);
 }
 
-void PulseConnection::notifyListeners() {
-    ++m_changes;
+void PulseConnection::notifyListeners(bool devices, bool playback) {
+    if (devices) ++m_changes;
     signalLoop(m_loop);  // wakes waitFor() predicates that follow changeCount()
-    for (auto& l : m_listeners) l.second();
+    for (auto& l : m_listeners)
+        if (l.second.which == Changes::Devices ? devices : playback) l.second.fn();
 }
 
-int PulseConnection::addChangeListener(std::function<void()> fn) {
+int PulseConnection::addChangeListener(std::function<void()> fn, Changes which) {
     Lock lock;
     const int id = m_nextListener++;
-    m_listeners[id] = std::move(fn);
+    m_listeners[id] = Listener{std::move(fn), which};
     return id;
 }
 

@@ -63,12 +63,17 @@ public:
 
     pa_threaded_mainloop* mainloop() const { return m_loop; }
 
+    // What a listener follows: sinks, sources and the server (defaults,
+    // volumes, devices coming and going), or the playback streams (sink
+    // inputs starting, moving, pausing and ending).
+    enum class Changes { Devices, Playback };
+
     // Calls fn on the main loop's thread, lock held, whenever the server
-    // reports a sink, source or server change (defaults, volumes, devices
-    // coming and going) and after each (re)connection. fn must not wait on
-    // the connection; it hands the news to its own thread. Takes the lock,
-    // so not for use inside callbacks. Returns an id for removeChangeListener.
-    int addChangeListener(std::function<void()> fn);
+    // reports a change of that kind and after each (re)connection. fn must
+    // not wait on the connection; it hands the news to its own thread. Takes
+    // the lock, so not for use inside callbacks. Returns an id for
+    // removeChangeListener.
+    int addChangeListener(std::function<void()> fn, Changes which = Changes::Devices);
     // After it returns, fn is not running and is never called again.
     void removeChangeListener(int id);
     // Counts those changes; read with the lock held (a waitFor predicate).
@@ -86,12 +91,16 @@ private:
     void dropContext();
     static void onContextState(pa_context* ctx, void* user);
     static void onSubscribeEvent(pa_context* ctx, int type, uint32_t index, void* user);
-    void notifyListeners();
+    void notifyListeners(bool devices, bool playback);
 
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_ctx = nullptr;
     std::string m_server;  // PULSE_SERVER the context was made for
-    std::map<int, std::function<void()>> m_listeners;  // guarded by the loop's lock
+    struct Listener {
+        std::function<void()> fn;
+        Changes which;
+    };
+    std::map<int, Listener> m_listeners;  // guarded by the loop's lock
     int m_nextListener = 1;
     uint64_t m_changes = 0;
 };

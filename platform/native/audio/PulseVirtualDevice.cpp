@@ -210,6 +210,42 @@ bool ensureVirtualDevice(int timeoutMs) {
     return snapshot(s, &after) && after.sinkExists && after.sourceExists;
 }
 
+int virtualSinkPlayers(int timeoutMs) {
+    PulseSession s(timeoutMs);
+    if (!s.connect()) return -1;
+    struct Count {
+        bool done = false;
+        uint32_t sink = PA_INVALID_INDEX;
+        int players = 0;
+    } c;
+    if (!s.finish(pa_context_get_sink_info_by_name(
+                      s.ctx(), kVirtualSinkName,
+                      [](pa_context*, const pa_sink_info* i, int eol, void* u) {
+                          auto* cc = static_cast<Count*>(u);
+                          if (eol == 0 && i) cc->sink = i->index;
+                          if (eol != 0) cc->done = true;
+                      },
+                      &c),
+                  c.done) ||
+        c.sink == PA_INVALID_INDEX)
+        return -1;
+    c.done = false;
+    if (!s.finish(pa_context_get_sink_input_info_list(
+                      s.ctx(),
+                      [](pa_context*, const pa_sink_input_info* i, int eol, void* u) {
+                          auto* cc = static_cast<Count*>(u);
+                          if (eol != 0) {
+                              cc->done = true;
+                              return;
+                          }
+                          if (i && i->sink == cc->sink && !i->corked) ++cc->players;
+                      },
+                      &c),
+                  c.done))
+        return -1;
+    return c.players;
+}
+
 bool removeVirtualDevice(int timeoutMs) {
     PulseSession s(timeoutMs);
     Snapshot snap;

@@ -26,6 +26,11 @@ VirtualDeviceState queryVirtualDevice(int timeoutMs = 2000);
 // source exist afterwards; failures log an "Error:" line.
 bool ensureVirtualDevice(int timeoutMs = 5000);
 
+// How many streams are playing (not paused) into the device's sink now; -1
+// when the server does not answer or the sink is not there. What the sink
+// receives is silent while this is 0.
+int virtualSinkPlayers(int timeoutMs = 1000);
+
 // Unloads the modules of the device (for tests and uninstalling).
 bool removeVirtualDevice(int timeoutMs = 2000);
 
