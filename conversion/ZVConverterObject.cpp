@@ -2,6 +2,7 @@
 
 #include "CAVEncodeParam.h"
 #include "KXLogFile.h"
+#include "ZvSafeFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -154,12 +155,9 @@ void ZVConverterObject::startToConverter()
 
     // Reserve the name: an existing file is never overwritten, and a file
     // that appeared since the name was chosen moves the choice on.
-    QFile reservation;
     bool reserved = false;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        reservation.setFileName(path);
-        if (reservation.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            reservation.close();
+        if (ZvSafeFiles::reserveOutputName(path)) {
             reserved = true;
             break;
         }

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace ZvSafeFiles {
@@ -27,6 +28,17 @@ namespace ZvSafeFiles {
 namespace {
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+// The mark of an empty file that only holds an output's name.
+const char kReservationMark[] = "user.zenvora.reservation";
+
+bool isLeftReservation(const QString& path, const struct stat& st)
+{
+    if (st.st_size != 0)
+        return false;
+    char value[4];
+    return ::lgetxattr(encoded(path).constData(), kReservationMark, value, sizeof value) >= 0;
+}
 
 // Where the name of a mkdtemp folder is kept: this user's own cache folder,
 // which no one else can write.
@@ -182,6 +194,16 @@ bool isOwnTemporaryName(const QString& name)
     return media.match(name).hasMatch();
 }
 
+bool reserveOutputName(const QString& path)
+{
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::fsetxattr(fd, kReservationMark, "1", 1, 0); // not every file system keeps user marks
+    ::close(fd);
+    return true;
+}
+
 QStringList removeStaleTemporaries(const QStringList& folders, const QDateTime& before)
 {
     QStringList candidates;
@@ -196,11 +218,12 @@ QStringList removeStaleTemporaries(const QStringList& folders, const QDateTime& 
         seen.insert(canonical);
         const QDir dir(canonical);
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (!isOwnTemporaryName(name))
-                continue;
+            const bool temporary = isOwnTemporaryName(name);
             const QString path = dir.filePath(name);
             struct stat st;
             if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
+                continue;
+            if (!temporary && !isLeftReservation(path, st))
                 continue;
             if (QDateTime::fromSecsSinceEpoch(st.st_mtime) >= before)
                 continue;

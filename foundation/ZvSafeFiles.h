@@ -30,9 +30,16 @@ QString outputFolderProblem(const QString& path, qint64 minFreeBytes);
 // before it takes the name <file>).
 bool isOwnTemporaryName(const QString& name);
 
+// Creates `path` as a new empty file that holds the name for an output still
+// to be written (the writer's finished file replaces it), marked as such so
+// that one left by a killed run is recognised. False when the name exists or
+// cannot be made; the mark is left out where the file system has none.
+bool reserveOutputName(const QString& path);
+
 // Removes the program's own temporary files in `folders` (not in their
 // subfolders) that belong to this user, were last changed before `before`
-// and that no running process holds open. Returns the paths removed.
+// and that no running process holds open, and the empty marked reservations
+// left there the same way. Returns the paths removed.
 QStringList removeStaleTemporaries(const QStringList& folders, const QDateTime& before);
 
 // When this process started (from /proc), or now when that cannot be read.

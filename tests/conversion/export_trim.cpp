@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/xattr.h>
+
 namespace {
 
 QString tenSecondClip()
@@ -149,6 +151,11 @@ TEST_F(Export, TrimmedCopyIsNamedProbedAndReported)
         EXPECT_EQ(360, video.value("height").toInt());
         EXPECT_FALSE(streamOfExportTrim(probe, "aac").isEmpty());
         EXPECT_NEAR(3.0, durationOfExportTrim(probe), 0.1);
+        char mark[4];
+        EXPECT_LT(::getxattr(QFile::encodeName(done.strOutputPath).constData(), "user.zenvora.reservation", mark,
+                             sizeof mark),
+                  0)
+            << "the finished file replaced its name's reservation";
         QTest::qWait(300);
         EXPECT_EQ(1, spies.finish.count()) << "nothing after the end";
     }

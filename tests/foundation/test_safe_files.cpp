@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -52,6 +53,45 @@ TEST(SafeFiles, RemovesOnlyOwnOldUnheldTemporaries)
     ::close(held);
     for (const auto& f : files)
         EXPECT_EQ(f.removed, !QFile::exists(dir.filePath(f.name))) << f.name;
+}
+
+TEST(SafeFiles, EmptyReservationsLeftByAKilledRunAreRemoved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString left = dir.filePath("REC_left.mp4");
+    ASSERT_TRUE(ZvSafeFiles::reserveOutputName(left));
+    EXPECT_FALSE(ZvSafeFiles::reserveOutputName(left)) << "a name that exists is not taken again";
+    char value[4];
+    if (::getxattr(QFile::encodeName(left).constData(), "user.zenvora.reservation", value, sizeof value) < 0)
+        GTEST_SKIP() << "this file system keeps no user marks";
+    // A finished export replaces its reservation, mark and all.
+    const QString done = dir.filePath("REC_done.mp4");
+    ASSERT_TRUE(ZvSafeFiles::reserveOutputName(done));
+    makeAged(dir.filePath(".REC_done.mp4.Ab12Cd"), 0);
+    ASSERT_EQ(0, ::rename(QFile::encodeName(dir.filePath(".REC_done.mp4.Ab12Cd")).constData(),
+                          QFile::encodeName(done).constData()));
+    // A reservation that somebody wrote into is a file, not a reservation.
+    const QString written = dir.filePath("REC_written.mp4");
+    ASSERT_TRUE(ZvSafeFiles::reserveOutputName(written));
+    QFile w(written);
+    ASSERT_TRUE(w.open(QIODevice::Append));
+    w.write("data");
+    w.close();
+    const QString plain = dir.filePath("empty_of_the_user.mp4");
+    makeAged(plain, 0);
+    ASSERT_TRUE(QFile(plain).resize(0));
+    const QString fresh = dir.filePath("REC_fresh.mp4");
+
+    const QDateTime start = QDateTime::currentDateTime().addSecs(10);
+    ASSERT_TRUE(ZvSafeFiles::reserveOutputName(fresh));
+    utimbuf future{time(nullptr) + 60, time(nullptr) + 60};
+    ASSERT_EQ(0, ::utime(QFile::encodeName(fresh).constData(), &future)) << "made after this start";
+
+    const QStringList removed = ZvSafeFiles::removeStaleTemporaries({dir.path()}, start);
+    EXPECT_EQ(QStringList{left}, removed);
+    for (const QString& kept : {done, written, plain, fresh})
+        EXPECT_TRUE(QFile::exists(kept)) << kept.toStdString();
 }
 
 TEST(SafeFiles, OutputFolderProblems)
