@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -182,6 +183,8 @@ TEST_F(FailingRecordingTest, FullDiskStopsTheRecordingAndSaysWhy)
     ASSERT_FALSE(w.id.isEmpty());
     clickRecord(w);
     ASSERT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(600, 44); }, 15000));
+    QElapsedTimer recording;
+    recording.start();
     // Recording for a moment: its first fragments are on the disk.
     ASSERT_TRUE(waitFor([&] {
         const QStringList files = recordingsIn(disk.path());
@@ -189,10 +192,31 @@ TEST_F(FailingRecordingTest, FullDiskStopsTheRecordingAndSaysWhy)
     }, 30000));
     const QString file = recordingsIn(disk.path()).value(0);
 
+    // First the room for about 12 s more of this recording: it warns when less
+    // than 10 s is left, and stops at 2 s.
+    const qint64 rate = qMax<qint64>(16 * 1024, QFileInfo(file).size() * 1000 / qMax<qint64>(1, recording.elapsed()));
+    const auto freeBytes = [&] {
+        struct statvfs fs;
+        return ::statvfs(QFile::encodeName(disk.path()).constData(), &fs) == 0 ? qint64(fs.f_bavail) * qint64(fs.f_frsize)
+                                                                               : qint64(-1);
+    };
     QFile filler(disk.path() + "/filler");
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    for (int size : {1024 * 1024, 64 * 1024, 4096}) {
+        const QByteArray block(size, 'x');
+        while (freeBytes() - size >= 12 * rate && filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return logOf(p).contains("Warning: little room left"); }, 30000))
+        << "no warning before the disk is full; " << freeBytes() << " bytes free at " << rate << " bytes/s";
+    EXPECT_TRUE(logOf(p).contains("Tray notice: ")) << "the user is told as well";
+    EXPECT_TRUE(logOf(p).contains("the recording stops when the disk is full"));
+
     const QByteArray block(256 * 1024, 'x');
     while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    const QByteArray small(4096, 'x');
+    while (filler.write(small) == small.size() && filler.flush()) {
     }
     filler.close();
     QElapsedTimer sinceFull;
