@@ -12,6 +12,7 @@
 #include "QHistoryChunk.h"
 #include "QHistoryManager.h"
 #include "QIAnyUtil.h"
+#include "QFormatAnalysisManager.h"
 #include "QProjectConfig.h"
 #include "QProjectSetting.h"
 #include "QUiCommonInterface.h"
@@ -40,8 +41,10 @@ void QHistoryListWgtEx::getConvertParamConfig(ConvertConfig& paramConfig, QHisto
     const QString format = chunk->Value(QStringLiteral("FormatType")).toQString();
     qDebug() << "------format:" << format;
     KXLog("[UI] %s", QStringLiteral("Format:%1").arg(format.toLower()).toUtf8().constData());
+    // Entries hold the engine's container name ("matroska"), but recovered and
+    // older ones a file suffix ("MKV"), which is not always a container name.
     if (!format.isEmpty())
-        encode.setFormatName(format.toLower().toUtf8().constData());
+        encode.setFormatName(QFormatAnalysisManager().getFileFormatForName(format.toLower()).toUtf8().constData());
     delete paramConfig.pEncodeParam;
     paramConfig.pEncodeParam = new CAVEncodeParam(encode);
 

@@ -1,6 +1,7 @@
 #include "ZvRecordingRecovery.h"
 
 #include "KXLogFile.h"
+#include "QFormatAnalysisManager.h"
 #include "QHistoryChunk.h"
 #include "QHistoryManager.h"
 #include "ZvHistoryEntry.h"
@@ -134,7 +135,8 @@ void addToHistory(const QList<ZvCutOffRecording>& found, const QString& historyP
         info.nWidth = r.width;
         info.nHeight = r.height;
         info.bVideoFile = r.video;
-        info.strFormat = QFileInfo(r.path).suffix().toUpper();
+        // Named as the recorder names its format ("matroska" for .mkv).
+        info.strFormat = QFormatAnalysisManager().getFileFormatForName(QFileInfo(r.path).suffix().toLower());
         QHistoryChunk* entry = zvHistoryEntryOf(info, r.video ? "Video" : "Audio");
         entry->SetValue("Category", QNodeValue(QString(kRecoveredCategory)));
         manager.AddHistoryItem(entry, false);

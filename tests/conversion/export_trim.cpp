@@ -161,6 +161,49 @@ TEST_F(Export, TrimmedCopyIsNamedProbedAndReported)
     }
 }
 
+// A source cut off mid-way (a recording whose writer was killed) exports the
+// part that can be read, and the job says it was partial, for the message.
+TEST_F(Export, CutOffSourceExportsWhatItHoldsAndTellsSo)
+{
+    const QString whole = kxtest::media("clip10.mkv", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f",
+                                                       "lavfi", "-i", "sine=frequency=440", "-t", "10", "-c:v",
+                                                       "libx264", "-preset", "ultrafast", "-c:a", "libopus"});
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    ASSERT_GT(bytes.size(), 10000);
+    const QString cut = m_dir.path() + "/cut.mkv";
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() * 45 / 100));
+    out.close();
+
+    const struct
+    {
+        QString path;
+        bool partial;
+    } cases[] = {{cut, true}, {source(whole, "whole.mkv"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ZVConverterObject job;
+        Spies spies(job);
+        ConvertConfig config = historyJob(c.path, folder(), trimmed(1000000, 8000000));
+        config.pEncodeParam->setFormatName("matroska"); // as a recording's entry names it
+        job.setConvertParamConfig(config);
+        job.startToConverter();
+        QTRY_COMPARE_WITH_TIMEOUT(spies.finish.count(), 1, 60000);
+        EXPECT_TRUE(spies.finish.at(0).at(0).toBool());
+        EXPECT_EQ(c.partial, job.wasPartial());
+        const double seconds = durationOfExportTrim(kxtest::ffprobe(job.getConvertParamConfig().strOutputPath));
+        if (c.partial) {
+            EXPECT_GT(seconds, 1.0);
+            EXPECT_LT(seconds, 6.0);
+        } else {
+            EXPECT_NEAR(8.0, seconds, 0.2);
+        }
+    }
+}
+
 TEST_F(Export, TagsOfTheEditReachTheOutputAndTheSourcesDoNot)
 {
     const QString src = source(tenSecondClip(), "tagged.mp4");

@@ -648,6 +648,11 @@ TEST_F(HistoryListTest, ExportParametersFollowTheRecordTypeFormatAndName)
         {"Video", "/m/clip.part.MP4", "MP4", "/out/video/", "clip.part.MP4", "MP4", "mp4"},
         {"Image", "/m/shot.png", "PNG", "/out/snap/", "shot.png", "png", "png"},
         {"Audio", "/m/tone.mp3", "MP3", "/out/audio/", "tone.mp3", "mp3", "mp3"},
+        // A recording stores the engine's name; a recovered or older entry its suffix.
+        {"Video", "/m/rec.mkv", "matroska", "/out/video/", "rec.mkv", "mkv", "matroska"},
+        {"Video", "/m/old.mkv", "MKV", "/out/video/", "old.mkv", "mkv", "matroska"},
+        {"Video", "/m/old.ts", "TS", "/out/video/", "old.ts", "ts", "mpegts"},
+        {"Audio", "/m/old.aac", "AAC", "/out/audio/", "old.aac", "aac", "adts"},
         {"video", "/m/noext", "", "/out/audio/", "noext", "", nullptr},  // type compared with case
     };
     for (const Case& c : cases) {

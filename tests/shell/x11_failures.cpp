@@ -377,5 +377,6 @@ TEST_F(FailingRecordingTest, KilledRecordingIsInHistoryAfterTheNextStart)
     EXPECT_NEAR(formatSeconds(probeFailures(file)) * 1e6, historyQuery(history, "string(" + item + "Duration)").toDouble(),
                 500000.0);
     EXPECT_EQ("Video", historyQuery(history, "string(" + item + "MediaType)"));
+    EXPECT_EQ("mp4", historyQuery(history, "string(" + item + "FormatType)")) << "named as a recording's own entry";
     EXPECT_EQ("1", historyQuery(history, "count(/ROOTITEM/HISTORY_ITEM)"));
 }
