@@ -192,9 +192,13 @@ TEST_F(FailingRecordingTest, FullDiskStopsTheRecordingAndSaysWhy)
     }, 30000));
     const QString file = recordingsIn(disk.path()).value(0);
 
-    // First the room for about 12 s more of this recording: it warns when less
-    // than 10 s is left, and stops at 2 s.
+    // First leave room between the two marks the recorder watches, taken at the
+    // rate it reckons with (at least 16 KB/s): it warns below 10 s of recording
+    // and stops below 2 s and 64 KB. A still screen may grow far slower than
+    // that rate, so the room is left below the warning mark, not above it.
     const qint64 rate = qMax<qint64>(16 * 1024, QFileInfo(file).size() * 1000 / qMax<qint64>(1, recording.elapsed()));
+    const qint64 stopMark = 2 * rate + 64 * 1024;
+    const qint64 room = stopMark + (10 * rate - stopMark) * 3 / 4;
     const auto freeBytes = [&] {
         struct statvfs fs;
         return ::statvfs(QFile::encodeName(disk.path()).constData(), &fs) == 0 ? qint64(fs.f_bavail) * qint64(fs.f_frsize)
@@ -204,7 +208,7 @@ TEST_F(FailingRecordingTest, FullDiskStopsTheRecordingAndSaysWhy)
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
     for (int size : {1024 * 1024, 64 * 1024, 4096}) {
         const QByteArray block(size, 'x');
-        while (freeBytes() - size >= 12 * rate && filler.write(block) == block.size() && filler.flush()) {
+        while (freeBytes() - size >= room && filler.write(block) == block.size() && filler.flush()) {
         }
     }
     ASSERT_TRUE(waitFor([&] { return logOf(p).contains("Warning: little room left"); }, 30000))

@@ -94,7 +94,7 @@ bool PulseCaptureStream::open(const std::string& sourceUid, BlockHandler handler
 bool PulseCaptureStream::setCorked(bool corked, int timeoutMs) {
     if (!m_stream) return false;
     PulseConnection::Lock lock;
-    if (!lock.context(timeoutMs)) return false;
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream))) return false;
     if (!lock.run(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr), timeoutMs)) return false;
     // What the server already queued is left out too.
     if (corked)
