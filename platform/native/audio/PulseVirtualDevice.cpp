@@ -73,6 +73,26 @@ struct Snapshot {
 
 bool mentions(const Module& m, const char* what) { return m.argument.find(what) != std::string::npos; }
 
+// The server's index of the device's sink, PA_INVALID_INDEX when there is
+// none; false when the server did not answer.
+bool virtualSinkIndex(PulseSession& s, uint32_t* index) {
+    struct Lookup {
+        bool done = false;
+        uint32_t index = PA_INVALID_INDEX;
+    } l;
+    const bool ok = s.finish(pa_context_get_sink_info_by_name(
+                                 s.ctx(), kVirtualSinkName,
+                                 [](pa_context*, const pa_sink_info* i, int eol, void* u) {
+                                     auto* lk = static_cast<Lookup*>(u);
+                                     if (eol == 0 && i) lk->index = i->index;
+                                     if (eol != 0) lk->done = true;
+                                 },
+                                 &l),
+                             l.done);
+    *index = l.index;
+    return ok;
+}
+
 bool snapshot(PulseSession& s, Snapshot* snap) {
     snap->done = false;
     bool ok = s.finish(pa_context_get_module_info_list(
@@ -97,16 +117,9 @@ bool snapshot(PulseSession& s, Snapshot* snap) {
                             },
                             snap),
                         snap->done);
-    snap->done = false;
-    ok = ok && s.finish(pa_context_get_sink_info_by_name(
-                            s.ctx(), kVirtualSinkName,
-                            [](pa_context*, const pa_sink_info* i, int eol, void* u) {
-                                auto* sn = static_cast<Snapshot*>(u);
-                                if (eol == 0 && i) sn->sinkExists = true;
-                                if (eol != 0) sn->done = true;
-                            },
-                            snap),
-                        snap->done);
+    uint32_t sink = PA_INVALID_INDEX;
+    ok = ok && virtualSinkIndex(s, &sink);
+    snap->sinkExists = sink != PA_INVALID_INDEX;
     snap->done = false;
     ok = ok && s.finish(pa_context_get_source_info_by_name(
                             s.ctx(), kVirtualSourceName,
@@ -218,18 +231,7 @@ int virtualSinkPlayers(int timeoutMs) {
         uint32_t sink = PA_INVALID_INDEX;
         int players = 0;
     } c;
-    if (!s.finish(pa_context_get_sink_info_by_name(
-                      s.ctx(), kVirtualSinkName,
-                      [](pa_context*, const pa_sink_info* i, int eol, void* u) {
-                          auto* cc = static_cast<Count*>(u);
-                          if (eol == 0 && i) cc->sink = i->index;
-                          if (eol != 0) cc->done = true;
-                      },
-                      &c),
-                  c.done) ||
-        c.sink == PA_INVALID_INDEX)
-        return -1;
-    c.done = false;
+    if (!virtualSinkIndex(s, &c.sink) || c.sink == PA_INVALID_INDEX) return -1;
     if (!s.finish(pa_context_get_sink_input_info_list(
                       s.ctx(),
                       [](pa_context*, const pa_sink_input_info* i, int eol, void* u) {
