@@ -158,8 +158,7 @@ int AudioTagFlacBlock::Write()
     for (int k = 0; k < kept.count; ++k)
         prunedList.Add(kept.byId[kept.order[k]]);
     bool fromValue[AudioTagItem_IdCount];
-    for (int id = 0; id < AudioTagItem_IdCount; ++id)
-        fromValue[id] = !m_carry || m_parsed.Changed(m_items, id);
+    m_parsed.FromValue(m_items, m_carry, fromValue);
 
     // The vendor of the first comment block, whole.
     std::vector<unsigned char> vendor;
