@@ -64,19 +64,27 @@ uint32_t be32(const unsigned char* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-// Index of the byte after a NUL terminator of the given width, from pos; n when none.
-size_t skipTerminated(const std::vector<unsigned char>& b, size_t pos, bool wide)
+// Index of the NUL terminator of the given width from pos (a wide one on an
+// even offset from pos); the size when there is none.
+size_t findTerminator(const std::vector<unsigned char>& b, size_t pos, bool wide)
 {
     if (wide) {
         for (size_t i = pos; i + 1 < b.size(); i += 2)
             if (b[i] == 0 && b[i + 1] == 0)
-                return i + 2;
+                return i;
         return b.size();
     }
     for (size_t i = pos; i < b.size(); ++i)
         if (b[i] == 0)
-            return i + 1;
+            return i;
     return b.size();
+}
+
+// Index of the byte after a NUL terminator of the given width, from pos; n when none.
+size_t skipTerminated(const std::vector<unsigned char>& b, size_t pos, bool wide)
+{
+    const size_t end = findTerminator(b, pos, wide);
+    return end < b.size() ? end + (wide ? 2 : 1) : end;
 }
 
 void addText(AudioTagItemList* list, int slot, int id, int encByte, const unsigned char* p, size_t n)
@@ -163,20 +171,8 @@ size_t reencodeStrings(const std::vector<unsigned char>& b, size_t at, int enc, 
 {
     const bool wide = enc == 2;
     for (int done = 0; at < b.size() && (count < 0 || done < count); ++done) {
-        size_t end = at;
-        bool terminated = false;
-        if (wide) {
-            while (end + 1 < b.size() && !(b[end] == 0 && b[end + 1] == 0))
-                end += 2;
-            if (end + 1 >= b.size())
-                end = b.size();
-            else
-                terminated = true;
-        } else {
-            while (end < b.size() && b[end] != 0)
-                ++end;
-            terminated = end < b.size();
-        }
+        const size_t end = findTerminator(b, at, wide);
+        const bool terminated = end < b.size();
         std::vector<char> raw(b.begin() + long(at), b.begin() + long(end));
         raw.insert(raw.end(), 4, 0);
         wchar_t* w = AudioTagItemList::DecodeText(raw.data(), int(end - at), wide ? AudioTagEnc_Utf16BE : AudioTagEnc_Utf8);
@@ -206,10 +202,7 @@ std::vector<unsigned char> toVersion3(const char* name, const std::vector<unsign
     const int enc = b[0];
     std::vector<unsigned char> out{1};
     auto latin1 = [&](size_t at) {
-        size_t end = at;
-        while (end < b.size() && b[end] != 0)
-            ++end;
-        end = std::min(end + 1, b.size());
+        const size_t end = skipTerminated(b, at, false);
         out.insert(out.end(), b.begin() + long(at), b.begin() + long(end));
         return end;
     };
