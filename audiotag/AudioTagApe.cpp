@@ -223,27 +223,9 @@ int AudioTagApeBlock::Write()
     // The items in their order: unchanged ones as they were, a changed id's new value in
     // place of its first item, then values of ids the tag did not have.
     bool fromValue[AudioTagItem_IdCount];
-    for (int id = 0; id < AudioTagItem_IdCount; ++id)
-        fromValue[id] = !m_carry || m_parsed.Changed(m_items, id);
+    m_parsed.FromValue(m_items, m_carry, fromValue);
     std::vector<unsigned char> items;
-    uint32_t count = 0;
-    auto put = [&](const std::vector<unsigned char>& b) {
-        if (b.empty())
-            return;
-        items.insert(items.end(), b.begin(), b.end());
-        ++count;
-    };
-    AudioTagCarryInOrder(
-        m_entries, fromValue, AudioTagItem_IdCount, kept.order, kept.count,
-        [&](int id) {
-            put(fresh[size_t(id)]);
-            return true;
-        },
-        [&](const Entry& e) {
-            if (e.id >= 0 || m_carry)
-                put(e.bytes);
-            return true;
-        });
+    const uint32_t count = AudioTagCarryBytes(m_entries, fresh, fromValue, kept, m_carry, items);
     if (count == 0) {
         if (m_total == 0)
             return 1;

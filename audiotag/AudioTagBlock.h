@@ -32,6 +32,9 @@ struct AudioTagSnapshot
     void Take(const AudioTagItemList* list);
     // Whether the list holds other values for the id than were parsed.
     bool Changed(const AudioTagItemList* list, int id) const;
+    // Per id, whether a write takes it from the list's values: all of them when
+    // nothing is carried, else the changed ones.
+    void FromValue(const AudioTagItemList* list, bool carry, bool* out) const;
 };
 
 // The largest value a block loads as an item (default 48 MiB); a larger one

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AudioTagBlock.h"
+
+#include <cstdint>
 #include <vector>
 
 // Rewrites a tag's entries in their order. An entry whose id is written from
@@ -28,4 +31,33 @@ bool AudioTagCarryInOrder(const std::vector<Entry>& entries, const bool* fromVal
         placed[size_t(id)] = true;
     }
     return true;
+}
+
+// The same for entries kept whole as bytes (header included): appends to out
+// fresh[id] for an id written from its value and the bytes of every other
+// entry, leaving out unknown entries unless carry. Returns how many it appended.
+template <class Entry>
+uint32_t AudioTagCarryBytes(const std::vector<Entry>& entries, const std::vector<std::vector<unsigned char>>& fresh,
+                            const bool* fromValue, const AudioTagKeptItems& kept, bool carry,
+                            std::vector<unsigned char>& out)
+{
+    uint32_t count = 0;
+    auto put = [&](const std::vector<unsigned char>& b) {
+        if (b.empty())
+            return;
+        out.insert(out.end(), b.begin(), b.end());
+        ++count;
+    };
+    AudioTagCarryInOrder(
+        entries, fromValue, AudioTagItem_IdCount, kept.order, kept.count,
+        [&](int id) {
+            put(fresh[size_t(id)]);
+            return true;
+        },
+        [&](const Entry& e) {
+            if (e.id >= 0 || carry)
+                put(e.bytes);
+            return true;
+        });
+    return count;
 }

@@ -158,8 +158,7 @@ int AudioTagFlacBlock::Write()
     for (int k = 0; k < kept.count; ++k)
         prunedList.Add(kept.byId[kept.order[k]]);
     bool fromValue[AudioTagItem_IdCount];
-    for (int id = 0; id < AudioTagItem_IdCount; ++id)
-        fromValue[id] = !m_carry || m_parsed.Changed(m_items, id);
+    m_parsed.FromValue(m_items, m_carry, fromValue);
 
     // The vendor of the first comment block, whole.
     std::vector<unsigned char> vendor;
@@ -200,7 +199,14 @@ int AudioTagFlacBlock::Write()
     };
     int64_t pos = m_flacOffset + 4;
     const int64_t end = m_flacOffset + m_areaLength;
-    std::vector<size_t> headers;
+    // Each block placed loses the last-block flag; the last one placed gets it back.
+    size_t lastHeader = 0; // 0: none yet, the area opens with "fLaC"
+    auto placed = [&](size_t at) {
+        if (area.size() > at) {
+            area[at] &= 0x7F;
+            lastHeader = at;
+        }
+    };
     while (pos + 4 <= end) {
         unsigned char h[4];
         if (!StreamReadAt(m_stream, pos, h, 4))
@@ -231,24 +237,19 @@ int AudioTagFlacBlock::Write()
             if (!StreamReadAt(m_stream, pos, &area[at], int(4 + length)))
                 return -1;
         }
-        if (area.size() > at)
-            headers.push_back(at);
+        placed(at);
         pos += 4 + length;
     }
     size_t at = area.size();
     if (!putComments())
         return -1;
-    if (area.size() > at)
-        headers.push_back(at);
+    placed(at);
     at = area.size();
     if (fromValue[AudioTagItem_CoverArt])
         putPicture();
-    if (area.size() > at)
-        headers.push_back(at);
-    for (size_t h : headers)
-        area[h] &= 0x7F;
-    if (!headers.empty())
-        area[headers.back()] |= 0x80;
+    placed(at);
+    if (lastHeader)
+        area[lastHeader] |= 0x80;
     if (ResizeStreamRegion(m_stream, m_flacOffset, m_areaLength, int64_t(area.size())) != 0)
         return -1;
     if (!StreamWriteAt(m_stream, m_flacOffset, area.data(), int(area.size())))

@@ -64,19 +64,27 @@ uint32_t be32(const unsigned char* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-// Index of the byte after a NUL terminator of the given width, from pos; n when none.
-size_t skipTerminated(const std::vector<unsigned char>& b, size_t pos, bool wide)
+// Index of the NUL terminator of the given width from pos (a wide one on an
+// even offset from pos); the size when there is none.
+size_t findTerminator(const std::vector<unsigned char>& b, size_t pos, bool wide)
 {
     if (wide) {
         for (size_t i = pos; i + 1 < b.size(); i += 2)
             if (b[i] == 0 && b[i + 1] == 0)
-                return i + 2;
+                return i;
         return b.size();
     }
     for (size_t i = pos; i < b.size(); ++i)
         if (b[i] == 0)
-            return i + 1;
+            return i;
     return b.size();
+}
+
+// Index of the byte after a NUL terminator of the given width, from pos; n when none.
+size_t skipTerminated(const std::vector<unsigned char>& b, size_t pos, bool wide)
+{
+    const size_t end = findTerminator(b, pos, wide);
+    return end < b.size() ? end + (wide ? 2 : 1) : end;
 }
 
 void addText(AudioTagItemList* list, int slot, int id, int encByte, const unsigned char* p, size_t n)
@@ -163,20 +171,8 @@ size_t reencodeStrings(const std::vector<unsigned char>& b, size_t at, int enc, 
 {
     const bool wide = enc == 2;
     for (int done = 0; at < b.size() && (count < 0 || done < count); ++done) {
-        size_t end = at;
-        bool terminated = false;
-        if (wide) {
-            while (end + 1 < b.size() && !(b[end] == 0 && b[end + 1] == 0))
-                end += 2;
-            if (end + 1 >= b.size())
-                end = b.size();
-            else
-                terminated = true;
-        } else {
-            while (end < b.size() && b[end] != 0)
-                ++end;
-            terminated = end < b.size();
-        }
+        const size_t end = findTerminator(b, at, wide);
+        const bool terminated = end < b.size();
         std::vector<char> raw(b.begin() + long(at), b.begin() + long(end));
         raw.insert(raw.end(), 4, 0);
         wchar_t* w = AudioTagItemList::DecodeText(raw.data(), int(end - at), wide ? AudioTagEnc_Utf16BE : AudioTagEnc_Utf8);
@@ -206,10 +202,7 @@ std::vector<unsigned char> toVersion3(const char* name, const std::vector<unsign
     const int enc = b[0];
     std::vector<unsigned char> out{1};
     auto latin1 = [&](size_t at) {
-        size_t end = at;
-        while (end < b.size() && b[end] != 0)
-            ++end;
-        end = std::min(end + 1, b.size());
+        const size_t end = skipTerminated(b, at, false);
         out.insert(out.end(), b.begin() + long(at), b.begin() + long(end));
         return end;
     };
@@ -327,6 +320,8 @@ int AudioTagId3v2Block::parse()
         if (frameSize > data.size() - pos)
             break;
         Frame f;
+        unsigned char flags[2] = {0, 0}; // 2.3 frame flags
+        std::vector<unsigned char> body;  // after the frame header
         std::vector<unsigned char> plain(data.begin() + long(pos), data.begin() + long(pos + frameSize));
         pos += frameSize;
         bool readable = true;
@@ -334,14 +329,14 @@ int AudioTagId3v2Block::parse()
             f.carriable = false; // 2.2 frames have no 2.3 name
         } else if (version == 3) {
             f.name = name;
-            f.flags[0] = fh[8];
-            f.flags[1] = fh[9];
-            f.body = plain;
+            flags[0] = fh[8];
+            flags[1] = fh[9];
+            body = plain;
             readable = (fh[9] & 0xC0) == 0; // neither compressed nor encrypted
         } else {
             f.name = name;
             // 2.4 status flags one place lower than in 2.3.
-            f.flags[0] = (unsigned char)((fh[8] & 0x70) << 1);
+            flags[0] = (unsigned char)((fh[8] & 0x70) << 1);
             const unsigned char fmt = fh[9];
             size_t at = 0;
             int group = -1, method = -1;
@@ -359,27 +354,27 @@ int AudioTagId3v2Block::parse()
                 rest = resync(rest.data(), rest.size());
             // The 2.3 form: decompressed size, encryption method and group after the header.
             if (fmt & 0x08) {
-                f.flags[1] |= 0x80;
-                f.body.push_back((unsigned char)(dataLength >> 24));
-                f.body.push_back((unsigned char)(dataLength >> 16));
-                f.body.push_back((unsigned char)(dataLength >> 8));
-                f.body.push_back((unsigned char)dataLength);
+                flags[1] |= 0x80;
+                body.push_back((unsigned char)(dataLength >> 24));
+                body.push_back((unsigned char)(dataLength >> 16));
+                body.push_back((unsigned char)(dataLength >> 8));
+                body.push_back((unsigned char)dataLength);
             }
             if (method >= 0) {
-                f.flags[1] |= 0x40;
-                f.body.push_back((unsigned char)method);
+                flags[1] |= 0x40;
+                body.push_back((unsigned char)method);
             }
             if (group >= 0) {
-                f.flags[1] |= 0x20;
-                f.body.push_back((unsigned char)group);
+                flags[1] |= 0x20;
+                body.push_back((unsigned char)group);
             }
             readable = (fmt & 0x0C) == 0;
             plain = rest;
             if (readable) {
                 std::vector<unsigned char> converted = toVersion3(name, plain);
-                f.body.insert(f.body.end(), converted.begin(), converted.end());
+                body.insert(body.end(), converted.begin(), converted.end());
             } else {
-                f.body.insert(f.body.end(), plain.begin(), plain.end());
+                body.insert(body.end(), plain.begin(), plain.end());
             }
         }
         // A compressed or encrypted frame of a known kind is carried unread, and replaced
@@ -391,6 +386,14 @@ int AudioTagId3v2Block::parse()
             f.carriable = false; // TDRC: written as TYER
         if (version == 2 && id < 0)
             continue; // no 2.3 name to carry it under
+        if (version > 2) { // a 2.2 frame is only ever written from its value
+            f.bytes.assign(10, 0);
+            std::memcpy(&f.bytes[0], name, 4);
+            putBE32(f.bytes, 4, uint32_t(body.size()));
+            f.bytes[8] = flags[0];
+            f.bytes[9] = flags[1];
+            f.bytes.insert(f.bytes.end(), body.begin(), body.end());
+        }
         m_frames.push_back(std::move(f));
     }
     m_parsed.Take(m_items);
@@ -499,38 +502,12 @@ int AudioTagId3v2Block::Write()
     // An id the caller changed, or whose frames only exist in a form 2.3 lacks, is written
     // from its value at the place of its first frame; every other frame stays as it was.
     bool fromValue[AudioTagItem_IdCount];
-    for (int id = 0; id < AudioTagItem_IdCount; ++id)
-        fromValue[id] = !m_carry || m_parsed.Changed(m_items, id);
+    m_parsed.FromValue(m_items, m_carry, fromValue);
     for (const Frame& f : m_frames)
         if (f.id >= 0 && !f.carriable)
             fromValue[f.id] = true;
     std::vector<unsigned char> tag(10, 0);
-    int frames = 0;
-    auto put = [&](const std::vector<unsigned char>& frame) {
-        if (frame.empty())
-            return;
-        tag.insert(tag.end(), frame.begin(), frame.end());
-        ++frames;
-    };
-    AudioTagCarryInOrder(
-        m_frames, fromValue, AudioTagItem_IdCount, kept.order, kept.count,
-        [&](int id) {
-            put(fresh[size_t(id)]);
-            return true;
-        },
-        [&](const Frame& f) {
-            if (f.id < 0 && !m_carry)
-                return true;
-            size_t at = tag.size();
-            tag.resize(at + 10, 0);
-            std::memcpy(&tag[at], f.name.data(), 4);
-            putBE32(tag, at + 4, uint32_t(f.body.size()));
-            tag[at + 8] = f.flags[0];
-            tag[at + 9] = f.flags[1];
-            tag.insert(tag.end(), f.body.begin(), f.body.end());
-            ++frames;
-            return true;
-        });
+    const uint32_t frames = AudioTagCarryBytes(m_frames, fresh, fromValue, kept, m_carry, tag);
     if (frames == 0) {
         if (m_tagLength > 0) {
             if (ResizeStreamRegion(m_stream, 0, m_tagLength, 0) != 0)

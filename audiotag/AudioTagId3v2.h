@@ -23,11 +23,10 @@ private:
     // One frame of the tag in its 2.3 form, ready to be written again.
     struct Frame
     {
-        std::string name;                // four characters
-        unsigned char flags[2] = {0, 0}; // 2.3 frame flags
-        std::vector<unsigned char> body; // as written, after the frame header
-        int id = -1;                     // the item id it gives, -1 for a frame carried blind
-        bool carriable = true;           // false: only its value can be written again
+        std::string name;                 // four characters
+        std::vector<unsigned char> bytes; // as written: 2.3 frame header and body
+        int id = -1;                      // the item id it gives, -1 for a frame carried blind
+        bool carriable = true;            // false: only its value can be written again
     };
 
     int parse();

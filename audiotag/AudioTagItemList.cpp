@@ -703,3 +703,9 @@ bool AudioTagSnapshot::Changed(const AudioTagItemList* list, int id) const
         return false;
     return valuesOf(list, id) != values[id];
 }
+
+void AudioTagSnapshot::FromValue(const AudioTagItemList* list, bool carry, bool* out) const
+{
+    for (int id = 0; id < AudioTagItem_IdCount; ++id)
+        out[id] = !carry || Changed(list, id);
+}

@@ -559,8 +559,7 @@ int AudioTagMp4Block::Write()
 
     // Which ids the caller changed: the atoms of the others stay as they were.
     bool changed[AudioTagItem_IdCount];
-    for (int id = 0; id < AudioTagItem_IdCount; ++id)
-        changed[id] = !m_carry || m_parsed.Changed(m_items, id);
+    m_parsed.FromValue(m_items, m_carry, changed);
     // The new value of a changed id takes the place of its first atom.
     std::vector<std::vector<unsigned char>> fresh(AudioTagItem_IdCount);
     for (size_t at = 0; at + 8 <= ilst.size();) {

@@ -278,8 +278,7 @@ int AudioTagOggBlock::Write()
     for (int k = 0; k < kept.count; ++k)
         prunedList.Add(kept.byId[kept.order[k]]);
     bool fromValue[AudioTagItem_IdCount];
-    for (int id = 0; id < AudioTagItem_IdCount; ++id)
-        fromValue[id] = !m_carry || m_parsed.Changed(m_items, id);
+    m_parsed.FromValue(m_items, m_carry, fromValue);
     std::vector<unsigned char> comments(4, 0);
     putLE32(comments.data(), uint32_t(m_vendor.size()));
     comments.insert(comments.end(), m_vendor.begin(), m_vendor.end());

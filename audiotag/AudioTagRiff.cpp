@@ -172,28 +172,10 @@ int AudioTagRiffBlock::Write()
     // The entries in their order: unchanged ones as they were, a changed id's new text in
     // place of its first entry, then the ids the list did not have.
     bool fromValue[AudioTagItem_IdCount];
-    for (int id = 0; id < AudioTagItem_IdCount; ++id)
-        fromValue[id] = !m_carry || m_parsed.Changed(m_items, id);
+    m_parsed.FromValue(m_items, m_carry, fromValue);
     std::vector<unsigned char> chunk;
     chunk.insert(chunk.end(), {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'I', 'N', 'F', 'O'});
-    int written = 0;
-    auto put = [&](const std::vector<unsigned char>& b) {
-        if (b.empty())
-            return;
-        chunk.insert(chunk.end(), b.begin(), b.end());
-        ++written;
-    };
-    AudioTagCarryInOrder(
-        m_entries, fromValue, AudioTagItem_IdCount, kept.order, kept.count,
-        [&](int id) {
-            put(fresh[size_t(id)]);
-            return true;
-        },
-        [&](const Entry& e) {
-            if (e.id >= 0 || m_carry)
-                put(e.bytes);
-            return true;
-        });
+    const uint32_t written = AudioTagCarryBytes(m_entries, fresh, fromValue, kept, m_carry, chunk);
     const int64_t oldLength = m_listLength;
     int64_t newLength = written ? int64_t(chunk.size()) : 0;
     if (newLength == 0 && oldLength == 0)
