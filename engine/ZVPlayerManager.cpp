@@ -193,9 +193,17 @@ void ZVPlayerManager::registerFrameCallbacks()
         preview = m_preview != nullptr;
         original = m_original != nullptr;
     }
-    m_player->SetVideoFrameHandle_Player(preview ? &ZVPlayerManager::VideoEditFrameLoop : nullptr, preview ? this : nullptr);
-    m_player->SetOriginalVideoFrameHandle_Player(original ? &ZVPlayerManager::OrignalVideEditoFrameLoop : nullptr,
-                                                 original ? this : nullptr);
+    applyFrameCallback(false, preview);
+    applyFrameCallback(true, original);
+}
+
+void ZVPlayerManager::applyFrameCallback(bool original, bool on)
+{
+    if (original)
+        m_player->SetOriginalVideoFrameHandle_Player(on ? &ZVPlayerManager::OrignalVideEditoFrameLoop : nullptr,
+                                                     on ? this : nullptr);
+    else
+        m_player->SetVideoFrameHandle_Player(on ? &ZVPlayerManager::VideoEditFrameLoop : nullptr, on ? this : nullptr);
 }
 
 void ZVPlayerManager::setSurface(ZVPreviewSurface*& slot, ZVPreviewSurface* surface, bool original)
@@ -212,12 +220,7 @@ void ZVPlayerManager::setSurface(ZVPreviewSurface*& slot, ZVPreviewSurface* surf
         surface->m_managers.append(this);
     if (!hasPlayer())
         return;
-    if (original)
-        m_player->SetOriginalVideoFrameHandle_Player(surface ? &ZVPlayerManager::OrignalVideEditoFrameLoop : nullptr,
-                                                     surface ? this : nullptr);
-    else
-        m_player->SetVideoFrameHandle_Player(surface ? &ZVPlayerManager::VideoEditFrameLoop : nullptr,
-                                             surface ? this : nullptr);
+    applyFrameCallback(original, surface != nullptr);
     resizeVideoWindow();
 }
 

@@ -183,6 +183,7 @@ private:
     void setSurface(ZVPreviewSurface*& slot, ZVPreviewSurface* surface, bool original);
     void forgetSurface(ZVPreviewSurface* surface);
     void registerFrameCallbacks();
+    void applyFrameCallback(bool original, bool on);
     void fullWatermarkPush(const VEWatermarkSettings& settings);
     void styleWatermarkPush(const VEWatermarkSettings& settings);
     void readBackCurrent(bool textPosition, bool textOnlyWhenSet);

@@ -867,6 +867,23 @@ bool finishTail(Job& j, Run& r, const AVStream* ist, AVStream* ost) {
     return ok;
 }
 
+// Writes a copy of pkt to ost at the given times (ost's units). Decode times rise strictly
+// on the stream: `last` holds the latest one written there.
+bool writeShifted(Job& j, const AVPacket* pkt, AVStream* ost, int64_t pts, int64_t dts, int64_t duration,
+                  int64_t& last) {
+    AVPacket* o = av_packet_clone(pkt);
+    if (!o) return false;
+    o->pts = pts;
+    o->dts = last != INT64_MIN && dts <= last ? std::min(last + 1, pts) : dts;
+    last = std::max(last, o->dts);
+    o->duration = duration;
+    o->stream_index = ost->index;
+    o->pos = -1;
+    const bool ok = j.out->write(o);
+    av_packet_free(&o);
+    return ok;
+}
+
 AVStream* extraOutput(Job& j, int sourceIndex) {
     for (auto& e : j.extraStreams)
         if (e.first == sourceIndex) return e.second;
@@ -900,20 +917,10 @@ bool copyExtra(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost
         if (r.end != INT64_MAX) dur = std::min(dur, r.end - (pts - r.s.zeroUs));
     }
     const int64_t shift = r.offset - base - r.s.zeroUs;
-    AVPacket* o = av_packet_clone(pkt);
-    if (!o) return false;
-    o->pts = av_rescale_q(pts + shift, AV_TIME_BASE_Q, ost->time_base);
-    o->dts = av_rescale_q(std::min(dts, pts) + shift, AV_TIME_BASE_Q, ost->time_base);
     if (j.extraDts.size() <= size_t(ost->index)) j.extraDts.resize(size_t(ost->index) + 1, INT64_MIN);
-    int64_t& last = j.extraDts[size_t(ost->index)];
-    if (last != INT64_MIN && o->dts <= last) o->dts = std::min(last + 1, o->pts);
-    last = std::max(last, o->dts);
-    o->duration = av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base);
-    o->stream_index = ost->index;
-    o->pos = -1;
-    const bool ok = j.out->write(o);
-    av_packet_free(&o);
-    return ok;
+    return writeShifted(j, pkt, ost, av_rescale_q(pts + shift, AV_TIME_BASE_Q, ost->time_base),
+                        av_rescale_q(std::min(dts, pts) + shift, AV_TIME_BASE_Q, ost->time_base),
+                        av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base), j.extraDts[size_t(ost->index)]);
 }
 
 // A packet copied as it is, its times moved onto the output timeline.
@@ -1055,32 +1062,20 @@ bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* o
     const int64_t shift = r.offset - r.copyBase - r.s.zeroUs;
     // The edit list ends where the last packet does: none reaches past the end.
     if (r.hideAfterEnd && hidden < 0 && r.end != INT64_MAX && t + dur > r.end) dur = std::max<int64_t>(0, r.end - t);
-    AVPacket* o = av_packet_clone(pkt);
-    if (!o) return false;
-    o->pts = av_rescale_q(pts + shift, AV_TIME_BASE_Q, ost->time_base);
-    o->dts = av_rescale_q(dts + shift, AV_TIME_BASE_Q, ost->time_base);
+    const int64_t outDts = av_rescale_q(dts + shift, AV_TIME_BASE_Q, ost->time_base);
+    int64_t outPts = av_rescale_q(pts + shift, AV_TIME_BASE_Q, ost->time_base);
     if (hidden >= 0) {
-        o->pts = std::max(o->dts, av_rescale_q(r.end + r.offset - r.copyBase, AV_TIME_BASE_Q, ost->time_base) + hidden);
+        outPts = std::max(outDts, av_rescale_q(r.end + r.offset - r.copyBase, AV_TIME_BASE_Q, ost->time_base) + hidden);
         dur = 0;
     }
     // Decode times rise strictly on each output stream, also where sources meet.
     int64_t& last = j.copiedDts[video ? 0 : 1];
-    if (!video && last != INT64_MIN && o->pts <= last) {
-        // Sound that begins before the end of what the previous source wrote (its hidden
-        // lead-in) would overlap it.
-        av_packet_free(&o);
-        return true;
-    }
-    if (last != INT64_MIN && o->dts <= last) o->dts = std::min(last + 1, o->pts);
-    last = std::max(last, o->dts);
-    o->duration = av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base);
-    o->stream_index = ost->index;
-    o->pos = -1;
+    // Sound that begins before the end of what the previous source wrote (its hidden
+    // lead-in) would overlap it.
+    if (!video && last != INT64_MIN && outPts <= last) return true;
     const int64_t endOut = pts + shift + std::max<int64_t>(dur, 0);
     if (hidden < 0) (video ? r.videoEnd : r.audioEnd) = std::max(video ? r.videoEnd : r.audioEnd, endOut);
-    const bool ok = j.out->write(o);
-    av_packet_free(&o);
-    return ok;
+    return writeShifted(j, pkt, ost, outPts, outDts, av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base), last);
 }
 
 bool waitWhilePaused(Job& j) {

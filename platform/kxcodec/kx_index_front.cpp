@@ -178,6 +178,25 @@ bool eachBox(uint8_t* p, uint64_t size, F f) {
     return at == size;
 }
 
+// Calls f(head, at, len) for each whole top-level box of the file's first `size` bytes, in
+// order, head holding its first 16 bytes (type at head + 4), until f returns false. Returns
+// where the last whole box visited ends: a box cut short, or of no stated size, ends the walk.
+template <class F>
+int64_t eachTopBox(int fd, int64_t size, F f) {
+    int64_t at = 0;
+    while (at + 8 <= size) {
+        uint8_t h[16] = {};
+        if (::pread(fd, h, sizeof h, off_t(at)) < 8) break;
+        uint64_t len = boxRead(h, 4);
+        if (len == 1) len = boxRead(h + 8, 8);
+        if (len < 8 || len > uint64_t(size - at)) break;
+        const bool more = f(static_cast<const uint8_t*>(h), at, int64_t(len));
+        at += int64_t(len);
+        if (!more) break;
+    }
+    return at;
+}
+
 }  // namespace
 
 bool setVideoEditEnd(const std::string& path, int64_t durationUs) {
@@ -187,21 +206,13 @@ bool setVideoEditEnd(const std::string& path, int64_t durationUs) {
     bool ok = fstat(fd, &st) == 0;
     const uint64_t size = ok ? uint64_t(st.st_size) : 0;
     // The index box among the top-level boxes.
-    uint64_t at = 0, moovAt = 0, moovSize = 0;
-    while (ok && at + 8 <= size) {
-        uint8_t h[16] = {};
-        if (::pread(fd, h, sizeof h, off_t(at)) < 8) break;
-        uint64_t len = boxRead(h, 4);
-        if (len == 1) len = boxRead(h + 8, 8);
-        else if (len == 0) len = size - at;
-        if (len < 8 || at + len > size) break;
-        if (std::memcmp(h + 4, "moov", 4) == 0) {
-            moovAt = at;
-            moovSize = len;
-            break;
-        }
-        at += len;
-    }
+    uint64_t moovAt = 0, moovSize = 0;
+    if (ok) eachTopBox(fd, int64_t(size), [&](const uint8_t* h, int64_t at, int64_t len) {
+        if (std::memcmp(h + 4, "moov", 4) != 0) return true;
+        moovAt = uint64_t(at);
+        moovSize = uint64_t(len);
+        return false;
+    });
     ok = ok && moovSize > 8 && moovSize < (64u << 20);
     std::vector<uint8_t> moov(ok ? moovSize : 0);
     ok = ok && ::pread(fd, moov.data(), moov.size(), off_t(moovAt)) == ssize_t(moov.size());
@@ -283,20 +294,13 @@ int64_t keepWholeFragments(Stream* file, const std::string& path) {
         return -1;
     }
     const int64_t size = int64_t(byFd.st_size);
-    int64_t at = 0, good = 0;
-    while (at + 8 <= size) {
-        uint8_t h[16] = {};
-        if (::pread(rfd, h, sizeof h, off_t(at)) < 8) break;
-        uint64_t len = (uint64_t(h[0]) << 24) | (uint64_t(h[1]) << 16) | (uint64_t(h[2]) << 8) | h[3];
-        if (len == 1) {
-            len = 0;
-            for (int i = 8; i < 16; ++i) len = (len << 8) | h[i];
-        }
-        if (len < 8 || at + int64_t(len) > size) break;  // cut short by the failed write
-        at += int64_t(len);
+    int64_t good = 0;
+    // The walk ends at the box the failed write cut short.
+    eachTopBox(rfd, size, [&](const uint8_t* h, int64_t at, int64_t len) {
         // A fragment's header is worth keeping only with its data.
-        if (std::memcmp(h + 4, "moof", 4) != 0) good = at;
-    }
+        if (std::memcmp(h + 4, "moof", 4) != 0) good = at + len;
+        return true;
+    });
     ::close(rfd);
     if (good < size && ::ftruncate(file->fd, off_t(good)) != 0) return -1;
     int64_t us = -1;
@@ -315,31 +319,18 @@ int64_t keepWholeFragments(Stream* file, const std::string& path) {
 
 namespace {
 
-// Top-level boxes of an MP4/MOV file: whether it holds fragments, and where the whole
-// boxes end (a killed writer leaves its last one cut short). False when it is not one.
-bool scanTopBoxes(int fd, bool* fragmented, int64_t* wholeEnd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const int64_t size = int64_t(st.st_size);
-    int64_t at = 0;
-    bool first = true;
+// Top-level boxes of an MP4/MOV file of `size` bytes: whether it holds fragments, and where
+// the whole boxes end (a killed writer leaves its last one cut short). False when it is not
+// one, or not even its first box is whole.
+bool scanTopBoxes(int fd, int64_t size, bool* fragmented, int64_t* wholeEnd) {
+    bool mp4 = false;
     *fragmented = false;
-    while (at + 8 <= size) {
-        uint8_t h[16] = {};
-        if (::pread(fd, h, sizeof h, off_t(at)) < 8) break;
-        uint64_t len = (uint64_t(h[0]) << 24) | (uint64_t(h[1]) << 16) | (uint64_t(h[2]) << 8) | h[3];
-        if (len == 1) {
-            len = 0;
-            for (int i = 8; i < 16; ++i) len = (len << 8) | h[i];
-        }
-        if (first && std::memcmp(h + 4, "ftyp", 4) != 0) return false;
-        first = false;
-        if (len < 8 || at + int64_t(len) > size) break;
+    *wholeEnd = eachTopBox(fd, size, [&](const uint8_t* h, int64_t at, int64_t) {
+        if (at == 0) mp4 = std::memcmp(h + 4, "ftyp", 4) == 0;
         if (std::memcmp(h + 4, "moof", 4) == 0) *fragmented = true;
-        at += int64_t(len);
-    }
-    *wholeEnd = at;
-    return !first;
+        return mp4;
+    });
+    return mp4;
 }
 
 }  // namespace
@@ -354,7 +345,8 @@ int kxreal::RecorderFinishFile(const char* utf8Path) {
     bool fragmented = false;
     int64_t whole = 0;
     struct stat st;
-    const bool mp4 = kx::scanTopBoxes(fd, &fragmented, &whole) && fstat(fd, &st) == 0;
+    const bool mp4 = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     kx::scanTopBoxes(fd, int64_t(st.st_size), &fragmented, &whole);
     if (!mp4 || !fragmented) {
         ::close(fd);
         return 2;

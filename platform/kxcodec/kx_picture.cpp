@@ -74,17 +74,8 @@ Picture toBgra(const AVFrame* f, int rotation, int flip) {
         SwsContext* sws = sws_getContext(f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
                                          AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!sws) return p;
-        if (f->colorspace == AVCOL_SPC_BT709) {
-            sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), f->color_range == AVCOL_RANGE_JPEG,
-                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        }
-        uint8_t* dst[4] = {buf.data(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {f->width * 4, 0, 0, 0};
-        sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+        swsToBgra(sws, f, buf.data(), f->width * 4, f->width, f->height);
         sws_freeContext(sws);
-        if (!av_pix_fmt_desc_get(AVPixelFormat(f->format)) ||
-            !(av_pix_fmt_desc_get(AVPixelFormat(f->format))->flags & AV_PIX_FMT_FLAG_ALPHA))
-            for (size_t i = 3; i < buf.size(); i += 4) buf[i] = 255;
     }
     if (rotation || flip) {
         p.bgra = orient(buf.data(), f->width * 4, f->width, f->height, rotation, flip, &p.width, &p.height);
@@ -94,6 +85,49 @@ Picture toBgra(const AVFrame* f, int rotation, int flip) {
         p.height = f->height;
     }
     return p;
+}
+
+void swsToBgra(SwsContext* sws, const AVFrame* f, uint8_t* dst, int dstStride, int w, int h) {
+    if (f->colorspace == AVCOL_SPC_BT709)
+        sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), f->color_range == AVCOL_RANGE_JPEG,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    uint8_t* out[4] = {dst, nullptr, nullptr, nullptr};
+    int outStride[4] = {dstStride, 0, 0, 0};
+    sws_scale(sws, f->data, f->linesize, 0, f->height, out, outStride);
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+    if (!d || !(d->flags & AV_PIX_FMT_FLAG_ALPHA))
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = dst + size_t(y) * dstStride;
+            for (int x = 0; x < w; ++x) row[x * 4 + 3] = 255;
+        }
+}
+
+double contentAspect(int w, int h, const PictureSettings& s) {
+    return s.aspectX > 0 && s.aspectY > 0 ? double(s.aspectX) / s.aspectY : double(w) / h;
+}
+
+uint8_t* fitPad(Picture& out, int outW, int outH, double aspect, bool pad, uint32_t padColor, int* fw, int* fh) {
+    out.width = outW;
+    out.height = outH;
+    out.bgra.resize(size_t(outW) * outH * 4);
+    *fw = outW;
+    *fh = outH;
+    if (!pad) return out.bgra.data();
+    *fh = int(std::lround(outW / aspect));
+    if (*fh > outH) {
+        *fh = outH;
+        *fw = int(std::lround(outH * aspect));
+    }
+    *fw = std::clamp(*fw, 1, outW);
+    *fh = std::clamp(*fh, 1, outH);
+    if (*fw != outW || *fh != outH)
+        for (size_t i = 0; i < out.bgra.size(); i += 4) {
+            out.bgra[i] = uint8_t(padColor);
+            out.bgra[i + 1] = uint8_t(padColor >> 8);
+            out.bgra[i + 2] = uint8_t(padColor >> 16);
+            out.bgra[i + 3] = uint8_t(padColor >> 24);
+        }
+    return out.bgra.data() + (size_t((outH - *fh) / 2) * outW + (outW - *fw) / 2) * 4;
 }
 
 Picture scaled(const Picture& src, int w, int h) {
@@ -169,10 +203,6 @@ void cropRect(int W, int H, const PictureSettings& s, int* L, int* T, int* CW, i
 
 int quarterTurns(const PictureSettings& s) { return ((int(std::lround(s.rotate / 90.0)) * 90) % 360 + 360) % 360; }
 
-double contentAspect(int w, int h, const PictureSettings& s) {
-    return s.aspectX > 0 && s.aspectY > 0 ? double(s.aspectX) / s.aspectY : double(w) / h;
-}
-
 // Encoders take even sides only: the height goes down to even here and the
 // width follows from it, so that both sides are rounded alike and the
 // picture keeps its shape (1279 x 719 gives 1278 x 718, not 1280 x 719
@@ -234,29 +264,9 @@ Picture render(const Picture& src, const PictureSettings& s, int outW, int outH)
         outW = std::max(2, evenRound(outH * aspect));
     }
     Picture out;
-    out.width = outW;
-    out.height = outH;
-    out.bgra.resize(size_t(outW) * outH * 4);
-    if (s.pad && !ownSize) {
-        int fw = outW, fh = int(std::lround(outW / aspect));
-        if (fh > outH) {
-            fh = outH;
-            fw = int(std::lround(outH * aspect));
-        }
-        fw = std::clamp(fw, 1, outW);
-        fh = std::clamp(fh, 1, outH);
-        const uint32_t c = s.padColor;
-        for (size_t i = 0; i < out.bgra.size(); i += 4) {
-            out.bgra[i] = uint8_t(c);
-            out.bgra[i + 1] = uint8_t(c >> 8);
-            out.bgra[i + 2] = uint8_t(c >> 16);
-            out.bgra[i + 3] = uint8_t(c >> 24);
-        }
-        const int x0 = (outW - fw) / 2, y0 = (outH - fh) / 2;
-        scaleInto(cur, out.bgra.data() + (size_t(y0) * outW + x0) * 4, outW * 4, fw, fh);
-    } else {
-        scaleInto(cur, out.bgra.data(), outW * 4, outW, outH);
-    }
+    int fw, fh;
+    uint8_t* at = fitPad(out, outW, outH, aspect, s.pad && !ownSize, s.padColor, &fw, &fh);
+    scaleInto(cur, at, outW * 4, fw, fh);
     // Colour.
     if (!s.colourNeutral()) {
         const double c = s.contrast / 100.0, sat = s.saturation / 100.0;

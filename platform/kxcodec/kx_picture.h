@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+struct SwsContext;
+
 namespace kx {
 
 struct PictureSettings {
@@ -34,6 +36,15 @@ struct Picture {
 
 // Converts any decoded picture to BGRA at its own size (display orientation applied).
 Picture toBgra(const AVFrame* f, int rotation, int flip);
+// Converts f through sws, made for f's size and format to BGRA of w x h, into dst: BT.709
+// where f says so, opaque unless f's format carries alpha.
+void swsToBgra(::SwsContext* sws, const AVFrame* f, uint8_t* dst, int dstStride, int w, int h);
+// The display aspect of w x h content: the one set, else its own.
+double contentAspect(int w, int h, const PictureSettings& s);
+// Makes out an outW x outH picture for content of that aspect: with pad, the content gets
+// the largest box of its aspect, centred, and the bars the pad colour. Returns where the
+// content goes (stride outW * 4) and sets its size.
+uint8_t* fitPad(Picture& out, int outW, int outH, double aspect, bool pad, uint32_t padColor, int* fw, int* fh);
 // Renders through the stages; outW/outH 0 = the processed picture's own size.
 Picture render(const Picture& src, const PictureSettings& s, int outW, int outH);
 // Size of what render() makes of a srcW x srcH picture; false when neither is known.

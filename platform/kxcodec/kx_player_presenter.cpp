@@ -7,7 +7,6 @@
 #include <cmath>
 
 extern "C" {
-#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -28,45 +27,12 @@ bool plainPicture(const Source& s, const PictureSettings& ps, int outW, int outH
 // full-size BGRA copy of every decoded picture, no second scale.
 bool renderPlain(Source& s, const AVFrame* f, const PictureSettings& ps, int outW, int outH, Picture* out) {
     if (!f || f->width <= 0 || f->height <= 0) return false;
-    const double aspect = ps.aspectX > 0 && ps.aspectY > 0 ? double(ps.aspectX) / ps.aspectY : double(f->width) / f->height;
-    int fw = outW, fh = outH;
-    if (ps.pad) {
-        fh = int(std::lround(outW / aspect));
-        if (fh > outH) {
-            fh = outH;
-            fw = int(std::lround(outH * aspect));
-        }
-        fw = std::clamp(fw, 1, outW);
-        fh = std::clamp(fh, 1, outH);
-    }
+    int fw, fh;
+    uint8_t* at = fitPad(*out, outW, outH, contentAspect(f->width, f->height, ps), ps.pad, ps.padColor, &fw, &fh);
     s.presentSws = sws_getCachedContext(s.presentSws, f->width, f->height, AVPixelFormat(f->format), fw, fh,
                                         AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!s.presentSws) return false;
-    if (f->colorspace == AVCOL_SPC_BT709)
-        sws_setColorspaceDetails(s.presentSws, sws_getCoefficients(SWS_CS_ITU709), f->color_range == AVCOL_RANGE_JPEG,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    out->width = outW;
-    out->height = outH;
-    out->bgra.resize(size_t(outW) * outH * 4);
-    const int x0 = (outW - fw) / 2, y0 = (outH - fh) / 2;
-    if (fw != outW || fh != outH) {
-        const uint32_t c = ps.padColor;
-        for (size_t i = 0; i < out->bgra.size(); i += 4) {
-            out->bgra[i] = uint8_t(c);
-            out->bgra[i + 1] = uint8_t(c >> 8);
-            out->bgra[i + 2] = uint8_t(c >> 16);
-            out->bgra[i + 3] = uint8_t(c >> 24);
-        }
-    }
-    uint8_t* dst[4] = {out->bgra.data() + (size_t(y0) * outW + x0) * 4, nullptr, nullptr, nullptr};
-    int dstStride[4] = {outW * 4, 0, 0, 0};
-    sws_scale(s.presentSws, f->data, f->linesize, 0, f->height, dst, dstStride);
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(f->format));
-    if (!d || !(d->flags & AV_PIX_FMT_FLAG_ALPHA))
-        for (int y = 0; y < fh; ++y) {
-            uint8_t* row = dst[0] + size_t(y) * outW * 4;
-            for (int x = 0; x < fw; ++x) row[x * 4 + 3] = 255;
-        }
+    swsToBgra(s.presentSws, f, at, outW * 4, fw, fh);
     return true;
 }
 

@@ -177,6 +177,10 @@ struct Session {
         const int64_t t = (paused ? pauseStart : now) - startUs - pausedTotal;
         return std::max<int64_t>(0, t);
     }
+    int64_t wallNow() {
+        std::lock_guard<std::mutex> lock(clockM);
+        return wallTime(nowUs());
+    }
     int64_t slotTimeUs(int64_t slot) const {
         return av_rescale(slot, int64_t(vplan.rate.den) * 1000000, vplan.rate.num);
     }
@@ -380,11 +384,6 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
     // The slots before this picture repeat the previous one: those of dropped pictures
     // are counted as drops, the others as late.
     const int64_t gap = p.slot - s.lastEncodedSlot - 1;
-    int64_t now;
-    {
-        std::lock_guard<std::mutex> lock(s.clockM);
-        now = s.wallTime(nowUs());
-    }
     if (!s.lastEncoded) {
         // The first picture also fills the slots before it, so the video starts with the sound.
         s.lastEncoded = converted;
@@ -394,21 +393,17 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
     }
     int64_t n = s.lastEncodedSlot + 1;
     if (n == 0 && n < p.slot && !s.failed) encodeSlot(r, s, n++);  // the video starts with the sound
-    const int64_t skipped = skipBehind(s, n, p.slot, now);
-    n += skipped;
-    if (gap > 0) {
-        s.late += std::max<int64_t>(0, gap - p.dropsBefore - skipped);
-        s.dropped += std::max<int64_t>(0, skipped - p.dropsBefore);
-    }
+    s.late += std::max<int64_t>(0, gap - p.dropsBefore);
+    // Repeats left out behind: the slots of dropped pictures first (already counted as
+    // drops), then late slots, which become drops.
+    int64_t dropsLeft = p.dropsBefore;
     for (; n < p.slot && !s.failed; ++n) {
         // Repeats that take long fall further behind: the clock is read afresh for each.
-        {
-            std::lock_guard<std::mutex> lock(s.clockM);
-            now = s.wallTime(nowUs());
-        }
-        const int64_t more = skipBehind(s, n, p.slot, now);
-        s.late -= std::min<int64_t>(more, s.late.load());
-        s.dropped += more;
+        const int64_t more = skipBehind(s, n, p.slot, s.wallNow());
+        const int64_t asDrops = std::min(more, dropsLeft);
+        dropsLeft -= asDrops;
+        s.late -= more - asDrops;
+        s.dropped += more - asDrops;
         n += more;
         if (n < p.slot) encodeSlot(r, s, n);
     }
@@ -586,12 +581,7 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
             if (n > 0) {
                 // Behind at the stop: repeats are left out while the drain itself falls behind
                 // (the clock read afresh), and the last slot still ends the video with the sound.
-                int64_t wall;
-                {
-                    std::lock_guard<std::mutex> lock(s.clockM);
-                    wall = s.wallTime(nowUs());
-                }
-                const int64_t skipped = skipBehind(s, n, frames - 1, std::max(endUs, wall));
+                const int64_t skipped = skipBehind(s, n, frames - 1, std::max(endUs, s.wallNow()));
                 s.dropped += skipped;
                 n += skipped;
             }

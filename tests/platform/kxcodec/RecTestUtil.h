@@ -1,9 +1,16 @@
 #pragma once
 
 #include "ZvTestSupport.h"
+#include "kxcodec.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStringList>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 // Helpers shared by the recorder tests.
 namespace rectest {
@@ -33,6 +40,27 @@ inline QStringList topBoxes(const QString& path) {
 inline QString decodeErrors(const QString& path) {
     auto r = zvtest::run("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"}, 120000);
     return QString::fromUtf8(r.err).trimmed() + (r.exitCode ? " (exit " + QString::number(r.exitCode) + ")" : QString());
+}
+
+// The first stream of a type in ffprobe's answer (empty when there is none).
+inline QJsonObject streamOf(const QJsonObject& probe, const QString& type) {
+    for (const auto& v : probe.value("streams").toArray())
+        if (v.toObject().value("codec_type").toString() == type) return v.toObject();
+    return {};
+}
+
+// Pushes one 1024-frame stereo block of a sine at `level`, stamped at `captured` frames
+// of 44.1 kHz sound, and counts it there.
+inline void pushSound(KXCodecRecorderHandle rec, KXCodecFrameHandle af, int64_t& captured, float level) {
+    std::vector<float> s(2048);
+    for (int i = 0; i < 1024; ++i) s[size_t(i) * 2] = s[size_t(i) * 2 + 1] = level * float(std::sin(i * 0.0627));
+    KXCodec_FrameSetSampleFormat(af, KX_SAMPLE_FLT);
+    KXCodec_FrameSetSampleRate(af, 44100);
+    KXCodec_FrameSetChannels(af, 2);
+    KXCodec_FrameSetAudioData(af, s.data(), 1024);
+    KXCodec_FrameSetTime(af, captured * 1000000 / 44100);
+    KXCodec_RecorderPushAudioFrame(rec, af);
+    captured += 1024;
 }
 
 } // namespace rectest

@@ -19,16 +19,14 @@
 
 #include <sys/mount.h>
 
-#include <cmath>
 #include <csignal>
 #include <vector>
 
 namespace {
 
 double streamSeconds(const QJsonObject& probe, const QString& type) {
-    for (const auto& v : probe.value("streams").toArray())
-        if (v.toObject().value("codec_type").toString() == type) return v.toObject().value("duration").toString().toDouble();
-    return -1;
+    const QJsonObject st = rectest::streamOf(probe, type);
+    return st.isEmpty() ? -1 : st.value("duration").toString().toDouble();
 }
 
 class RecorderBacklogTest : public zvtest::TempHomeTest {
@@ -65,7 +63,6 @@ TEST_F(RecorderBacklogTest, EncoderThatFallsBehindHoldsABoundedBacklog) {
     KXCodec_StreamRelease(s);
 
     std::vector<uint8_t> pic(320 * 240 * 4, 90);
-    std::vector<float> sound(2048);
     int64_t captured = 0;
     const int64_t startClock = now;
     kxcodec_testing::recorderHoldEncoder(rec, true);
@@ -76,16 +73,7 @@ TEST_F(RecorderBacklogTest, EncoderThatFallsBehindHoldsABoundedBacklog) {
         KXCodec_FrameSetVideoSize(vf, 320, 240);
         KXCodec_FrameSetVideoData(vf, 0, pic.data(), 320 * 4);
         KXCodec_RecorderPushVideoFrame(rec, vf);
-        while (captured * 1000000 / 44100 <= now - startClock) {
-            for (int i = 0; i < 1024; ++i) sound[size_t(i) * 2] = sound[size_t(i) * 2 + 1] = 0.3f * float(std::sin(i * 0.0627));
-            KXCodec_FrameSetSampleFormat(af, KX_SAMPLE_FLT);
-            KXCodec_FrameSetSampleRate(af, 44100);
-            KXCodec_FrameSetChannels(af, 2);
-            KXCodec_FrameSetAudioData(af, sound.data(), 1024);
-            KXCodec_FrameSetTime(af, captured * 1000000 / 44100);
-            KXCodec_RecorderPushAudioFrame(rec, af);
-            captured += 1024;
-        }
+        while (captured * 1000000 / 44100 <= now - startClock) rectest::pushSound(rec, af, captured, 0.3f);
         maxQueued = std::max(maxQueued, kxcodec_testing::recorderQueuedPictures(rec));
         maxSound = std::max(maxSound, kxcodec_testing::recorderHeldSoundFrames(rec));
     }

@@ -33,11 +33,7 @@ namespace {
 
 QString kxtool() { return zvtest::binDir() + "/kxtool"; }
 
-QJsonObject streamOf(const QJsonObject& probe, const QString& type) {
-    for (const auto& v : probe.value("streams").toArray())
-        if (v.toObject().value("codec_type").toString() == type) return v.toObject();
-    return {};
-}
+using rectest::streamOf;
 
 double durationOf(const QJsonObject& probe) { return probe.value("format").toObject().value("duration").toString().toDouble(); }
 
@@ -80,17 +76,7 @@ public:
             while (captured * 1000000 / 44100 <= now - startClock) pushSound(level);
         }
     }
-    void pushSound(float level) {
-        std::vector<float> s(2048);
-        for (int i = 0; i < 1024; ++i) s[size_t(i) * 2] = s[size_t(i) * 2 + 1] = level * float(std::sin(i * 0.0627));
-        KXCodec_FrameSetSampleFormat(af, KX_SAMPLE_FLT);
-        KXCodec_FrameSetSampleRate(af, 44100);
-        KXCodec_FrameSetChannels(af, 2);
-        KXCodec_FrameSetAudioData(af, s.data(), 1024);
-        KXCodec_FrameSetTime(af, captured * 1000000 / 44100);
-        KXCodec_RecorderPushAudioFrame(rec, af);
-        captured += 1024;
-    }
+    void pushSound(float level) { rectest::pushSound(rec, af, captured, level); }
     static KXCodecConfigHandle config(int32_t v, int32_t a, uint32_t w, uint32_t h) {
         KXCodecConfigHandle c = KXCodec_ConfigCreate();
         KXCodec_ConfigSetVideoCodec(c, v);
