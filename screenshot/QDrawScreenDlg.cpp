@@ -195,21 +195,28 @@ void QDrawScreenDlg::updateShape()
 {
     if (!isVisible() || !internalWinId())
         return;
+    // Scene changes come with every stroke segment: the shapes go to the X
+    // server only when they differ from the ones it has.
     const quintptr wid = internalWinId();
     if (!m_passThrough) {
         // Drawing: only the drawing area shows and takes the pointer, so the
         // windows around it (the toolbar, the tool box) stay reachable.
         const QRect area = drawRect();
+        if (m_shapeKnown && m_shown == area && m_input == area)
+            return;
         m_shown = QRegion(area);
         m_input = QRegion(area);
         ZvWindowShape::setBoundingRegion(wid, {area}, false);
         ZvWindowShape::setInputRegion(wid, {area});
+        m_shapeKnown = true;
         return;
     }
-    m_input = QRegion();
     if (ZvCompositor::instance()->active() || !m_surface) {
+        if (!m_shapeKnown || !m_shownWhole)
+            ZvWindowShape::setBoundingRegion(wid, {}, true);
         m_shown = QRegion(rect());
-        ZvWindowShape::setBoundingRegion(wid, {}, true);
+        m_shownWhole = true;
+        m_shapeKnown = true;
         return;
     }
     // Without a compositor the see-through parts would be black: only the
@@ -221,7 +228,12 @@ void QDrawScreenDlg::updateShape()
         QPainter p(&strokes);
         m_surface->drawWidget()->drawScene()->render(&p, QRectF(strokes.rect()), QRectF(area));
     }
-    m_shown = QRegion(QBitmap::fromImage(strokes.createAlphaMask())).translated(area.topLeft());
+    const QRegion shown = QRegion(QBitmap::fromImage(strokes.createAlphaMask())).translated(area.topLeft());
+    if (m_shapeKnown && !m_shownWhole && shown == m_shown)
+        return;
+    m_shown = shown;
+    m_shownWhole = false;
+    m_shapeKnown = true;
     ZvWindowShape::setBoundingRegion(wid, QVector<QRect>(m_shown.begin(), m_shown.end()), false);
 }
 
@@ -238,6 +250,8 @@ void QDrawScreenDlg::hideEvent(QHideEvent* event)
 {
     releaseCompanions();
     m_backdrop.clear();
+    // A window shown again gets its shapes anew.
+    m_shapeKnown = false;
     QDialog::hideEvent(event);
 }
 

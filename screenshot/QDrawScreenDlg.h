@@ -55,10 +55,6 @@ public:
     // "above" layer, raised again whenever this one comes up.
     void setKeepAbove(const QList<QWidget*>& windows);
     void restack();
-    // The parts of the window that show and that take the pointer, in its
-    // own coordinates (empty until it shows).
-    QRegion shownRegion() const { return m_shown; }
-    QRegion inputRegion() const { return m_input; }
 
 signals:
     // Escape: drawing ends as with the tool box's own way out.
@@ -91,7 +87,12 @@ private:
     QList<Saved> m_saved;
     // The screen under the drawing area while drawing, when nothing can show through.
     ZvBackdrop m_backdrop;
+    // The shapes last given to the X server, in the window's own
+    // coordinates: what shows (all of it when m_shownWhole) and what takes
+    // the pointer while drawing.
     QRegion m_shown;
     QRegion m_input;
+    bool m_shownWhole = false;
+    bool m_shapeKnown = false;
     bool m_shapeQueued = false;
 };

@@ -49,6 +49,7 @@ void QScreenShotHintDlg::closeHint()
     setToolTip(QString());
     m_path.clear();
     m_closeTimer.stop();
+    m_backdrop.clear();
 }
 
 void QScreenShotHintDlg::mousePressEvent(QMouseEvent*)
@@ -60,10 +61,11 @@ void QScreenShotHintDlg::mousePressEvent(QMouseEvent*)
 
 void QScreenShotHintDlg::showEvent(QShowEvent* event)
 {
-    // Its rounded corners show what lies beneath, which without a
-    // compositor has to be painted.
-    m_backdrop.grabIfNeeded(geometry());
+    // May move the window to keep it on screen.
     QZVDialog::showEvent(event);
+    // Its rounded corners show what lies beneath, which without a
+    // compositor has to be painted; not mapped yet, it is not in the picture.
+    m_backdrop.grabIfNeeded(geometry());
 }
 
 void QScreenShotHintDlg::paintEvent(QPaintEvent* event)

@@ -178,10 +178,8 @@ void QScreenshotSettingsWgt::ResetDefault()
 void QScreenshotSettingsWgt::OnDuplicateHotkey()
 {
     QZVShortCutItem* it = snapshotItem();
-    if (!it) {
-        QZVProjectSetting::saveNow();
+    if (!it)
         return;
-    }
     Qt::Key key;
     Qt::KeyboardModifiers mods;
     it->getKeyAndModifiers(key, mods);

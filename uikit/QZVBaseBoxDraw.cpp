@@ -1,6 +1,7 @@
 #include "QZVBaseBoxDraw.h"
 
 #include "QBaseImageDraw.h"
+#include "ZvTextFit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -8,18 +9,8 @@
 #include <QFontMetrics>
 #include <QLayout>
 #include <QPainter>
-#include <QtMath>
 
-namespace {
-
-// The text's width rounded up: whole-pixel widths of the font metrics can be
-// a fraction short of what eliding measures, which would cut the last letter.
-int wholeWidth(const QFont& font, const QString& text)
-{
-    return text.isEmpty() ? 0 : qCeil(QFontMetricsF(font).horizontalAdvance(text));
-}
-
-} // namespace
+using zvtext::wholeWidth;
 
 struct QZVBaseBoxDraw::Private
 {
@@ -190,10 +181,7 @@ void QZVBaseBoxDraw::DrawCheckText(QPainter& painter)
     painter.setFont(d->owner->font());
     painter.setPen(d->owner->palette().color(QPalette::WindowText));
     const QRect r = textArea();
-    const QFontMetrics fm(d->owner->font());
-    const QString text = d->owner->text();
-    const bool fits = wholeWidth(d->owner->font(), text) <= r.width();
-    painter.drawText(r, int(d->alignment), fits ? text : fm.elidedText(text, Qt::ElideRight, r.width()));
+    painter.drawText(r, int(d->alignment), zvtext::fitted(d->owner->font(), d->owner->text(), r.width()));
     painter.setFont(old);
 }
 

@@ -2,12 +2,11 @@
 
 #include "QBaseImageDraw.h"
 #include "QZVBaseButtonDraw.h"
+#include "ZvTextFit.h"
 
 #include <QFile>
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QtMath>
 #include <QWidget>
 
 struct QZVBaseRectImageDraw::Private
@@ -303,11 +302,6 @@ void QZVBaseRectImageDraw::drawRectText(QPainter& painter)
     painter.setPen(drawTextColor());
     const QRect r(QPoint(d->marginLeft, d->marginTop),
                   QPoint(d->owner->width() - 1 - d->marginRight, d->owner->height() - 1 - d->marginBottom));
-    // Text that fits by its rounded-up width is drawn whole, never cut for a
-    // fraction of a pixel.
-    const QFont font = d->owner->font();
-    const bool fits = qCeil(QFontMetricsF(font).horizontalAdvance(d->drawText)) <= r.width();
-    const QString text = fits ? d->drawText : QFontMetrics(font).elidedText(d->drawText, Qt::ElideRight, r.width());
-    painter.drawText(r, int(d->alignment), text);
+    painter.drawText(r, int(d->alignment), zvtext::fitted(d->owner->font(), d->drawText, r.width()));
     painter.setFont(old);
 }

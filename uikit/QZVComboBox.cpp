@@ -1,15 +1,14 @@
 #include "QZVComboBox.h"
 
 #include "QZVBaseButton.h"
+#include "ZvTextFit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QtMath>
 
 // ---- row --------------------------------------------------------------------
 
@@ -44,7 +43,7 @@ int QZVComboBoxItem::index()
 int QZVComboBoxItem::calcItemWidth(QString text, QFont font)
 {
     const QMargins m = drawTextMargins();
-    return qCeil(QFontMetricsF(font).horizontalAdvance(text)) + m.left() + m.right() + 1;
+    return zvtext::wholeWidth(font, text) + m.left() + m.right() + 1;
 }
 
 void QZVComboBoxItem::mousePressEvent(QMouseEvent* e)

@@ -62,13 +62,34 @@ const QWidget* ownerWindow(const QWidget* window, const QWidget* anchor)
     return a;
 }
 
+// The decorations a window manager that has not reported them yet is likely
+// to draw around `window`.
+QMargins guessedMargins(const QWidget* window)
+{
+    // No X display, no window manager: nothing is drawn around a window.
+    if (undecorated(window) || !ZvNativeWindow::haveX11())
+        return QMargins();
+    QMargins m;
+    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (parent && !undecorated(parent) && reported(parent, &m) && !m.isNull())
+        return m;
+    return g_haveDecorated ? g_lastDecorated : kDecorationGuess;
+}
+
+// The frame of the top-level `window` where it stands now, and in `m` its
+// decorations: as reported, else guessed.
+QRect frameNow(const QWidget* window, QMargins* m)
+{
+    const bool known = reported(window, m);
+    if (!known)
+        *m = guessedMargins(window);
+    return currentFrame(window, *m, known);
+}
+
 QRect frameOf(const QWidget* window)
 {
     QMargins m;
-    const bool known = reported(window, &m);
-    if (!known)
-        m = frameMargins(window);
-    return currentFrame(window, m, known);
+    return frameNow(window, &m);
 }
 
 void moveFrameTo(QWidget* window, const QRect& from, const QRect& to, const QMargins& m)
@@ -78,6 +99,22 @@ void moveFrameTo(QWidget* window, const QRect& from, const QRect& to, const QMar
     // The client's own position: the same on every path, whatever Qt
     // believes about the frame at this moment.
     window->setGeometry(QRect(to.topLeft() + QPoint(m.left(), m.top()), window->size()));
+}
+
+// Puts the frame of `window`, now at `from` with decorations `m`, at
+// `framePos`, kept inside the screen holding most of `anchor`'s window (the
+// window's own frame without one).
+void settle(QWidget* window, const QRect& from, const QMargins& m, const QPoint& framePos, const QWidget* anchor)
+{
+    const QRect asked(framePos, from.size());
+    const QWidget* owner = ownerWindow(window, anchor);
+    const QRect to = fitInside(asked, availableAreaFor(owner ? frameOf(owner) : asked));
+    if (!window->testAttribute(Qt::WA_WState_Created)) {
+        // Not made yet: the window manager puts the frame where asked.
+        window->move(to.topLeft());
+        return;
+    }
+    moveFrameTo(window, from, to, m);
 }
 
 } // namespace
@@ -129,16 +166,10 @@ QMargins frameMargins(const QWidget* window)
     if (!window)
         return QMargins();
     window = window->window();
-    // No X display, no window manager: nothing is drawn around a window.
-    if (undecorated(window) || !ZvNativeWindow::haveX11())
-        return QMargins();
     QMargins m;
-    if (reported(window, &m))
+    if (!undecorated(window) && reported(window, &m))
         return m;
-    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    if (parent && !undecorated(parent) && reported(parent, &m) && !m.isNull())
-        return m;
-    return g_haveDecorated ? g_lastDecorated : kDecorationGuess;
+    return guessedMargins(window);
 }
 
 bool isPlaced(const QWidget* window)
@@ -178,27 +209,21 @@ void place(QWidget* window, const QPoint& framePos, const QWidget* anchor)
         return;
     }
     QMargins m;
-    const bool known = reported(window, &m);
-    if (!known)
-        m = frameMargins(window);
-    const QRect from = currentFrame(window, m, known);
-    const QRect asked(framePos, from.size());
-    const QWidget* owner = ownerWindow(window, anchor);
-    const QRect area = availableAreaFor(owner ? frameOf(owner) : asked);
-    const QRect to = fitInside(asked, area);
-    if (!window->testAttribute(Qt::WA_WState_Created)) {
-        // Not made yet: the window manager puts the frame where asked.
-        window->move(to.topLeft());
-        return;
-    }
-    moveFrameTo(window, from, to, m);
+    const QRect from = frameNow(window, &m);
+    settle(window, from, m, framePos, anchor);
 }
 
 void centreOver(QWidget* window, const QWidget* anchor)
 {
     if (!window || !anchor)
         return;
-    place(window, centredFramePos(anchor, window->size(), frameMargins(window)), anchor);
+    if (!isPlaced(window)) {
+        window->move(centredFramePos(anchor, window->size(), frameMargins(window)));
+        return;
+    }
+    QMargins m;
+    const QRect from = frameNow(window, &m);
+    settle(window, from, m, centredFramePos(anchor, window->size(), m), anchor);
 }
 
 void keepOnScreen(QWidget* window)
@@ -206,13 +231,8 @@ void keepOnScreen(QWidget* window)
     if (!isPlaced(window))
         return;
     QMargins m;
-    const bool known = reported(window, &m);
-    if (!known)
-        m = frameMargins(window);
-    const QRect from = currentFrame(window, m, known);
-    const QWidget* owner = ownerWindow(window, nullptr);
-    const QRect to = fitInside(from, availableAreaFor(owner ? frameOf(owner) : from));
-    moveFrameTo(window, from, to, m);
+    const QRect from = frameNow(window, &m);
+    settle(window, from, m, from.topLeft(), nullptr);
 }
 
 } // namespace zvscreen

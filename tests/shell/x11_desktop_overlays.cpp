@@ -121,39 +121,26 @@ QString num(int v)
     return QString::number(v);
 }
 
-bool xdo(const QStringList& args)
-{
-    const zvtest::RunResult r = zvtest::run("xdotool", args, 20000);
-    QCoreApplication::processEvents();
-    return r.exitCode == 0;
-}
-
 // A real drag in small steps, with a pause for the events between them;
 // `held` runs while the button is still down.
 void overlaysDrag(QPoint from, QPoint to, const std::function<void()>& held = {})
 {
-    xdo({"mousemove", num(from.x()), num(from.y())});
-    zvtest::pumpEvents(150);
-    xdo({"mousedown", "1"});
-    zvtest::pumpEvents(150);
+    zvtest::xdotool({"mousemove", num(from.x()), num(from.y())}, 150);
+    zvtest::xdotool({"mousedown", "1"}, 150);
     for (int i = 1; i <= 8; ++i) {
         const QPoint p = from + (to - from) * i / 8;
-        xdo({"mousemove", num(p.x()), num(p.y())});
-        zvtest::pumpEvents(40);
+        zvtest::xdotool({"mousemove", num(p.x()), num(p.y())}, 40);
     }
     zvtest::pumpEvents(150);
     if (held)
         held();
-    xdo({"mouseup", "1"});
-    zvtest::pumpEvents(150);
+    zvtest::xdotool({"mouseup", "1"}, 150);
 }
 
 void overlaysClickAt(QPoint p)
 {
-    xdo({"mousemove", num(p.x()), num(p.y())});
-    zvtest::pumpEvents(150);
-    xdo({"click", "1"});
-    zvtest::pumpEvents(150);
+    zvtest::xdotool({"mousemove", num(p.x()), num(p.y())}, 150);
+    zvtest::xdotool({"click", "1"}, 150);
 }
 
 QPoint centreOf(QWidget* w)
@@ -264,7 +251,7 @@ protected:
         m_settings->q_outputpath.strSnapshotOPath = QDir::homePath() + "/snaps";
         m_settings->q_record.posRec = QPoint(100, 100);
         m_settings->q_record.szRec = QSize(640, 480);
-        xdo({"mousemove", "1900", "1060"});
+        zvtest::xdotool({"mousemove", "1900", "1060"}, 0);
     }
     void TearDown() override
     {
@@ -362,10 +349,9 @@ void DesktopOverlays::regionPick()
     m_widget->ShowPointAreaDlg();
     ZV_WAIT_TRUE(overlaysExposed(magnifier));
     QTest::qWait(300);
-    xdo({"mousemove", "200", "900"});
-    xdo({"mousemove", "210", "905"});
-    zvtest::pumpEvents(400);
-    xdo({"key", "Return"});
+    zvtest::xdotool({"mousemove", "200", "900"}, 0);
+    zvtest::xdotool({"mousemove", "210", "905"}, 400);
+    zvtest::xdotool({"key", "Return"}, 0);
     ZV_WAIT_EQ(m_widget->recordCrop()->getRecordRect(), QRect(0, 0, 1920, 1080));
     ZV_WAIT_TRUE(!magnifier->isVisible());
     overlaysClickAt(QPoint(1450, 300));
@@ -435,8 +421,7 @@ void DesktopOverlays::screenshot()
     const QPoint textAt(1000, 350);
     overlaysClickAt(textAt);
     zvtest::pumpEvents(300);
-    xdo({"type", "--delay", "80", "Hello"});
-    zvtest::pumpEvents(300);
+    zvtest::xdotool({"type", "--delay", "80", "Hello"}, 300);
     const QRect textArea(textAt.x() - 5, textAt.y() - 25, 150, 60);
     const bool textShown = overlaysScreenShows(img, [&](const QImage& i) {
         return overlaysCount(i, textArea, [](QRgb p) { return !overlaysNear(p, kDesktop, 30); }) > 40
@@ -491,7 +476,7 @@ void DesktopOverlays::liveDrawing()
     QTest::qWait(1500); // in the recording for a while
 
     // Escape leaves drawing mode as the pen button does.
-    xdo({"key", "Escape"});
+    zvtest::xdotool({"key", "Escape"}, 0);
     ZV_WAIT_TRUE(!tools->isVisible() && !m_widget->drawScreenDlg()->isVisible());
     EXPECT_FALSE(draw->isChecked());
 

@@ -138,6 +138,7 @@ QList<X11Connection::TopLevel> X11Connection::viewableTopLevels()
             TopLevel t;
             t.id = kids[i];
             t.outer = QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+            t.border = g->border_width;
             t.depth = g->depth;
             out.append(t);
         }

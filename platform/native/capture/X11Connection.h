@@ -48,7 +48,8 @@ public:
     struct TopLevel
     {
         uint32_t id = 0;
-        QRect outer;
+        QRect outer; // border included
+        int border = 0;
         int depth = 0;
     };
     QList<TopLevel> viewableTopLevels();

@@ -382,59 +382,80 @@ QImage X11ScreenGrabber::grabArea(const QRect& area)
     return QImage();
 }
 
-void X11ScreenGrabber::paintBackground(QImage& img, const QRect& area, const QRect& part)
+X11ScreenGrabber::Wallpaper X11ScreenGrabber::wallpaper()
+{
+    Wallpaper w;
+    uint32_t type = 0;
+    const QByteArray v = m_x.property(m_x.root(), m_x.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, &type);
+    if (v.size() < 4)
+        return w;
+    const uint32_t pix = *reinterpret_cast<const uint32_t*>(v.constData());
+    const X11Geometry g = m_x.geometry(pix);
+    if (g.valid && g.outer.width() > 0 && g.outer.height() > 0) {
+        w.pixmap = pix;
+        w.size = g.outer.size();
+        w.depth = g.depth;
+    }
+    return w;
+}
+
+void X11ScreenGrabber::paintBackground(QImage& img, const QRect& area, const QRect& part, const Wallpaper& wallpaper)
 {
     QPainter p(&img);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect local = part.translated(-area.topLeft());
     p.fillRect(local, Qt::black);
-    // A wallpaper set by the desktop, when there is one.
-    uint32_t type = 0;
-    const QByteArray v = m_x.property(m_x.root(), m_x.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, &type);
-    if (v.size() >= 4) {
-        const uint32_t pix = *reinterpret_cast<const uint32_t*>(v.constData());
-        const X11Geometry g = m_x.geometry(pix);
-        if (g.valid && g.outer.width() > 0 && g.outer.height() > 0) {
-            // Wallpapers are tiled from the root's origin.
-            const QRect tile(0, 0, g.outer.width(), g.outer.height());
-            for (int ty = (part.top() / tile.height()) * tile.height(); ty <= part.bottom(); ty += tile.height()) {
-                for (int tx = (part.left() / tile.width()) * tile.width(); tx <= part.right(); tx += tile.width()) {
-                    const QRect t = part.intersected(tile.translated(tx, ty));
-                    if (t.isEmpty())
-                        continue;
-                    const QImage bg = m_x.readDrawable(pix, t.translated(-tx, -ty), g.depth);
-                    if (!bg.isNull())
-                        p.drawImage(t.topLeft() - area.topLeft(), bg);
-                }
-            }
+    if (!wallpaper.pixmap)
+        return;
+    // Wallpapers are tiled from the root's origin.
+    const QRect tile(QPoint(0, 0), wallpaper.size);
+    for (int ty = (part.top() / tile.height()) * tile.height(); ty <= part.bottom(); ty += tile.height()) {
+        for (int tx = (part.left() / tile.width()) * tile.width(); tx <= part.right(); tx += tile.width()) {
+            const QRect t = part.intersected(tile.translated(tx, ty));
+            if (t.isEmpty())
+                continue;
+            const QImage bg = m_x.readDrawable(wallpaper.pixmap, t.translated(-tx, -ty), wallpaper.depth);
+            if (!bg.isNull())
+                p.drawImage(t.topLeft() - area.topLeft(), bg);
         }
     }
 }
 
 namespace {
-// Where a top-level window shows: its bounding shape when it has one (an
-// overlay that shows only a frame), else its whole rectangle. Root coordinates.
-QRegion shownRegion(xcb_connection_t* c, uint32_t window, const QRect& outer)
+// Where top-level windows show, within `area`: each one's bounding shape (an
+// overlay that shows only a frame; an unshaped window's is its rectangle).
+// All asked before any answer is read. Root coordinates.
+QRegion shownRegion(xcb_connection_t* c, const QList<X11Connection::TopLevel>& windows, const QRect& area)
 {
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shape_id);
-    if (!ext || !ext->present)
-        return QRegion(outer);
-    xcb_shape_query_extents_reply_t* e = xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, window), nullptr);
-    const bool shaped = e && e->bounding_shaped;
-    free(e);
-    if (!shaped)
-        return QRegion(outer);
-    xcb_shape_get_rectangles_reply_t* r =
-        xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING), nullptr);
-    if (!r)
-        return QRegion(outer);
     QRegion shown;
-    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r);
-    const int n = xcb_shape_get_rectangles_rectangles_length(r);
-    for (int i = 0; i < n; ++i)
-        shown += QRect(outer.x() + rects[i].x, outer.y() + rects[i].y, rects[i].width, rects[i].height);
-    free(r);
-    return shown & outer;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shape_id);
+    if (!ext || !ext->present) {
+        for (const X11Connection::TopLevel& t : windows)
+            shown += t.outer & area;
+        return shown;
+    }
+    QVector<xcb_shape_get_rectangles_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (const X11Connection::TopLevel& t : windows)
+        cookies.append(xcb_shape_get_rectangles(c, t.id, XCB_SHAPE_SK_BOUNDING));
+    for (int w = 0; w < windows.size(); ++w) {
+        const X11Connection::TopLevel& t = windows[w];
+        xcb_shape_get_rectangles_reply_t* r = xcb_shape_get_rectangles_reply(c, cookies[w], nullptr);
+        if (!r) {
+            shown += t.outer & area;
+            continue;
+        }
+        // Shape rectangles are relative to the window's origin, inside its border.
+        const QPoint origin = t.outer.topLeft() + QPoint(t.border, t.border);
+        QRegion one;
+        const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r);
+        const int n = xcb_shape_get_rectangles_rectangles_length(r);
+        for (int i = 0; i < n; ++i)
+            one += QRect(origin.x() + rects[i].x, origin.y() + rects[i].y, rects[i].width, rects[i].height);
+        free(r);
+        shown += one & t.outer & area;
+    }
+    return shown;
 }
 } // namespace
 
@@ -456,15 +477,16 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
     }
     struct Top { uint32_t id; QRect rect; bool excluded; };
     QList<Top> tops;
-    QRegion cut;
+    QList<X11Connection::TopLevel> cutOut;
     for (const X11Connection::TopLevel& t : m_x.viewableTopLevels()) {
         if (!t.outer.intersects(r))
             continue;
         const bool ex = excludedTops.contains(t.id);
         tops.append({t.id, t.outer, ex});
         if (ex)
-            cut += shownRegion(m_x.conn(), t.id, t.outer) & r;
+            cutOut.append(t);
     }
+    const QRegion cut = cutOut.isEmpty() ? QRegion() : shownRegion(m_x.conn(), cutOut, r);
     QImage img = grabArea(r);
     if (cut.isEmpty() || img.isNull())
         return img;
@@ -472,8 +494,9 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
         return img; // no Composite: the window stays in rather than a hole
     // The pooled picture is shared memory; compose into a picture of our own.
     img = img.copy();
+    const Wallpaper paper = wallpaper();
     for (const QRect& part : cut) {
-        paintBackground(img, r, part);
+        paintBackground(img, r, part, paper);
         QPainter p(&img);
         for (const Top& t : tops) { // bottom to top
             if (t.excluded)

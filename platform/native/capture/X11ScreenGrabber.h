@@ -64,7 +64,15 @@ private:
     // the area reaches past the size last known or `refresh` is set, so a
     // picture costs one request.
     QRect clipToRoot(const QRect& area, bool refresh);
-    void paintBackground(QImage& img, const QRect& area, const QRect& part);
+    // The desktop's wallpaper: a pixmap tiled from the root's origin.
+    struct Wallpaper
+    {
+        uint32_t pixmap = 0;
+        QSize size;
+        int depth = 0;
+    };
+    Wallpaper wallpaper();
+    void paintBackground(QImage& img, const QRect& area, const QRect& part, const Wallpaper& wallpaper);
 
     X11Connection m_x;
     bool m_shmEnabled = true;

@@ -8,6 +8,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <mutex>
+
 namespace {
 xcb_atom_t compositorSelection(xcb_connection_t* c, int screen)
 {
@@ -16,6 +18,24 @@ xcb_atom_t compositorSelection(xcb_connection_t* c, int screen)
     const xcb_atom_t atom = r ? r->atom : XCB_ATOM_NONE;
     free(r);
     return atom;
+}
+
+// The selection's atom for the application's screen: asked of the server
+// once, its owner asked every time.
+xcb_atom_t appCompositorSelection(xcb_connection_t* c)
+{
+    static std::mutex lock;
+    static xcb_connection_t* knownFor = nullptr;
+    static int knownScreen = -1;
+    static xcb_atom_t known = XCB_ATOM_NONE;
+    const int screen = QX11Info::appScreen();
+    std::lock_guard<std::mutex> hold(lock);
+    if (c != knownFor || screen != knownScreen || known == XCB_ATOM_NONE) {
+        known = compositorSelection(c, screen);
+        knownFor = c;
+        knownScreen = screen;
+    }
+    return known;
 }
 } // namespace
 
@@ -54,7 +74,7 @@ bool ZvCompositor::isActive()
     xcb_connection_t* c = QX11Info::connection();
     if (!c)
         return false;
-    const xcb_atom_t atom = compositorSelection(c, QX11Info::appScreen());
+    const xcb_atom_t atom = appCompositorSelection(c);
     if (atom == XCB_ATOM_NONE)
         return false;
     xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr);
@@ -78,7 +98,7 @@ ZvCompositor::ZvCompositor()
     free(v);
     m_filter = new Filter(this);
     m_filter->m_event = ext->first_event;
-    m_filter->m_atom = compositorSelection(c, QX11Info::appScreen());
+    m_filter->m_atom = appCompositorSelection(c);
     QCoreApplication::instance()->installNativeEventFilter(m_filter);
     xcb_xfixes_select_selection_input(c, QX11Info::appRootWindow(), m_filter->m_atom,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
