@@ -14,7 +14,7 @@
 #include "SelectRecordAreaWgt.h"
 #include "RecorderTestUtil.h"
 #include "ZvTestSupport.h"
-#include "../uikit/ZvTextInk.h"
+#include "ZvTextInk.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>

@@ -11,7 +11,7 @@
 #include "QZVTimeEdit.h"
 #include "TasksTestUtil.h"
 #include "ZvTestSupport.h"
-#include "../uikit/ZvTextInk.h"
+#include "ZvTextInk.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
