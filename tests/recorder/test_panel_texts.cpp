@@ -12,7 +12,7 @@
 #include "QZVComboBox.h"
 #include "QZVProjectSetting.h"
 #include "SelectRecordAreaWgt.h"
-#include "RecorderTestUtil.h"
+#include "ZvSettingsTest.h"
 #include "ZvTestSupport.h"
 #include "ZvTextInk.h"
 
@@ -22,7 +22,7 @@
 
 namespace {
 
-class PanelTexts : public recordertest::SettingsTest
+class PanelTexts : public zvtest::SettingsTest
 {
 };
 

@@ -10,6 +10,7 @@
 #include "QZVRadioButton.h"
 #include "QZVTimeEdit.h"
 #include "TasksTestUtil.h"
+#include "ZvSettingsTest.h"
 #include "ZvTestSupport.h"
 #include "ZvTextInk.h"
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-class TaskText : public taskstest::SettingsTest
+class TaskText : public zvtest::SettingsTest
 {
 };
 
