@@ -11,6 +11,7 @@
 #include "QRecordObject.h"
 #include "QZVProjectSetting.h"
 #include "ZvTestSupport.h"
+#include "kx_recorder_testing.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -20,11 +21,16 @@
 #include <QRegularExpression>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -383,4 +389,60 @@ TEST_F(RecordTest, OwnWindowsStayOutWhenShownOrMovedDuringTheRecording)
             EXPECT_GT(redSecond, 0);
         }
     }
+}
+
+// A stop whose encoder takes long to drain keeps the event loop running, says that the
+// recording is being saved, refuses a new start meanwhile, and ends with a whole file.
+TEST_F(RecordTest, SlowDrainSaysSavingAndKeepsTheEventLoopRunning)
+{
+    ZV_REQUIRE_DISPLAY();
+    ZV_REQUIRE_PROGRAM("ffmpeg");
+    // A small silent recording: only the video encoder is held.
+    settings->q_record.szRec = QSize(320, 240);
+    settings->q_record.bSystemAudio = false;
+    attrs.nAudioCodecID = -1;
+    attrs.nVideoBitrate = 1000000;
+    attrs.nFrameRateNum = 25;
+    QRecordObject rec;
+    rec.SetRecordMode(RecordMode_Screen);
+    const QString path = homePath() + "/slow.mp4";
+    ASSERT_TRUE(rec.startRecorder(path, 100, true));
+    QTest::qWait(1000);
+    void* engine = rec.GetRecorderHandle();
+    ASSERT_GT(kxcodec_testing::recorderWrittenFrames(engine), 0) << "the recorder does not record";
+    kxcodec_testing::recorderHoldEncoder(engine, true);
+
+    // Released from the event loop once the saving shows; a stop that blocks the loop is
+    // released by the watchdog instead, and fails.
+    QSignalSpy saving(&rec, &QRecordObject::sigSaving);
+    bool startRefused = false;
+    QObject::connect(&rec, &QRecordObject::sigSaving, &rec, [&](bool on) {
+        if (!on)
+            return;
+        startRefused = !rec.startRecorder(homePath() + "/second.mp4", 100, true)
+                       && rec.lastError().contains("still being saved");
+        QTimer::singleShot(300, &rec, [engine] { kxcodec_testing::recorderHoldEncoder(engine, false); });
+    });
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(30), [&] { return done; }))
+            kxcodec_testing::recorderHoldEncoder(engine, false);
+    });
+    rec.stopRecorder();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+
+    ASSERT_EQ(2, saving.count()) << "the stop never said it was saving (the event loop was blocked)";
+    EXPECT_TRUE(saving.at(0).at(0).toBool());
+    EXPECT_FALSE(saving.at(1).at(0).toBool());
+    EXPECT_TRUE(startRefused);
+    EXPECT_FALSE(QFileInfo::exists(homePath() + "/second.mp4"));
+    EXPECT_EQ("", QString::fromUtf8(zvtest::run("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"}, 60000).err));
 }

@@ -10,7 +10,7 @@
 #include "QZVProjectSetting.h"
 #include "QZVSDComboBox.h"
 #include "QZVTimeEdit.h"
-#include "RecorderTestUtil.h"
+#include "ZvSettingsTest.h"
 #include "ZvTestSupport.h"
 
 #include <QApplication>
@@ -45,7 +45,7 @@ private:
     QTimer m_timer;
 };
 
-class AutoStopEditor : public recordertest::SettingsTest
+class AutoStopEditor : public zvtest::SettingsTest
 {
 protected:
     void TearDown() override

@@ -7,7 +7,7 @@
 #include "QZVBaseButton.h"
 #include "QZVCheckBox.h"
 #include "QZVProjectSetting.h"
-#include "RecorderTestUtil.h"
+#include "ZvSettingsTest.h"
 #include "ZvTestSupport.h"
 
 #include <QElapsedTimer>
@@ -19,7 +19,7 @@
 
 namespace {
 
-class Countdowns : public recordertest::SettingsTest
+class Countdowns : public zvtest::SettingsTest
 {
 protected:
     void SetUp() override

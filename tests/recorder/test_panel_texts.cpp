@@ -12,9 +12,9 @@
 #include "QZVComboBox.h"
 #include "QZVProjectSetting.h"
 #include "SelectRecordAreaWgt.h"
-#include "RecorderTestUtil.h"
+#include "ZvSettingsTest.h"
 #include "ZvTestSupport.h"
-#include "../uikit/ZvTextInk.h"
+#include "ZvTextInk.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -22,7 +22,7 @@
 
 namespace {
 
-class PanelTexts : public recordertest::SettingsTest
+class PanelTexts : public zvtest::SettingsTest
 {
 };
 

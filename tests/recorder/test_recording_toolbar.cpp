@@ -6,7 +6,7 @@
 #include "QRecordingToolbarWgt.h"
 #include "QZVBaseButton.h"
 #include "QZVProjectSetting.h"
-#include "RecorderTestUtil.h"
+#include "ZvSettingsTest.h"
 #include "ZvTestSupport.h"
 
 #include <QLabel>
@@ -19,7 +19,7 @@
 
 namespace {
 
-class RecordingToolbar : public recordertest::SettingsTest
+class RecordingToolbar : public zvtest::SettingsTest
 {
 protected:
     void SetUp() override

@@ -3,14 +3,14 @@
 #include "QProjectSetting.h"
 #include "QZVProjectSetting.h"
 #include "QZVTimeEdit.h"
-#include "RecorderTestUtil.h"
+#include "ZvSettingsTest.h"
 #include "ZvTestSupport.h"
 
 #include <QApplication>
 
 namespace {
 
-class LengthTyping : public recordertest::SettingsTest
+class LengthTyping : public zvtest::SettingsTest
 {
 };
 

@@ -76,6 +76,17 @@ inline QList<WinInfo> windowsNamed(const QString& name)
     return list;
 }
 
+// The record button sits centred in the space right of the input panel
+// (which ends at x 687 of the widget at (8, 30)), on the panel row 55..187.
+inline void clickRecord(const WinInfo& w)
+{
+    const int x = 8 + 687 + (884 - 687) / 2;
+    const int y = 30 + 55 + 132 / 2;
+    zvtest::run("xdotool", {"mousemove", QString::number(w.geometry.x() + x), QString::number(w.geometry.y() + y)});
+    pause(200);
+    zvtest::run("xdotool", {"click", "1"});
+}
+
 // One run of the program with its own home, temporary and runtime folders.
 class Program
 {

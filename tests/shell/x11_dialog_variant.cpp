@@ -11,26 +11,12 @@
 #include "QZVShortCutItem.h"
 #include "ZvTestSupport.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 namespace {
-
-template <class F>
-bool pumpUntil(F ok, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (ok())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return ok();
-}
 
 QString winId(QWidget* w)
 {
@@ -86,14 +72,14 @@ TEST(X11DialogVariant, VolumePopupSitsAboveTheButtonOnTopAndHidesOnDeactivation)
     QTest::mouseClick(bar->volumeButton(), Qt::LeftButton);
     QDownWgt* popup = bar->volumePopup();
     ASSERT_NE(nullptr, popup);
-    ASSERT_TRUE(pumpUntil([&] { return popup->isVisible() && viewable(popup); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible() && viewable(popup); }, 20000));
 
     const QRect button(bar->volumeButton()->mapToGlobal(QPoint(0, 0)), bar->volumeButton()->size());
     const QPoint expected(button.x() + (button.width() - popup->width()) / 2, button.y() - popup->height() - 1);
     // Centred above the button with one pixel between them.
-    EXPECT_TRUE(pumpUntil([&] { return xGeometry(popup).topLeft() == expected; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return xGeometry(popup).topLeft() == expected; }, 20000))
         << xGeometry(popup).x() << "," << xGeometry(popup).y() << " wanted " << expected.x() << "," << expected.y();
-    EXPECT_TRUE(pumpUntil([&] { return xprop(popup, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return xprop(popup, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"); }, 20000));
 
     // A click on another window takes the activation away; the pop-up hides.
     QWidget other;
@@ -102,7 +88,7 @@ TEST(X11DialogVariant, VolumePopupSitsAboveTheButtonOnTopAndHidesOnDeactivation)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 20000));
     zvtest::run("xdotool", {"mousemove", "1100", "650", "click", "1"});
     other.activateWindow();
-    EXPECT_TRUE(pumpUntil([&] { return !popup->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 20000));
 }
 
 TEST(X11DialogVariant, ChainIgnoresEscapeAndEnterAndMapsAsANormalWindow)
@@ -117,7 +103,7 @@ TEST(X11DialogVariant, ChainIgnoresEscapeAndEnterAndMapsAsANormalWindow)
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 20000));
     dlg.activateWindow();
-    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == &dlg; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dlg; }, 20000));
     QSignalSpy closed(&dlg, &QSubrOutlineDialog::emitSubProjectClose);
     zvtest::run("xdotool", {"key", "--window", winId(&dlg), "Escape", "Return", "KP_Enter"});
     zvtest::pumpEvents(500);
@@ -162,14 +148,14 @@ TEST(X11DialogVariant, HotkeyReachesItsSlotOnce)
         ASSERT_TRUE(item->registerHotKey());
         zvtest::pumpEvents(100);
         ASSERT_EQ(0, zvtest::run("xdotool", {"key", "ctrl+shift+y"}).exitCode);
-        ASSERT_TRUE(pumpUntil([&] { return spy.count() >= 1; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 1; }, 20000));
         zvtest::pumpEvents(500); // a second handler would fire now
         EXPECT_EQ(1, spy.count());
         item->unregisterHotKey();
 
         // The close button closes at once: no close choice.
         dlg.closeButton()->click();
-        EXPECT_TRUE(pumpUntil([&] { return !dlg.isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 20000));
     }
     QSRGlobalShortCut::ReleaseSTObject();
     QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);

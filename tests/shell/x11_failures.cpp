@@ -147,15 +147,6 @@ protected:
         ASSERT_EQ("1", p.xpath("//bc_show_logs"));
     }
 
-    void clickRecord(const WinInfo& w)
-    {
-        const int x = 8 + 687 + (884 - 687) / 2;
-        const int y = 30 + 55 + 132 / 2;
-        zvtest::run("xdotool", {"mousemove", QString::number(w.geometry.x() + x), QString::number(w.geometry.y() + y)});
-        pause(200);
-        zvtest::run("xdotool", {"click", "1"});
-    }
-
     static QStringList recordingsIn(const QString& folder)
     {
         QStringList files;

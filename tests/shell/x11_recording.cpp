@@ -85,17 +85,6 @@ protected:
         ASSERT_EQ(0, r.exitCode) << r.err.constData();
     }
 
-    // The record button sits centred in the space right of the input panel
-    // (which ends at x 687 of the widget at (8, 30)), on the panel row 55..187.
-    void clickRecord(const WinInfo& w)
-    {
-        const int x = 8 + 687 + (884 - 687) / 2;
-        const int y = 30 + 55 + 132 / 2;
-        zvtest::run("xdotool", {"mousemove", QString::number(w.geometry.x() + x), QString::number(w.geometry.y() + y)});
-        pause(200);
-        zvtest::run("xdotool", {"click", "1"});
-    }
-
     QStringList recordings() const
     {
         return QDir(m_out.path()).entryList({"*"}, QDir::Files, QDir::Name);

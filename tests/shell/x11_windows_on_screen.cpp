@@ -18,29 +18,16 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
 
 namespace {
-
-template <class F>
-bool pumpUntil(F ok, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (ok())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return ok();
-}
 
 // What the X server and the window manager say about a window.
 struct XFrame
@@ -87,7 +74,7 @@ void expectOnScreen(QWidget* w, const QString& what)
 {
     ASSERT_TRUE(w) << what.toStdString();
     XFrame f;
-    const bool inside = pumpUntil([&] {
+    const bool inside = QTest::qWaitFor([&] {
         f = xframe(w->winId());
         return f.viewable && f.managed && screenRect().contains(f.frame);
     }, 8000);
@@ -172,7 +159,7 @@ protected:
         m_seen = false;
         m_check = check;
         open();
-        pumpUntil([&] { return m_seen && !m_inCheck; }, 20000);
+        (void)QTest::qWaitFor([&] { return m_seen && !m_inCheck; }, 20000);
         EXPECT_TRUE(m_seen) << what.toStdString() << " did not open";
         m_awaited = nullptr;
     }
@@ -201,10 +188,10 @@ protected:
         HideCounter counter(&hides);
         m_main->installEventFilter(&counter);
         m_main->show();
-        ASSERT_TRUE(pumpUntil([&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
             const XFrame f = xframe(m_main->winId());
             return hides >= 1 && f.viewable && f.managed;
-        })) << "the main window is not up";
+        }, 20000)) << "the main window is not up";
         m_main->removeEventFilter(&counter);
     }
     QMainWgt* mainWgt() const { return m_main->mainWidget(); }
@@ -218,7 +205,7 @@ protected:
         const QPoint target(right ? s.right() + 1 - size.width() : s.left(),
                             bottom ? s.bottom() + 1 - size.height() : s.top());
         m_main->move(target);
-        ASSERT_TRUE(pumpUntil([&] { return xframe(m_main->winId()).frame.topLeft() == target; }))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return xframe(m_main->winId()).frame.topLeft() == target; }, 20000))
             << "the main window did not reach " << target.x() << "," << target.y();
     }
 
@@ -299,12 +286,12 @@ TEST_F(WindowsOnScreen, EveryWindowWhereverTheMainWindowStands)
         expectOnScreen(list, "task list" + at);
         QMetaObject::invokeMethod(list, "OnBtnAddTask");
         QWidget* editor = nullptr;
-        pumpUntil([&] {
+        (void)QTest::qWaitFor([&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->inherits("QTaskEditDialog") && w->isVisible())
                     editor = w;
             return editor != nullptr;
-        });
+        }, 20000);
         expectOnScreen(editor, "task editor" + at);
         if (editor)
             editor->close();
@@ -328,7 +315,7 @@ TEST_F(WindowsOnScreen, ARecordingKeepsTheTrayIconAndLeavesNothingOnTop)
 
     mainWgt()->OnBtnRecord();
     ASSERT_TRUE(mainWgt()->IsRecording());
-    ASSERT_TRUE(pumpUntil([&] { return xframe(main).frame.height() < 100; })) << "no recording toolbar";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return xframe(main).frame.height() < 100; }, 20000)) << "no recording toolbar";
     // History opens after the recording; the tray icon stays meanwhile.
     s->q_general.bOpenHistory = true;
     withModal("QHistoryDlgEx", [&] { mainWgt()->OnTrayStopRecord(); },
@@ -337,20 +324,20 @@ TEST_F(WindowsOnScreen, ARecordingKeepsTheTrayIconAndLeavesNothingOnTop)
                   EXPECT_TRUE(m_main->trayIcon()->isVisible()) << "no tray icon while History is open";
               },
               "History");
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         const XFrame f = xframe(main);
         return !mainWgt()->IsRecording() && f.viewable && f.frame.height() > 100;
-    })) << "the main window did not come back: " << text(xframe(main).frame).toStdString() << " viewable "
+    }, 20000)) << "the main window did not come back: " << text(xframe(main).frame).toStdString() << " viewable "
         << xframe(main).viewable << " recording " << mainWgt()->IsRecording();
 
-    EXPECT_TRUE(pumpUntil([&] { return !keptAbove(main); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !keptAbove(main); }, 10000))
         << "the main window keeps _NET_WM_STATE_ABOVE after the recording";
 
     withModal("QSettingsDlg", [&] { mainWgt()->OnBtnSetting(); },
               [&](QWidget* w) {
                   const WId prefs = w->winId();
                   QList<WId> order;
-                  const bool above = pumpUntil([&] {
+                  const bool above = QTest::qWaitFor([&] {
                       order = stacking();
                       return order.contains(main) && order.contains(prefs)
                              && order.indexOf(prefs) > order.indexOf(main);
@@ -367,7 +354,7 @@ TEST_F(WindowsOnScreen, TheMainWindowReopensWhereItWasLeft)
     ASSERT_FALSE(HasFatalFailure());
     const QPoint target(333, 222);
     m_main->move(target);
-    ASSERT_TRUE(pumpUntil([&] { return xframe(m_main->winId()).frame.topLeft() == target; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return xframe(m_main->winId()).frame.topLeft() == target; }, 20000));
     // The program's quit: the window goes, the settings are written.
     delete m_main;
     m_main = nullptr;
@@ -380,7 +367,7 @@ TEST_F(WindowsOnScreen, TheMainWindowReopensWhereItWasLeft)
     quiet(zvframe::projectSetting());
     openMain();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(pumpUntil([&] { return xframe(m_main->winId()).frame.topLeft() == target; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return xframe(m_main->winId()).frame.topLeft() == target; }, 10000))
         << "the main window opened at " << text(xframe(m_main->winId()).frame).toStdString();
 }
 

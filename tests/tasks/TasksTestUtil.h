@@ -1,7 +1,5 @@
 #pragma once
 
-#include "QProjectSetting.h"
-#include "QZVProjectSetting.h"
 #include "ZvTestSupport.h"
 
 #include <QDateTime>
@@ -73,22 +71,6 @@ while True:
 
 private:
     QProcess m_peer;
-};
-
-// A temporary home with fresh settings installed for the task editor to read.
-class SettingsTest : public zvtest::TempHomeTest
-{
-protected:
-    void SetUp() override
-    {
-        zvtest::TempHomeTest::SetUp();
-        QZVProjectSetting::projectInstance()->setProDataConfig(new QProjectSetting);
-    }
-    void TearDown() override
-    {
-        QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
-        zvtest::TempHomeTest::TearDown();
-    }
 };
 
 } // namespace taskstest

@@ -10,15 +10,16 @@
 #include "QZVRadioButton.h"
 #include "QZVTimeEdit.h"
 #include "TasksTestUtil.h"
+#include "ZvSettingsTest.h"
 #include "ZvTestSupport.h"
-#include "../uikit/ZvTextInk.h"
+#include "ZvTextInk.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
 
 namespace {
 
-class TaskText : public taskstest::SettingsTest
+class TaskText : public zvtest::SettingsTest
 {
 };
 

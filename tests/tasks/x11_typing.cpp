@@ -6,6 +6,7 @@
 #include "QZVRadioButton.h"
 #include "QZVTimeEdit.h"
 #include "TasksTestUtil.h"
+#include "ZvSettingsTest.h"
 #include "ZvTestSupport.h"
 
 #include <QFontMetrics>
@@ -14,7 +15,7 @@
 
 namespace {
 
-class TaskTyping : public taskstest::SettingsTest
+class TaskTyping : public zvtest::SettingsTest
 {
 };
 

@@ -1,20 +1,24 @@
 #pragma once
 
+// Header only: the test programs that use it link the settings library,
+// the support library does not.
+
 #include "QProjectSetting.h"
 #include "QZVProjectSetting.h"
 #include "ZvTestSupport.h"
 
-namespace recordertest {
+namespace zvtest {
 
-// A temporary home with fresh default settings installed for the panels to read.
-class SettingsTest : public zvtest::TempHomeTest
+// A temporary home with fresh default settings installed for the code under
+// test to read.
+class SettingsTest : public TempHomeTest
 {
 protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
         m_settings = new QProjectSetting(); // the holder owns it
-        m_settings->InitValues();
+        // Installing it loads its defaults.
         QZVProjectSetting::projectInstance()->setProDataConfig(m_settings);
     }
     void TearDown() override
@@ -26,4 +30,4 @@ protected:
     QProjectSetting* m_settings = nullptr;
 };
 
-} // namespace recordertest
+} // namespace zvtest
