@@ -5,6 +5,7 @@
 #include "QHistoryChunk.h"
 #include "QHistoryManager.h"
 #include "ZvHistoryEntry.h"
+#include "ZvSafeFiles.h"
 #include "convertedInfo.h"
 #include "kxcodec.h"
 
@@ -145,7 +146,8 @@ void addToHistory(const QList<ZvCutOffRecording>& found, const QString& historyP
 
 } // namespace
 
-void zvStartRecordingRecovery(QObject* context, const QStringList& folders, const QString& historyPath)
+void zvStartRecordingRecovery(QObject* context, const QStringList& folders, const QString& historyPath,
+                              const QStringList& cleanupFolders, const QDateTime& started)
 {
     const QDateTime before = QDateTime::currentDateTime();
     QSet<QString> known;
@@ -163,6 +165,7 @@ void zvStartRecordingRecovery(QObject* context, const QStringList& folders, cons
     }
     QPointer<QObject> target(context);
     QThread* worker = QThread::create([=] {
+        ZvSafeFiles::removeStaleTemporaries(cleanupFolders, started);
         const QList<ZvCutOffRecording> found = zvRecoverCutOffRecordings(folders, known, historyWritten, before);
         if (found.isEmpty() || !target)
             return;
