@@ -1327,13 +1327,6 @@ void QMainWgt::SetDlgTopIfParentIsTop(QDialog& dlg)
 
 bool QMainWgt::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == this && m_bAreaDlgAfterPaint && event->type() == QEvent::Paint) {
-        m_bAreaDlgAfterPaint = false;
-        QTimer::singleShot(0, this, [this] {
-            if (m_bShowAreaDlg && currentRecordMode() == RecordMode_Screen && !IsRecording())
-                showSelectAreaDlg(true);
-        });
-    }
     if (ShotMagnifierEventFilter(watched, event)) // screenshots (QMainWgtScreenshot.cpp)
         return true;
     if (m_pAreaMagnifier && watched == m_pAreaMagnifier) {

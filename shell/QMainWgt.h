@@ -365,8 +365,7 @@ private:
     RecordState m_eRecordState = RecordState_Stopped;
     bool m_bOnlyAudio = false;
     bool m_bShowAreaDlg = false;
-    bool m_bAreaDlgAfterPaint = false;  // the area frame waits for the first paint
-    std::thread m_taskDaemonThread;     // registers with the scheduler program
+    std::thread m_taskDaemonThread; // registers with the scheduler program
     bool m_bRecordVideo = true;
     bool m_bMicAudioBackup = false;
     bool m_bFirstCameraStart = true;
