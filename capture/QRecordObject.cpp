@@ -19,6 +19,7 @@
 #include "QZVProjectSetting.h"
 #include "X11WindowList.h"
 #include "ZvCursorImages.h"
+#include "ZvSafeFiles.h"
 #include "ZvSystemServices.h"
 #include "ZvX11Pointer.h"
 
@@ -40,7 +41,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -196,14 +196,6 @@ constexpr int kSpaceCheckMs = 2000;
 constexpr qint64 kStartMarginSeconds = 10;
 constexpr qint64 kStopMarginSeconds = 2;
 
-qint64 freeBytes(const QString& folder)
-{
-    struct statvfs fs;
-    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
-        return -1;
-    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
-}
-
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -237,7 +229,7 @@ bool QRecordObject::checkOutputFolder(const QString& folder, qint64 bytesPerSeco
     } else if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
         why = tr("The folder cannot be written: %1").arg(systemText(errno));
     } else {
-        const qint64 room = freeBytes(folder);
+        const qint64 room = ZvSafeFiles::freeBytes(folder);
         const qint64 need = kStartMarginSeconds * qMax<qint64>(1, bytesPerSecond);
         if (room >= 0 && room < need)
             why = tr("%1: only %2 free, about %3 s of recording.")
@@ -273,7 +265,7 @@ void QRecordObject::checkSpace()
     const qint64 seconds = qint64(KXCodec_RecorderGetRecordTime(m_hRecorder) / 1000000u);
     if (seconds >= 3 && size > 0)
         m_llBytesPerSecond = qMax<qint64>(16 * 1024, size / seconds);
-    const qint64 room = freeBytes(folder);
+    const qint64 room = ZvSafeFiles::freeBytes(folder);
     if (room < 0)
         return;
     const qint64 rate = qMax<qint64>(1, m_llBytesPerSecond);
