@@ -34,7 +34,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QThread>
-#include <QTimer>
 #include <QTimerEvent>
 #include <QTransform>
 
@@ -255,13 +254,15 @@ void QRecordObject::failRecording(const QString& reason)
 
 void QRecordObject::checkSpace()
 {
-    const QString folder = QFileInfo(m_strRecordPath).absolutePath();
-    if (!QFileInfo(folder).isDir() || !QFileInfo::exists(m_strRecordPath)) {
+    // One look at the file: it cannot be there without its folder.
+    const QFileInfo file(m_strRecordPath);
+    const QString folder = file.absolutePath();
+    if (!file.exists()) {
         failRecording(tr("The output folder or the file was removed: %1").arg(systemText(ENOENT)));
         return;
     }
     // The rate the file really grows at, once there is enough of it to tell.
-    const qint64 size = QFileInfo(m_strRecordPath).size();
+    const qint64 size = file.size();
     const qint64 seconds = qint64(KXCodec_RecorderGetRecordTime(m_hRecorder) / 1000000u);
     if (seconds >= 3 && size > 0)
         m_llBytesPerSecond = qMax<qint64>(16 * 1024, size / seconds);
@@ -299,18 +300,20 @@ void QRecordObject::stopEngine()
     // painted meanwhile, and a stop that takes more than a moment says so.
     KXCodecRecorderHandle h = m_hRecorder;
     QThread* worker = QThread::create([h] { KXCodec_RecorderStop(h); });
+    QEventLoop loop;
+    // Queued: an end before exec() is still seen, inside it or (when something
+    // in between ran the events) through the flag.
+    bool ended = false;
+    connect(worker, &QThread::finished, &loop, [&] {
+        ended = true;
+        loop.quit();
+    }, Qt::QueuedConnection);
     m_bStopping = true;
     worker->start();
     if (!worker->wait(600)) {
         emit sigSaving(true);
-        QEventLoop loop;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (worker->isFinished())
-                loop.quit();
-        });
-        poll.start(20);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!ended)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
         emit sigSaving(false);
     }
     worker->wait();
