@@ -345,6 +345,8 @@ private:
     void InitRecordingToolbar();
     bool lookUpTargetWindow(Record_Mode mode);
     void restoreWindowsAfterRecording(Record_Mode mode, bool showCameraPicture);
+    // "\nReason: <the recorder's last error>", or "" without one.
+    QString recorderReasonLine() const;
     void resetLiveDrawing();
     void showTrayNotice(const QString& title, const QString& message, int ms);
     void endTaskRecording();

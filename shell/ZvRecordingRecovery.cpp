@@ -92,8 +92,7 @@ QList<ZvCutOffRecording> zvRecoverCutOffRecordings(const QStringList& folders, c
                 continue;
             const int finish = KXCodec_RecorderFinishFile(QFile::encodeName(path).constData());
             const bool cutOff = finish != 2 || openMatroskaSegment(path)
-                                || (historyWritten.isValid() && file.lastModified() > historyWritten)
-                                || !historyWritten.isValid();
+                                || !historyWritten.isValid() || file.lastModified() > historyWritten;
             // 0: a fragmented file that could not be finished, or not an MP4/MOV at all.
             if (!cutOff)
                 continue;
