@@ -204,11 +204,10 @@ void SelectRecordInputWgt::getOldOutputDevice()
 
 void SelectRecordInputWgt::installAudioDevice()
 {
+    // Returns once the server lists the device (or after giving up): the level
+    // objects open their streams on it next.
     ZvCommonInterface::installAudioDriverWithPath(QZVProjectPath::getResourcePath() + "/driver/"
                                                   + kVirtualDeviceName + ".driver");
-    // The level objects open their streams on it next: wait (a bounded while)
-    // until the server lists it.
-    zvaudio::waitForPulseDevice(kVirtualDeviceName, 1000);
 }
 
 void SelectRecordInputWgt::InitVirtualDevice()
