@@ -256,13 +256,9 @@ QString KXComUtils::filePathForMoviesDirectory(const QString& name) { return use
 QString KXComUtils::filePathForSupportDirectory(const QString& name) { return userSupportDirectory() + "/" + name; }
 QString KXComUtils::filePathForTempDirectory(const QString& name)
 {
-    const QString folder = privateTempFolder();
+    const QString folder = ZvSafeFiles::privateTempFolder();
     return folder.isEmpty() ? QString() : folder + "/" + name;
 }
-
-bool KXComUtils::folderIsPrivate(const QString& path) { return ZvSafeFiles::folderIsPrivate(path); }
-
-QString KXComUtils::privateTempFolder() { return ZvSafeFiles::privateTempFolder(); }
 
 QString KXComUtils::currentAppSupportDirectory() { return ensured(filePathForSupportDirectory(appName())); }
 QString KXComUtils::currentAppCachesDirectory() { return ensured(filePathForCachesDirectory(appName())); }

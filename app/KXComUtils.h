@@ -65,12 +65,8 @@ public:
     static QString filePathForCachesDirectory(const QString& name);
     static QString filePathForMoviesDirectory(const QString& name);
     static QString filePathForSupportDirectory(const QString& name);
-    // In the program's private temporary folder (see privateTempFolder); "" without one.
+    // In the program's private temporary folder (see ZvSafeFiles::privateTempFolder); "" without one.
     static QString filePathForTempDirectory(const QString& name);
-    // This user's private folder under the temporary folder (see ZvSafeFiles); "" when none.
-    static QString privateTempFolder();
-    // A real folder (not a link) of the effective user's that no one else may enter.
-    static bool folderIsPrivate(const QString& path);
     static QString currentAppSupportDirectory();
     static QString currentAppCachesDirectory();
 

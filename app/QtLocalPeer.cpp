@@ -1,6 +1,6 @@
 #include "QtLocalPeer.h"
 
-#include "KXComUtils.h"
+#include "ZvSafeFiles.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -47,9 +47,9 @@ QString QtLocalPeer::checkSocketName(QString& id, bool pathMode)
 QString QtLocalPeer::runtimeFolder()
 {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && xdg.startsWith('/') && KXComUtils::folderIsPrivate(QString::fromLocal8Bit(xdg)))
+    if (!xdg.isEmpty() && xdg.startsWith('/') && ZvSafeFiles::folderIsPrivate(QString::fromLocal8Bit(xdg)))
         return QDir::cleanPath(QString::fromLocal8Bit(xdg));
-    return KXComUtils::privateTempFolder();
+    return ZvSafeFiles::privateTempFolder();
 }
 
 bool QtLocalPeer::peerIsSameUser(qintptr socketDescriptor)

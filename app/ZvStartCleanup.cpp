@@ -1,10 +1,6 @@
 #include "ZvStartCleanup.h"
 
 #include "QProjectSetting.h"
-#include "ZvSafeFiles.h"
-
-#include <QCoreApplication>
-#include <QTimer>
 
 QStringList ZvStartCleanup::folders()
 {
@@ -13,14 +9,4 @@ QStringList ZvStartCleanup::folders()
         list << s->q_outputpath.strVideoOPath << s->q_outputpath.strAudioOPath << s->q_outputpath.strSnapshotOPath;
     list.removeAll(QString());
     return list;
-}
-
-void ZvStartCleanup::schedule()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    const QDateTime started = ZvSafeFiles::processStartTime();
-    // Not in the way of the first paint.
-    QTimer::singleShot(2000, app, [started] { ZvSafeFiles::removeStaleTemporaries(folders(), started); });
 }

@@ -58,17 +58,6 @@ void QueueProcessThread::Stop()
     wait();
 }
 
-bool QueueProcessThread::TakeTask(QImage* out)
-{
-    QMutexLocker lock(&m_queueMutex);
-    if (m_lstQueue.isEmpty())
-        return false;
-    QImage* img = m_lstQueue.takeFirst();
-    *out = *img;
-    delete img;
-    return true;
-}
-
 bool QueueProcessThread::WaitTask(QImage* out)
 {
     QMutexLocker lock(&m_queueMutex);

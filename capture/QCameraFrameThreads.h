@@ -33,8 +33,6 @@ signals:
 
 protected:
     void run() override;
-    // The oldest queued image; false when none was queued.
-    bool TakeTask(QImage* out);
     // Blocks until an image is queued (true, the image taken) or the worker
     // is stopped (false).
     bool WaitTask(QImage* out);

@@ -19,6 +19,7 @@
 #include "QZVProjectSetting.h"
 #include "X11WindowList.h"
 #include "ZvCursorImages.h"
+#include "ZvSafeFiles.h"
 #include "ZvSystemServices.h"
 #include "ZvX11Pointer.h"
 
@@ -33,14 +34,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QThread>
-#include <QTimer>
 #include <QTimerEvent>
 #include <QTransform>
 
 #include <cerrno>
 #include <cstring>
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -196,14 +195,6 @@ constexpr int kSpaceCheckMs = 2000;
 constexpr qint64 kStartMarginSeconds = 10;
 constexpr qint64 kStopMarginSeconds = 2;
 
-qint64 freeBytes(const QString& folder)
-{
-    struct statvfs fs;
-    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
-        return -1;
-    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
-}
-
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -237,7 +228,7 @@ bool QRecordObject::checkOutputFolder(const QString& folder, qint64 bytesPerSeco
     } else if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
         why = tr("The folder cannot be written: %1").arg(systemText(errno));
     } else {
-        const qint64 room = freeBytes(folder);
+        const qint64 room = ZvSafeFiles::freeBytes(folder);
         const qint64 need = kStartMarginSeconds * qMax<qint64>(1, bytesPerSecond);
         if (room >= 0 && room < need)
             why = tr("%1: only %2 free, about %3 s of recording.")
@@ -263,17 +254,19 @@ void QRecordObject::failRecording(const QString& reason)
 
 void QRecordObject::checkSpace()
 {
-    const QString folder = QFileInfo(m_strRecordPath).absolutePath();
-    if (!QFileInfo(folder).isDir() || !QFileInfo::exists(m_strRecordPath)) {
+    // One look at the file: it cannot be there without its folder.
+    const QFileInfo file(m_strRecordPath);
+    const QString folder = file.absolutePath();
+    if (!file.exists()) {
         failRecording(tr("The output folder or the file was removed: %1").arg(systemText(ENOENT)));
         return;
     }
     // The rate the file really grows at, once there is enough of it to tell.
-    const qint64 size = QFileInfo(m_strRecordPath).size();
+    const qint64 size = file.size();
     const qint64 seconds = qint64(KXCodec_RecorderGetRecordTime(m_hRecorder) / 1000000u);
     if (seconds >= 3 && size > 0)
         m_llBytesPerSecond = qMax<qint64>(16 * 1024, size / seconds);
-    const qint64 room = freeBytes(folder);
+    const qint64 room = ZvSafeFiles::freeBytes(folder);
     if (room < 0)
         return;
     const qint64 rate = qMax<qint64>(1, m_llBytesPerSecond);
@@ -307,18 +300,20 @@ void QRecordObject::stopEngine()
     // painted meanwhile, and a stop that takes more than a moment says so.
     KXCodecRecorderHandle h = m_hRecorder;
     QThread* worker = QThread::create([h] { KXCodec_RecorderStop(h); });
+    QEventLoop loop;
+    // Queued: an end before exec() is still seen, inside it or (when something
+    // in between ran the events) through the flag.
+    bool ended = false;
+    connect(worker, &QThread::finished, &loop, [&] {
+        ended = true;
+        loop.quit();
+    }, Qt::QueuedConnection);
     m_bStopping = true;
     worker->start();
     if (!worker->wait(600)) {
         emit sigSaving(true);
-        QEventLoop loop;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (worker->isFinished())
-                loop.quit();
-        });
-        poll.start(20);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!ended)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
         emit sigSaving(false);
     }
     worker->wait();

@@ -74,7 +74,7 @@ bool QZVProjectSetting::saveAtQuit()
     if (!self || !self->proDataConfig || self->savedAtQuit)
         return false;
     self->savedAtQuit = true;
-    return self->proDataConfig->saveValues();
+    return saveNow();
 }
 
 bool QZVProjectSetting::saveNow()

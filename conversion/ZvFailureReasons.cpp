@@ -6,20 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("ZvFailureReasons", text); }
-
-qint64 freeBytes(const QString& folder)
-{
-    struct statvfs vfs;
-    if (::statvfs(QFile::encodeName(folder).constData(), &vfs) != 0)
-        return -1;
-    return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
-}
 
 QString sourceProblem(const QString& source)
 {
@@ -60,7 +51,7 @@ QString ZvFailureReasons::tagWriteFailure(const QString& path)
     const QString folderProblem = ZvSafeFiles::outputFolderProblem(fi.absolutePath(), 0);
     if (!folderProblem.isEmpty())
         return tr("Its folder cannot take a new file: %1").arg(folderProblem);
-    const qint64 room = freeBytes(fi.absolutePath());
+    const qint64 room = ZvSafeFiles::freeBytes(fi.absolutePath());
     if (room >= 0 && room < fi.size())
         return tr("There is not enough free space beside the file for its copy with the new tags.");
     return tr("Its format or content does not take these tags: %1").arg(path);

@@ -175,15 +175,22 @@ QString outputFolderProblem(const QString& path, qint64 minFreeBytes)
         ::close(fd);
         ::unlink(probe.constData());
     }
-    struct statvfs vfs;
-    if (minFreeBytes > 0 && ::statvfs(encoded(fi.absoluteFilePath()).constData(), &vfs) == 0) {
-        const qint64 freeBytes = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
-        if (freeBytes < minFreeBytes)
+    if (minFreeBytes > 0) {
+        const qint64 room = freeBytes(fi.absoluteFilePath());
+        if (room >= 0 && room < minFreeBytes)
             return QObject::tr("Only %1 MB is free there; at least %2 MB is needed.")
-                .arg(QString::number(double(freeBytes) / (1024 * 1024), 'f', 1))
+                .arg(QString::number(double(room) / (1024 * 1024), 'f', 1))
                 .arg(minFreeBytes / (1024 * 1024));
     }
     return QString();
+}
+
+qint64 freeBytes(const QString& path)
+{
+    struct statvfs vfs;
+    if (::statvfs(encoded(path).constData(), &vfs) != 0)
+        return -1;
+    return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
 }
 
 bool isOwnTemporaryName(const QString& name)

@@ -24,6 +24,10 @@ QString privateTempFolder();
 // Nothing is left in it.
 QString outputFolderProblem(const QString& path, qint64 minFreeBytes);
 
+// The bytes an ordinary user may still write on the file system of `path`;
+// -1 when that cannot be told.
+qint64 freeBytes(const QString& path);
+
 // Whether `name` is one of the temporary files the program and its tools leave
 // beside the files they write: ".zvtag-*" (a tag write's copy), ".zvprobe-*"
 // (a folder check), and ".<file>.XXXXXX" (a conversion's or a stop's output

@@ -661,11 +661,9 @@ void QBasePlayWidget::OnPlay()
         return;
     }
     showPlayOrPause(true);
-    if (m_player) {
-        if (m_atEnd)
-            KXCodec_PlayerStop(m_player);
-        KXCodec_PlayerPlay(m_player);
-    }
+    if (m_atEnd)
+        KXCodec_PlayerStop(m_player);
+    KXCodec_PlayerPlay(m_player);
     m_atEnd = false;
     if (isActiveUpdata())
         stopUpdata();

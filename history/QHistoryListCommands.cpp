@@ -112,8 +112,7 @@ void QHistoryListWgtEx::ClickItemView(QModelIndex modeView)
     record->setIsDeleted(!exists);
     if (exists && QHistoryManager::refreshFromDisk(record)) {
         m_historyModel.refeshRow(source.row());
-        if (!m_pHistoryManager->savePath().isEmpty())
-            m_pHistoryManager->SaveHistory(m_pHistoryManager->savePath());
+        m_pHistoryManager->saveIfAuto();
     }
     const bool image = record->Value(QStringLiteral("MediaType")).toQString() == QLatin1String("Image");
     emit emitPlayFile(path, image, false, 0);

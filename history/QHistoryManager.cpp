@@ -144,9 +144,15 @@ bool QHistoryManager::refreshAllFromDisk()
     bool changed = false;
     for (int i = 0; i < GetItemCount(); ++i)
         changed = refreshFromDisk(GetItemAt(i)) || changed;
-    if (changed && m_bSaveAuto && !m_strSavePath.isEmpty())
-        SaveHistory(m_strSavePath);
+    if (changed)
+        saveIfAuto();
     return changed;
+}
+
+void QHistoryManager::saveIfAuto()
+{
+    if (m_bSaveAuto && !m_strSavePath.isEmpty())
+        SaveHistory(m_strSavePath);
 }
 
 bool QHistoryManager::SaveHistory(const QString& path)

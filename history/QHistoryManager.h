@@ -36,6 +36,8 @@ public:
     void SetSavePath(const QString& path) { m_strSavePath = path; }
     QString savePath() const { return m_strSavePath; }
     void SetSaveAuto(bool saveAuto) { m_bSaveAuto = saveAuto; }
+    // Saves to the save path when changes are saved as they happen and a path is set.
+    void saveIfAuto();
 
     // Without copy the manager owns the record from now on.
     bool AddHistoryItem(QHistoryChunk* record, bool copy);

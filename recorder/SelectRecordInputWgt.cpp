@@ -83,11 +83,9 @@ SelectRecordInputWgt::SelectRecordInputWgt(QWidget* parent) : QZVWidget(parent)
         if (!m_bChangeQueued.exchange(true))
             QMetaObject::invokeMethod(this, [this] {
                 m_bChangeQueued = false;
-                m_bDevicesChanged = true;
                 OnDevicesChanged();
             }, Qt::QueuedConnection);
     }));
-    m_bDevicesChanged = false;
     retranslateUi();
     resize(330, 132);
 }
@@ -206,11 +204,10 @@ void SelectRecordInputWgt::getOldOutputDevice()
 
 void SelectRecordInputWgt::installAudioDevice()
 {
+    // Returns once the server lists the device (or after giving up): the level
+    // objects open their streams on it next.
     ZvCommonInterface::installAudioDriverWithPath(QZVProjectPath::getResourcePath() + "/driver/"
                                                   + kVirtualDeviceName + ".driver");
-    // The level objects open their streams on it next: wait (a bounded while)
-    // until the server lists it.
-    zvaudio::waitForPulseDevice(kVirtualDeviceName, 1000);
 }
 
 void SelectRecordInputWgt::InitVirtualDevice()
@@ -553,19 +550,11 @@ void SelectRecordInputWgt::queueLevel(QList<int>& queue, int value)
 
 // A level the meter already shows, with nothing before it in the queue,
 // would change nothing: a steady sound keeps the meter timer asleep.
-void SelectRecordInputWgt::queueSystemLevel(int level)
+void SelectRecordInputWgt::queueShownLevel(QList<int>& queue, QLumpProgress* meter, int level)
 {
-    if (m_lstSystemVolume.isEmpty() && level == m_SystemVolumePro->value())
+    if (queue.isEmpty() && level == meter->value())
         return;
-    queueLevel(m_lstSystemVolume, level);
-    updateMeterTimer();
-}
-
-void SelectRecordInputWgt::queueMicLevel(int level)
-{
-    if (m_lstMicVolume.isEmpty() && level == m_MicVolumePro->value())
-        return;
-    queueLevel(m_lstMicVolume, level);
+    queueLevel(queue, level);
     updateMeterTimer();
 }
 
@@ -576,7 +565,7 @@ void SelectRecordInputWgt::systemAudioVolume(int value)
     const int v = int(float(value) * float(m_sliderSysVolume->value()) / 9600.0f);
     if (v < 0) {
         m_nSystemLevel = 0;
-        queueSystemLevel(0);
+        queueShownLevel(m_lstSystemVolume, m_SystemVolumePro, 0);
         return;
     }
     // A reading stands for two blocks of sound (about 46 ms): moving a quarter
@@ -587,7 +576,7 @@ void SelectRecordInputWgt::systemAudioVolume(int value)
     if (clamped != 0 && s < 4)
         level = 1; // a sound never shows as silence
     m_nSystemLevel = level;
-    queueSystemLevel(level);
+    queueShownLevel(m_lstSystemVolume, m_SystemVolumePro, level);
 }
 
 void SelectRecordInputWgt::MicrophoneAudioVolume(int value)
@@ -596,12 +585,12 @@ void SelectRecordInputWgt::MicrophoneAudioVolume(int value)
         return;
     if (value <= -96) {
         m_nMicLevel = 0;
-        queueMicLevel(0);
+        queueShownLevel(m_lstMicVolume, m_MicVolumePro, 0);
         return;
     }
     const int v = value >= 9696 ? 100 : value / 96;
     m_nMicLevel = (v + 3 * m_nMicLevel) / 4;
-    queueMicLevel(m_nMicLevel);
+    queueShownLevel(m_lstMicVolume, m_MicVolumePro, m_nMicLevel);
 }
 
 void SelectRecordInputWgt::timerEvent(QTimerEvent* event)

@@ -120,8 +120,7 @@ private:
     int findOutput(const QString& name) const;
     void setVolumeOf(bool input, int index, double value);
     static void queueLevel(QList<int>& queue, int value);
-    void queueSystemLevel(int level);
-    void queueMicLevel(int level);
+    void queueShownLevel(QList<int>& queue, QLumpProgress* meter, int level);
     void updateMeterTimer();
     // The server reported a change: lists and volumes are read again.
     void OnDevicesChanged();

@@ -1327,13 +1327,6 @@ void QMainWgt::SetDlgTopIfParentIsTop(QDialog& dlg)
 
 bool QMainWgt::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == this && m_bAreaDlgAfterPaint && event->type() == QEvent::Paint) {
-        m_bAreaDlgAfterPaint = false;
-        QTimer::singleShot(0, this, [this] {
-            if (m_bShowAreaDlg && currentRecordMode() == RecordMode_Screen && !IsRecording())
-                showSelectAreaDlg(true);
-        });
-    }
     if (ShotMagnifierEventFilter(watched, event)) // screenshots (QMainWgtScreenshot.cpp)
         return true;
     if (m_pAreaMagnifier && watched == m_pAreaMagnifier) {
@@ -2733,13 +2726,15 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     }
 }
 
+QString QMainWgt::recorderReasonLine() const
+{
+    const QString reason = m_pRecordObj ? m_pRecordObj->lastError() : QString();
+    return reason.isEmpty() ? QString() : "\n" + tr("Reason: %1").arg(reason);
+}
+
 QString QMainWgt::startFailureText(const QString& path) const
 {
-    QString text = tr("Recording failed!");
-    const QString reason = m_pRecordObj ? m_pRecordObj->lastError() : QString();
-    if (!reason.isEmpty())
-        text += "\n" + tr("Reason: %1").arg(reason);
-    return text + "\n" + tr("File: %1").arg(QDir::toNativeSeparators(path));
+    return tr("Recording failed!") + recorderReasonLine() + "\n" + tr("File: %1").arg(QDir::toNativeSeparators(path));
 }
 
 void QMainWgt::WndRecordStopAccidently()
@@ -2804,10 +2799,7 @@ void QMainWgt::stopAbnormally(const QString& message, bool failed, const QString
     restoreWindowsAfterRecording(mode, false);
     TrayIconChanged(m_eRecordState);
     if (failed) {
-        QString text = tr("The recording stopped: its file could not be written.");
-        const QString reason = m_pRecordObj ? m_pRecordObj->lastError() : QString();
-        if (!reason.isEmpty())
-            text += "\n" + tr("Reason: %1").arg(reason);
+        QString text = tr("The recording stopped: its file could not be written.") + recorderReasonLine();
         text += "\n" + tr("What was recorded until then is kept in:\n%1").arg(QDir::toNativeSeparators(path));
         showRecordError(text);
     } else {

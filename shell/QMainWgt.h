@@ -345,6 +345,8 @@ private:
     void InitRecordingToolbar();
     bool lookUpTargetWindow(Record_Mode mode);
     void restoreWindowsAfterRecording(Record_Mode mode, bool showCameraPicture);
+    // "\nReason: <the recorder's last error>", or "" without one.
+    QString recorderReasonLine() const;
     void resetLiveDrawing();
     void showTrayNotice(const QString& title, const QString& message, int ms);
     void endTaskRecording();
@@ -365,8 +367,7 @@ private:
     RecordState m_eRecordState = RecordState_Stopped;
     bool m_bOnlyAudio = false;
     bool m_bShowAreaDlg = false;
-    bool m_bAreaDlgAfterPaint = false;  // the area frame waits for the first paint
-    std::thread m_taskDaemonThread;     // registers with the scheduler program
+    std::thread m_taskDaemonThread; // registers with the scheduler program
     bool m_bRecordVideo = true;
     bool m_bMicAudioBackup = false;
     bool m_bFirstCameraStart = true;

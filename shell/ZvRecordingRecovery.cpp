@@ -5,6 +5,7 @@
 #include "QHistoryChunk.h"
 #include "QHistoryManager.h"
 #include "ZvHistoryEntry.h"
+#include "ZvSafeFiles.h"
 #include "convertedInfo.h"
 #include "kxcodec.h"
 
@@ -91,8 +92,7 @@ QList<ZvCutOffRecording> zvRecoverCutOffRecordings(const QStringList& folders, c
                 continue;
             const int finish = KXCodec_RecorderFinishFile(QFile::encodeName(path).constData());
             const bool cutOff = finish != 2 || openMatroskaSegment(path)
-                                || (historyWritten.isValid() && file.lastModified() > historyWritten)
-                                || !historyWritten.isValid();
+                                || !historyWritten.isValid() || file.lastModified() > historyWritten;
             // 0: a fragmented file that could not be finished, or not an MP4/MOV at all.
             if (!cutOff)
                 continue;
@@ -145,7 +145,8 @@ void addToHistory(const QList<ZvCutOffRecording>& found, const QString& historyP
 
 } // namespace
 
-void zvStartRecordingRecovery(QObject* context, const QStringList& folders, const QString& historyPath)
+void zvStartRecordingRecovery(QObject* context, const QStringList& folders, const QString& historyPath,
+                              const QStringList& cleanupFolders, const QDateTime& started)
 {
     const QDateTime before = QDateTime::currentDateTime();
     QSet<QString> known;
@@ -163,6 +164,7 @@ void zvStartRecordingRecovery(QObject* context, const QStringList& folders, cons
     }
     QPointer<QObject> target(context);
     QThread* worker = QThread::create([=] {
+        ZvSafeFiles::removeStaleTemporaries(cleanupFolders, started);
         const QList<ZvCutOffRecording> found = zvRecoverCutOffRecordings(folders, known, historyWritten, before);
         if (found.isEmpty() || !target)
             return;

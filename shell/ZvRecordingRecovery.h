@@ -33,4 +33,7 @@ QList<ZvCutOffRecording> zvRecoverCutOffRecordings(const QStringList& folders, c
 
 // Looks for cut-off recordings on a worker thread and adds what it finds to the History
 // file `historyPath` on `context`'s thread, each marked as recovered (category "Recovered").
-void zvStartRecordingRecovery(QObject* context, const QStringList& folders, const QString& historyPath);
+// Before that, the same worker removes the temporary files an earlier run left in
+// `cleanupFolders` (see ZvSafeFiles::removeStaleTemporaries; `started`: this process's start).
+void zvStartRecordingRecovery(QObject* context, const QStringList& folders, const QString& historyPath,
+                              const QStringList& cleanupFolders, const QDateTime& started);

@@ -7,6 +7,7 @@
 #include "ZVSignalQuit.h"
 #include "ZvRecorderSettings.h"
 #include "ZvRecordingRecovery.h"
+#include "ZvSafeFiles.h"
 #include "ZvSkinFonts.h"
 #include "ZvStartCleanup.h"
 
@@ -42,13 +43,13 @@ int main(int argc, char* argv[])
     app->setActivationWindow(window, true);
     QObject::connect(app, &QtSingleApplication::messageReceived, window, &MainWindow::handleMessage);
     window->show();
-    // Recordings a killed run left behind, looked for once the window is up.
+    // Recordings a killed run left behind, and its temporary files, looked for once the window is up.
     QTimer::singleShot(500, window, [window] {
         const OutputPathSetting& out = zvRecorderSettings().q_outputpath;
         zvStartRecordingRecovery(window, {out.strVideoOPath, out.strAudioOPath},
-                                 QZVProjectPath::getAppDataPath() + "/RecordHistory.xml");
+                                 QZVProjectPath::getAppDataPath() + "/RecordHistory.xml", ZvStartCleanup::folders(),
+                                 ZvSafeFiles::processStartTime());
     });
-    ZvStartCleanup::schedule();
     code = app->exec();
     delete window;
     KXLogClose();

@@ -107,5 +107,7 @@ TEST(SafeFiles, OutputFolderProblems)
     EXPECT_NE("", ZvSafeFiles::outputFolderProblem(file + "/below", 0));
     EXPECT_NE("", ZvSafeFiles::outputFolderProblem("", 0));
     EXPECT_TRUE(ZvSafeFiles::outputFolderProblem(dir.path(), qint64(1) << 62).contains("free"));
+    EXPECT_GT(ZvSafeFiles::freeBytes(dir.path()), 0);
+    EXPECT_EQ(-1, ZvSafeFiles::freeBytes(dir.filePath("to/be/made"))) << "unknown, not none";
     EXPECT_EQ(QStringList{"plain"}, QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }

@@ -90,3 +90,25 @@ TEST(CutOffRecordings, OnlyCutOffRecordingsOfOurNamingAreTakenAndFragmentsAreFin
         EXPECT_TRUE(hasFragments(d + "/" + name)) << name;
     EXPECT_EQ(QString("not a recording"), zvtest::readFile(d + "/REC_text.mp4"));
 }
+
+TEST(CutOffRecordings, StartRemovesTemporariesAnEarlierRunLeftAndListsItsRecordings)
+{
+    ZV_REQUIRE_PROGRAM("ffmpeg");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString left = dir.filePath(".zvtag-Ab12Cd"), fresh = dir.filePath(".zvtag-Ef34Gh");
+    ASSERT_TRUE(zvtest::writeFile(left, "a tag write's copy"));
+    ASSERT_TRUE(zvtest::writeFile(fresh, "one of this run"));
+    ASSERT_TRUE(makeMedia(dir.filePath("REC_cut.avi"), {"-c:v", "mpeg4"}));
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-60);
+    ASSERT_TRUE(setModified(left, started.addSecs(-3600)));
+    ASSERT_TRUE(setModified(dir.filePath("REC_cut.avi"), started.addSecs(-3600)));
+    const QString history = dir.filePath("RecordHistory.xml");
+
+    QObject context;
+    zvStartRecordingRecovery(&context, {dir.path()}, history, {dir.path()}, started);
+    // Listed last, by the worker's final step.
+    ZV_WAIT_TRUE(zvtest::readFile(history).contains("REC_cut.avi"));
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(fresh)) << "a file of this run is not an earlier run's";
+}
