@@ -20,6 +20,11 @@ int main(int argc, char* argv[])
     // unless one is forced from outside (tests use offscreen).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Windows start as plain raster windows: an OpenGL-capable one makes the
+    // X11 platform load the OpenGL driver (a software renderer where the X
+    // server has no GPU), which the main window does not need. The first video
+    // view lifts this for the windows made after it.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QUiAnyUtiliy::QDpiScaleInit();
 
     int code = 0;
