@@ -14,8 +14,17 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <malloc.h>
+
 int main(int argc, char* argv[])
 {
+    // Two malloc arenas (the C library's default is up to eight per CPU):
+    // every thread (the coders', the sound streams', the players') otherwise
+    // takes an arena of its own, and the picture-sized blocks freed into them
+    // stay there, so the process grew with each recording and playback. With
+    // two, the next recording or playback reuses that memory.
+    if (qEnvironmentVariableIsEmpty("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, 2);
     // The recorder talks to X11 directly; it never runs on another platform plugin
     // unless one is forced from outside (tests use offscreen).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
