@@ -87,13 +87,18 @@ private:
         QWindow* handle = m_window->windowHandle();
         handle->setMinimumSize(m_window->minimumSize());
         handle->setMaximumSize(m_window->maximumSize());
-        // Only a place the program chose is kept; the manager places the others.
-        if (!(m_window->windowFlags() & Qt::FramelessWindowHint) || !m_window->testAttribute(Qt::WA_Moved)
-            || !hintsDisplay())
+        if (!(m_window->windowFlags() & Qt::FramelessWindowHint) || !hintsDisplay())
             return;
+        // The size asked for (a tiling manager makes a floating window at
+        // least 75 x 50 when it takes it), and only a place the program chose:
+        // the manager places the others.
         const quintptr wid = m_window->internalWinId();
-        if (ZvWindowHints::rootPosition(wid) != m_wanted.topLeft())
-            ZvWindowHints::requestPosition(wid, m_wanted.topLeft());
+        const QRect actual(ZvWindowHints::rootPosition(wid), ZvWindowHints::windowSize(wid));
+        QRect wanted(actual.topLeft(), m_wanted.size());
+        if (m_window->testAttribute(Qt::WA_Moved))
+            wanted.moveTopLeft(m_wanted.topLeft());
+        if (wanted != actual)
+            ZvWindowHints::requestGeometry(wid, wanted);
     }
 
     QPointer<QWidget> m_window;
@@ -208,13 +213,13 @@ QSize ZvWindowHints::windowSize(quintptr wid)
     return QSize(a.width, a.height);
 }
 
-void ZvWindowHints::requestPosition(quintptr wid, const QPoint& pos)
+void ZvWindowHints::requestGeometry(quintptr wid, const QRect& rect)
 {
     Display* d = hintsDisplay();
-    if (!d || !wid)
+    if (!d || !wid || rect.isEmpty())
         return;
     // A managed window's request goes to the window manager, which reads it
-    // as the content's position.
-    XMoveWindow(d, Window(wid), pos.x(), pos.y());
+    // as the content's place.
+    XMoveResizeWindow(d, Window(wid), rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()));
     XFlush(d);
 }

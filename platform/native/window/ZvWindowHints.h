@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QtGlobal>
 
@@ -25,8 +26,9 @@ public:
     // From now on, whenever the window maps: the given window type (Keep
     // leaves Qt's), a fixed size until the manager has taken it (then the
     // window's own limits again, so the program may resize it), and, for a
-    // frameless window, the position the program gave it asked for once more
-    // when the manager put it elsewhere. Safe to call again (the type follows).
+    // frameless window, its size and the position the program gave it asked
+    // for once more when the manager made them otherwise. Safe to call again
+    // (the type follows).
     static void floatAtOwnGeometry(QWidget* window, Type type = Type::Keep);
 
     // X properties of a window, as the window manager reads them.
@@ -37,6 +39,6 @@ public:
     // Where the window's content lies on the root window, and its size.
     static QPoint rootPosition(quintptr wid);
     static QSize windowSize(quintptr wid);
-    // Asks the window manager to move a mapped window's content to a root position.
-    static void requestPosition(quintptr wid, const QPoint& pos);
+    // Asks the window manager to place a mapped window's content at a root rectangle.
+    static void requestGeometry(quintptr wid, const QRect& rect);
 };

@@ -43,13 +43,14 @@ protected:
 
 } // namespace
 
-// A bar, a tool box and a dialog, one of them at the screen's corner (which a
-// tiling manager would centre): each lands exactly where it was put, and
-// moves and resizes with the program afterwards, also after it was shown again.
+// A bar lower than a tiling manager makes a floating window, a tool box at the
+// screen's corner (which it would centre) and a dialog: each lands exactly
+// where it was put, at its size, and moves and resizes with the program
+// afterwards, also after it was shown again.
 TEST_F(WindowHints, FloatAtOwnGeometry)
 {
     const HintsCase cases[] = {
-        {"bar", Qt::Window | Qt::FramelessWindowHint, ZvWindowHints::Type::Keep, QRect(100, 200, 600, 80)},
+        {"bar", Qt::Window | Qt::FramelessWindowHint, ZvWindowHints::Type::Keep, QRect(100, 200, 600, 44)},
         {"tool box", Qt::Tool | Qt::FramelessWindowHint, ZvWindowHints::Type::Utility, QRect(0, 0, 462, 80)},
         {"dialog", Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint, ZvWindowHints::Type::Dialog,
          QRect(1300, 900, 400, 64)},
