@@ -62,6 +62,7 @@ def true23(path):
 
 struct CopyCase
 {
+    bool copies; // a field the file carries twice, or else the 2.3 rewrite and the smaller faults
     const char* file;
     const char* make; // Python that makes the fixture p
     std::vector<std::string> command;
@@ -73,7 +74,7 @@ const std::vector<CopyCase>& copyCases()
 {
     static const std::vector<CopyCase> cases = {
         // ffmpeg writes title and artist to the Content Description and again as attributes.
-        {"descriptions.wma",
+        {true, "descriptions.wma",
          "ff('-f', 'lavfi', '-i', 'sine=d=1', '-c:a', 'wmav2', '-metadata', 'title=OLD', '-metadata', 'artist=OLDA', p)",
          {"set", "title=NEW"},
          R"(
@@ -83,7 +84,7 @@ print(sorted(str(v) for k, vs in ASF(p).tags.items() if k.lower() in ('title', '
 )",
          "NEW OLDA\n['NEW', 'OLDA', 'OLDA']\n"},
         // An "id3 " chunk beside LIST INFO, as mutagen adds it.
-        {"id3chunk.wav", R"(
+        {true, "id3chunk.wav", R"(
 from mutagen.wave import WAVE
 from mutagen.id3 import TIT2, TPE1, TALB
 ff('-f', 'lavfi', '-i', 'sine=d=1', '-metadata', 'title=OLD', '-metadata', 'artist=OLDA', p)
@@ -98,13 +99,13 @@ t = WAVE(p).tags; print(t['TIT2'].text, t['TPE1'].text, t['TALB'].text)
 print(sorted(probe(p).items()))
 )",
          "['NEW'] ['OLDA'] ['KEEP']\n[('artist', 'OLDA'), ('title', 'NEW')]\n"},
-        {"id3chunk.wav", nullptr, {"clear"}, R"(
+        {true, "id3chunk.wav", nullptr, {"clear"}, R"(
 from mutagen.wave import WAVE
 print(WAVE(p).tags, probe(p))
 )",
          "None {}\n"},
         // A full 2.4 date and frames that 2.4 writes in forms 2.3 lacks.
-        {"v24frames.mp3", R"(
+        {false, "v24frames.mp3", R"(
 from mutagen.id3 import ID3, TDRC, SYLT, RVA2, CHAP, CTOC, CTOCFlags, TIT2, TIPL, TMCL, TDOR, TXXX, APIC
 bare_mp3(p)
 t = ID3()
@@ -133,7 +134,7 @@ print(t.getall('CHAP')[0].sub_frames['TIT2'].text[0] == 'Kapitel ö' * 20, t.get
          "[]\n2021-05-06 12:30 2021-05-06T12:30\n2021-05-06 12:30:00 1999 [['guitar', 'Gü'], ['mix', 'Mö'], "
          "['producer', 'Pé']] -3.5\ndé [('ünö', 1000), ('dös', 2000)] ['calm/dark'] fröнт\nTrue ['Inhält']\n"},
         // Values 2.4 lists, which 2.3 joins by "/".
-        {"values.mp3", R"(
+        {false, "values.mp3", R"(
 from mutagen.id3 import ID3, TIT2, TPE1
 bare_mp3(p)
 t = ID3(); t.add(TIT2(encoding=3, text=['A', 'B'])); t.add(TPE1(encoding=1, text=['Ann', 'Bob'])); t.save(p, v2_version=4)
@@ -146,7 +147,7 @@ t = probe(p); print(t['title'], t['artist'], ID3(p, translate=False)['TPE1'].tex
 )",
          "A/B Ann/Bob\nA/B Ann/Bob ['Ann/Bob']\n"},
         // A 2.3 frame compressed with zlib, and one with a group byte.
-        {"zlib.mp3", R"(
+        {false, "zlib.mp3", R"(
 bare_mp3(p)
 album = b'\x01' + 'Zipped Älbum'.encode('utf-16')
 frames = frame23(b'TIT2', b'\x00Plain') + frame23(b'TALB', struct.pack('>I', len(album)) + zlib.compress(album), 0x80)
@@ -161,7 +162,7 @@ t = ID3(p); print(t['TIT2'].text, t['TALB'].text)
 )",
          "Zipped Älbum Grouped\n['NEW'] ['Zipped Älbum']\n"},
         // A genre reference refined by its own name.
-        {"genre.mp3", R"(
+        {false, "genre.mp3", R"(
 from mutagen.id3 import ID3, TCON
 bare_mp3(p)
 t = ID3(); t.add(TCON(encoding=0, text='(17)Rock')); t.save(p, v2_version=3)
@@ -173,7 +174,7 @@ print(dump(p).get('id3v2 genre'), probe(p).get('genre'), ID3(p)['TCON'].genres)
 )",
          "Rock Rock ['Rock']\n"},
         // ID3v1 has no encoding field: readers take ISO-8859-1.
-        {"v1.mp3", R"(
+        {false, "v1.mp3", R"(
 from mutagen.id3 import ID3, TIT2
 bare_mp3(p)
 t = ID3(); t.add(TIT2(encoding=3, text='T')); t.save(p, v2_version=3, v1=2)
@@ -186,7 +187,7 @@ print(v1['TPE1'].text, 'COMM' in v1, ID3(p).getall('COMM')[0].text)
 )",
          "['Zoë'] False ['日本語']\n"},
         // Two ID3v2 tags back to back: ffprobe reads both.
-        {"twotags.mp3", R"(
+        {true, "twotags.mp3", R"(
 bare_mp3(p)
 enc = lambda s: b'\x01' + s.encode('utf-16')
 first = tag23(frame23(b'TIT2', enc('FIRST')) + frame23(b'TALB', enc('ALB1')))
@@ -200,7 +201,7 @@ try: ID3(p); print('tag', probe(p))
 except ID3NoHeaderError: print('no tag', probe(p))
 )",
          "no tag {}\n"},
-        {"twotags.mp3", nullptr, {"set", "title=NEW", "album="}, R"(
+        {true, "twotags.mp3", nullptr, {"set", "title=NEW", "album="}, R"(
 print(sorted(probe(p).items()), sorted(dump(p).items()))
 )",
          "[('artist', 'ART2'), ('title', 'NEW')] [('id3v2 artist', 'ART2'), ('id3v2 title', 'NEW')]\n"},
@@ -221,6 +222,13 @@ protected:
         for (const CopyCase& c : copyCases())
             if (c.make)
                 script += "\np = os.path.join(sys.argv[1], '" + std::string(c.file) + "')\n" + c.make + "\n";
+        // The decoded audio of each fixture, to compare the written copies with.
+        script += R"(
+for f in os.listdir(sys.argv[1]):
+    md5 = subprocess.run(['ffmpeg', '-v', 'error', '-nostdin', '-i', os.path.join(sys.argv[1], f), '-map', '0:a',
+                          '-f', 'md5', '-'], capture_output=True, text=True, check=True).stdout
+    open(os.path.join(sys.argv[1], f + '.md5'), 'w').write(md5)
+)";
         m_fixtures = zvtest::cachedFolder("audiotag copies fixtures " + script, [&](const std::string& d) {
             attest::Run r = attest::run({attest::python(), "-c", script, d});
             if (r.code != 0)
@@ -231,14 +239,14 @@ protected:
         m_dir = attest::makeTempDir();
     }
     void TearDown() override { attest::removeTree(m_dir); }
-    std::string m_fixtures, m_dir;
-};
-
-} // namespace
-
-TEST_F(AudioTagCopies, WritesLeaveNoStaleCopyAndTheRewrittenId3v2IsTrueVersion23)
-{
-    for (const CopyCase& c : copyCases()) {
+    void runCases(bool copies)
+    {
+        for (const CopyCase& c : copyCases())
+            if (c.copies == copies)
+                runCase(c);
+    }
+    void runCase(const CopyCase& c)
+    {
         std::string args;
         for (const std::string& a : c.command)
             args += " " + a;
@@ -250,8 +258,21 @@ TEST_F(AudioTagCopies, WritesLeaveNoStaleCopyAndTheRewrittenId3v2IsTrueVersion23
         attest::Run w = attest::run(command);
         ASSERT_EQ(w.code, 0) << w.err;
         const std::string judge = std::string(CopiesPrelude) + JudgePrelude + c.judge +
-            "\nprint('audio kept' if audio(p) == audio(orig) and audio(p) else 'audio changed')\n";
+            "\nprint('audio kept' if audio(p) == open(orig + '.md5').read() and audio(p) else 'audio changed')\n";
         attest::Run r = attest::run({attest::python(), "-c", judge, path, orig, attest::toolPath()});
         EXPECT_EQ(r.out, std::string(c.expected) + "audio kept\n") << r.err;
     }
+    std::string m_fixtures, m_dir;
+};
+
+} // namespace
+
+TEST_F(AudioTagCopies, AWriteLeavesNoStaleCopyOfAFieldTheFileCarriesTwice)
+{
+    runCases(true);
+}
+
+TEST_F(AudioTagCopies, TheRewrittenId3v2IsTrueVersion23AndTextReadsAsWritten)
+{
+    runCases(false);
 }
