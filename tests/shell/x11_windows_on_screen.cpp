@@ -140,6 +140,13 @@ QList<WId> stacking()
     return ids;
 }
 
+// Whether the window manager keeps windows above others on request (i3 does
+// not: the state is then the client's own and means nothing).
+bool managerKeepsAbove()
+{
+    return zvtest::run("xprop", {"-root", "_NET_SUPPORTED"}, 10000).out.contains("_NET_WM_STATE_ABOVE");
+}
+
 bool keptAbove(WId id)
 {
     return zvtest::run("xprop", {"-id", QString::number(id), "_NET_WM_STATE"}, 10000).out.contains(
@@ -187,14 +194,16 @@ public:
         m_process.waitForFinished(10000);
     }
     bool up() const { return !m_id.isEmpty(); }
-    // The icons docked in the host: its child windows on the display.
+    // The icons docked in the host: its mapped child windows (a tiling
+    // manager may leave the host itself unmapped, a dock app without a dock).
     int dockedIcons() const
     {
         const QString tree = QString::fromUtf8(zvtest::run("xwininfo", {"-children", "-id", m_id}, 10000).out);
         int n = 0;
-        QRegularExpressionMatchIterator it = QRegularExpression("^\\s+(0x[0-9a-fA-F]+)", QRegularExpression::MultilineOption).globalMatch(tree);
+        QRegularExpressionMatchIterator it =
+            QRegularExpression("^\\s+(0x[0-9a-fA-F]+)", QRegularExpression::MultilineOption).globalMatch(tree);
         while (it.hasNext())
-            n += windowInfo(it.next().captured(1)).contains("IsViewable") ? 1 : 0;
+            n += windowInfo(it.next().captured(1)).contains("IsUnMapped") ? 0 : 1;
         return n;
     }
 
@@ -336,10 +345,16 @@ TEST_F(WindowsOnScreen, EveryWindowWhereverTheMainWindowStands)
         withModal("QAutoStopDlg", [&] { mainWgt()->OnBtnAutoStop(); },
                   [&](QWidget* w) {
                       expectOnScreen(w, "auto-stop" + at);
-                      // Over the main window, wherever that stands.
-                      const QRect dlg = xframe(w->winId()).frame;
-                      const QRect main = xframe(m_main->winId()).frame;
-                      EXPECT_TRUE(dlg.intersects(main))
+                      // Over the main window, wherever that stands (a tiling
+                      // manager may take a moment to put the main window back
+                      // after History).
+                      QRect dlg, main;
+                      const bool over = QTest::qWaitFor([&] {
+                          dlg = xframe(w->winId()).frame;
+                          main = xframe(m_main->winId()).frame;
+                          return dlg.intersects(main);
+                      }, 10000);
+                      EXPECT_TRUE(over)
                           << "auto-stop " << text(dlg).toStdString() << " is not over the main window "
                           << text(main).toStdString();
                   },
@@ -428,8 +443,10 @@ TEST_F(WindowsOnScreen, ARecordingHidesTheTrayIconWhileHistoryIsOpenAndLeavesNot
     }, 20000)) << "the main window did not come back: " << text(xframe(main).frame).toStdString() << " viewable "
         << xframe(main).viewable << " recording " << mainWgt()->IsRecording();
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !keptAbove(main); }, 10000))
-        << "the main window keeps _NET_WM_STATE_ABOVE after the recording";
+    if (managerKeepsAbove()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !keptAbove(main); }, 10000))
+            << "the main window keeps _NET_WM_STATE_ABOVE after the recording";
+    }
 
     withModal("QSettingsDlg", [&] { mainWgt()->OnBtnSetting(); },
               [&](QWidget* w) {
