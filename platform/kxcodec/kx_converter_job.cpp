@@ -1303,7 +1303,10 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             return true;
         }
         const int64_t base = r.s.copyVideo ? r.copyBase : r.start;
-        if (t + std::max<int64_t>(dur, 0) <= base) return true;
+        // Vorbis decodes its first packet into nothing, but the next one needs it: a copy
+        // from the source's start keeps it, before the start as it was.
+        const bool primer = t < 0 && r.start == 0 && ist->codecpar->codec_id == AV_CODEC_ID_VORBIS;
+        if (t + std::max<int64_t>(dur, 0) <= base && !primer) return true;
         if (!r.s.copyVideo) r.copyBase = r.start;
     }
     return writeCopied(j, r, pkt, ist, ost, video);

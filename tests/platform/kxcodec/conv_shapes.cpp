@@ -176,8 +176,8 @@ TEST_F(Shapes, CutsInsideAHeldPictureStartWithIt) {
 
 // Merges write valid FLAC (frames numbered through, the header's length and MD5, a short
 // block only at the end), lossless in a copy; a FLAC copy trim is numbered from its
-// start; sound of an encoder with fixed frames joins without a gap; Vorbis sources whose
-// code books differ cannot be copied into one stream.
+// start; sound of an encoder with fixed frames joins without a gap; a Vorbis copy keeps
+// every sample; Vorbis sources whose code books differ cannot be copied into one stream.
 TEST_F(Shapes, MergesAndTrimsWriteValidSound) {
     ZV_REQUIRE_PROGRAM("flac");
     const QString flac16 = kxtest::media("j16.flac", {"-f", "lavfi", "-i", "sine=f=330:sample_rate=44100", "-t", "4",
@@ -208,6 +208,8 @@ TEST_F(Shapes, MergesAndTrimsWriteValidSound) {
         // 0.940 s, and ends with the one across 2.53 s: 16 frames.
         {{"convert", flac16, "@", "--copy", "--range", "1.03:1.5"}, "trim.flac", pcm16.mid(9 * 4608 * 8, 16 * 4608 * 8), 0},
         {{"merge", opus, opus, "@"}, "encoded.opus", {}, 2 * opusSamples},
+        // Vorbis's first packet decodes into nothing but primes the next one.
+        {{"convert", vorbis, "@", "--copy"}, "copied.ogg", pcmOf(vorbis), 0},
         {{"merge", vorbis, vorbisHq, "@", "--copy"}, "books.ogg", {}, 0, true},
     };
     for (const Case& c : cases) {
