@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -41,6 +42,12 @@ protected:
     }
     QTemporaryDir m_dir{QDir::tempPath() + "/kxshapes-XXXXXX"};
 };
+
+// One suite each, so that they run side by side.
+class HeldPictures : public Shapes {};
+class SoundJoins : public Shapes {};
+class SourceFormats : public Shapes {};
+class VorbisComments : public Shapes {};
 
 QByteArray decodeErrorsOf(const QString& file) {
     return zvtest::run("ffmpeg", {"-v", "error", "-nostdin", "-i", file, "-map", "0:v?", "-map", "0:a?", "-f", "null", "-"})
@@ -131,7 +138,7 @@ QStringList heldPictureArgs() {
 // pictures together, whether the copy hides a lead-in behind an edit list (MP4), encodes
 // its head again (a key picture follows: Matroska) or the whole range (none follows), and
 // in a conversion that encodes everything.
-TEST_F(Shapes, CutsInsideAHeldPictureStartWithIt) {
+TEST_F(HeldPictures, CutsInsideAHeldPictureStartWithIt) {
     const QString oneKey = kxtest::media("held.mp4", heldPictureArgs());
     const QString keyed = kxtest::media("held-g60.mkv", heldPictureArgs() + QStringList{"-g", "60"});
     ASSERT_FALSE(oneKey.isEmpty());
@@ -144,9 +151,11 @@ TEST_F(Shapes, CutsInsideAHeldPictureStartWithIt) {
         {oneKey, "lead-in.mp4", true},  {keyed, "lead-in-keyed.mp4", true}, {keyed, "head.mkv", true},
         {oneKey, "whole.mkv", true},    {oneKey, "encoded.mp4", false},
     };
+    QMap<QString, Pictures> sources;
+    for (const QString& src : {oneKey, keyed}) sources[src] = picturesOf(src);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dst.toStdString());
-        const Pictures source = picturesOf(c.src);
+        const Pictures& source = sources[c.src];
         ASSERT_GE(source.grey.size(), 100);
         // The held picture and the one after it.
         const QByteArray held = source.grey[59], next = source.grey[60];
@@ -178,7 +187,7 @@ TEST_F(Shapes, CutsInsideAHeldPictureStartWithIt) {
 // block only at the end), lossless in a copy; a FLAC copy trim is numbered from its
 // start; sound of an encoder with fixed frames joins without a gap; a Vorbis copy keeps
 // every sample; Vorbis sources whose code books differ cannot be copied into one stream.
-TEST_F(Shapes, MergesAndTrimsWriteValidSound) {
+TEST_F(SoundJoins, MergesAndTrimsWriteValidSound) {
     ZV_REQUIRE_PROGRAM("flac");
     const QString flac16 = kxtest::media("j16.flac", {"-f", "lavfi", "-i", "sine=f=330:sample_rate=44100", "-t", "4",
                                                       "-ac", "2", "-c:a", "flac"});
@@ -243,7 +252,7 @@ TEST_F(Shapes, MergesAndTrimsWriteValidSound) {
 
 // A copy whose range must be encoded (no key picture inside it), or whose head is encoded
 // again, keeps the source's bit depth, chroma and profile; a picture of 1 x 1 converts.
-TEST_F(Shapes, EncodedPartsKeepTheSourceFormat) {
+TEST_F(SourceFormats, EncodedPartsKeepTheSourceFormat) {
     const QString vp9 = kxtest::media("f444p10.webm", {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30", "-t", "3",
                                                        "-c:v", "libvpx-vp9", "-pix_fmt", "yuv444p10le", "-deadline",
                                                        "realtime", "-cpu-used", "8"});
@@ -311,7 +320,7 @@ TEST_F(Shapes, EncodedPartsKeepTheSourceFormat) {
 // Into Ogg and FLAC, conversions and copy trims keep a repeated field as its separate
 // fields and Ogg keeps covers as picture fields, from an Ogg source and from a file that
 // carries its cover otherwise; a configured tag replaces the source's.
-TEST_F(Shapes, VorbisCommentsKeepRepeatedFieldsAndCovers) {
+TEST_F(VorbisComments, KeepRepeatedFieldsAndCovers) {
     ZV_REQUIRE_PROGRAM("python3");
     const QString cover = kxtest::media("c.png", {"-f", "lavfi", "-i", "testsrc=size=32x32", "-frames:v", "1"});
     const QString mp3 = kxtest::media("c.mp3", {"-f", "lavfi", "-i", "sine=d=2", "-i", cover, "-map", "0", "-map", "1",
