@@ -16,6 +16,7 @@
 #include "ZvTestSupport.h"
 #include "ZvUpdater.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QUrlQuery>
 #include <QLabel>
@@ -186,6 +187,8 @@ TEST_F(CloseChoiceTest, AboutBox)
 // shortened on the face and still opens whole.
 TEST_F(CloseChoiceTest, AboutBoxTextsFit)
 {
+    // The platform's font, whatever an earlier test left as the kit's.
+    QProjectConfig::getProjectConfig()->setFont(QApplication::font());
     QInitProject::InitProject(nullptr);
     QZVAboutDlg about;
     about.show();
