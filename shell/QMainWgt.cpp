@@ -1246,11 +1246,15 @@ void QMainWgt::ShowPointAreaDlg()
     if (m_pTransparentWgt)
         m_pTransparentWgt->setClearRect(QRect(0, 0, m_rcScreen.width(), m_rcScreen.height()));
     showSelectAreaDlg(false);
+    // Without a compositor the pick shows a picture of the screen, taken
+    // before the main window goes, without this program's windows.
+    if (m_pRecordCrop)
+        m_pRecordCrop->takePickPicture();
     if (m_pMainWindow)
         m_pMainWindow->hide();
     if (m_pRecordCrop) {
-        m_pRecordCrop->show();
         m_pRecordCrop->showPointGetRectMode(true);
+        m_pRecordCrop->show();
     }
     if (m_pAreaMagnifier) {
         m_pAreaMagnifier->startPick(-1, false);
@@ -2705,7 +2709,8 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     const Record_Mode mode = currentRecordMode();
     if (m_pMainWindow)
         m_pMainWindow->hide();
-    // The tray icon stays: it is the way back to the program while History is open.
+    if (m_trayIcon)
+        m_trayIcon->hide();
     TrayIconChanged(m_eRecordState);
     if (zvRecorderSettings().q_general.bOpenHistory && bHistory) {
         if (m_pCameraToolbarWgt)
@@ -2717,6 +2722,8 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     startVolumeListen();
     if (m_bCameraDeviceWatch && m_pCameraDeviceWgt)
         m_pCameraDeviceWgt->SetCameraDeviceWatch(true);
+    if (m_trayIcon)
+        m_trayIcon->show();
     if (mode == RecordMode_Camera) {
         if (m_pMainWindow)
             m_pMainWindow->setHidden(m_bCameraLargeView);
@@ -3108,6 +3115,12 @@ void QMainWgt::OnDrawScreenEnable(bool enable)
         if (unused) {
             unused->setDrawScreenWgt(nullptr);
             unused->hide();
+        }
+        if (enable && m_pDrawScreenDlg && m_pRecordObj) {
+            QList<quintptr> leftOut;
+            for (unsigned long long id : m_pRecordObj->LeftOutWindows())
+                leftOut << quintptr(id);
+            m_pDrawScreenDlg->setLeftOutOfPicture(leftOut);
         }
         if (m_pCurDrawScreenDlg) {
             m_pCurDrawScreenDlg->setDrawScreenWgt(m_pDrawScreenWgt);
