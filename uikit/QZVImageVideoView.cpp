@@ -147,6 +147,8 @@ void QZVImageVideoView::paintEvent(QPaintEvent*)
             m_shown = std::move(m_next);
             m_next = QImage();
             m_clear = false;
+            if (!m_shown.isNull())
+                ++m_shownFrames;
         }
     }
     QPainter p(this);
@@ -161,5 +163,4 @@ void QZVImageVideoView::paintEvent(QPaintEvent*)
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(rect(), m_shown);
     }
-    ++m_painted;
 }

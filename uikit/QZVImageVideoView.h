@@ -30,8 +30,9 @@ public:
     void setBackgroundColor(QColor color);
     // The size of the newest frame taken; empty before one and after a clear.
     QSize frameSize() const;
-    // Frames painted so far.
-    int paintedFrames() const { return m_painted; }
+    // Frames that reached the screen so far (a frame replaced before its
+    // paint never does).
+    int shownFrames() const { return m_shownFrames; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,5 +49,5 @@ private:
     QImage m_shown; // GUI thread
     QColor m_background{0, 0, 0};
     std::atomic<bool> m_posted{false};
-    std::atomic<int> m_painted{0};
+    std::atomic<int> m_shownFrames{0};
 };

@@ -9,7 +9,7 @@
 // process (all threads, user + system, from /proc) from 1 s after play starts
 // until `seconds` (default 20) later, so that opening and start-up drop out.
 // Prints each run, the medians and the ratio (target: at most 1.2), the
-// pictures the view painted, the player's position against the wall clock
+// pictures the view showed, the player's position against the wall clock
 // and how the view draws (OpenGL renderer string).
 // Figures only: it never fails on them.
 #include "KXLogFile.h"
@@ -121,7 +121,7 @@ struct Run
     double cpu = -1;
     double position = 0; // the player's, at the end of the measured span
     double wall = 0;     // since play
-    int painted = -1;
+    int shown = -1;
     QSize view;
 };
 
@@ -141,13 +141,13 @@ Run playOurs(const QString& file, int seconds)
     clock.restart();
     player->OnPlay();
     runEvents(1000, clock);
-    const int painted0 = video->imageView() ? video->imageView()->paintedFrames() : 0;
+    const int shown0 = video->imageView() ? video->imageView()->shownFrames() : 0;
     const double cpu0 = processCpu(getpid());
     runEvents(1000 + seconds * 1000, clock);
     run.cpu = processCpu(getpid()) - cpu0;
     run.wall = clock.elapsed() / 1000.0;
     run.position = player->getPlayerCurrentTime() / 1e6;
-    run.painted = video->imageView() ? video->imageView()->paintedFrames() - painted0 : -1;
+    run.shown = video->imageView() ? video->imageView()->shownFrames() - shown0 : -1;
     player->OnStop();
     window.reset();
     QCoreApplication::processEvents();
@@ -226,9 +226,9 @@ int main(int argc, char** argv)
                 const Run o = playOurs(file, seconds);
                 view = o.view;
                 std::printf("  History player  %dx%d view: CPU %.2f s; position %.3f s after %.3f s of play (%+.0f ms); "
-                            "%d pictures painted\n",
+                            "%d pictures shown\n",
                             o.view.width(), o.view.height(), o.cpu, o.position, o.wall, (o.position - o.wall) * 1000,
-                            o.painted);
+                            o.shown);
                 ours.push_back(o.cpu);
             } else if (haveFfplay) {
                 const Run t = playFfplay(file, seconds, view);
