@@ -1,4 +1,4 @@
-// preview_bench [seconds [runs]]
+// preview_bench [seconds [runs [opengl]]]
 // The History player as the user sees it, against ffplay, on a display (run it
 // under bench/desktop, pinned with taskset: ffplay inherits the pinning). A
 // generated 1080p30 H.264 file with AAC sound (seconds + 5 long) is listed in
@@ -10,7 +10,9 @@
 // until `seconds` (default 20) later, so that opening and start-up drop out.
 // Prints each run, the medians and the ratio (target: at most 1.2), the
 // pictures the view showed, the player's position against the wall clock
-// and how the view draws (OpenGL renderer string).
+// and how the view draws (OpenGL renderer string). With `opengl` the view
+// draws with OpenGL whatever renders it (the view used before software
+// renderers were told apart), to show what that costs.
 // Figures only: it never fails on them.
 #include "KXLogFile.h"
 #include "QBasePlayWidget.h"
@@ -190,6 +192,7 @@ int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 20;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const bool forceOpenGL = argc > 3 && std::string(argv[3]) == "opengl";
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::printf("preview_bench: needs a display (run it under bench/desktop)\n");
         return 0;
@@ -212,6 +215,8 @@ int main(int argc, char** argv)
         return 0;
     }
     writeHistory(file);
+    if (forceOpenGL)
+        zvvideo::setVideoDrawingForTesting(zvvideo::Drawing::OpenGL);
     const bool haveFfplay = system("command -v ffplay >/dev/null") == 0;
     std::printf("preview_bench: %d s of a 1080p30 H.264 file, %d runs each; OpenGL renderer \"%s\": the view %s\n",
                 seconds, runs, qPrintable(zvvideo::openGLRenderer()),
