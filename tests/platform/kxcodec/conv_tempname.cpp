@@ -1,9 +1,10 @@
-// A conversion writes beside its destination under a temporary name the start-up cleanup
-// knows, and gives the file its name only once it is written: a killed conversion leaves
-// nothing under the final name.
+// A conversion writes beside its destination under a temporary name, recorded as made so
+// that the start-up cleanup removes it when a kill leaves it, and gives the file its name
+// only once it is written: a killed conversion leaves nothing under the final name.
 #include "ZvSafeFiles.h"
 #include "ZvTestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -50,7 +51,12 @@ TEST_F(TempName, KilledConversionLeavesOnlyATemporaryFile) {
         p.start(kxtool(), {"convert", m_src, dst});
         ASSERT_TRUE(p.waitForStarted(30000));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (files().isEmpty() && p.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
+        // Killed once it writes (its record comes before its first byte).
+        const auto writing = [&] {
+            const QStringList f = files();
+            return !f.isEmpty() && QFileInfo(out() + "/" + f[0]).size() > 0;
+        };
+        while (!writing() && p.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(p.state(), QProcess::Running) << "the conversion ended before it could be killed";
         ::kill(pid_t(p.processId()), SIGKILL);
@@ -59,7 +65,10 @@ TEST_F(TempName, KilledConversionLeavesOnlyATemporaryFile) {
         const QStringList left = files();
         ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
         EXPECT_TRUE(left[0].startsWith("." + name + ".")) << left[0].toStdString();
-        EXPECT_TRUE(ZvSafeFiles::isOwnTemporaryName(left[0])) << left[0].toStdString();
+        const QStringList removed = ZvSafeFiles::removeLeftovers(QDateTime::currentDateTime().addSecs(1));
+        ASSERT_EQ(removed.size(), 1) << "the next start removes it";
+        EXPECT_EQ(QFileInfo(removed[0]).fileName(), left[0]);
+        EXPECT_TRUE(files().isEmpty());
     }
 }
 
