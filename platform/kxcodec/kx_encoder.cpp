@@ -487,11 +487,11 @@ bool Output::commit() {
     if (replaces.empty()) return true;
     const std::string target = replaces;
     replaces.clear();
-    // On disk before it takes the old file's name; a new file is only renamed (syncing
-    // every converted file made conversions several times slower).
-    // The file it replaces (a name reservation) is gone with the rename, and the temporary
+    // The file it replaces (a name reservation) goes with the rename, and the temporary
     // file is the user's from then on: neither record may stay.
     const std::string replaced = kxmade::keyOf(target);
+    // On disk before it takes the old file's name; a new file is only renamed (syncing
+    // every converted file made conversions several times slower).
     if (out && out->kind == Stream::File && out->fd >= 0 && (created || ::fsync(out->fd) == 0) &&
         ::rename(path.c_str(), target.c_str()) == 0) {
         kxmade::forget(replaced);

@@ -49,6 +49,14 @@ QSet<QString> recordKeys()
     return QSet<QString>(names.begin(), names.end());
 }
 
+// A set as one sorted line, for readable failures.
+std::string listed(const QSet<QString>& set)
+{
+    QStringList list(set.begin(), set.end());
+    list.sort();
+    return list.join(' ').toStdString();
+}
+
 QString keyOf(const QString& path) { return QString::fromStdString(kxmade::keyOf(QFile::encodeName(path).toStdString())); }
 
 QSet<QString> removedBy(const timespec& before, const std::function<bool(const std::string&)>& nothingPlayable = {})
@@ -161,7 +169,7 @@ TEST_F(MadeFiles, ALaterStartTakesOnlyWhatARecordProvesAnEndedRunMade)
             EXPECT_TRUE(QFileInfo::exists(at(r.name))) << r.name;
         }
     }
-    EXPECT_EQ(expected, removed);
+    EXPECT_EQ(listed(expected), listed(removed));
     asked.sort();
     EXPECT_EQ((QStringList{"REC_empty.webm", "REC_plays.mp4"}), asked) << "only recordings are probed";
     EXPECT_EQ(QString("the user's own"), zvtest::readFile(at(".swap.mp4.Zz99Yy")));
@@ -171,10 +179,10 @@ TEST_F(MadeFiles, ALaterStartTakesOnlyWhatARecordProvesAnEndedRunMade)
     QSet<QString> stay = {keyOf(at(".fresh.mp4.Fr35hh")), keyOf(at("kxtool-Cd34Ef")), keyOf(ours)};
     if (root)
         stay.insert(keyOf(at(".held.mp4.He12ld")));
-    EXPECT_EQ(stay, recordKeys());
+    EXPECT_EQ(listed(stay), listed(recordKeys()));
     if (root) {
         const QSet<QString> again = removedBy(madeNow());
-        EXPECT_EQ(QSet<QString>{".held.mp4.He12ld"}, again) << "taken once nobody holds it";
+        EXPECT_EQ(".held.mp4.He12ld", listed(again)) << "taken once nobody holds it";
     }
 }
 
@@ -195,7 +203,7 @@ TEST_F(MadeFiles, NothingIsRecordedOrTakenWhereAnotherUserCouldWrite)
 
     ASSERT_EQ(0, ::chmod(recordsName.constData(), 0733));
     EXPECT_EQ("", kxmade::note(spareName, kxmade::Kind::Temporary));
-    EXPECT_TRUE(removedBy(madeNow()).isEmpty());
+    EXPECT_EQ("", listed(removedBy(madeNow())));
     ASSERT_EQ(0, ::chmod(recordsName.constData(), 0700));
 
     const QString own = homePath() + "/.local/state/zenvora";
@@ -203,12 +211,12 @@ TEST_F(MadeFiles, NothingIsRecordedOrTakenWhereAnotherUserCouldWrite)
     ASSERT_TRUE(QFile::link(own + "-elsewhere", own));
     EXPECT_EQ("", kxmade::folder(false));
     EXPECT_EQ("", kxmade::note(spareName, kxmade::Kind::Temporary));
-    EXPECT_TRUE(removedBy(madeNow()).isEmpty());
+    EXPECT_EQ("", listed(removedBy(madeNow())));
     EXPECT_TRUE(QFileInfo::exists(left));
 
     ASSERT_TRUE(QFile::remove(own));
     ASSERT_TRUE(QDir().rename(own + "-elsewhere", own));
-    EXPECT_EQ(QSet<QString>{".left.mp4.Le12ft"}, removedBy(madeNow())) << "the record itself was good";
+    EXPECT_EQ(".left.mp4.Le12ft", listed(removedBy(madeNow()))) << "the record itself was good";
     EXPECT_FALSE(QFileInfo::exists(records + "/1-2"));
     EXPECT_TRUE(QFileInfo::exists(spare));
 }
