@@ -805,8 +805,9 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
         if (std::strcmp(of->name, timed) == 0) s->gapsAllowed = true;
     if (!o.attach({}, out)) return fail("cannot write the output");
     // A kill may cut the recording off before anything playable reaches the file: the
-    // record lets the next start tell such a file of ours from a user's.
-    if (wasEmpty && out->kind == Stream::File && !out->path.empty())
+    // record lets the next start tell such a file of ours from a user's. (An enciphered
+    // one cannot be probed there, so it is not recorded and always kept.)
+    if (wasEmpty && out->kind == Stream::File && out->key == 0 && !out->path.empty())
         s->madeKey = kxmade::note(out->path, kxmade::Kind::Recording, out->fd);
     if (!o.hasRoom()) return fail("No space left on device");
     o.keepWhatIsWritten();  // a killed recording keeps all but its last seconds
