@@ -198,10 +198,10 @@ TEST(StartCleanup, RemovesWhatKilledRunsOfTheProgramLeftAndNothingOfTheUsers)
     if (!heldLeftover.isEmpty())
         expected << QFileInfo(heldLeftover).fileName();
     expected.sort();
-    EXPECT_EQ(expected, entries(out));
-    EXPECT_EQ(QStringList{".IMG_0001.jpg.edited"}, entries(snaps));
+    EXPECT_EQ(expected.join(' ').toStdString(), entries(out).join(' ').toStdString());
+    EXPECT_EQ(".IMG_0001.jpg.edited", entries(snaps).join(' ').toStdString());
     for (const QString& f : users)
-        EXPECT_EQ(QString("the user's"), zvtest::readFile(f)) << f.toStdString();
-    EXPECT_EQ(QStringList(), entries(tmp)) << "the tool's click sound and its folder";
+        EXPECT_EQ("the user's", zvtest::readFile(f).toStdString()) << f.toStdString();
+    EXPECT_EQ("", entries(tmp).join(' ').toStdString()) << "the tool's click sound and its folder";
     EXPECT_TRUE(zvtest::readBytes(out + "/song.mp4") == zvtest::readBytes(source)) << "the tag write never reached it";
 }
