@@ -48,7 +48,7 @@ TEST(SafeFiles, NoFileIsTakenForItsName)
     // A mark anyone can set proves nothing either.
     ::setxattr(QFile::encodeName(empty).constData(), "user.zenvora.reservation", "1", 1, 0);
 
-    EXPECT_EQ(QStringList(), ZvSafeFiles::removeLeftovers(QDateTime::currentDateTime()));
+    EXPECT_EQ("", ZvSafeFiles::removeLeftovers(QDateTime::currentDateTime()).join(' ').toStdString());
     for (const char* name : names)
         EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name;
     EXPECT_TRUE(QFile::exists(empty));
@@ -67,7 +67,7 @@ TEST(SafeFiles, ReservationsAreRecordedAsMade)
     const QString records = QString::fromStdString(kxmade::folder(false));
     ASSERT_FALSE(records.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(records + "/" + QString::fromStdString(key)));
-    EXPECT_EQ(QStringList(), ZvSafeFiles::removeLeftovers(QDateTime::currentDateTime().addSecs(60)))
+    EXPECT_EQ("", ZvSafeFiles::removeLeftovers(QDateTime::currentDateTime().addSecs(60)).join(' ').toStdString())
         << "not while the run that made it goes on";
     EXPECT_TRUE(QFile::exists(left));
 }
