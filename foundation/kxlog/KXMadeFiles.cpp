@@ -618,7 +618,7 @@ std::vector<std::string> sweep(const timespec& before, const std::function<bool(
         ::closedir(list);
     }
     const uid_t me = ::geteuid();
-    std::vector<Record> folders;
+    std::vector<std::pair<Record, std::string>> folders; // with their record's name
     for (const std::string& key : names) {
         if (key[0] == '.') {
             // A record whose writer was killed before it was whole.
@@ -670,7 +670,7 @@ std::vector<std::string> sweep(const timespec& before, const std::function<bool(
                 take = false;
             }
         } else if (take && r.kind == Kind::Folder) {
-            folders.push_back(r);
+            folders.emplace_back(r, key);
             take = false;
         }
         if (take) {
@@ -690,13 +690,12 @@ std::vector<std::string> sweep(const timespec& before, const std::function<bool(
         ::close(parent);
     }
     // Folders last, once what they held is gone; one that holds anything else stays.
-    for (const Record& r : folders) {
+    for (const auto& [r, key] : folders) {
         std::string name;
         const int parent = openParent(r.path, name);
         if (parent < 0)
             continue;
         Identity now;
-        const std::string key = makeKey(r.dev, r.ino);
         if (!identify(parent, name.c_str(), AT_SYMLINK_NOFOLLOW, now) || !sameFile(r, now)) {
             ::unlinkat(dir, key.c_str(), 0);
         } else if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0) {
