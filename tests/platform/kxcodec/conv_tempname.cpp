@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -64,17 +65,19 @@ TEST_F(TempName, KilledConversionLeavesOnlyATemporaryFile) {
 }
 
 // A finished or a stopped conversion leaves only its file under its own name; a failed
-// one leaves nothing.
+// one leaves nothing. What is kept plays for as long as the conversion says it wrote:
+// a range its length, a stopped one up to where the converter was when it stopped.
 TEST_F(TempName, EndedConversionLeavesOnlyTheFinalFile) {
     struct Case {
         const char* name;
         QStringList extra;
         bool kept;
+        double seconds;  // expected length; < 0: what the conversion reports
     };
     const Case cases[] = {
-        {"whole.mkv", {"--range", "0:2"}, true},
-        {"stopped.mp4", {"--stop-after", "0.5"}, true},
-        {"failed.mp4", {"--range", "100:2"}, false},
+        {"whole.mkv", {"--range", "0:2"}, true, 2.0},
+        {"stopped.mp4", {"--stop-after", "0.5"}, true, -1},
+        {"failed.mp4", {"--range", "100:2"}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,11 +87,19 @@ TEST_F(TempName, EndedConversionLeavesOnlyTheFinalFile) {
         auto r = zvtest::run(kxtool(), QStringList{"convert", m_src, dst} + c.extra, 120000);
         EXPECT_EQ(r.exitCode == 0, c.kept) << r.err.constData();
         EXPECT_EQ(files(), c.kept ? QStringList{c.name} : QStringList{});
-        if (c.kept) {
-            auto probe = zvtest::run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", dst});
-            EXPECT_EQ(probe.exitCode, 0) << probe.err.constData();
-            EXPECT_GT(probe.out.trimmed().toDouble(), 0.1);
+        if (!c.kept)
+            continue;
+        double expected = c.seconds;
+        if (expected < 0) {
+            const QRegularExpressionMatch m = QRegularExpression("current_us=(\\d+)").match(QString::fromUtf8(r.out));
+            ASSERT_TRUE(m.hasMatch()) << r.out.constData();
+            expected = m.captured(1).toDouble() / 1e6;
+            EXPECT_GT(expected, 0.0) << "stopped before anything was converted";
+            EXPECT_LT(expected, 30.0) << "the stop did not stop it";
         }
+        auto probe = zvtest::run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", dst});
+        EXPECT_EQ(probe.exitCode, 0) << probe.err.constData();
+        EXPECT_NEAR(probe.out.trimmed().toDouble(), expected, 0.1) << r.out.constData();
     }
 }
 
