@@ -79,15 +79,17 @@ protected:
             window->kill();
             window->waitForFinished(3000);
         }
-        if (tone) {
-            tone->kill();
-            tone->waitForFinished(3000);
+        for (auto* p : {tone.get(), toneSource.get()}) {
+            if (p) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
         }
         QConverterSetting::m_attributeSetting = nullptr;
         QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
         TempHomeTest::TearDown();
     }
-    // A red 200 x 150 window at 100, 80 and a looping tone into the system-sound device.
+    // A red 200 x 150 window at 100, 80 and a steady tone into the system-sound device.
     void startScene()
     {
         window = std::make_unique<QProcess>();
@@ -97,9 +99,15 @@ protected:
         // On the screen once the X server shows its red.
         ZV_WAIT_TRUE(qRed(screenPixel(200, 155)) > 200 && qGreen(screenPixel(200, 155)) < 60);
         ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+        // One stream for the whole test: a player that ends and restarts leaves a
+        // gap that a loaded machine can stretch over a whole short recording.
+        toneSource = std::make_unique<QProcess>();
         tone = std::make_unique<QProcess>();
-        tone->start("sh", {"-c", QString("while :; do ffmpeg -v error -f lavfi -i sine=f=440:d=5 -f wav - | "
-                                         "paplay --device=%1; done").arg(zvaudio::kVirtualSinkName)});
+        toneSource->setStandardOutputProcess(tone.get());
+        toneSource->start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=f=440:d=120", "-ac", "2", "-ar", "44100",
+                                     "-f", "s16le", "-"});
+        tone->start("paplay", {"--raw", "--format=s16le", "--rate=44100", "--channels=2",
+                               QString("--device=%1").arg(zvaudio::kVirtualSinkName)});
         // Playing once the sound server has the player's stream.
         ZV_WAIT_TRUE(QString::fromUtf8(zvtest::run("pactl", {"list", "sink-inputs"}).out).contains("paplay"));
     }
@@ -113,15 +121,17 @@ protected:
     QProjectSetting* settings = nullptr;
     AttributeSetting attrs;
     std::unique_ptr<QProcess> window;
+    std::unique_ptr<QProcess> toneSource;  // feeds the player
     std::unique_ptr<QProcess> tone;
     unsigned long long windowId = 0;
 };
 
-double rmsLevel(const QString& path)
+// "RMS" or "Peak", in dB over the whole file.
+double audioLevel(const QString& path, const QString& which = "RMS")
 {
     const auto stats = zvtest::run("ffmpeg", {"-v", "info", "-i", path, "-map", "0:a", "-af", "astats", "-f", "null", "-"});
     const QRegularExpressionMatch m =
-        QRegularExpression("Overall.*?RMS level dB: (-?[0-9.]+|-inf)", QRegularExpression::DotMatchesEverythingOption)
+        QRegularExpression("Overall.*?" + which + " level dB: (-?[0-9.]+|-inf)", QRegularExpression::DotMatchesEverythingOption)
             .match(QString::fromUtf8(stats.err));
     return m.hasMatch() && m.captured(1) != "-inf" ? m.captured(1).toDouble() : -1000.0;
 }
@@ -205,7 +215,9 @@ TEST_F(RecordTest, ScreenRecordingWithSoundThumbnailAndHistory)
     EXPECT_GT(perStage[AtFirstPlace], 0) << "the cursor is drawn at the pointer";
     EXPECT_GT(perStage[Moved], 0) << "and follows it";
     EXPECT_GE(perStage[Hidden], 15) << "and is no longer drawn once hidden";
-    EXPECT_GT(rmsLevel(path), -40.0) << "the tone arrives through the system-sound device";
+    // Its presence, not its continuity: a starved machine may drop sound, which is
+    // no matter of this test.
+    EXPECT_GT(audioLevel(path, "Peak"), -30.0) << "the tone arrives through the system-sound device";
 
     const QByteArray utf8 = path.toUtf8();
     const QString thumb = QZVProjectPath::getAppDataPath(QString(), QString()) + "/Temp/" +
@@ -232,15 +244,20 @@ TEST_F(RecordTest, PauseCutAndRefusedStart)
     QSignalSpy saved(&rec, &QRecordObject::sigRecordStopAndSaveFileInfo);
     rec.CheckWindowFilter();
 
-    // A 1 s pause in a 4 s run.
+    // A 1 s pause within 3 s recorded: the time paused counts nowhere. Judged by
+    // what the recorder counts, not by the test's clock, which a loaded machine
+    // stretches.
+    const auto recorded = [&] { return KXCodec_RecorderGetRecordTime(rec.GetRecorderHandle()); };
     ASSERT_TRUE(rec.startRecorder(file("paused.mp4"), 100, true));
-    QTest::qWait(1500);
+    ZV_WAIT_TRUE(recorded() >= 1500000u);
     rec.pauseRecorder();
-    QTest::qWait(1000);
+    const auto atPause = recorded();
+    QTest::qWait(1000);  // the pause itself
+    EXPECT_LT(recorded(), atPause + 100000u) << "the pause is counted";
     rec.continueRecorder();
-    QTest::qWait(1500);
+    ZV_WAIT_TRUE(recorded() >= 3000000u);
     rec.stopRecorder();
-    EXPECT_NEAR(probe(file("paused.mp4"), "format=duration").toDouble(), 3.0, 0.3);
+    EXPECT_NEAR(probe(file("paused.mp4"), "format=duration").toDouble(), recorded() / 1e6, 0.1);
 
     // A cut: two halves, each announced.
     ASSERT_TRUE(rec.startRecorder(file("a.mp4"), 100, true));
@@ -285,7 +302,7 @@ TEST_F(RecordTest, SoundOnlyRecordingHoldsTheSystemSound)
     QTest::qWait(3000);
     rec.stopRecorder();
     EXPECT_EQ(probe(path, "stream=codec_name"), "mp3") << "a single mp3 stream";
-    EXPECT_GT(rmsLevel(path), -40.0);
+    EXPECT_GT(audioLevel(path), -40.0);
 }
 
 TEST_F(RecordTest, WindowRecordingFollowsTheWindowAndStopsWhenItIsTooNarrow)
