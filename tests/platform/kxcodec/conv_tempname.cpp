@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,18 +82,19 @@ TEST_F(TempName, KilledConversionLeavesOnlyATemporaryFile) {
 }
 
 // A finished or a stopped conversion leaves only its file under its own name; a failed
-// one leaves nothing.
+// one leaves nothing. What is kept plays for as long as the conversion says it wrote:
+// a range its length, a stopped one up to where the converter was when it stopped.
 TEST_F(TempName, EndedConversionLeavesOnlyTheFinalFile) {
     struct Case {
         const char* name;
         QStringList extra;
         bool kept;
-        bool whole; // how much a stop after half a second leaves depends on the machine's load
+        double seconds;  // expected length; < 0: what the conversion reports
     };
     const Case cases[] = {
-        {"whole.mkv", {"--range", "0:2"}, true, true},
-        {"stopped.mp4", {"--stop-after", "0.5"}, true, false},
-        {"failed.mp4", {"--range", "100:2"}, false, false},
+        {"whole.mkv", {"--range", "0:2"}, true, 2.0},
+        {"stopped.mp4", {"--stop-after", "0.5"}, true, -1},
+        {"failed.mp4", {"--range", "100:2"}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,14 +104,20 @@ TEST_F(TempName, EndedConversionLeavesOnlyTheFinalFile) {
         auto r = zvtest::run(kxtool(), QStringList{"convert", m_src, dst} + c.extra, 120000);
         EXPECT_EQ(r.exitCode == 0, c.kept) << r.err.constData();
         EXPECT_EQ(files(), c.kept ? QStringList{c.name} : QStringList{});
-        if (c.kept) {
-            auto probe = zvtest::run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", dst});
-            EXPECT_EQ(probe.exitCode, 0) << probe.err.constData();
-            if (c.whole) {
-                EXPECT_GT(probe.out.trimmed().toDouble(), 0.1);
-            }
-        }
         EXPECT_EQ(records().join(' ').toStdString(), "") << "an ended conversion leaves no record";
+        if (!c.kept)
+            continue;
+        double expected = c.seconds;
+        if (expected < 0) {
+            const QRegularExpressionMatch m = QRegularExpression("current_us=(\\d+)").match(QString::fromUtf8(r.out));
+            ASSERT_TRUE(m.hasMatch()) << r.out.constData();
+            expected = m.captured(1).toDouble() / 1e6;
+            EXPECT_GT(expected, 0.0) << "stopped before anything was converted";
+            EXPECT_LT(expected, 30.0) << "the stop did not stop it";
+        }
+        auto probe = zvtest::run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", dst});
+        EXPECT_EQ(probe.exitCode, 0) << probe.err.constData();
+        EXPECT_NEAR(probe.out.trimmed().toDouble(), expected, 0.1) << r.out.constData();
     }
 }
 
