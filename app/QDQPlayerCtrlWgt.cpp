@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolTip>
 
 QString QDQUtil::s_resourcePath;

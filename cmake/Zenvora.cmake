@@ -2,8 +2,12 @@
 
 set(ZV_WARNINGS -Wall -Wno-unused-parameter -Wno-deprecated-declarations -Wno-format-zero-length)
 
-# One precompiled header of the Qt headers, reused by every Qt target.
+# One precompiled header of the Qt headers, reused by every Qt target (only
+# with ZV_PCH; see its option for why it is off).
 function(zv_make_pch_target)
+    if(NOT ZV_PCH)
+        return()
+    endif()
     file(WRITE ${CMAKE_BINARY_DIR}/zv_pch_dummy.cpp "// precompiled header host\n")
     add_library(zv_pch STATIC ${CMAKE_BINARY_DIR}/zv_pch_dummy.cpp)
     target_link_libraries(zv_pch PUBLIC Qt5::Widgets Qt5::Network Qt5::Xml)
@@ -21,6 +25,13 @@ function(zv_make_pch_target)
         target_precompile_headers(zv_test_pch PRIVATE
             <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets> <QtTest/QtTest>
             <string> <vector> <map> <memory> <functional> <gtest/gtest.h>)
+    endif()
+endfunction()
+
+# The shared precompiled header `pch` for a target, when ZV_PCH is on.
+function(zv_reuse_pch target pch)
+    if(ZV_PCH)
+        target_precompile_headers(${target} REUSE_FROM ${pch})
     endif()
 endfunction()
 
@@ -67,7 +78,7 @@ function(zv_add_library name)
         # The shared header holds the widget headers: only widget libraries take it,
         # so the others cannot reach a widget by accident.
         if("Widgets" IN_LIST qt)
-            target_precompile_headers(${name} REUSE_FROM zv_pch)
+            zv_reuse_pch(${name} zv_pch)
         endif()
         # When files come or go in a globbed folder, moc must look again: its
         # own up-to-date check only knows the headers it saw before.
@@ -131,7 +142,7 @@ function(zv_add_test name)
     else()
         set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
         target_link_libraries(${name} PRIVATE zvtestsupport ${A_DEPS})
-        target_precompile_headers(${name} REUSE_FROM zv_test_pch)
+        zv_reuse_pch(${name} zv_test_pch)
     endif()
     add_dependencies(${name} zv_resources)
     # The test environment is set by the binary itself before main() runs:

@@ -1,4 +1,5 @@
 #include "QLumpProgress.h"
+#include "ZvSkinImages.h"
 
 #include "QBaseImageDraw.h"
 
@@ -33,20 +34,18 @@ void QLumpProgress::setTopLumpColor(QColor color)
 
 void QLumpProgress::setBottomImage(QString path)
 {
-    m_bottomImage = QImage(path);
+    m_bottomImage = zvskin::image(path, 2.0);
     if (m_bottomImage.isNull())
         return;
-    m_bottomImage.setDevicePixelRatio(2.0);
     resetLumpGeometry();
     repaint();
 }
 
 void QLumpProgress::setTopImage(QString path)
 {
-    m_topImage = QImage(path);
+    m_topImage = zvskin::image(path, 2.0);
     if (m_topImage.isNull())
         return;
-    m_topImage.setDevicePixelRatio(2.0);
     resetLumpGeometry();
     repaint();
 }

@@ -501,7 +501,8 @@ public:
     static QString taskDaemonPath();
     QRecordTaskManager* taskManager() const { return m_pTaskManager; }
     QRecordTaskCtrl* taskCtrl() const { return m_pTaskCtrl; }
-    QRecordTaskListDlg* taskListDlg() const { return m_pTaskListDlg; }
+    // The task list window, made when first asked for.
+    QRecordTaskListDlg* taskListDlg();
     QZVBaseButton* taskButton() const { return m_btnTask; }
 
 public slots:

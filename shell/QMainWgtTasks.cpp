@@ -29,20 +29,15 @@ QString QMainWgt::taskDaemonPath()
 void QMainWgt::InitTaskObjects()
 {
     // Created in the order they are to go: children are deleted in the order
-    // they were made, and the list and the controller point into the manager.
+    // they were made, and the controller points into the manager (the task
+    // list, made later, is deleted first by the destructor).
     m_pTaskCtrl = new QRecordTaskCtrl(this);
-    m_pTaskListDlg = new QRecordTaskListDlg(this);
     m_pTaskManager = new QRecordTaskManager(this);
     m_pTaskManager->loadTaskList(QRecordTaskManager::defaultTaskListPath());
     m_pTaskManager->setTaskReciprocal(kTaskReciprocalMs);
     m_pTaskManager->setDaemonPath(taskDaemonPath());
     m_pTaskManager->setTaskPath(QRecordTaskManager::defaultTaskListPath());
     InitTaskDaemon();
-
-    m_pTaskListDlg->setMainParent(m_pMainWindow);
-    m_pTaskListDlg->setTaskManager(m_pTaskManager);
-    m_pTaskListDlg->hide();
-    connect(m_pTaskListDlg, &QRecordTaskListDlg::emitFinish, this, &QMainWgt::OnTaskListEditFinish);
 
     OnBtnTaskChecked(true);
     connect(m_btnTask, &QAbstractButton::clicked, this, &QMainWgt::OnBtnTask);
@@ -51,6 +46,20 @@ void QMainWgt::InitTaskObjects()
     // Connected first: arming reports at once whether a task waits. A task
     // that is already due is announced from the event loop, never from here.
     m_pTaskCtrl->setTaskManager(m_pTaskManager);
+}
+
+QRecordTaskListDlg* QMainWgt::taskListDlg()
+{
+    // Made when it is first wanted: its table and the task editor inside it
+    // cost the start more than most of what the main window shows.
+    if (!m_pTaskListDlg && m_pTaskManager) {
+        m_pTaskListDlg = new QRecordTaskListDlg(this);
+        m_pTaskListDlg->setMainParent(m_pMainWindow);
+        m_pTaskListDlg->setTaskManager(m_pTaskManager);
+        m_pTaskListDlg->hide();
+        connect(m_pTaskListDlg, &QRecordTaskListDlg::emitFinish, this, &QMainWgt::OnTaskListEditFinish);
+    }
+    return m_pTaskListDlg;
 }
 
 void QMainWgt::InitTaskDaemon()
@@ -82,7 +91,7 @@ void QMainWgt::setAutoStart(bool bStart)
 
 void QMainWgt::OnBtnTask()
 {
-    if (!m_pTaskListDlg)
+    if (!taskListDlg())
         return;
     if (currentRecordMode() == RecordMode_Screen) {
         m_bShowAreaDlg = !m_bShowAreaDlg;

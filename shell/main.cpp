@@ -13,12 +13,26 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <malloc.h>
+
 int main(int argc, char* argv[])
 {
+    // Two malloc arenas (the C library's default is up to eight per CPU):
+    // every thread (the coders', the sound streams', the players') otherwise
+    // takes an arena of its own, and the picture-sized blocks freed into them
+    // stay there, so the process grew with each recording and playback. With
+    // two, the next recording or playback reuses that memory.
+    if (qEnvironmentVariableIsEmpty("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, 2);
     // The recorder talks to X11 directly; it never runs on another platform plugin
     // unless one is forced from outside (tests use offscreen).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Windows start as plain raster windows: an OpenGL-capable one makes the
+    // X11 platform load the OpenGL driver (a software renderer where the X
+    // server has no GPU), which the main window does not need. The first video
+    // view lifts this for the windows made after it.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QUiAnyUtiliy::QDpiScaleInit();
 
     int code = 0;

@@ -1,4 +1,5 @@
 #include "QBaseDrawWidget.h"
+#include "ZvSkinImages.h"
 
 #include "QBaseImageDraw.h"
 #include "ZvMacosInterface.h"
@@ -121,7 +122,7 @@ void QBaseDrawWidget::setBackgroundImage(QString path, bool resizable)
 {
     if (!d->drawWidget || !QFile::exists(path))
         return;
-    QImage image(path);
+    const QImage image = zvskin::image(path, 2.0);
     if (image.isNull())
         return;
     setBackgroundImage(image, resizable);

@@ -1,4 +1,5 @@
 #include "QCheckboxCombobox.h"
+#include "ZvSkinImages.h"
 
 #include <QFile>
 #include <QListWidget>
@@ -28,8 +29,8 @@ void QCheckboxCombobox::setCheckImage(QString checkedPath, QString uncheckedPath
 {
     if (!QFile::exists(checkedPath))
         return;
-    m_checked = QImage(checkedPath);
-    m_unchecked = QImage(uncheckedPath);
+    m_checked = zvskin::image(checkedPath);
+    m_unchecked = zvskin::image(uncheckedPath);
 }
 
 void QCheckboxCombobox::setItemCheckboxable(bool on)

@@ -1,4 +1,5 @@
 #include "QZVBaseBoxDraw.h"
+#include "ZvSkinImages.h"
 
 #include "QBaseImageDraw.h"
 #include "ZvTextFit.h"
@@ -72,11 +73,11 @@ void QZVBaseBoxDraw::setCheckImage(QString checkedImage, QString uncheckedImage,
 {
     if (!QFile::exists(checkedImage))
         return;
-    QImage checked(checkedImage);
-    QImage unchecked(uncheckedImage);
+    QImage checked = zvskin::image(checkedImage, 2.0);
+    QImage unchecked = zvskin::image(uncheckedImage, 2.0);
     QImage partial;
     if (!partialImage.isEmpty())
-        partial = QImage(partialImage);
+        partial = zvskin::image(partialImage, 2.0);
     setCheckImage(&checked, &unchecked, &partial, false, twoStates, true);
 }
 
@@ -85,8 +86,7 @@ bool QZVBaseBoxDraw::isCustomDraw() { return d->hasImages && !d->checkedImage.is
 bool QZVBaseBoxDraw::setBtnIcon(QString file)
 {
     if (QFile::exists(file)) {
-        d->iconImage = QImage(file);
-        d->iconImage.setDevicePixelRatio(2.0);
+        d->iconImage = zvskin::image(file, 2.0);
         d->hasIcon = !d->iconImage.isNull();
     }
     return false;

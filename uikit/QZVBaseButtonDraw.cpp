@@ -1,4 +1,5 @@
 #include "QZVBaseButtonDraw.h"
+#include "ZvSkinImages.h"
 
 #include "QBaseImageDraw.h"
 
@@ -84,7 +85,7 @@ bool QZVBaseButtonDraw::setButtonImage(QString file, bool gridView)
 {
     if (!QFile::exists(file))
         return false;
-    QImage image(file);
+    QImage image = zvskin::image(file, 2.0);
     setButtonImage(&image, gridView, true);
     return true;
 }
@@ -143,7 +144,7 @@ QRect QZVBaseButtonDraw::textRect() { return d->textRect; }
 Qt::Alignment QZVBaseButtonDraw::alignment() const { return d->alignment; }
 void QZVBaseButtonDraw::setAlignment(Qt::Alignment a) { d->alignment = a; }
 
-bool QZVBaseButtonDraw::setBtnIcon(QString file) { return setBtnIcon(QImage(file)); }
+bool QZVBaseButtonDraw::setBtnIcon(QString file) { return setBtnIcon(zvskin::image(file, 2.0)); }
 bool QZVBaseButtonDraw::setBtnIcon(QImage image)
 {
     d->iconImage = image;
@@ -312,9 +313,8 @@ void QZVBaseButtonDraw::DrawDigitalTag(QPainter& painter)
                 t.height());
     const bool alt = d->alternateEffect && d->alternateToggle == 1;
     if (!d->tagBgImage.isEmpty() || !d->tagBgImage2.isEmpty()) {
-        QImage bg(alt ? d->tagBgImage2 : d->tagBgImage);
+        QImage bg = zvskin::image(alt ? d->tagBgImage2 : d->tagBgImage, 2.0);
         if (!bg.isNull()) {
-            bg.setDevicePixelRatio(2.0);
             QBaseImageDraw::drawImage(painter, badge, QRect(0, 0, bg.width() / 2, bg.height() / 2), bg);
         }
     } else {

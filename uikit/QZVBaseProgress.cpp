@@ -1,4 +1,5 @@
 #include "QZVBaseProgress.h"
+#include "ZvSkinImages.h"
 
 #include "QBaseImageDraw.h"
 #include "QVeAnyUtiliy.h"
@@ -51,12 +52,11 @@ QImage* loadImage(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return nullptr;
-    auto* img = new QImage(path);
+    auto* img = new QImage(zvskin::image(path, 2.0));
     if (img->isNull()) {
         delete img;
         return nullptr;
     }
-    img->setDevicePixelRatio(2);
     return img;
 }
 } // namespace

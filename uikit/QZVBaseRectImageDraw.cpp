@@ -1,4 +1,5 @@
 #include "QZVBaseRectImageDraw.h"
+#include "ZvSkinImages.h"
 
 #include "QBaseImageDraw.h"
 #include "QZVBaseButtonDraw.h"
@@ -44,7 +45,7 @@ bool QZVBaseRectImageDraw::setBackgroundImage(QString file)
     d->hasBackground = false;
     if (!QFile::exists(file))
         return false;
-    QImage img(file);
+    const QImage img = zvskin::image(file, 2.0);
     if (img.isNull())
         return false;
     return setBackgroundImage(img);
@@ -65,7 +66,7 @@ bool QZVBaseRectImageDraw::setRectIcon(QString file)
     d->hasIcon = false;
     if (!QFile::exists(file))
         return false;
-    return setRectIcon(QImage(file));
+    return setRectIcon(zvskin::image(file, 2.0));
 }
 
 bool QZVBaseRectImageDraw::setRectIcon(QImage image)

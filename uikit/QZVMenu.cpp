@@ -1,4 +1,5 @@
 #include "QZVMenu.h"
+#include "ZvSkinImages.h"
 
 #include "QBaseImageDraw.h"
 
@@ -354,7 +355,7 @@ QZVMenuStyleAttribute* QZVMenu::styleAttribute() { return m_style->attribute(); 
 void QZVMenu::setBackgroundImage(QString path, bool flag)
 {
     m_backgroundFlag = flag;
-    m_style->attribute()->backgroundImage = QImage(path);
+    m_style->attribute()->backgroundImage = zvskin::image(path);
     update();
 }
 
@@ -363,9 +364,7 @@ QImage ratio2(const QString& path)
 {
     if (!QFile::exists(path))
         return QImage();
-    QImage img(path);
-    img.setDevicePixelRatio(2.0);
-    return img;
+    return zvskin::image(path, 2.0);
 }
 } // namespace
 

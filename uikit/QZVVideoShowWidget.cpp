@@ -2,6 +2,7 @@
 
 #include "ZVVideoFrame.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QOpenGLContext>
@@ -101,6 +102,9 @@ struct QZVVideoShowWidget::Private
 
 QZVVideoShowWidget::QZVVideoShowWidget(QWidget* parent) : QOpenGLWidget(parent), d(new Private)
 {
+    // The program starts with raster-only windows (no OpenGL driver loaded);
+    // the window that shows this view is made after it, and may now draw it.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, false);
     setAttribute(Qt::WA_MouseTracking);
     connect(this, &QZVVideoShowWidget::emitDrawImageData, this, &QZVVideoShowWidget::drawImageData);
     connect(this, &QZVVideoShowWidget::emitDrawYUVImageData, this, &QZVVideoShowWidget::drawYUVImageData);

@@ -4,9 +4,12 @@
 // system sound and the microphone for `seconds` (default 5) through the
 // recorder object, then plays that file through the History player's manager
 // (at 1280x720 into a surface that only counts pictures) to its end. Prints
-// the resident memory (VmRSS) after each cycle and the last against the first
-// (target: at most 1.3). "record" or "play" leaves the other half out (one
-// recording is made and played each cycle). Figures only; it never fails on them.
+// the resident (VmRSS), proportional (Pss) and peak resident (VmHWM) memory
+// after each cycle and the last against the first (goal: PSS and peak at most
+// 1.3). "record" or "play" leaves the other half out (one recording is made
+// and played each cycle). The malloc set-up is the application's (two
+// arenas). bench/memory_bench/app_memory_bench.sh measures the application
+// itself, driven as a user drives it. Figures only; it never fails on them.
 #include "QConverterSetting.h"
 #include "QMultiMonitorEnumerator.h"
 #include "QProjectConfig.h"
@@ -25,6 +28,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -42,15 +46,27 @@ public:
     std::atomic<int> pictures{0};
 };
 
-long rssKb()
+// The kB figure of the line `key` in a /proc file.
+long procKb(const char* file, const QByteArray& key)
 {
-    QFile f("/proc/self/status");
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+struct Memory
+{
+    long rss = 0, pss = 0, peak = 0;
+};
+
+Memory memoryNow()
+{
+    return {procKb("/proc/self/status", "VmRSS:"), procKb("/proc/self/smaps_rollup", "Pss:"),
+            procKb("/proc/self/status", "VmHWM:")};
 }
 
 void runFor(QApplication& app, int ms)
@@ -72,6 +88,8 @@ int main(int argc, char** argv)
         std::printf("memory_bench: needs a display (run it under bench/desktop)\n");
         return 0;
     }
+    if (qEnvironmentVariableIsEmpty("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, 2);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
@@ -99,9 +117,10 @@ int main(int argc, char** argv)
     QConverterSetting::m_attributeSetting = &attrs;
     QGlobalCurrentMonitorInfo::SetGeometry(QRect(0, 0, 1920, 1080));
 
-    const long start = rssKb();
-    std::printf("resident after start: %ld MB\n", start / 1024);
-    long first = 0, last = 0;
+    const Memory start = memoryNow();
+    std::printf("after start: RSS %ld MB, PSS %ld MB, peak %ld MB\n", start.rss / 1024, start.pss / 1024,
+                start.peak / 1024);
+    Memory first, last;
     for (int i = 0; i < cycles; ++i) {
         const QString path = home.filePath(QString("rec%1.mp4").arg(only == "play" ? 0 : i));
         if (only != "play" || i == 0) {
@@ -134,14 +153,16 @@ int main(int argc, char** argv)
         }
         if (only != "play")
             QFile::remove(path);
-        last = rssKb();
+        last = memoryNow();
         if (i == 0)
             first = last;
-        std::printf("cycle %2d: %d pictures played, resident %ld MB\n", i + 1, pictures, last / 1024);
+        std::printf("cycle %2d: %d pictures played, RSS %ld MB, PSS %ld MB, peak %ld MB\n", i + 1, pictures,
+                    last.rss / 1024, last.pss / 1024, last.peak / 1024);
         std::fflush(stdout);
     }
-    std::printf("resident after the last cycle / after the first: %.2f (target <= 1.3)\n",
-                first > 0 ? double(last) / double(first) : 0.0);
+    const auto ratio = [](long a, long b) { return b > 0 ? double(a) / double(b) : 0.0; };
+    std::printf("last cycle / first: RSS %.2f, PSS %.2f, peak %.2f (goal: PSS and peak at most 1.3)\n",
+                ratio(last.rss, first.rss), ratio(last.pss, first.pss), ratio(last.peak, first.peak));
     QConverterSetting::m_attributeSetting = nullptr;
     QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
     return 0;

@@ -1,11 +1,16 @@
-// start_bench [runs]
-// Under an X display (Xvfb with a window manager; bench/desktop makes one), starts the application
-// `runs` times (default 5), each with a fresh temporary HOME, and prints the
-// median and worst time from exec to the first paint of its 900 x 284 main
-// window; then the same for a bare Qt program that shows one frameless
-// 900 x 284 window (this binary started with --bare). First paint is seen
-// from outside: the window is viewable and the pixel at its centre is no
-// longer black. Figures only; nothing fails on them.
+// start_bench [runs] [cpus]
+// Under an X display with a window manager (bench/desktop makes one), times
+// from exec to the main window mapped and drawn, for the application and for
+// SimpleScreenRecorder as its peer, in the same run: `runs` rounds (default 5),
+// the two programs taking turns which starts first. Each program starts once
+// with a fresh temporary HOME and a second time with the same HOME (what a
+// user's next start sees). With `cpus` (e.g. 6,7) both are pinned to those
+// CPUs; run the whole desktop under taskset to pin the X server too.
+// A window counts as drawn when it is viewable and the pixel at its centre is
+// no longer the black of the empty screen below it, read from the X server.
+// Also prints the CPU time the process (and its main thread) had used by
+// then, a bare Qt window's figures as the floor, and the ratios to the peer.
+// Figures only; nothing fails on them.
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
@@ -15,13 +20,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sched.h>
 #include <signal.h>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -59,6 +68,21 @@ int runBare(int argc, char** argv)
     return app.exec();
 }
 
+struct Program
+{
+    std::string label;
+    std::string path;
+    std::vector<std::string> args;
+    std::string windowName;
+};
+
+struct Start
+{
+    double ms = -1;       // exec to drawn
+    double cpuMs = -1;    // the whole process's CPU by then
+    double mainCpuMs = -1; // its main thread's
+};
+
 std::string windowName(xcb_connection_t* c, xcb_window_t w)
 {
     xcb_icccm_get_text_property_reply_t prop;
@@ -70,43 +94,79 @@ std::string windowName(xcb_connection_t* c, xcb_window_t w)
     return name;
 }
 
-// A viewable window below `parent` (one level of reparenting) with the name and size.
-xcb_window_t findWindow(xcb_connection_t* c, xcb_window_t parent, const std::string& name, int depth = 0)
+// A viewable window at or below `w` (a child of the root at depth 1; the
+// window manager's frame and plate above the client) with the name.
+xcb_window_t findNamed(xcb_connection_t* c, xcb_window_t w, const std::string& name, int depth)
 {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(a);
+    if (!viewable)
+        return 0;
+    if (windowName(c, w) == name)
+        return w;
+    if (depth >= 3)
+        return 0;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
     if (!tree)
         return 0;
     xcb_window_t found = 0;
     xcb_window_t* kids = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-        xcb_get_window_attributes_reply_t* a =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
-        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(a);
-        if (!viewable)
-            continue;
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr);
-        const bool size = g && g->width == 900 && g->height == 284;
-        free(g);
-        if (size && windowName(c, kids[i]) == name)
-            found = kids[i];
-        else if (depth < 2)
-            found = findWindow(c, kids[i], name, depth + 1);
-    }
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i)
+        found = findNamed(c, kids[i], name, depth + 1);
     free(tree);
     return found;
 }
 
-bool painted(xcb_connection_t* c, xcb_window_t w)
+xcb_window_t findFromRoot(xcb_connection_t* c, xcb_window_t root, const std::string& name)
 {
-    xcb_get_image_reply_t* img = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 450, 142, 1, 1, ~0u), nullptr);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree)
+        return 0;
+    xcb_window_t found = 0;
+    xcb_window_t* kids = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i)
+        found = findNamed(c, kids[i], name, 1);
+    free(tree);
+    return found;
+}
+
+// The window's centre is no longer black (the empty screen below it).
+bool drawn(xcb_connection_t* c, xcb_window_t w)
+{
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (!g)
+        return false;
+    const int x = g->width / 2, y = g->height / 2;
+    free(g);
+    xcb_get_image_reply_t* img =
+        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, x, y, 1, 1, ~0u), nullptr);
     if (!img)
         return false;
     uint32_t px = 0;
     memcpy(&px, xcb_get_image_data(img), std::min<int>(4, xcb_get_image_data_length(img)));
     free(img);
     return (px & 0xFFFFFF) != 0;
+}
+
+// utime + stime of /proc/<pid>/stat or /proc/<pid>/task/<pid>/stat, in ms.
+double cpuMs(const std::string& statPath)
+{
+    std::ifstream f(statPath);
+    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t close = s.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream rest(s.substr(close + 2));
+    std::string field;
+    long ut = 0, st = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14)
+            ut = atol(field.c_str());
+        if (i == 15)
+            st = atol(field.c_str());
+    }
+    return (ut + st) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 // Processes of this user that carry `entry` ("HOME=<run's home>") in their
@@ -127,8 +187,7 @@ std::vector<pid_t> processesWith(const std::string& entry)
         size_t at = 0;
         while (at < env.size()) {
             const size_t stop = env.find('\0', at);
-            const std::string var = env.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
-            if (var == entry) {
+            if (env.compare(at, stop == std::string::npos ? std::string::npos : stop - at, entry) == 0) {
                 found.push_back(pid_t(pid));
                 break;
             }
@@ -154,73 +213,179 @@ void endLeftovers(const std::string& home)
         kill(p, SIGKILL);
 }
 
-// Starts `program` with `args`, returns ms to first paint, or -1 after 20 s.
-double timeStart(xcb_connection_t* c, const std::string& program, const std::vector<std::string>& args,
-                 const std::string& name)
+void removeTree(const std::string& dir)
 {
-    char tmpl[] = "/tmp/zv_start_bench_XXXXXX";
-    const char* home = mkdtemp(tmpl);
-    if (!home)
-        return -1;
+    if (dir.rfind("/tmp/zv_start_bench_", 0) != 0)
+        return;
+    const pid_t rm = fork();
+    if (rm == 0) {
+        execl("/bin/rm", "rm", "-rf", "--", dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(rm, &status, 0);
+}
+
+bool parseCpus(const std::string& list, cpu_set_t* set)
+{
+    CPU_ZERO(set);
+    std::istringstream in(list);
+    std::string part;
+    bool any = false;
+    while (std::getline(in, part, ',')) {
+        const size_t dash = part.find('-');
+        const int a = atoi(part.substr(0, dash).c_str());
+        const int b = dash == std::string::npos ? a : atoi(part.substr(dash + 1).c_str());
+        for (int i = a; i <= b && i < CPU_SETSIZE; ++i) {
+            CPU_SET(i, set);
+            any = true;
+        }
+    }
+    return any;
+}
+
+// Starts the program with `home`, returns what it took until its window was
+// drawn (ms -1 after 20 s), and stops it again.
+Start timeStart(xcb_connection_t* c, const Program& prog, const std::string& home, const cpu_set_t* cpus)
+{
+    Start result;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const double t0 = nowMs();
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("HOME", home, 1);
-        setenv("TMPDIR", home, 1);
-        setenv("XDG_RUNTIME_DIR", home, 1);
+        if (cpus)
+            sched_setaffinity(0, sizeof(cpu_set_t), cpus);
+        setenv("HOME", home.c_str(), 1);
+        setenv("TMPDIR", home.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CACHE_HOME");
         unsetenv("QT_QPA_PLATFORM");
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(prog.path.c_str()));
+        for (const std::string& a : prog.args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execv(prog.path.c_str(), argv.data());
         _exit(127);
     }
-    double ms = -1;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    // Every look costs the X server (and so the program starting) some work:
-    // the window is searched for every 5 ms until found, then only its pixel
-    // is read.
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    const std::string mainStat = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
+    // New top-level windows (the window manager's frames) are looked into as
+    // they map; a slow search of the whole tree covers anything missed. Once
+    // the window is found, only its centre pixel is read.
     xcb_window_t w = 0;
+    double lastSearch = t0;
     while (nowMs() - t0 < 20000) {
-        if (!w)
-            w = findWindow(c, root, name);
-        if (w && painted(c, w)) {
-            ms = nowMs() - t0;
+        if (!w) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                if ((e->response_type & 0x7F) == XCB_MAP_NOTIFY && !w)
+                    w = findNamed(c, reinterpret_cast<xcb_map_notify_event_t*>(e)->window, prog.windowName, 1);
+                free(e);
+            }
+            if (!w && nowMs() - lastSearch > 100) {
+                w = findFromRoot(c, root, prog.windowName);
+                lastSearch = nowMs();
+            }
+        }
+        if (w && drawn(c, w)) {
+            result.ms = nowMs() - t0;
+            result.cpuMs = cpuMs(stat);
+            result.mainCpuMs = cpuMs(mainStat);
             break;
         }
-        usleep(5000);
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            fprintf(stderr, "start_bench: %s ended without a window (status %d)\n", prog.path.c_str(), status);
+            return result;
+        }
+        usleep(w ? 1000 : 2000);
     }
     kill(pid, SIGTERM);
     int status = 0;
-    waitpid(pid, &status, 0);
-    endLeftovers(home);
-    const std::string cleanup = std::string(home);
-    if (cleanup.rfind("/tmp/zv_start_bench_", 0) == 0) {
-        pid_t rm = fork();
-        if (rm == 0) {
-            execl("/bin/rm", "rm", "-rf", "--", cleanup.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+    const double t1 = nowMs();
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (nowMs() - t1 > 10000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
         }
-        waitpid(rm, &status, 0);
+        usleep(10000);
     }
-    return ms;
+    // Leftover events of this start's windows.
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c))
+        free(e);
+    return result;
 }
 
-void report(const char* what, std::vector<double> times)
+struct Series
+{
+    std::vector<double> ms, cpu, mainCpu;
+    void add(const Start& s)
+    {
+        ms.push_back(s.ms);
+        cpu.push_back(s.cpuMs);
+        mainCpu.push_back(s.mainCpuMs);
+    }
+};
+
+std::vector<double> valid(const std::vector<double>& v)
 {
     std::vector<double> ok;
-    for (double t : times)
-        if (t >= 0)
-            ok.push_back(t);
+    for (double x : v)
+        if (x >= 0)
+            ok.push_back(x);
+    std::sort(ok.begin(), ok.end());
+    return ok;
+}
+
+double median(const std::vector<double>& v)
+{
+    const std::vector<double> ok = valid(v);
+    if (ok.empty())
+        return -1;
+    const size_t n = ok.size();
+    return n % 2 ? ok[n / 2] : (ok[n / 2 - 1] + ok[n / 2]) / 2;
+}
+
+void report(const std::string& what, const Series& s)
+{
+    const std::vector<double> ok = valid(s.ms);
     if (ok.empty()) {
-        printf("%-28s no window painted\n", what);
+        printf("  %-34s no window drawn in %zu runs\n", what.c_str(), s.ms.size());
         return;
     }
-    std::sort(ok.begin(), ok.end());
-    printf("%-28s median %7.1f ms   worst %7.1f ms   (%zu of %zu runs painted)\n", what, ok[ok.size() / 2],
-           ok.back(), ok.size(), times.size());
+    const std::vector<double> cpu = valid(s.cpu), mainCpu = valid(s.mainCpu);
+    printf("  %-34s median %6.0f ms [%4.0f-%4.0f]   CPU %5.0f ms [%4.0f-%4.0f], main thread %5.0f ms   (%zu of %zu drawn)\n",
+           what.c_str(), median(s.ms), ok.front(), ok.back(), median(s.cpu), cpu.empty() ? -1.0 : cpu.front(),
+           cpu.empty() ? -1.0 : cpu.back(), median(s.mainCpu), ok.size(), s.ms.size());
+}
+
+void ratio(const char* what, double ours, double peer, const char* goal)
+{
+    if (ours < 0 || peer <= 0)
+        printf("  %-34s -\n", what);
+    else
+        printf("  %-34s %.2fx%s\n", what, ours / peer, goal);
+}
+
+std::string findInPath(const std::string& name)
+{
+    const char* path = getenv("PATH");
+    std::istringstream in(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(in, dir, ':')) {
+        const std::string full = dir + "/" + name;
+        if (access(full.c_str(), X_OK) == 0)
+            return full;
+    }
+    return std::string();
 }
 
 } // namespace
@@ -230,27 +395,64 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "--bare")
         return runBare(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    cpu_set_t cpuSet;
+    const bool pinned = argc > 2 && parseCpus(argv[2], &cpuSet);
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         fprintf(stderr, "start_bench: no X display\n");
         return 1;
     }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+
     char self[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
     if (n <= 0)
         return 1;
     std::string dir(self);
     dir = dir.substr(0, dir.rfind('/'));
-    const std::string app = dir + "/zenvora-screen-recorder";
 
-    std::vector<double> appTimes, bareTimes;
+    std::vector<Program> programs;
+    programs.push_back({"Zenvora Screen Recorder", dir + "/zenvora-screen-recorder", {}, "Zenvora Screen Recorder"});
+    const std::string ssr = findInPath("simplescreenrecorder");
+    if (!ssr.empty())
+        programs.push_back({"SimpleScreenRecorder", ssr, {}, "SimpleScreenRecorder"});
+    programs.push_back({"bare Qt window", self, {"--bare"}, "Bare Window"});
+
+    std::vector<Series> fresh(programs.size()), again(programs.size());
     for (int i = 0; i < runs; ++i) {
-        appTimes.push_back(timeStart(c, app, {}, "Zenvora Screen Recorder"));
-        bareTimes.push_back(timeStart(c, self, {"--bare"}, "Bare Window"));
+        // The programs take turns at starting first.
+        for (size_t k = 0; k < programs.size(); ++k) {
+            const size_t p = (k + size_t(i)) % programs.size();
+            char tmpl[] = "/tmp/zv_start_bench_XXXXXX";
+            const char* home = mkdtemp(tmpl);
+            if (!home)
+                return 1;
+            fresh[p].add(timeStart(c, programs[p], home, pinned ? &cpuSet : nullptr));
+            // What the first start left running (the scheduler) stays for the second.
+            again[p].add(timeStart(c, programs[p], home, pinned ? &cpuSet : nullptr));
+            endLeftovers(home);
+            removeTree(home);
+        }
     }
-    printf("exec to first paint of a 900 x 284 window, %d runs each (target: application within 500 ms)\n", runs);
-    report("Zenvora Screen Recorder", appTimes);
-    report("bare Qt frameless window", bareTimes);
+
+    printf("exec to the main window mapped and drawn, %d runs, programs taking turns%s%s\n", runs,
+           pinned ? ", pinned to CPUs " : "", pinned ? argv[2] : "");
+    for (size_t p = 0; p < programs.size(); ++p) {
+        report(programs[p].label + ", fresh HOME", fresh[p]);
+        report(programs[p].label + ", second start", again[p]);
+    }
+    if (ssr.empty()) {
+        printf("  SimpleScreenRecorder is not installed (apt-get install simplescreenrecorder): no peer figures\n");
+    } else {
+        printf("against SimpleScreenRecorder (goal: at most 1.2x, and at most 500 ms):\n");
+        ratio("fresh HOME, time", median(fresh[0].ms), median(fresh[1].ms), "");
+        ratio("second start, time", median(again[0].ms), median(again[1].ms), "");
+        ratio("fresh HOME, CPU", median(fresh[0].cpu), median(fresh[1].cpu), "");
+        ratio("second start, CPU", median(again[0].cpu), median(again[1].cpu), "");
+    }
     xcb_disconnect(c);
     return 0;
 }

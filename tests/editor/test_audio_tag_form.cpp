@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 
+#include <cmath>
+
 namespace {
 
 // Call names only, in order, of the lines that start with one of the prefixes.

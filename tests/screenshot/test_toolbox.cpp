@@ -10,6 +10,7 @@
 #include "QZVSelectShapeWgt.h"
 
 #include <QButtonGroup>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 

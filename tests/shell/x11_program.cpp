@@ -87,6 +87,46 @@ TEST_F(ProgramTest, OneWindowOneInstance)
     p.stop();
 }
 
+namespace {
+
+// Anonymous read-write mappings that begin on a 64 MB boundary: the heaps of
+// the C library's malloc arenas other than the main one.
+int programMallocArenaHeaps(qint64 pid)
+{
+    int heaps = 0;
+    for (const QByteArray& line : zvtest::readBytes(QString("/proc/%1/maps").arg(pid)).split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() != 5 || !f[1].startsWith("rw"))
+            continue; // a named mapping has a sixth field
+        const quint64 start = f[0].left(f[0].indexOf('-')).toULongLong(nullptr, 16);
+        heaps += start % (quint64(64) << 20) == 0 ? 1 : 0;
+    }
+    return heaps;
+}
+
+} // namespace
+
+// At start the main window draws without OpenGL: the X11 platform's OpenGL
+// driver (Mesa's software renderer on the test display) is not loaded before
+// a window holds a video view. And the program's threads share two malloc
+// arenas instead of taking one each.
+TEST_F(ProgramTest, StartLoadsNoOpenGLDriverAndSharesMallocArenas)
+{
+    Program p;
+    p.start();
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    const qint64 pid = p.process().processId();
+    const QByteArray maps = zvtest::readBytes(QString("/proc/%1/maps").arg(pid));
+    ASSERT_TRUE(maps.contains("libQt5Widgets")) << "no memory map of the program read";
+    for (const char* driver : {"_dri.so", "libLLVM"})
+        EXPECT_FALSE(maps.contains(driver)) << driver << " is loaded";
+    EXPECT_GE(QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 4)
+        << "too few threads to tell";
+    // The main arena and one more; one heap of slack for an arena that grew.
+    EXPECT_LE(programMallocArenaHeaps(pid), 2);
+    p.stop();
+}
+
 TEST_F(ProgramTest, CloseChoiceIsAskedStoredAndObeyed)
 {
     ZV_REQUIRE_PROGRAM("xmllint");

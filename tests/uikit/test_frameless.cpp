@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace {
 QMouseEvent moveAt(QWidget& w, QPoint local, Qt::MouseButtons buttons = Qt::NoButton)

@@ -4,6 +4,7 @@
 #include "ZvTestSupport.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
