@@ -93,7 +93,7 @@ QList<ZvCutOffRecording> zvRecoverCutOffRecordings(const QStringList& folders, c
             const int finish = KXCodec_RecorderFinishFile(QFile::encodeName(path).constData());
             const bool cutOff = finish != 2 || openMatroskaSegment(path)
                                 || !historyWritten.isValid() || file.lastModified() > historyWritten;
-            // 0: a fragmented file that could not be finished, or not an MP4/MOV at all.
+            // 0: a file that could not be finished (it keeps what it holds).
             if (!cutOff)
                 continue;
             ZvCutOffRecording r;
