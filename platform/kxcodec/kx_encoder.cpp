@@ -132,7 +132,8 @@ void applyQuality(AVCodecContext* ctx, const EditModel& m) {
 }
 
 AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
-                                 AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey) {
+                                 AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
+                                 bool live) {
     w &= ~1;
     h &= ~1;
     if (w <= 0 || h <= 0) return nullptr;
@@ -168,6 +169,9 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     } else if (enc == "libvpx" || enc == "libvpx-vp9") {
         av_opt_set(ctx->priv_data, "deadline", "realtime", 0);
         av_opt_set_int(ctx->priv_data, "cpu-used", 8, 0);
+        // VP9 holds 25 pictures back by default: a second late into the file, and as
+        // many encodes at the stop.
+        if (live) av_opt_set_int(ctx->priv_data, "lag-in-frames", 0, 0);
         if (!m.find(Key::ConfigSetVideoBitrate) && !m.find(Key::ConfigSetVideoQuality)) ctx->bit_rate = 2000000;
     } else if (c->id == AV_CODEC_ID_MPEG1VIDEO || c->id == AV_CODEC_ID_MPEG2VIDEO) {
         ctx->max_b_frames = 0;
@@ -448,6 +452,29 @@ void Output::keepWhatIsWritten() {
         av_opt_set(fmt->priv_data, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
         av_opt_set_int(fmt->priv_data, "frag_duration", 2000000, 0);
         fragmented = out->path;
+    }
+}
+
+void Output::flushToDisk() {
+    if (!headerWritten || failed || !fmt || !fmt->pb) return;
+    bool cut = isOneOf(fmt->oformat->name, {"matroska", "webm"});
+    if (!fragmented.empty()) {
+        // The first fragment also writes the index, which takes each stream's first packet.
+        cut = spans.size() >= fmt->nb_streams;
+        for (size_t i = 0; cut && i < spans.size(); ++i) cut = spans[i].firstDts != AV_NOPTS_VALUE;
+    }
+    int r = cut ? av_write_frame(fmt, nullptr) : 0;
+    // The first flush of fragments writes only their index; the fragment follows at once.
+    if (cut && r >= 0 && !fragmented.empty() && !fragmentFlushed) r = av_write_frame(fmt, nullptr);
+    if (cut && r >= 0) fragmentFlushed = true;
+    avio_flush(fmt->pb);
+    if (r >= 0 && fmt->pb->error < 0) r = fmt->pb->error;
+    if (r < 0) {
+        char why[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(r, why, sizeof why);
+        logError("cannot write to the output: %s", why);
+        if (error.empty()) error = why;
+        failed = true;
     }
 }
 
