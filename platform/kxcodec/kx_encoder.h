@@ -93,9 +93,11 @@ struct Output {
     // MP4/MOV file is written in fragments of at most 2 s.
     void keepWhatIsWritten();
     // What the muxer holds goes to the destination now: a Matroska cluster or an MP4/MOV
-    // fragment is closed (the fragments' first index only once every stream has a
-    // packet), then the I/O buffer is written.
-    void flushToDisk();
+    // fragment is closed, then the I/O buffer is written. False when nothing went: MP4/MOV
+    // fragments wait for every stream's first packet, which their header (index) takes.
+    bool flushToDisk();
+    // MP4/MOV fragments whose header is not in the file yet.
+    bool awaitsFirstFragment() const { return !fragmented.empty() && !fragmentFlushed; }
     // False when the destination file's disk has no room left for a start.
     bool hasRoom() const;
     // The end of what was written in microseconds (0 when nothing was).

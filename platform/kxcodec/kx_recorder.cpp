@@ -37,10 +37,10 @@ constexpr int64_t kAudioMarginUs = 200000;
 // owes. A machine too busy for the encoder loses pictures beyond it (dropped and counted)
 // rather than fall further behind, so what a stop still encodes, and what a kill loses,
 // stays this short whatever a picture costs to encode.
-constexpr int64_t kMaxBacklogUs = 2000000;
+constexpr int64_t kMaxBacklogUs = 1000000;
 // What the muxer holds goes to the file at least this often (recording time): a killed
 // recording keeps all but about this much of what was encoded.
-constexpr int64_t kFlushEveryUs = 1000000;
+constexpr int64_t kFlushEveryUs = 500000;
 
 struct QueuedPicture {
     AVFrame* bgra = nullptr;  // source picture as pushed
@@ -550,11 +550,13 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
             std::unique_lock<std::mutex> lock(s.vm);
             s.vcv.wait_for(lock, std::chrono::milliseconds(10), [&] { return !s.queue.empty() || s.stopRequested; });
             // Pictures that waited longer than the backlog allows give way to newer ones
-            // (a stop's drain included, its clock running on): an encoder slower than the
-            // capture encodes fewer pictures, not older ones. The first is always encoded.
+            // (a stop's drain included, its clock running on), and a full queue shows an
+            // encoder slower than the capture: it takes the newest. Such an encoder encodes
+            // fewer pictures, not older ones. The first picture is always encoded.
             if (s.lastEncoded && s.queue.size() > 1) {
+                const bool full = s.queue.size() >= kVideoQueue;
                 const int64_t oldest = s.wallNow() - kMaxBacklogUs;
-                while (s.queue.size() > 1 && s.slotTimeUs(s.queue.front().slot) < oldest) s.dropOldest();
+                while (s.queue.size() > 1 && (full || s.slotTimeUs(s.queue.front().slot) < oldest)) s.dropOldest();
             }
             if (!s.queue.empty()) {
                 p = s.queue.front();
@@ -591,13 +593,12 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
             }
             if (s.out.headerWritten && frontier > 0) emitAudio(s, usToSamples(frontier), false);
         }
-        // On the disk in time, not only when a cluster, a fragment or a buffer fills.
+        // On the disk in time, not only when a cluster, a fragment or a buffer fills; the
+        // header of MP4/MOV fragments as soon as every stream has its first packet.
         if (s.out.headerWritten && !s.failed) {
             const int64_t now = s.wallNow();
-            if (now - s.flushedAtUs >= kFlushEveryUs) {
-                s.out.flushToDisk();
+            if ((now - s.flushedAtUs >= kFlushEveryUs || s.out.awaitsFirstFragment()) && s.out.flushToDisk())
                 s.flushedAtUs = now;
-            }
         }
         if (stop) break;
     }
