@@ -58,12 +58,15 @@ protected:
     QTemporaryDir dir;
 };
 
+// The killed recordings' own suite: each case records for a while.
+class KilledRecordingFileTest : public RecorderBacklogTest {};
+
 }  // namespace
 
 // Pictures and sound keep coming while the encoder takes nothing, from a capture at the
-// screen's rate and from one far slower: what waits for the encoder stays within about
-// 2 s of recording (older pictures dropped and counted), the sound within ten seconds,
-// and once the encoder runs again the file holds sound and picture of the same length.
+// screen's rate and from one far slower: what waits for the encoder stays within a second
+// of recording (older pictures dropped and counted), the sound within ten seconds, and
+// once the encoder runs again the file holds sound and picture of the same length.
 TEST_F(RecorderBacklogTest, EncoderThatFallsBehindHoldsABoundedBacklog) {
     for (const int64_t everyUs : {int64_t(40000), int64_t(500000)}) {
         SCOPED_TRACE(everyUs);
@@ -74,6 +77,7 @@ TEST_F(RecorderBacklogTest, EncoderThatFallsBehindHoldsABoundedBacklog) {
         KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
         KXCodec_ConfigSetVideoCodec(cfg, KX_CODEC_H264);
         KXCodec_ConfigSetAudioCodec(cfg, KX_CODEC_AAC);
+        KXCodec_ConfigSetVideoEncodeOption(cfg, 2);  // as the program records H.264
         KXCodec_ConfigSetVideoSize(cfg, 320, 240);
         KXCodec_ConfigSetFrameRate(cfg, 25, 1);
         KXCodec_ConfigSetAudioChannels(cfg, 2);
@@ -103,7 +107,7 @@ TEST_F(RecorderBacklogTest, EncoderThatFallsBehindHoldsABoundedBacklog) {
             maxQueued = std::max(maxQueued, kxcodec_testing::recorderQueuedPictures(rec));
             maxSound = std::max(maxSound, kxcodec_testing::recorderHeldSoundFrames(rec));
         }
-        EXPECT_LE(maxWaitedUs, 2000000) << "pictures wait longer than the backlog allows";
+        EXPECT_LE(maxWaitedUs, 1000000) << "pictures wait longer than the backlog allows";
         EXPECT_LE(maxQueued, 16) << "pictures wait without bound";
         // (The encoder may have taken the first picture before it was held.)
         EXPECT_GE(kxcodec_testing::recorderDroppedFrames(rec), pushed - maxQueued - 1)
@@ -129,10 +133,10 @@ TEST_F(RecorderBacklogTest, EncoderThatFallsBehindHoldsABoundedBacklog) {
     }
 }
 
-// An encoder that takes 0.4 s of recording time for each picture, with a full queue at
-// the stop: the stop encodes what falls within the backlog and leaves out the rest, so
-// it ends about 2 s (of the same clock) after it was asked, in MP4 and in WebM, and the
-// file still ends with sound and picture together.
+// An encoder that takes 0.4 s of recording time for each picture, with twelve pictures
+// waiting at the stop (nearly 5 s of its work): the stop encodes what falls within the backlog
+// and leaves out the rest, so it ends about a second (of the same clock) after it was
+// asked, in MP4 and in WebM, and the file still ends with sound and picture together.
 TEST_F(RecorderBacklogTest, StopOfAnEncoderFarBehindEndsWithinTheBacklog) {
     struct Case {
         const char* format;
@@ -173,10 +177,10 @@ TEST_F(RecorderBacklogTest, StopOfAnEncoderFarBehindEndsWithinTheBacklog) {
             }
         };
         push(4000000, true);
-        // A second in which the encoder takes nothing: the queue fills.
+        // Half a second in which the encoder takes nothing: twelve pictures wait.
         kxcodec_testing::recorderHoldEncoder(rec, true);
-        push(5000000, false);
-        ASSERT_GE(kxcodec_testing::recorderQueuedPictures(rec), 16);
+        push(4480000, false);
+        ASSERT_GE(kxcodec_testing::recorderQueuedPictures(rec), 11);  // the first may be in hand
         const int64_t writtenBefore = kxcodec_testing::recorderWrittenFrames(rec);
         kxcodec_testing::recorderOnEncode(rec, [&now] { now += 400000; });
         const int64_t asked = now;
@@ -185,7 +189,7 @@ TEST_F(RecorderBacklogTest, StopOfAnEncoderFarBehindEndsWithinTheBacklog) {
         const int64_t tookUs = now - asked;
         const int64_t encoded = kxcodec_testing::recorderWrittenFrames(rec) - writtenBefore;
         std::printf("%s: the stop encoded %lld pictures in %.1f s of the clock\n", c.format, (long long)encoded, tookUs / 1e6);
-        EXPECT_LE(tookUs, 4000000) << "the stop encoded " << encoded << " pictures";
+        EXPECT_LE(tookUs, 2500000) << "the stop encoded " << encoded << " pictures";
         EXPECT_GT(kxcodec_testing::recorderDroppedFrames(rec), 0);
         const double recorded = KXCodec_RecorderGetRecordTime(rec) / 1e6;
         KXCodec_RecorderRelease(rec);
@@ -260,7 +264,7 @@ TEST_F(RecorderBacklogTest, FailedRecordingSaysWhyAfterItsStop) {
 // length it holds where the container states none, finishing it gives a file that states
 // it (MP4/MOV in fragments with the index in front; Matroska, WebM, AVI and ASF copied),
 // plays clean and converts; files that need nothing are left alone.
-TEST_F(RecorderBacklogTest, KilledRecordingIsMeasuredAndFinishedAfterwards) {
+TEST_F(KilledRecordingFileTest, IsMeasuredFinishedPlayedAndConverted) {
     struct Case {
         const char* format;
         const char* name;
@@ -307,7 +311,9 @@ TEST_F(RecorderBacklogTest, KilledRecordingIsMeasuredAndFinishedAfterwards) {
             << "the finished file states the length it holds";
         EXPECT_EQ(KXCodec_RecorderFinishFile(out.toUtf8().constData()), 2) << "a finished file is left as it is";
         const QString copy = dir.filePath(QString("converted_") + c.name);
-        const zvtest::RunResult converted = zvtest::run(zvtest::binDir() + "/kxtool", {"convert", out, copy, "--format", c.format}, 120000);
+        // As History exports: a copy.
+        const zvtest::RunResult converted =
+            zvtest::run(zvtest::binDir() + "/kxtool", {"convert", out, copy, "--format", c.format, "--copy"}, 120000);
         EXPECT_TRUE(converted.out.contains("completed=1")) << converted.out.constData() << converted.err.constData();
         EXPECT_NEAR(kxtest::ffprobe(copy).value("format").toObject().value("duration").toString().toDouble(), held, 0.5);
     }
