@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -189,7 +190,10 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString folder = keep.isEmpty() ? tmp.path() : keep;
     QDir().mkpath(folder);
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    // One busy loop for each core this bench may run on (all of them, or those of taskset).
+    cpu_set_t mine;
+    const unsigned cores = sched_getaffinity(0, sizeof mine, &mine) == 0 ? unsigned(std::max(1, CPU_COUNT(&mine)))
+                                                                          : std::max(2u, std::thread::hardware_concurrency());
     std::printf("stop_bench: %dx%d, %d s recordings, %d runs, a busy loop on each of %u cores\n", kWidth, kHeight,
                 seconds, runs, cores);
 

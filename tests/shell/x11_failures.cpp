@@ -483,7 +483,7 @@ TEST_F(KilledOnABusyMachineTest, FiveSecondsInKeepsAtLeastHalfOfIt)
         QTemporaryDir out("/tmp/zvfive-XXXXXX");
         ASSERT_TRUE(out.isValid());
         Program p;
-        prepare(p, out.path(), false);
+        prepare(p, out.path(), false, 0, QSize(1280, 720));
         const zvtest::RunResult edit = zvtest::run(
             "xmlstarlet", {"ed", "-L", "-u", "/root/Current/format/@mediaType", "-v", c.mediaType, "-u",
                            "/root/Current/format/@encoder", "-v", c.encoder, p.dataDir() + "/format/FormatCurrent.xml"});
