@@ -92,6 +92,17 @@ int attrId(const std::string& name, bool* isTrack0)
     return -1;
 }
 
+// Writers (ffmpeg among them) repeat the Content Description's fields as
+// attributes of their names; readers show either copy.
+int contentCopyId(const std::string& name)
+{
+    static const AttrName Copies[] = {{0, "Title"}, {1, "Author"}, {7, "Copyright"}, {6, "Description"}};
+    for (const AttrName& a : Copies)
+        if (strcasecmp(name.c_str(), a.name) == 0)
+            return a.id;
+    return -1;
+}
+
 // UTF-16LE with its NUL; limited to 65534 bytes.
 std::vector<unsigned char> utf16(const wchar_t* text)
 {
@@ -217,6 +228,8 @@ int AudioTagAsfBlock::parse()
     m_tagSize = 0;
     m_otherDescriptors.clear();
     m_otherRecords.clear();
+    m_copies.clear();
+    m_parsed = AudioTagSnapshot();
     if (!m_stream)
         return -1;
     AudioTagStreamView view(m_stream);
@@ -230,6 +243,8 @@ int AudioTagAsfBlock::parse()
     m_headerSize = headerSize;
     m_objectCount = count;
     m_items = new AudioTagItemList(20);
+    // Values of the attribute copies, added after the walk: the Content Description's own come first.
+    AudioTagItemList copies(4);
     const int64_t L = view.Length();
     const int64_t end = std::min(headerSize, L);
     int64_t pos = 30;
@@ -277,15 +292,25 @@ int AudioTagAsfBlock::parse()
                     if (valueAt + valueLen > pos + size)
                         break;
                     bool track0;
-                    int id = attrId(utf16Name(name.data(), nameLen), &track0);
+                    const std::string attr = utf16Name(name.data(), nameLen);
+                    int id = attrId(attr, &track0);
+                    const int copy = contentCopyId(attr);
                     if (id != -1 && valueLen > 0) {
                         std::vector<unsigned char> v(valueLen);
                         if (StreamReadFull(&view, v.data(), valueLen))
                             readValue(m_items, m_stream, id, track0, type, v.data(), v.size(), valueAt);
                     } else if (id == -1) {
                         std::vector<unsigned char> raw(size_t(valueAt + valueLen - at));
-                        if (StreamReadAt(&view, at, raw.data(), int(raw.size())))
-                            m_otherDescriptors.push_back(std::move(raw));
+                        if (StreamReadAt(&view, at, raw.data(), int(raw.size()))) {
+                            if (copy >= 0) {
+                                if (type == 0 && valueLen > 0)
+                                    readValue(&copies, m_stream, copy, false, type, raw.data() + (valueAt - at),
+                                              valueLen, valueAt);
+                                m_copies.push_back(Copy{std::move(raw), copy, false});
+                            } else {
+                                m_otherDescriptors.push_back(std::move(raw));
+                            }
+                        }
                     }
                     at = valueAt + valueLen;
                 }
@@ -319,7 +344,9 @@ int AudioTagAsfBlock::parse()
                                 if (!StreamReadFull(&view, name.data(), nameLen))
                                     break;
                                 bool track0;
-                                int id = attrId(utf16Name(name.data(), nameLen), &track0);
+                                const std::string attr = utf16Name(name.data(), nameLen);
+                                int id = attrId(attr, &track0);
+                                const int copy = contentCopyId(attr);
                                 int64_t valueAt = rp + 12 + nameLen;
                                 if (id != -1 && dataLen >= 1 && dataLen <= uint32_t(MaxValue)) {
                                     std::vector<unsigned char> v(dataLen);
@@ -327,8 +354,16 @@ int AudioTagAsfBlock::parse()
                                         readValue(m_items, m_stream, id, track0, type, v.data(), v.size(), valueAt);
                                 } else if (id == -1) {
                                     std::vector<unsigned char> raw(size_t(12 + nameLen + int64_t(dataLen)));
-                                    if (StreamReadAt(&view, rp, raw.data(), int(raw.size())))
-                                        m_otherRecords.push_back(std::move(raw));
+                                    if (StreamReadAt(&view, rp, raw.data(), int(raw.size()))) {
+                                        if (copy >= 0) {
+                                            if (type == 0 && dataLen >= 1 && dataLen <= uint32_t(MaxValue))
+                                                readValue(&copies, m_stream, copy, false, type, raw.data() + 12 + nameLen,
+                                                          dataLen, valueAt);
+                                            m_copies.push_back(Copy{std::move(raw), copy, true});
+                                        } else {
+                                            m_otherRecords.push_back(std::move(raw));
+                                        }
+                                    }
                                 }
                                 rp = valueAt + dataLen;
                             }
@@ -340,6 +375,18 @@ int AudioTagAsfBlock::parse()
         }
         pos += size;
     }
+    // A copy that only repeats a value read already adds nothing.
+    for (int i = 0; i < copies.Count(); ++i) {
+        const AudioTagItem c = copies.Get(i);
+        bool known = false;
+        for (int k = 0; k < m_items->Count() && !known; ++k) {
+            const AudioTagItem it = m_items->Get(k);
+            known = it.id == c.id && it.type == c.type && it.size == c.size && std::memcmp(it.data, c.data, size_t(c.size)) == 0;
+        }
+        if (!known)
+            m_items->Add(c);
+    }
+    m_parsed.Take(m_items);
     return 0;
 }
 
@@ -350,6 +397,9 @@ int AudioTagAsfBlock::Write()
     AudioTagKeptItems kept = AudioTagPruneItems(m_items, 9, true);
     if (kept.count == 0 && m_tagSize == 0)
         return 1;
+    // The copies of a field the caller changed go: the Content Description has its new value.
+    bool fromValue[AudioTagItem_IdCount];
+    m_parsed.FromValue(m_items, m_carry, fromValue);
     const int64_t length = m_stream->Length();
     if (m_headerSize > length || m_headerSize > 0x4000000)
         return -1; // a header that passes the end of the file is not rewritten
@@ -473,6 +523,12 @@ int AudioTagAsfBlock::Write()
             descriptors.insert(descriptors.end(), d.begin(), d.end());
             ++descriptorCount;
         }
+        for (const Copy& c : m_copies) {
+            if (c.record || fromValue[c.id] || descriptorCount == 0xFFFF)
+                continue;
+            descriptors.insert(descriptors.end(), c.bytes.begin(), c.bytes.end());
+            ++descriptorCount;
+        }
     }
     if (descriptorCount) {
         std::vector<unsigned char> o(ExtContentGuid, ExtContentGuid + 16);
@@ -507,6 +563,12 @@ int AudioTagAsfBlock::Write()
             if (records == 0xFFFF)
                 break;
             rec.insert(rec.end(), r.begin(), r.end());
+            ++records;
+        }
+        for (const Copy& c : m_copies) {
+            if (!c.record || fromValue[c.id] || records == 0xFFFF)
+                continue;
+            rec.insert(rec.end(), c.bytes.begin(), c.bytes.end());
             ++records;
         }
     }

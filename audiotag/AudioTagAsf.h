@@ -6,7 +6,8 @@
 
 // Tags of ASF (WMA) files: the Content Description, the Extended Content
 // Description and the Metadata Library inside the Header Extension. Writing
-// rebuilds the Header Object; attributes the library does not know are kept.
+// rebuilds the Header Object; attributes the library does not know are kept,
+// and the attribute copies of a field it writes are removed.
 class AudioTagAsfBlock : public AudioTagBlock
 {
 public:
@@ -28,5 +29,15 @@ private:
     // Descriptors and Metadata Library records of unknown names, as found.
     std::vector<std::vector<unsigned char>> m_otherDescriptors;
     std::vector<std::vector<unsigned char>> m_otherRecords;
+    // Copies of the Content Description's fields as attributes ("Title",
+    // "Author", ...), as found: kept while their field is unchanged.
+    struct Copy
+    {
+        std::vector<unsigned char> bytes;
+        int id;
+        bool record; // in the Metadata Library, not the Extended Content Description
+    };
+    std::vector<Copy> m_copies;
+    AudioTagSnapshot m_parsed;
     bool m_carry = true;
 };

@@ -143,6 +143,15 @@ int AudioTagFile::OpenStream(AudioTagStream* stream)
         return -1;
     m_container = container;
     m_blocks[AudioTagContainerSlot(container)] = block;
+    if (container == AudioTagContainer_Wav) {
+        // The ID3v2 chunk some writers add beside LIST INFO.
+        int r = -1;
+        auto* id3 = new AudioTagRiffId3Block(stream, &r);
+        if (r < 0)
+            delete id3;
+        else
+            m_blocks[AudioTagSlot_Id3v2] = id3;
+    }
     if (container == AudioTagContainer_Mp3 || container == AudioTagContainer_Aac || container == AudioTagContainer_Ape
         || container == AudioTagContainer_Flac) {
         int r;

@@ -99,15 +99,10 @@ int AudioTagId3v1Block::Write()
             }
             continue;
         }
-        // The tag has no encoding field: ISO-8859-1 as readers expect, and
-        // UTF-8 (read back as such) for text that ISO-8859-1 cannot hold.
+        // The tag has no encoding field and readers take ISO-8859-1: text it
+        // cannot hold is left out (the other tags of the file carry it).
         int len = 0;
-        bool utf8 = false;
         char* bytes = AudioTagItemList::ConvertText(text, AudioTagEnc_Latin1, &len);
-        if (!bytes) {
-            bytes = AudioTagItemList::ConvertText(text, AudioTagEnc_Utf8, &len);
-            utf8 = true;
-        }
         if (!bytes)
             continue;
         int off, width;
@@ -118,11 +113,7 @@ int AudioTagId3v1Block::Write()
         case AudioTagItem_Year: off = 93; width = 4; break;
         default: off = 97; width = (t[125] == 0 && t[126] != 0) ? 28 : 30; break;
         }
-        // Copy whole characters only: a UTF-8 sequence is never cut.
-        int n = std::min(len, width);
-        if (utf8 && n < len)
-            while (n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
-                --n;
+        const int n = std::min(len, width);
         std::memcpy(t + off, bytes, size_t(n));
         std::memset(t + off + n, it.id == AudioTagItem_Comment ? ' ' : 0, size_t(width - n));
         std::free(bytes);

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace {
-
 
 struct FrameName
 {
@@ -55,6 +55,16 @@ const char* frameFor(int id)
     return nullptr;
 }
 
+// The 2.3 frames that complete TYER to a date: day and month, hour and minute.
+bool isDayMonth(const char* name, int version)
+{
+    return std::strcmp(name, version == 2 ? "TDA" : "TDAT") == 0;
+}
+bool isTime(const char* name, int version)
+{
+    return std::strcmp(name, version == 2 ? "TIM" : "TIME") == 0;
+}
+
 uint32_t synchsafe(const unsigned char* p)
 {
     return (uint32_t(p[0] & 0x7F) << 21) | (uint32_t(p[1] & 0x7F) << 14) | (uint32_t(p[2] & 0x7F) << 7) | (p[3] & 0x7F);
@@ -87,10 +97,16 @@ size_t skipTerminated(const std::vector<unsigned char>& b, size_t pos, bool wide
     return end < b.size() ? end + (wide ? 2 : 1) : end;
 }
 
-void addText(AudioTagItemList* list, int slot, int id, int encByte, const unsigned char* p, size_t n)
+bool wideEncoding(int enc)
 {
-    if (n == 0 || n > size_t(AudioTagLoadLimit()))
-        return;
+    return enc == 1 || enc == 2;
+}
+
+// One text value by the frame's encoding byte and any byte order mark it begins with.
+std::wstring decodeValue(int encByte, const unsigned char* p, size_t n)
+{
+    if (n == 0)
+        return std::wstring();
     std::vector<char> text(p, p + n);
     text.insert(text.end(), 4, 0);
     const char* t = text.data();
@@ -120,12 +136,34 @@ void addText(AudioTagItemList* list, int slot, int id, int encByte, const unsign
         code = AudioTagEnc_Utf16LE; t += 2; len -= 2;
     }
     wchar_t* w = AudioTagItemList::DecodeText(t, int(len), code);
-    if (!w)
-        return;
-    list->Add(slot, id, AudioTagItemType_Text, int(wcslen(w) * 4), w);
+    std::wstring out = w ? w : L"";
     std::free(w);
+    return out;
 }
 
+// The values of a text field from pos, each ended by a NUL of the encoding's
+// width (the last one may be unterminated), joined by "/" as 2.3 writes them.
+std::wstring joinedValues(const std::vector<unsigned char>& b, size_t pos, int enc, int* count = nullptr)
+{
+    const bool wide = wideEncoding(enc);
+    std::wstring all;
+    int n = 0;
+    while (pos < b.size()) {
+        const size_t end = findTerminator(b, pos, wide);
+        const std::wstring v = decodeValue(enc, b.data() + pos, end - pos);
+        if (!v.empty()) {
+            if (n++)
+                all += L'/';
+            all += v;
+        }
+        if (end >= b.size())
+            break;
+        pos = end + (wide ? 2 : 1);
+    }
+    if (count)
+        *count = n;
+    return all;
+}
 
 // A frame identifier: capitals and digits (a space tolerated after the first).
 bool frameName(const unsigned char* p, int n)
@@ -164,72 +202,33 @@ std::vector<unsigned char> resync(const unsigned char* p, size_t n)
     return out;
 }
 
-// Re-encodes up to `count` terminated strings (all when negative) of a 2.4
-// encoding (2 UTF-16BE, 3 UTF-8) from `at` as 2.3 UTF-16 with a byte order
-// mark, appending to out; returns the index after the last one read.
-size_t reencodeStrings(const std::vector<unsigned char>& b, size_t at, int enc, int count, std::vector<unsigned char>& out)
+// A zlib-compressed frame body; false when it does not inflate whole or grows past the load limit.
+bool inflateBody(const unsigned char* p, size_t n, std::vector<unsigned char>& out)
 {
-    const bool wide = enc == 2;
-    for (int done = 0; at < b.size() && (count < 0 || done < count); ++done) {
-        const size_t end = findTerminator(b, at, wide);
-        const bool terminated = end < b.size();
-        std::vector<char> raw(b.begin() + long(at), b.begin() + long(end));
-        raw.insert(raw.end(), 4, 0);
-        wchar_t* w = AudioTagItemList::DecodeText(raw.data(), int(end - at), wide ? AudioTagEnc_Utf16BE : AudioTagEnc_Utf8);
-        int len = 0;
-        char* text = w ? AudioTagItemList::ConvertText(w, AudioTagEnc_Utf16LE, &len) : nullptr;
-        std::free(w);
-        out.push_back(0xFF);
-        out.push_back(0xFE);
-        if (text)
-            out.insert(out.end(), text, text + len);
-        std::free(text);
-        if (terminated) {
-            out.push_back(0);
-            out.push_back(0);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(p);
+    z.avail_in = uInt(n);
+    out.clear();
+    unsigned char buf[16384];
+    int r = Z_OK;
+    while (r == Z_OK) {
+        z.next_out = buf;
+        z.avail_out = sizeof buf;
+        r = inflate(&z, Z_NO_FLUSH);
+        if (r != Z_OK && r != Z_STREAM_END)
+            break;
+        out.insert(out.end(), buf, buf + (sizeof buf - z.avail_out));
+        if (out.size() > size_t(AudioTagLoadLimit())) {
+            r = Z_MEM_ERROR;
+            break;
         }
-        at = terminated ? end + (wide ? 2 : 1) : end;
+        if (r == Z_OK && z.avail_in == 0 && z.avail_out != 0)
+            r = Z_DATA_ERROR; // the stream ends early
     }
-    return at;
-}
-
-// A 2.4 frame body in the form 2.3 readers take: UTF-8 and BOM-less UTF-16
-// text becomes UTF-16 with a byte order mark.
-std::vector<unsigned char> toVersion3(const char* name, const std::vector<unsigned char>& b)
-{
-    if (b.empty() || (b[0] != 2 && b[0] != 3))
-        return b;
-    const int enc = b[0];
-    std::vector<unsigned char> out{1};
-    auto latin1 = [&](size_t at) {
-        const size_t end = skipTerminated(b, at, false);
-        out.insert(out.end(), b.begin() + long(at), b.begin() + long(end));
-        return end;
-    };
-    size_t at;
-    if (name[0] == 'T') {
-        at = reencodeStrings(b, 1, enc, -1, out);
-    } else if (std::strcmp(name, "COMM") == 0 || std::strcmp(name, "USLT") == 0) {
-        if (b.size() < 4)
-            return b;
-        out.insert(out.end(), b.begin() + 1, b.begin() + 4);
-        at = reencodeStrings(b, 4, enc, -1, out);
-    } else if (std::strcmp(name, "WXXX") == 0) {
-        at = reencodeStrings(b, 1, enc, 1, out);
-    } else if (std::strcmp(name, "APIC") == 0) {
-        at = latin1(1);
-        if (at >= b.size())
-            return b;
-        out.push_back(b[at++]);
-        at = reencodeStrings(b, at, enc, 1, out);
-    } else if (std::strcmp(name, "GEOB") == 0) {
-        at = latin1(1);
-        at = reencodeStrings(b, at, enc, 2, out);
-    } else {
-        return b;
-    }
-    out.insert(out.end(), b.begin() + long(std::min(at, b.size())), b.end());
-    return out;
+    inflateEnd(&z);
+    return r == Z_STREAM_END;
 }
 
 void putBE32(std::vector<unsigned char>& out, size_t at, uint32_t v)
@@ -238,6 +237,320 @@ void putBE32(std::vector<unsigned char>& out, size_t at, uint32_t v)
     out[at + 1] = (v >> 16) & 0xFF;
     out[at + 2] = (v >> 8) & 0xFF;
     out[at + 3] = v & 0xFF;
+}
+
+// A 2.3 frame: identifier, plain size, flags and body.
+std::vector<unsigned char> frameBytes(const char* name, unsigned char flags0, unsigned char flags1,
+                                      const std::vector<unsigned char>& body)
+{
+    std::vector<unsigned char> f(10, 0);
+    std::memcpy(&f[0], name, 4);
+    putBE32(f, 4, uint32_t(body.size()));
+    f[8] = flags0;
+    f[9] = flags1;
+    f.insert(f.end(), body.begin(), body.end());
+    return f;
+}
+
+// Text as 2.3 writes it: a byte order mark and UTF-16LE, with a terminator when asked.
+void putUtf16(std::vector<unsigned char>& out, const std::wstring& text, bool terminate)
+{
+    out.push_back(0xFF);
+    out.push_back(0xFE);
+    int len = 0;
+    char* t = AudioTagItemList::ConvertText(text.c_str(), AudioTagEnc_Utf16LE, &len);
+    if (t)
+        out.insert(out.end(), t, t + len);
+    std::free(t);
+    if (terminate) {
+        out.push_back(0);
+        out.push_back(0);
+    }
+}
+
+// A text frame body of one value (encoding 1).
+std::vector<unsigned char> textBody(const std::wstring& text)
+{
+    std::vector<unsigned char> body{1};
+    putUtf16(body, text, false);
+    return body;
+}
+
+// One encoded string from at; at moves past its terminator. Bytes that are not
+// the UTF-8 they claim to be are kept as ISO-8859-1 rather than lost.
+std::wstring readString(const std::vector<unsigned char>& b, size_t& at, int enc, bool* terminated)
+{
+    const bool wide = wideEncoding(enc);
+    const size_t end = findTerminator(b, at, wide);
+    *terminated = end < b.size();
+    std::wstring w = decodeValue(enc, b.data() + at, end - at);
+    if (w.empty() && end > at && enc == 3) {
+        std::vector<char> raw(b.begin() + long(at), b.begin() + long(end));
+        raw.push_back(0);
+        wchar_t* l = AudioTagItemList::DecodeText(raw.data(), int(end - at), AudioTagEnc_DetectLatin1);
+        w = l ? l : L"";
+        std::free(l);
+    }
+    at = *terminated ? end + (wide ? 2 : 1) : end;
+    return w;
+}
+
+// The fields after the encoding byte of each frame that carries one: a digit
+// copies that many bytes, 'L' a Latin-1 string with its NUL, 'E' one encoded
+// string, '+' the encoded strings to the end as one value (2.3 has one value a
+// frame), '*' the encoded strings to the end as they are, 'S' synchronised
+// lyrics entries (an encoded string and a 4-byte time) to the end, 'R' the rest.
+const char* encodedLayout(const char* name)
+{
+    static const struct
+    {
+        const char* name;
+        const char* layout;
+    } Layouts[] = {
+        {"TXXX", "E+"}, {"TIPL", "*"},     {"TMCL", "*"},    {"IPLS", "*"},    {"WXXX", "ER"},
+        {"COMM", "3E*"}, {"USLT", "3E*"},  {"USER", "3*"},   {"SYLT", "311ES"}, {"APIC", "L1ER"},
+        {"GEOB", "LEER"}, {"OWNE", "L8*"}, {"COMR", "L8L1EELR"},
+    };
+    for (const auto& l : Layouts)
+        if (std::strcmp(l.name, name) == 0)
+            return l.layout;
+    return name[0] == 'T' ? "+" : nullptr;
+}
+
+// A 2.4 frame body in the form 2.3 readers take: UTF-8 and big-endian UTF-16
+// text becomes UTF-16 with a byte order mark, and the values of a text frame
+// one value joined by "/". Bodies that need neither stay as they are.
+std::vector<unsigned char> toVersion3(const char* name, const std::vector<unsigned char>& b)
+{
+    const char* layout = encodedLayout(name);
+    if (!layout || b.empty() || b[0] > 3)
+        return b;
+    const int enc = b[0];
+    std::vector<unsigned char> out{1};
+    size_t at = 1;
+    bool joined = false;
+    bool t = false;
+    for (const char* f = layout; *f && at <= b.size(); ++f) {
+        const char c = *f;
+        if (c >= '1' && c <= '9') {
+            const size_t n = std::min(size_t(c - '0'), b.size() - at);
+            out.insert(out.end(), b.begin() + long(at), b.begin() + long(at + n));
+            at += n;
+        } else if (c == 'L') {
+            const size_t end = skipTerminated(b, at, false);
+            out.insert(out.end(), b.begin() + long(at), b.begin() + long(end));
+            at = end;
+        } else if (c == 'E') {
+            if (at >= b.size())
+                break;
+            const std::wstring w = readString(b, at, enc, &t);
+            putUtf16(out, w, t);
+        } else if (c == '+') {
+            if (at >= b.size())
+                break;
+            std::wstring all;
+            int n = 0;
+            while (at < b.size()) {
+                const std::wstring w = readString(b, at, enc, &t);
+                if (!w.empty()) {
+                    if (n++)
+                        all += L'/';
+                    all += w;
+                }
+            }
+            joined = n > 1;
+            putUtf16(out, all, false);
+        } else if (c == '*' || c == 'S') {
+            while (at < b.size()) {
+                const std::wstring w = readString(b, at, enc, &t);
+                putUtf16(out, w, t);
+                if (c == 'S') {
+                    const size_t n = std::min<size_t>(4, b.size() - at);
+                    out.insert(out.end(), b.begin() + long(at), b.begin() + long(at + n));
+                    at += n;
+                }
+            }
+        } else if (c == 'R') {
+            break;
+        }
+    }
+    if (enc != 2 && enc != 3 && !joined)
+        return b;
+    out.insert(out.end(), b.begin() + long(std::min(at, b.size())), b.end());
+    return out;
+}
+
+// The 2.3 name a 2.4 frame is carried under; null for a frame a rewrite makes wrong.
+const char* nameInVersion3(const char* name)
+{
+    if (std::strcmp(name, "TIPL") == 0 || std::strcmp(name, "TMCL") == 0)
+        return "IPLS";
+    if (std::strcmp(name, "TDOR") == 0)
+        return "TORY";
+    // Byte offsets into the file or to the next tag, which a rewrite moves.
+    if (std::strcmp(name, "SEEK") == 0 || std::strcmp(name, "ASPI") == 0)
+        return nullptr;
+    return name;
+}
+
+// A 2.4 frame in its 2.3 form, and its body as readers take it.
+struct ConvertedFrame
+{
+    std::vector<unsigned char> bytes; // 2.3 header and body; empty: left out
+    std::vector<unsigned char> plain; // the body, inflated and resynchronised
+    bool readable = false;
+};
+
+ConvertedFrame convertFrame(const char* name, unsigned char status, unsigned char fmt,
+                            const std::vector<unsigned char>& data, bool tagUnsync, int depth);
+
+// CHAP and CTOC carry frames of their own: they take the 2.3 form too.
+std::vector<unsigned char> chapterToVersion3(const char* name, const std::vector<unsigned char>& b, int depth)
+{
+    size_t at = skipTerminated(b, 0, false); // element id
+    if (std::strcmp(name, "CHAP") == 0) {
+        at += 16; // start and end times and offsets
+    } else {
+        if (at + 2 > b.size())
+            return b;
+        const int count = b[at + 1];
+        at += 2;
+        for (int i = 0; i < count && at < b.size(); ++i)
+            at = skipTerminated(b, at, false);
+    }
+    if (at > b.size() || depth > 0)
+        return b;
+    std::vector<unsigned char> out(b.begin(), b.begin() + long(at));
+    const bool plain = !framesWalk(b, at, false) && framesWalk(b, at, true);
+    while (at + 10 <= b.size() && b[at] != 0 && frameName(&b[at], 4)) {
+        const size_t size = plain ? be32(&b[at + 4]) : synchsafe(&b[at + 4]);
+        if (size > b.size() - at - 10)
+            break;
+        char sub[5] = {0};
+        std::memcpy(sub, &b[at], 4);
+        const std::vector<unsigned char> data(b.begin() + long(at + 10), b.begin() + long(at + 10 + size));
+        const ConvertedFrame f = convertFrame(sub, b[at + 8], b[at + 9], data, false, depth + 1);
+        out.insert(out.end(), f.bytes.begin(), f.bytes.end());
+        at += 10 + size;
+    }
+    return out;
+}
+
+// TDOR holds a date; TORY the year alone.
+std::vector<unsigned char> originalYear(const std::vector<unsigned char>& b)
+{
+    if (b.empty())
+        return b;
+    const std::wstring date = joinedValues(b, 1, b[0]);
+    std::vector<unsigned char> out{0};
+    for (size_t i = 0; i < 4 && i < date.size() && date[i] >= L'0' && date[i] <= L'9'; ++i)
+        out.push_back((unsigned char)date[i]);
+    return out.size() == 5 ? out : toVersion3("TDOR", b);
+}
+
+ConvertedFrame convertFrame(const char* name, unsigned char status, unsigned char fmt,
+                            const std::vector<unsigned char>& data, bool tagUnsync, int depth)
+{
+    ConvertedFrame r;
+    size_t at = 0;
+    int group = -1, method = -1;
+    uint32_t dataLength = 0;
+    if ((fmt & 0x40) && at < data.size())
+        group = data[at++];
+    if ((fmt & 0x04) && at < data.size())
+        method = data[at++];
+    if ((fmt & 0x01) && at + 4 <= data.size()) {
+        dataLength = synchsafe(data.data() + at);
+        at += 4;
+    }
+    std::vector<unsigned char> rest(data.begin() + long(std::min(at, data.size())), data.end());
+    if ((fmt & 0x02) || tagUnsync)
+        rest = resync(rest.data(), rest.size());
+    bool compressed = (fmt & 0x08) != 0;
+    r.readable = (fmt & 0x04) == 0;
+    if (r.readable && compressed) {
+        std::vector<unsigned char> inflated;
+        if (inflateBody(rest.data(), rest.size(), inflated)) {
+            rest.swap(inflated);
+            compressed = false;
+        } else {
+            r.readable = false;
+        }
+    }
+    if (r.readable)
+        r.plain = rest;
+    const char* name3 = nameInVersion3(name);
+    if (!name3)
+        return r;
+    // 2.4 status flags sit one place lower than in 2.3; a 2.3 frame header is
+    // followed by the decompressed size, the encryption method and the group, in that order.
+    const unsigned char flags0 = (unsigned char)((status & 0x70) << 1);
+    unsigned char flags1 = 0;
+    std::vector<unsigned char> body;
+    if (compressed) {
+        flags1 |= 0x80;
+        body.push_back((unsigned char)(dataLength >> 24));
+        body.push_back((unsigned char)(dataLength >> 16));
+        body.push_back((unsigned char)(dataLength >> 8));
+        body.push_back((unsigned char)dataLength);
+    }
+    if (method >= 0) {
+        flags1 |= 0x40;
+        body.push_back((unsigned char)method);
+    }
+    if (group >= 0) {
+        flags1 |= 0x20;
+        body.push_back((unsigned char)group);
+    }
+    if (!r.readable) {
+        body.insert(body.end(), rest.begin(), rest.end());
+    } else {
+        const std::vector<unsigned char> converted = std::strcmp(name, "CHAP") == 0 || std::strcmp(name, "CTOC") == 0
+            ? chapterToVersion3(name, rest, depth)
+            : std::strcmp(name, "TDOR") == 0 ? originalYear(rest)
+                                             : toVersion3(name, rest);
+        body.insert(body.end(), converted.begin(), converted.end());
+    }
+    r.bytes = frameBytes(name3, flags0, flags1, body);
+    return r;
+}
+
+// A date of the form yyyy[-MM-dd[THH:mm[:ss]]] as the 2.3 frames TYER, TDAT
+// (ddMM) and TIME (HHmm); false for text of another form.
+bool splitDate(const std::wstring& v, std::wstring& year, std::wstring& dayMonth, std::wstring& time)
+{
+    auto digits = [&](size_t at, size_t n) {
+        if (at + n > v.size())
+            return false;
+        for (size_t i = at; i < at + n; ++i)
+            if (v[i] < L'0' || v[i] > L'9')
+                return false;
+        return true;
+    };
+    if (!digits(0, 4))
+        return false;
+    year = v.substr(0, 4);
+    dayMonth.clear();
+    time.clear();
+    if (v.size() == 4)
+        return true;
+    if (v[4] != L'-' || !digits(5, 2))
+        return false;
+    if (v.size() == 7)
+        return true; // a month without a day has no 2.3 frame
+    if (v[7] != L'-' || !digits(8, 2))
+        return false;
+    dayMonth = v.substr(8, 2) + v.substr(5, 2);
+    if (v.size() == 10)
+        return true;
+    if ((v[10] != L'T' && v[10] != L' ') || !digits(11, 2))
+        return false;
+    if (v.size() == 13)
+        return true;
+    if (v[13] != L':' || !digits(14, 2))
+        return false;
+    time = v.substr(11, 2) + v.substr(14, 2);
+    return v.size() == 16 || (v.size() == 19 && v[16] == L':' && digits(17, 2));
 }
 
 } // namespace
@@ -271,25 +584,54 @@ int AudioTagId3v2Block::parse()
     if (!m_stream)
         return -1;
     AudioTagStreamView view(m_stream);
+    // Some writers put a new tag in front of the old one: readers that take
+    // them all show the first tag's value of a field, so the tags are one here.
+    int64_t at = 0;
+    for (int n = 0; n < 64; ++n) {
+        const int64_t length = parseTag(view, at, n > 0);
+        if (length <= 0)
+            break;
+        at += length;
+    }
+    m_tagLength = at;
+    mergePeopleLists();
+    m_parsed.Take(m_items);
+    return 0;
+}
+
+int64_t AudioTagId3v2Block::parseTag(AudioTagStreamView& view, int64_t offset, bool later)
+{
     unsigned char h[10];
-    if (view.Seek(0) != 0 || view.Read(h, 10) != 10 || std::memcmp(h, "ID3", 3) != 0 || h[3] > 4 || h[3] < 2)
+    if (view.Seek(offset) != offset || view.Read(h, 10) != 10 || std::memcmp(h, "ID3", 3) != 0 || h[3] > 4 || h[3] < 2)
         return 0;
+    if (later && ((h[6] | h[7] | h[8] | h[9]) & 0x80))
+        return 0; // no tag header: audio that happens to begin with "ID3"
     const int version = h[3];
     const int64_t size = synchsafe(h + 6);
     int64_t tagLength = size + 10;
     if (version >= 3 && (h[5] & 0x10))
         tagLength += 10;
-    m_tagLength = tagLength;
     // The whole tag in memory: unsynchronisation and frame sizes are undone there.
     // No more than the file holds, whatever the header claims.
-    const int64_t inFile = std::max<int64_t>(0, std::min<int64_t>(size, view.Length() - 10));
+    const int64_t inFile = std::max<int64_t>(0, std::min<int64_t>(size, view.Length() - offset - 10));
     std::vector<unsigned char> data(static_cast<size_t>(inFile));
     const int got = inFile > 0 ? view.Read(data.data(), int(inFile)) : 0;
     data.resize(size_t(std::max(got, 0)));
     if (version == 2 && (h[5] & 0x40))
-        return 0; // a compressed 2.2 tag: no scheme was ever defined
+        return tagLength; // a compressed 2.2 tag: no scheme was ever defined
     if (version <= 3 && (h[5] & 0x80))
         data = resync(data.data(), data.size()); // the whole tag, frame headers included
+    // A later tag adds only the fields the tags before it lack.
+    bool earlier[AudioTagItem_IdCount] = {};
+    const int itemsBefore = m_items->Count();
+    const size_t framesBefore = m_frames.size();
+    if (later)
+        for (int i = 0; i < itemsBefore; ++i)
+            if (m_items->Get(i).id >= 0 && m_items->Get(i).id < AudioTagItem_IdCount)
+                earlier[m_items->Get(i).id] = true;
+    m_yearIndex = -1;
+    m_dayMonth.clear();
+    m_time.clear();
     size_t pos = 0;
     if (version >= 3 && (h[5] & 0x40) && data.size() >= 4) {
         // The 2.4 size counts its own four bytes, the 2.3 size does not.
@@ -306,107 +648,129 @@ int AudioTagId3v2Block::parse()
         if (version == 2) {
             std::memcpy(name, fh, 3);
             frameSize = (size_t(fh[3]) << 16) | (size_t(fh[4]) << 8) | fh[5];
-            if (fh[0] == 0)
-                break; // padding
         } else {
             std::memcpy(name, fh, 4);
             frameSize = version == 3 || plainSizes ? be32(fh + 4) : synchsafe(fh + 4);
-            if (fh[0] == 0)
-                break; // padding
         }
+        if (fh[0] == 0)
+            break; // padding
         if (!frameName(fh, version == 2 ? 3 : 4))
             break; // not a frame: what follows cannot be trusted
         pos += headerSize;
         if (frameSize > data.size() - pos)
             break;
-        Frame f;
-        unsigned char flags[2] = {0, 0}; // 2.3 frame flags
-        std::vector<unsigned char> body;  // after the frame header
-        std::vector<unsigned char> plain(data.begin() + long(pos), data.begin() + long(pos + frameSize));
+        const std::vector<unsigned char> raw(data.begin() + long(pos), data.begin() + long(pos + frameSize));
         pos += frameSize;
+        Frame f;
+        std::vector<unsigned char> plain; // the body as readers take it
         bool readable = true;
         if (version == 2) {
             f.carriable = false; // 2.2 frames have no 2.3 name
+            plain = raw;
         } else if (version == 3) {
             f.name = name;
-            flags[0] = fh[8];
-            flags[1] = fh[9];
-            body = plain;
-            readable = (fh[9] & 0xC0) == 0; // neither compressed nor encrypted
-        } else {
-            f.name = name;
-            // 2.4 status flags one place lower than in 2.3.
-            flags[0] = (unsigned char)((fh[8] & 0x70) << 1);
-            const unsigned char fmt = fh[9];
-            size_t at = 0;
-            int group = -1, method = -1;
-            uint32_t dataLength = 0;
-            if ((fmt & 0x40) && at < plain.size())
-                group = plain[at++];
-            if ((fmt & 0x04) && at < plain.size())
-                method = plain[at++];
-            if ((fmt & 0x01) && at + 4 <= plain.size()) {
-                dataLength = synchsafe(plain.data() + at);
-                at += 4;
-            }
-            std::vector<unsigned char> rest(plain.begin() + long(std::min(at, plain.size())), plain.end());
-            if ((fmt & 0x02) || (h[5] & 0x80))
-                rest = resync(rest.data(), rest.size());
-            // The 2.3 form: decompressed size, encryption method and group after the header.
-            if (fmt & 0x08) {
-                flags[1] |= 0x80;
-                body.push_back((unsigned char)(dataLength >> 24));
-                body.push_back((unsigned char)(dataLength >> 16));
-                body.push_back((unsigned char)(dataLength >> 8));
-                body.push_back((unsigned char)dataLength);
-            }
-            if (method >= 0) {
-                flags[1] |= 0x40;
-                body.push_back((unsigned char)method);
-            }
-            if (group >= 0) {
-                flags[1] |= 0x20;
-                body.push_back((unsigned char)group);
-            }
-            readable = (fmt & 0x0C) == 0;
-            plain = rest;
+            f.bytes = frameBytes(name, fh[8], fh[9], raw);
+            // After the header: decompressed size, encryption method, group, as flagged.
+            const unsigned char fl = fh[9];
+            size_t at = (fl & 0x80 ? 4 : 0) + (fl & 0x40 ? 1 : 0) + (fl & 0x20 ? 1 : 0);
+            readable = (fl & 0x40) == 0 && at <= raw.size();
             if (readable) {
-                std::vector<unsigned char> converted = toVersion3(name, plain);
-                body.insert(body.end(), converted.begin(), converted.end());
-            } else {
-                body.insert(body.end(), plain.begin(), plain.end());
+                plain.assign(raw.begin() + long(at), raw.end());
+                if (fl & 0x80) {
+                    std::vector<unsigned char> inflated;
+                    readable = inflateBody(plain.data(), plain.size(), inflated);
+                    plain.swap(inflated);
+                }
             }
+        } else {
+            ConvertedFrame c = convertFrame(name, fh[8], fh[9], raw, (h[5] & 0x80) != 0, 0);
+            if (c.bytes.size() >= 4)
+                f.name.assign(reinterpret_cast<const char*>(c.bytes.data()), 4);
+            f.bytes = std::move(c.bytes);
+            plain = std::move(c.plain);
+            readable = c.readable;
         }
         // A compressed or encrypted frame of a known kind is carried unread, and replaced
         // when its field is written.
-        const int id = readable ? readFrame(name, version, plain) : lookupFrame(name, version);
+        const int id = readable ? readFrame(name, version, plain)
+            : isDayMonth(name, version) || isTime(name, version) ? int(AudioTagItem_Year)
+                                                                 : lookupFrame(name, version);
         f.id = id;
         if (id >= 0 && version == 4 && !(frameFor(id) && f.name == frameFor(id)) &&
             !(id == AudioTagItem_CoverArt && f.name == "GEOB"))
-            f.carriable = false; // TDRC: written as TYER
+            f.carriable = false; // TDRC: written as TYER, TDAT and TIME
         if (version == 2 && id < 0)
             continue; // no 2.3 name to carry it under
-        if (version > 2) { // a 2.2 frame is only ever written from its value
-            f.bytes.assign(10, 0);
-            std::memcpy(&f.bytes[0], name, 4);
-            putBE32(f.bytes, 4, uint32_t(body.size()));
-            f.bytes[8] = flags[0];
-            f.bytes[9] = flags[1];
-            f.bytes.insert(f.bytes.end(), body.begin(), body.end());
-        }
+        if (version == 4 && f.bytes.empty() && id < 0)
+            continue; // a 2.4 frame that no rewrite can keep right
         m_frames.push_back(std::move(f));
     }
-    m_parsed.Take(m_items);
-    return 0;
+    // TYER with TDAT and TIME is one date.
+    if (m_yearIndex >= 0 && m_yearIndex < m_items->Count()) {
+        const AudioTagItem y = m_items->Get(m_yearIndex);
+        std::wstring year(static_cast<const wchar_t*>(y.data)), day, time;
+        auto digits = [](const std::wstring& s) {
+            return s.size() == 4 && std::all_of(s.begin(), s.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+        };
+        if (digits(year) && digits(m_dayMonth)) {
+            const int dd = std::stoi(m_dayMonth.substr(0, 2)), mm = std::stoi(m_dayMonth.substr(2, 2));
+            if (dd >= 1 && dd <= 31 && mm >= 1 && mm <= 12) {
+                std::wstring date = year + L"-" + m_dayMonth.substr(2, 2) + L"-" + m_dayMonth.substr(0, 2);
+                if (digits(m_time) && std::stoi(m_time.substr(0, 2)) < 24 && std::stoi(m_time.substr(2, 2)) < 60)
+                    date += L"T" + m_time.substr(0, 2) + L":" + m_time.substr(2, 2);
+                m_items->Set(m_yearIndex, AudioTagItem{m_slot, AudioTagItem_Year, AudioTagItemType_Text,
+                                                       int(date.size() * 4), date.c_str()});
+            }
+        }
+    }
+    if (later) {
+        for (int i = m_items->Count() - 1; i >= itemsBefore; --i) {
+            const int id = m_items->Get(i).id;
+            if (id >= 0 && id < AudioTagItem_IdCount && earlier[id])
+                m_items->Remove(i);
+        }
+        m_frames.erase(std::remove_if(m_frames.begin() + long(framesBefore), m_frames.end(),
+                                      [&](const Frame& f) { return f.id >= 0 && f.id < AudioTagItem_IdCount && earlier[f.id]; }),
+                       m_frames.end());
+    }
+    return tagLength;
+}
+
+void AudioTagId3v2Block::mergePeopleLists()
+{
+    // Only frames with a plain body (no compression, encryption or group) are joined.
+    std::vector<size_t> lists;
+    for (size_t i = 0; i < m_frames.size(); ++i)
+        if (m_frames[i].name == "IPLS" && m_frames[i].bytes.size() >= 11 && m_frames[i].bytes[9] == 0)
+            lists.push_back(i);
+    if (lists.size() < 2)
+        return;
+    std::vector<unsigned char> merged{1};
+    for (size_t i : lists) {
+        const std::vector<unsigned char> body(m_frames[i].bytes.begin() + 10, m_frames[i].bytes.end());
+        size_t at = 1;
+        bool terminated;
+        while (at < body.size())
+            putUtf16(merged, readString(body, at, body[0], &terminated), true);
+    }
+    Frame& first = m_frames[lists[0]];
+    first.bytes = frameBytes("IPLS", first.bytes[8], 0, merged);
+    for (size_t k = lists.size() - 1; k > 0; --k)
+        m_frames.erase(m_frames.begin() + long(lists[k]));
 }
 
 int AudioTagId3v2Block::readFrame(const char* name, int version, const std::vector<unsigned char>& body)
 {
+    if (isDayMonth(name, version) || isTime(name, version)) {
+        if (!body.empty())
+            (isTime(name, version) ? m_time : m_dayMonth) = joinedValues(body, 1, body[0]);
+        return AudioTagItem_Year;
+    }
     int id = lookupFrame(name, version);
     if (id < 0 || body.size() < 2)
         return -1;
     const int enc = body[0];
-    const bool wide = enc == 1 || enc == 2;
+    const bool wide = wideEncoding(enc);
     const size_t limit = size_t(AudioTagLoadLimit());
     const bool isPic = std::strcmp(name, "APIC") == 0 || std::strcmp(name, "PIC") == 0;
     const bool isGeo = std::strcmp(name, "GEOB") == 0 || std::strcmp(name, "GEO") == 0;
@@ -434,6 +798,7 @@ int AudioTagId3v2Block::readFrame(const char* name, int version, const std::vect
             m_items->AddPicture(m_slot, AudioTagItem_CoverArt, int(body.size() - p), body.data() + p);
         return id;
     }
+    std::wstring text;
     if (id == AudioTagItem_Comment || id == AudioTagItem_Lyrics) {
         if (body.size() < 4)
             return -1;
@@ -442,11 +807,17 @@ int AudioTagId3v2Block::readFrame(const char* name, int version, const std::vect
         const size_t bom = wide && body.size() >= 6 && ((body[4] == 0xFF && body[5] == 0xFE) || (body[4] == 0xFE && body[5] == 0xFF)) ? 2 : 0;
         if (p > 4 + bom + (wide ? 2 : 1))
             return -1;
-        if (p < body.size())
-            addText(m_items, m_slot, id, enc, body.data() + p, body.size() - p);
-        return id;
+        if (p < body.size() && body.size() - p <= limit)
+            text = decodeValue(enc, body.data() + p, findTerminator(body, p, wide) - p);
+    } else if (body.size() - 1 <= limit) {
+        text = joinedValues(body, 1, enc);
     }
-    addText(m_items, m_slot, id, enc, body.data() + 1, body.size() - 1);
+    if (!text.empty()) {
+        const int before = m_items->Count();
+        m_items->Add(m_slot, id, AudioTagItemType_Text, int(text.size() * 4), text.c_str());
+        if (id == AudioTagItem_Year && m_items->Count() > before && std::strcmp(name, version == 2 ? "TYE" : "TYER") == 0)
+            m_yearIndex = before;
+    }
     return id;
 }
 
@@ -456,13 +827,14 @@ int AudioTagId3v2Block::Write()
         return -1;
     AudioTagKeptItems kept = AudioTagPruneItems(m_items, 13, true);
     kept.present[AudioTagItem_Grouping] = false;
-    // The new frame of each id, from the first kept value.
+    // The new frames of each id, from the first kept value.
     std::vector<std::vector<unsigned char>> fresh(AudioTagItem_IdCount);
     for (int k = 0; k < kept.count; ++k) {
         int id = kept.order[k];
         if (!kept.present[id] || !frameFor(id))
             continue;
         const AudioTagItem& it = kept.byId[id];
+        std::vector<unsigned char>& frames = fresh[size_t(id)];
         std::vector<unsigned char> body;
         if (id == AudioTagItem_CoverArt) {
             const char* mime = AudioTagItemList::ImageMime(AudioTagItemList::ImageKind(it.data, it.size));
@@ -474,10 +846,26 @@ int AudioTagId3v2Block::Write()
             const unsigned char* d = static_cast<const unsigned char*>(it.data);
             body.insert(body.end(), d, d + it.size);
         } else {
+            const std::wstring text(static_cast<const wchar_t*>(it.data));
             int len = 0;
-            char* text = AudioTagItemList::ConvertText(static_cast<const wchar_t*>(it.data), AudioTagEnc_Utf16LE, &len);
-            if (!text)
+            char* check = AudioTagItemList::ConvertText(text.c_str(), AudioTagEnc_Utf16LE, &len);
+            if (!check)
                 continue;
+            std::free(check);
+            std::wstring year, dayMonth, time;
+            if (id == AudioTagItem_Year && splitDate(text, year, dayMonth, time)) {
+                // 2.3 keeps a date in three frames; TYER holds the year alone.
+                frames = frameBytes("TYER", 0, 0, textBody(year));
+                if (!dayMonth.empty()) {
+                    const std::vector<unsigned char> f = frameBytes("TDAT", 0, 0, textBody(dayMonth));
+                    frames.insert(frames.end(), f.begin(), f.end());
+                }
+                if (!time.empty()) {
+                    const std::vector<unsigned char> f = frameBytes("TIME", 0, 0, textBody(time));
+                    frames.insert(frames.end(), f.begin(), f.end());
+                }
+                continue;
+            }
             body.push_back(1);
             if (id == AudioTagItem_Comment || id == AudioTagItem_Lyrics) {
                 const char* lang = AudioTagItemList::LocaleLanguageCode();
@@ -487,17 +875,9 @@ int AudioTagId3v2Block::Write()
                 const unsigned char emptyDesc[] = {0xFF, 0xFE, 0x00, 0x00};
                 body.insert(body.end(), emptyDesc, emptyDesc + 4);
             }
-            body.push_back(0xFF);
-            body.push_back(0xFE);
-            body.insert(body.end(), text, text + len);
-            std::free(text);
+            putUtf16(body, text, false);
         }
-        const char* name = frameFor(id);
-        std::vector<unsigned char>& frame = fresh[size_t(id)];
-        frame.assign(10, 0);
-        std::memcpy(&frame[0], name, 4);
-        putBE32(frame, 4, uint32_t(body.size()));
-        frame.insert(frame.end(), body.begin(), body.end());
+        frames = frameBytes(frameFor(id), 0, 0, body);
     }
     // An id the caller changed, or whose frames only exist in a form 2.3 lacks, is written
     // from its value at the place of its first frame; every other frame stays as it was.
@@ -508,9 +888,13 @@ int AudioTagId3v2Block::Write()
             fromValue[f.id] = true;
     std::vector<unsigned char> tag(10, 0);
     const uint32_t frames = AudioTagCarryBytes(m_frames, fresh, fromValue, kept, m_carry, tag);
+    const int64_t len = m_stream->Length();
+    if (len < 0)
+        return -1;
+    const int64_t oldLength = std::min(m_tagLength, len);
     if (frames == 0) {
-        if (m_tagLength > 0) {
-            if (ResizeStreamRegion(m_stream, 0, m_tagLength, 0) != 0)
+        if (oldLength > 0) {
+            if (ResizeStreamRegion(m_stream, 0, oldLength, 0) != 0)
                 return -1;
             return parse() < 0 ? -1 : 0;
         }
@@ -527,12 +911,6 @@ int AudioTagId3v2Block::Write()
     tag[7] = (size >> 14) & 0x7F;
     tag[8] = (size >> 7) & 0x7F;
     tag[9] = size & 0x7F;
-    int64_t oldLength = m_tagLength;
-    int64_t len = m_stream->Length();
-    if (len < 0)
-        return -1;
-    if (oldLength > len)
-        oldLength = len;
     if (ResizeStreamRegion(m_stream, 0, oldLength, int64_t(tag.size())) != 0)
         return -1;
     if (!StreamWriteAt(m_stream, 0, tag.data(), int(tag.size())))

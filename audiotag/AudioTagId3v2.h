@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+class AudioTagStreamView;
+
 // ID3v2 tags (2.2, 2.3, 2.4) at the start of a file, unsynchronised or not;
-// written back as 2.3 with UTF-16 text. Frames the caller did not change are
-// carried over as they were (2.4 frames in their 2.3 form), in their order.
+// tags written back to back are read as one, the first tag's value of a field
+// winning. Written back as one 2.3 tag with UTF-16 text: frames the caller did
+// not change are carried over as they were, 2.4 frames in their 2.3 form (a
+// full date as TYER, TDAT and TIME), in their order.
 class AudioTagId3v2Block : public AudioTagBlock
 {
 public:
@@ -17,6 +21,7 @@ public:
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
     void DropCarried() override { m_carry = false; }
+    // The bytes of the tags at the start, back-to-back ones included; 0 when there is none.
     int64_t TagLength() const { return m_tagLength; }
 
 private:
@@ -30,8 +35,12 @@ private:
     };
 
     int parse();
+    // Reads the tag at offset; its length, 0 when none starts there.
+    int64_t parseTag(AudioTagStreamView& view, int64_t offset, bool later);
     // Adds the item a frame gives; its id, or -1 when it is carried blind.
     int readFrame(const char* name, int version, const std::vector<unsigned char>& body);
+    // 2.3 allows one list of involved people: later ones join the first.
+    void mergePeopleLists();
 
     AudioTagStream* m_stream;
     AudioTagItemList* m_items = nullptr;
@@ -40,4 +49,8 @@ private:
     std::vector<Frame> m_frames;
     AudioTagSnapshot m_parsed;
     bool m_carry = true;
+    // The year item of the tag being read, and the day and time frames that complete it.
+    int m_yearIndex = -1;
+    std::wstring m_dayMonth;
+    std::wstring m_time;
 };

@@ -292,9 +292,18 @@ bool AudioTagItemList::storeValue(AudioTagItem& dst, const AudioTagItem& src)
             if (j > i + 1 && j < n && raw[j] == L')' && number <= 147)
                 ok = true;
             if (ok) {
-                outText += asciiToWide(Genres[number]);
+                const std::wstring name = asciiToWide(Genres[number]);
+                outText += name;
                 outText += L' ';
                 i = j + 1;
+                // "(17)Rock": a refinement that only repeats the name is the name once.
+                size_t k = i;
+                while (k < n && raw[k] != L'(')
+                    ++k;
+                if (k - i == name.size() && std::equal(name.begin(), name.end(), raw.begin() + long(i), [](wchar_t a, wchar_t b) {
+                        return std::towlower(wint_t(a)) == std::towlower(wint_t(b));
+                    }))
+                    i = k;
             } else {
                 // Copied through literally from the opening parenthesis.
                 outText += L'(';

@@ -16,19 +16,24 @@ const int BitRates[2][3][16] = {
 const int SampleRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
 const int AdtsRates[12] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000};
 
+// The end of the tag at the start, and of any tags written back to back behind it.
 int findTagEnd(AudioTagStream* s, const char* magic)
 {
     if (!s)
         return -1;
-    unsigned char h[10];
-    if (s->Seek(0) != 0 || s->Read(h, 10) != 10 || std::memcmp(h, magic, 3) != 0)
-        return -1;
-    for (int i = 6; i < 10; ++i)
-        if (h[i] & 0x80)
-            return -1;
-    int size = (h[6] << 21) | (h[7] << 14) | (h[8] << 7) | h[9];
-    int end = size + 10 + ((h[5] & 0x10) ? 10 : 0);
-    return s->Seek(end) == end ? end : -1;
+    int64_t end = 0;
+    for (int n = 0; n < 64; ++n) {
+        unsigned char h[10];
+        if (s->Seek(end) != end || s->Read(h, 10) != 10 || std::memcmp(h, magic, 3) != 0
+            || ((h[6] | h[7] | h[8] | h[9]) & 0x80))
+            break;
+        const int64_t size = (h[6] << 21) | (h[7] << 14) | (h[8] << 7) | h[9];
+        const int64_t next = end + size + 10 + ((h[5] & 0x10) ? 10 : 0);
+        if (next > 0x7FFFFFFF || s->Seek(next) != next)
+            break;
+        end = next;
+    }
+    return end > 0 ? int(end) : -1;
 }
 
 using HeaderParser = int (*)(const unsigned char*, AudioTagFrameInfo*);

@@ -1,5 +1,6 @@
 #include "AudioTagRiff.h"
 #include "AudioTagCarry.h"
+#include "AudioTagId3v2.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -202,5 +203,203 @@ int AudioTagRiffBlock::Write()
     if (!StreamWriteAt(m_stream, 4, b, 4))
         return -1;
     m_riffSize = uint32_t(newRiff);
+    return parse() == 0 ? 0 : -1;
+}
+
+// A growable stream in memory: the copy of a chunk that a block rewrites.
+class AudioTagBufferStream : public AudioTagStream
+{
+public:
+    std::vector<unsigned char> data;
+    int Read(void* buf, int count) override
+    {
+        if (count < 0)
+            return -1;
+        const int64_t n = std::min<int64_t>(count, std::max<int64_t>(0, int64_t(data.size()) - m_pos));
+        if (n > 0)
+            std::memcpy(buf, data.data() + m_pos, size_t(n));
+        m_pos += n;
+        return int(n);
+    }
+    int Write(const void* buf, int count) override
+    {
+        if (count < 0)
+            return -1;
+        if (m_pos + count > int64_t(data.size()))
+            data.resize(size_t(m_pos + count));
+        if (count)
+            std::memcpy(data.data() + m_pos, buf, size_t(count));
+        m_pos += count;
+        return count;
+    }
+    int64_t Length() override { return int64_t(data.size()); }
+    int64_t SetLength(int64_t length) override
+    {
+        if (length < 0 || length > 0x7FFFFFFF)
+            return -1;
+        data.resize(size_t(length));
+        m_pos = length;
+        return length;
+    }
+    int64_t Tell() override { return m_pos; }
+    int64_t Seek(int64_t p) override
+    {
+        if (p < 0)
+            return -1;
+        m_pos = p;
+        return p;
+    }
+
+private:
+    int64_t m_pos = 0;
+};
+
+namespace {
+
+// The ID3v2 chunk of a WAV file; where a new chunk goes (after the last whole
+// chunk) otherwise. Walked over the real length, as the INFO parse does.
+struct RiffId3Chunk
+{
+    bool wave = false;
+    bool found = false;
+    int64_t offset = 0;  // of its header
+    uint32_t size = 0;   // of its data
+    int64_t length = 0;  // header, data and pad byte, within the file
+    int64_t insertAt = 12;
+    bool insertPad = false;
+};
+
+RiffId3Chunk findId3Chunk(AudioTagStream* stream)
+{
+    RiffId3Chunk c;
+    AudioTagStreamView view(stream);
+    unsigned char h[12];
+    if (!StreamReadAt(&view, 0, h, 12) || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0)
+        return c;
+    c.wave = true;
+    const int64_t fileEnd = view.Length();
+    int64_t pos = 12;
+    while (pos + 8 <= fileEnd) {
+        unsigned char ch[8];
+        if (!StreamReadAt(&view, pos, ch, 8) || !printableId(ch))
+            break;
+        const int64_t size = le32(ch + 4);
+        if (pos + 8 + size > fileEnd || (std::memcmp(ch, "data", 4) == 0 && size == 0))
+            break;
+        if (std::memcmp(ch, "id3 ", 4) == 0 || std::memcmp(ch, "ID3 ", 4) == 0) {
+            c.found = true;
+            c.offset = pos;
+            c.size = uint32_t(size);
+            c.length = std::min(8 + size + (size & 1), fileEnd - pos);
+            return c;
+        }
+        pos += 8 + size + (size & 1);
+        c.insertAt = std::min(pos, fileEnd);
+        c.insertPad = pos > fileEnd;
+    }
+    return c;
+}
+
+} // namespace
+
+AudioTagRiffId3Block::AudioTagRiffId3Block(AudioTagStream* stream, int* result)
+    : m_stream(stream)
+{
+    const int r = parse();
+    if (result)
+        *result = r;
+}
+
+AudioTagRiffId3Block::~AudioTagRiffId3Block() = default;
+
+int AudioTagRiffId3Block::Reload()
+{
+    return parse();
+}
+
+AudioTagItemList* AudioTagRiffId3Block::Items()
+{
+    return m_tag ? m_tag->Items() : nullptr;
+}
+
+void AudioTagRiffId3Block::DropCarried()
+{
+    m_dropCarried = true;
+    if (m_tag)
+        m_tag->DropCarried();
+}
+
+int AudioTagRiffId3Block::parse()
+{
+    m_tag.reset();
+    m_copy.reset(new AudioTagBufferStream);
+    m_loaded = false;
+    if (!m_stream)
+        return -1;
+    const RiffId3Chunk c = findId3Chunk(m_stream);
+    if (!c.wave)
+        return -1;
+    // An ID3v2 tag holds at most 256 MiB; a chunk beyond that is left alone.
+    if (c.found && c.size > 0x10000000u + 20)
+        return 0;
+    if (c.found) {
+        m_copy->data.resize(size_t(std::min<int64_t>(c.size, c.length - 8)));
+        if (!m_copy->data.empty() && !StreamReadAt(m_stream, c.offset + 8, m_copy->data.data(), int(m_copy->data.size())))
+            return 0;
+    }
+    int r = 0;
+    m_tag.reset(new AudioTagId3v2Block(m_copy.get(), &r, AudioTagSlot_Id3v2));
+    if (m_dropCarried)
+        m_tag->DropCarried();
+    m_loaded = true;
+    return 0;
+}
+
+int AudioTagRiffId3Block::Write()
+{
+    if (!m_stream || !m_tag || !m_loaded)
+        return -1;
+    const int r = m_tag->Write();
+    if (r != 0)
+        return r;
+    // The chunk is found again: a write of LIST INFO before it may have moved it.
+    const RiffId3Chunk c = findId3Chunk(m_stream);
+    if (!c.wave)
+        return -1;
+    const std::vector<unsigned char>& data = m_copy->data;
+    const bool empty = m_tag->TagLength() == 0 && std::all_of(data.begin(), data.end(), [](unsigned char b) { return b == 0; });
+    std::vector<unsigned char> chunk;
+    if (!empty) {
+        chunk.insert(chunk.end(), {'i', 'd', '3', ' '});
+        appendLE32(chunk, uint32_t(data.size()));
+        chunk.insert(chunk.end(), data.begin(), data.end());
+        if (data.size() & 1)
+            chunk.push_back(0);
+    }
+    int64_t at = c.offset, oldLength = c.length;
+    if (!c.found) {
+        if (empty)
+            return 1;
+        at = c.insertAt;
+        oldLength = 0;
+        if (c.insertPad) // the last chunk misses its pad byte
+            chunk.insert(chunk.begin(), 0);
+    } else if (!empty) {
+        unsigned char id[4];
+        if (StreamReadAt(m_stream, c.offset, id, 4))
+            std::memcpy(chunk.data(), id, 4); // the name as the file spells it
+    }
+    const int64_t fileLength = m_stream->Length();
+    const int64_t newRiff = fileLength + int64_t(chunk.size()) - oldLength - 8;
+    if (fileLength < 12 || newRiff > 0xFFFFFFFFll)
+        return -1;
+    if (ResizeStreamRegion(m_stream, at, oldLength, int64_t(chunk.size())) != 0)
+        return -1;
+    if (!chunk.empty() && !StreamWriteAt(m_stream, at, chunk.data(), int(chunk.size())))
+        return -1;
+    unsigned char b[4];
+    putLE32(b, uint32_t(newRiff));
+    if (!StreamWriteAt(m_stream, 4, b, 4))
+        return -1;
     return parse() == 0 ? 0 : -1;
 }

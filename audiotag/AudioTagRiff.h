@@ -2,7 +2,11 @@
 
 #include "AudioTagBlock.h"
 
+#include <memory>
 #include <vector>
+
+class AudioTagId3v2Block;
+class AudioTagBufferStream;
 
 // The LIST "INFO" chunk of WAV files; text is written in UTF-8, and every
 // entry the caller did not change (the encoder's among them) is kept.
@@ -36,4 +40,28 @@ private:
     std::vector<Entry> m_entries;
     AudioTagSnapshot m_parsed;
     bool m_carry = true;
+};
+
+// The ID3v2 tag that some writers keep in an "id3 " chunk of a WAV file beside
+// LIST INFO, and that readers show in its place: read and written as an ID3v2
+// block over a copy of the chunk's data, the chunk then replaced whole (and
+// removed when the tag is emptied).
+class AudioTagRiffId3Block : public AudioTagBlock
+{
+public:
+    AudioTagRiffId3Block(AudioTagStream* stream, int* result);
+    ~AudioTagRiffId3Block() override;
+    int Reload() override;
+    int Write() override;
+    AudioTagItemList* Items() override;
+    void DropCarried() override;
+
+private:
+    int parse();
+
+    AudioTagStream* m_stream;
+    std::unique_ptr<AudioTagBufferStream> m_copy;
+    std::unique_ptr<AudioTagId3v2Block> m_tag;
+    bool m_loaded = false; // false: the file's chunk is too large to take in
+    bool m_dropCarried = false;
 };

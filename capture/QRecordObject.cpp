@@ -715,6 +715,16 @@ bool QRecordObject::CheckWindowFilter()
     return m_pCapturer->SetWindowFilters(filter, false);
 }
 
+QList<unsigned long long> QRecordObject::LeftOutWindows()
+{
+    QList<unsigned long long> out = m_lstFilterWnds;
+    if (m_bFilterOwnWindows)
+        out += ownWindows();
+    for (unsigned long long id : qAsConst(m_lstRemainWnds))
+        out.removeAll(id);
+    return out;
+}
+
 void QRecordObject::InitCursor()
 {
     m_nPressTicks = m_nReleaseTicks = -1;

@@ -50,6 +50,8 @@ public:
     void SetFilterWnds(QList<unsigned long long> filter, QList<unsigned long long> remain);
     void SetDoesFilterThisAppWindows(bool on) { m_bFilterOwnWindows = on; }
     bool CheckWindowFilter();
+    // The windows the recorded picture leaves out now.
+    QList<unsigned long long> LeftOutWindows();
     void screenshotImg(QString path);
     void getConvertedInfo(convertedInfo& info);
     static QString converterTimer(unsigned long long us);

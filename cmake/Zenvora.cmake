@@ -102,16 +102,23 @@ function(zv_lsan_suppressions target)
     endif()
 endfunction()
 
-# zv_add_test(name SOURCES ... [DEPS ...] [NOQT] [NOUNITY] [XVFB] [PULSE] [SERIAL] [SLOW] [TIMEOUT s])
+# zv_add_test(name SOURCES ... [DEPS ...] [NOQT] [NOUNITY] [XVFB] [I3] [PULSE] [SERIAL] [SLOW] [TIMEOUT s])
 #   A GoogleTest executable in bin/. Qt tests link the support library, whose
 #   main() gives every test binary a QApplication and a throw-away HOME.
 #   XVFB: runs on the test display (QT_QPA_PLATFORM=xcb) and is serialised
-#   with the other display tests; PULSE: needs the test sound server;
+#   with the other display tests; I3: each suite runs a second time on the
+#   tiling display that scripts/test starts when i3 is installed (ctest name
+#   `<program>/<suite>@i3`, label "i3", ZV_TEST_WM=i3, its own sound server
+#   and runtime folder), serialised only with the other suites there;
+#   PULSE: needs the test sound server;
 #   SLOW: left out by `scripts/test --quick` (ctest label "slow"). Test files
 #   are compiled in batches like the libraries, so file-local helper names must
 #   not clash within a program; NOUNITY compiles a program file by file.
 function(zv_add_test name)
-    cmake_parse_arguments(A "NOQT;XVFB;PULSE;SERIAL;NOUNITY;SLOW" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(A "NOQT;XVFB;I3;PULSE;SERIAL;NOUNITY;SLOW" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    if(A_I3 AND NOT A_XVFB)
+        message(FATAL_ERROR "zv_add_test(${name}): I3 runs display tests and needs XVFB")
+    endif()
     add_executable(${name} ${A_SOURCES})
     # Batched test files put gtest fixtures of anonymous namespaces into a file
     # that is not their own, which gcc warns about for no fault of theirs.
@@ -173,6 +180,8 @@ set(zv_workdir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(zv_timeout ${timeout})
 set(zv_labels [==[${labels}]==])
 set(zv_lock [==[${lock}]==])
+set(zv_i3 ${A_I3})
+set(zv_include [==[${inc}]==])
 include([==[${CMAKE_SOURCE_DIR}/cmake/ZvSuites.cmake]==])
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${inc})

@@ -4,12 +4,17 @@
 # the program's start (a few hundred shared libraries) is paid once per suite
 # instead of once per test case.
 # Input variables: zv_name, zv_prog, zv_list, zv_workdir, zv_timeout,
-# zv_labels, zv_lock.
+# zv_labels, zv_lock, zv_i3 (each suite again on the tiling display, when
+# the environment names one: ZV_I3_DISPLAY and ZV_I3_RUNTIME_DIR).
 if(NOT EXISTS "${zv_prog}")
     add_test("${zv_name}_NOT_BUILT" "${zv_prog}")
     return()
 endif()
-if(NOT EXISTS "${zv_list}" OR "${zv_prog}" IS_NEWER_THAN "${zv_list}")
+# The list is written again when the program, this file or the program's
+# registration (its options) changed since.
+if(NOT EXISTS "${zv_list}" OR "${zv_prog}" IS_NEWER_THAN "${zv_list}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${zv_list}"
+   OR (DEFINED zv_include AND "${zv_include}" IS_NEWER_THAN "${zv_list}"))
     execute_process(COMMAND "${zv_prog}" --gtest_list_tests
         WORKING_DIRECTORY "${zv_workdir}"
         OUTPUT_VARIABLE zv_out ERROR_VARIABLE zv_err RESULT_VARIABLE zv_rc
@@ -59,6 +64,23 @@ if(NOT EXISTS "${zv_list}" OR "${zv_prog}" IS_NEWER_THAN "${zv_list}")
             string(APPEND zv_text " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
         endif()
         string(APPEND zv_text ")\n")
+        if(zv_i3)
+            # The variables are read when ctest starts, from scripts/test's environment.
+            set(zv_i3_labels "i3")
+            if(zv_labels)
+                set(zv_i3_labels "${zv_labels};i3")
+            endif()
+            string(APPEND zv_text "if(DEFINED ENV{ZV_I3_DISPLAY} AND DEFINED ENV{ZV_I3_RUNTIME_DIR})\n")
+            string(APPEND zv_text "  add_test([==[${zv_test}@i3]==] [==[${zv_prog}]==] [==[--gtest_filter=${zv_suite}.*]==])\n")
+            string(APPEND zv_text "  set_tests_properties([==[${zv_test}@i3]==] PROPERTIES WORKING_DIRECTORY [==[${zv_workdir}]==] TIMEOUT ${zv_t}")
+            string(APPEND zv_text " LABELS \"${zv_i3_labels}\" RESOURCE_LOCK zv_i3_env")
+            string(APPEND zv_text " ENVIRONMENT \"ZV_TEST_WM=i3;DISPLAY=\$ENV{ZV_I3_DISPLAY};XDG_RUNTIME_DIR=\$ENV{ZV_I3_RUNTIME_DIR}")
+            string(APPEND zv_text ";PULSE_RUNTIME_PATH=\$ENV{ZV_I3_RUNTIME_DIR}/pulse;PULSE_SERVER=unix:\$ENV{ZV_I3_RUNTIME_DIR}/pulse/native\"")
+            if(zv_n EQUAL 1)
+                string(APPEND zv_text " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+            endif()
+            string(APPEND zv_text ")\nendif()\n")
+        endif()
     endforeach()
     file(WRITE "${zv_list}.tmp" "${zv_text}")
     file(RENAME "${zv_list}.tmp" "${zv_list}")

@@ -176,6 +176,18 @@ void KXRecordCrop::showPointGetRectMode(bool on)
         m_pWindows->cropView->setShowPointGetRectMode(on);
 }
 
+void KXRecordCrop::setPickPicture(const QImage& picture)
+{
+    if (m_pWindows->cropWindow)
+        m_pWindows->cropWindow->setPickPicture(picture);
+}
+
+void KXRecordCrop::takePickPicture()
+{
+    if (m_pWindows->cropWindow)
+        m_pWindows->cropWindow->takePickPicture();
+}
+
 void KXRecordCrop::confirmPointGetRect()
 {
     if (m_pWindows->cropView)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -26,6 +27,12 @@ public:
     ~KXRecordCrop() override;
 
     void showPointGetRectMode(bool on);
+    // Without a compositor the next pick shows this picture of the monitor
+    // dimmed, instead of the screen as it is when the pick starts.
+    void setPickPicture(const QImage& picture);
+    // The same with a picture of the screen taken now, without this
+    // program's windows (none with a compositor).
+    void takePickPicture();
     // Return while picking: confirms the dragged band or the offered rectangle.
     void confirmPointGetRect();
     void showStartRecordMode(bool on);

@@ -2,6 +2,7 @@
 
 #include "QZVAppShortcutManager.h"
 #include "ZvRecorderSettings.h"
+#include "ZvWindowHints.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -35,6 +36,8 @@ QReciprocalDlg::QReciprocalDlg(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle(tr("Zenvora Screen Recorder"));
     resize(kReciprocalSize);
+    // Centred by the caller, over the screen the recording shows.
+    ZvWindowHints::floatAtOwnGeometry(this, ZvWindowHints::Type::Dialog);
 
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &QReciprocalDlg::OnReciprocalCount);

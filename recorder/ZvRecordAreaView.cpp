@@ -142,6 +142,8 @@ void ZvRecordAreaView::setShowPauseRecordMode(bool on)
 void ZvRecordAreaView::setShowPointGetRectMode(bool on)
 {
     m_showPointGetRectMode = on;
+    if (m_host)
+        m_host->viewPickModeChanged(on);
     if (on) {
         GetWindowList();
         initFullScreenWidget();

@@ -47,6 +47,8 @@ public:
     virtual QPointF viewPointerLocation() = 0;
     // Bounds of the on-screen normal windows, front to back, global top-left.
     virtual QList<QRectF> viewWindowList() = 0;
+    // Point-to-pick mode starts or ends.
+    virtual void viewPickModeChanged(bool on) { Q_UNUSED(on); }
 };
 
 class ZvRecordAreaView

@@ -129,6 +129,24 @@ QPointF ZvRecordAreaWindow::viewPointerLocation()
     return QPointF(QCursor::pos() - s.topLeft());
 }
 
+void ZvRecordAreaWindow::takePickPicture()
+{
+    m_pickPicture = QImage();
+    ZvBackdrop picture;
+    if (picture.grabIfNeeded(QRect(mapToGlobal(QPoint(0, 0)), size()), ZvBackdrop::ownWindows()))
+        m_pickPicture = picture.image();
+}
+
+void ZvRecordAreaWindow::viewPickModeChanged(bool on)
+{
+    // Picking dims the whole screen: without a compositor that is a picture of it.
+    if (on)
+        useBackdrop(m_pickPicture);
+    else
+        dropBackdrop();
+    m_pickPicture = QImage();
+}
+
 QList<QRectF> ZvRecordAreaWindow::viewWindowList()
 {
     QWindowEnumerator e;

@@ -16,6 +16,11 @@ public:
     ~ZvRecordAreaWindow() override;
 
     ZvRecordAreaView* view() { return &m_view; }
+    // The picture the next pick shows dimmed without a compositor, when it is
+    // not the screen beneath (a screenshot being taken shows its own).
+    void setPickPicture(const QImage& picture) { m_pickPicture = picture; }
+    // The screen now, without this program's windows; nothing with a compositor.
+    void takePickPicture();
     // Redraw of the whole view.
     void setNeedsDisplay() { update(); }
 
@@ -36,6 +41,7 @@ protected:
     void viewSetTimer(ZvViewTimer timer, bool running) override;
     QPointF viewPointerLocation() override;
     QList<QRectF> viewWindowList() override;
+    void viewPickModeChanged(bool on) override;
 
 private:
     QPointF viewPoint(const QMouseEvent* e) const;
@@ -45,4 +51,5 @@ private:
     QTimer m_flickTimer;
     QTimer m_cursorTimer;
     int m_cursorShape = -1;
+    QImage m_pickPicture;
 };

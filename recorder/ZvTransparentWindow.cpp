@@ -39,7 +39,9 @@ ZvTransparentWindow::ZvTransparentWindow(int level, QWidget* parent) : QWidget(p
     InitTransparent(true);
     // A compositor that starts or stops changes what may show: shown
     // overlays work their shapes out again.
-    connect(ZvCompositor::instance(), &ZvCompositor::activeChanged, this, [this] {
+    connect(ZvCompositor::instance(), &ZvCompositor::activeChanged, this, [this](bool active) {
+        if (active)
+            dropBackdrop();
         if (m_orderedIn)
             orderFront();
     });
@@ -100,6 +102,7 @@ void ZvTransparentWindow::orderFront()
 void ZvTransparentWindow::orderOut()
 {
     m_orderedIn = false;
+    dropBackdrop();
     if (m_grabbing) {
         releaseMouse();
         m_grabbing = false;
@@ -156,11 +159,55 @@ QRegion ZvTransparentWindow::paintedRegion(const ZvViewPaintOps& ops, double min
     return reg & rect();
 }
 
+void ZvTransparentWindow::useBackdrop(const QImage& picture)
+{
+    if (ZvCompositor::isActive()) {
+        dropBackdrop();
+        return;
+    }
+    const QRect area(mapToGlobal(QPoint(0, 0)), size());
+    if (picture.isNull()) {
+        // This program's windows are left out: they are hidden or drawn over.
+        m_backdrop.grab(area, ZvBackdrop::ownWindows());
+    } else {
+        m_backdrop.set(picture, area);
+    }
+    m_shapesKnown = false;
+    update();
+}
+
+void ZvTransparentWindow::dropBackdrop()
+{
+    if (m_backdrop.isNull())
+        return;
+    m_backdrop.clear();
+    m_layer = QImage();
+    m_shapesKnown = false;
+    update();
+}
+
 void ZvTransparentWindow::paintEvent(QPaintEvent* e)
 {
     const QRect dirty = e->rect();
     const ZvViewPaintOps ops = viewPaint(viewToWidget(QRectF(dirty)), true);
-    QPainter p(this);
+    // Over a backdrop the view paints into a layer of its own first: its
+    // clear and translucent parts then show the picture as a compositor
+    // would show the screen.
+    const bool underlay = !m_composited && !m_backdrop.isNull();
+    if (underlay) {
+        if (m_layer.size() != size())
+            m_layer = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter clear(&m_layer);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(dirty, Qt::transparent);
+    }
+    QPainter p;
+    if (underlay) {
+        p.begin(&m_layer);
+        p.setClipRect(dirty);
+    } else {
+        p.begin(this);
+    }
     p.setRenderHint(QPainter::Antialiasing, false);
     for (const ZvViewPaintOp& op : ops) {
         const QRectF r = viewToWidget(op.rect);
@@ -176,6 +223,12 @@ void ZvTransparentWindow::paintEvent(QPaintEvent* e)
         }
     }
     p.end();
+    if (underlay) {
+        QPainter w(this);
+        m_backdrop.paint(w, dirty, mapToGlobal(QPoint(0, 0)));
+        w.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        w.drawImage(dirty.topLeft(), m_layer, dirty);
+    }
     updateShapes();
 }
 
@@ -203,6 +256,13 @@ void ZvTransparentWindow::updateShapes()
         }
     }
     if (m_composited) {
+        if (!m_shapesKnown || !m_boundingWhole) {
+            m_boundingWhole = true;
+            m_boundingRegion = QRegion(rect());
+            ZvWindowShape::setBoundingRegion(wid, {}, true);
+        }
+    } else if (!m_backdrop.isNull()) {
+        // The picture beneath makes every part of the window right to show.
         if (!m_shapesKnown || !m_boundingWhole) {
             m_boundingWhole = true;
             m_boundingRegion = QRegion(rect());

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ZvBackdrop.h"
 #include "ZvRecordAreaView.h"
 
+#include <QImage>
 #include <QRegion>
 #include <QWidget>
 
@@ -10,7 +12,8 @@
 // ignores the pointer (an empty input shape) or takes it only where it paints
 // something, so clicks on its clear parts reach the windows beneath. Without a
 // compositor it shows only what it paints clearly visible (a bounding shape),
-// as a translucent window would otherwise come out black.
+// as a translucent window would otherwise come out black, or, over a picture
+// of what lies beneath (useBackdrop), all of it.
 class ZvTransparentWindow : public QWidget
 {
     Q_OBJECT
@@ -55,6 +58,14 @@ protected:
     virtual bool wantsWholePointer() const { return false; }
 
     void paintEvent(QPaintEvent* e) override;
+    // Without a compositor, a picture of what lies beneath the window (the
+    // screen less this program's windows, or the given picture of the
+    // window's area), painted under what the view paints, as a compositor
+    // would show it: the window then shows whole. Kept until dropped, the
+    // window is ordered out or a compositor starts.
+    void useBackdrop(const QImage& picture = QImage());
+    void dropBackdrop();
+    bool hasBackdrop() const { return !m_backdrop.isNull(); }
     // A whole redraw 100 ms from now; then setFlag runs (the draw-once flag).
     void scheduleDeferredDisplay(std::function<void()> setFlag);
     void updateShapes();
@@ -74,4 +85,7 @@ private:
     QRegion m_inputRegion;
     QRegion m_boundingRegion;
     bool m_boundingWhole = true;
+    ZvBackdrop m_backdrop;
+    // What the view paints, before it goes over the backdrop.
+    QImage m_layer;
 };

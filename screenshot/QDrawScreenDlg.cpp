@@ -107,6 +107,10 @@ QDrawScreenDlg::QDrawScreenDlg(bool passThrough, QWidget* parent)
     }
     setWindowFlags(flags);
     m_passThrough = passThrough;
+    // Asked as full screen: a tiling window manager would tile a window
+    // the size of the screen, and lay it out beside the others.
+    if (!passThrough)
+        setWindowState(windowState() | Qt::WindowFullScreen);
     // A compositor that starts or stops changes what can show through.
     connect(ZvCompositor::instance(), &ZvCompositor::activeChanged, this, [this](bool composited) {
         if (composited)
@@ -240,7 +244,7 @@ void QDrawScreenDlg::updateShape()
 void QDrawScreenDlg::showEvent(QShowEvent* event)
 {
     if (!m_passThrough)
-        m_backdrop.grabIfNeeded(drawRect().translated(pos()));
+        m_backdrop.grabIfNeeded(drawRect().translated(pos()), m_leftOut);
     QDialog::showEvent(event);
     queueShape();
     QTimer::singleShot(0, this, &QDrawScreenDlg::restack);

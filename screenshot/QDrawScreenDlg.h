@@ -55,6 +55,10 @@ public:
     // "above" layer, raised again whenever this one comes up.
     void setKeepAbove(const QList<QWidget*>& windows);
     void restack();
+    // Windows the picture taken when drawing starts leaves out, as the
+    // recording does (without a compositor that picture is what is recorded
+    // under the strokes).
+    void setLeftOutOfPicture(const QList<quintptr>& windows) { m_leftOut = windows; }
 
 signals:
     // Escape: drawing ends as with the tool box's own way out.
@@ -78,6 +82,7 @@ private:
     QDrawScreenWgt* m_surface = nullptr;
     bool m_passThrough = false;
     QList<QPointer<QWidget>> m_above;
+    QList<quintptr> m_leftOut;
     struct Saved
     {
         QPointer<QWidget> window;

@@ -2,6 +2,7 @@
 
 #include "QInitCtrlStyle.h"
 #include "QProjectConfig.h"
+#include "ZvWindowHints.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -21,6 +22,8 @@ QScreenShotHintDlg::QScreenShotHintDlg(QWidget* parent)
     setBackgroundImage(QZVProjectPath::getResourcePath() + "/image/ScreenShot/hintDlg.png", true);
     setGridViewInfo(rectSize(20, 20), rectSize(20, 20), rectSize(20, 20), rectSize(20, 20));
     setFixedSize(400, 64);
+    // Placed by its owner at the screen's bottom right.
+    ZvWindowHints::floatAtOwnGeometry(this, ZvWindowHints::Type::Dialog);
     m_closeTimer.setSingleShot(true);
     connect(&m_closeTimer, &QTimer::timeout, this, &QWidget::close);
 }

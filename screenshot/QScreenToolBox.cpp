@@ -8,6 +8,7 @@
 #include "QGASender.h"
 #include "QInitCtrlStyle.h"
 #include "QProjectConfig.h"
+#include "ZvWindowHints.h"
 
 #include <QButtonGroup>
 #include <QKeySequence>
@@ -598,6 +599,8 @@ QScreenToolBoxDlg::QScreenToolBoxDlg(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     resize(462, 80);
+    // Docked under the recording toolbar by its owner.
+    ZvWindowHints::floatAtOwnGeometry(this, ZvWindowHints::Type::Utility);
     m_toolBox = new QScreenToolBox(QScreenToolBox::RecordingDrawTool, this);
     m_backdrop = new QImage(462, 80, QImage::Format_ARGB32);
     // Alpha 1 keeps the translucent window receiving the mouse.

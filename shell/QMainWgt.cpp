@@ -1243,11 +1243,15 @@ void QMainWgt::ShowPointAreaDlg()
     if (m_pTransparentWgt)
         m_pTransparentWgt->setClearRect(QRect(0, 0, m_rcScreen.width(), m_rcScreen.height()));
     showSelectAreaDlg(false);
+    // Without a compositor the pick shows a picture of the screen, taken
+    // before the main window goes, without this program's windows.
+    if (m_pRecordCrop)
+        m_pRecordCrop->takePickPicture();
     if (m_pMainWindow)
         m_pMainWindow->hide();
     if (m_pRecordCrop) {
-        m_pRecordCrop->show();
         m_pRecordCrop->showPointGetRectMode(true);
+        m_pRecordCrop->show();
     }
     if (m_pAreaMagnifier) {
         m_pAreaMagnifier->startPick(-1, false);
@@ -3105,6 +3109,12 @@ void QMainWgt::OnDrawScreenEnable(bool enable)
         if (unused) {
             unused->setDrawScreenWgt(nullptr);
             unused->hide();
+        }
+        if (enable && m_pDrawScreenDlg && m_pRecordObj) {
+            QList<quintptr> leftOut;
+            for (unsigned long long id : m_pRecordObj->LeftOutWindows())
+                leftOut << quintptr(id);
+            m_pDrawScreenDlg->setLeftOutOfPicture(leftOut);
         }
         if (m_pCurDrawScreenDlg) {
             m_pCurDrawScreenDlg->setDrawScreenWgt(m_pDrawScreenWgt);

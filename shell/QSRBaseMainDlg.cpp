@@ -8,6 +8,7 @@
 #include "QZVAppShortcutManager.h"
 #include "QZVBaseButton.h"
 #include "QProjectConfig.h"
+#include "ZvWindowHints.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -32,6 +33,8 @@ void QSRBaseMainDlg::Init()
     setBackgroundImage(QZVProjectPath::getResourcePath("/image/background.png"), false);
     setStretchPolicy(NoStretch);
     setMinimumSize(60, 44);
+    // Placed by the program, as a bar while recording: never tiled.
+    ZvWindowHints::floatAtOwnGeometry(this);
 
     InitSize();
     OnSwitchGridViewInfo(false);

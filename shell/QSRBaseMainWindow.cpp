@@ -18,6 +18,7 @@
 #include "ZvCommonInterface.h"
 #include "ZvDeviceId.h"
 #include "ZvUpdater.h"
+#include "ZvWindowHints.h"
 #include "ZvWindowPlacement.h"
 
 #include <QApplication>
@@ -83,6 +84,9 @@ void QSRBaseMainWindow::Init()
     setBackgroundImage(QZVProjectPath::getResourcePath("/image/background.png"), false);
     setStretchPolicy(NoStretch);
     setMinimumSize(60, 44);
+    // The frame and the recording toolbar it becomes are placed by the
+    // program; a tiling window manager would tile them.
+    ZvWindowHints::floatAtOwnGeometry(this);
 
     InitSize();
     placeAtStart();

@@ -1,6 +1,7 @@
 #include "QZVColorPickerTool.h"
 
 #include "QUiCommonInterface.h"
+#include "ZvWindowShape.h"
 
 #include <QBasicTimer>
 #include <QCursor>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QTimerEvent>
 
@@ -34,10 +36,13 @@ struct QZVColorPickerTool::Private
     int innerFrameWidth = 2;
     bool drawTextFrame = false;
     bool picking = false;
-    // The screen as it was before the overlay showed: sampled and painted
-    // under the panel, so the overlay never samples itself.
+    // The screen as it was before the overlay showed: sampled, so the
+    // overlay never samples itself.
     QPixmap snapshot;
     QPoint snapshotOrigin;
+    // The part of the window that shows: the panel and its text strip.
+    QRegion shown;
+    bool shownKnown = false;
 };
 
 QZVColorPickerTool::QZVColorPickerTool(QWidget* parent) : QWidget(parent), d(new Private)
@@ -74,6 +79,8 @@ void QZVColorPickerTool::startPick(int screenIndex, bool crossCursor)
     if (crossCursor)
         setCursor(Qt::CrossCursor);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    // New flags may make the window anew, without its shape.
+    d->shownKnown = false;
     const QList<QScreen*> screens = QGuiApplication::screens();
     QScreen* primary = QGuiApplication::primaryScreen();
     QScreen* target = primary;
@@ -121,6 +128,7 @@ void QZVColorPickerTool::endPick(bool keepSnapshot)
     releaseMouse();
     repaint();
     hide();
+    d->shownKnown = false;
     if (!keepSnapshot)
         d->snapshot = QPixmap();
 }
@@ -359,13 +367,19 @@ void QZVColorPickerTool::keyPressEvent(QKeyEvent* event)
 void QZVColorPickerTool::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (!d->snapshot.isNull()) {
-        const QPoint origin = mapFromGlobal(d->snapshotOrigin);
-        painter.drawPixmap(origin, d->snapshot);
+    QRegion shown;
+    if (d->hasPoint) {
+        const QPoint p = mapFromGlobal(d->cursorPos);
+        drawText(&painter, d->pickedColor, p);
+        shown |= textRect(p);
+        shown |= drawMagnifier(&painter, p);
     }
-    if (!d->hasPoint)
-        return;
-    const QPoint p = mapFromGlobal(d->cursorPos);
-    drawText(&painter, d->pickedColor, p);
-    drawMagnifier(&painter, p);
+    // The window covers the screen, but only the panel is there: what lies
+    // beneath shows through (an area being picked), with or without a
+    // compositor; without one, clear parts would show black.
+    if (!d->shownKnown || shown != d->shown) {
+        d->shown = shown;
+        d->shownKnown = true;
+        ZvWindowShape::setBoundingRegion(winId(), QVector<QRect>(shown.begin(), shown.end()), false);
+    }
 }

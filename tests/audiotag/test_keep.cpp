@@ -248,6 +248,12 @@ protected:
     std::string m_dir;
 };
 
+std::string replaced(std::string s, const std::string& from, const std::string& to)
+{
+    const size_t at = s.find(from);
+    return at == std::string::npos ? s : s.replace(at, from.size(), to);
+}
+
 std::string withComment(std::string s, const std::string& comment)
 {
     const size_t at = s.rfind("comment ");
@@ -277,8 +283,10 @@ TEST_F(AudioTagKeep, CommentWriteKeepsEveryOtherFieldCoverAndAudio)
         ASSERT_FALSE(md5.empty());
         for (const std::string& e : expected)
             ASSERT_NE(before.find(e), std::string::npos) << e << " missing from the fixture:\n" << before;
+        // 2.3 holds one value a text frame: the 2.4 tag's two artists become one, as 2.3 writes them.
+        const std::string kept = name == "v24.mp3" ? replaced(before, "TPE1 ['Ann', 'Bob']", "TPE1 ['Ann/Bob']") : before;
         ASSERT_EQ(tool({"set", path, "comment=x"}).code, 0);
-        EXPECT_EQ(state(path), withComment(before, "x"));
+        EXPECT_EQ(state(path), withComment(kept, "x"));
         EXPECT_EQ(audioMd5(path), md5);
         if (name != "keep.wav" && name != "keep.wma") {
             EXPECT_NE(tool({"dump", path}).out.find("cover=<9"), std::string::npos) << "the large cover is read";
@@ -296,7 +304,7 @@ TEST_F(AudioTagKeep, CommentWriteKeepsEveryOtherFieldCoverAndAudio)
             EXPECT_EQ(f.Save(), 0);
         }
         AudioTagSetLoadLimit(0);
-        EXPECT_EQ(state(path), withComment(before, "y"));
+        EXPECT_EQ(state(path), withComment(kept, "y"));
         EXPECT_EQ(audioMd5(path), md5);
     }
 }
@@ -341,6 +349,7 @@ TEST_F(AudioTagKeep, UnsynchronisedTagsAreReadAndEdited)
         const size_t at = expected.find("TIT2 ['Tïtle']");
         ASSERT_NE(at, std::string::npos) << expected;
         expected.replace(at, std::strlen("TIT2 ['Tïtle']"), "TIT2 ['Néw']");
+        expected = replaced(expected, "TPE1 ['Ann', 'Bob']", "TPE1 ['Ann/Bob']"); // one value in 2.3
         ASSERT_EQ(tool({"set", path, "title=Néw"}).code, 0);
         EXPECT_EQ(state(path), expected);
     }

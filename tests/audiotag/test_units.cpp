@@ -168,7 +168,8 @@ TEST(AudioTagText, ListStoresTextUpToItsNulAndExpandsGenres)
         std::wstring in, out;
     } genres[] = {
         {L"(13)", L"Pop"},        {L"((13)", L"(13)"},          {L"(17)(6)", L"Rock Grunge"},
-        {L"(255)", L"(255)"},     {L"(17)Rock", L"Rock Rock"},  {L"(RX)", L"Remix"},
+        {L"(255)", L"(255)"},     {L"(17)Rock", L"Rock"},       {L"(17)rock(6)", L"Rock Grunge"},
+        {L"(4)Eurodisco", L"Disco Eurodisco"},                  {L"(RX)", L"Remix"},
         {L"Jazz", L"Jazz"},
     };
     for (const Case& g : genres) {
@@ -256,7 +257,7 @@ TEST(AudioTagId3v2, ReadsV24AndWritesV23WithoutPadding)
     AudioTagId3v2Block b(&s, &r);
     ASSERT_EQ(b.Items()->Count(), 3);
     EXPECT_EQ(b.Items()->Get(0).id, AudioTagItem_Year);
-    EXPECT_EQ(textOf(b.Items()->Get(1)), L"Rock Rock");
+    EXPECT_EQ(textOf(b.Items()->Get(1)), L"Rock");
     EXPECT_EQ(textOf(b.Items()->Get(2)), L"T\U0001F600");
     b.Items()->Add(textItem(AudioTagItem_Grouping, L"dropped", 1));
     ASSERT_EQ(b.Write(), 0);
@@ -469,4 +470,43 @@ TEST(AudioTagId3v2, ReadsPlainFrameSizesOfVersion24AndKeepsUnknownFrames)
     EXPECT_NE(out.find("TALB"), std::string::npos);
     ASSERT_EQ(b.Reload(), 0);
     EXPECT_EQ(b.Items()->Count(), 2);
+}
+
+// 2.3 keeps a date in TYER (the year), TDAT (day and month) and TIME; read back, the three
+// are one date again.
+TEST(AudioTagId3v2, DatesTakeTheThreeFramesOfVersion23AndReadBackWhole)
+{
+    struct Case
+    {
+        std::wstring value;
+        std::string frames; // the date frames written, with their text
+        std::wstring readBack;
+    } cases[] = {
+        {L"2021", "TYER 2021", L"2021"},
+        {L"2021-05", "TYER 2021", L"2021"}, // a month without a day has no 2.3 frame
+        {L"2021-05-06", "TYER 2021|TDAT 0605", L"2021-05-06"},
+        {L"2021-05-06 12:30:15", "TYER 2021|TDAT 0605|TIME 1230", L"2021-05-06T12:30"},
+        {L"Spring 2021", "TYER Spring 2021", L"Spring 2021"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.frames));
+        VectorStream s{mpegFrames(3)};
+        int r;
+        AudioTagId3v2Block b(&s, &r);
+        ASSERT_EQ(b.Items()->Add(textItem(AudioTagItem_Year, c.value, 1)), 0);
+        ASSERT_EQ(b.Write(), 0);
+        std::string frames;
+        for (size_t at = 10; at + 10 <= size_t(b.TagLength());) {
+            const std::string id(s.data.begin() + long(at), s.data.begin() + long(at) + 4);
+            const size_t n = (size_t(s.data[at + 4]) << 24) | (size_t(s.data[at + 5]) << 16) | (size_t(s.data[at + 6]) << 8) | s.data[at + 7];
+            wchar_t* text = AudioTagItemList::DecodeText(reinterpret_cast<const char*>(s.data.data() + at + 13), int(n - 3),
+                                                         AudioTagEnc_Utf16LE);
+            frames += (frames.empty() ? "" : "|") + id + " " + std::string(text, text + wcslen(text));
+            std::free(text);
+            at += 10 + n;
+        }
+        EXPECT_EQ(frames, c.frames);
+        ASSERT_EQ(b.Items()->Count(), 1);
+        EXPECT_EQ(textOf(b.Items()->Get(0)), c.readBack);
+    }
 }

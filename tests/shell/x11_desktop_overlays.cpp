@@ -1,9 +1,11 @@
 // The full-screen overlays on a real X server, driven with xdotool and read
-// back from the root window's pixels: once on the bare window manager and once
-// with a compositor that the test starts itself. The region pick lets go of
-// the pointer after the drag, the screenshot shows the dimmed desktop and its
-// drawings while it is open, and live drawing during a recording reaches the
-// screen, the recorded file and leaves the Stop button clickable.
+// back from the root window's pixels: on openbox, once bare and once with a
+// compositor that the test starts itself, and on i3 (a tiling window manager).
+// The region pick shows the dimmed screen, the crosshair and the band while it
+// runs and lets go of the pointer after the drag, the screenshot shows the
+// dimmed desktop and its drawings while it is open, and live drawing during a
+// recording reaches the screen and the recorded file (without the toolbar that
+// the recording leaves out) and leaves the Stop button clickable.
 #include "AppIdentity.h"
 #include "QDrawScreenDlg.h"
 #include "QMainWgt.h"
@@ -20,6 +22,7 @@
 #include "QZVScreenDrawWidget.h"
 #include "QZVScreenShotDlg.h"
 #include "QZVSelectShapeWgt.h"
+#include "ZvWindowHints.h"
 #include "ZvWindowShape.h"
 #include "ZvTestSupport.h"
 
@@ -46,6 +49,9 @@ namespace {
 
 const QColor kDesktop(128, 128, 128);
 const QColor kMarker(0, 200, 0);
+// The pick's crosshair and its frame colour.
+const QColor kCrosshair(36, 237, 212);
+const QColor kPickFrame(253, 94, 105);
 
 // The screen as the X server shows it now (the compositor's picture when one runs).
 QImage overlaysRootImage()
@@ -100,6 +106,25 @@ int overlaysCount(const QImage& img, const QRect& r, const std::function<bool(QR
 bool overlaysRed(QRgb px)
 {
     return qRed(px) > 200 && qGreen(px) < 60 && qBlue(px) < 60;
+}
+
+// The desktop's grey under the picker's black at 125/255: about 65.
+bool overlaysDimmed(QRgb px)
+{
+    return qRed(px) >= 52 && qRed(px) <= 78 && overlaysNear(px, QColor(qRed(px), qRed(px), qRed(px)), 3);
+}
+
+// The desktop's grey as it is, or nearly (the offered area's black at 0.05).
+bool overlaysClear(QRgb px)
+{
+    return qRed(px) >= 112 && qRed(px) <= 136 && overlaysNear(px, QColor(qRed(px), qRed(px), qRed(px)), 3);
+}
+
+// A rectangle on the screen: the X server's idea of the window, not Qt's.
+QRect overlaysRootRect(QWidget* w)
+{
+    const quintptr wid = w->window()->internalWinId();
+    return QRect(ZvWindowHints::rootPosition(wid), ZvWindowHints::windowSize(wid));
 }
 
 // Polls the root picture until `ok` holds for it; the last picture stays in `img`.
@@ -285,11 +310,14 @@ protected:
         EXPECT_TRUE(gone) << "the compositor did not stop";
     }
 
-    void build()
+    void build(QPoint hostAt = QPoint(1000, 600))
     {
         m_host = new QWidget();
+        m_host->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         m_host->resize(900, 284);
-        m_host->move(1000, 600);
+        m_host->move(hostAt);
+        // Placed by the program, as the application's frame is.
+        ZvWindowHints::floatAtOwnGeometry(m_host);
         m_widget = new QMainWgt(ProjectMode_Full, m_host);
         m_widget->setGeometry(8, 30, 884, 246);
         m_host->show();
@@ -309,14 +337,30 @@ protected:
     std::unique_ptr<OverlaysWallpaper> m_wallpaper;
 };
 
-// Screen mode, select area: a drag picks the area; afterwards the screen is
-// live again and clicks reach the windows.
+// Screen mode, select area. While it runs the screen shows dimmed, the
+// crosshair through the pointer and the window on offer clear; while dragging,
+// the band clear and the rest dimmed. A drag picks the area; afterwards the
+// screen is live again and clicks reach the windows. Return takes the offer;
+// after Escape (the magnifier goes) the pick still shows and goes on.
 void DesktopOverlays::regionPick()
 {
     ClickTarget below(QRect(1300, 150, 300, 200), kMarker);
     below.show();
     ZV_WAIT_TRUE(overlaysExposed(&below));
-    build();
+    // A window of the desktop (with the manager's frame, floating on i3 too)
+    // that the pick offers when the pointer is over it.
+    QWidget offered;
+    offered.setWindowTitle("offered");
+    offered.setAutoFillBackground(true);
+    QPalette pal = offered.palette();
+    pal.setColor(QPalette::Window, kDesktop);
+    offered.setPalette(pal);
+    offered.setGeometry(1200, 600, 500, 300);
+    ZvWindowHints::floatAtOwnGeometry(&offered);
+    offered.show();
+    ZV_WAIT_TRUE(overlaysExposed(&offered) && overlaysRootRect(&offered).size() == QSize(500, 300));
+    const QRect o = overlaysRootRect(&offered);
+    build(QPoint(100, 700));
     if (HasFatalFailure())
         return;
 
@@ -324,9 +368,48 @@ void DesktopOverlays::regionPick()
     QZVColorPickerTool* magnifier = m_widget->areaMagnifier();
     ASSERT_NE(magnifier, nullptr);
     ZV_WAIT_TRUE(overlaysExposed(magnifier));
-    QTest::qWait(300);
+
+    // Hovering over the bare desktop: the crosshair, the whole monitor on offer.
+    zvtest::xdotool({"mousemove", "900", "400"}, 150);
+    QImage img;
+    // Lines 3 pixels wide through the pointer, read away from it and from the
+    // magnifier beside it.
+    auto crosshairAt = [&](const QImage& i, QPoint p) {
+        auto ink = [](QRgb c) { return overlaysNear(c, kCrosshair, 12); };
+        const QRect across(p.x() > 960 ? p.x() - 500 : p.x() + 200, p.y() - 1, 300, 5);
+        const QRect down(p.x() - 4, p.y() > 540 ? p.y() - 400 : p.y() + 200, 5, 200);
+        return overlaysCount(i, across, ink) > 600 && overlaysCount(i, down, ink) > 400;
+    };
+    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return crosshairAt(i, QPoint(900, 400)); }))
+        << "no crosshair through the pointer: " << overlaysDescribe(img.pixel(600, 400)).toStdString();
+    // Over the window: it is on offer, clear in its frame; the rest dimmed.
+    const QPoint inside = o.center() + QPoint(-100, 80), above(o.center().x(), o.top() - 60);
+    zvtest::xdotool({"mousemove", num(o.center().x()), num(o.center().y())}, 150);
+    const bool offer = overlaysScreenShows(img, [&](const QImage& i) {
+        return overlaysClear(i.pixel(inside)) && overlaysDimmed(i.pixel(600, 300)) && overlaysDimmed(i.pixel(above))
+               && overlaysCount(i, QRect(o.left() - 25, o.center().y() - 50, 28, 100),
+                                [](QRgb c) { return overlaysNear(c, kPickFrame, 40); }) > 200
+               && crosshairAt(i, o.center());
+    });
+    EXPECT_TRUE(offer) << "offered window " << overlaysDescribe(img.pixel(inside)).toStdString() << ", outside "
+                       << overlaysDescribe(img.pixel(600, 300)).toStdString() << ", above it "
+                       << overlaysDescribe(img.pixel(above)).toStdString();
+
+    // Dragging: the band clear, the rest dimmed, no crosshair.
     const QRect dragged(300, 250, 420, 310);
-    overlaysDrag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
+    bool band = false;
+    overlaysDrag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()), [&] {
+        band = overlaysScreenShows(img, [&](const QImage& i) {
+            return overlaysClear(i.pixel(500, 400)) && overlaysClear(i.pixel(320, 540)) && overlaysDimmed(i.pixel(200, 400))
+                   && overlaysDimmed(i.pixel(1000, 300)) && overlaysDimmed(i.pixel(500, 600))
+                   && overlaysCount(i, QRect(294, 350, 6, 100), [](QRgb c) { return overlaysNear(c, kPickFrame, 40); }) > 200
+                   && overlaysCount(i, QRect(100, 558, 150, 5), [](QRgb c) { return overlaysNear(c, kCrosshair, 40); }) == 0;
+        });
+    });
+    EXPECT_TRUE(band) << "band " << overlaysDescribe(img.pixel(500, 400)).toStdString() << ", outside "
+                      << overlaysDescribe(img.pixel(200, 400)).toStdString() << ", band frame "
+                      << overlaysDescribe(img.pixel(298, 400)).toStdString() << ", left of the pointer "
+                      << overlaysDescribe(img.pixel(150, 560)).toStdString();
 
     ZV_WAIT_EQ(m_widget->recordCrop()->getRecordRect().size(), dragged.size());
     EXPECT_EQ(m_widget->recordCrop()->getRecordRect(), dragged);
@@ -337,7 +420,6 @@ void DesktopOverlays::regionPick()
     // A click outside lands on the window below, and the screen shows it.
     overlaysClickAt(QPoint(1450, 250));
     ZV_WAIT_EQ(below.clicks, 1);
-    QImage img;
     EXPECT_TRUE(overlaysScreenShows(img, [](const QImage& i) {
         // Blue, dimmed when the record area's dimming shows around it.
         const QRgb p = i.pixel(1450, 250);
@@ -348,14 +430,30 @@ void DesktopOverlays::regionPick()
     // Return takes what the pick offers: over the bare desktop, the monitor.
     m_widget->ShowPointAreaDlg();
     ZV_WAIT_TRUE(overlaysExposed(magnifier));
-    QTest::qWait(300);
-    zvtest::xdotool({"mousemove", "200", "900"}, 0);
-    zvtest::xdotool({"mousemove", "210", "905"}, 400);
+    zvtest::xdotool({"mousemove", "200", "400"}, 0);
+    zvtest::xdotool({"mousemove", "210", "405"}, 150);
+    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return crosshairAt(i, QPoint(210, 405)); }));
     zvtest::xdotool({"key", "Return"}, 0);
     ZV_WAIT_EQ(m_widget->recordCrop()->getRecordRect(), QRect(0, 0, 1920, 1080));
     ZV_WAIT_TRUE(!magnifier->isVisible());
     overlaysClickAt(QPoint(1450, 300));
     ZV_WAIT_EQ(below.clicks, 2);
+
+    // Escape puts the magnifier away; the pick shows on and follows the
+    // pointer until a right click takes the offer.
+    m_widget->ShowPointAreaDlg();
+    ZV_WAIT_TRUE(overlaysExposed(magnifier));
+    zvtest::xdotool({"mousemove", "900", "400"}, 150);
+    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return crosshairAt(i, QPoint(900, 400)); }));
+    zvtest::xdotool({"key", "Escape"}, 0);
+    ZV_WAIT_TRUE(!magnifier->isVisible());
+    zvtest::xdotool({"mousemove", "1000", "450"}, 150);
+    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return crosshairAt(i, QPoint(1000, 450)); }))
+        << "after Escape the pick no longer shows: " << overlaysDescribe(img.pixel(700, 450)).toStdString();
+    zvtest::xdotool({"click", "3"}, 150);
+    ZV_WAIT_EQ(m_widget->recordCrop()->getRecordRect(), QRect(0, 0, 1920, 1080));
+    overlaysClickAt(QPoint(1450, 300));
+    ZV_WAIT_EQ(below.clicks, 3);
 }
 
 // A screenshot with a red rectangle and a text drawn on it: both show while
@@ -432,16 +530,20 @@ void DesktopOverlays::screenshot()
 }
 
 // Live drawing while recording: the pen on the recording toolbar, a stroke
-// in the recorded area, then the toolbar's Stop button.
+// in the recorded area, Escape, the pen again, then the toolbar's Stop button
+// while drawing. The toolbar lies partly in the recorded area, which leaves it
+// out: so does the picture recorded under the strokes.
 void DesktopOverlays::liveDrawing()
 {
     ZV_REQUIRE_PULSE();
     ZV_REQUIRE_PROGRAM("ffmpeg");
     m_settings->q_record.bSystemAudio = false;
     m_settings->q_record.bMicAudio = false;
-    build();
+    ASSERT_TRUE(m_settings->q_general.bExcludeToolbar);
+    build(QPoint(300, 400));
     if (HasFatalFailure())
         return;
+    const QRect screen(0, 0, 1920, 1080);
     const QRect area(100, 100, 640, 480);
     m_widget->recordCrop()->setRecordRect(area.topLeft(), area.size());
     m_widget->recordDlgToArea(area);
@@ -456,7 +558,16 @@ void DesktopOverlays::liveDrawing()
     ASSERT_TRUE(draw && stop);
     overlaysClickAt(centreOf(draw));
     QScreenToolBoxDlg* tools = m_widget->screenToolBoxDlg();
-    ZV_WAIT_TRUE(overlaysExposed(tools) && overlaysExposed(m_widget->drawScreenDlg()));
+    QDrawScreenDlg* drawing = m_widget->drawScreenDlg();
+    ZV_WAIT_TRUE(overlaysExposed(tools) && overlaysExposed(drawing));
+    // Whatever the window manager: the drawing window covers the screen, as
+    // a full-screen window, and the tool box and Stop lie on the screen.
+    ZV_WAIT_TRUE(overlaysRootRect(drawing) == screen);
+    EXPECT_TRUE(ZvWindowHints::fullScreenState(drawing->internalWinId()));
+    ZV_WAIT_TRUE(screen.contains(overlaysRootRect(tools)));
+    const QRect stopOnScreen(overlaysRootRect(toolbar).topLeft() + stop->mapTo(toolbar->window(), QPoint(0, 0)),
+                             stop->size());
+    EXPECT_TRUE(screen.contains(stopOnScreen)) << "Stop at " << stopOnScreen.x() << "," << stopOnScreen.y();
     QTest::qWait(500);
     overlaysClickAt(centreOf(tools->drawToolBox()->shapePicker()->button(QZVItemKind::Path)));
     QZVScreenDrawScene* scene = m_widget->drawScreenWgt()->drawWidget()->drawScene();
@@ -473,13 +584,26 @@ void DesktopOverlays::liveDrawing()
     ZV_WAIT_EQ(scene->drawItemCount(), 1);
     EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return overlaysCount(i, band, overlaysRed) > 100; }))
         << "the stroke is not on the screen: " << overlaysDescribe(img.pixel(400, 300)).toStdString();
-    QTest::qWait(1500); // in the recording for a while
 
     // Escape leaves drawing mode as the pen button does.
     zvtest::xdotool({"key", "Escape"}, 0);
-    ZV_WAIT_TRUE(!tools->isVisible() && !m_widget->drawScreenDlg()->isVisible());
+    ZV_WAIT_TRUE(!tools->isVisible() && !drawing->isVisible());
     EXPECT_FALSE(draw->isChecked());
 
+    // Drawing again, for a while of the recording: then Stop, over the
+    // drawing window.
+    overlaysClickAt(centreOf(draw));
+    ZV_WAIT_TRUE(overlaysExposed(tools) && overlaysExposed(drawing));
+    const QString started = toolbar->m_labTime->text();
+    QString seen = started;
+    int ticks = 0;
+    ZV_WAIT_TRUE([&] {
+        if (toolbar->m_labTime->text() != seen) {
+            seen = toolbar->m_labTime->text();
+            ++ticks;
+        }
+        return ticks >= 2;
+    }());
     overlaysClickAt(centreOf(stop));
     ZV_WAIT_EQ(m_widget->GetRecordState(), RecordState_Stopped);
     const QStringList files = QDir(m_settings->q_outputpath.strVideoOPath).entryList({"REC_*"}, QDir::Files);
@@ -495,6 +619,11 @@ void DesktopOverlays::liveDrawing()
     EXPECT_GT(overlaysCount(recorded, inFile, [](QRgb p) { return qRed(p) > 170 && qGreen(p) < 90 && qBlue(p) < 90; }),
               100)
         << "the stroke is not in the recording: " << overlaysDescribe(recorded.pixel(inFile.center())).toStdString();
+    // Where the toolbar's window lies in the area, the recording shows the desktop.
+    const QRect underToolbar = QRect(320, 420, 400, 140).translated(-area.topLeft());
+    EXPECT_GT(overlaysCount(recorded, underToolbar, [](QRgb p) { return overlaysNear(p, kDesktop, 12); }),
+              underToolbar.width() * underToolbar.height() * 9 / 10)
+        << "the toolbar is in the recording: " << overlaysDescribe(recorded.pixel(underToolbar.center())).toStdString();
 }
 
 } // namespace
@@ -519,18 +648,24 @@ TEST_F(DesktopOverlays, LiveDrawingWithoutCompositor)
 
 TEST_F(DesktopOverlays, RegionPickWithCompositor)
 {
+    if (zvtest::onI3())
+        GTEST_SKIP() << "the compositor runs with openbox";
     ASSERT_NO_FATAL_FAILURE(startCompositor());
     regionPick();
 }
 
 TEST_F(DesktopOverlays, ScreenshotWithCompositor)
 {
+    if (zvtest::onI3())
+        GTEST_SKIP() << "the compositor runs with openbox";
     ASSERT_NO_FATAL_FAILURE(startCompositor());
     screenshot();
 }
 
 TEST_F(DesktopOverlays, LiveDrawingWithCompositor)
 {
+    if (zvtest::onI3())
+        GTEST_SKIP() << "the compositor runs with openbox";
     ASSERT_NO_FATAL_FAILURE(startCompositor());
     liveDrawing();
 }

@@ -251,6 +251,29 @@ bool haveDisplay()
     return QGuiApplication::platformName() == "xcb" && !qEnvironmentVariable("DISPLAY").isEmpty();
 }
 
+QString windowManager()
+{
+    const QString wm = qEnvironmentVariable("ZV_TEST_WM");
+    return wm.isEmpty() ? QStringLiteral("openbox") : wm;
+}
+
+bool onI3()
+{
+    return windowManager() == QLatin1String("i3");
+}
+
+QString runningWindowManager()
+{
+    const RunResult check = run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, 10000);
+    const QString id = QString::fromLatin1(check.out).section(' ', -1).trimmed();
+    if (check.exitCode != 0 || !id.startsWith("0x"))
+        return QString();
+    const RunResult name = run("xprop", {"-id", id, "_NET_WM_NAME"}, 10000);
+    const QString text = QString::fromUtf8(name.out);
+    const int q = text.indexOf('"');
+    return q < 0 ? QString() : text.mid(q + 1).section('"', 0, 0).toLower();
+}
+
 bool havePulse()
 {
     if (!haveProgram("pactl"))

@@ -101,6 +101,13 @@ void answerNextModal(std::function<void(T*)> act)
 }
 
 bool haveDisplay();    // a real X display (not offscreen)
+// The window manager of the test display: "i3" in the second run of a program
+// registered with zv_add_test(... I3), "openbox" otherwise.
+QString windowManager();
+bool onI3();
+// The name the display's window manager gives itself (_NET_WM_NAME of its
+// check window), lower case; empty when none runs.
+QString runningWindowManager();
 bool havePulse();      // the test PulseAudio server answers
 
 } // namespace zvtest

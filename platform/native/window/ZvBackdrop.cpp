@@ -3,21 +3,33 @@
 #include "X11ScreenGrabber.h"
 #include "ZvCompositor.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QWindow>
 #include <QX11Info>
 
 #include <X11/Xlib.h>
 
-bool ZvBackdrop::grabIfNeeded(const QRect& area)
+bool ZvBackdrop::grabIfNeeded(const QRect& area, const QList<quintptr>& leftOut)
 {
     if (ZvCompositor::isActive()) {
         clear();
         return false;
     }
-    return grab(area);
+    return grab(area, leftOut);
 }
 
-bool ZvBackdrop::grab(const QRect& area)
+QList<quintptr> ZvBackdrop::ownWindows()
+{
+    QList<quintptr> out;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (w->isVisible() && w->handle())
+            out.append(quintptr(w->winId()));
+    }
+    return out;
+}
+
+bool ZvBackdrop::grab(const QRect& area, const QList<quintptr>& leftOut)
 {
     clear();
     if (area.isEmpty())
@@ -29,11 +41,22 @@ bool ZvBackdrop::grab(const QRect& area)
     if (!grabber.isOpen())
         return false;
     const QRect clipped = area & grabber.rootRect();
-    m_image = opaque(grabber.grabArea(clipped));
+    QList<uint32_t> ids;
+    for (quintptr id : leftOut) {
+        if (id && id <= 0xffffffffu)
+            ids.append(uint32_t(id));
+    }
+    m_image = opaque(ids.isEmpty() ? grabber.grabArea(clipped) : grabber.grabAreaExcluding(clipped, ids));
     if (m_image.isNull())
         return false;
     m_area = QRect(clipped.topLeft(), m_image.size());
     return true;
+}
+
+void ZvBackdrop::set(const QImage& picture, const QRect& area)
+{
+    m_image = opaque(picture);
+    m_area = m_image.isNull() ? QRect() : QRect(area.topLeft(), m_image.size());
 }
 
 void ZvBackdrop::clear()

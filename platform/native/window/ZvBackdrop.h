@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 
@@ -16,9 +17,15 @@ class ZvBackdrop
 public:
     // Takes the picture of `area` (root coordinates) when no compositor
     // runs, and drops any older one otherwise; true when a picture is held.
-    bool grabIfNeeded(const QRect& area);
+    // The windows in `leftOut` (any window id of theirs) are not in it: where
+    // they lie, the picture shows what is beneath them.
+    bool grabIfNeeded(const QRect& area, const QList<quintptr>& leftOut = {});
     // Takes the picture whatever the compositor does.
-    bool grab(const QRect& area);
+    bool grab(const QRect& area, const QList<quintptr>& leftOut = {});
+    // Holds a picture taken elsewhere, of `area` (root coordinates).
+    void set(const QImage& picture, const QRect& area);
+    // This program's top-level windows on the screen now.
+    static QList<quintptr> ownWindows();
     void clear();
     bool isNull() const { return m_image.isNull(); }
     const QImage& image() const { return m_image; }

@@ -33,6 +33,7 @@ void touchItems(AudioTagItemList* list)
 template <typename Block>
 void exercise(VectorStream& s)
 {
+    const std::vector<unsigned char> original = s.data;
     int r = -1;
     Block block(&s, &r);
     if (r < 0)
@@ -46,6 +47,16 @@ void exercise(VectorStream& s)
     block.Write();
     block.Reload();
     touchItems(block.Items());
+
+    // An edit of one field: everything else is carried over as it was found.
+    VectorStream again{original};
+    Block kept(&again, &r);
+    if (r < 0 || !kept.Items())
+        return;
+    kept.Items()->Add(AudioTagItem{0, AudioTagItem_Comment, 0, int(Title.size() * 4), Title.c_str()});
+    kept.Write();
+    kept.Reload();
+    touchItems(kept.Items());
 }
 
 } // namespace
@@ -66,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #elif defined(FUZZ_OGG)
     exercise<AudioTagOggBlock>(s);
 #elif defined(FUZZ_RIFF)
+    VectorStream id3{s.data};
     exercise<AudioTagRiffBlock>(s);
+    exercise<AudioTagRiffId3Block>(id3);
 #elif defined(FUZZ_ASF)
     exercise<AudioTagAsfBlock>(s);
 #elif defined(FUZZ_PROBE)

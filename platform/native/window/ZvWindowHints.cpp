@@ -1,0 +1,225 @@
+#include "ZvWindowHints.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <QX11Info>
+#include <QtPlatformHeaders/QXcbWindowFunctions>
+
+// X11's headers come after the event filter: they define Expose as a macro.
+namespace {
+
+Display* hintsDisplay()
+{
+    if (!QX11Info::isPlatformX11())
+        return nullptr;
+    return QX11Info::display();
+}
+
+// Follows one window through its maps (see floatAtOwnGeometry).
+class ZvFloatKeeper : public QObject
+{
+public:
+    ZvFloatKeeper(QWidget* window, ZvWindowHints::Type type) : QObject(window), m_window(window), m_type(type)
+    {
+        setObjectName(QStringLiteral("zv_float_keeper"));
+        window->installEventFilter(this);
+    }
+    void setType(ZvWindowHints::Type type) { m_type = type; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window) {
+            switch (event->type()) {
+            case QEvent::Show: beforeMap(); break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                // Placed by the program before the manager showed it: that
+                // is the place to keep. Moves the manager makes arrive as
+                // spontaneous events.
+                if (m_pending && !event->spontaneous())
+                    wantNow();
+                break;
+            case QEvent::Hide: m_pending = false; break;
+            default: break;
+            }
+        } else if (event->type() == QEvent::Expose && m_pending) {
+            QWindow* handle = m_window ? m_window->windowHandle() : nullptr;
+            if (handle && watched == handle && handle->isExposed())
+                afterMap();
+        }
+        return false;
+    }
+
+private:
+    void wantNow()
+    {
+        m_wanted = m_window->geometry();
+        if (QWindow* handle = m_window->windowHandle()) {
+            handle->setMinimumSize(m_wanted.size());
+            handle->setMaximumSize(m_wanted.size());
+        }
+    }
+
+    void beforeMap()
+    {
+        if (!m_window || !m_window->isWindow())
+            return;
+        QWindow* handle = m_window->windowHandle();
+        if (!handle)
+            return;
+        // A window made anew (new flags) has a new handle: watch that one.
+        handle->removeEventFilter(this);
+        handle->installEventFilter(this);
+        if (m_type == ZvWindowHints::Type::Utility)
+            QXcbWindowFunctions::setWmWindowType(handle, QXcbWindowFunctions::Utility);
+        else if (m_type == ZvWindowHints::Type::Dialog)
+            QXcbWindowFunctions::setWmWindowType(handle, QXcbWindowFunctions::Dialog);
+        m_pending = true;
+        wantNow();
+    }
+
+    void afterMap()
+    {
+        m_pending = false;
+        QWindow* handle = m_window->windowHandle();
+        handle->setMinimumSize(m_window->minimumSize());
+        handle->setMaximumSize(m_window->maximumSize());
+        if (!(m_window->windowFlags() & Qt::FramelessWindowHint) || !hintsDisplay())
+            return;
+        // The size asked for (a tiling manager makes a floating window at
+        // least 75 x 50 when it takes it), and only a place the program chose:
+        // the manager places the others.
+        const quintptr wid = m_window->internalWinId();
+        const QRect actual(ZvWindowHints::rootPosition(wid), ZvWindowHints::windowSize(wid));
+        QRect wanted(actual.topLeft(), m_wanted.size());
+        if (m_window->testAttribute(Qt::WA_Moved))
+            wanted.moveTopLeft(m_wanted.topLeft());
+        if (wanted != actual)
+            ZvWindowHints::requestGeometry(wid, wanted);
+    }
+
+    QPointer<QWidget> m_window;
+    ZvWindowHints::Type m_type;
+    QRect m_wanted;
+    bool m_pending = false;
+};
+
+} // namespace
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+bool readAtoms(Display* d, Window w, const char* property, QList<Atom>* out)
+{
+    Atom type;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, 64, False, XA_ATOM, &type, &format, &n, &after,
+                           &data) != Success || !data)
+        return false;
+    if (format == 32) {
+        const Atom* a = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < n; ++i)
+            out->append(a[i]);
+    }
+    XFree(data);
+    return true;
+}
+
+} // namespace
+
+void ZvWindowHints::floatAtOwnGeometry(QWidget* window, Type type)
+{
+    if (!window)
+        return;
+    if (auto* keeper = window->findChild<ZvFloatKeeper*>(QStringLiteral("zv_float_keeper"), Qt::FindDirectChildrenOnly))
+        keeper->setType(type);
+    else
+        new ZvFloatKeeper(window, type);
+}
+
+QList<QByteArray> ZvWindowHints::windowTypes(quintptr wid)
+{
+    QList<QByteArray> out;
+    Display* d = hintsDisplay();
+    if (!d || !wid)
+        return out;
+    QList<Atom> atoms;
+    readAtoms(d, Window(wid), "_NET_WM_WINDOW_TYPE", &atoms);
+    for (Atom a : atoms) {
+        char* name = XGetAtomName(d, a);
+        if (name) {
+            out.append(QByteArray(name));
+            XFree(name);
+        }
+    }
+    return out;
+}
+
+bool ZvWindowHints::fixedSizeHint(quintptr wid, QSize* size)
+{
+    Display* d = hintsDisplay();
+    if (!d || !wid)
+        return false;
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(d, Window(wid), &hints, &supplied))
+        return false;
+    if (!(hints.flags & PMinSize) || !(hints.flags & PMaxSize))
+        return false;
+    if (hints.min_width != hints.max_width || hints.min_height != hints.max_height)
+        return false;
+    if (size)
+        *size = QSize(hints.min_width, hints.min_height);
+    return true;
+}
+
+bool ZvWindowHints::fullScreenState(quintptr wid)
+{
+    Display* d = hintsDisplay();
+    if (!d || !wid)
+        return false;
+    QList<Atom> atoms;
+    readAtoms(d, Window(wid), "_NET_WM_STATE", &atoms);
+    return atoms.contains(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+}
+
+QPoint ZvWindowHints::rootPosition(quintptr wid)
+{
+    Display* d = hintsDisplay();
+    if (!d || !wid)
+        return QPoint();
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, Window(wid), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return QPoint(x, y);
+}
+
+QSize ZvWindowHints::windowSize(quintptr wid)
+{
+    Display* d = hintsDisplay();
+    if (!d || !wid)
+        return QSize();
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, Window(wid), &a))
+        return QSize();
+    return QSize(a.width, a.height);
+}
+
+void ZvWindowHints::requestGeometry(quintptr wid, const QRect& rect)
+{
+    Display* d = hintsDisplay();
+    if (!d || !wid || rect.isEmpty())
+        return;
+    // A managed window's request goes to the window manager, which reads it
+    // as the content's place.
+    XMoveResizeWindow(d, Window(wid), rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()));
+    XFlush(d);
+}

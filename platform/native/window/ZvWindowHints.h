@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QtGlobal>
+
+class QWidget;
+
+// Keeps a window the program places itself (frameless bars, tool boxes,
+// countdowns, hints) at the geometry the program gives it, under stacking and
+// tiling window managers alike. A stacking manager (openbox) leaves such a
+// window where it asks to be; a tiling one (i3) tiles every normal window
+// unless it asks to float, by its type (utility, dialog) or by a fixed size
+// (equal minimum and maximum), and places a floating window as if it had a
+// title bar, which it then leaves out: a frameless window lands lower and to
+// the right of where it asked to be. Windows that bypass the window manager
+// (override-redirect) need none of this.
+class ZvWindowHints
+{
+public:
+    enum class Type { Keep, Utility, Dialog };
+
+    // From now on, whenever the window maps: the given window type (Keep
+    // leaves Qt's), a fixed size until the manager has taken it (then the
+    // window's own limits again, so the program may resize it), and, for a
+    // frameless window, its size and the position the program gave it asked
+    // for once more when the manager made them otherwise. Safe to call again
+    // (the type follows).
+    static void floatAtOwnGeometry(QWidget* window, Type type = Type::Keep);
+
+    // X properties of a window, as the window manager reads them.
+    static QList<QByteArray> windowTypes(quintptr wid);
+    // Minimum and maximum size of WM_NORMAL_HINTS when both are set and equal.
+    static bool fixedSizeHint(quintptr wid, QSize* size = nullptr);
+    static bool fullScreenState(quintptr wid);
+    // Where the window's content lies on the root window, and its size.
+    static QPoint rootPosition(quintptr wid);
+    static QSize windowSize(quintptr wid);
+    // Asks the window manager to place a mapped window's content at a root rectangle.
+    static void requestGeometry(quintptr wid, const QRect& rect);
+};

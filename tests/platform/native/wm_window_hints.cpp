@@ -1,0 +1,89 @@
+// Windows the program places itself, on the test display's window manager
+// (openbox, and i3 in the second run): each maps where it was put, at its
+// size, and follows the program's later moves and resizes.
+#include "ZvTestSupport.h"
+#include "ZvWindowHints.h"
+
+#include <QRect>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+QRect hintsRootRect(QWidget& w)
+{
+    const quintptr wid = w.internalWinId();
+    return QRect(ZvWindowHints::rootPosition(wid), ZvWindowHints::windowSize(wid));
+}
+
+bool hintsMapped(QWidget& w)
+{
+    return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed();
+}
+
+struct HintsCase
+{
+    const char* name;
+    Qt::WindowFlags flags;
+    ZvWindowHints::Type type;
+    QRect geometry;
+};
+
+class WindowHints : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZV_REQUIRE_DISPLAY();
+        ZV_REQUIRE_PROGRAM("xprop");
+        ASSERT_EQ(zvtest::runningWindowManager(), zvtest::windowManager());
+    }
+};
+
+} // namespace
+
+// A bar lower than a tiling manager makes a floating window, a tool box at the
+// screen's corner (which it would centre) and a dialog: each lands exactly
+// where it was put, at its size, and moves and resizes with the program
+// afterwards, also after it was shown again.
+TEST_F(WindowHints, FloatAtOwnGeometry)
+{
+    const HintsCase cases[] = {
+        {"bar", Qt::Window | Qt::FramelessWindowHint, ZvWindowHints::Type::Keep, QRect(100, 200, 600, 44)},
+        {"tool box", Qt::Tool | Qt::FramelessWindowHint, ZvWindowHints::Type::Utility, QRect(0, 0, 462, 80)},
+        {"dialog", Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint, ZvWindowHints::Type::Dialog,
+         QRect(1300, 900, 400, 64)},
+    };
+    // A window of the manager's own layout beside them, as a user has one.
+    QWidget other;
+    other.setWindowTitle("other");
+    other.resize(400, 300);
+    zvtest::showExposed(other);
+
+    for (const HintsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget w;
+        w.setWindowFlags(c.flags);
+        w.setGeometry(c.geometry);
+        ZvWindowHints::floatAtOwnGeometry(&w, c.type);
+        w.show();
+        ZV_WAIT_TRUE(hintsMapped(w) && hintsRootRect(w) == c.geometry);
+        if (c.type == ZvWindowHints::Type::Utility)
+            EXPECT_EQ(ZvWindowHints::windowTypes(w.internalWinId()).value(0), "_NET_WM_WINDOW_TYPE_UTILITY");
+        if (c.type == ZvWindowHints::Type::Dialog)
+            EXPECT_EQ(ZvWindowHints::windowTypes(w.internalWinId()).value(0), "_NET_WM_WINDOW_TYPE_DIALOG");
+        // Once shown, the size is the program's to change.
+        ZV_WAIT_TRUE(!ZvWindowHints::fixedSizeHint(w.internalWinId()));
+        const QRect later(50, 60, 900, 284);
+        w.setGeometry(later);
+        ZV_WAIT_TRUE(hintsRootRect(w) == later);
+
+        w.hide();
+        ZV_WAIT_TRUE(!hintsMapped(w));
+        w.move(c.geometry.topLeft());
+        w.show();
+        ZV_WAIT_TRUE(hintsMapped(w) && hintsRootRect(w).topLeft() == c.geometry.topLeft());
+        EXPECT_EQ(hintsRootRect(w).size(), later.size());
+    }
+}
