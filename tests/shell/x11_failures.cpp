@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -29,6 +30,13 @@
 namespace {
 
 using namespace zvprogram;
+
+// One busy loop for each core the program may run on (all of them, or those of taskset).
+int busyLoops()
+{
+    cpu_set_t cpus;
+    return qMax(2, sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2);
+}
 
 QJsonObject probeFailures(const QString& file)
 {
@@ -302,7 +310,7 @@ TEST_F(FailingRecordingTest, BusyMachineKeepsSoundAndPictureOfOneLength)
 
         std::atomic<bool> spin{true};
         std::vector<std::thread> loops;
-        for (unsigned i = 0; i < qMax(2u, std::thread::hardware_concurrency()); ++i)
+        for (int i = 0; i < busyLoops(); ++i)
             loops.emplace_back([&spin] {
                 volatile unsigned long long n = 0;
                 while (spin.load(std::memory_order_relaxed))
@@ -494,7 +502,7 @@ TEST_F(KilledOnABusyMachineTest, FiveSecondsInKeepsAtLeastHalfOfIt)
 
         std::atomic<bool> spin{true};
         std::vector<std::thread> loops;
-        for (unsigned i = 0; i < qMax(2u, std::thread::hardware_concurrency()); ++i)
+        for (int i = 0; i < busyLoops(); ++i)
             loops.emplace_back([&spin] {
                 volatile unsigned long long n = 0;
                 while (spin.load(std::memory_order_relaxed))
@@ -509,6 +517,7 @@ TEST_F(KilledOnABusyMachineTest, FiveSecondsInKeepsAtLeastHalfOfIt)
         waitFor([&] { return sinceStart.elapsed() >= 5000; }, 10000);
         if (started)
             kill9(p);
+        const double killedAfter = sinceStart.elapsed() / 1000.0;
         spin = false;
         for (std::thread& t : loops)
             t.join();
@@ -519,7 +528,7 @@ TEST_F(KilledOnABusyMachineTest, FiveSecondsInKeepsAtLeastHalfOfIt)
         ASSERT_EQ(1, files.size());
         const double video = heldSeconds(files[0], "v:0"), audio = heldSeconds(files[0], "a:0");
         std::printf("%s killed after %.1f s: %lld bytes, %.2f s of picture and %.2f s of sound in the file\n",
-                    c.mediaType, sinceStart.elapsed() / 1000.0, (long long)QFileInfo(files[0]).size(), video, audio);
+                    c.mediaType, killedAfter, (long long)QFileInfo(files[0]).size(), video, audio);
         EXPECT_GE(video, 2.5);
         EXPECT_GE(audio, 2.5);
     }
