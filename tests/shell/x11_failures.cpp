@@ -189,10 +189,11 @@ TEST_F(FailingRecordingTest, FullDiskStopsTheRecordingAndSaysWhy)
     ASSERT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(600, 44); }, 15000));
     QElapsedTimer recording;
     recording.start();
-    // Recording for a moment: its first fragments are on the disk.
+    // Recording for a few seconds, long enough for the recorder to reckon with the rate
+    // the file really grows at: its first fragments are on the disk.
     ASSERT_TRUE(waitFor([&] {
         const QStringList files = recordingsIn(disk.path());
-        return files.size() == 1 && mp4TopBoxes(files[0]).count("moof") >= 2;
+        return recording.elapsed() >= 4000 && files.size() == 1 && mp4TopBoxes(files[0]).count("moof") >= 2;
     }, 30000));
     const QString file = recordingsIn(disk.path()).value(0);
 
@@ -216,7 +217,8 @@ TEST_F(FailingRecordingTest, FullDiskStopsTheRecordingAndSaysWhy)
         }
     }
     ASSERT_TRUE(waitFor([&] { return logOf(p).contains("Warning: little room left"); }, 30000))
-        << "no warning before the disk is full; " << freeBytes() << " bytes free at " << rate << " bytes/s";
+        << "no warning before the disk is full; " << freeBytes() << " bytes free at " << rate << " bytes/s\n"
+        << logOf(p).right(1500).toStdString();
     EXPECT_TRUE(logOf(p).contains("Tray notice: ")) << "the user is told as well";
     EXPECT_TRUE(logOf(p).contains("the recording stops when the disk is full"));
 
