@@ -77,6 +77,13 @@ bool CBaseSetting::Load(const QString& path)
         }
         return false;
     }
+    // Another root is read all the same, but the next save replaces the file
+    // with this store's own: what it held is kept aside first.
+    if (root->GetName() != QLatin1String("Root_Item") && !m_values.isEmpty()) {
+        KXLog("[UI] Error: settings file %s has the root element \"%s\", not \"Root_Item\"",
+              path.toUtf8().constData(), root->GetName().toUtf8().constData());
+        ZVXmlFiles::keepBadCopy(path, false);
+    }
     for (int i = 0; i < m_values.size(); ++i) {
         SETTING_VAL_INFO* info = &m_values[i];
         if (!isListType(info->eType))

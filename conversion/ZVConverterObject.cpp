@@ -122,7 +122,7 @@ QString ZVConverterObject::getEditOutputPath(QString folder, QString fileName, Q
     return outputPathWithMarker(folder, fileName, outName, QStringLiteral("_Edit"));
 }
 
-void ZVConverterObject::destroyConverter()
+void ZVConverterObject::destroyConverter(bool keepFinished)
 {
     if (!m_pConverter)
         return;
@@ -130,7 +130,7 @@ void ZVConverterObject::destroyConverter()
     DestroyAVConverter(m_pConverter);
     m_pConverter = nullptr;
     // A job that did not finish leaves nothing under the name it reserved.
-    if (m_lastState.load() != convertState_Finished)
+    if (!keepFinished || m_lastState.load() != convertState_Finished)
         discardReservedOutput();
     m_reservedPath.clear();
 }
@@ -151,7 +151,12 @@ void ZVConverterObject::startToConverter()
     m_config.strOutputName = name;
     if (path.isEmpty())
         return;
+    // The end of a job still running is on its way: it belongs to that job.
+    if ((m_pConverter && !m_endShown) || m_cancelPending)
+        ++m_staleEnds;
+    m_cancelPending = false;
     destroyConverter();
+    m_endShown = false;
 
     // Reserve the name: an existing file is never overwritten, and a file
     // that appeared since the name was chosen moves the choice on.
@@ -172,6 +177,7 @@ void ZVConverterObject::startToConverter()
     emit emitConvertedStart();
     if (!reserved) {
         KXLog("Error: [UI] cannot create the export file %s", path.toUtf8().constData());
+        m_endShown = true;
         emit emitConvertedFinish(false);
         return;
     }
@@ -184,13 +190,23 @@ void ZVConverterObject::startToConverter()
         KXLog("Error: [UI] the export did not start: %s", source.constData());
         m_lastState = convertState_Failed;
         destroyConverter();
+        m_endShown = true;
         emit emitConvertedFinish(false);
     }
 }
 
 void ZVConverterObject::onCancelConvert()
 {
-    destroyConverter();
+    if (!m_pConverter || m_endShown) {
+        destroyConverter();
+        return;
+    }
+    // The cancel wins over an end the caller has not been told yet: a job that
+    // finished meanwhile is undone, so a cancelled export never leaves its
+    // file (nor lets the caller act on it, such as deleting the source).
+    destroyConverter(false);
+    m_lastState = convertState_Cancelled;
+    m_cancelPending = true;
 }
 
 void ZVConverterObject::setConverProgress(unsigned int value, convertState state)
@@ -212,9 +228,22 @@ void ZVConverterObject::convertPro(unsigned int value, void* user, convertState 
 
 void ZVConverterObject::UpdataConverPro(uint32_t pro, convertState state)
 {
+    if (m_staleEnds > 0) {
+        if (state != convertState_Progress)
+            --m_staleEnds;
+        return;
+    }
+    if (m_cancelPending) {
+        if (state == convertState_Progress)
+            return;
+        m_cancelPending = false;
+        pro = 0;
+        state = convertState_Cancelled;
+    }
     emit emitConvertProgress(pro);
     if (state == convertState_Progress)
         return;
+    m_endShown = true;
     // Only the current job's own end touches its file: a relay of an earlier,
     // cancelled job may still arrive after a new start.
     if (m_lastState.load() == int(state)) {

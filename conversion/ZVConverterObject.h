@@ -49,6 +49,9 @@ public:
     ConvertConfig getConvertParamConfig() const;
 
     void startToConverter();
+    // Stops the job. Unless its end was already emitted, it ends as cancelled
+    // (progress 0, then finish false, through the relay), even when the
+    // converter finished in the meantime: its file is removed.
     void onCancelConvert();
 
     static QString getOutputPath(QString folder, QString fileName, QString& outName);
@@ -72,7 +75,9 @@ public slots:
     void UpdataConverPro(uint32_t pro, convertState state);
 
 private:
-    void destroyConverter();
+    // Stops and joins the converter; the file the job reserved goes unless it
+    // finished (and `keepFinished`).
+    void destroyConverter(bool keepFinished = true);
     void discardReservedOutput();
 
     ConvertConfig m_config;
@@ -80,4 +85,9 @@ private:
     QString m_reservedPath;               // the file this job created and may remove
     std::atomic<bool> m_partial {false};
     std::atomic<int> m_lastState {0};     // last state the converter sent
+    // The relay runs behind the worker: an end the worker sent may still be
+    // queued when the user cancels or a new job starts.
+    bool m_endShown = true;               // this job's end was emitted
+    bool m_cancelPending = false;         // its queued end is reported as cancelled
+    int m_staleEnds = 0;                  // ends of earlier jobs still queued
 };

@@ -55,8 +55,7 @@ QHistoryManager::QHistoryManager(QObject* parent)
 
 QHistoryManager::~QHistoryManager()
 {
-    if (m_bSaveAuto)
-        SaveHistory(m_strSavePath);
+    saveIfAuto();
     for (IBaseChunk* record : m_vecHistoryDatas)
         delete record;
 }
@@ -100,8 +99,13 @@ bool QHistoryManager::ReadHistory(const QString& path, bool keepPath)
         KXLog("[UI] History XML Version > %d", 1);
         ZVXmlFiles::keepBadCopy(path, false);
         return false;
-    case HistoryParse::Missing:
     case HistoryParse::NotHistory:
+        // Well-formed, but not a history: the next save would replace it.
+        KXLog("[UI] Error: %s is not a history file (no ROOTITEM with a VERSION); the history starts empty",
+              path.toUtf8().constData());
+        ZVXmlFiles::keepBadCopy(path, false);
+        return false;
+    case HistoryParse::Missing:
         return false;
     }
     const int count = tree->GetChildArraySize(QStringLiteral("HISTORY_ITEM"));
@@ -209,8 +213,7 @@ bool QHistoryManager::AddHistoryItem(QHistoryChunk* record, bool copy)
     QHistoryChunk* added = copy ? new QHistoryChunk(record, false) : record;
     m_vecHistoryDatas.push_back(added);
     m_removedPaths.remove(added->Value(QStringLiteral("FilePath")).toQString());
-    if (m_bSaveAuto)
-        SaveHistory(m_strSavePath);
+    saveIfAuto();
     GetHistoryCategory(m_setCategory);
     emit emitCategoryChange(m_setCategory);
     emit emitHistoryInCrease();
@@ -226,8 +229,7 @@ void QHistoryManager::afterRemoval(int categoriesBefore, const QString& removedP
     GetHistoryCategory(m_setCategory);
     if (m_setCategory.size() != categoriesBefore)
         emit emitCategoryChange(m_setCategory);
-    if (m_bSaveAuto)
-        SaveHistory(m_strSavePath);
+    saveIfAuto();
     emit emitHistoryChange();
 }
 
@@ -266,8 +268,7 @@ void QHistoryManager::DeleteHistory()
         if (row)
             m_removedPaths.insert(static_cast<QHistoryChunk*>(row)->Value(QStringLiteral("FilePath")).toQString());
     ClearList();
-    if (m_bSaveAuto)
-        SaveHistory(m_strSavePath);
+    saveIfAuto();
     emit emitHistoryChange();
 }
 

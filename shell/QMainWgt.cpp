@@ -2784,7 +2784,7 @@ void QMainWgt::OnRecordSaving(bool on)
 
 void QMainWgt::OnLowDiskSpace(QString folder)
 {
-    showTrayNotice(tr(kRoadTitle),
+    showRecordingNotice(tr(kRoadTitle),
                    tr("Little room is left in %1: the recording stops when the disk is full.")
                        .arg(QDir::toNativeSeparators(folder)),
                    10000);
@@ -2807,7 +2807,15 @@ void QMainWgt::stopAbnormally(const QString& message, bool failed, const QString
     TrayIconChanged(m_eRecordState);
     if (failed) {
         QString text = tr("The recording stopped: its file could not be written.") + recorderReasonLine();
-        text += "\n" + tr("What was recorded until then is kept in:\n%1").arg(QDir::toNativeSeparators(path));
+        // Only a file that is still there is named as kept.
+        const QFileInfo file(path);
+        if (file.isFile())
+            text += "\n" + tr("What was recorded until then is kept in:\n%1").arg(QDir::toNativeSeparators(path));
+        else if (!file.absoluteDir().exists())
+            text += "\n" + tr("The folder %1 is gone: the recording could not be kept.")
+                                .arg(QDir::toNativeSeparators(file.absolutePath()));
+        else
+            text += "\n" + tr("The file %1 is gone: the recording could not be kept.").arg(QDir::toNativeSeparators(path));
         showRecordError(text);
     } else {
         KXLog("[UI] Message: %s", message.toUtf8().constData());
@@ -2839,14 +2847,48 @@ void QMainWgt::AudioRecordFail()
     }
     // The picture goes on; the user still learns that the sound is missing.
     KXLog("[UI] Error: the audio device failed; the recording goes on without its sound");
-    showTrayNotice(tr(kRoadTitle), text, 10000);
+    showRecordingNotice(tr(kRoadTitle), text, 10000);
+}
+
+bool QMainWgt::trayShowsNotices() const
+{
+    // A hidden icon, or a desktop without a notification area, shows nothing.
+    return m_trayIcon && m_trayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()
+           && QSystemTrayIcon::supportsMessages();
 }
 
 void QMainWgt::showTrayNotice(const QString& title, const QString& message, int ms)
 {
     KXLog("[UI] Tray notice: %s | %s | %d ms", title.toUtf8().constData(), message.toUtf8().constData(), ms);
-    if (m_trayIcon && QSystemTrayIcon::isSystemTrayAvailable())
+    if (trayShowsNotices())
         m_trayIcon->showMessage(title, message, QSystemTrayIcon::Information, ms);
+}
+
+void QMainWgt::showRecordingNotice(const QString& title, const QString& message, int ms)
+{
+    if (trayShowsNotices()) {
+        showTrayNotice(title, message, ms);
+        return;
+    }
+    KXLog("[UI] Notice: %s | %s", title.toUtf8().constData(), message.toUtf8().constData());
+    // Not modal: the recording and its toolbar go on while it shows.
+    delete m_pNoticeBox;
+    m_pNoticeBox = new QZVMessageBox(this);
+    QZVMessageBox* box = m_pNoticeBox;
+    connect(box, &QObject::destroyed, this, [this, box] {
+        if (m_pNoticeBox == box)
+            m_pNoticeBox = nullptr;
+    });
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    if (window()->windowFlags() & Qt::WindowStaysOnTopHint)
+        box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+    box->setTitle(title);
+    box->setWindowTitle(title);
+    box->setButtonStyle(QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+    box->setMessageIcon(QZVMessageBox::WarningIcon);
+    box->setMessage(message);
+    box->show();
 }
 
 void QMainWgt::OnRecordingWindowRectChanged(QRect rc)

@@ -349,6 +349,11 @@ private:
     QString recorderReasonLine() const;
     void resetLiveDrawing();
     void showTrayNotice(const QString& title, const QString& message, int ms);
+    // A notice that must reach the user during a recording: on the tray when the
+    // desktop has a notification area, else in a box of the program's own that
+    // leaves the recording running.
+    void showRecordingNotice(const QString& title, const QString& message, int ms);
+    bool trayShowsNotices() const;
     void endTaskRecording();
     void restoreTaskBackupAtQuit();
     void showRecordError(const QString& text);
@@ -438,6 +443,7 @@ private:
     QAction* m_pActStop = nullptr;
     QStatusbarObject* m_pStatusbarObject = nullptr;
     QProgressDialog* m_pSavingDlg = nullptr; // shown while a stop still writes
+    QZVMessageBox* m_pNoticeBox = nullptr;    // the recording notice without a tray
 
     QAcceptDialog* m_acceptDlg = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;

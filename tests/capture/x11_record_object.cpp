@@ -15,6 +15,8 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -25,6 +27,7 @@
 #include <QWidget>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -76,42 +79,59 @@ protected:
             window->kill();
             window->waitForFinished(3000);
         }
-        if (tone) {
-            tone->kill();
-            tone->waitForFinished(3000);
+        for (auto* p : {tone.get(), toneSource.get()}) {
+            if (p) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
         }
         QConverterSetting::m_attributeSetting = nullptr;
         QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
         TempHomeTest::TearDown();
     }
-    // A red 200 x 150 window at 100, 80 and a looping tone into the system-sound device.
+    // A red 200 x 150 window at 100, 80 and a steady tone into the system-sound device.
     void startScene()
     {
         window = std::make_unique<QProcess>();
         window->start(zvtest::binDir() + "/zv_colorwin", {"rec", "ff0000", "100", "80", "200", "150"});
         ASSERT_TRUE(window->waitForReadyRead(5000));
         windowId = window->readLine().trimmed().toULongLong();
-        QTest::qWait(500);
+        // On the screen once the X server shows its red.
+        ZV_WAIT_TRUE(qRed(screenPixel(200, 155)) > 200 && qGreen(screenPixel(200, 155)) < 60);
         ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+        // One stream for the whole test: a player that ends and restarts leaves a
+        // gap that a loaded machine can stretch over a whole short recording.
+        toneSource = std::make_unique<QProcess>();
         tone = std::make_unique<QProcess>();
-        tone->start("sh", {"-c", QString("while :; do ffmpeg -v error -f lavfi -i sine=f=440:d=5 -f wav - | "
-                                         "paplay --device=%1; done").arg(zvaudio::kVirtualSinkName)});
-        QTest::qWait(300);
+        toneSource->setStandardOutputProcess(tone.get());
+        toneSource->start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=f=440:d=120", "-ac", "2", "-ar", "44100",
+                                     "-f", "s16le", "-"});
+        tone->start("paplay", {"--raw", "--format=s16le", "--rate=44100", "--channels=2",
+                               QString("--device=%1").arg(zvaudio::kVirtualSinkName)});
+        // Playing once the sound server has the player's stream.
+        ZV_WAIT_TRUE(QString::fromUtf8(zvtest::run("pactl", {"list", "sink-inputs"}).out).contains("paplay"));
+    }
+    static QRgb screenPixel(int x, int y)
+    {
+        const QImage one = QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage();
+        return one.isNull() ? 0 : one.pixel(0, 0);
     }
     QString file(const QString& name) const { return homePath() + "/" + name; }
 
     QProjectSetting* settings = nullptr;
     AttributeSetting attrs;
     std::unique_ptr<QProcess> window;
+    std::unique_ptr<QProcess> toneSource;  // feeds the player
     std::unique_ptr<QProcess> tone;
     unsigned long long windowId = 0;
 };
 
-double rmsLevel(const QString& path)
+// "RMS" or "Peak", in dB over the whole file.
+double audioLevel(const QString& path, const QString& which = "RMS")
 {
     const auto stats = zvtest::run("ffmpeg", {"-v", "info", "-i", path, "-map", "0:a", "-af", "astats", "-f", "null", "-"});
     const QRegularExpressionMatch m =
-        QRegularExpression("Overall.*?RMS level dB: (-?[0-9.]+|-inf)", QRegularExpression::DotMatchesEverythingOption)
+        QRegularExpression("Overall.*?" + which + " level dB: (-?[0-9.]+|-inf)", QRegularExpression::DotMatchesEverythingOption)
             .match(QString::fromUtf8(stats.err));
     return m.hasMatch() && m.captured(1) != "-inf" ? m.captured(1).toDouble() : -1000.0;
 }
@@ -134,13 +154,19 @@ TEST_F(RecordTest, ScreenRecordingWithSoundThumbnailAndHistory)
     const QString path = file("screen.mp4");
     ASSERT_TRUE(rec.CheckWindowFilter());
     ASSERT_TRUE(rec.startRecorder(path, 100, true));
-    QTest::qWait(700);
+    // Each stage lasts a number of captured pictures, not a time: a loaded
+    // machine captures fewer of them in a second.
+    const auto capturePictures = [&](long long count) {
+        const long long until = rec.GetCapturedFrames() + count;
+        ZV_WAIT_TRUE(rec.GetCapturedFrames() >= until);
+    };
+    capturePictures(15);
     // The pointer moves within the window, and then is no longer drawn.
     zvtest::run("xdotool", {"mousemove", "250", "200"});
-    QTest::qWait(500);
+    capturePictures(15);
     settings->q_mouse.bShow = false;
-    const double hiddenAt = KXCodec_RecorderGetRecordTime(rec.GetRecorderHandle()) / 1e6;
-    QTest::qWait(1800);
+    capturePictures(15);
+    ZV_WAIT_TRUE(KXCodec_RecorderGetRecordTime(rec.GetRecorderHandle()) >= 3000000u);
     rec.stopRecorder();
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(fail.count(), 0);
@@ -149,11 +175,17 @@ TEST_F(RecordTest, ScreenRecordingWithSoundThumbnailAndHistory)
 
     EXPECT_EQ(probe(path, "stream=codec_name,width,height", "v:0"), "h264\n640\n480");
     EXPECT_EQ(probe(path, "stream=codec_name,sample_rate,channels", "a:0"), "aac\n44100\n2");
-    EXPECT_NEAR(probe(path, "format=duration").toDouble(), 3.0, 0.3);
+    // As long as the recorder says it recorded, however long the stop took to come.
+    const double seconds = probe(path, "format=duration").toDouble();
+    const double recorded = KXCodec_RecorderGetRecordTime(rec.GetRecorderHandle()) / 1e6;
+    EXPECT_GE(recorded, 3.0);
+    EXPECT_NEAR(seconds, recorded, 0.1);
     // Every picture: the window's colour at its place, and the pointer drawn
-    // where it is and nowhere else, before and after it moved, and nowhere
-    // once it is no longer drawn.
-    zvtest::run("ffmpeg", {"-v", "error", "-y", "-i", path, "-vsync", "passthrough", file("still%02d.png")});
+    // where it is and nowhere else: first where it was, then where it moved,
+    // then nowhere once it is no longer drawn, and never back. A capture late
+    // after a change leaves the pictures before it repeated in the frame slots
+    // in between, so the stages are told by their order, not by the clock.
+    zvtest::run("ffmpeg", {"-v", "error", "-y", "-i", path, "-vsync", "passthrough", file("still%03d.png")});
     const auto pointerAt = [](const QImage& frame, int px, int py) {
         int notRed = 0;
         for (int y = py; y < py + 16; ++y)
@@ -161,9 +193,12 @@ TEST_F(RecordTest, ScreenRecordingWithSoundThumbnailAndHistory)
                 notRed += qRed(frame.pixel(x, y)) < 128 || qGreen(frame.pixel(x, y)) > 128 ? 1 : 0;
         return notRed > 4;
     };
-    int before = 0, after = 0, frames = 0;
+    enum Stage { AtFirstPlace, Moved, Hidden };
+    int perStage[3] = {0, 0, 0};
+    int frames = 0;
+    Stage stage = AtFirstPlace;
     for (int i = 1;; ++i) {
-        const QImage frame(file(QString::asprintf("still%02d.png", i)));
+        const QImage frame(file(QString::asprintf("still%03d.png", i)));
         if (frame.isNull())
             break;
         ++frames;
@@ -171,18 +206,18 @@ TEST_F(RecordTest, ScreenRecordingWithSoundThumbnailAndHistory)
         EXPECT_TRUE(qRed(c) > 200 && qGreen(c) < 60) << "picture " << i;
         const bool old = pointerAt(frame, 150, 120), moved = pointerAt(frame, 250, 200);
         EXPECT_FALSE(old && moved) << "picture " << i << " shows the pointer where it was as well";
-        // Slack around the moment it was hidden: a late capture repeats the
-        // picture before it.
-        if ((i - 1) / 30.0 > hiddenAt + 0.3) {
-            EXPECT_FALSE(old || moved) << "picture " << i << " shows the pointer after it was hidden";
-        }
-        before += old && !moved;
-        after += moved && !old;
+        const Stage now = old ? AtFirstPlace : moved ? Moved : Hidden;
+        EXPECT_GE(now, stage) << "picture " << i << " goes back to an earlier stage of the pointer";
+        stage = std::max(stage, now);
+        ++perStage[now];
     }
-    EXPECT_GE(frames, 80);
-    EXPECT_GT(before, 0) << "the cursor is drawn at the pointer";
-    EXPECT_GT(after, 0) << "and follows it";
-    EXPECT_GT(rmsLevel(path), -40.0) << "the tone arrives through the system-sound device";
+    EXPECT_NEAR(frames, seconds * 30, 2);
+    EXPECT_GT(perStage[AtFirstPlace], 0) << "the cursor is drawn at the pointer";
+    EXPECT_GT(perStage[Moved], 0) << "and follows it";
+    EXPECT_GE(perStage[Hidden], 15) << "and is no longer drawn once hidden";
+    // Its presence, not its continuity: a starved machine may drop sound, which is
+    // no matter of this test.
+    EXPECT_GT(audioLevel(path, "Peak"), -30.0) << "the tone arrives through the system-sound device";
 
     const QByteArray utf8 = path.toUtf8();
     const QString thumb = QZVProjectPath::getAppDataPath(QString(), QString()) + "/Temp/" +
@@ -193,7 +228,9 @@ TEST_F(RecordTest, ScreenRecordingWithSoundThumbnailAndHistory)
     EXPECT_EQ(info.strImgPath, thumb);
     EXPECT_EQ(info.strResolution, "640*480");
     EXPECT_EQ(info.strSize, QIAnyUtil::size2String(quint64(QFileInfo(path).size())));
-    EXPECT_EQ(info.strTime, "00:00:03");
+    EXPECT_NEAR(info.llDuration / 1e6, seconds, 0.1);
+    const long long whole = info.llDuration / 1000000;
+    EXPECT_EQ(info.strTime, QString::asprintf("%02lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60));
 }
 
 TEST_F(RecordTest, PauseCutAndRefusedStart)
@@ -207,15 +244,20 @@ TEST_F(RecordTest, PauseCutAndRefusedStart)
     QSignalSpy saved(&rec, &QRecordObject::sigRecordStopAndSaveFileInfo);
     rec.CheckWindowFilter();
 
-    // A 1 s pause in a 4 s run.
+    // A 1 s pause within 3 s recorded: the time paused counts nowhere. Judged by
+    // what the recorder counts, not by the test's clock, which a loaded machine
+    // stretches.
+    const auto recorded = [&] { return KXCodec_RecorderGetRecordTime(rec.GetRecorderHandle()); };
     ASSERT_TRUE(rec.startRecorder(file("paused.mp4"), 100, true));
-    QTest::qWait(1500);
+    ZV_WAIT_TRUE(recorded() >= 1500000u);
     rec.pauseRecorder();
-    QTest::qWait(1000);
+    const auto atPause = recorded();
+    QTest::qWait(1000);  // the pause itself
+    EXPECT_LT(recorded(), atPause + 100000u) << "the pause is counted";
     rec.continueRecorder();
-    QTest::qWait(1500);
+    ZV_WAIT_TRUE(recorded() >= 3000000u);
     rec.stopRecorder();
-    EXPECT_NEAR(probe(file("paused.mp4"), "format=duration").toDouble(), 3.0, 0.3);
+    EXPECT_NEAR(probe(file("paused.mp4"), "format=duration").toDouble(), recorded() / 1e6, 0.1);
 
     // A cut: two halves, each announced.
     ASSERT_TRUE(rec.startRecorder(file("a.mp4"), 100, true));
@@ -260,7 +302,7 @@ TEST_F(RecordTest, SoundOnlyRecordingHoldsTheSystemSound)
     QTest::qWait(3000);
     rec.stopRecorder();
     EXPECT_EQ(probe(path, "stream=codec_name"), "mp3") << "a single mp3 stream";
-    EXPECT_GT(rmsLevel(path), -40.0);
+    EXPECT_GT(audioLevel(path), -40.0);
 }
 
 TEST_F(RecordTest, WindowRecordingFollowsTheWindowAndStopsWhenItIsTooNarrow)

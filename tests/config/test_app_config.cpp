@@ -123,18 +123,36 @@ TEST_F(AppConfigTest, ProbeFileIsReadableByXmlTools)
     EXPECT_EQ(parse(r.out)["sc_display_language"], tricky);
 }
 
-TEST_F(AppConfigTest, MalformedFileGivesDefaultsLogAndBadCopy)
+// Every file the next save replaces leaves its bytes in a ".bad" copy: one that does
+// not parse, and well-formed XML under another root (whose matching keys are still
+// read).
+TEST_F(AppConfigTest, UnusableFileGivesDefaultsLogAndBadCopy)
 {
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* showLogs;
+    };
+    const Case cases[] = {
+        {"does not parse", "<Root_Item><COMMON><bc_show_logs>1</bc_show_logs>", "0"},
+        {"another root with our keys", "<Settings><COMMON><bc_show_logs>1</bc_show_logs></COMMON></Settings>", "1"},
+        {"another program's file", "<html><body><p>not settings</p></body></html>", "0"},
+    };
     const QString dir = probeDataDir(homePath());
-    QDir().mkpath(dir);
-    const QByteArray garbage = "<Root_Item><COMMON><bc_show_logs>1</bc_show_logs>";
-    zvtest::writeFile(dir + "/ProjectDatas.xml", garbage);
-    zvtest::RunResult r = zvtest::run(probe(), {"save"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_EQ(parse(r.out)["bc_show_logs"], "0");
-    EXPECT_EQ(zvtest::readBytes(dir + "/ProjectDatas.xml.bad"), garbage);
-    EXPECT_TRUE(zvtest::readFile(dir + "/log.txt").contains("Error:"));
-    EXPECT_EQ(zvtest::readLines(dir + "/ProjectDatas.xml").value(0), kDeclaration);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        zvtest::writeFile(dir + "/ProjectDatas.xml", c.bytes);
+        zvtest::RunResult r = zvtest::run(probe(), {"save"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(parse(r.out)["bc_show_logs"], c.showLogs);
+        EXPECT_EQ(zvtest::readBytes(dir + "/ProjectDatas.xml.bad"), c.bytes);
+        EXPECT_TRUE(zvtest::readFile(dir + "/log.txt").contains("Error:"));
+        EXPECT_EQ(zvtest::readLines(dir + "/ProjectDatas.xml").value(0), kDeclaration);
+        EXPECT_EQ(zvtest::readLines(dir + "/ProjectDatas.xml").value(1), "<Root_Item>");
+    }
 }
 
 TEST_F(AppConfigTest, KillDuringSaveLeavesAWholeFile)

@@ -1,11 +1,15 @@
 // The export job's naming and its relay of converter states.
 #include "CAVEncodeParam.h"
+#include "KXCodecFake.h"
 #include "ZVConverterObject.h"
 #include "ZvTestSupport.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
 
 TEST(ConverterObject, OutputNamesTakeTheFirstFreeCounter)
 {
@@ -95,4 +99,63 @@ TEST(ConverterObject, ConfigCopiesAreDeep)
     EXPECT_EQ(nullptr, a.pEncodeParam);
     EXPECT_TRUE(a.strSourcePath.isEmpty());
     EXPECT_EQ("/x/clip.mp4", b.strSourcePath);
+}
+
+// The worker reports its end through a queued relay, so the job may have
+// finished (its end queued, not yet told) when the user cancels or the next
+// job starts. Forced here: the fake converter completes at once, and the test
+// waits, without running the event loop, until the worker has released it.
+TEST(ConverterObject, QueuedEndOfAFinishedJobYieldsToACancelOrTheNextJob)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    kxfake::FakeEngine fake;
+    fake.answer("ConverterIsCompleted", {1});
+    ConvertConfig config;
+    config.pEncodeParam = new CAVEncodeParam;
+    config.pEncodeParam->setFormatName("mp4");
+    config.strOutputFolder = dir.path();
+    config.strSourcePath = "/in/clip.mp4";
+    config.strSourceFileName = "clip.mp4";
+    const auto startAndLetItFinish = [&](ZVConverterObject& job) {
+        const size_t released = fake.calls({"ConverterRelease"}).size();
+        job.startToConverter();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (fake.calls({"ConverterRelease"}).size() == released && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GT(fake.calls({"ConverterRelease"}).size(), released) << "the converter never finished";
+    };
+    const auto outputs = [&] { return QDir(dir.path()).entryList(QDir::Files); };
+
+    {
+        SCOPED_TRACE("cancel");
+        ZVConverterObject job;
+        job.setConvertParamConfig(config);
+        QSignalSpy progress(&job, &ZVConverterObject::emitConvertProgress);
+        QSignalSpy finish(&job, &ZVConverterObject::emitConvertedFinish);
+        startAndLetItFinish(job);
+        job.onCancelConvert();  // joins the worker: its end is queued by now
+        QTRY_COMPARE_WITH_TIMEOUT(finish.count(), 1, 20000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(1, finish.count());
+        EXPECT_FALSE(finish.at(0).at(0).toBool());
+        EXPECT_TRUE(job.wasCancelled());
+        ASSERT_EQ(1, progress.count());
+        EXPECT_EQ(0u, progress.at(0).at(0).toUInt());
+        EXPECT_EQ(QStringList(), outputs()) << "a cancelled export leaves no file";
+    }
+    {
+        SCOPED_TRACE("cancel, then the next job");
+        ZVConverterObject job;
+        job.setConvertParamConfig(config);
+        QSignalSpy finish(&job, &ZVConverterObject::emitConvertedFinish);
+        startAndLetItFinish(job);
+        job.onCancelConvert();
+        startAndLetItFinish(job);
+        QTRY_COMPARE_WITH_TIMEOUT(finish.count(), 1, 20000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(1, finish.count()) << "only the next job's own end";
+        EXPECT_TRUE(finish.at(0).at(0).toBool());
+        EXPECT_EQ(QStringList{"clip_Trim_001.mp4"}, outputs());
+    }
 }

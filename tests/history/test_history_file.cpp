@@ -122,8 +122,9 @@ TEST(HistoryFile, BadFilesGiveAnEmptyListAndAreKept)
         {"<?xml version=\"1.0\"?><ROOTITEM VERSION=\"2\"><HISTORY_ITEM FilePath=\"/new.mp4\"/></ROOTITEM>", true, true,
          "[UI] History XML Version > 1"},
         {"<?xml version=\"1.0\"?><ROOTITEM VERSION=\"1\"><HISTORY_ITEM FilePath=", true, true, "Error:"},
-        {"<?xml version=\"1.0\"?><OTHER VERSION=\"1\"><HISTORY_ITEM FilePath=\"/x.mp4\"/></OTHER>", false, false, ""},
-        {"<?xml version=\"1.0\"?><ROOTITEM><HISTORY_ITEM FilePath=\"/x.mp4\"/></ROOTITEM>", false, false, ""},
+        // Well-formed, but no history: replaced all the same by the next save.
+        {"<?xml version=\"1.0\"?><OTHER VERSION=\"1\"><HISTORY_ITEM FilePath=\"/x.mp4\"/></OTHER>", true, true, "Error:"},
+        {"<?xml version=\"1.0\"?><ROOTITEM><HISTORY_ITEM FilePath=\"/x.mp4\"/></ROOTITEM>", true, true, "Error:"},
     };
     for (const Case& c : cases) {
         QFile::remove(file + ".bad");
@@ -196,6 +197,31 @@ TEST(HistoryFile, AddRemoveSignalsAndOwnership)
     delete alone;
     EXPECT_TRUE(manager.haveCategory(" Work "));
     EXPECT_EQ(pathsIn(dir.filePath("RecordHistory.xml")), (QStringList{"/2.mp4", "/4.mp4"}));
+}
+
+// A manager that only read the file has nowhere to save: it writes nothing and
+// logs nothing, however it ends.
+TEST(HistoryFile, ManagerWithoutASavePathWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("RecordHistory.xml");
+    {
+        QHistoryManager seed;
+        seed.ReadHistory(file, true);
+        seed.AddHistoryItem(historyRecord("/one.mp4"), false);
+    }
+    const QByteArray before = zvtest::readBytes(file);
+    HistoryLog log;
+    {
+        QHistoryManager reader;
+        ASSERT_TRUE(reader.ReadHistory(file, false));
+        EXPECT_EQ(reader.GetItemCount(), 1);
+        reader.AddHistoryItem(historyRecord("/two.mp4"), false);
+        EXPECT_TRUE(reader.DeleteHistoryItemAt(0));
+    }
+    EXPECT_EQ(zvtest::readBytes(file), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"RecordHistory.xml"});
+    EXPECT_FALSE(log.text().contains("Error:")) << log.text().toStdString();
 }
 
 TEST(HistoryFile, FailedSaveIsLogged)

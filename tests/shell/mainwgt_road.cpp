@@ -329,19 +329,95 @@ TEST_F(RoadTest, ExcludeFailureAsksOnceAndRemembersDontRemind)
     EXPECT_EQ(1, historyEntries());
 }
 
-TEST_F(RoadTest, SoundFailureKeepsAVideoRecordingGoingWithANotice)
+// The notices shown while a recording runs, on a desktop without a notification
+// area (as here): in a box of the program's own that leaves the recording running,
+// even with a tray icon made.
+TEST_F(RoadTest, RecordingNoticesShowInTheProgramWithoutANotificationArea)
 {
     build();
-    EngineTestLog log;
-    m_widget->OnBtnRecord();
-    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
-    QMetaObject::invokeMethod(m_widget->recordObject(), "emitAudioRecordFail");
-    EXPECT_EQ(RecordState_Recording, m_widget->GetRecordState());
-    const QStringList lines = log.lines();
-    EXPECT_EQ(1, lines.filter(QRegularExpression("^\\[UI\\] Error: the audio device failed")).size());
-    EXPECT_EQ(1, lines.filter("Tray notice: Zenvora Screen Recorder | There's a problem with your audio device.").size());
-    m_widget->OnTrayStopRecord();
-    EXPECT_EQ(1, historyEntries());
+    QSystemTrayIcon icon;
+    QMenu menu;
+    m_widget->SetTrayIcon(&icon, &menu);
+    icon.show();
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> raise;
+        QString text;
+        QString logged;  // a line of its own, besides the notice
+    };
+    const Case cases[] = {
+        {"little room", [&] { QMetaObject::invokeMethod(m_widget->recordObject(), "emitLowDiskSpace", Q_ARG(QString, m_out)); },
+         "Little room is left in " + m_out + ": the recording stops when the disk is full.", QString()},
+        {"sound device", [&] { QMetaObject::invokeMethod(m_widget->recordObject(), "emitAudioRecordFail"); },
+         "There's a problem with your audio device. You cannot operate recording properly!",
+         "[UI] Error: the audio device failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineTestLog log;
+        m_widget->OnBtnRecord();
+        ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+        c.raise();
+        QStringList shown;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QZVMessageBox*>(w); box && box->isVisible())
+                shown << box->getMessage();
+        }
+        EXPECT_EQ(QStringList{c.text}, shown);
+        EXPECT_EQ(nullptr, QApplication::activeModalWidget()) << "the notice does not hold the recording up";
+        EXPECT_EQ(RecordState_Recording, m_widget->GetRecordState());
+        EXPECT_EQ(1, log.lines().filter("Notice: Zenvora Screen Recorder | " + c.text).size());
+        if (!c.logged.isEmpty())
+            EXPECT_EQ(1, log.lines().filter(c.logged).size()) << log.lines().join("\n").toStdString();
+        m_widget->OnTrayStopRecord();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QZVMessageBox*>(w))
+                box->close();
+        }
+    }
+    EXPECT_EQ(2, historyEntries());
+}
+
+// A recording that cannot go on names the place of what it recorded only while
+// that is there.
+TEST_F(RoadTest, FailedRecordingSaysWhetherItsFileIsKept)
+{
+    build();
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& file)> arrange;
+        std::function<QString(const QString& file)> says;
+    };
+    const Case cases[] = {
+        {"write failure",
+         [&](const QString& file) {
+             zvtest::writeFile(file, "written so far");
+             m_fake->answer("RecorderGetState", {2});
+         },
+         [](const QString& file) { return "What was recorded until then is kept in:\n" + file; }},
+        {"file removed", [](const QString&) {},  // the fake engine writes no file
+         [](const QString& file) { return "The file " + file + " is gone: the recording could not be kept."; }},
+        {"folder removed", [&](const QString&) { QDir(m_out).removeRecursively(); },
+         [&](const QString&) { return "The folder " + m_out + " is gone: the recording could not be kept."; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_fake->answer("RecorderGetState", {1});
+        m_widget->OnBtnRecord();
+        ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+        const QString file = m_widget->recordObject()->getRecordPath();
+        c.arrange(file);
+        RoadModalCloser closer;
+        QTRY_VERIFY_WITH_TIMEOUT(!closer.seen.isEmpty(), 20000);
+        const QString seen = closer.seen.join(" | ");
+        EXPECT_TRUE(seen.startsWith("The recording stopped: its file could not be written.")) << seen.toStdString();
+        EXPECT_TRUE(seen.endsWith("\n" + c.says(file))) << seen.toStdString();
+        EXPECT_EQ(1, seen.count(" kept")) << seen.toStdString();
+        EXPECT_EQ(RecordState_Stopped, m_widget->GetRecordState());
+    }
 }
 
 TEST_F(RoadTest, UnreadableHistoryIsKeptAsideBeforeTheEntryIsWritten)

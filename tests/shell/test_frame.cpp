@@ -22,6 +22,8 @@
 
 #include <cstdlib>
 
+#include <sched.h>
+
 namespace {
 
 // The offscreen binary must never grab keys on a real display that the
@@ -102,7 +104,11 @@ TEST_F(FrameTest, DefaultsStartWithoutLogAndSetTheEngineOptions)
     EXPECT_EQ(m_window->trayIcon(), m_window->mainWidget()->trayIcon());
 
     const std::vector<std::string> util = m_fake->calls({"Util"});
-    const std::string threads = "UtilSetThreadCount(" + std::to_string(QThread::idealThreadCount()) + ")";
+    // The cores this process may run on (a cpuset or taskset gives fewer than the machine has).
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(usable), &usable));
+    const std::string threads = "UtilSetThreadCount(" + std::to_string(CPU_COUNT(&usable)) + ")";
     const std::string dir = QZVProjectPath::getAppDataPath().toStdString();
     const std::vector<std::string> expected = {threads,
                                                "UtilEnableOption(1, 1)",

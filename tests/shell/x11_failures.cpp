@@ -219,8 +219,18 @@ TEST_F(FailingRecordingTest, FullDiskStopsTheRecordingAndSaysWhy)
     ASSERT_TRUE(waitFor([&] { return logOf(p).contains("Warning: little room left"); }, 30000))
         << "no warning before the disk is full; " << freeBytes() << " bytes free at " << rate << " bytes/s\n"
         << logOf(p).right(1500).toStdString();
-    EXPECT_TRUE(logOf(p).contains("Tray notice: ")) << "the user is told as well";
+    // The user is told as well: without a notification area on this desktop, in a
+    // box of the program's own beside the recording toolbar.
+    EXPECT_TRUE(logOf(p).contains("Notice: Zenvora Screen Recorder | Little room is left in "));
     EXPECT_TRUE(logOf(p).contains("the recording stops when the disk is full"));
+    EXPECT_TRUE(waitFor([&] {
+        for (const WinInfo& notice : windowsNamed(kTitle)) {
+            if (notice.viewable && notice.id != w.id)
+                return true;
+        }
+        return false;
+    }, 20000)) << "no notice on the screen";
+    EXPECT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(600, 44); }, 1000)) << "the toolbar stays";
 
     const QByteArray block(256 * 1024, 'x');
     while (filler.write(block) == block.size() && filler.flush()) {
@@ -279,6 +289,33 @@ TEST_F(FailingRecordingTest, StartIntoAReadOnlyFolderSaysWhyAndOpensNoHistory)
     EXPECT_TRUE(message.contains(folder + "/REC_")) << message.toStdString();
     EXPECT_FALSE(log.contains("History window opens"));
     EXPECT_TRUE(recordingsIn(folder).isEmpty());
+    p.stop();
+}
+
+// The output folder removed while a recording runs: it stops, and the message says the
+// folder is gone and nothing could be kept, not that the recording is kept there.
+TEST_F(FailingRecordingTest, RemovedFolderStopsTheRecordingAndSaysNothingIsKept)
+{
+    QTemporaryDir parent("/tmp/zvgone-XXXXXX");
+    ASSERT_TRUE(parent.isValid());
+    const QString folder = parent.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Program p;
+    prepare(p, folder, false);
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    clickRecord(w);
+    ASSERT_TRUE(waitFor([&] { return recordingsIn(folder).size() == 1; }, 30000));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    ASSERT_TRUE(waitFor([&] { return logOf(p).contains("Message: The recording stopped"); }, 30000))
+        << "no word of the removed folder";
+    const QString log = logOf(p);
+    const QString message = log.mid(log.indexOf("Message: The recording stopped"));
+    EXPECT_TRUE(message.contains("The folder " + folder + " is gone: the recording could not be kept."))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains("kept in")) << message.toStdString();
     p.stop();
 }
 

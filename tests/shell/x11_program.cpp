@@ -199,6 +199,10 @@ TEST_F(ProgramTest, LogHeaderHotkeyAndAbout)
     EXPECT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(900, 284); }, 20000));
     EXPECT_EQ(2, logLines(p.logFile()).filter("[UI] Hotkey 1").size());
 
+    // A start, a recording and its history entry, all as they should be: no error
+    // (the start-up's look at the history included, which ran long before).
+    EXPECT_EQ(QStringList(), logLines(p.logFile()).filter("Error:"));
+
     p.stop();
 }
 

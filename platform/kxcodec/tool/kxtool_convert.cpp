@@ -25,7 +25,7 @@ int usage() {
                  "              [--size WxH] [--fps N] [--crop L,T,W,H] [--rotate DEG] [--mirror] [--color Y,S,C,H]\n"
                  "              [--speed PCT] [--volume PCT] [--watermark IMG@X,Y,W,H] [--text TEXT@X,Y[,SIZE]]\n"
                  "              [--tag KEY=VALUE] [--cover IMG] [--chapter START:LEN:TITLE] [--subtitles FILE]\n"
-                 "              [--stop-after S]\n"
+                 "              [--stop-after S]   (S seconds after the start, once something was converted)\n"
                  "       kxtool merge SRC... DST [--format NAME] [--copy]\n");
     return 2;
 }
@@ -51,7 +51,8 @@ int waitJob(const std::function<int()>& completed, const std::function<int()>& s
         if (now < last) std::fprintf(stderr, "Error: progress went back\n");
         last = now;
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (stopAfter > 0 && !stopIssued && elapsed >= stopAfter) {
+        // Not before the first converted picture: a stop that comes first tests no stop.
+        if (stopAfter > 0 && !stopIssued && now > 0 && elapsed >= stopAfter) {
             const auto s0 = std::chrono::steady_clock::now();
             stop();
             stopIssued = true;

@@ -413,7 +413,8 @@ TEST_F(HistoryWindowTest, FailedAndCancelledExportsKeepEverything)
     EXPECT_EQ(rowPaths(*w), before);
     EXPECT_TRUE(QFileInfo::exists(clip));
 
-    // Cancelled while it runs: the job is told right after it started.
+    // Cancelled while it runs: the job is told right after it started, before
+    // its end can be shown, so the cancel holds however fast the job ends.
     settings->q_outputpath.strVideoOPath = homePath() + "/out/video";
     w->m_pHistoryListWgt->ClickItemView(rowOf(*w, clip));
     ZV_WAIT_TRUE(w->m_wgtPlay->playDuration() > 0);
@@ -434,6 +435,7 @@ TEST_F(HistoryWindowTest, FailedAndCancelledExportsKeepEverything)
     EXPECT_FALSE(QFileInfo::exists(homePath() + "/out/video/clip_Trim_002.mp4"));
 
     // A range ending before it starts exports nothing.
+    ASSERT_NE(w->m_pHistoryListWgt->GetCurrentSettings(), nullptr);
     w->m_pHistoryListWgt->GetCurrentSettings()->setTrimTimeNoSeekPlayer(5000000, 2000000);
     w->m_pHistoryListWgt->OnExport(false);
     ZV_WAIT_TRUE(answers.messages.size() == 4);
