@@ -93,7 +93,7 @@ QList<ZvCutOffRecording> zvRecoverCutOffRecordings(const QStringList& folders, c
             const int finish = KXCodec_RecorderFinishFile(QFile::encodeName(path).constData());
             const bool cutOff = finish != 2 || openMatroskaSegment(path)
                                 || !historyWritten.isValid() || file.lastModified() > historyWritten;
-            // 0: a fragmented file that could not be finished, or not an MP4/MOV at all.
+            // 0: a file that could not be finished (it keeps what it holds).
             if (!cutOff)
                 continue;
             ZvCutOffRecording r;
@@ -120,6 +120,18 @@ QList<ZvCutOffRecording> zvRecoverCutOffRecordings(const QStringList& folders, c
 
 namespace {
 
+// The format names of the suffixes that do not name their format themselves.
+QString formatOfSuffix(const QString& suffix)
+{
+    if (suffix == QLatin1String("wmv") || suffix == QLatin1String("wma"))
+        return QStringLiteral("asf");
+    if (suffix == QLatin1String("mpg"))
+        return QStringLiteral("mpeg1");
+    if (suffix == QLatin1String("ogv"))
+        return QStringLiteral("ogg");
+    return suffix;
+}
+
 void addToHistory(const QList<ZvCutOffRecording>& found, const QString& historyPath)
 {
     if (found.isEmpty())
@@ -135,8 +147,8 @@ void addToHistory(const QList<ZvCutOffRecording>& found, const QString& historyP
         info.nWidth = r.width;
         info.nHeight = r.height;
         info.bVideoFile = r.video;
-        // Named as the recorder names its format ("matroska" for .mkv).
-        info.strFormat = QFormatAnalysisManager().getFileFormatForName(QFileInfo(r.path).suffix().toLower());
+        // Named as the recorder names its format ("matroska" for .mkv, "asf" for .wmv).
+        info.strFormat = QFormatAnalysisManager().getFileFormatForName(formatOfSuffix(QFileInfo(r.path).suffix().toLower()));
         QHistoryChunk* entry = zvHistoryEntryOf(info, r.video ? "Video" : "Audio");
         entry->SetValue("Category", QNodeValue(QString(kRecoveredCategory)));
         manager.AddHistoryItem(entry, false);

@@ -19,15 +19,16 @@ struct ZvCutOffRecording
     int width = 0;
     int height = 0;
     bool video = false;
-    bool finished = false; // a fragmented file rewritten with its index in front
+    bool finished = false; // rewritten: fragments with the index in front, or with its length stated
 };
 
 // Files named as recordings are named ("REC_…") in `folders` that `known` does not list
-// and that were cut off: fragmented MP4/MOV, a Matroska/WebM whose segment was never
-// closed, or any other written after `historyWritten` (the History file's last change;
-// invalid when there is none). Only files last written before `before` are taken (not a
-// recording that runs now). Fragmented ones are finished; one that cannot be keeps its
-// playable original. Runs off the GUI thread.
+// and that were cut off: fragmented MP4/MOV, a file whose container states no length
+// (Matroska, WebM, AVI, ASF left by a killed writer), a Matroska/WebM whose segment was
+// never closed, or any other written after `historyWritten` (the History file's last
+// change; invalid when there is none). Only files last written before `before` are taken
+// (not a recording that runs now). Fragmented ones and those without their length are
+// finished; one that cannot be keeps its playable original. Runs off the GUI thread.
 QList<ZvCutOffRecording> zvRecoverCutOffRecordings(const QStringList& folders, const QSet<QString>& known,
                                                    const QDateTime& historyWritten, const QDateTime& before);
 

@@ -133,7 +133,8 @@ void applyQuality(AVCodecContext* ctx, const EditModel& m) {
 }
 
 AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
-                                 AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey) {
+                                 AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
+                                 bool live) {
     w &= ~1;
     h &= ~1;
     if (w <= 0 || h <= 0) return nullptr;
@@ -157,6 +158,10 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     const int64_t profile = m.get(field::VideoProfile);
     if (enc == "libx264" || enc == "libx265") {
         av_opt_set(ctx->priv_data, "preset", option == 2 ? "veryfast" : option == 1 ? "faster" : "medium", 0);
+        // A recording's pictures reach the file a few pictures after they are taken, not
+        // a dozen: on a busy machine a dozen pictures are seconds (size and quality
+        // measured the same within 3 % and 0.3 dB).
+        if (live && enc == "libx264") av_opt_set_int(ctx->priv_data, "rc-lookahead", 3, 0);
         if (option == 2) ctx->max_b_frames = 0;
         if (enc == "libx264" && (profile == 66 || profile == 77 || profile == 100))
             av_opt_set(ctx->priv_data, "profile", profile == 66 ? "baseline" : profile == 77 ? "main" : "high", 0);
@@ -169,6 +174,13 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     } else if (enc == "libvpx" || enc == "libvpx-vp9") {
         av_opt_set(ctx->priv_data, "deadline", "realtime", 0);
         av_opt_set_int(ctx->priv_data, "cpu-used", 8, 0);
+        // VP9 holds 25 pictures back by default: a second late into the file, and as
+        // many encodes at the stop.
+        if (live) av_opt_set_int(ctx->priv_data, "lag-in-frames", 0, 0);
+        // VP8's threads wait for each other's rows by spinning: on a machine whose cores
+        // are busy they spin away the time the others need (a 1280 x 720 picture took
+        // 0.8 s with eight threads, 27 ms with one). A recording runs on such machines.
+        if (live && enc == "libvpx") ctx->thread_count = 1;
         if (!m.find(Key::ConfigSetVideoBitrate) && !m.find(Key::ConfigSetVideoQuality)) ctx->bit_rate = 2000000;
     } else if (c->id == AV_CODEC_ID_MPEG1VIDEO || c->id == AV_CODEC_ID_MPEG2VIDEO) {
         ctx->max_b_frames = 0;
@@ -450,6 +462,35 @@ void Output::keepWhatIsWritten() {
         av_opt_set_int(fmt->priv_data, "frag_duration", 2000000, 0);
         fragmented = out->path;
     }
+}
+
+bool Output::flushToDisk() {
+    if (!headerWritten || failed || !fmt || !fmt->pb) return false;
+    bool cut = isOneOf(fmt->oformat->name, {"matroska", "webm"});
+    if (!fragmented.empty()) {
+        // The first fragment also writes the index, which takes each stream's first packet.
+        cut = spans.size() >= fmt->nb_streams;
+        for (size_t i = 0; cut && i < spans.size(); ++i) cut = spans[i].firstDts != AV_NOPTS_VALUE;
+        if (!cut) return false;
+    }
+    int r = 0;
+    // The fragments' index takes each stream's first packet from the muxer itself: what the
+    // interleaving still holds goes to it first.
+    if (cut && !fragmented.empty() && !fragmentFlushed) r = av_interleaved_write_frame(fmt, nullptr);
+    if (cut && r >= 0) r = av_write_frame(fmt, nullptr);
+    // The first flush of fragments writes only their index; the fragment follows at once.
+    if (cut && r >= 0 && !fragmented.empty() && !fragmentFlushed) r = av_write_frame(fmt, nullptr);
+    if (cut && r >= 0) fragmentFlushed = true;
+    avio_flush(fmt->pb);
+    if (r >= 0 && fmt->pb->error < 0) r = fmt->pb->error;
+    if (r < 0) {
+        char why[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(r, why, sizeof why);
+        logError("cannot write to the output: %s", why);
+        if (error.empty()) error = why;
+        failed = true;
+    }
+    return r >= 0;
 }
 
 bool Output::hasRoom() const {

@@ -25,10 +25,12 @@ int encoderRate(const AVCodec* c, int wanted);
 void applyQuality(AVCodecContext* ctx, const EditModel& m);
 
 // Opens a video encoder for pictures of w x h into `fmt` and describes it on *st (a new
-// stream when null). `onePicture`: an image container; `everyPictureKey`: no inter pictures.
-// Null on failure (nothing is added then).
+// stream when null). `onePicture`: an image container; `everyPictureKey`: no inter pictures;
+// `live`: a recording, whose pictures leave the encoder as they are encoded, not held back
+// for look-ahead. Null on failure (nothing is added then).
 AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
-                                 AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey);
+                                 AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
+                                 bool live = false);
 // As above for sound; channels and rate not set in the model take the defaults given.
 AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, const EditModel& m,
                                  int channelsDefault, int rateDefault);
@@ -66,6 +68,7 @@ struct Output {
     // finish() rewrites it with its index in front.
     std::string fragmented;
     int64_t keptUs = -1;         // after a failed fragmented write: the time its file holds
+    bool fragmentFlushed = false; // flushToDisk has closed a fragment or cluster
 
     ~Output();
     // Resolves the container; 0 on failure.
@@ -89,6 +92,12 @@ struct Output {
     // the destination at once, Matroska closes a cluster at least every 2 s, and an
     // MP4/MOV file is written in fragments of at most 2 s.
     void keepWhatIsWritten();
+    // What the muxer holds goes to the destination now: a Matroska cluster or an MP4/MOV
+    // fragment is closed, then the I/O buffer is written. False when nothing went: MP4/MOV
+    // fragments wait for every stream's first packet, which their header (index) takes.
+    bool flushToDisk();
+    // MP4/MOV fragments whose header is not in the file yet.
+    bool awaitsFirstFragment() const { return !fragmented.empty() && !fragmentFlushed; }
     // False when the destination file's disk has no room left for a start.
     bool hasRoom() const;
     // The end of what was written in microseconds (0 when nothing was).

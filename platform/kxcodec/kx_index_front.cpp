@@ -79,6 +79,11 @@ bool copyIndexFront(AVFormatContext* in, const std::string& tmp, const char* mux
             continue;
         }
         const AVStream* is = in->streams[i];
+        // The part of a packet a killed writer left does not play: it is not copied.
+        if (pkt->flags & AV_PKT_FLAG_CORRUPT) {
+            av_packet_unref(pkt);
+            continue;
+        }
         if (!seen[i]) {
             seen[i] = true;
             const int64_t readFirst = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
@@ -340,6 +345,35 @@ bool scanTopBoxes(int fd, int64_t size, bool* fragmented, int64_t* wholeEnd) {
 
 }  // namespace kx
 
+namespace kx {
+namespace {
+
+// A recording in another container that a killed writer left without its length (its
+// header or index is written at the end): copied into the same container, which writes
+// them. 1 rewritten, 2 nothing to do, 0 failed.
+int finishOtherContainer(const std::string& path) {
+    std::string muxer;
+    AVIOContext* io = nullptr;
+    Stream* st = openLocalFile(path.c_str());
+    AVFormatContext* in = st ? openInput(st, path.c_str(), &io, true) : nullptr;
+    streamUnref(st);
+    if (in && in->iformat && recordingContainer(in->iformat->name) && !statesLength(in)) {
+        // The container the recorder wrote, named by the file's own extension (Matroska
+        // or WebM, ASF as .wmv), when the file is one.
+        const AVOutputFormat* of = av_guess_format(nullptr, path.c_str(), nullptr);
+        if (of && std::strstr(in->iformat->name, std::strcmp(of->name, "webm") == 0 ? "webm" : of->name)) muxer = of->name;
+    }
+    if (in) avformat_close_input(&in);
+    closeStreamIO(&io);
+    if (muxer.empty()) return 2;
+    if (moveIndexToFront(path, muxer.c_str(), {})) return 1;
+    logError("Error: %s could not be finished: it stays as the killed recording left it", path.c_str());
+    return 0;
+}
+
+}  // namespace
+}  // namespace kx
+
 int kxreal::RecorderFinishFile(const char* utf8Path) {
     if (!utf8Path || !*utf8Path) return 0;
     const std::string path(utf8Path);
@@ -348,11 +382,11 @@ int kxreal::RecorderFinishFile(const char* utf8Path) {
     bool fragmented = false;
     int64_t whole = 0;
     struct stat st;
-    const bool mp4 = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                     kx::scanTopBoxes(fd, int64_t(st.st_size), &fragmented, &whole);
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool mp4 = regular && kx::scanTopBoxes(fd, int64_t(st.st_size), &fragmented, &whole);
     if (!mp4 || !fragmented) {
         ::close(fd);
-        return 2;
+        return regular && !mp4 ? kx::finishOtherContainer(path) : 2;
     }
     // What follows the last whole box cannot be read by anyone.
     bool ok = whole == int64_t(st.st_size) || ::ftruncate(fd, off_t(whole)) == 0;

@@ -39,10 +39,17 @@ struct Info : Object {
     PictureRec* cover = nullptr;
     AVCodecContext* imageDecoder = nullptr;
     int imageStream = -1;
+    Stream* source = nullptr;  // what fmt reads, for a second reader of its own
+    std::string sourceName;
+    int64_t playableUs = -1;   // measured once, when the container states no length
 
     void close() {
         avcodec_free_context(&imageDecoder);
         imageStream = -1;
+        streamUnref(source);
+        source = nullptr;
+        sourceName.clear();
+        playableUs = -1;
         if (fmt) avformat_close_input(&fmt);
         closeStreamIO(&io);
         closeSubtitles();
@@ -199,11 +206,103 @@ int openFrom(Info* in, Stream* s, const char* name) {
         logError("probe cannot open %s", name);
         return 0;
     }
+    in->source = streamRef(s);
+    in->sourceName = name;
     in->selectProgramme(0);
     return 1;
 }
 
+bool countsForLength(const AVStream* st) {
+    const AVMediaType t = st->codecpar->codec_type;
+    return (t == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) || t == AVMEDIA_TYPE_AUDIO;
+}
+
 }  // namespace
+
+bool statesLength(const AVFormatContext* fmt) {
+    int64_t firstStart = INT64_MAX, lastStart = INT64_MIN;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* st = fmt->streams[i];
+        if (!countsForLength(st)) continue;
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0) return true;
+        if (st->start_time != AV_NOPTS_VALUE) {
+            const int64_t us = av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
+            firstStart = std::min(firstStart, us);
+            lastStart = std::max(lastStart, us);
+        }
+    }
+    if (fmt->duration == AV_NOPTS_VALUE || fmt->duration <= 0) return false;
+    const int64_t spread = lastStart >= firstStart ? lastStart - firstStart : 0;
+    return fmt->duration > spread;
+}
+
+bool recordingContainer(const char* demuxer) {
+    for (const char* n : {"matroska,webm", "avi", "asf", "flv", "mpegts", "mpeg", "ogg", "nut", "mov,mp4,m4a,3gp,3g2,mj2"})
+        if (std::strcmp(demuxer, n) == 0) return true;
+    return false;
+}
+
+namespace {
+
+// Containers that stamp every packet with its own time, so that a reader set down
+// anywhere in the file finds the times of what follows (AVI counts its chunks from the
+// start instead).
+bool stampsEveryPacket(const char* demuxer) {
+    for (const char* n : {"matroska,webm", "asf", "flv", "mpegts", "mpeg", "ogg", "nut"})
+        if (std::strcmp(demuxer, n) == 0) return true;
+    return false;
+}
+
+// Where the packets read from byte `from` on end, in microseconds; INT64_MIN when none
+// is read.
+int64_t packetsEndUs(Stream* s, const char* name, int64_t from) {
+    AVIOContext* io = nullptr;
+    AVFormatContext* fmt = openInput(s, name, &io, false);
+    if (!fmt) return INT64_MIN;
+    int64_t end = INT64_MIN;
+    // Packets of a fixed size (ASF) are read from where one starts, counted from the
+    // first, where the header left the reader.
+    const int64_t first = avio_tell(fmt->pb);
+    if (from > first && fmt->packet_size > 0) from = first + (from - first) / fmt->packet_size * fmt->packet_size;
+    if (from <= 0 || av_seek_frame(fmt, -1, from, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_ANY) >= 0) {
+        AVPacket* pkt = av_packet_alloc();
+        while (pkt && av_read_frame(fmt, pkt) >= 0) {
+            const AVStream* st = fmt->streams[pkt->stream_index];
+            const int64_t at = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            // A packet the file holds only part of does not play.
+            if (at != AV_NOPTS_VALUE && countsForLength(st) && !(pkt->flags & AV_PKT_FLAG_CORRUPT))
+                end = std::max(end, av_rescale_q(at + std::max<int64_t>(0, pkt->duration), st->time_base, AV_TIME_BASE_Q));
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+    }
+    avformat_close_input(&fmt);
+    closeStreamIO(&io);
+    return end;
+}
+
+}  // namespace
+
+int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name) {
+    if (!fmt) return 0;
+    if (statesLength(fmt) || !s || !fmt->iformat || !recordingContainer(fmt->iformat->name))
+        return fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 ? fmt->duration : 0;
+    // Read from the last packets, as far back as it takes to find one; from the start
+    // where only the whole file tells the times.
+    const int64_t size = s->size();
+    int64_t end = INT64_MIN;
+    if (stampsEveryPacket(fmt->iformat->name) && size > 0) {
+        for (int64_t back = 1 << 20; end == INT64_MIN; back *= 4) {
+            end = packetsEndUs(s, name, back < size ? size - back : 0);
+            if (back >= size) break;
+        }
+    } else {
+        end = packetsEndUs(s, name, 0);
+    }
+    if (end == INT64_MIN) return 0;
+    const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
+    return std::max<int64_t>(0, end - std::max<int64_t>(0, start));
+}
 
 AVCodecContext* openDecoder(const AVStream* st) {
     const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
@@ -324,6 +423,12 @@ int kxreal::InfoCanSeek(KXCodecInfoHandle h) {
 uint64_t kxreal::InfoGetDuration(KXCodecInfoHandle h) {
     auto* in = info(h);
     if (!in || !in->fmt) return 0;
+    if (!statesLength(in->fmt)) {
+        // A cut-off recording: measured once, by a reader of its own (the probe's own
+        // position stays where InfoReadPacket left it).
+        if (in->playableUs < 0) in->playableUs = playableLengthUs(in->fmt, in->source, in->sourceName.c_str());
+        if (in->playableUs > 0) return uint64_t(in->playableUs);
+    }
     if (in->fmt->duration != AV_NOPTS_VALUE && in->fmt->duration > 0) return uint64_t(in->fmt->duration);
     int64_t best = 0;
     for (unsigned i = 0; i < in->fmt->nb_streams; ++i) {

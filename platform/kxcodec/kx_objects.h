@@ -164,6 +164,17 @@ void freeItem(Track::Item& it);
 AVFormatContext* openInput(Stream* s, const char* name, AVIOContext** ioOut, bool findInfo, bool copying = false);
 // A read stream on a regular local file (no protocols, devices or pipes), or null.
 Stream* openLocalFile(const char* path);
+// Whether the container says how long it plays. A recording cut off by a kill says
+// nothing (Matroska, AVI), or only where its streams start (ASF, whose header is
+// filled in at the end).
+bool statesLength(const AVFormatContext* fmt);
+// The demuxers of the containers recordings are written in: what a killed writer
+// leaves of them can be measured and finished.
+bool recordingContainer(const char* demuxer);
+// How long an opened file plays, in microseconds: what its container says, or, for a
+// recording a killed writer left without one, where its last whole packets end (read
+// again through `s` as `name`). 0 when unknown.
+int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name);
 AVCodecContext* openDecoder(const AVStream* st);
 // Rotates (clockwise, multiples of 90) and mirrors (1 horizontal, 2 vertical) a BGRA picture.
 std::vector<uint8_t> orient(const uint8_t* src, int stride, int w, int h, int rot, int flip, int* ow, int* oh);

@@ -344,7 +344,7 @@ int openSource(Player* p, Stream* stream, const char* name, const char* filePath
     }
     for (unsigned i = 0; i < s.fmt->nb_streams; ++i)
         if (int(i) != p->vIndex && int(i) != p->aIndex) s.fmt->streams[i]->discard = AVDISCARD_ALL;
-    s.durationUs = s.fmt->duration > 0 ? s.fmt->duration : 0;
+    s.durationUs = playableLengthUs(s.fmt, stream, name);
     if (p->vIndex >= 0) takeFrameRate(p, s.fmt->streams[p->vIndex]);
     if (p->aIndex >= 0) {
         const AVCodecParameters* ap = s.fmt->streams[p->aIndex]->codecpar;

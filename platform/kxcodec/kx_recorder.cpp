@@ -12,6 +12,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -33,9 +34,14 @@ constexpr size_t kVideoQueue = 16;
 constexpr size_t kPoolKeep = 10;  // pictures kept for reuse; a burst beyond is freed
 constexpr int64_t kMaxGrabLagUs = 100000;
 constexpr int64_t kAudioMarginUs = 200000;
-// An encoder further behind than this skips the repeats of the slots it missed instead of
-// encoding each: the lag at stop stays bounded by the queue and this much repeating.
-constexpr int64_t kMaxBehindUs = 3000000;
+// The encoder's backlog in recording time: pictures waiting for it and the repeats it
+// owes. A machine too busy for the encoder loses pictures beyond it (dropped and counted)
+// rather than fall further behind, so what a stop still encodes, and what a kill loses,
+// stays this short whatever a picture costs to encode.
+constexpr int64_t kMaxBacklogUs = 1000000;
+// What the muxer holds goes to the file at least this often (recording time): a killed
+// recording keeps all but about this much of what was encoded.
+constexpr int64_t kFlushEveryUs = 500000;
 
 struct QueuedPicture {
     AVFrame* bgra = nullptr;  // source picture as pushed
@@ -172,6 +178,7 @@ struct Session {
     std::thread thread;
     bool stopRequested = false;
     int64_t endUs = 0;
+    int64_t flushedAtUs = 0;  // recording time of the last flush to the file
 
     int64_t recordTime(int64_t now) { return stopAtUs >= 0 ? stopAtUs : wallTime(now); }
     // The recording clock as if it ran on after the stop: how far behind a stop's drain is.
@@ -190,6 +197,15 @@ struct Session {
     void release(QueuedPicture& p) {
         bgraPool.give(p.bgra);
         encPool.give(p.enc);
+    }
+    // Drops the oldest queued picture (vm held): its slot repeats the picture before it,
+    // counted as a drop with the next queued picture.
+    void dropOldest() {
+        const int64_t drops = queue.front().dropsBefore + 1;
+        release(queue.front());
+        queue.pop_front();
+        dropped++;
+        if (!queue.empty()) queue.front().dropsBefore += drops;
     }
 
     ~Session() {
@@ -226,6 +242,7 @@ struct Recorder : Object {
     int64_t lastWritten = 0, lastDropped = 0, lastLate = 0;
     std::string lastError;  // why the last recording failed; "" when it did not
     std::atomic<bool> holdEncoder{false};  // test hook: an encoder that cannot keep up
+    std::function<void()> onEncode;        // test hook: called before each picture is encoded
     std::map<std::string, std::shared_ptr<SoundClip>> sounds;
     std::shared_ptr<SoundClip> currentSound;
 
@@ -252,7 +269,7 @@ bool openVideoEncoder(Session& s, int srcW, int srcH) {
     // Frame dumps (the nut muxer) make every picture a key frame.
     Output& o = s.out;
     o.venc = kx::openVideoEncoder(o.fmt, &o.vst, v.codec, v.tag, v.width, v.height, v.rate, s.model, o.image,
-                                  std::strcmp(o.fmt->oformat->name, "nut") == 0);
+                                  std::strcmp(o.fmt->oformat->name, "nut") == 0, true);
     if (!o.venc) return false;
     s.overlay = buildOverlay(s.model, v.width, v.height);
     s.directFmt = o.venc->pix_fmt;
@@ -340,6 +357,12 @@ void notify(Recorder* r, Session& s, const AVFrame* picture, int64_t slot) {
 
 bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
     if (!s.lastEncoded) return false;
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(r->m);
+        hook = r->onEncode;
+    }
+    if (hook) hook();
     AVFrame* f = av_frame_alloc();
     av_frame_ref(f, s.lastEncoded);
     f->pts = slot;
@@ -359,13 +382,13 @@ bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
 // Recordings carry no tags, cover or chapters: the header only.
 bool writeHeader(Session& s) { return s.out.writeHeader(EditModel()); }
 
-// Slots from `from` on that an encoder behind by more than kMaxBehindUs at recording time
+// Slots from `from` on that an encoder behind by more than its backlog at recording time
 // `nowUs` leaves out (the previous picture stays shown longer); `to` is the first slot that
 // is encoded in any case.
 int64_t skipBehind(const Session& s, int64_t from, int64_t to, int64_t nowUs) {
-    if (!s.gapsAllowed || to <= from || nowUs <= kMaxBehindUs) return 0;
+    if (!s.gapsAllowed || to <= from || nowUs <= kMaxBacklogUs) return 0;
     const int64_t oldest =
-        av_rescale_rnd(nowUs - kMaxBehindUs, s.vplan.rate.num, int64_t(s.vplan.rate.den) * 1000000, AV_ROUND_DOWN);
+        av_rescale_rnd(nowUs - kMaxBacklogUs, s.vplan.rate.num, int64_t(s.vplan.rate.den) * 1000000, AV_ROUND_DOWN);
     return std::max<int64_t>(0, std::min(oldest, to) - from);
 }
 
@@ -528,6 +551,15 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
         {
             std::unique_lock<std::mutex> lock(s.vm);
             s.vcv.wait_for(lock, std::chrono::milliseconds(10), [&] { return !s.queue.empty() || s.stopRequested; });
+            // Pictures that waited longer than the backlog allows give way to newer ones
+            // (a stop's drain included, its clock running on), and a full queue shows an
+            // encoder slower than the capture: it takes the newest. Such an encoder encodes
+            // fewer pictures, not older ones. The first picture is always encoded.
+            if (s.lastEncoded && s.queue.size() > 1) {
+                const bool full = s.queue.size() >= kVideoQueue;
+                const int64_t oldest = s.wallNow() - kMaxBacklogUs;
+                while (s.queue.size() > 1 && (full || s.slotTimeUs(s.queue.front().slot) < oldest)) s.dropOldest();
+            }
             if (!s.queue.empty()) {
                 p = s.queue.front();
                 s.queue.pop_front();
@@ -562,6 +594,13 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
                 else if (now - videoDone < 3000000) frontier = std::min(frontier, videoDone);
             }
             if (s.out.headerWritten && frontier > 0) emitAudio(s, usToSamples(frontier), false);
+        }
+        // On the disk in time, not only when a cluster, a fragment or a buffer fills; the
+        // header of MP4/MOV fragments as soon as every stream has its first packet.
+        if (s.out.headerWritten && !s.failed) {
+            const int64_t now = s.wallNow();
+            if ((now - s.flushedAtUs >= kFlushEveryUs || s.out.awaitsFirstFragment()) && s.out.flushToDisk())
+                s.flushedAtUs = now;
         }
         if (stop) break;
     }
@@ -951,15 +990,12 @@ int pushVideo(KXCodecRecorderHandle h, KXCodecFrameHandle fh, int flags) {
             return 1;
         }
         s->lastPushedSlot = slot;
-        int64_t drops = 0;
-        if (s->queue.size() >= kVideoQueue) {
-            drops = s->queue.front().dropsBefore + 1;
-            s->release(s->queue.front());
-            s->queue.pop_front();
-            s->dropped++;
-        }
         s->queue.push_back({copy, slot, 0, enc});
-        s->queue.front().dropsBefore += drops;  // its slot is repeated: a drop, not a late slot
+        // Bounded in pictures (their memory) and in recording time (the backlog): the
+        // oldest give way, the newest stays.
+        while (s->queue.size() > kVideoQueue ||
+               (s->queue.size() > 1 && s->slotTimeUs(s->queue.front().slot) < t - kMaxBacklogUs))
+            s->dropOldest();
     }
     s->vcv.notify_one();
     std::lock_guard<std::mutex> lock(s->clockM);
@@ -1162,6 +1198,22 @@ int64_t recorderDroppedFrames(void* h) {
 
 void recorderHoldEncoder(void* h, bool hold) {
     if (auto* r = rec(h)) r->holdEncoder = hold;
+}
+
+void recorderOnEncode(void* h, std::function<void()> hook) {
+    auto* r = rec(h);
+    if (!r) return;
+    std::lock_guard<std::mutex> lock(r->m);
+    r->onEncode = std::move(hook);
+}
+
+int64_t recorderBacklogUs(void* h) {
+    auto* r = rec(h);
+    auto s = r ? r->current() : nullptr;
+    if (!s) return 0;
+    const int64_t now = s->wallNow();
+    std::lock_guard<std::mutex> lock(s->vm);
+    return s->queue.empty() ? 0 : std::max<int64_t>(0, now - s->slotTimeUs(s->queue.front().slot));
 }
 
 int64_t recorderQueuedPictures(void* h) {

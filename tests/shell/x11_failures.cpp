@@ -6,12 +6,18 @@
 #include "PulseVirtualDevice.h"
 #include "ZvTestSupport.h"
 
+#include "CAVEncodeParam.h"
+#include "QFormatAnalysisManager.h"
+#include "ZVConverterObject.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -24,6 +30,13 @@
 namespace {
 
 using namespace zvprogram;
+
+// One busy loop for each core the program may run on (all of them, or those of taskset).
+int busyLoops()
+{
+    cpu_set_t cpus;
+    return qMax(2, sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2);
+}
 
 QJsonObject probeFailures(const QString& file)
 {
@@ -176,10 +189,11 @@ TEST_F(FailingRecordingTest, FullDiskStopsTheRecordingAndSaysWhy)
     ASSERT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(600, 44); }, 15000));
     QElapsedTimer recording;
     recording.start();
-    // Recording for a moment: its first fragments are on the disk.
+    // Recording for a few seconds, long enough for the recorder to reckon with the rate
+    // the file really grows at: its first fragments are on the disk.
     ASSERT_TRUE(waitFor([&] {
         const QStringList files = recordingsIn(disk.path());
-        return files.size() == 1 && mp4TopBoxes(files[0]).count("moof") >= 2;
+        return recording.elapsed() >= 4000 && files.size() == 1 && mp4TopBoxes(files[0]).count("moof") >= 2;
     }, 30000));
     const QString file = recordingsIn(disk.path()).value(0);
 
@@ -203,7 +217,8 @@ TEST_F(FailingRecordingTest, FullDiskStopsTheRecordingAndSaysWhy)
         }
     }
     ASSERT_TRUE(waitFor([&] { return logOf(p).contains("Warning: little room left"); }, 30000))
-        << "no warning before the disk is full; " << freeBytes() << " bytes free at " << rate << " bytes/s";
+        << "no warning before the disk is full; " << freeBytes() << " bytes free at " << rate << " bytes/s\n"
+        << logOf(p).right(1500).toStdString();
     // The user is told as well: without a notification area on this desktop, in a
     // box of the program's own beside the recording toolbar.
     EXPECT_TRUE(logOf(p).contains("Notice: Zenvora Screen Recorder | Little room is left in "));
@@ -334,7 +349,7 @@ TEST_F(FailingRecordingTest, BusyMachineKeepsSoundAndPictureOfOneLength)
 
         std::atomic<bool> spin{true};
         std::vector<std::thread> loops;
-        for (unsigned i = 0; i < qMax(2u, std::thread::hardware_concurrency()); ++i)
+        for (int i = 0; i < busyLoops(); ++i)
             loops.emplace_back([&spin] {
                 volatile unsigned long long n = 0;
                 while (spin.load(std::memory_order_relaxed))
@@ -371,44 +386,189 @@ TEST_F(FailingRecordingTest, BusyMachineKeepsSoundAndPictureOfOneLength)
     }
 }
 
-// A recording killed outright is finished and listed, as recovered, at the next start.
-TEST_F(FailingRecordingTest, KilledRecordingIsInHistoryAfterTheNextStart)
+namespace {
+
+// Where the last packets of a file (or of the streams `select` names) end, less where the
+// file starts: the length it holds, whatever its container states.
+double heldSeconds(const QString& file, const char* select = nullptr)
 {
-    QTemporaryDir out("/tmp/zvkill-XXXXXX");
-    ASSERT_TRUE(out.isValid());
-    Program p;
-    prepare(p, out.path(), false);
-    p.start();
-    const WinInfo w = p.mainWindow();
-    ASSERT_FALSE(w.id.isEmpty());
-    clickRecord(w);
-    ASSERT_TRUE(waitFor([&] {
+    QStringList args = {"-v", "error", "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", file};
+    if (select)
+        args = QStringList{"-select_streams", select} + args;
+    double end = -1;
+    for (const QByteArray& line : zvtest::run("ffprobe", args, 60000).out.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() >= 2 && f[0] != "N/A")
+            end = qMax(end, f[0].toDouble() + f[1].toDouble());
+    }
+    const zvtest::RunResult start =
+        zvtest::run("ffprobe", {"-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", file}, 30000);
+    return end - qMax(0.0, QString::fromUtf8(start.out).trimmed().toDouble());
+}
+
+// The program's own first format of a media type ("MP4", "WEBM", ...), as its format list
+// offers it.
+QString firstEncoderOf(const QString& mediaType)
+{
+    const QString list = zvtest::binDir() + "/../Resources/config/FormatConfig.xml";
+    return historyQuery(list, "string(//Encoders/Encoder[@mediaType='" + mediaType + "' and @srotId='1']/@name)");
+}
+
+class KilledRecordingTest : public FailingRecordingTest
+{
+protected:
+    // Settings, a format and the program started on them; its main window.
+    WinInfo startWithFormat(Program& p, const QString& folder, const QString& mediaType, const QString& encoder)
+    {
+        prepare(p, folder, false);
+        const zvtest::RunResult edit = zvtest::run(
+            "xmlstarlet", {"ed", "-L", "-u", "/root/Current/format/@mediaType", "-v", mediaType, "-u",
+                           "/root/Current/format/@encoder", "-v", encoder, p.dataDir() + "/format/FormatCurrent.xml"});
+        EXPECT_EQ(0, edit.exitCode) << edit.err.constData();
+        p.start();
+        return p.mainWindow();
+    }
+
+    static void kill9(Program& p)
+    {
+        ::kill(pid_t(p.process().processId()), SIGKILL);
+        EXPECT_TRUE(p.waitExit(10000));
+        p.stop();
+    }
+};
+
+} // namespace
+
+// A recording killed outright, in each container the program records to with the
+// format it offers first there: at the next start it is finished, listed in History as
+// recovered with the length it holds, plays clean and exports as History exports it.
+TEST_F(KilledRecordingTest, EveryContainerComesBackListedPlayableAndExportable)
+{
+    const char* const types[] = {"MP4", "MOV", "MKV", "WEBM", "AVI", "TS", "WMV"};
+    for (const char* type : types) {
+        const QString encoder = firstEncoderOf(type);
+        SCOPED_TRACE(std::string(type) + " " + encoder.toStdString());
+        ASSERT_FALSE(encoder.isEmpty());
+        QTemporaryDir out("/tmp/zvkill-XXXXXX");
+        ASSERT_TRUE(out.isValid());
+        Program p;
+        const WinInfo w = startWithFormat(p, out.path(), type, encoder);
+        ASSERT_FALSE(w.id.isEmpty());
+        clickRecord(w);
+        // Killed once a few seconds are in the file.
+        QString file;
+        ASSERT_TRUE(waitFor([&] {
+            const QStringList files = recordingsIn(out.path());
+            file = files.value(0);
+            return files.size() == 1 && heldSeconds(file) >= 3.0;
+        }, 90000)) << "nothing reached the file: " << QFileInfo(file).size() << " bytes";
+        kill9(p);
+        const double killedHeld = heldSeconds(file);
+        const QString history = p.dataDir() + "/RecordHistory.xml";
+
+        p.start();
+        ASSERT_FALSE(p.mainWindow().id.isEmpty());
+        const QString item = "/ROOTITEM/HISTORY_ITEM[@FilePath='" + file + "']/@";
+        ASSERT_TRUE(waitFor([&] { return historyQuery(history, "string(" + item + "Category)") == "Recovered"; }, 60000))
+            << zvtest::readFile(history).toStdString() << logOf(p).right(2000).toStdString();
+        p.stop();
+
+        const double held = heldSeconds(file);
+        EXPECT_GE(held, killedHeld - 0.5) << "finishing lost what the killed file held";
+        const double listedUs = historyQuery(history, "string(" + item + "Duration)").toDouble();
+        EXPECT_NEAR(held * 1e6, listedUs, 500000.0);
+        EXPECT_EQ("Video", historyQuery(history, "string(" + item + "MediaType)"));
+        EXPECT_EQ("", playErrors(file));
+
+        // The export History starts for the row: its whole length, into the format it names.
+        ConvertConfig job;
+        auto* param = new CAVEncodeParam;
+        param->setFormatName(QFormatAnalysisManager()
+                                 .getFileFormatForName(historyQuery(history, "string(" + item + "FormatType)").toLower())
+                                 .toUtf8()
+                                 .constData());
+        param->nTimeRangeStart = 0;
+        param->nTimeRangeLength = quint64(listedUs);
+        job.pEncodeParam = param;
+        job.strOutputFolder = out.path() + "/export";
+        QDir().mkpath(job.strOutputFolder);
+        job.strSourcePath = file;
+        job.strSourceFileName = QFileInfo(file).fileName();
+        job.strSourceSuffix = QFileInfo(file).suffix();
+        job.editConfig.trimStartTime = 0;
+        job.editConfig.trimEndTime = quint64(listedUs);
+        param->editConfig = job.editConfig;
+        ZVConverterObject exporter;
+        QSignalSpy finished(&exporter, &ZVConverterObject::emitConvertedFinish);
+        exporter.setConvertParamConfig(job);
+        exporter.startToConverter();
+        ASSERT_TRUE(finished.wait(120000) || finished.count() == 1);
+        EXPECT_TRUE(finished.at(0).at(0).toBool()) << logOf(p).right(2000).toStdString();
+        const QString exported = exporter.getConvertParamConfig().strOutputPath;
+        EXPECT_NEAR(held, heldSeconds(exported), 0.5) << exported.toStdString();
+    }
+}
+
+namespace {
+class KilledOnABusyMachineTest : public KilledRecordingTest
+{
+};
+} // namespace
+
+// Killed five seconds after the start on a machine with every core busy, in MP4 and in
+// WebM (VP8 720p, the encoder that falls furthest behind there): at least half of it is in
+// the file, as the file is without any finishing.
+TEST_F(KilledOnABusyMachineTest, FiveSecondsInKeepsAtLeastHalfOfIt)
+{
+    struct Case
+    {
+        const char* mediaType;
+        const char* encoder;
+    };
+    for (const Case& c : {Case{"MP4", "Same as source"}, Case{"WEBM", "VP8 720p"}}) {
+        SCOPED_TRACE(c.mediaType);
+        QTemporaryDir out("/tmp/zvfive-XXXXXX");
+        ASSERT_TRUE(out.isValid());
+        Program p;
+        prepare(p, out.path(), false, 0, QSize(1280, 720));
+        const zvtest::RunResult edit = zvtest::run(
+            "xmlstarlet", {"ed", "-L", "-u", "/root/Current/format/@mediaType", "-v", c.mediaType, "-u",
+                           "/root/Current/format/@encoder", "-v", c.encoder, p.dataDir() + "/format/FormatCurrent.xml"});
+        ASSERT_EQ(0, edit.exitCode) << edit.err.constData();
+        p.start();
+        const WinInfo w = p.mainWindow();
+        ASSERT_FALSE(w.id.isEmpty());
+
+        std::atomic<bool> spin{true};
+        std::vector<std::thread> loops;
+        for (int i = 0; i < busyLoops(); ++i)
+            loops.emplace_back([&spin] {
+                volatile unsigned long long n = 0;
+                while (spin.load(std::memory_order_relaxed))
+                    n = n + 1;
+            });
+        clickRecord(w);
+        // Five seconds from the moment the recording's clock started (the log says so
+        // right after; seen here a little later still).
+        const bool started = waitFor([&] { return logOf(p).contains("timer Start"); }, 60000);
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        waitFor([&] { return sinceStart.elapsed() >= 5000; }, 10000);
+        if (started)
+            kill9(p);
+        const double killedAfter = sinceStart.elapsed() / 1000.0;
+        spin = false;
+        for (std::thread& t : loops)
+            t.join();
+        ASSERT_TRUE(started) << "the recording never started";
+        p.stop();
+
         const QStringList files = recordingsIn(out.path());
-        return files.size() == 1 && mp4TopBoxes(files[0]).count("moof") >= 2;
-    }, 30000));
-    const QString file = recordingsIn(out.path()).value(0);
-    ::kill(pid_t(p.process().processId()), SIGKILL);
-    ASSERT_TRUE(p.waitExit(10000));
-    p.stop();
-    ASSERT_TRUE(mp4TopBoxes(file).contains("moof"));
-    const QString history = p.dataDir() + "/RecordHistory.xml";
-    EXPECT_NE(file, historyQuery(history, "string(/ROOTITEM/HISTORY_ITEM[1]/@FilePath)"));
-
-    p.start();
-    ASSERT_FALSE(p.mainWindow().id.isEmpty());
-    ASSERT_TRUE(waitFor([&] {
-        return historyQuery(history, "string(/ROOTITEM/HISTORY_ITEM[@FilePath='" + file + "']/@Category)") == "Recovered";
-    }, 30000)) << zvtest::readFile(history).toStdString();
-    p.stop();
-
-    const QStringList boxes = mp4TopBoxes(file);
-    EXPECT_FALSE(boxes.contains("moof")) << boxes.join(' ').toStdString();
-    EXPECT_TRUE(boxes.indexOf("moov") >= 0 && boxes.indexOf("moov") < boxes.indexOf("mdat")) << boxes.join(' ').toStdString();
-    EXPECT_EQ("", playErrors(file));
-    const QString item = "/ROOTITEM/HISTORY_ITEM[@FilePath='" + file + "']/@";
-    EXPECT_NEAR(formatSeconds(probeFailures(file)) * 1e6, historyQuery(history, "string(" + item + "Duration)").toDouble(),
-                500000.0);
-    EXPECT_EQ("Video", historyQuery(history, "string(" + item + "MediaType)"));
-    EXPECT_EQ("mp4", historyQuery(history, "string(" + item + "FormatType)")) << "named as a recording's own entry";
-    EXPECT_EQ("1", historyQuery(history, "count(/ROOTITEM/HISTORY_ITEM)"));
+        ASSERT_EQ(1, files.size());
+        const double video = heldSeconds(files[0], "v:0"), audio = heldSeconds(files[0], "a:0");
+        std::printf("%s killed after %.1f s: %lld bytes, %.2f s of picture and %.2f s of sound in the file\n",
+                    c.mediaType, killedAfter, (long long)QFileInfo(files[0]).size(), video, audio);
+        EXPECT_GE(video, 2.5);
+        EXPECT_GE(audio, 2.5);
+    }
 }

@@ -19,7 +19,11 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -27,6 +31,21 @@ namespace {
 double streamSeconds(const QJsonObject& probe, const QString& type) {
     const QJsonObject st = rectest::streamOf(probe, type);
     return st.isEmpty() ? -1 : st.value("duration").toString().toDouble();
+}
+
+// Where the last packets of a file (or of the streams `select` names) end, less where it
+// starts, as ffprobe reads them: the length a file holds whatever its container states.
+double heldSeconds(const QString& file, const QString& select = QString()) {
+    QStringList args = {"-v", "error", "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", file};
+    if (!select.isEmpty()) args = QStringList{"-select_streams", select} + args;
+    const zvtest::RunResult r = zvtest::run("ffprobe", args, 60000);
+    double end = -1;
+    for (const QByteArray& line : r.out.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() >= 2 && f[0] != "N/A") end = std::max(end, f[0].toDouble() + f[1].toDouble());
+    }
+    const double start = kxtest::ffprobe(file).value("format").toObject().value("start_time").toString().toDouble();
+    return end - start;
 }
 
 class RecorderBacklogTest : public zvtest::TempHomeTest {
@@ -39,65 +58,150 @@ protected:
     QTemporaryDir dir;
 };
 
+// The killed recordings' own suite: each case records for a while.
+class KilledRecordingFileTest : public RecorderBacklogTest {};
+
 }  // namespace
 
-// Pictures and sound keep coming while the encoder takes nothing: what waits for it stays
-// bounded (pictures dropped and counted, sound beyond ten seconds dropped), and once it
-// runs again the file holds sound and picture of the same length.
+// Pictures and sound keep coming while the encoder takes nothing, from a capture at the
+// screen's rate and from one far slower: what waits for the encoder stays within a second
+// of recording (older pictures dropped and counted), the sound within ten seconds, and
+// once the encoder runs again the file holds sound and picture of the same length.
 TEST_F(RecorderBacklogTest, EncoderThatFallsBehindHoldsABoundedBacklog) {
-    int64_t now = 1000000;
-    kxcodec_testing::setClock([&now] { return now; });
-    KXCodecRecorderHandle rec = KXCodec_RecorderCreate(-1);
-    KXCodecFrameHandle vf = KXCodec_FrameCreate(), af = KXCodec_FrameCreate();
-    KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
-    KXCodec_ConfigSetVideoCodec(cfg, KX_CODEC_H264);
-    KXCodec_ConfigSetAudioCodec(cfg, KX_CODEC_AAC);
-    KXCodec_ConfigSetVideoSize(cfg, 320, 240);
-    KXCodec_ConfigSetFrameRate(cfg, 25, 1);
-    KXCodec_ConfigSetAudioChannels(cfg, 2);
-    KXCodec_ConfigSetAudioSampleRate(cfg, 44100);
-    const QString out = dir.filePath("behind.mp4");
-    KXCodecStreamHandle s = KXCodec_StreamOpenFile(out.toUtf8().constData(), 1);
-    ASSERT_EQ(KXCodec_RecorderStart(rec, s, "mp4", cfg), 1);
-    KXCodec_ConfigRelease(cfg);
-    KXCodec_StreamRelease(s);
+    for (const int64_t everyUs : {int64_t(40000), int64_t(500000)}) {
+        SCOPED_TRACE(everyUs);
+        int64_t now = 1000000;
+        kxcodec_testing::setClock([&now] { return now; });
+        KXCodecRecorderHandle rec = KXCodec_RecorderCreate(-1);
+        KXCodecFrameHandle vf = KXCodec_FrameCreate(), af = KXCodec_FrameCreate();
+        KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
+        KXCodec_ConfigSetVideoCodec(cfg, KX_CODEC_H264);
+        KXCodec_ConfigSetAudioCodec(cfg, KX_CODEC_AAC);
+        KXCodec_ConfigSetVideoEncodeOption(cfg, 2);  // as the program records H.264
+        KXCodec_ConfigSetVideoSize(cfg, 320, 240);
+        KXCodec_ConfigSetFrameRate(cfg, 25, 1);
+        KXCodec_ConfigSetAudioChannels(cfg, 2);
+        KXCodec_ConfigSetAudioSampleRate(cfg, 44100);
+        const QString out = dir.filePath(QString("behind%1.mp4").arg(everyUs));
+        KXCodecStreamHandle s = KXCodec_StreamOpenFile(out.toUtf8().constData(), 1);
+        ASSERT_EQ(KXCodec_RecorderStart(rec, s, "mp4", cfg), 1);
+        KXCodec_ConfigRelease(cfg);
+        KXCodec_StreamRelease(s);
 
-    std::vector<uint8_t> pic(320 * 240 * 4, 90);
-    int64_t captured = 0;
-    const int64_t startClock = now;
-    kxcodec_testing::recorderHoldEncoder(rec, true);
-    int64_t maxQueued = 0, maxSound = 0;
-    // 30 s of input on the injected clock, none of it taken by the encoder.
-    for (; now < startClock + 30000000; now += 40000) {
-        KXCodec_FrameSetVideoFormat(vf, KX_PIX_BGRA);
-        KXCodec_FrameSetVideoSize(vf, 320, 240);
-        KXCodec_FrameSetVideoData(vf, 0, pic.data(), 320 * 4);
-        KXCodec_RecorderPushVideoFrame(rec, vf);
-        while (captured * 1000000 / 44100 <= now - startClock) rectest::pushSound(rec, af, captured, 0.3f);
-        maxQueued = std::max(maxQueued, kxcodec_testing::recorderQueuedPictures(rec));
-        maxSound = std::max(maxSound, kxcodec_testing::recorderHeldSoundFrames(rec));
+        std::vector<uint8_t> pic(320 * 240 * 4, 90);
+        int64_t captured = 0, pushed = 0;
+        const int64_t startClock = now;
+        kxcodec_testing::recorderHoldEncoder(rec, true);
+        int64_t maxQueued = 0, maxSound = 0, maxWaitedUs = 0;
+        // 30 s of input on the injected clock, none of it taken by the encoder.
+        for (; now < startClock + 30000000; now += 10000) {
+            if ((now - startClock) % everyUs == 0) {
+                KXCodec_FrameSetVideoFormat(vf, KX_PIX_BGRA);
+                KXCodec_FrameSetVideoSize(vf, 320, 240);
+                KXCodec_FrameSetVideoData(vf, 0, pic.data(), 320 * 4);
+                KXCodec_RecorderPushVideoFrame(rec, vf);
+                ++pushed;
+                maxWaitedUs = std::max(maxWaitedUs, kxcodec_testing::recorderBacklogUs(rec));
+            }
+            while (captured * 1000000 / 44100 <= now - startClock) rectest::pushSound(rec, af, captured, 0.3f);
+            maxQueued = std::max(maxQueued, kxcodec_testing::recorderQueuedPictures(rec));
+            maxSound = std::max(maxSound, kxcodec_testing::recorderHeldSoundFrames(rec));
+        }
+        EXPECT_LE(maxWaitedUs, 1000000) << "pictures wait longer than the backlog allows";
+        EXPECT_LE(maxQueued, 16) << "pictures wait without bound";
+        // (The encoder may have taken the first picture before it was held.)
+        EXPECT_GE(kxcodec_testing::recorderDroppedFrames(rec), pushed - maxQueued - 1)
+            << "the pictures that found no room are counted";
+        EXPECT_LE(maxSound, int64_t(44100) * 11) << "sound waits without bound";
+        EXPECT_GT(kxcodec_testing::recorderDroppedSoundFrames(rec), int64_t(44100) * 15);
+
+        kxcodec_testing::recorderHoldEncoder(rec, false);
+        EXPECT_EQ(KXCodec_RecorderStop(rec), 1);
+        EXPECT_STREQ(KXCodec_RecorderGetError(rec), "");
+        // Caught up by leaving out the slots it missed, not by encoding a repeat for each:
+        // the first picture, the last seconds' repeats and the queue.
+        EXPECT_LT(kxcodec_testing::recorderWrittenFrames(rec), 150);
+        KXCodec_RecorderRelease(rec);
+        KXCodec_FrameRelease(vf);
+        KXCodec_FrameRelease(af);
+        kxcodec_testing::clearClock();
+
+        EXPECT_EQ(rectest::decodeErrors(out), "");
+        const QJsonObject probe = kxtest::ffprobe(out);
+        EXPECT_NEAR(streamSeconds(probe, "video"), 30.0, 0.5);
+        EXPECT_NEAR(streamSeconds(probe, "audio"), streamSeconds(probe, "video"), 0.5);
     }
-    EXPECT_LE(maxQueued, 16) << "pictures wait without bound";
-    EXPECT_GT(kxcodec_testing::recorderDroppedFrames(rec), 600) << "the pictures that found no room are counted";
-    EXPECT_LE(maxSound, int64_t(44100) * 11) << "sound waits without bound";
-    EXPECT_GT(kxcodec_testing::recorderDroppedSoundFrames(rec), int64_t(44100) * 15);
+}
 
-    kxcodec_testing::recorderHoldEncoder(rec, false);
-    EXPECT_EQ(KXCodec_RecorderStop(rec), 1);
-    EXPECT_STREQ(KXCodec_RecorderGetError(rec), "");
-    // Caught up by leaving out the slots it missed, not by encoding a repeat for each:
-    // the first picture, the last seconds' repeats and the queue.
-    EXPECT_LT(kxcodec_testing::recorderWrittenFrames(rec), 150);
-    EXPECT_GT(kxcodec_testing::recorderDroppedFrames(rec), 600);
-    KXCodec_RecorderRelease(rec);
-    KXCodec_FrameRelease(vf);
-    KXCodec_FrameRelease(af);
-    kxcodec_testing::clearClock();
+// An encoder that takes 0.4 s of recording time for each picture, with twelve pictures
+// waiting at the stop (nearly 5 s of its work): the stop encodes what falls within the backlog
+// and leaves out the rest, so it ends about a second (of the same clock) after it was
+// asked, in MP4 and in WebM, and the file still ends with sound and picture together.
+TEST_F(RecorderBacklogTest, StopOfAnEncoderFarBehindEndsWithinTheBacklog) {
+    struct Case {
+        const char* format;
+        int32_t video, audio;
+    };
+    for (const Case& c : {Case{"mp4", KX_CODEC_H264, KX_CODEC_AAC}, Case{"webm", KX_CODEC_VP8, KX_CODEC_VORBIS}}) {
+        SCOPED_TRACE(c.format);
+        std::atomic<int64_t> now{1000000};
+        kxcodec_testing::setClock([&now] { return now.load(); });
+        KXCodecRecorderHandle rec = KXCodec_RecorderCreate(-1);
+        KXCodecFrameHandle vf = KXCodec_FrameCreate(), af = KXCodec_FrameCreate();
+        KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
+        KXCodec_ConfigSetVideoCodec(cfg, c.video);
+        KXCodec_ConfigSetAudioCodec(cfg, c.audio);
+        KXCodec_ConfigSetVideoEncodeOption(cfg, 2);
+        KXCodec_ConfigSetVideoSize(cfg, 320, 240);
+        KXCodec_ConfigSetFrameRate(cfg, 25, 1);
+        KXCodec_ConfigSetAudioChannels(cfg, 2);
+        KXCodec_ConfigSetAudioSampleRate(cfg, 44100);
+        const QString out = dir.filePath(QString("slow.%1").arg(c.format));
+        KXCodecStreamHandle s = KXCodec_StreamOpenFile(out.toUtf8().constData(), 1);
+        ASSERT_EQ(KXCodec_RecorderStart(rec, s, c.format, cfg), 1);
+        KXCodec_ConfigRelease(cfg);
+        KXCodec_StreamRelease(s);
 
-    EXPECT_EQ(rectest::decodeErrors(out), "");
-    const QJsonObject probe = kxtest::ffprobe(out);
-    EXPECT_NEAR(streamSeconds(probe, "video"), 30.0, 0.5);
-    EXPECT_NEAR(streamSeconds(probe, "audio"), streamSeconds(probe, "video"), 0.5);
+        std::vector<uint8_t> pic(320 * 240 * 4);
+        int64_t captured = 0;
+        const int64_t startClock = now;
+        const auto push = [&](int64_t untilUs, bool wait) {
+            for (; now < startClock + untilUs; now += 40000) {
+                for (size_t i = 0; i < pic.size(); ++i) pic[i] = uint8_t(i / 4 + now / 40000);
+                KXCodec_FrameSetVideoFormat(vf, KX_PIX_BGRA);
+                KXCodec_FrameSetVideoSize(vf, 320, 240);
+                KXCodec_FrameSetVideoData(vf, 0, pic.data(), 320 * 4);
+                KXCodec_RecorderPushVideoFrame(rec, vf);
+                if (wait) kxcodec_testing::recorderWaitIdle(rec);
+                while (captured * 1000000 / 44100 <= now - startClock) rectest::pushSound(rec, af, captured, 0.3f);
+            }
+        };
+        push(4000000, true);
+        // Half a second in which the encoder takes nothing: twelve pictures wait.
+        kxcodec_testing::recorderHoldEncoder(rec, true);
+        push(4480000, false);
+        ASSERT_GE(kxcodec_testing::recorderQueuedPictures(rec), 11);  // the first may be in hand
+        const int64_t writtenBefore = kxcodec_testing::recorderWrittenFrames(rec);
+        kxcodec_testing::recorderOnEncode(rec, [&now] { now += 400000; });
+        const int64_t asked = now;
+        kxcodec_testing::recorderHoldEncoder(rec, false);
+        EXPECT_EQ(KXCodec_RecorderStop(rec), 1);
+        const int64_t tookUs = now - asked;
+        const int64_t encoded = kxcodec_testing::recorderWrittenFrames(rec) - writtenBefore;
+        std::printf("%s: the stop encoded %lld pictures in %.1f s of the clock\n", c.format, (long long)encoded, tookUs / 1e6);
+        EXPECT_LE(tookUs, 2500000) << "the stop encoded " << encoded << " pictures";
+        EXPECT_GT(kxcodec_testing::recorderDroppedFrames(rec), 0);
+        const double recorded = KXCodec_RecorderGetRecordTime(rec) / 1e6;
+        KXCodec_RecorderRelease(rec);
+        KXCodec_FrameRelease(vf);
+        KXCodec_FrameRelease(af);
+        kxcodec_testing::clearClock();
+
+        EXPECT_EQ(rectest::decodeErrors(out), "");
+        const double video = heldSeconds(out, "v:0"), audio = heldSeconds(out, "a:0");
+        EXPECT_NEAR(video, recorded, 0.2);
+        EXPECT_NEAR(audio, video, 0.2);
+    }
 }
 
 namespace {
@@ -156,30 +260,62 @@ TEST_F(RecorderBacklogTest, FailedRecordingSaysWhyAfterItsStop) {
     KXCodec_FrameRelease(vf);
 }
 
-// A recording killed outright is left in fragments; finishing it afterwards gives a regular
-// file with its index in front that plays clean and as long; other files are left alone.
-TEST_F(RecorderBacklogTest, KilledRecordingIsFinishedAfterwards) {
-    for (const char* format : {"mp4", "mov"}) {
-        SCOPED_TRACE(format);
-        const QString out = dir.filePath(QString("killed.%1").arg(format));
+// A recording killed outright in each container the recorder writes: the probe tells the
+// length it holds where the container states none, finishing it gives a file that states
+// it (MP4/MOV in fragments with the index in front; Matroska, WebM, AVI and ASF copied),
+// plays clean and converts; files that need nothing are left alone.
+TEST_F(KilledRecordingFileTest, IsMeasuredFinishedPlayedAndConverted) {
+    struct Case {
+        const char* format;
+        const char* name;
+        const char* vcodec;
+        const char* acodec;
+        int finish;  // what finishing answers
+    };
+    const Case cases[] = {{"mp4", "killed.mp4", "28", "86018", 1},        {"mov", "killed.mov", "28", "86018", 1},
+                          {"matroska", "killed.mkv", "28", "86018", 1},  {"webm", "killed.webm", "141", "86021", 1},
+                          {"avi", "killed.avi", "0x44495658", "86017", 1}, {"asf", "killed.wmv", "19", "86024", 1},
+                          {"mpegts", "killed.ts", "28", "86018", 2},     {"flv", "killed.flv", "28", "86018", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(c.name);
+        const bool fragments = std::strcmp(c.format, "mp4") == 0 || std::strcmp(c.format, "mov") == 0;
         QProcess p;
-        p.start(zvtest::binDir() + "/kxtool",
-                {"record", "--seconds", "2000", "--size", "320x240", "--tone", "--format", format, out});
+        p.start(zvtest::binDir() + "/kxtool", {"record", "--seconds", "2000", "--size", "320x240", "--tone", "--format",
+                                               c.format, "--vcodec", c.vcodec, "--acodec", c.acodec, out});
         ASSERT_TRUE(p.waitForStarted(20000));
         for (int i = 0; i < 600 && QFileInfo(out).size() < 150000; ++i) QThread::msleep(100);
         ::kill(pid_t(p.processId()), SIGKILL);
         p.waitForFinished(20000);
-        ASSERT_TRUE(rectest::topBoxes(out).contains("moof")) << "the writer left no fragments";
-        const double before = kxtest::ffprobe(out).value("format").toObject().value("duration").toString().toDouble();
-        ASSERT_GT(before, 1.0);
+        if (fragments)
+            ASSERT_TRUE(rectest::topBoxes(out).contains("moof")) << "the writer left no fragments";
+        const double held = heldSeconds(out);
+        ASSERT_GT(held, 1.0);
+        {
+            KXCodecInfoHandle info = KXCodec_InfoCreate(-1);
+            ASSERT_EQ(KXCodec_InfoOpen(info, out.toUtf8().constData()), 1);
+            EXPECT_NEAR(KXCodec_InfoGetDuration(info) / 1e6, held, 0.5) << "the probe of the killed file";
+            KXCodec_InfoRelease(info);
+        }
 
-        EXPECT_EQ(KXCodec_RecorderFinishFile(out.toUtf8().constData()), 1);
-        const QStringList boxes = rectest::topBoxes(out);
-        EXPECT_FALSE(boxes.contains("moof")) << boxes.join(' ').toStdString();
-        EXPECT_TRUE(boxes.indexOf("moov") >= 0 && boxes.indexOf("moov") < boxes.indexOf("mdat")) << boxes.join(' ').toStdString();
+        EXPECT_EQ(KXCodec_RecorderFinishFile(out.toUtf8().constData()), c.finish);
+        if (fragments) {
+            const QStringList boxes = rectest::topBoxes(out);
+            EXPECT_FALSE(boxes.contains("moof")) << boxes.join(' ').toStdString();
+            EXPECT_TRUE(boxes.indexOf("moov") >= 0 && boxes.indexOf("moov") < boxes.indexOf("mdat"))
+                << boxes.join(' ').toStdString();
+        }
         EXPECT_EQ(rectest::decodeErrors(out), "");
-        EXPECT_NEAR(kxtest::ffprobe(out).value("format").toObject().value("duration").toString().toDouble(), before, 0.5);
+        const QJsonObject probe = kxtest::ffprobe(out);
+        EXPECT_NEAR(probe.value("format").toObject().value("duration").toString().toDouble(), held, 0.5)
+            << "the finished file states the length it holds";
         EXPECT_EQ(KXCodec_RecorderFinishFile(out.toUtf8().constData()), 2) << "a finished file is left as it is";
+        const QString copy = dir.filePath(QString("converted_") + c.name);
+        // As History exports: a copy.
+        const zvtest::RunResult converted =
+            zvtest::run(zvtest::binDir() + "/kxtool", {"convert", out, copy, "--format", c.format, "--copy"}, 120000);
+        EXPECT_TRUE(converted.out.contains("completed=1")) << converted.out.constData() << converted.err.constData();
+        EXPECT_NEAR(kxtest::ffprobe(copy).value("format").toObject().value("duration").toString().toDouble(), held, 0.5);
     }
     const QString text = dir.filePath("REC_text.mp4");
     zvtest::writeFile(text, "not a recording");
