@@ -15,6 +15,7 @@
 #include "QFormatAnalysisManager.h"
 #include "QProjectConfig.h"
 #include "QProjectSetting.h"
+#include "QTableViewEx.h"
 #include "QUiCommonInterface.h"
 #include "QVedioEditSettingXml.h"
 #include "QVideoEditingSettings.h"
