@@ -143,6 +143,10 @@ void QSRBaseMainDlg::checkInstallDevice()
 
 void QSRBaseMainDlg::OnSwitchUI(bool record, Record_Mode mode)
 {
+    // Into the toolbar while hidden: a mapped window that shrinks and moves
+    // carries its old picture along. The recording shows it when it is ready.
+    if (record && isVisible())
+        hide();
     // The dialog keeps its logo when it leaves the recording toolbar.
     switchFrameForm(record, mode, false, [this] { return setToolbarPosition(); });
 }

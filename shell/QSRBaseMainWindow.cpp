@@ -398,6 +398,10 @@ void QSRBaseMainWindow::mainInfoInitSubProject()
 
 void QSRBaseMainWindow::OnSwitchUI(bool record, Record_Mode mode)
 {
+    // Into the toolbar while hidden: a mapped window that shrinks and moves
+    // carries its old picture along. The recording shows it when it is ready.
+    if (record && isVisible())
+        hide();
     switchFrameForm(record, mode, true, [this] { return setToolbarPosition(); });
 }
 
