@@ -754,6 +754,87 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
     p.stop();
 }
 
+// The program itself: F6 with another window beside the main window (on i3
+// a tiled one). The screenshot shows the screen as it was when the key was
+// pressed, less the program's own windows: the other window at its place,
+// dimmed until an area is picked.
+TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
+{
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("xwininfo");
+    if (!QFileInfo::exists(zvprogram::Program::program()))
+        GTEST_SKIP() << "the program is not built";
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+    QWidget other;
+    other.setWindowTitle("other");
+    other.setAutoFillBackground(true);
+    QPalette pal = other.palette();
+    pal.setColor(QPalette::Window, kMarker);
+    other.setPalette(pal);
+    other.setGeometry(1000, 200, 700, 500);
+    other.show();
+    ZV_WAIT_TRUE(overlaysExposed(&other));
+
+    zvprogram::Program p;
+    p.writeSettings("<q_record.posRec>100,100</q_record.posRec><q_record.szRec>640,480,0,0</q_record.szRec>"
+                    "<q_record.bSystemAudio>0</q_record.bSystemAudio><q_record.bMicAudio>0</q_record.bMicAudio>",
+                    "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
+    p.start();
+    // The main window, wherever and however large the manager shows it.
+    zvprogram::WinInfo main;
+    ASSERT_TRUE(zvprogram::waitFor([&] {
+        const QList<zvprogram::WinInfo> shown = zvprogram::windowsNamed(zvprogram::kTitle);
+        for (const zvprogram::WinInfo& w : shown) {
+            if (w.viewable && w.geometry.height() > 100)
+                main = w;
+        }
+        return !main.id.isEmpty();
+    }, 20000)) << "the main window did not show";
+    zvtest::xdotool({"mousemove", "1900", "1060"}, 0);
+    // The screen settled: the other window painted where the manager put it.
+    QImage before;
+    const QRect otherOn = overlaysRootRect(&other);
+    ASSERT_TRUE(overlaysScreenShows(before, [&](const QImage& i) {
+        return overlaysNear(i.pixel(otherOn.topLeft() + QPoint(30, 30)), kMarker, 4)
+               && overlaysNear(i.pixel(otherOn.bottomRight() - QPoint(30, 30)), kMarker, 4);
+    }));
+    QTest::qWait(500);
+    before = overlaysRootImage();
+
+    zvtest::xdotool({"key", "F6"}, 0);
+    // Read where neither the main window lay nor the pick's lines and
+    // magnifier near the pointer lie: everywhere else the picture is the
+    // screen as it was, under the pick's dimming.
+    const QRect mainOn = main.geometry.adjusted(-4, -4, 4, 4);
+    auto dimmed = [](QRgb c) { return qRgb(qRed(c) * 130 / 255, qGreen(c) * 130 / 255, qBlue(c) * 130 / 255); };
+    QString firstOff;
+    auto sameScreen = [&](const QImage& i) {
+        int off = 0;
+        firstOff.clear();
+        for (int y = 5; y < 1080; y += 10) {
+            for (int x = 5; x < 1920; x += 10) {
+                const QPoint at(x, y);
+                // The manager's frame of the other window may change with the focus.
+                const bool frame = otherOn.adjusted(-8, -40, 8, 8).contains(at) && !otherOn.contains(at);
+                if (mainOn.contains(at) || frame || x > 1500 || y > 840)
+                    continue;
+                if (!overlaysNear(i.pixel(at), QColor(dimmed(before.pixel(at))), 6) && off++ == 0)
+                    firstOff = QString("at %1,%2: %3 for %4")
+                                   .arg(x)
+                                   .arg(y)
+                                   .arg(overlaysDescribe(i.pixel(at)), overlaysDescribe(before.pixel(at)));
+            }
+        }
+        return off == 0;
+    };
+    QImage during;
+    EXPECT_TRUE(overlaysScreenShows(during, sameScreen)) << "the screenshot is not the screen F6 found, "
+                                                         << firstOff.toStdString();
+    // The other window was left where it was.
+    EXPECT_EQ(overlaysRootRect(&other), otherOn);
+    p.stop();
+}
+
 TEST_F(DesktopOverlays, RegionPickWithoutCompositor)
 {
     ASSERT_FALSE(ZvWindowShape::compositorActive());
