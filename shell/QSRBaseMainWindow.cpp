@@ -299,6 +299,8 @@ void QSRBaseMainWindow::OnSendRecordFileToProgressEx(QString) {}
 
 void QSRBaseMainWindow::showEvent(QShowEvent* e)
 {
+    if (m_recordForm && pos() != m_toolbarPos)
+        move(m_toolbarPos);
     QDQSubMainWindow::showEvent(e);
     notifyWindowState(0);
 }
@@ -403,6 +405,8 @@ void QSRBaseMainWindow::OnSwitchUI(bool record, Record_Mode mode)
     if (record && isVisible())
         hide();
     switchFrameForm(record, mode, true, [this] { return setToolbarPosition(); });
+    if (record)
+        m_toolbarPos = pos();
 }
 
 void QSRBaseMainWindow::OnSwitchGridViewInfo(bool record)
@@ -421,6 +425,8 @@ bool QSRBaseMainWindow::setToolbarPosition()
 void QSRBaseMainWindow::OnScreenChanged(QRect rect)
 {
     zvframe::followScreen(*this, m_screenRect, rect);
+    if (m_recordForm)
+        m_toolbarPos = pos();
 }
 
 void QSRBaseMainWindow::resetControlLocation()
@@ -441,6 +447,8 @@ void QSRBaseMainWindow::OnGetPressPos()
 void QSRBaseMainWindow::OnMoveOffset(QPoint offset)
 {
     move(m_pressPos + offset);
+    if (m_recordForm)
+        m_toolbarPos = pos();
 }
 
 void QSRBaseMainWindow::HideToolbar()

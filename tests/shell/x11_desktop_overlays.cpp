@@ -706,7 +706,8 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
                     "<q_general.bShowCount>1</q_general.bShowCount><q_general.bHideToolBar>0</q_general.bHideToolBar>"
                     "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
     p.start();
-    const zvprogram::WinInfo main = p.mainWindow();
+    // A loaded machine starts the program slowly.
+    const zvprogram::WinInfo main = p.mainWindow(40000);
     ASSERT_FALSE(main.id.isEmpty()) << "the main window did not show";
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
@@ -733,7 +734,7 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
     };
     int shown = 0, wrong = 0;
     QImage firstWrong;
-    QRect wrongAt;
+    QRect wrongAt, lastAt;
     QElapsedTimer t;
     t.start();
     while (shown < 20 && t.elapsed() < 40000) {
@@ -741,6 +742,7 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
         if (!shot.viewable || shot.rect.size() != QSize(600, 44) || shot.pixels.isNull())
             continue;
         ++shown;
+        lastAt = shot.rect;
         if (!own(shot.pixels, shot.rect.topLeft()) && wrong++ == 0) {
             firstWrong = shot.pixels;
             wrongAt = shot.rect;
@@ -748,6 +750,9 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
     }
     XCloseDisplay(d);
     ASSERT_GT(shown, 0) << "the recording toolbar did not show";
+    // Where the program puts it on every manager: against the area's lower edge.
+    EXPECT_TRUE(QRect(100, 578, 640, 14).contains(lastAt.topLeft()) && lastAt.right() < 760)
+        << "the toolbar shows at " << lastAt.x() << "," << lastAt.y();
     EXPECT_EQ(wrong, 0) << "the toolbar window at " << wrongAt.x() << "," << wrongAt.y()
                         << " showed something else than itself or the desktop there in " << wrong << " of " << shown << " reads, e.g. "
                         << overlaysDescribe(firstWrong.isNull() ? 0 : firstWrong.pixel(300, 22)).toStdString();
@@ -789,15 +794,22 @@ TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
                 main = w;
         }
         return !main.id.isEmpty();
-    }, 20000)) << "the main window did not show";
+    }, 40000)) << "the main window did not show";
     zvtest::xdotool({"mousemove", "1900", "1060"}, 0);
-    // The screen settled: the other window painted where the manager put it.
+    // The screen settled: the other window painted all over where the
+    // manager put it, beside the main window.
     QImage before;
     const QRect otherOn = overlaysRootRect(&other);
+    const QRect mainAround = main.geometry.adjusted(-40, -40, 40, 40);
     ASSERT_TRUE(overlaysScreenShows(before, [&](const QImage& i) {
-        return overlaysNear(i.pixel(otherOn.topLeft() + QPoint(30, 30)), kMarker, 4)
-               && overlaysNear(i.pixel(otherOn.bottomRight() - QPoint(30, 30)), kMarker, 4);
-    }));
+        for (int y = otherOn.top() + 5; y < otherOn.bottom(); y += 10) {
+            for (int x = otherOn.left() + 5; x < otherOn.right(); x += 10) {
+                if (!mainAround.contains(x, y) && !overlaysNear(i.pixel(x, y), kMarker, 4))
+                    return false;
+            }
+        }
+        return true;
+    }, 40000));
     QTest::qWait(500);
     before = overlaysRootImage();
 
