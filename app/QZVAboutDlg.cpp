@@ -6,11 +6,16 @@
 #include "QZVProductSetting.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <QUrl>
 
 namespace {
 const char* const kShortVersion = "2.6.0";
+// The link label's least width, and the room kept free right of its text.
+const int kLinkMinWidth = 171;
+const int kLinkRightPadding = 12;
 }
 
 QZVAboutDlg::QZVAboutDlg(QWidget* parent) : QZVStandardDialog(parent)
@@ -19,7 +24,10 @@ QZVAboutDlg::QZVAboutDlg(QWidget* parent) : QZVStandardDialog(parent)
     m_version = new QLabel(this);
     m_visit = new QLabel(this);
     m_link = new QLabel(this);
-    m_homeUrl = QZVProductSetting::getProductHomeUrl();
+    // The product site itself: its address is short enough to read in full.
+    m_homeUrl = QUrl(QZVProductSetting::getProductHomeUrl())
+                    .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                    .toString();
     Init();
     InitCtrl();
     setStretchPolicy(NoStretch);
@@ -54,7 +62,6 @@ void QZVAboutDlg::InitCtrl()
     m_visit->setText(tr("Visit:"));
     m_visit->adjustSize();
     m_visit->resize(m_visit->width(), 21);
-    m_link->setText(linkText());
 
     QFont font = m_title->font();
     font.setFamily(QProjectConfig::getProjectConfig()->font().family());
@@ -64,23 +71,38 @@ void QZVAboutDlg::InitCtrl()
     font.setPointSize(13);
     for (QLabel* l : {m_version, m_visit, m_link})
         l->setFont(font);
+    fitLink();
 
     for (QLabel* l : {m_title, m_version, m_visit, m_link})
         setLabelStyle(*l);
     connect(m_link, &QLabel::linkActivated, this, &QZVAboutDlg::OnClickHome);
 }
 
-QString QZVAboutDlg::linkText() const
+QString QZVAboutDlg::linkText(const QString& shown) const
 {
     const QString color = QZVInitStyleManager::getInstance()->projectPalette().linkColor.name();
     return QString("<style> a {text-decoration: 1} </style> <a style='color: %1;' href = %2> %3</a>")
-        .arg(color, m_homeUrl.toHtmlEscaped(), m_homeUrl.toHtmlEscaped());
+        .arg(color, m_homeUrl.toHtmlEscaped(), shown.toHtmlEscaped());
+}
+
+void QZVAboutDlg::fitLink()
+{
+    // The address in full where the box has room for it, else shortened in
+    // the middle; the link opens the whole address either way.
+    const QMargins m = QProjectConfig::getProjectConfig()->getTransparentMargins();
+    const int room = width() - m.right() - kLinkRightPadding - m_link->x();
+    const QFontMetrics fm(m_link->font());
+    QString shown = m_homeUrl;
+    if (fm.horizontalAdvance(shown) > room)
+        shown = fm.elidedText(m_homeUrl, Qt::ElideMiddle, room);
+    m_link->setText(linkText(shown));
+    m_link->resize(qMax(kLinkMinWidth, qMax(fm.horizontalAdvance(shown), m_link->sizeHint().width())), 21);
 }
 
 void QZVAboutDlg::setHomeUrl(QString url)
 {
     m_homeUrl = url;
-    m_link->setText(linkText());
+    fitLink();
 }
 
 void QZVAboutDlg::OnClickHome(QString)
@@ -119,4 +141,5 @@ void QZVAboutDlg::resetControlLocation()
     m_visit->adjustSize();
     m_visit->resize(m_visit->width(), 21);
     m_link->move(m_visit->geometry().right() + 5, 150);
+    fitLink();
 }

@@ -33,7 +33,9 @@ protected:
     void resetControlLocation() override;
 
 private:
-    QString linkText() const;
+    QString linkText(const QString& shown) const;
+    // Sizes the link label to the address it shows, inside the box.
+    void fitLink();
 
     QLabel* m_title = nullptr;
     QLabel* m_version = nullptr;

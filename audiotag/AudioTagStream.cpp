@@ -1,5 +1,7 @@
 #include "AudioTagStream.h"
 
+#include "KXMadeFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -96,7 +98,7 @@ void AudioTagFileStream::Discard()
     if (m_tmpPath.empty())
         return;
     ::close(m_fd);
-    ::unlink(m_tmpPath.c_str()); // never committed: the old file stays
+    kxmade::remove(m_tmpPath); // never committed: the old file stays
     m_fd = m_oldFd;
     m_oldFd = -1;
     m_tmpPath.clear();
@@ -177,6 +179,8 @@ bool AudioTagFileStream::beginCopy(int64_t offset, int64_t oldLength, int64_t ne
         noteErrno(errno);
         return false;
     }
+    // Recorded before anything is written to it: a copy a kill leaves is then known for ours.
+    kxmade::note(tmp, kxmade::Kind::Temporary, fd);
     ::fchmod(fd, st.st_mode & 07777);
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
         // Another owner cannot be given away; the file becomes the writer's, as any new one.
@@ -188,7 +192,7 @@ bool AudioTagFileStream::beginCopy(int64_t offset, int64_t oldLength, int64_t ne
     if (!ok) {
         noteErrno(errno);
         ::close(fd);
-        ::unlink(tmp.c_str());
+        kxmade::remove(tmp);
         return false;
     }
     const off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
@@ -219,6 +223,7 @@ int AudioTagFileStream::Commit()
         return -1;
     }
     m_tmpPath.clear();
+    kxmade::forget(kxmade::keyOf(m_fd)); // the file itself now
     ::close(m_oldFd);
     m_oldFd = -1;
     // The rename itself on disk too.

@@ -41,7 +41,8 @@ enum AudioTagFileError {
 // through links), and every later read and write goes there. Commit() renames
 // it over the file; Discard(), the destructor or any failure of the copy
 // remove it and the file stays as it was. A kill half way therefore leaves the
-// old file or the new one.
+// old file or the new one, and the copy is recorded as made (KXMadeFiles.h)
+// before it is written, so that the program's next start removes one left.
 class AudioTagFileStream : public AudioTagStream
 {
 public:

@@ -52,9 +52,15 @@ bool QX11Capturer::Init()
 bool QX11Capturer::SetWindowFilters(QList<unsigned long long> ids, bool flag)
 {
     QBaseCapturer::SetWindowFilters(ids, flag);
-    // Windows repaint once into their off-screen copies; start that early.
-    if (!ids.isEmpty() && m_grabber)
-        m_grabber->prepareComposite();
+    // Window contents are kept off-screen only while a window left out shows
+    // over the area: that makes the server draw every window twice.
+    if (!ids.isEmpty() && m_grabber && !m_nWindowId) {
+        QList<uint32_t> leaveOut;
+        for (unsigned long long id : LeaveOutList())
+            if (id && id <= 0xFFFFFFFFull)
+                leaveOut.append((uint32_t)id);
+        m_grabber->prepareLeavingOut(CaptureArea(), leaveOut);
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ZvSafeFiles.h"
 
 #include "KXLogFile.h"
+#include "KXMadeFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,15 +9,12 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
-#include <QRegularExpression>
 #include <QSaveFile>
-#include <QSet>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -29,16 +27,9 @@ namespace {
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
-// The mark of an empty file that only holds an output's name.
+// The mark of an empty file that only holds an output's name, for a look from
+// outside: what lets a later start remove one left behind is its record.
 const char kReservationMark[] = "user.zenvora.reservation";
-
-bool isLeftReservation(const QString& path, const struct stat& st)
-{
-    if (st.st_size != 0)
-        return false;
-    char value[4];
-    return ::lgetxattr(encoded(path).constData(), kReservationMark, value, sizeof value) >= 0;
-}
 
 // Where the name of a mkdtemp folder is kept: this user's own cache folder,
 // which no one else can write.
@@ -70,46 +61,6 @@ QString makeRecordedFolder(const QString& prefix)
     if (!out.open(QIODevice::WriteOnly) || out.write(made.toUtf8()) < 0 || !out.commit())
         KXLog("Error: cannot note the private temporary folder in %s", record.toUtf8().constData());
     return made;
-}
-
-QString mediaTempPattern()
-{
-    return QStringLiteral("^\\..+\\.(mp4|mov|m4v|m4a|mkv|mka|webm|avi|flv|ts|mts|m2ts|wmv|asf|mpg|mpeg|3gp|f4v|mxf|"
-                          "mp3|wav|ogg|oga|opus|flac|aac|ac3|wma|aif|aiff|gif|png|jpg|jpeg|bmp)\\.[A-Za-z0-9]{6}$");
-}
-
-// Every file that a process of this user holds open.
-QSet<QString> filesHeldOpen()
-{
-    QSet<QString> held;
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return held;
-    const uid_t me = ::geteuid();
-    while (dirent* d = ::readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(d->d_name, &end, 10);
-        if (!end || *end || pid <= 0)
-            continue;
-        const QByteArray fdDir = QByteArray("/proc/") + d->d_name + "/fd";
-        struct stat st;
-        if (::stat(QByteArray("/proc/").append(d->d_name).constData(), &st) != 0 || st.st_uid != me)
-            continue;
-        DIR* fds = ::opendir(fdDir.constData());
-        if (!fds)
-            continue;
-        while (dirent* f = ::readdir(fds)) {
-            if (f->d_name[0] == '.')
-                continue;
-            char target[4096];
-            const ssize_t n = ::readlink((fdDir + '/' + f->d_name).constData(), target, sizeof target - 1);
-            if (n > 0 && target[0] == '/')
-                held.insert(QFile::decodeName(QByteArray(target, int(n))));
-        }
-        ::closedir(fds);
-    }
-    ::closedir(proc);
-    return held;
 }
 
 } // namespace
@@ -172,8 +123,9 @@ QString outputFolderProblem(const QString& path, qint64 minFreeBytes)
         const int fd = ::mkstemp(probe.data());
         if (fd < 0)
             return QObject::tr("Files cannot be written there: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        kxmade::note(probe.constData(), kxmade::Kind::Temporary, fd);
         ::close(fd);
-        ::unlink(probe.constData());
+        kxmade::remove(probe.constData());
     }
     if (minFreeBytes > 0) {
         const qint64 room = freeBytes(fi.absoluteFilePath());
@@ -193,62 +145,27 @@ qint64 freeBytes(const QString& path)
     return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
 }
 
-bool isOwnTemporaryName(const QString& name)
-{
-    if (name.startsWith(QLatin1String(".zvtag-")) || name.startsWith(QLatin1String(".zvprobe-")))
-        return true;
-    static const QRegularExpression media(mediaTempPattern(), QRegularExpression::CaseInsensitiveOption);
-    return media.match(name).hasMatch();
-}
-
 bool reserveOutputName(const QString& path)
 {
     const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
+    kxmade::note(encoded(path).toStdString(), kxmade::Kind::Reservation, fd);
     ::fsetxattr(fd, kReservationMark, "1", 1, 0); // not every file system keeps user marks
     ::close(fd);
     return true;
 }
 
-QStringList removeStaleTemporaries(const QStringList& folders, const QDateTime& before)
+QStringList removeLeftovers(const QDateTime& before, const std::function<bool(const QString&)>& nothingPlayable)
 {
-    QStringList candidates;
-    QSet<QString> seen;
-    const uid_t me = ::geteuid();
-    for (const QString& folder : folders) {
-        if (folder.isEmpty())
-            continue;
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
-        if (canonical.isEmpty() || seen.contains(canonical))
-            continue;
-        seen.insert(canonical);
-        const QDir dir(canonical);
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            const bool temporary = isOwnTemporaryName(name);
-            const QString path = dir.filePath(name);
-            struct stat st;
-            if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
-                continue;
-            if (!temporary && !isLeftReservation(path, st))
-                continue;
-            if (QDateTime::fromSecsSinceEpoch(st.st_mtime) >= before)
-                continue;
-            candidates << path;
-        }
-    }
+    const qint64 ms = before.toMSecsSinceEpoch();
+    const timespec when{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    std::function<bool(const std::string&)> playable;
+    if (nothingPlayable)
+        playable = [&nothingPlayable](const std::string& path) { return nothingPlayable(QFile::decodeName(path.c_str())); };
     QStringList removed;
-    if (candidates.isEmpty())
-        return removed;
-    const QSet<QString> held = filesHeldOpen();
-    for (const QString& path : candidates) {
-        if (held.contains(path))
-            continue;
-        if (::unlink(encoded(path).constData()) == 0) {
-            removed << path;
-            KXLog("Removed a temporary file left by an earlier run: %s", path.toUtf8().constData());
-        }
-    }
+    for (const std::string& path : kxmade::sweep(when, playable))
+        removed << QFile::decodeName(path.c_str());
     return removed;
 }
 

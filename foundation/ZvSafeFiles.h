@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Folders and files that no other local user can plant, read or redirect, and
 // the checks a folder must pass before recordings are written into it.
 namespace ZvSafeFiles {
@@ -28,23 +30,19 @@ QString outputFolderProblem(const QString& path, qint64 minFreeBytes);
 // -1 when that cannot be told.
 qint64 freeBytes(const QString& path);
 
-// Whether `name` is one of the temporary files the program and its tools leave
-// beside the files they write: ".zvtag-*" (a tag write's copy), ".zvprobe-*"
-// (a folder check), and ".<file>.XXXXXX" (a conversion's or a stop's output
-// before it takes the name <file>).
-bool isOwnTemporaryName(const QString& name);
-
 // Creates `path` as a new empty file that holds the name for an output still
-// to be written (the writer's finished file replaces it), marked as such so
-// that one left by a killed run is recognised. False when the name exists or
-// cannot be made; the mark is left out where the file system has none.
+// to be written (the writer's finished file replaces it), recorded as made by
+// us (see KXMadeFiles.h) so that one left by a killed run is removed at the
+// next start. False when the name exists or cannot be made.
 bool reserveOutputName(const QString& path);
 
-// Removes the program's own temporary files in `folders` (not in their
-// subfolders) that belong to this user, were last changed before `before`
-// and that no running process holds open, and the empty marked reservations
-// left there the same way. Returns the paths removed.
-QStringList removeStaleTemporaries(const QStringList& folders, const QDateTime& before);
+// Removes what earlier runs of the program and its tools recorded as made and
+// left behind (see kxmade::sweep): temporary files and folders, empty name
+// reservations, and recordings a kill cut off for which `nothingPlayable`
+// answers true. Only files as they were made, of this user's, last changed
+// before `before`, whose maker has ended and that no process holds open; no
+// file is ever taken for its name. Returns the paths removed.
+QStringList removeLeftovers(const QDateTime& before, const std::function<bool(const QString&)>& nothingPlayable = {});
 
 // When this process started (from /proc), or now when that cannot be read.
 QDateTime processStartTime();

@@ -2,7 +2,10 @@
 
 #include "QBaseAudioDataWidget.h"
 #include "QPlayerOpenThread.h"
+#include "QZVImageVideoView.h"
 #include "QZVVideoShowWidget.h"
+#include "ZVVideoFrame.h"
+#include "ZvVideoDrawing.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPalette>
 #include <QTimerEvent>
@@ -20,26 +24,102 @@
 // ---------------------------------------------------------------------------
 // QBaseVideoWindow
 
-QBaseVideoWindow::QBaseVideoWindow(QWidget* parent) : QWidget(parent)
+QBaseVideoWindow::QBaseVideoWindow(QWidget* parent)
+    : QWidget(parent), m_viewRect(QPoint(2000, 430), QPoint(2080, 450))
 {
-    m_view = new QZVVideoShowWidget(this);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
     setMouseTracking(true);
-    m_view->setMouseTracking(true);
-    m_view->setUpdatesEnabled(false);
-    m_view->setGeometry(QRect(QPoint(2000, 430), QPoint(2080, 450)));
 }
 
 QBaseVideoWindow::~QBaseVideoWindow()
 {
     delete m_view;
+    delete m_imageView;
+}
+
+void QBaseVideoWindow::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (m_kind.load(std::memory_order_acquire) == 0)
+        createView();
+}
+
+void QBaseVideoWindow::createView()
+{
+    QWidget* view = nullptr;
+    int kind = 0;
+    if (zvvideo::videoDrawing() == zvvideo::Drawing::OpenGL) {
+        m_view = new QZVVideoShowWidget(this);
+        m_view->setUpdatesEnabled(false);
+        view = m_view;
+        kind = 1;
+    } else {
+        m_imageView = new QZVImageVideoView(this);
+        view = m_imageView;
+        kind = 2;
+    }
+    view->setMouseTracking(true);
+    view->setGeometry(m_viewRect);
+    view->show();
+    std::unique_ptr<ZVVideoFrame> early;
+    bool planar = false;
+    {
+        QMutexLocker lock(&m_earlyMutex);
+        early = std::move(m_early);
+        planar = m_earlyPlanar;
+        m_kind.store(kind, std::memory_order_release);
+    }
+    if (!early)
+        return;
+    if (planar) {
+        unsigned char* planes[3] = {reinterpret_cast<unsigned char*>(early->plane0.data()),
+                                    reinterpret_cast<unsigned char*>(early->plane1.data()),
+                                    reinterpret_cast<unsigned char*>(early->plane2.data())};
+        int lines[3] = {early->lineSize0, early->lineSize1, early->lineSize2};
+        showYUVImage(planes, early->width, early->height, lines);
+    } else {
+        showImage(reinterpret_cast<unsigned char*>(early->plane0.data()), early->width, early->height,
+                  early->lineSize0);
+    }
+}
+
+QWidget* QBaseVideoWindow::displayView() const
+{
+    if (m_view)
+        return m_view;
+    return m_imageView;
+}
+
+QSize QBaseVideoWindow::frameSize() const
+{
+    if (m_view)
+        return m_view->frameSize();
+    if (m_imageView)
+        return m_imageView->frameSize();
+    return QSize();
+}
+
+QSize QBaseVideoWindow::drawSize() const
+{
+    // Parked (one pixel, off the window) or not laid out yet: no size to draw at.
+    if (m_viewRect.width() < 2 || m_viewRect.height() < 2 || !rect().intersects(m_viewRect))
+        return QSize();
+    return m_viewRect.size() * devicePixelRatioF();
+}
+
+void QBaseVideoWindow::placeView(const QRect& r)
+{
+    m_viewRect = r;
+    if (QWidget* view = displayView())
+        view->setGeometry(r);
 }
 
 WId QBaseVideoWindow::getWId()
 {
-    return m_view ? m_view->winId() : 0;
+    QWidget* view = displayView();
+    return view ? view->winId() : 0;
 }
 
 void QBaseVideoWindow::setVideoSize(int w, int h)
@@ -48,8 +128,6 @@ void QBaseVideoWindow::setVideoSize(int w, int h)
         return;
     m_width = w;
     m_height = h;
-    if (!m_view)
-        return;
     const int W = width();
     const int H = height();
     int vw = W;
@@ -58,36 +136,75 @@ void QBaseVideoWindow::setVideoSize(int w, int h)
         vh = int(double(h) * W / w);
     else
         vw = int(double(w) * H / h);
-    m_view->setGeometry((W - vw) / 2, (H - vh) / 2, vw, vh);
+    placeView(QRect((W - vw) / 2, (H - vh) / 2, vw, vh));
 }
 
 void QBaseVideoWindow::showImage(unsigned char* data, int width, int height, int bytesPerLine)
 {
-    if (m_view)
+    switch (m_kind.load(std::memory_order_acquire)) {
+    case 1:
         m_view->showImage(data, unsigned(width), unsigned(height), unsigned(bytesPerLine));
+        return;
+    case 2:
+        m_imageView->showImage(data, unsigned(width), unsigned(height), unsigned(bytesPerLine));
+        return;
+    default:
+        break;
+    }
+    if (data && (!zvvideo::packedFrameFits(width, height, bytesPerLine)))
+        return;
+    QMutexLocker lock(&m_earlyMutex);
+    if (m_kind.load(std::memory_order_acquire) != 0) {
+        lock.unlock();
+        showImage(data, width, height, bytesPerLine);
+        return;
+    }
+    m_early.reset(data ? new ZVVideoFrame(zvvideo::copyPackedFrame(data, width, height, bytesPerLine)) : nullptr);
+    m_earlyPlanar = false;
 }
 
 void QBaseVideoWindow::showYUVImage(unsigned char** planes, int width, int height, int* lineSizes)
 {
-    if (m_view)
+    switch (m_kind.load(std::memory_order_acquire)) {
+    case 1:
         m_view->showYUVImage(planes, width, height, lineSizes);
+        return;
+    case 2:
+        m_imageView->showYUVImage(planes, width, height, lineSizes);
+        return;
+    default:
+        break;
+    }
+    if (planes && !zvvideo::yuvFrameFits(planes, width, height, lineSizes))
+        return;
+    QMutexLocker lock(&m_earlyMutex);
+    if (m_kind.load(std::memory_order_acquire) != 0) {
+        lock.unlock();
+        showYUVImage(planes, width, height, lineSizes);
+        return;
+    }
+    m_early.reset(planes ? new ZVVideoFrame(zvvideo::copyYuvFrame(planes, width, height, lineSizes)) : nullptr);
+    m_earlyPlanar = true;
 }
 
 QRect QBaseVideoWindow::getVideoViewRect() const
 {
-    return m_view ? m_view->geometry() : QRect(QPoint(0, 0), QPoint(-1, -1));
+    return m_viewRect;
 }
 
 void QBaseVideoWindow::resetPlayView()
 {
-    if (m_view)
-        m_view->setGeometry(4000, 430, 1, 1);
+    placeView(QRect(4000, 430, 1, 1));
 }
 
 void QBaseVideoWindow::resetOpenGl()
 {
     if (m_view)
         m_view->reset();
+    if (m_imageView)
+        m_imageView->reset();
+    QMutexLocker lock(&m_earlyMutex);
+    m_early.reset();
 }
 
 void QBaseVideoWindow::paintEvent(QPaintEvent*)
@@ -386,12 +503,24 @@ void QBasePlayWidget::resetPlayerView()
 
 void QBasePlayWidget::InitPayerView()
 {
-    KXCodec_PlayerSetVideoFrameHandle(m_player, VideoFrameLoopCall, this);
-    KXCodec_PlayerSetOriginalVideoFrameHandle(m_player, VideoOriginalFrameLoopCall, this);
+    setFrameHandles();
     if (m_preview)
         m_preview->resetOpenGl();
     if (m_original)
         m_original->resetOpenGl();
+}
+
+// The source picture is asked for only while a window shows it: the engine
+// converts and copies a full-size picture for that callback on every frame.
+void QBasePlayWidget::setFrameHandles()
+{
+    if (!m_player)
+        return;
+    KXCodec_PlayerSetVideoFrameHandle(m_player, VideoFrameLoopCall, this);
+    if (m_original)
+        KXCodec_PlayerSetOriginalVideoFrameHandle(m_player, VideoOriginalFrameLoopCall, this);
+    else
+        KXCodec_PlayerSetOriginalVideoFrameHandle(m_player, nullptr, nullptr);
 }
 
 void QBasePlayWidget::setPlayObject(void* play, qlonglong seekTime)
@@ -469,6 +598,7 @@ void QBasePlayWidget::setVideoOriginalWgt(QBaseVideoWindow* w)
     m_original = w;
     if (w)
         w->setWindowFlags(w->windowFlags() | Qt::FramelessWindowHint);
+    setFrameHandles();
 }
 
 void QBasePlayWidget::createVideoOriginalWgt()
@@ -479,6 +609,7 @@ void QBasePlayWidget::createVideoOriginalWgt()
     m_original = new QBaseVideoWindow(this);
     m_original->setWindowFlags(m_original->windowFlags() | Qt::FramelessWindowHint);
     m_original->show();
+    setFrameHandles();
     if (!m_originalAudio) {
         auto* audio = new QBaseAudioDataWidget(this);
         setOriginalAudioDataWidget(audio);
@@ -924,6 +1055,17 @@ void QBasePlayWidget::ResizeVideoWindow()
         m_preview->setVideoSize(s);
     if (m_original)
         m_original->setVideoSize(s);
+    sendDrawSize();
+}
+
+// The engine draws the pictures at the size they are shown at, in one
+// conversion, instead of handing over the open size for the view to scale.
+void QBasePlayWidget::sendDrawSize()
+{
+    if (!m_player)
+        return;
+    const QSize s = m_preview ? m_preview->drawSize() : QSize();
+    KXCodec_PlayerSetOutputSize(m_player, s.isEmpty() ? -1 : s.width(), s.isEmpty() ? -1 : s.height());
 }
 
 // --- snapshots --------------------------------------------------------------------------

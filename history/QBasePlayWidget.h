@@ -7,15 +7,21 @@
 #include <QBasicTimer>
 #include <QColor>
 #include <QMargins>
+#include <QMutex>
 #include <QSize>
 #include <QString>
 #include <QWidget>
+
+#include <atomic>
+#include <memory>
 
 class QBaseAudioDataWidget;
 class QLabel;
 class QPlayerOpenThread;
 class QTheadTimer;
+class QZVImageVideoView;
 class QZVVideoShowWidget;
+struct ZVVideoFrame;
 
 // The optional open parameter of a player: the programme index.
 class QPlayerParamInfo
@@ -28,8 +34,12 @@ public:
     uint32_t programIndex = 0;
 };
 
-// The window a picture is drawn in: hosts the kit's OpenGL frame view and
-// keeps it at the picture's aspect ratio, centred.
+// The window a picture is drawn in: hosts a frame view and keeps it at the
+// picture's aspect ratio, centred. The view is made when the window is first
+// shown: the kit's OpenGL frame view where a GPU renders OpenGL, else a view
+// that paints the picture (an OpenGL child would have Qt compose the whole
+// window through OpenGL, on the CPU). Frames that come before hold only the
+// newest one for the view.
 class QBaseVideoWindow : public QWidget
 {
     Q_OBJECT
@@ -49,17 +59,36 @@ public:
     void resetPlayView();
     void resetOpenGl();
     void setBgColor(QColor c) { m_bgColor = c; }
+    // The OpenGL frame view; null before the first show and where the picture is painted.
     QZVVideoShowWidget* videoView() const { return m_view; }
+    // The view that paints the picture; null before the first show and where OpenGL draws.
+    QZVImageVideoView* imageView() const { return m_imageView; }
+    QWidget* displayView() const;
+    // The size of the picture the view holds; empty before one.
+    QSize frameSize() const;
+    // The size in device pixels that pictures are shown at; empty while the view is parked.
+    QSize drawSize() const;
     QSize videoSize() const { return QSize(m_width, m_height); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    void createView();
+    void placeView(const QRect& r);
+
     int m_width = 1;
     int m_height = 1;
     QZVVideoShowWidget* m_view = nullptr;
+    QZVImageVideoView* m_imageView = nullptr;
+    QRect m_viewRect;
     QColor m_bgColor{0, 0, 0, 255};
+    // 0 until the view exists, then 1 (OpenGL) or 2 (picture); set under m_earlyMutex.
+    std::atomic<int> m_kind{0};
+    QMutex m_earlyMutex;
+    std::unique_ptr<ZVVideoFrame> m_early;
+    bool m_earlyPlanar = false;
 };
 
 // The reusable media player: one engine player, its picture in a video
@@ -178,6 +207,8 @@ private:
     void applyVolumes();
     void startScreenRefresh();
     void dropPendingOpen(bool abort);
+    void setFrameHandles();
+    void sendDrawSize();
 
     QBasicTimer m_playTimer;
     QBasicTimer m_audioTimer;

@@ -2706,7 +2706,8 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     const Record_Mode mode = currentRecordMode();
     if (m_pMainWindow)
         m_pMainWindow->hide();
-    // The tray icon stays: it is the way back to the program while History is open.
+    if (m_trayIcon)
+        m_trayIcon->hide();
     TrayIconChanged(m_eRecordState);
     if (zvRecorderSettings().q_general.bOpenHistory && bHistory) {
         if (m_pCameraToolbarWgt)
@@ -2718,6 +2719,8 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     startVolumeListen();
     if (m_bCameraDeviceWatch && m_pCameraDeviceWgt)
         m_pCameraDeviceWgt->SetCameraDeviceWatch(true);
+    if (m_trayIcon)
+        m_trayIcon->show();
     if (mode == RecordMode_Camera) {
         if (m_pMainWindow)
             m_pMainWindow->setHidden(m_bCameraLargeView);

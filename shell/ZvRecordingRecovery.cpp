@@ -145,8 +145,25 @@ void addToHistory(const QList<ZvCutOffRecording>& found, const QString& historyP
 
 } // namespace
 
+bool zvHoldsNothingPlayable(const QString& path)
+{
+    KXCodecInfoHandle info = KXCodec_InfoCreate(-1);
+    if (!info)
+        return false; // cannot tell: kept
+    bool nothing = true;
+    if (KXCodec_InfoOpen(info, QFile::encodeName(path).constData())) {
+        if (KXCodecPacketHandle packet = KXCodec_InfoReadPacket(info)) {
+            nothing = false;
+            KXCodec_PacketRelease(packet);
+        }
+        KXCodec_InfoClose(info);
+    }
+    KXCodec_InfoRelease(info);
+    return nothing;
+}
+
 void zvStartRecordingRecovery(QObject* context, const QStringList& folders, const QString& historyPath,
-                              const QStringList& cleanupFolders, const QDateTime& started)
+                              const QDateTime& started)
 {
     const QDateTime before = QDateTime::currentDateTime();
     QSet<QString> known;
@@ -164,7 +181,7 @@ void zvStartRecordingRecovery(QObject* context, const QStringList& folders, cons
     }
     QPointer<QObject> target(context);
     QThread* worker = QThread::create([=] {
-        ZvSafeFiles::removeStaleTemporaries(cleanupFolders, started);
+        ZvSafeFiles::removeLeftovers(started, zvHoldsNothingPlayable);
         const QList<ZvCutOffRecording> found = zvRecoverCutOffRecordings(folders, known, historyWritten, before);
         if (found.isEmpty() || !target)
             return;

@@ -31,9 +31,14 @@ struct ZvCutOffRecording
 QList<ZvCutOffRecording> zvRecoverCutOffRecordings(const QStringList& folders, const QSet<QString>& known,
                                                    const QDateTime& historyWritten, const QDateTime& before);
 
+// Whether the recording at `path` holds nothing playable: the engine cannot open it,
+// or it holds not one packet (what a kill leaves before the first data reaches the file).
+bool zvHoldsNothingPlayable(const QString& path);
+
 // Looks for cut-off recordings on a worker thread and adds what it finds to the History
 // file `historyPath` on `context`'s thread, each marked as recovered (category "Recovered").
-// Before that, the same worker removes the temporary files an earlier run left in
-// `cleanupFolders` (see ZvSafeFiles::removeStaleTemporaries; `started`: this process's start).
+// Before that, the same worker removes what an earlier run recorded as made and left
+// behind (see ZvSafeFiles::removeLeftovers; `started`: this process's start), and its
+// recordings that hold nothing playable.
 void zvStartRecordingRecovery(QObject* context, const QStringList& folders, const QString& historyPath,
-                              const QStringList& cleanupFolders, const QDateTime& started);
+                              const QDateTime& started);

@@ -9,7 +9,6 @@
 #include "ZvRecordingRecovery.h"
 #include "ZvSafeFiles.h"
 #include "ZvSkinFonts.h"
-#include "ZvStartCleanup.h"
 
 #include <QIcon>
 #include <QTimer>
@@ -43,11 +42,11 @@ int main(int argc, char* argv[])
     app->setActivationWindow(window, true);
     QObject::connect(app, &QtSingleApplication::messageReceived, window, &MainWindow::handleMessage);
     window->show();
-    // Recordings a killed run left behind, and its temporary files, looked for once the window is up.
+    // Recordings a killed run left behind, and what it recorded as made, looked for once the window is up.
     QTimer::singleShot(500, window, [window] {
         const OutputPathSetting& out = zvRecorderSettings().q_outputpath;
         zvStartRecordingRecovery(window, {out.strVideoOPath, out.strAudioOPath},
-                                 QZVProjectPath::getAppDataPath() + "/RecordHistory.xml", ZvStartCleanup::folders(),
+                                 QZVProjectPath::getAppDataPath() + "/RecordHistory.xml",
                                  ZvSafeFiles::processStartTime());
     });
     code = app->exec();

@@ -134,14 +134,11 @@ void QTaskEditDialog::initControls()
     }
     QInitCtrlStyle::InitCheckBoxHasDisabledState(m_chkLoop);
     m_chkLoop->resize(71, 16);
-    for (QZVComboBox* box : {m_cmbScreen, m_cmbAudio, m_cmbWebcam, m_cmbComplete}) {
-        QInitCtrlStyle::InitZVCombox(box);
-        box->resize(220, 22);
-    }
-    QInitCtrlStyle::InitZVCombox(m_cmbDispaly);
-    m_cmbDispaly->resize(96, 22);
-    QInitCtrlStyle::InitCheckboxCombox(m_cmbRepeat);
-    m_cmbRepeat->resize(220, 22);
+    // The editor's image combo look: its popups draw every row at the
+    // look's row height.
+    for (QZVComboBox* box : {m_cmbScreen, m_cmbAudio, m_cmbWebcam, static_cast<QZVComboBox*>(m_cmbRepeat), m_cmbComplete})
+        QInitCtrlStyle::InitZVCombox1(box, 220, 22);
+    QInitCtrlStyle::InitZVCombox1(m_cmbDispaly, 96, 22);
     QInitCtrlStyle::InitDateTimeEdit(m_timeEditStart, 220, 22);
     QInitCtrlStyle::InitDateTimeEdit(m_timeEditStop, 220, 22);
     QInitCtrlStyle::InitDateTimeEdit(m_timeEditDuration, 80, 22);

@@ -2,7 +2,6 @@
 
 #include "QBaseImageDraw.h"
 #include "ZvMacosInterface.h"
-#include "ZvNativeWindow.h"
 #include "ZvOnScreen.h"
 
 #include <QApplication>
@@ -603,10 +602,7 @@ bool QBaseDrawWidget::event(QEvent* e)
     if (d->placementPending && e && e->type() == QEvent::Move && d->drawWidget && d->drawWidget->isVisible()) {
         // The window manager has taken the window: its decorations are known now.
         QWidget* w = d->drawWidget;
-        bool known = false;
-        if (w->internalWinId())
-            ZvNativeWindow::frameExtents(quintptr(w->internalWinId()), &known);
-        if (known) {
+        if (zvscreen::decorationsKnown(w)) {
             d->placementPending = false;
             keepFrameOnScreen(false);
         }

@@ -28,13 +28,14 @@ bool undecorated(const QWidget* window)
     return type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop;
 }
 
-// The decorations the window manager reports for `window`, when it does.
+// The decorations the window manager has put around `window`, once it has
+// framed it: as it reports them, or as its frame window shows them.
 bool reported(const QWidget* window, QMargins* margins)
 {
     if (!window->internalWinId() || !ZvNativeWindow::haveX11())
         return false;
     bool known = false;
-    const QMargins m = ZvNativeWindow::frameExtents(quintptr(window->internalWinId()), &known);
+    const QMargins m = ZvNativeWindow::decorations(quintptr(window->internalWinId()), &known);
     if (!known)
         return false;
     if (!m.isNull()) {
@@ -170,6 +171,12 @@ QMargins frameMargins(const QWidget* window)
     if (!undecorated(window) && reported(window, &m))
         return m;
     return guessedMargins(window);
+}
+
+bool decorationsKnown(const QWidget* window)
+{
+    QMargins m;
+    return window && window->isWindow() && reported(window, &m);
 }
 
 bool isPlaced(const QWidget* window)

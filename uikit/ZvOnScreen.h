@@ -21,10 +21,14 @@ QRect fitInside(const QRect& frame, const QRect& area);
 // screen's when none does.
 QRect availableAreaFor(const QRect& rect);
 
-// The window manager's decorations around the top-level `window`: as the
-// window manager reports them once it manages the window; before that the
-// decorations of its parent window or of the last decorated window seen.
+// The window manager's decorations around the top-level `window`: once the
+// window manager has framed the window, as it reports them or, when it
+// reports none, as its frame shows them; before that the decorations of its
+// parent window or of the last decorated window seen.
 QMargins frameMargins(const QWidget* window);
+
+// Whether the window manager has framed `window`, so its decorations are known.
+bool decorationsKnown(const QWidget* window);
 
 // Whether the placement rule applies to `window`: a top-level window the
 // window manager places that is neither a pop-up nor a screen overlay.

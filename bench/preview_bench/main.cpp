@@ -1,139 +1,254 @@
-// preview_bench [seconds]: a 1920x1080 30 fps H.264 file with AAC sound played
-// for `seconds` (default 20) of wall time through the History player's manager
-// at output 1280x720 into a surface that only counts pictures; prints pictures
-// delivered, CPU seconds and the player's position against the wall time.
-// Then, when a display and ffplay are there (run it under bench/desktop),
-// ffplay plays the same file in a 1280x720 window for the same time, with its
-// CPU seconds and the ratio; else ffmpeg decodes and scales it to 1280x720
-// BGRA as before. Targets: CPU at most 1.2x ffplay's, position within 100 ms.
-// Never fails on the figures.
-#include "ZVPlayerClass.h"
-#include "ZVPlayerManager.h"
-#include "ZVPreviewSurface.h"
+// preview_bench [seconds [runs [opengl]]]
+// The History player as the user sees it, against ffplay, on a display (run it
+// under bench/desktop, pinned with taskset: ffplay inherits the pinning). A
+// generated 1080p30 H.264 file with AAC sound (seconds + 5 long) is listed in
+// a fresh history; the History window opens at its default size with that
+// file selected and plays it in its view (734 x 412) with the real video
+// view; then ffplay plays the same file in a window of the view's size. The
+// two take turns, `runs` times each (default 3). Each side's CPU is its whole
+// process (all threads, user + system, from /proc) from 1 s after play starts
+// until `seconds` (default 20) later, so that opening and start-up drop out.
+// Prints each run, the medians and the ratio (target: at most 1.2), the
+// pictures the view showed, the player's position against the wall clock
+// and how the view draws (OpenGL renderer string). With `opengl` the view
+// draws with OpenGL whatever renders it (the view used before software
+// renderers were told apart), to show what that costs.
+// Figures only: it never fails on them.
+#include "KXLogFile.h"
+#include "QBasePlayWidget.h"
+#include "QHistoryChunk.h"
+#include "QHistoryDlgEx.h"
+#include "QHistoryManager.h"
+#include "QHistoryPlayWgt.h"
+#include "QProjectSetting.h"
+#include "QZVImageVideoView.h"
+#include "QProjectConfig.h"
+#include "QZVProjectSetting.h"
+#include "ZvVideoDrawing.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-class CountingSurface : public ZVPreviewSurface
+// User + system CPU seconds of a whole process (all its threads); -1 when unreadable.
+double processCpu(pid_t pid)
 {
-public:
-    ~CountingSurface() override { detachFromManagers(); }
-    void setVideoElementSize(int, int) override {}
-    QRect getVideoElementRect() const override { return QRect(0, 0, 1280, 720); }
-    void setVideoElementUpdatesEnabled(bool) override {}
-    void updateRepaint() override {}
-    void showImage(uchar*, uint, uint, uint) override { ++pictures; }
-    void showYUVImage(uchar**, int, int, int*) override { ++pictures; }
-    std::atomic<int> pictures{0};
-};
-
-double cpuSeconds(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(f, line))
+        return -1;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::stringstream ss(line.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && ss >> field; ++i) {
+        if (i == 14)
+            utime = atof(field.c_str());
+        if (i == 15)
+            stime = atof(field.c_str());
+    }
+    return (utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Runs a program with an argument list (no shell), quietly; true on exit status 0.
-bool spawn(const std::vector<std::string>& args)
+// Runs the event loop (sleeping between events) until `clock` reaches untilMs.
+void runEvents(qint64 untilMs, const QElapsedTimer& clock)
+{
+    const qint64 left = untilMs - clock.elapsed();
+    if (left <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(int(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+pid_t spawn(const std::vector<std::string>& args)
 {
     const pid_t pid = fork();
-    if (pid < 0)
-        return false;
     if (pid == 0) {
         std::vector<char*> argv;
-        for (auto& a : args)
+        for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return pid;
 }
 
-}  // namespace
+bool makeInput(const QString& path, int seconds)
+{
+    const pid_t pid = spawn({"ffmpeg", "-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i",
+                             "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i",
+                             "sine=frequency=440:sample_rate=48000", "-t", std::to_string(seconds), "-c:v", "libx264",
+                             "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", path.toStdString()});
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void writeHistory(const QString& file)
+{
+    QHistoryManager writer;
+    writer.SetSaveAuto(false);
+    auto* record = new QHistoryChunk(false);
+    record->SetValue("FilePath", QNodeValue(file));
+    record->SetValue("MediaType", QNodeValue(QString("Video")));
+    record->SetValue("FormatType", QNodeValue(QString("mp4")));
+    record->SetValue("CreateTime", QNodeValue(1ull));
+    record->SetValue("FileSize", QNodeValue((unsigned long long)QFileInfo(file).size()));
+    writer.AddHistoryItem(record, false);
+    writer.SaveHistory(QZVProjectPath::getAppDataPath(QString(), QString()) + "/RecordHistory.xml");
+}
+
+struct Run
+{
+    double cpu = -1;
+    double position = 0; // the player's, at the end of the measured span
+    double wall = 0;     // since play
+    int shown = -1;
+    QSize view;
+};
+
+Run playOurs(const QString& file, int seconds)
+{
+    Run run;
+    auto window = std::make_unique<QHistoryDlgEx>(nullptr);
+    window->SetShowType(QHistorySortModelEx::FileTypeVideo);
+    window->SetCurrentFile(file);
+    window->show();
+    QElapsedTimer clock;
+    clock.start();
+    runEvents(1500, clock); // mapped, laid out, first picture shown
+    QHistoryPlayWgt* player = window->m_wgtPlay;
+    QBaseVideoWindow* video = player->VideoPreviewWgt();
+    run.view = video->getVideoViewRect().size();
+    clock.restart();
+    player->OnPlay();
+    runEvents(1000, clock);
+    const int shown0 = video->imageView() ? video->imageView()->shownFrames() : 0;
+    const double cpu0 = processCpu(getpid());
+    runEvents(1000 + seconds * 1000, clock);
+    run.cpu = processCpu(getpid()) - cpu0;
+    run.wall = clock.elapsed() / 1000.0;
+    run.position = player->getPlayerCurrentTime() / 1e6;
+    run.shown = video->imageView() ? video->imageView()->shownFrames() - shown0 : -1;
+    player->OnStop();
+    window.reset();
+    QCoreApplication::processEvents();
+    return run;
+}
+
+Run playFfplay(const QString& file, int seconds, QSize view)
+{
+    Run run;
+    const pid_t pid = spawn({"ffplay", "-v", "error", "-x", std::to_string(view.width()), "-y",
+                             std::to_string(view.height()), "-t", std::to_string(seconds + 3), file.toStdString()});
+    if (pid <= 0)
+        return run;
+    QElapsedTimer clock;
+    clock.start();
+    runEvents(1000, clock);
+    const double cpu0 = processCpu(pid);
+    runEvents(1000 + seconds * 1000, clock);
+    const double cpu1 = processCpu(pid);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (cpu0 >= 0 && cpu1 >= 0)
+        run.cpu = cpu1 - cpu0;
+    run.wall = clock.elapsed() / 1000.0;
+    return run;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    const int playSeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
-    const bool haveDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 20;
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const bool forceOpenGL = argc > 3 && std::string(argv[3]) == "opengl";
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::printf("preview_bench: needs a display (run it under bench/desktop)\n");
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const std::string in = dir.filePath("in.mp4").toStdString();
-    const std::string length = std::to_string(playSeconds + 5);
-    if (!spawn({"ffmpeg", "-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f",
-                "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", length, "-c:v", "libx264", "-pix_fmt",
-                "yuv420p", "-c:a", "aac", "-ac", "2", in})) {
+    KXLogEnable(false);
+    auto* settings = new QProjectSetting;
+    settings->loadAppPath();
+    QZVProjectSetting::projectInstance()->setProDataConfig(settings);
+
+    const QString file = home.path() + "/media/in.mp4";
+    QDir().mkpath(home.path() + "/media");
+    if (!makeInput(file, seconds + 5)) {
         std::printf("preview_bench: ffmpeg could not make the input\n");
         return 0;
     }
+    writeHistory(file);
+    if (forceOpenGL)
+        zvvideo::setVideoDrawingForTesting(zvvideo::Drawing::OpenGL);
+    const bool haveFfplay = system("command -v ffplay >/dev/null") == 0;
+    std::printf("preview_bench: %d s of a 1080p30 H.264 file, %d runs each; OpenGL renderer \"%s\": the view %s\n",
+                seconds, runs, qPrintable(zvvideo::openGLRenderer()),
+                zvvideo::videoDrawing() == zvvideo::Drawing::OpenGL ? "draws with OpenGL" : "paints a picture");
 
-    CountingSurface surface;
-    ZVPlayerManager manager;
-    manager.setMediaPreviewWindow(&surface);
-    if (!manager.setPlayFile(QString::fromStdString(in), 1280, 720, 3)) {
-        std::printf("preview_bench: the file did not open\n");
-        return 0;
+    std::vector<double> ours, theirs;
+    QSize view(734, 412);
+    for (int r = 0; r < runs; ++r) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool oursNow = (turn == 0) == (r % 2 == 0);
+            if (oursNow) {
+                const Run o = playOurs(file, seconds);
+                view = o.view;
+                std::printf("  History player  %dx%d view: CPU %.2f s; position %.3f s after %.3f s of play (%+.0f ms); "
+                            "%d pictures shown\n",
+                            o.view.width(), o.view.height(), o.cpu, o.position, o.wall, (o.position - o.wall) * 1000,
+                            o.shown);
+                ours.push_back(o.cpu);
+            } else if (haveFfplay) {
+                const Run t = playFfplay(file, seconds, view);
+                std::printf("  ffplay          %dx%d window: CPU %.2f s\n", view.width(), view.height(), t.cpu);
+                if (t.cpu >= 0)
+                    theirs.push_back(t.cpu);
+            }
+            std::fflush(stdout);
+        }
     }
-    surface.pictures = 0;
-    const double cpu0 = cpuSeconds(RUSAGE_SELF);
-    QElapsedTimer wall;
-    wall.start();
-    manager.onPlay();
-    ZVPlayerClass* player = manager.getPlayerClass();
-    while (!player->IsCompleted_Player() && wall.elapsed() < playSeconds * 1000) {
-        app.processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    const double seconds = double(wall.elapsed()) / 1000.0;
-    const double position = double(player->GetPlayTime_Player()) / 1e6;
-    const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
-    const int delivered = surface.pictures;
-    const int expected = int(seconds * 30 + 0.5);
-    manager.closePlay();
-
-    std::printf("History player: %d pictures in %.2f s wall = %.1f pictures/s, %d short, %.2f CPU s\n", delivered,
-                seconds, seconds > 0 ? delivered / seconds : 0.0, std::max(0, expected - delivered), cpu);
-    std::printf("position after %.2f s of wall time: %.3f s (%+.0f ms; target within 100 ms)\n", seconds, position,
-                (position - seconds) * 1000);
-
-    const double child0 = cpuSeconds(RUSAGE_CHILDREN);
-    if (haveDisplay && spawn({"sh", "-c", "command -v ffplay >/dev/null"})) {
-        const bool ran = spawn({"ffplay", "-v", "error", "-autoexit", "-x", "1280", "-y", "720", "-t",
-                                std::to_string(playSeconds), in});
-        const double ffplayCpu = cpuSeconds(RUSAGE_CHILDREN) - child0;
-        if (ran)
-            std::printf("ffplay, 1280x720 window, %d s: %.2f CPU s; History player / ffplay = %.2f (target <= 1.2)\n",
-                        playSeconds, ffplayCpu, ffplayCpu > 0 ? cpu / ffplayCpu : 0.0);
-        else
-            std::printf("ffplay did not run\n");
-        return 0;
-    }
-    const bool ran = spawn({"ffmpeg", "-v", "error", "-nostdin", "-i", in, "-t", std::to_string(playSeconds), "-vf",
-                            "scale=1280:720,format=bgra", "-f", "null", "-"});
-    const double ffmpegCpu = cpuSeconds(RUSAGE_CHILDREN) - child0;
-    if (ran)
-        std::printf("no display or no ffplay; ffmpeg scale=1280:720,format=bgra: %.2f CPU s; ratio %.2f\n", ffmpegCpu,
-                    ffmpegCpu > 0 ? cpu / ffmpegCpu : 0.0);
+    const double o = median(ours), t = median(theirs);
+    if (theirs.empty())
+        std::printf("medians: History player %.2f CPU s; no ffplay\n", o);
     else
-        std::printf("ffmpeg did not run\n");
+        std::printf("medians: History player %.2f CPU s, ffplay %.2f CPU s: %.2f (target <= 1.2)\n", o, t, o / t);
+    QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
     return 0;
 }

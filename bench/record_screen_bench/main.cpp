@@ -1,12 +1,27 @@
-// record_screen_bench [seconds [folder]]
-// On the test display (1920 x 1080) a helper window moves a bar and flashes
-// white once a second while a click plays into the system-sound device. The
-// whole screen is recorded twice with H.264 + AAC in MP4 at 30 fps: through the
-// recorder, then with ffmpeg's x11grab and pulse input. For each the CPU
-// seconds (user + system), wall seconds, frames written, frames dropped or
-// repeated and the A/V offset (first white frame against the click onset) are
-// printed, then the CPU ratio (ours / ffmpeg's). Figures only: it never fails
-// on them.
+// record_screen_bench [seconds [runs [folder]]] [--toolbar] [--no-painter] [--ours]
+// On the display (1920 x 1080; run it under bench/desktop) a painter process
+// redraws the whole screen 60 times a second with a colour that changes every
+// time (a moving bar over it, white for a tenth of each second, with a click
+// played into the system-sound device), so every recorded picture differs in
+// every pixel. The whole screen is recorded with H.264 + AAC in MP4, at 30 and
+// then at 60 fps, through the recorder and with ffmpeg's x11grab and pulse
+// input, the two taking turns, `runs` times each (default 3).
+//
+// For each recording: the client's CPU seconds, the X server's CPU seconds
+// (from /proc/<pid>/stat of the server) and the same less what the painter
+// alone costs the server (measured for 3 s just before the recording, per
+// second, times the recording's wall time), per recorded second; the frames
+// written, dropped or repeated; the A/V offset (first white picture against
+// the nearest click) for the first run. Then the medians and the ratios ours /
+// ffmpeg (target for the X server: <= 1.0).
+//
+// --toolbar shows a small window of the bench's own over the screen that the
+// recorder leaves out of the picture, as the application does with its
+// recording toolbar. Pin the bench with taskset: ffmpeg inherits the pinning,
+// the X server its own (bench/desktop under taskset); the painter is moved to
+// the cores outside the bench's set when there are any. --no-painter records
+// the screen as it is (a painter started apart, a trace of the requests);
+// --ours leaves ffmpeg out. Figures only: it never fails on them.
 #include "KXLogFile.h"
 #include "PulseVirtualDevice.h"
 #include "QConverterSetting.h"
@@ -18,6 +33,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -25,35 +41,117 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <sched.h>
+#include <sstream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const int kWidth = 1920;
 const int kHeight = 1080;
+const int kPainterIdleMs = 3000;
 
 double cpuSeconds(const rusage& r)
 {
     return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-// The moving bar, a white flash at each whole second and a click with it.
-class Scene : public QWidget
+// The X server of `display` (":N"): a process named Xvfb, Xorg or X with that argument.
+pid_t xServerPid(std::string display)
+{
+    const size_t dot = display.find('.', display.find(':'));
+    if (dot != std::string::npos)
+        display.resize(dot);
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    pid_t found = 0;
+    while (dirent* e = readdir(proc)) {
+        const pid_t pid = pid_t(atoi(e->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream f(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::vector<std::string> args;
+        std::stringstream ss(all);
+        std::string a;
+        while (std::getline(ss, a, '\0'))
+            args.push_back(a);
+        if (args.empty())
+            continue;
+        const std::string name = args[0].substr(args[0].rfind('/') + 1);
+        if ((name == "Xvfb" || name == "Xorg" || name == "X") && std::find(args.begin() + 1, args.end(), display) != args.end()) {
+            found = pid;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+// A field of /proc/<pid>/stat, counted from 1 (the pid); -1 when unreadable.
+double statField(pid_t pid, int field)
+{
+    if (pid <= 0)
+        return -1;
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(f, line))
+        return -1;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::stringstream ss(line.substr(close + 2));
+    std::string value;
+    for (int i = 3; ss >> value; ++i)
+        if (i == field)
+            return atof(value.c_str());
+    return -1;
+}
+
+// User + system CPU seconds of a whole process (all its threads).
+double processCpu(pid_t pid)
+{
+    return (statField(pid, 14) + statField(pid, 15)) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Minor page faults of a process: an X server that keeps touching fresh shared memory shows here.
+double processFaults(pid_t pid)
+{
+    return statField(pid, 10);
+}
+
+// Runs the event loop, sleeping between events, for `ms`.
+void runEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The whole screen, new in every pixel 60 times a second.
+class Painter : public QWidget
 {
 public:
-    explicit Scene(const QString& click)
-        : m_click(click)
+    explicit Painter(const QString& click) : m_click(click)
     {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        setWindowFlags(Qt::FramelessWindowHint);
+        setAttribute(Qt::WA_OpaquePaintEvent);
         setGeometry(0, 0, kWidth, kHeight);
         m_clock.start();
         auto* t = new QTimer(this);
+        t->setTimerType(Qt::PreciseTimer);
         connect(t, &QTimer::timeout, this, [this] { tick(); });
-        t->start(10);
+        t->start(16);
     }
 
 protected:
@@ -62,7 +160,7 @@ protected:
         QPainter p(this);
         const qint64 ms = m_clock.elapsed();
         const bool flash = ms > 1000 && ms % 1000 < 100;
-        p.fillRect(rect(), flash ? Qt::white : Qt::black);
+        p.fillRect(rect(), flash ? QColor(Qt::white) : QColor::fromHsv(int(m_frame * 7 % 360), 200, 120));
         if (!flash)
             p.fillRect(int(ms / 4 % kWidth), 400, 80, 280, QColor(0, 160, 255));
     }
@@ -70,23 +168,29 @@ protected:
 private:
     void tick()
     {
+        ++m_frame;
         const qint64 second = m_clock.elapsed() / 1000;
         if (second >= 1 && second != m_lastClick) {
             m_lastClick = second;
             QProcess::startDetached("paplay", {"--device=" + QString(zvaudio::kVirtualSinkName), m_click});
         }
-        update();
+        repaint();
     }
 
     QString m_click;
     QElapsedTimer m_clock;
     qint64 m_lastClick = 0;
+    qint64 m_frame = 0;
 };
 
 struct Figures
 {
+    bool ok = false;
     double cpu = 0;
     double wall = 0;
+    double server = 0;       // X server CPU over the recording
+    double serverFaults = 0; // its minor page faults
+    double serverOwn = 0;    // less the painter's, per recorded second
     long long written = -1;
     long long droppedOrRepeated = -1;
     double offset = 0;
@@ -115,7 +219,6 @@ bool avOffset(const QString& file, double* offset)
     QProcess a;
     a.start("ffmpeg", {"-v", "info", "-i", file, "-af", "silencedetect=n=-40dB:d=0.05", "-vn", "-f", "null", "-"});
     a.waitForFinished(300000);
-    // The click onset nearest to that flash (both come once a second).
     auto it = QRegularExpression("silence_end: ([0-9.]+)").globalMatch(QString::fromUtf8(a.readAllStandardError()));
     bool found = false;
     double best = 0;
@@ -131,7 +234,17 @@ bool avOffset(const QString& file, double* offset)
     return true;
 }
 
-Figures recordOurs(const QString& file, int seconds)
+// What the painter alone costs the X server, per second.
+double painterRate(pid_t server)
+{
+    const double s0 = processCpu(server);
+    QElapsedTimer t;
+    t.start();
+    runEvents(kPainterIdleMs);
+    return (processCpu(server) - s0) / (t.elapsed() / 1000.0);
+}
+
+Figures recordOurs(const QString& file, int seconds, int fps, bool leaveOutOwn, pid_t server)
 {
     auto* settings = new QProjectSetting();
     QZVProjectSetting::projectInstance()->setProDataConfig(settings);
@@ -149,7 +262,7 @@ Figures recordOurs(const QString& file, int seconds)
     attrs.nChannels = 2;
     attrs.nSampleRate = 44100;
     attrs.nAudioBitrate = 128000;
-    attrs.nFrameRateNum = 30;
+    attrs.nFrameRateNum = fps;
     attrs.nFrameRateDen = 1;
     attrs.nWidth = kWidth;
     attrs.nHeight = kHeight;
@@ -157,53 +270,61 @@ Figures recordOurs(const QString& file, int seconds)
     QGlobalCurrentMonitorInfo::SetGeometry(QRect(0, 0, kWidth, kHeight));
 
     Figures f;
-    QRecordObject rec;
-    rec.SetRecordMode(RecordMode_Screen);
-    rec.CheckWindowFilter();
-    rusage r0 {}, r1 {};
-    getrusage(RUSAGE_SELF, &r0);
-    QElapsedTimer wall;
-    wall.start();
-    if (!rec.startRecorder(file, 100, true)) {
-        std::fprintf(stderr, "the recorder did not start\n");
-        return f;
+    {
+        QRecordObject rec;
+        rec.SetRecordMode(RecordMode_Screen);
+        rec.SetDoesFilterThisAppWindows(leaveOutOwn);
+        rec.CheckWindowFilter();
+        rusage r0{}, r1{};
+        getrusage(RUSAGE_SELF, &r0);
+        const double s0 = processCpu(server), faults0 = processFaults(server);
+        QElapsedTimer wall;
+        wall.start();
+        if (rec.startRecorder(file, 100, true)) {
+            QEventLoop loop;
+            // Precise: a coarse timer may end a 20 s recording up to a second early.
+            QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            loop.exec();
+            rec.stopRecorder();
+            f.wall = wall.elapsed() / 1000.0;
+            f.server = processCpu(server) - s0;
+            f.serverFaults = processFaults(server) - faults0;
+            getrusage(RUSAGE_SELF, &r1);
+            f.cpu = cpuSeconds(r1) - cpuSeconds(r0);
+            f.written = kxcodec_testing::recorderWrittenFrames(rec.GetRecorderHandle());
+            f.droppedOrRepeated = kxcodec_testing::recorderDroppedFrames(rec.GetRecorderHandle()) +
+                                  kxcodec_testing::recorderLateFrames(rec.GetRecorderHandle());
+            f.ok = true;
+        } else {
+            std::fprintf(stderr, "the recorder did not start\n");
+        }
     }
-    QEventLoop loop;
-    // Precise: a coarse timer may end a 20 s recording up to a second early.
-    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    rec.stopRecorder();
-    f.wall = wall.elapsed() / 1000.0;
-    getrusage(RUSAGE_SELF, &r1);
-    f.cpu = cpuSeconds(r1) - cpuSeconds(r0);
-    f.written = kxcodec_testing::recorderWrittenFrames(rec.GetRecorderHandle());
-    f.droppedOrRepeated = kxcodec_testing::recorderDroppedFrames(rec.GetRecorderHandle()) +
-                          kxcodec_testing::recorderLateFrames(rec.GetRecorderHandle());
-    f.offsetKnown = avOffset(file, &f.offset);
     QConverterSetting::m_attributeSetting = nullptr;
     QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
     return f;
 }
 
-Figures recordFfmpeg(const QString& file, int seconds)
+Figures recordFfmpeg(const QString& file, int seconds, int fps, pid_t server)
 {
     Figures f;
     const QByteArray display = qgetenv("DISPLAY");
     const QByteArray source = QByteArray(zvaudio::kVirtualSourceName);
     const QByteArray secs = QByteArray::number(seconds);
+    const QByteArray rate = QByteArray::number(fps);
     const QByteArray out = file.toUtf8();
     int err[2];
     if (pipe(err) != 0)
         return f;
+    const double s0 = processCpu(server), faults0 = processFaults(server);
     QElapsedTimer wall;
     wall.start();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(err[1], 2);
         close(err[0]);
-        execlp("ffmpeg", "ffmpeg", "-nostdin", "-y", "-f", "x11grab", "-framerate", "30", "-video_size", "1920x1080",
-               "-i", display.constData(), "-f", "pulse", "-i", source.constData(), "-t", secs.constData(), "-c:v",
-               "libx264", "-preset", "veryfast", "-c:a", "aac", out.constData(), (char*)nullptr);
+        execlp("ffmpeg", "ffmpeg", "-nostdin", "-y", "-f", "x11grab", "-framerate", rate.constData(), "-video_size",
+               "1920x1080", "-i", display.constData(), "-f", "pulse", "-i", source.constData(), "-t", secs.constData(),
+               "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac", out.constData(), (char*)nullptr);
         _exit(127);
     }
     close(err[1]);
@@ -214,10 +335,12 @@ Figures recordFfmpeg(const QString& file, int seconds)
         log.append(buf, int(n));
     close(err[0]);
     int status = 0;
-    rusage ru {};
+    rusage ru{};
     if (pid < 0 || wait4(pid, &status, 0, &ru) != pid)
         return f;
     f.wall = wall.elapsed() / 1000.0;
+    f.server = processCpu(server) - s0;
+    f.serverFaults = processFaults(server) - faults0;
     f.cpu = cpuSeconds(ru);
     const QString text = QString::fromUtf8(log);
     const auto last = [&](const char* key) {
@@ -229,14 +352,40 @@ Figures recordFfmpeg(const QString& file, int seconds)
     };
     f.written = last("frame");
     f.droppedOrRepeated = last("drop") + last("dup");
+    f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return f;
 }
 
 void print(const char* name, const Figures& f)
 {
-    std::printf("%-8s cpu %.2f s  wall %.2f s  frames %lld  dropped/repeated %lld  A/V offset %s\n", name, f.cpu, f.wall,
-                f.written, f.droppedOrRepeated,
-                f.offsetKnown ? QByteArray::number(f.offset * 1000, 'f', 0).append(" ms").constData() : "unknown");
+    std::printf("  %-8s cpu %6.2f s  wall %5.2f s  X server %5.2f s, less the painter %.3f s per recorded s, %.0f "
+                "page faults  frames %lld  dropped/repeated %lld  A/V offset %s\n",
+                name, f.cpu, f.wall, f.server, f.serverOwn, f.serverFaults, f.written, f.droppedOrRepeated,
+                f.offsetKnown ? QByteArray::number(f.offset * 1000, 'f', 0).append(" ms").constData() : "-");
+    std::fflush(stdout);
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The painter on the cores outside this process's set, when there are any.
+void movePainterAside(qint64 pid)
+{
+    cpu_set_t mine, others;
+    CPU_ZERO(&others);
+    if (sched_getaffinity(0, sizeof mine, &mine) != 0)
+        return;
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long c = 0; c < n && c < CPU_SETSIZE; ++c)
+        if (!CPU_ISSET(c, &mine))
+            CPU_SET(c, &others);
+    if (CPU_COUNT(&others) > 0)
+        sched_setaffinity(pid_t(pid), sizeof others, &others);
 }
 
 } // namespace
@@ -244,38 +393,86 @@ void print(const char* name, const Figures& f)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // The scene runs in a process of its own: the recorder leaves its own
-    // process's windows out of the picture, and the scene's cost is not ours.
-    if (argc > 1 && QByteArray(argv[1]) == "--scene") {
-        Scene scene(QApplication::applicationDirPath() + "/../Resources/Cursor/Sound/LMouseClick.mp3");
-        scene.show();
+    if (argc > 1 && QByteArray(argv[1]) == "--painter") {
+        Painter painter(QApplication::applicationDirPath() + "/../Resources/Cursor/Sound/LMouseClick.mp3");
+        painter.show();
         return app.exec();
     }
-    const int seconds = argc > 1 ? qMax(2, atoi(argv[1])) : 20;
+    std::vector<QByteArray> args;
+    bool toolbar = false, painterToo = true, ffmpegToo = true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--toolbar")
+            toolbar = true;
+        else if (a == "--no-painter")
+            painterToo = false;
+        else if (a == "--ours")
+            ffmpegToo = false;
+        else
+            args.push_back(a);
+    }
+    const int seconds = args.size() > 0 ? qMax(2, args[0].toInt()) : 20;
+    const int runs = args.size() > 1 ? qMax(1, args[1].toInt()) : 3;
     KXLogEnable(false);
+    const pid_t server = xServerPid(qgetenv("DISPLAY").toStdString());
+    if (!server)
+        std::printf("no X server process found for DISPLAY: its CPU is not measured\n");
     if (!zvaudio::ensureVirtualDevice()) {
         std::fprintf(stderr, "no sound server for the system-sound device\n");
         return 1;
     }
     QTemporaryDir tmp;
-    // A folder given keeps both recordings for a look.
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path();
-    QProcess scene;
-    scene.start(QApplication::applicationFilePath(), {"--scene"});
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 1500)
-        app.processEvents(QEventLoop::AllEvents, 50);
+    // A folder given keeps the recordings for a look.
+    const QString folder = args.size() > 2 ? QString::fromLocal8Bit(args[2]) : tmp.path();
+    QProcess painter;
+    if (painterToo) {
+        painter.start(QApplication::applicationFilePath(), {"--painter"});
+        painter.waitForStarted();
+        movePainterAside(painter.processId());
+    }
+    QWidget bar;
+    if (toolbar) {
+        bar.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+        bar.setGeometry(kWidth / 2 - 200, 0, 400, 48);
+        bar.setStyleSheet("background: #303030");
+        bar.show();
+    }
+    runEvents(2000);
+    std::printf("record_screen_bench: %d s recordings, %d runs each, X server pid %d%s\n", seconds, runs, int(server),
+                toolbar ? ", the bench's toolbar left out of the picture" : "");
 
-    const Figures ours = recordOurs(folder + "/ours.mp4", seconds);
-    print("recorder", ours);
-    const QString ffmpegFile = folder + "/ffmpeg.mp4";
-    Figures theirs = recordFfmpeg(ffmpegFile, seconds);
-    theirs.offsetKnown = avOffset(ffmpegFile, &theirs.offset);
-    print("ffmpeg", theirs);
-    scene.kill();
-    scene.waitForFinished(3000);
-    if (theirs.cpu > 0)
-        std::printf("cpu ratio (recorder / ffmpeg) %.2f (target <= 1.2)\n", ours.cpu / theirs.cpu);
+    for (int fps : {30, 60}) {
+        std::printf("%d fps\n", fps);
+        std::vector<double> ourCpu, theirCpu, ourServer, theirServer;
+        for (int r = 0; r < runs; ++r) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool oursNow = (turn == 0) == (r % 2 == 0);
+                if (!oursNow && !ffmpegToo)
+                    continue;
+                const double idle = painterRate(server);
+                const QString file =
+                    QString("%1/%2-%3-%4.mp4").arg(folder, oursNow ? "ours" : "ffmpeg").arg(fps).arg(r);
+                Figures f = oursNow ? recordOurs(file, seconds, fps, toolbar, server)
+                                    : recordFfmpeg(file, seconds, fps, server);
+                if (!f.ok) {
+                    std::printf("  %s: the recording failed\n", oursNow ? "recorder" : "ffmpeg");
+                    continue;
+                }
+                f.serverOwn = (f.server - idle * f.wall) / seconds;
+                if (r == 0)
+                    f.offsetKnown = avOffset(file, &f.offset);
+                print(oursNow ? "recorder" : "ffmpeg", f);
+                (oursNow ? ourCpu : theirCpu).push_back(f.cpu);
+                (oursNow ? ourServer : theirServer).push_back(f.serverOwn);
+            }
+        }
+        const double oc = median(ourCpu), tc = median(theirCpu), os = median(ourServer), ts = median(theirServer);
+        std::printf("  medians: CPU %.2f s against %.2f s = %.2f; X server less the painter, per recorded second "
+                    "%.3f s against %.3f s = %.2f (target <= 1.0)\n",
+                    oc, tc, tc > 0 ? oc / tc : 0.0, os, ts, ts > 0 ? os / ts : 0.0);
+        std::fflush(stdout);
+    }
+    painter.kill();
+    painter.waitForFinished(3000);
     return 0;
 }

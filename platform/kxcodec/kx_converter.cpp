@@ -204,14 +204,19 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
         const int64_t end = s.durationUs ? int64_t(s.startUs + s.durationUs) : INT64_MAX;
         bool encodeAll = false;
         if (s.vi >= 0 && s.startsHidden()) {
-            if (editList) s.leadInBeforeZero = true;
-            else encodeAll = !(s.copyVideo && TrimHead::plan(s, end));
+            if (editList) {
+                s.leadInBeforeZero = true;
+                planHeldPicture(s);
+            } else {
+                encodeAll = !(s.copyVideo && TrimHead::plan(s, end));
+            }
         }
         // The end likewise: pictures after it that earlier ones refer to are hidden by
         // the edit list, elsewhere the pictures from the last key frame on are encoded again.
         if (!encodeAll && s.copyVideo && !editList && s.vi >= 0)
             encodeAll = TrimHead::planTail(s, end) == TrimHead::Tail::Whole;
         if (encodeAll) {
+            j->sourceFormat = true;
             s.copyVideo = s.copyAudio = false;
             s.headKeyUs = s.tailKeyUs = -1;
             s.seekUs = -1;

@@ -13,7 +13,22 @@
 #include <memory>
 #include <thread>
 
+struct AVAudioFifo;
+
 namespace kx {
+
+// Vorbis comments (FLAC, Ogg) as stored: key and value, repeated fields apart.
+using CommentFields = std::vector<std::pair<std::string, std::string>>;
+// The field a muxer writes in their place, its size theirs, until the file is finished.
+inline constexpr const char* kCommentReserve = "~";
+// The comments of a native FLAC file, or of the Ogg stream that began `streamIndex`-th.
+bool readVorbisComments(const std::string& path, int streamIndex, CommentFields& fields);
+// Writes `fields` where a finished file's comments hold the reserved field (same size).
+bool writeReservedComments(const std::string& path, int streamIndex, const CommentFields& fields);
+// The bytes the fields take in a comment list.
+size_t commentFieldsSize(const CommentFields& fields);
+// A cover as a METADATA_BLOCK_PICTURE value (a FLAC picture block in base64); "" when none.
+std::string pictureField(const AVStream* cover);
 
 // One input: a demuxer, or up to three live tracks.
 struct Source {
@@ -41,6 +56,11 @@ struct Source {
     // pictures from the key frame before the start are copied ahead of output
     // time 0, and the edit list starts playback at the start itself.
     bool leadInBeforeZero = false;
+    // With such a lead-in: the presentation time (source ticks) of the picture still shown
+    // at the start though it began before it (a held picture of a variable frame rate).
+    // It is moved to the start, so that players that begin with the first picture at or
+    // after the edit list's start show it there.
+    int64_t heldTick = AV_NOPTS_VALUE;
     // Where reading starts when set: a seek there lands before a key picture at or before
     // the start (a seek to the start itself may land after it in files without an index).
     int64_t seekUs = -1;
@@ -73,6 +93,12 @@ struct Source {
 int64_t keySeekPoint(Source& s, int64_t startUs);
 // Seeks the source to `atUs` after its start; 0 (or less) reads it from its first packet.
 int seekSource(Source& s, int64_t atUs);
+// For a copy whose lead-in an edit list hides: sets `heldTick` when the picture shown at
+// the start began before it and the next one comes a frame or more after it.
+void planHeldPicture(Source& s);
+
+// libx264's name of an H.264 profile of the source (FFmpeg's number); null when it has none.
+const char* x264Profile(int profile);
 
 // The re-encoded head of such a copy: video packets from the key frame before the start
 // up to the one at `headKeyUs` go in; encoded packets of the pictures from the start on
@@ -111,6 +137,8 @@ private:
     int64_t fromUs = 0, untilUs = 0;
     int64_t lastPts = INT64_MIN;
     bool started = false;  // a key picture came: decoding starts clean
+    bool begun = false;    // a picture at or after `fromUs` was encoded
+    AVFrame* held = nullptr;  // the latest picture before `fromUs`: it may still show there
 };
 
 struct Job {
@@ -139,6 +167,15 @@ struct Job {
     const AVCodec* acodec = nullptr;
     uint32_t vtag = 0;
     int64_t copyOffset[3] = {0, 0, 0};  // merger: µs already written per copied stream
+    // A copy encoded again (the whole range): the encoder keeps the source's pixel format
+    // and profile where it takes them.
+    bool sourceFormat = false;
+    // Sound for an encoder of fixed frame size waits here, so that only the job's last
+    // frame is short (the stages of each source end with a short one).
+    AVAudioFifo* fifo = nullptr;
+    int64_t fifoPts = 0;                // encoder samples handed on from the fifo
+    // A copied FLAC stream is numbered again from its first frame.
+    int64_t flacFrames = 0, flacSamples = 0;
 
     // Sources in order (the merger appends while running).
     std::vector<std::unique_ptr<Source>> sources;
@@ -152,6 +189,10 @@ struct Job {
     std::vector<std::pair<AVStream*, AVPacket*>> covers;
     std::vector<int64_t> extraDts;      // last decode time written per output stream
     bool extrasTold = false;
+    // Comment fields the muxer cannot write (repeated fields, Ogg covers), written into
+    // their reserved room in the finished file's comments of stream `commentStream`.
+    CommentFields reservedComments;
+    int commentStream = 0;
 
     // Control and progress (read lock-free by polling callers).
     std::mutex m;

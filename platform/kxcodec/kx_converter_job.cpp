@@ -13,9 +13,14 @@
 #include <unistd.h>
 
 extern "C" {
-#include <libavutil/channel_layout.h>
+#include <libavutil/audio_fifo.h>
 #include <libavutil/avstring.h>
+#include <libavutil/bswap.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/crc.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -114,6 +119,83 @@ bool setFlacLength(const std::string& path, int64_t samples) {
     return ::close(fd) == 0 && ok;
 }
 
+// The parts of a FLAC frame header: where its coded number begins and ends, where its
+// CRC-8 sits, and the frame's block size. False when `d` does not begin a valid header.
+struct FlacHeader {
+    int numberAt = 4, numberEnd = 4, crcAt = 0;
+    bool variable = false;
+};
+
+bool flacFrameHeader(const uint8_t* d, int size, FlacHeader* h, int* blockSize) {
+    if (size < 8 || d[0] != 0xFF || (d[1] & 0xFE) != 0xF8) return false;
+    FlacHeader x;
+    x.variable = d[1] & 1;
+    const int bsCode = d[2] >> 4, srCode = d[2] & 0x0F;
+    if (bsCode == 0 || srCode == 15) return false;
+    // The coded number: as UTF-8, up to 7 bytes.
+    int len = 1;
+    if (d[4] >= 0x80) {
+        if (d[4] < 0xC0) return false;
+        len = d[4] >= 0xFE ? 7 : d[4] >= 0xFC ? 6 : d[4] >= 0xF8 ? 5 : d[4] >= 0xF0 ? 4 : d[4] >= 0xE0 ? 3 : 2;
+    }
+    x.numberEnd = 4 + len;
+    int at = x.numberEnd;
+    int bs = 0;
+    if (bsCode == 1) bs = 192;
+    else if (bsCode <= 5) bs = 576 << (bsCode - 2);
+    else if (bsCode == 6) bs = (at < size ? d[at] : 0) + 1, at += 1;
+    else if (bsCode == 7) bs = (at + 1 < size ? (d[at] << 8 | d[at + 1]) : 0) + 1, at += 2;
+    else bs = 256 << (bsCode - 8);
+    if (srCode == 12) at += 1;
+    else if (srCode == 13 || srCode == 14) at += 2;
+    if (at + 3 > size) return false;
+    if (av_crc(av_crc_get_table(AV_CRC_8_ATM), 0, d, size_t(at)) != d[at]) return false;
+    x.crcAt = at;
+    if (h) *h = x;
+    if (blockSize) *blockSize = bs;
+    return true;
+}
+
+// A copy of a FLAC frame with its number set to `frame` (fixed block size) or `sample`
+// (variable) and its checksums made again; null when the packet is not one frame.
+AVPacket* renumberedFlacFrame(const AVPacket* pkt, int64_t frame, int64_t sample) {
+    FlacHeader h;
+    if (!pkt || !flacFrameHeader(pkt->data, pkt->size, &h, nullptr)) return nullptr;
+    const AVCRC* crc16 = av_crc_get_table(AV_CRC_16_ANSI);
+    const uint8_t* d = pkt->data;
+    if (av_bswap16(uint16_t(av_crc(crc16, 0, d, size_t(pkt->size - 2)))) != (d[pkt->size - 2] << 8 | d[pkt->size - 1]))
+        return nullptr;
+    const uint64_t v = uint64_t(h.variable ? sample : frame);
+    if (v >= (uint64_t(1) << (h.variable ? 36 : 31))) return nullptr;
+    uint8_t number[7];
+    int len = 1;
+    if (v < 0x80) {
+        number[0] = uint8_t(v);
+    } else {
+        len = v < 0x800 ? 2 : v < 0x10000 ? 3 : v < 0x200000 ? 4 : v < 0x4000000 ? 5 : v < 0x80000000 ? 6 : 7;
+        for (int k = len - 1; k > 0; --k) number[k] = uint8_t(0x80 | ((v >> (6 * (len - 1 - k))) & 0x3F));
+        number[0] = uint8_t((0xFF00 >> len) | (len < 7 ? (v >> (6 * (len - 1))) : 0));
+    }
+    const int size = pkt->size - (h.numberEnd - h.numberAt) + len;
+    AVPacket* o = av_packet_alloc();
+    if (!o || av_new_packet(o, size) < 0 || av_packet_copy_props(o, pkt) < 0) {
+        av_packet_free(&o);
+        return nullptr;
+    }
+    uint8_t* w = o->data;
+    std::memcpy(w, d, 4);
+    std::memcpy(w + 4, number, size_t(len));
+    const int extras = h.crcAt - h.numberEnd;
+    std::memcpy(w + 4 + len, d + h.numberEnd, size_t(extras));
+    const int crcAt = 4 + len + extras;
+    w[crcAt] = uint8_t(av_crc(av_crc_get_table(AV_CRC_8_ATM), 0, w, size_t(crcAt)));
+    std::memcpy(w + crcAt + 1, d + h.crcAt + 1, size_t(pkt->size - 2 - (h.crcAt + 1)));
+    const uint16_t c = av_bswap16(uint16_t(av_crc(crc16, 0, w, size_t(size - 2))));
+    w[size - 2] = uint8_t(c >> 8);
+    w[size - 1] = uint8_t(c);
+    return o;
+}
+
 bool isOneOfMuxers(const char* name, std::initializer_list<const char*> names) {
     for (const char* n : names)
         if (std::strcmp(name, n) == 0) return true;
@@ -172,6 +254,7 @@ struct Run {
     std::vector<AVPacket*> pendingAudio;  // copied sound read before the first key picture
     std::vector<AVPacket*> heldVideo;     // copied pictures shown after the end, kept back
     AVFrame* lastPicture = nullptr;        // repeated where the output rate has no picture
+    AVFrame* beforeStart = nullptr;        // the latest picture before the start: it may still show there
     std::unique_ptr<TrimHead> head;        // pictures before the first copied key frame, encoded again
     std::unique_ptr<TrimHead> tail;        // pictures from the last key frame before the end, encoded again
     bool tailStarted = false;
@@ -181,6 +264,7 @@ struct Run {
         for (AVPacket*& p : pendingAudio) av_packet_free(&p);
         for (AVPacket*& p : heldVideo) av_packet_free(&p);
         av_frame_free(&lastPicture);
+        av_frame_free(&beforeStart);
     }
 };
 
@@ -335,9 +419,66 @@ void sourceParameters(Source& s, EditModel& m) {
 
 // ---- Job ----
 
+namespace {
+
+// Opens the video encoder again for the source's pixel format and H.264 profile where it
+// takes them, so that a copy encoded again keeps the source's bit depth and chroma.
+void matchSourceFormat(Output& o, const AVCodecParameters* par) {
+    AVCodecContext* old = o.venc;
+    const AVCodec* c = old->codec;
+    const AVPixelFormat want = AVPixelFormat(par->format);
+    const char* profile = std::strcmp(c->name, "libx264") == 0 ? x264Profile(par->profile) : nullptr;
+    if (want == AV_PIX_FMT_NONE || !c->pix_fmts || (want == old->pix_fmt && !profile)) return;
+    bool takes = false;
+    for (const AVPixelFormat* f = c->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) takes = takes || *f == want;
+    if (!takes) {
+        logError("%s does not take %s: the range is encoded as %s", c->name, av_get_pix_fmt_name(want),
+                 av_get_pix_fmt_name(old->pix_fmt));
+        return;
+    }
+    AVCodecContext* ctx = avcodec_alloc_context3(c);
+    if (!ctx) return;
+    if (old->priv_data && ctx->priv_data) av_opt_copy(ctx->priv_data, old->priv_data);
+    ctx->width = old->width;
+    ctx->height = old->height;
+    ctx->time_base = old->time_base;
+    ctx->framerate = old->framerate;
+    ctx->gop_size = old->gop_size;
+    ctx->max_b_frames = old->max_b_frames;
+    ctx->sample_aspect_ratio = old->sample_aspect_ratio;
+    ctx->thread_count = old->thread_count;
+    ctx->flags = old->flags;
+    ctx->bit_rate = old->bit_rate;
+    ctx->rc_max_rate = old->rc_max_rate;
+    ctx->rc_buffer_size = old->rc_buffer_size;
+    ctx->global_quality = old->global_quality;
+    ctx->pix_fmt = want;
+    ctx->color_range = par->color_range;
+    ctx->color_primaries = par->color_primaries;
+    ctx->color_trc = par->color_trc;
+    ctx->colorspace = par->color_space;
+    ctx->chroma_sample_location = par->chroma_location;
+    if (profile) av_opt_set(ctx->priv_data, "profile", profile, 0);
+    const uint32_t tag = o.vst->codecpar->codec_tag;
+    if (avcodec_open2(ctx, c, nullptr) < 0 || avcodec_parameters_from_context(o.vst->codecpar, ctx) < 0) {
+        logError("%s refuses %s: the range is encoded as %s", c->name, av_get_pix_fmt_name(want),
+                 av_get_pix_fmt_name(old->pix_fmt));
+        avcodec_parameters_from_context(o.vst->codecpar, old);
+        o.vst->codecpar->codec_tag = tag;
+        avcodec_free_context(&ctx);
+        return;
+    }
+    o.vst->codecpar->codec_tag = tag;
+    avcodec_free_context(&o.venc);
+    o.venc = ctx;
+}
+
+}  // namespace
+
 Job::~Job() {
     stop();
     dropCovers();
+    if (fifo) av_audio_fifo_free(fifo);
     sws_freeContext(sws);
     if (destStream) streamUnref(destStream);
 }
@@ -435,6 +576,12 @@ bool Job::prepare(Source& first) {
                 const Picture r = render(probe, ps, 0, 0);
                 w = r.width;
                 h = r.height;
+                // A picture with a side shorter than 2 is enlarged whole, keeping its shape.
+                if (w < 2 || h < 2) {
+                    const int k = (1 + std::min(sw, sh)) / std::min(sw, sh);
+                    w = sw * k;
+                    h = sh * k;
+                }
             }
             const int64_t num = model.get(field::FrameRateNum), den = model.get(field::FrameRateDen);
             rate = num > 0 && den > 0 ? av_make_q(int(std::min<int64_t>(num, INT32_MAX)), int(std::min<int64_t>(den, INT32_MAX)))
@@ -446,10 +593,14 @@ bool Job::prepare(Source& first) {
                 w = 720, h = ntsc ? 480 : 576;
                 rate = ntsc ? AVRational{30000, 1001} : AVRational{25, 1};
             }
+            // Encoders take no side shorter than 2 (an even one where chroma is halved).
+            if (w <= 0 || h <= 0) return false;
+            while (w < 2 || h < 2) w *= 2, h *= 2;
             if (!o.addVideoEncoder(vcodec, vtag, w, h, rate, model)) {
                 logError("video encoder or codec refused by %s", container.c_str());
                 return false;
             }
+            if (sourceFormat && first.fmt) matchSourceFormat(o, first.fmt->streams[first.vi]->codecpar);
             rate = o.venc->framerate;
             outW = o.venc->width;
             outH = o.venc->height;
@@ -541,6 +692,52 @@ void Job::keepSourceExtras(Source& first) {
         keepStreamTags(first.ai, o.ast);
     }
     const bool configuredCover = model.cover.handle != nullptr;
+    // Ogg writes its sound stream's tags over the file's: the configured ones must win there too.
+    const bool oggOut = isOneOfMuxers(muxer, {"ogg", "oga", "ogv", "opus", "spx"});
+    if (oggOut && o.ast) {
+        for (const auto& [key, value] : model.metadata)
+            if (!value.empty()) av_dict_set(&o.ast->metadata, key == "year" ? "date" : key.c_str(), nullptr, 0);
+    }
+    // Ogg and FLAC keep tags as Vorbis comments: a field the source repeats stays repeated,
+    // and Ogg keeps covers as METADATA_BLOCK_PICTURE fields. The muxers write neither, so
+    // room is reserved for them and they are written into the finished file.
+    reservedComments.clear();
+    const bool comments = ((oggOut && o.ast) || std::strcmp(muxer, "flac") == 0) && !destStream;
+    CommentFields raw;
+    const bool haveRaw = comments && first.ai >= 0 && !first.path.empty() && readVorbisComments(first.path, first.ai, raw);
+    bool rawPictures = false;
+    if (haveRaw) {
+        // FFmpeg's names of the fields it renames when it reads them.
+        static const char* const renamed[][2] = {
+            {"ALBUMARTIST", "album_artist"}, {"TRACKNUMBER", "track"}, {"DISCNUMBER", "disc"}, {"DESCRIPTION", "comment"}};
+        auto generic = [](const std::string& key) {
+            for (const auto& r : renamed)
+                if (av_strcasecmp(key.c_str(), r[0]) == 0) return std::string(r[1]);
+            return key;
+        };
+        auto configured = [&](const std::string& key) {
+            for (const auto& [k, v] : model.metadata)
+                if (!v.empty() && av_strcasecmp(generic(key).c_str(), k == "year" ? "date" : k.c_str()) == 0) return true;
+            return false;
+        };
+        auto count = [&](const std::string& key) {
+            return std::count_if(raw.begin(), raw.end(), [&](const auto& f) { return av_strcasecmp(f.first.c_str(), key.c_str()) == 0; });
+        };
+        for (const auto& [key, value] : raw) {
+            if (av_strcasecmp(key.c_str(), "METADATA_BLOCK_PICTURE") == 0) {
+                rawPictures = true;
+                if (oggOut && !configuredCover) reservedComments.emplace_back(key, value);
+            } else if (!staleTag(key.c_str(), false) && !configured(key) && count(key) > 1) {
+                // Written by the muxer as one joined value: left to the reserved room.
+                reservedComments.emplace_back(key, value);
+                for (AVDictionary** d : {&o.fmt->metadata, o.ast ? &o.ast->metadata : nullptr}) {
+                    if (!d) continue;
+                    av_dict_set(d, key.c_str(), nullptr, 0);
+                    av_dict_set(d, generic(key).c_str(), nullptr, 0);
+                }
+            }
+        }
+    }
     const int64_t start = int64_t(first.startUs);
     const int64_t end = first.durationUs ? start + int64_t(first.durationUs) : INT64_MAX;
     for (unsigned i = 0; i < first.fmt->nb_streams; ++i) {
@@ -552,7 +749,15 @@ void Job::keepSourceExtras(Source& first) {
                            ist->attached_pic.size > 0;
         if (cover) {
             if (configuredCover) continue;  // the configured cover takes its place
-            if (matroska) {
+            if (comments && oggOut) {
+                // An Ogg source's covers are among its fields already.
+                if (rawPictures) continue;
+                const std::string field = pictureField(ist);
+                if (!field.empty()) {
+                    reservedComments.emplace_back("METADATA_BLOCK_PICTURE", field);
+                    continue;
+                }
+            } else if (matroska) {
                 // Matroska keeps a picture as an attachment.
                 AVStream* st = avformat_new_stream(o.fmt, nullptr);
                 if (st && avcodec_parameters_copy(st->codecpar, par) >= 0) {
@@ -636,6 +841,13 @@ void Job::keepSourceExtras(Source& first) {
             }
         }
     }
+    if (!reservedComments.empty()) {
+        // One field of the same size holds their place: 4 bytes of length, "~=", the value.
+        const size_t size = commentFieldsSize(reservedComments);
+        const std::string value(size - 4 - std::strlen(kCommentReserve) - 1, 'x');
+        av_dict_set(oggOut ? &o.ast->metadata : &o.fmt->metadata, kCommentReserve, value.c_str(), 0);
+        commentStream = oggOut ? o.ast->index : 0;
+    }
 }
 
 namespace {
@@ -695,18 +907,45 @@ void progress(Job& j, int64_t relUs) {
     }
 }
 
+bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t);
+
+// The picture shown at the start began before it: it is the output's first picture.
+bool heldPictureFirst(Job& j, Run& r) {
+    AVFrame* held = r.beforeStart;
+    r.beforeStart = nullptr;
+    r.firstVideo = r.start;
+    const bool ok = videoFrame(j, r, held, r.start);
+    av_frame_free(&held);
+    return ok;
+}
+
 // A decoded picture at source time t (µs from the source's zero).
 bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
     if (!j.out->venc || r.vDone) return true;
-    if (t < r.start - kEdgeUs) return true;
+    if (t < r.start - kEdgeUs) {
+        // Kept while it may be the one still shown at the start.
+        if (r.firstVideo == INT64_MIN) {
+            av_frame_free(&r.beforeStart);
+            r.beforeStart = av_frame_clone(f);
+        }
+        return true;
+    }
     if (t >= r.end - kEdgeUs) {
         r.vDone = true;
         return true;
     }
-    // The output starts with the first picture at or after the range start, unless the
-    // source's pictures begin later than one frame after it.
-    if (r.firstVideo == INT64_MIN)
-        r.firstVideo = t - r.start < av_rescale(1000000, j.rate.den, j.rate.num) ? t : r.start;
+    // The output starts with the first picture at or after the range start when it comes
+    // within a frame; later than that, the picture still shown at the start (held by a
+    // variable frame rate) starts it, and where there is none that time stays empty.
+    if (r.firstVideo == INT64_MIN) {
+        const int64_t frame = av_rescale(1000000, j.rate.den, j.rate.num);
+        if (t - r.start >= frame && r.beforeStart) {
+            if (!heldPictureFirst(j, r)) return false;
+        } else {
+            r.firstVideo = t - r.start < frame ? t : r.start;
+        }
+        av_frame_free(&r.beforeStart);
+    }
     const int64_t outT = r.offset + int64_t(double(t - r.firstVideo) / r.speed);
     const int64_t n = av_rescale_rnd(outT, j.rate.num, int64_t(j.rate.den) * 1000000, AV_ROUND_NEAR_INF);
     progress(j, t - r.start);
@@ -736,6 +975,35 @@ bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
     return j.out->drain(j.out->venc, j.out->vst);
 }
 
+bool sendAudio(Job& j, AVFrame* f) {
+    AVCodecContext* enc = j.out->aenc;
+    f->pts = j.fifoPts;
+    j.fifoPts += f->nb_samples;
+    const bool ok = avcodec_send_frame(enc, f) >= 0;
+    return ok && j.out->drain(enc, j.out->ast);
+}
+
+// Hands the fifo's sound on in whole encoder frames (`all`: the rest too, as the last one).
+bool drainFifo(Job& j, bool all) {
+    AVCodecContext* enc = j.out->aenc;
+    if (!j.fifo) return true;
+    const int size = enc->frame_size;
+    while (av_audio_fifo_size(j.fifo) >= size || (all && av_audio_fifo_size(j.fifo) > 0)) {
+        AVFrame* o = av_frame_alloc();
+        if (!o) return false;
+        o->nb_samples = std::min(size, av_audio_fifo_size(j.fifo));
+        o->format = enc->sample_fmt;
+        o->sample_rate = enc->sample_rate;
+        av_channel_layout_copy(&o->ch_layout, &enc->ch_layout);
+        bool ok = av_frame_get_buffer(o, 0) >= 0 &&
+                  av_audio_fifo_read(j.fifo, reinterpret_cast<void**>(o->extended_data), o->nb_samples) == o->nb_samples;
+        ok = ok && sendAudio(j, o);
+        av_frame_free(&o);
+        if (!ok) return false;
+    }
+    return true;
+}
+
 bool encodeAudioFrame(Job& j, AVFrame* f) {
     AVCodecContext* enc = j.out->aenc;
     if (!j.backgroundsLoaded) {
@@ -743,10 +1011,14 @@ bool encodeAudioFrame(Job& j, AVFrame* f) {
         j.backgrounds = loadBackgrounds(j.model, enc->sample_rate, enc->ch_layout.nb_channels);
     }
     if (!j.backgrounds.empty() && av_frame_make_writable(f) >= 0) mixBackgrounds(j.backgrounds, f, j.audioPts);
-    f->pts = j.audioPts;
     j.audioPts += f->nb_samples;
-    const bool ok = avcodec_send_frame(enc, f) >= 0;
-    return ok && j.out->drain(enc, j.out->ast);
+    // An encoder of fixed frame size takes a short frame only as its last one.
+    const bool fixed = enc->frame_size > 0 && !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+    if (!fixed) return sendAudio(j, f);
+    if (!j.fifo) j.fifo = av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, enc->frame_size * 2);
+    if (!j.fifo || av_audio_fifo_write(j.fifo, reinterpret_cast<void**>(f->extended_data), f->nb_samples) < f->nb_samples)
+        return false;
+    return drainFifo(j, false);
 }
 
 bool pullAudio(Job& j, Run& r) {
@@ -1031,7 +1303,10 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             return true;
         }
         const int64_t base = r.s.copyVideo ? r.copyBase : r.start;
-        if (t + std::max<int64_t>(dur, 0) <= base) return true;
+        // Vorbis decodes its first packet into nothing, but the next one needs it: a copy
+        // from the source's start keeps it, before the start as it was.
+        const bool primer = t < 0 && r.start == 0 && ist->codecpar->codec_id == AV_CODEC_ID_VORBIS;
+        if (t + std::max<int64_t>(dur, 0) <= base && !primer) return true;
         if (!r.s.copyVideo) r.copyBase = r.start;
     }
     return writeCopied(j, r, pkt, ist, ost, video);
@@ -1054,9 +1329,15 @@ int64_t copiedDecodeTime(Run& r, const AVPacket* pkt, const AVStream* ist, int64
 }
 
 bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video, int hidden) {
-    const int64_t pts = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, ist->time_base);
+    int64_t pts = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, ist->time_base);
     int64_t dur = toUs(pkt->duration, ist->time_base);
     const int64_t dts = copiedDecodeTime(r, pkt, ist, pts, dur, video);
+    if (video && r.s.heldTick != AV_NOPTS_VALUE && pkt->pts == r.s.heldTick) {
+        // Still shown at the start: it starts there, so that it is not left out.
+        const int64_t at = r.start + r.s.zeroUs;
+        dur = std::max<int64_t>(0, pts + std::max<int64_t>(dur, 0) - at);
+        pts = std::max(pts, at);
+    }
     const int64_t t = pts - r.s.zeroUs;
     progress(j, t - r.start);
     const int64_t shift = r.offset - r.copyBase - r.s.zeroUs;
@@ -1075,6 +1356,19 @@ bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* o
     if (!video && last != INT64_MIN && outPts <= last) return true;
     const int64_t endOut = pts + shift + std::max<int64_t>(dur, 0);
     if (hidden < 0) (video ? r.videoEnd : r.audioEnd) = std::max(video ? r.videoEnd : r.audioEnd, endOut);
+    if (!video && ost->codecpar->codec_id == AV_CODEC_ID_FLAC) {
+        // Numbered from the output's first frame, not the source's.
+        AVPacket* numbered = renumberedFlacFrame(pkt, j.flacFrames, j.flacSamples);
+        if (numbered) {
+            int blockSize = 0;
+            flacFrameHeader(numbered->data, numbered->size, nullptr, &blockSize);
+            ++j.flacFrames;
+            j.flacSamples += blockSize;
+            const bool ok = writeShifted(j, numbered, ost, outPts, outDts, av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base), last);
+            av_packet_free(&numbered);
+            return ok;
+        }
+    }
     return writeShifted(j, pkt, ost, outPts, outDts, av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base), last);
 }
 
@@ -1184,6 +1478,8 @@ bool runFile(Job& j, Run& r) {
     if (wantVideo && s.vdec && !r.vDone && !j.stopFlag) {
         avcodec_send_packet(s.vdec, nullptr);
         ok = decodeAll(j, r, s.vdec, s.fmt->streams[s.vi], true);
+        // The range lies inside the source's last picture: that picture is all of it.
+        if (ok && r.beforeStart && r.firstVideo == INT64_MIN) ok = heldPictureFirst(j, r);
     }
     if (ok && wantAudio && s.adec && !j.stopFlag) {
         if (!r.aDone) {
@@ -1286,6 +1582,7 @@ void Job::planMergedCopy(Source& s, bool leadIn) {
     // the pictures up to the next key frame are encoded again.
     if (leadIn) {
         s.leadInBeforeZero = true;
+        planHeldPicture(s);
         return;
     }
     const int64_t end = s.durationUs ? int64_t(s.startUs + s.durationUs) : INT64_MAX;
@@ -1408,6 +1705,7 @@ void Job::run() {
             ok = out->drain(out->venc, out->vst, enough) && ok;
         }
         if (out->aenc && ok) {
+            ok = drainFifo(*this, true);
             avcodec_send_frame(out->aenc, nullptr);
             ok = out->drain(out->aenc, out->ast) && ok;
         }
@@ -1426,6 +1724,11 @@ void Job::run() {
                                                    AVRational{1, std::max(1, out->ast->codecpar->sample_rate)});
         if (out->path.empty() || !setFlacLength(out->path, samples))
             logError("the length in the FLAC header of %s could not be set", out->path.c_str());
+    }
+    if (ok && !reservedComments.empty() && !out->path.empty() &&
+        !writeReservedComments(out->path, commentStream, reservedComments)) {
+        logError("Error: the comments of %s could not be written", out->path.c_str());
+        ok = false;
     }
     // The muxer ends the edit list after the last picture written, hidden or not.
     if (ok && videoEditEndUs > 0 && !out->path.empty() && !setVideoEditEnd(out->path, videoEditEndUs))

@@ -1,5 +1,6 @@
 #include "kx_encoder.h"
 #include "kx_tables.h"
+#include "KXMadeFiles.h"
 
 #include <QImage>
 
@@ -319,7 +320,7 @@ bool Output::attach(const std::string& destPath, Stream* destStream) {
         s = static_cast<Stream*>(kxreal::StreamOpenFile(file.c_str(), 1));
         if (!s) {
             logError("cannot create %s", file.c_str());
-            if (file != destPath) ::unlink(file.c_str());
+            if (file != destPath) kxmade::remove(file);
             return false;
         }
         path = file;
@@ -473,6 +474,8 @@ std::string siblingTempFile(const std::string& path, mode_t mode) {
             return {};
         }
         if (mode != mode_t(-1)) ::fchmod(fd, mode);
+        // Recorded before it is used, so that one a kill leaves is known for ours.
+        kxmade::note(tmp, kxmade::Kind::Temporary, fd);
         ::close(fd);
         return tmp;
     }
@@ -484,10 +487,15 @@ bool Output::commit() {
     if (replaces.empty()) return true;
     const std::string target = replaces;
     replaces.clear();
+    // The file it replaces (a name reservation) goes with the rename, and the temporary
+    // file is the user's from then on: neither record may stay.
+    const std::string replaced = kxmade::keyOf(target);
     // On disk before it takes the old file's name; a new file is only renamed (syncing
     // every converted file made conversions several times slower).
     if (out && out->kind == Stream::File && out->fd >= 0 && (created || ::fsync(out->fd) == 0) &&
         ::rename(path.c_str(), target.c_str()) == 0) {
+        kxmade::forget(replaced);
+        kxmade::forget(kxmade::keyOf(out->fd));
         path = target;
         return true;
     }
@@ -561,7 +569,7 @@ void Output::removeFile() {
     }
     if (path.empty()) return;
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) kxmade::remove(path);
     path.clear();
 }
 

@@ -2,6 +2,7 @@
 // copy into a temporary file beside it, renamed over it only when complete.
 #include "kx_encoder.h"
 #include "kx_objects.h"
+#include "KXMadeFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -141,8 +142,10 @@ bool moveIndexToFront(const std::string& path, const char* muxer, const std::vec
         ok = sfd >= 0 && ::fsync(sfd) == 0;
         if (sfd >= 0) ::close(sfd);
     }
+    const std::string tmpKey = kxmade::keyOf(tmp);
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
+    if (ok) kxmade::forget(tmpKey);
+    else kxmade::remove(tmp);
     return ok;
 }
 

@@ -1,6 +1,7 @@
 // The merger family: source ranges joined one after another into one output, each
 // with its own settings, re-encoded to the output configuration or copied.
 #include "kx_converter.h"
+#include "kx_tables.h"
 
 namespace kx {
 
@@ -27,7 +28,32 @@ bool sameCodecs(const Source& a, const Source& b) {
     if (aa && (aa->codec_id != ba->codec_id || aa->sample_rate != ba->sample_rate ||
                aa->ch_layout.nb_channels != ba->ch_layout.nb_channels))
         return false;
-    return true;
+    // FLAC is encoded again at the first source's depth: another depth would be changed.
+    if (aa && aa->codec_id == AV_CODEC_ID_FLAC && aa->bits_per_raw_sample != ba->bits_per_raw_sample) return false;
+    // The output keeps the first source's set-up: where it holds the tables the packets are
+    // decoded with (Vorbis and Theora code books), it must be the same.
+    auto sameSetUp = [](const AVCodecParameters* x, const AVCodecParameters* y) {
+        const bool tables = x->codec_id == AV_CODEC_ID_VORBIS || x->codec_id == AV_CODEC_ID_THEORA;
+        return !tables || (x->extradata_size == y->extradata_size &&
+                           (x->extradata_size == 0 || std::memcmp(x->extradata, y->extradata, size_t(x->extradata_size)) == 0));
+    };
+    return (!av || sameSetUp(av, bv)) && (!aa || sameSetUp(aa, ba));
+}
+
+// A FLAC stream numbers its frames by a fixed block size, and only its last one may be
+// short: sources joined frame by frame would break both. Their sound is encoded again
+// instead, which is lossless, at the source's rate, channels and depth, with nothing of
+// the sound settings applied, as for a copy.
+void encodeFlacAgain(Source& s, EditModel& out) {
+    const AVCodecParameters* par = s.fmt->streams[s.ai]->codecpar;
+    out.set(Key::ConfigSetAudioCodec, Args{int64_t(engineCodecId(AV_CODEC_ID_FLAC))});
+    out.set(Key::ConfigSetAudioSampleRate, Args{int64_t(par->sample_rate)});
+    out.set(Key::ConfigSetAudioChannels, Args{int64_t(par->ch_layout.nb_channels)});
+    const int bits = par->bits_per_raw_sample > 0 ? par->bits_per_raw_sample : par->bits_per_coded_sample;
+    out.set(Key::ConfigSetAudioSampleFormat, Args{int64_t(bits > 16 ? 2 : 1)});
+    for (Key k : {Key::ConfigSetAudioVolume, Key::ConfigSetAudioSpeed, Key::ConfigSetVideoSpeed, Key::ConfigSetAudioRate,
+                  Key::ConfigSetAudioEqualize})
+        s.model.values.erase(keyName(k));
 }
 
 }  // namespace
@@ -104,13 +130,15 @@ int kxreal::MergerAddFile(KXCodecMergerHandle h, const char* path, uint64_t star
     src->path = path;
     src->startUs = startUs;
     src->durationUs = durationUs;
+    const bool flac = src->ai >= 0 && src->fmt->streams[src->ai]->codecpar->codec_id == AV_CODEC_ID_FLAC;
     if (mg->copy) {
         src->copyVideo = src->vi >= 0;
-        src->copyAudio = src->ai >= 0;
+        src->copyAudio = src->ai >= 0 && !flac;
     }
     {
         std::lock_guard<std::mutex> jl(j->m);
         if (mg->copy && !j->sources.empty() && !sameCodecs(*j->sources.front(), *src)) return 0;
+        if (mg->copy && flac) encodeFlacAgain(*src, j->sources.empty() ? j->model : src->model);
         j->total += src->length();
         j->sources.push_back(std::move(src));
         j->completed = false;

@@ -106,13 +106,8 @@ double contentAspect(int w, int h, const PictureSettings& s) {
     return s.aspectX > 0 && s.aspectY > 0 ? double(s.aspectX) / s.aspectY : double(w) / h;
 }
 
-uint8_t* fitPad(Picture& out, int outW, int outH, double aspect, bool pad, uint32_t padColor, int* fw, int* fh) {
-    out.width = outW;
-    out.height = outH;
-    out.bgra.resize(size_t(outW) * outH * 4);
+void fitBox(int outW, int outH, double aspect, int* fw, int* fh) {
     *fw = outW;
-    *fh = outH;
-    if (!pad) return out.bgra.data();
     *fh = int(std::lround(outW / aspect));
     if (*fh > outH) {
         *fh = outH;
@@ -120,6 +115,16 @@ uint8_t* fitPad(Picture& out, int outW, int outH, double aspect, bool pad, uint3
     }
     *fw = std::clamp(*fw, 1, outW);
     *fh = std::clamp(*fh, 1, outH);
+}
+
+uint8_t* fitPad(Picture& out, int outW, int outH, double aspect, bool pad, uint32_t padColor, int* fw, int* fh) {
+    out.width = outW;
+    out.height = outH;
+    out.bgra.resize(size_t(outW) * outH * 4);
+    *fw = outW;
+    *fh = outH;
+    if (!pad) return out.bgra.data();
+    fitBox(outW, outH, aspect, fw, fh);
     if (*fw != outW || *fh != outH)
         for (size_t i = 0; i < out.bgra.size(); i += 4) {
             out.bgra[i] = uint8_t(padColor);

@@ -41,6 +41,8 @@ Picture toBgra(const AVFrame* f, int rotation, int flip);
 void swsToBgra(::SwsContext* sws, const AVFrame* f, uint8_t* dst, int dstStride, int w, int h);
 // The display aspect of w x h content: the one set, else its own.
 double contentAspect(int w, int h, const PictureSettings& s);
+// The largest box of that aspect inside outW x outH (at least 1 x 1).
+void fitBox(int outW, int outH, double aspect, int* fw, int* fh);
 // Makes out an outW x outH picture for content of that aspect: with pad, the content gets
 // the largest box of its aspect, centred, and the bars the pad colour. Returns where the
 // content goes (stride outW * 4) and sets its size.

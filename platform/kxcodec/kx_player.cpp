@@ -36,6 +36,7 @@ void workerLoop(Player* p) {
             if (r.audioStream >= 0) switchAudio(p, r.audioStream);
             if (r.step) produced = doStep(p, r.step);
             if (r.show || (r.step && produced)) deliver(p, true);
+            if (r.keep) keepProcessed(p);
             ctl.lock().lock();
             ctl->doneSerial = serial;
             p->controlCv.notify_all();

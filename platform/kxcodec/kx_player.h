@@ -80,7 +80,8 @@ struct PendingRequest {
     bool show = false;
     int audioStream = -1;  // switch the sound to this stream of the file
     int videoStream = -1;  // switch the pictures to this stream of the file
-    bool any() const { return seek || step || show || audioStream >= 0 || videoStream >= 0; }
+    bool keep = false;     // render the processed picture at the open size for a read-back
+    bool any() const { return seek || step || show || keep || audioStream >= 0 || videoStream >= 0; }
 };
 
 struct Callbacks {
@@ -149,6 +150,7 @@ struct Source {
     bool eof = false;
     std::deque<AVFrame*> videoQueue;
     AVFrame* current = nullptr;
+    uint64_t currentSerial = 0;  // changes with every new current picture
     // Overlays drawn over processed pictures.
     Compositor compositor;
     std::unique_ptr<SubtitleBurner> subtitles;
@@ -159,6 +161,20 @@ struct Source {
     // Decoded picture straight to the output size (plain playback), kept from
     // picture to picture.
     ::SwsContext* presentSws = nullptr;
+    // The current picture drawn at the view's size (see Player::pipeW), kept for
+    // re-deliveries while neither it nor the settings change, and the buffers
+    // such pictures are drawn into.
+    ::SwsContext* viewSws = nullptr;
+    AVFrame* viewFrame = nullptr;
+    struct ViewKey {
+        uint64_t serial = 0, generation = 0;
+        int width = 0, height = 0;
+        bool operator==(const ViewKey& o) const {
+            return serial == o.serial && generation == o.generation && width == o.width && height == o.height;
+        }
+    } viewKey;
+    AVBufferPool* viewPool = nullptr;
+    size_t viewPoolSize = 0;
 };
 
 struct Player : Object {
@@ -197,7 +213,8 @@ struct Player : Object {
     int outRate = 0, outChannels = 0;
     bool soundActive = false;
     uint32_t openW = 0, openH = 0;
-    // Kind 2 output format, kind 1 output size (set by the caller's thread only).
+    // Kind 2 output format; kind 1 output size, and for the other kinds the size the
+    // processed pictures are drawn at (the view's; set by the caller's thread only).
     std::atomic<int> pullChannels{0}, pullFormat{-1};
     std::atomic<int32_t> pipeW{-1}, pipeH{-1};
 };
@@ -250,6 +267,9 @@ void startSound(Player* p);
 // ---- presenter ----
 bool playRound(Player* p);
 void deliver(Player* p, bool originalToo);
+// Renders the current picture at the open size into the kept rendering, for read-backs
+// after deliveries that went at the view's size. Worker (or before it starts) only.
+void keepProcessed(Player* p);
 void clearCallbacks(Player* p);
 void resetPresenter(Player* p);
 // Kind 1: renders the newest picture of the live track now; 0 when there is none.

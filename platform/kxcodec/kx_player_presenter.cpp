@@ -80,6 +80,102 @@ void lend(Player* p, const Picture& pic, KXCodecFrameCallback fn, void* user) {
     av_frame_free(&f);
 }
 
+// Lends an engine-made picture to a frame callback: the callback's frame holds a
+// reference to its buffer, no copy.
+void lendFrame(Player* p, const AVFrame* f, KXCodecFrameCallback fn, void* user) {
+    if (!fn || !f) return;
+    Frame* fr = frameFromAV(f, p->currentPts, true);
+    fr->durationUs = uint64_t(p->frameDur.load());
+    fn(user, fr);
+    delete fr;
+}
+
+// Anything drawn over the processed picture: subtitles (the test burnSubtitles makes)
+// or a watermark slot with a picture source or a text.
+bool drawsOver(const Source& s, const EditModel& m) {
+    if (!m.get(field::SubtlFile).empty() || (m.get(field::SubtlIndex) >= 0 && !s.path.empty())) return true;
+    for (const Slot& slot : m.watermarks) {
+        for (Key k : {Key::ConfigSetWatermarkImageFile, Key::ConfigSetWatermarkImageStream,
+                      Key::ConfigSetWatermarkImageTrackEx, Key::ConfigSetWatermarkImageTrack})
+            if (slot.find(k)) return true;
+        if (!slot.get(field::Text).empty()) return true;
+    }
+    return false;
+}
+
+// The current picture drawn at the view's size, as the processed picture at the open
+// size would look stretched over the view, when nothing but scaling lies between the
+// decoder and the view: one conversion of the decoded picture straight to the size
+// it is shown at. Null when that size is not set or the picture needs more.
+AVFrame* viewPicture(Player* p, const EditModel& m, const PictureSettings& ps, uint64_t generation) {
+    Source& s = p->src;
+    const AVFrame* f = s.current;
+    const int vw = p->pipeW, vh = p->pipeH;
+    if (p->kind == KX_PLAYER_PIPELINE || vw <= 0 || vh <= 0 || vw > 16384 || vh > 16384) return nullptr;
+    if (!f || f->width <= 0 || f->height <= 0 || !plainPicture(s, ps, vw, vh) || drawsOver(s, m)) return nullptr;
+    const Source::ViewKey key{s.currentSerial, generation, vw, vh};
+    if (s.viewFrame && s.viewKey == key) return s.viewFrame;
+
+    const int stride = FFALIGN(vw * 4, 64);
+    const size_t size = size_t(stride) * size_t(vh);
+    if (!s.viewPool || s.viewPoolSize != size) {
+        av_buffer_pool_uninit(&s.viewPool);  // buffers still lent out go when released
+        s.viewPool = av_buffer_pool_init(size, nullptr);
+        s.viewPoolSize = s.viewPool ? size : 0;
+    }
+    AVFrame* out = av_frame_alloc();
+    if (!out || !s.viewPool || !(out->buf[0] = av_buffer_pool_get(s.viewPool))) {
+        av_frame_free(&out);
+        return nullptr;
+    }
+    out->format = AV_PIX_FMT_BGRA;
+    out->width = vw;
+    out->height = vh;
+    out->data[0] = out->buf[0]->data;
+    out->linesize[0] = stride;
+    // The open size's pad bars, scaled with the rest; its own size has none.
+    int cw = vw, ch = vh;
+    if (p->openW > 0 && p->openH > 0 && ps.pad) {
+        int fw, fh;
+        fitBox(int(p->openW), int(p->openH), contentAspect(f->width, f->height, ps), &fw, &fh);
+        cw = std::clamp(int(std::lround(double(fw) * vw / p->openW)), 1, vw);
+        ch = std::clamp(int(std::lround(double(fh) * vh / p->openH)), 1, vh);
+        if (cw != vw || ch != vh)
+            for (int y = 0; y < vh; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(out->data[0] + size_t(y) * stride);
+                std::fill(row, row + vw, ps.padColor);
+            }
+    }
+    s.viewSws = sws_getCachedContext(s.viewSws, f->width, f->height, AVPixelFormat(f->format), cw, ch, AV_PIX_FMT_BGRA,
+                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!s.viewSws) {
+        av_frame_free(&out);
+        return nullptr;
+    }
+    swsToBgra(s.viewSws, f, out->data[0] + size_t((vh - ch) / 2) * stride + size_t((vw - cw) / 2) * 4, stride, cw, ch);
+    av_frame_free(&s.viewFrame);
+    s.viewFrame = out;
+    s.viewKey = key;
+    return out;
+}
+
+// The processed picture at the open size with its overlays; `src` gets the upright
+// source picture when asked for.
+Picture processed(Player* p, const EditModel& settings, uint64_t generation, Picture* src) {
+    Source& s = p->src;
+    const PictureSettings ps = PictureSettings::from(settings);
+    Picture out;
+    if (src || !plainPicture(s, ps, int(p->openW), int(p->openH)) ||
+        !renderPlain(s, s.current, ps, int(p->openW), int(p->openH), &out)) {
+        Picture own = toBgra(s.current, s.rotation, s.flip);
+        out = render(own, ps, int(p->openW), int(p->openH));
+        if (src) *src = std::move(own);
+    }
+    s.compositor.apply(out, settings, generation, p->currentPts);
+    burnSubtitles(p, out, settings, p->currentPts);
+    return out;
+}
+
 Frame* frameOf(const Picture& pic, int64_t pts) {
     AVFrame* f = av_frame_alloc();
     f->format = AV_PIX_FMT_BGRA;
@@ -103,16 +199,24 @@ void deliver(Player* p, bool originalToo) {
     if (!s.current) return;
     uint64_t generation = 0;
     const EditModel settings = settingsCopy(p, &generation);
-    const PictureSettings ps = PictureSettings::from(settings);
     const bool wantOriginal = originalToo && p->callbacks.lock()->original;
-    Picture src, out;
-    if (wantOriginal || !plainPicture(s, ps, int(p->openW), int(p->openH)) ||
-        !renderPlain(s, s.current, ps, int(p->openW), int(p->openH), &out)) {
-        src = toBgra(s.current, s.rotation, s.flip);
-        out = render(src, ps, int(p->openW), int(p->openH));
+    if (!wantOriginal) {
+        if (const AVFrame* shown = viewPicture(p, settings, PictureSettings::from(settings), generation)) {
+            // Read-backs render the open size when they ask (keepProcessed).
+            {
+                auto r = p->rendered.lock();
+                r->picture = Picture();
+                r->pts = p->currentPts;
+                r->has = true;
+                p->renderedStale = false;
+            }
+            auto cb = p->callbacks.lock();
+            if (cb->processed) lendFrame(p, shown, cb->processed, cb->processedUser);
+            return;
+        }
     }
-    s.compositor.apply(out, settings, generation, p->currentPts);
-    burnSubtitles(p, out, settings, p->currentPts);
+    Picture src;
+    const Picture out = processed(p, settings, generation, wantOriginal ? &src : nullptr);
     {
         auto r = p->rendered.lock();
         r->picture = out;
@@ -126,12 +230,57 @@ void deliver(Player* p, bool originalToo) {
     if (cb->processed) lend(p, out, cb->processed, cb->processedUser);
 }
 
+void keepProcessed(Player* p) {
+    Source& s = p->src;
+    if (!s.current) return;
+    uint64_t generation = 0;
+    const EditModel settings = settingsCopy(p, &generation);
+    Picture out = processed(p, settings, generation, nullptr);
+    auto r = p->rendered.lock();
+    r->picture = std::move(out);
+    r->pts = p->currentPts;
+    r->has = true;
+    p->renderedStale = false;
+}
+
+// The processed picture at the open size for a read-back: the kept one, or, when the
+// last delivery went at the view's size, rendered now by the worker.
+static Picture heldPicture(Player* p, bool fresh, int64_t* pts = nullptr) {
+    Picture pic;
+    bool rendered = false;
+    {
+        auto r = p->rendered.lock();
+        if (r->has && !(fresh && p->renderedStale)) {
+            pic = r->picture;
+            rendered = true;
+            if (pts) *pts = r->pts;
+        }
+    }
+    const bool viewOnly = rendered && pic.empty() && p->kind != KX_PLAYER_PIPELINE;
+    if (!pic.empty() || !p->hasPicture || (!viewOnly && !fresh)) return pic;
+    if (onWorker(p))
+        keepProcessed(p);
+    else if (p->worker.joinable())
+        post(p, [](PendingRequest& r) { r.keep = true; }, true);
+    else
+        return pic;
+    auto r = p->rendered.lock();
+    if (pts) *pts = r->pts;
+    return r->picture;
+}
+
 void clearCallbacks(Player* p) { *p->callbacks.lock() = Callbacks(); }
 
 void resetPresenter(Player* p) {
     Source& s = p->src;
     sws_freeContext(s.presentSws);
     s.presentSws = nullptr;
+    sws_freeContext(s.viewSws);
+    s.viewSws = nullptr;
+    av_frame_free(&s.viewFrame);
+    av_buffer_pool_uninit(&s.viewPool);
+    s.viewPoolSize = 0;
+    s.viewKey = Source::ViewKey();
     s.compositor = Compositor();
     s.subtitles.reset();
     s.subtitleKey.clear();
@@ -251,16 +400,9 @@ int written::PlayerRefreshVideoFrame(KXCodecPlayerHandle h) {
 unsigned char* written::PlayerCaptureVideoImage(KXCodecPlayerHandle h, uint32_t width, uint32_t height, uint32_t) {
     Player* p = player(h);
     if (!p || width > 16384 || height > 16384) return nullptr;
-    Picture pic;
-    {
-        auto r = p->rendered.lock();
-        if (r->has && !p->renderedStale) pic = r->picture;
-    }
-    // Not rendered since the picture changed (a seek, a step): have the worker render it now.
-    if (pic.empty() && p->hasPicture && p->worker.joinable() && !onWorker(p)) {
-        post(p, [](PendingRequest& r) { r.show = true; }, true);
-        pic = p->rendered.lock()->picture;
-    }
+    // Not rendered since the picture changed (a seek, a step), or only at the view's
+    // size: the worker renders it now.
+    Picture pic = heldPicture(p, true);
     if (pic.empty()) return nullptr;
     if (width && height && (int(width) != pic.width || int(height) != pic.height)) pic = scaled(pic, int(width), int(height));
     return makeBmp(pic.bgra.data(), pic.width * 4, pic.width, pic.height);
@@ -287,9 +429,10 @@ int written::PlayerSetOutputSize(KXCodecPlayerHandle h, int32_t width, int32_t h
 KXCodecFrameHandle written::PlayerGetVideoFrame(KXCodecPlayerHandle h) {
     Player* p = player(h);
     if (!p) return nullptr;
-    auto r = p->rendered.lock();
-    if (!r->has || r->picture.empty()) return nullptr;
-    return frameOf(r->picture, r->pts);
+    int64_t pts = 0;
+    const Picture pic = heldPicture(p, false, &pts);
+    if (pic.empty()) return nullptr;
+    return frameOf(pic, pts);
 }
 
 // The frame pipeline (kind 1): the newest picture of the live track, rendered now.

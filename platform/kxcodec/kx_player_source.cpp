@@ -132,6 +132,7 @@ void clearQueues(Player* p) {
 void setCurrent(Player* p, AVFrame* f) {
     av_frame_free(&p->src.current);
     p->src.current = f;
+    ++p->src.currentSerial;
     const int64_t t = f ? framePts(p, f, true) : -1;
     p->currentPts = t == INT64_MIN ? 0 : t;
     p->hasPicture = f != nullptr;

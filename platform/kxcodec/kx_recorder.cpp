@@ -6,6 +6,7 @@
 #include "kx_recorder.h"
 #include "kx_recorder_testing.h"
 #include "kx_tables.h"
+#include "KXMadeFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +110,7 @@ struct VideoPlan {
 struct Session {
     EditModel model;
     Output out;                // container, encoders and the packet writer (encoder thread)
+    std::string madeKey;       // the record of the file made for this recording, until it ends
     std::atomic<bool> failed{false};
 
     // ---- clock ----
@@ -621,6 +623,8 @@ bool finishSession(Recorder* r, Session& s) {
     if (s.thread.joinable()) s.thread.join();
     bool ok = !s.failed;
     if (!s.out.finish()) ok = false;  // trailer and flush; false without a header or on a write error
+    kxmade::forget(s.madeKey);         // stopped: the file is the user's, whole or not
+    s.madeKey.clear();
     {
         std::lock_guard<std::mutex> lock(r->m);
         r->lastError = ok ? std::string() : s.out.error.empty() ? std::string("the recording could not be written") : s.out.error;
@@ -716,9 +720,11 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
             std::lock_guard<std::mutex> lock(r->m);
             r->lastError = why;
         }
+        const std::string made = s->madeKey;
         s.reset();
         // The file the caller created for this recording holds nothing worth keeping.
         if (wasEmpty) removeStreamFile(out);
+        kxmade::forget(made);
         return 0;
     };
     Output& o = s->out;
@@ -798,6 +804,11 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     for (const char* timed : {"mp4", "mov", "matroska", "webm", "flv", "mpegts", "avi"})
         if (std::strcmp(of->name, timed) == 0) s->gapsAllowed = true;
     if (!o.attach({}, out)) return fail("cannot write the output");
+    // A kill may cut the recording off before anything playable reaches the file: the
+    // record lets the next start tell such a file of ours from a user's. (An enciphered
+    // one cannot be probed there, so it is not recorded and always kept.)
+    if (wasEmpty && out->kind == Stream::File && out->key == 0 && !out->path.empty())
+        s->madeKey = kxmade::note(out->path, kxmade::Kind::Recording, out->fd);
     if (!o.hasRoom()) return fail("No space left on device");
     o.keepWhatIsWritten();  // a killed recording keeps all but its last seconds
     if (std::strcmp(of->name, "vcd") == 0) {

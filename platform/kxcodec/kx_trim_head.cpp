@@ -152,9 +152,68 @@ int64_t keySeekPoint(Source& s, int64_t startUs) {
     return point;
 }
 
+void planHeldPicture(Source& s) {
+    s.heldTick = AV_NOPTS_VALUE;
+    if (!s.fmt || s.vi < 0) return;
+    const int64_t start = int64_t(s.startUs);
+    const int64_t seekTo = keySeekPoint(s, start);
+    if (seekTo < 0 || seekSource(s, seekTo) < 0) return;
+    // The copy reads from there too: a seek to the start itself may land on a key picture
+    // decoded before the start but shown after it, past the pictures shown at the start.
+    s.seekUs = seekTo;
+    const AVStream* st = s.fmt->streams[s.vi];
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt) return;
+    // Every picture shown up to the start is decoded before the start; the first one
+    // after it is known once decoding has passed it (without decoding times: a few
+    // pictures later, as far as reordering reaches).
+    int64_t held = INT64_MIN, heldTick = AV_NOPTS_VALUE, next = INT64_MAX;
+    int afterNext = 0;
+    for (int n = 0; n < 100000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
+        bool done = false;
+        if (pkt->stream_index == s.vi && pkt->pts != AV_NOPTS_VALUE) {
+            const int64_t t = headToUs(pkt->pts, st->time_base) - s.zeroUs;
+            if (pkt->dts != AV_NOPTS_VALUE && next != INT64_MAX)
+                done = headToUs(pkt->dts, st->time_base) - s.zeroUs >= next;
+            else if (next != INT64_MAX)
+                done = ++afterNext > 16;
+            if (!done && t <= start + kHeadEdgeUs && t > held) {
+                held = t;
+                heldTick = pkt->pts;
+            } else if (!done && t > start + kHeadEdgeUs) {
+                next = std::min(next, t);
+            }
+        }
+        av_packet_unref(pkt);
+        if (done) break;
+    }
+    av_packet_free(&pkt);
+    const AVRational r = s.frameRate();
+    const int64_t frame = av_rescale(1000000, r.den, r.num);
+    if (held != INT64_MIN && held < start - kHeadEdgeUs && (next == INT64_MAX || next - start >= frame))
+        s.heldTick = heldTick;
+}
+
+const char* x264Profile(int profile) {
+    switch (profile) {
+    case FF_PROFILE_H264_BASELINE:
+    case FF_PROFILE_H264_CONSTRAINED_BASELINE: return "baseline";
+    case FF_PROFILE_H264_MAIN: return "main";
+    case FF_PROFILE_H264_HIGH: return "high";
+    case FF_PROFILE_H264_HIGH_10:
+    case FF_PROFILE_H264_HIGH_10_INTRA: return "high10";
+    case FF_PROFILE_H264_HIGH_422:
+    case FF_PROFILE_H264_HIGH_422_INTRA: return "high422";
+    case FF_PROFILE_H264_HIGH_444_PREDICTIVE:
+    case FF_PROFILE_H264_HIGH_444_INTRA: return "high444";
+    default: return nullptr;
+    }
+}
+
 TrimHead::~TrimHead() {
     avcodec_free_context(&dec);
     avcodec_free_context(&enc);
+    av_frame_free(&held);
     for (AVPacket*& p : ready) av_packet_free(&p);
 }
 
@@ -352,11 +411,14 @@ bool TrimHead::open(Source& s, int64_t from, int64_t until) {
     av_opt_set(enc->priv_data, "crf", "18", 0);
     const std::string params = "sps-id=" + std::to_string(s.headParamId);
     av_opt_set(enc->priv_data, "x264-params", params.c_str(), 0);
+    // The source's profile, so that the stream does not change profile where the copy begins.
+    if (const char* profile = x264Profile(par->profile)) av_opt_set(enc->priv_data, "profile", profile, 0);
     if (avcodec_open2(enc, x264, nullptr) < 0) {
         logError("cannot open the encoder for the start of the trim");
         return false;
     }
-    return true;
+    held = av_frame_alloc();
+    return held != nullptr;
 }
 
 bool TrimHead::receive(bool flush) {
@@ -364,20 +426,45 @@ bool TrimHead::receive(bool flush) {
     AVFrame* f = av_frame_alloc();
     bool ok = f != nullptr;
     const AVStream* st = src->fmt->streams[src->vi];
+    auto send = [&](AVFrame* p, int64_t ts, int64_t duration) {
+        p->pts = ts;
+        p->pict_type = AV_PICTURE_TYPE_NONE;
+        durations.emplace_back(ts, duration);
+        lastPts = ts;
+        return avcodec_send_frame(enc, p) >= 0 && drainEncoder();
+    };
+    const AVRational rate = src->frameRate();
+    const int64_t frame = av_rescale(1000000, rate.den, rate.num);
     while (ok && avcodec_receive_frame(dec, f) >= 0) {
         const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         if (ts != AV_NOPTS_VALUE) {
             const int64_t t = headToUs(ts, st->time_base) - src->zeroUs;
-            if (t >= fromUs - kHeadEdgeUs && t < untilUs - kHeadEdgeUs && ts > lastPts) {
-                f->pts = ts;
-                f->pict_type = AV_PICTURE_TYPE_NONE;
-                durations.emplace_back(ts, f->pkt_duration);
-                lastPts = ts;
-                ok = avcodec_send_frame(enc, f) >= 0 && drainEncoder();
+            if (t < fromUs - kHeadEdgeUs && !begun) {
+                av_frame_unref(held);
+                if (av_frame_ref(held, f) < 0) ok = false;
+                held->pts = ts;
+            } else if (t >= fromUs - kHeadEdgeUs && t < untilUs - kHeadEdgeUs && ts > lastPts) {
+                // A picture shown from before the start until a frame or more after it
+                // (held by a variable frame rate) is the first one, at the start itself.
+                if (!begun && held->buf[0] && t - fromUs >= frame) {
+                    const int64_t at = std::max(held->pts + 1,
+                                                av_rescale_q(fromUs + src->zeroUs, AV_TIME_BASE_Q, st->time_base));
+                    if (at < ts) ok = send(held, at, ts - at);
+                }
+                begun = true;
+                av_frame_unref(held);
+                if (ok) ok = send(f, ts, f->pkt_duration);
             }
         }
         av_frame_unref(f);
     }
+    // Nothing of the head begins after the start: the held picture is all of it.
+    if (flush && ok && !begun && held->buf[0] && untilUs - fromUs >= frame) {
+        const int64_t at = std::max(held->pts + 1, av_rescale_q(fromUs + src->zeroUs, AV_TIME_BASE_Q, st->time_base));
+        const int64_t until = av_rescale_q(untilUs + src->zeroUs, AV_TIME_BASE_Q, st->time_base);
+        if (at < until) ok = send(held, at, until - at);
+    }
+    begun = begun || flush;
     av_frame_free(&f);
     return ok;
 }

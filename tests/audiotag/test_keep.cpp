@@ -2,6 +2,7 @@
 // asked to change, a failed or killed write leaves the file as it was, and reading needs
 // no write access.
 #include "AudioTagFile.h"
+#include "KXMadeFiles.h"
 #include "TestTools.h"
 #include "ZvMediaCache.h"
 
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -20,8 +23,39 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// Tag writes record their copies under the user's state folder: for this program a
+// throw-away home, never the real one.
+class ThrowAwayHome : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        m_dir = attest::makeTempDir();
+        for (const char* v : {"HOME", "XDG_STATE_HOME"})
+            if (const char* old = std::getenv(v))
+                m_saved.emplace_back(v, old);
+        ::setenv("HOME", m_dir.c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (m_dir + "/.local/state").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_STATE_HOME");
+        for (const auto& v : m_saved)
+            ::setenv(v.first.c_str(), v.second.c_str(), 1);
+        attest::removeTree(m_dir);
+    }
+
+private:
+    std::string m_dir;
+    std::vector<std::pair<std::string, std::string>> m_saved;
+};
+::testing::Environment* const g_throwAwayHome = ::testing::AddGlobalTestEnvironment(new ThrowAwayHome);
 
 // Fixtures written by mutagen and ffmpeg only. The cover is a real small JPEG padded to
 // 9 MiB with comment segments of random bytes.
@@ -396,8 +430,8 @@ TEST_F(AudioTagKeep, FullDiskLeavesTheFileUnchanged)
     }
 }
 
-// Killed at any moment, a write leaves the old file or the new one; the three tags of an
-// MP3 always agree.
+// Killed at any moment, a write leaves the old file or the new one, and a copy beside it
+// only as one the program knows for its own; the three tags of an MP3 always agree.
 TEST_F(AudioTagKeep, KilledWritesLeaveOldOrNewFile)
 {
     for (const std::string& name : std::vector<std::string>{"big.mp3", "big.m4a"}) {
@@ -437,11 +471,18 @@ TEST_F(AudioTagKeep, KilledWritesLeaveOldOrNewFile)
             const std::string now = attest::readFile(path);
             EXPECT_TRUE(now == old || now == updated)
                 << "size " << now.size() << " (old " << old.size() << ", new " << updated.size() << ")";
-            // What a killed write leaves beside the file is its own, recognisable copy.
+            // What a killed write leaves beside the file is its own copy, recorded as made
+            // before a byte went into it: the program's next start removes it.
+            timespec later;
+            ::clock_gettime(CLOCK_REALTIME, &later);
+            kxmade::sweep(later);
             for (const std::string& n : names(m_dir)) {
                 if (n == name)
                     continue;
                 EXPECT_EQ(n.rfind(".zvtag-" + name + ".", 0), 0u) << n;
+                struct stat st;
+                EXPECT_TRUE(::stat((m_dir + "/" + n).c_str(), &st) == 0 && st.st_size == 0)
+                    << n << " was left with data and no record";
                 ::unlink((m_dir + "/" + n).c_str());
             }
         }

@@ -399,6 +399,71 @@ TEST_F(X11CaptureTest, OneRequestPerPicture)
     EXPECT_EQ(sequence() - before, 11u) << "ten pictures and the probe";
 }
 
+TEST_F(X11CaptureTest, LeavingAWindowOutAsksLittleAndOnlyWhileItShows)
+{
+    const QRect r = boundsOf(red->id);
+    ASSERT_TRUE(r.isValid());
+    const QRect area = r.adjusted(-20, -20, 20, 20);
+    zvx11::X11ScreenGrabber grab;
+    ASSERT_TRUE(grab.isOpen());
+
+    // A window left out that does not show over the area: window contents are
+    // not kept off-screen, which would make the server draw every window twice.
+    xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(own));
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(own)).data;
+    const xcb_window_t hidden = xcb_generate_id(own);
+    xcb_create_window(own, XCB_COPY_FROM_PARENT, hidden, screen->root, int16_t(r.x()), int16_t(r.y()), 50, 50, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
+    EXPECT_TRUE(grab.prepareLeavingOut(area, {hidden}));
+    EXPECT_FALSE(grab.grabAreaExcluding(area, {hidden}).isNull());
+    EXPECT_FALSE(grab.connection().isRedirected()) << "nothing left out shows over the area";
+
+    // The red window left out: the green one beneath shows there, once it has repainted.
+    const QList<uint32_t> redOnly{uint32_t(red->id)};
+    EXPECT_TRUE(grab.prepareLeavingOut(area, redOnly));
+    EXPECT_TRUE(grab.connection().isRedirected());
+    QString why;
+    ZV_WAIT_TRUE(allColour(grab.grabAreaExcluding(area, redOnly).copy(r.translated(-area.topLeft())),
+                           qRgb(0, 255, 0), 0, &why));
+
+    // While the windows stand still, a picture asks for the screen and for what
+    // lies beneath the window left out: no window tree, geometry or shape again.
+    xcb_connection_t* c = grab.connection().conn();
+    const auto sequence = [c] {
+        xcb_get_input_focus_cookie_t k = xcb_get_input_focus(c);
+        free(xcb_get_input_focus_reply(c, k, nullptr));
+        return k.sequence;
+    };
+    const unsigned before = sequence();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_FALSE(grab.grabAreaExcluding(area, redOnly).isNull());
+    EXPECT_LE(sequence() - before, 10u * 3 + 1) << "ten pictures and the probe";
+
+    // Moved, it is left out where it is now.
+    // (The window manager places its frame there; the window lands inside the frame.)
+    const QPoint asked = r.topLeft() + QPoint(30, 25);
+    const auto moveTo = [this](QPoint p) {
+        return zvtest::xdotool({"windowmove", QString::number(red->id), QString::number(p.x()), QString::number(p.y())});
+    };
+    ASSERT_TRUE(moveTo(asked));
+    ZV_WAIT_TRUE(boundsOf(red->id).topLeft() != r.topLeft());
+    const QRect moved = boundsOf(red->id);
+    const QRect movedArea = moved.adjusted(-20, -20, 20, 20);
+    ZV_WAIT_TRUE(allColour(grab.grabAreaExcluding(movedArea, redOnly).copy(moved.translated(-movedArea.topLeft())),
+                           qRgb(0, 255, 0), 0, &why));
+    ASSERT_TRUE(moveTo(r.topLeft() - (moved.topLeft() - asked)));
+    ZV_WAIT_EQ(boundsOf(red->id).topLeft(), r.topLeft());
+
+    // The end of a recording's change tracking ends the off-screen contents too.
+    grab.setTrackChanges(true);
+    grab.setTrackChanges(false);
+    EXPECT_FALSE(grab.connection().isRedirected());
+    xcb_destroy_window(own, hidden);
+    xcb_disconnect(own);
+}
+
 TEST_F(X11CaptureTest, ChangeTrackedGrabsShowWhatIsOnScreen)
 {
     // A window of our own, drawn on through a connection of its own, while one

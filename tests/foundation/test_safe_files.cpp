@@ -1,5 +1,6 @@
-// Stale temporary files: only the program's own names, only older than the start,
-// never one a running process holds open; and the output folder check.
+// Files left behind: none is taken for its name, reservations are recorded as made;
+// and the output folder check.
+#include "KXMadeFiles.h"
 #include "ZvSafeFiles.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -29,69 +29,47 @@ void makeAged(const QString& path, int secondsAgo)
 
 } // namespace
 
-TEST(SafeFiles, RemovesOnlyOwnOldUnheldTemporaries)
+// Named as the program names its temporary files or not, a file nothing recorded as
+// made is the user's: no start takes it.
+TEST(SafeFiles, NoFileIsTakenForItsName)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const struct
-    {
-        const char* name;
-        int age;
-        bool removed;
-    } files[] = {
-        {".zvtag-Ab12Cd", 600, true},          {".REC_20261215101010123.mp4.a1B2c3", 600, true},
-        {".talk.mkv.Zz9Yy8", 600, true},       {".zvprobe-123abc", 600, true},
-        {".zvtag-new", -60, false},            {"REC_1.mp4", 600, false},
-        {".bashrc.abcdef", 600, false},        {".notes.txt.abcdef", 600, false},
-        {".held.mp4.HeLd01", 600, false},
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Snapshots")));
+    const char* const names[] = {
+        ".holiday.mp4.backup", ".notes.mp4.AbC123", "Snapshots/.IMG_0001.jpg.edited", ".zvtag-settings",
+        ".zvtag-clip.mp3.Ab12Cd", ".REC_20261215101010123.mp4.a1B2c3", ".zvprobe-123abc", "REC_1.mp4",
     };
-    for (const auto& f : files)
-        makeAged(dir.filePath(f.name), f.age);
-    const int held = ::open(QFile::encodeName(dir.filePath(".held.mp4.HeLd01")).constData(), O_RDONLY);
-    ASSERT_GE(held, 0);
-    ZvSafeFiles::removeStaleTemporaries({dir.path(), dir.path() + "/"}, QDateTime::currentDateTime());
-    ::close(held);
-    for (const auto& f : files)
-        EXPECT_EQ(f.removed, !QFile::exists(dir.filePath(f.name))) << f.name;
+    for (const char* name : names)
+        makeAged(dir.filePath(name), 3600);
+    const QString empty = dir.filePath("REC_empty.mp4");
+    makeAged(empty, 3600);
+    ASSERT_TRUE(QFile(empty).resize(0));
+    // A mark anyone can set proves nothing either.
+    ::setxattr(QFile::encodeName(empty).constData(), "user.zenvora.reservation", "1", 1, 0);
+
+    EXPECT_EQ("", ZvSafeFiles::removeLeftovers(QDateTime::currentDateTime()).join(' ').toStdString());
+    for (const char* name : names)
+        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name;
+    EXPECT_TRUE(QFile::exists(empty));
 }
 
-TEST(SafeFiles, EmptyReservationsLeftByAKilledRunAreRemoved)
+TEST(SafeFiles, ReservationsAreRecordedAsMade)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString left = dir.filePath("REC_left.mp4");
     ASSERT_TRUE(ZvSafeFiles::reserveOutputName(left));
     EXPECT_FALSE(ZvSafeFiles::reserveOutputName(left)) << "a name that exists is not taken again";
-    char value[4];
-    if (::getxattr(QFile::encodeName(left).constData(), "user.zenvora.reservation", value, sizeof value) < 0)
-        GTEST_SKIP() << "this file system keeps no user marks";
-    // A finished export replaces its reservation, mark and all.
-    const QString done = dir.filePath("REC_done.mp4");
-    ASSERT_TRUE(ZvSafeFiles::reserveOutputName(done));
-    makeAged(dir.filePath(".REC_done.mp4.Ab12Cd"), 0);
-    ASSERT_EQ(0, ::rename(QFile::encodeName(dir.filePath(".REC_done.mp4.Ab12Cd")).constData(),
-                          QFile::encodeName(done).constData()));
-    // A reservation that somebody wrote into is a file, not a reservation.
-    const QString written = dir.filePath("REC_written.mp4");
-    ASSERT_TRUE(ZvSafeFiles::reserveOutputName(written));
-    QFile w(written);
-    ASSERT_TRUE(w.open(QIODevice::Append));
-    w.write("data");
-    w.close();
-    const QString plain = dir.filePath("empty_of_the_user.mp4");
-    makeAged(plain, 0);
-    ASSERT_TRUE(QFile(plain).resize(0));
-    const QString fresh = dir.filePath("REC_fresh.mp4");
-
-    const QDateTime start = QDateTime::currentDateTime().addSecs(10);
-    ASSERT_TRUE(ZvSafeFiles::reserveOutputName(fresh));
-    utimbuf future{time(nullptr) + 60, time(nullptr) + 60};
-    ASSERT_EQ(0, ::utime(QFile::encodeName(fresh).constData(), &future)) << "made after this start";
-
-    const QStringList removed = ZvSafeFiles::removeStaleTemporaries({dir.path()}, start);
-    EXPECT_EQ(QStringList{left}, removed);
-    for (const QString& kept : {done, written, plain, fresh})
-        EXPECT_TRUE(QFile::exists(kept)) << kept.toStdString();
+    EXPECT_EQ(0, QFileInfo(left).size());
+    // Recorded, so that a killed export's reservation is known at the next start.
+    const std::string key = kxmade::keyOf(QFile::encodeName(left).toStdString());
+    const QString records = QString::fromStdString(kxmade::folder(false));
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(records + "/" + QString::fromStdString(key)));
+    EXPECT_EQ("", ZvSafeFiles::removeLeftovers(QDateTime::currentDateTime().addSecs(60)).join(' ').toStdString())
+        << "not while the run that made it goes on";
+    EXPECT_TRUE(QFile::exists(left));
 }
 
 TEST(SafeFiles, OutputFolderProblems)

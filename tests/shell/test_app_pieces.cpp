@@ -16,12 +16,14 @@
 #include "ZvTestSupport.h"
 #include "ZvUpdater.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QUrlQuery>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 TEST(ConverterOperate, LanguageNamesAreCaseSensitive)
 {
@@ -177,6 +179,52 @@ TEST_F(CloseChoiceTest, AboutBox)
     QZVProductSetting::setOpenUrlBackend(nullptr);
     ASSERT_EQ(1, opened.size());
     EXPECT_EQ(QUrl("https://example.invalid/home"), opened[0]);
+}
+
+// Each label of the About box shows its whole text inside the label and
+// inside the box's painted area, at the fonts the box sets, for the address it
+// starts with and for one set later; an address too long for the box is
+// shortened on the face and still opens whole.
+TEST_F(CloseChoiceTest, AboutBoxTextsFit)
+{
+    // The platform's font, whatever an earlier test left as the kit's.
+    QProjectConfig::getProjectConfig()->setFont(QApplication::font());
+    QInitProject::InitProject(nullptr);
+    QZVAboutDlg about;
+    about.show();
+    const QMargins m = QProjectConfig::getProjectConfig()->getTransparentMargins();
+    const QRect painted = about.rect().marginsRemoved(m);
+    auto shown = [](const QLabel* l) {
+        QTextDocument doc;
+        doc.setHtml(l->text());
+        return doc.toPlainText().trimmed();
+    };
+    auto expectFits = [&](const QLabel* l, const QString& what) {
+        const QString text = shown(l);
+        const int width = QFontMetrics(l->font()).horizontalAdvance(text);
+        EXPECT_LE(width, l->contentsRect().width()) << what.toStdString() << ": \"" << text.toStdString() << "\"";
+        EXPECT_LE(l->x() + width, painted.right() + 1) << what.toStdString() << " runs out of the box";
+    };
+    EXPECT_TRUE(shown(about.linkLabel()).startsWith("https://")) << shown(about.linkLabel()).toStdString();
+    expectFits(about.titleLabel(), "title");
+    expectFits(about.versionLabel(), "version");
+    expectFits(about.visitLabel(), "Visit:");
+    expectFits(about.linkLabel(), "link");
+    EXPECT_EQ(about.homeUrl(), shown(about.linkLabel()));
+
+    about.setHomeUrl("https://www.example.invalid/home");
+    expectFits(about.linkLabel(), "link set later");
+    EXPECT_EQ("https://www.example.invalid/home", shown(about.linkLabel()));
+
+    const QString longUrl = "https://www.example.invalid/" + QString(200, 'x');
+    about.setHomeUrl(longUrl);
+    expectFits(about.linkLabel(), "long link");
+    QList<QUrl> opened;
+    QZVProductSetting::setOpenUrlBackend([&](const QUrl& u) { opened << u; return true; });
+    emit about.linkLabel()->linkActivated("ignored");
+    QZVProductSetting::setOpenUrlBackend(nullptr);
+    ASSERT_EQ(1, opened.size());
+    EXPECT_EQ(QUrl(longUrl), opened[0]);
 }
 
 TEST(DeviceId, StableHashedOrKeptUuid)

@@ -1,11 +1,18 @@
-// Recordings a killed run left behind: which files are taken, and what is done to them.
+// Recordings a killed run left behind: which files are taken, and what is done to them;
+// and what the start-up cleanup removes of what killed runs left.
 #include "ZvRecordingRecovery.h"
 #include "ZvTestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,24 +98,110 @@ TEST(CutOffRecordings, OnlyCutOffRecordingsOfOurNamingAreTakenAndFragmentsAreFin
     EXPECT_EQ(QString("not a recording"), zvtest::readFile(d + "/REC_text.mp4"));
 }
 
-TEST(CutOffRecordings, StartRemovesTemporariesAnEarlierRunLeftAndListsItsRecordings)
+namespace {
+
+// Runs the helper that does what the program does and is killed half way.
+void runKilledHalfWay(const QStringList& args)
+{
+    const zvtest::RunResult r = zvtest::run(zvtest::binDir() + "/zv_killed_run", args, 120000);
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(-1, r.exitCode) << "not killed half way: " << args.join(' ').toStdString() << ": " << r.err.constData();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+TEST(StartCleanup, RemovesWhatKilledRunsOfTheProgramLeftAndNothingOfTheUsers)
 {
     ZV_REQUIRE_PROGRAM("ffmpeg");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString left = dir.filePath(".zvtag-Ab12Cd"), fresh = dir.filePath(".zvtag-Ef34Gh");
-    ASSERT_TRUE(zvtest::writeFile(left, "a tag write's copy"));
-    ASSERT_TRUE(zvtest::writeFile(fresh, "one of this run"));
-    ASSERT_TRUE(makeMedia(dir.filePath("REC_cut.avi"), {"-c:v", "mpeg4"}));
-    const QDateTime started = QDateTime::currentDateTime().addSecs(-60);
-    ASSERT_TRUE(setModified(left, started.addSecs(-3600)));
-    ASSERT_TRUE(setModified(dir.filePath("REC_cut.avi"), started.addSecs(-3600)));
-    const QString history = dir.filePath("RecordHistory.xml");
+    const QString out = dir.filePath("Videos"), snaps = dir.filePath("Snapshots"), tmp = dir.filePath("tmp");
+    for (const QString& f : {out, snaps, tmp})
+        ASSERT_TRUE(QDir().mkpath(f));
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
 
+    // The user's own files, some named exactly as the program names its temporary files.
+    const QStringList users = {out + "/.holiday.mp4.backup", out + "/.notes.mp4.AbC123", snaps + "/.IMG_0001.jpg.edited",
+                               out + "/.zvtag-settings", out + "/.heldother.mp4.Xy12Ac", out + "/.clip.mp4.Qw12Er"};
+    for (const QString& f : users) {
+        ASSERT_TRUE(zvtest::writeFile(f, "the user's"));
+        ASSERT_TRUE(setModified(f, hourAgo));
+    }
+
+    // What killed runs of the program left: a tag write's copy, an export's reservation and
+    // conversion, recordings killed before anything playable reached them, and one killed
+    // while it played (with the click sound the tool keeps in a folder of its own).
+    const QString source = dir.filePath("source.mp4");
+    ASSERT_TRUE(makeMedia(source, {"-c:v", "libx264"}));
+    ASSERT_TRUE(QFile::copy(source, out + "/song.mp4"));
+    runKilledHalfWay({"tag", out + "/song.mp4"});
+    runKilledHalfWay({"export", source, out + "/export.mp4"});
+    for (const QString format : {"mp4", "webm", "flv"})
+        runKilledHalfWay({"record", out + "/REC_cut." + format, format});
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("TMPDIR", tmp);
+    tool.setProcessEnvironment(env);
+    tool.start(zvtest::binDir() + "/kxtool", {"record", "--seconds", "600", "--size", "320x240", "--click-at", "0.2",
+                                              out + "/REC_played.mp4"});
+    ASSERT_TRUE(tool.waitForStarted(20000));
+    // Killed once some of it plays: its first fragment is in the file.
+    ZV_WAIT_TRUE_FOR(hasFragments(out + "/REC_played.mp4"), 60000);
+    ::kill(pid_t(tool.processId()), SIGKILL);
+    ASSERT_TRUE(tool.waitForFinished(20000));
+    ASSERT_EQ(1, entries(tmp).size()) << "the tool's folder for its click sound";
+
+    const QStringList left = entries(out);
+    QStringList made;
+    for (const QString& name : left)
+        if (name.startsWith(".zvtag-song.mp4.") || name.startsWith(".export.mp4."))
+            made << name;
+    ASSERT_EQ(2, made.size()) << left.join(' ').toStdString();
+    for (const QString name : {"export.mp4", "REC_cut.mp4", "REC_cut.webm", "REC_cut.flv", "REC_played.mp4"})
+        ASSERT_TRUE(left.contains(name)) << name.toStdString();
+
+    // A leftover of the program's and a file of the user's, both held open by another
+    // user's process: kept.
+    std::unique_ptr<zvtest::HeldByNobody> holder, otherHolder;
+    QString heldLeftover;
+    if (::geteuid() == 0) {
+        runKilledHalfWay({"tag", out + "/song.mp4"});
+        for (const QString& name : entries(out))
+            if (name.startsWith(".zvtag-song.mp4.") && !made.contains(name))
+                heldLeftover = out + "/" + name;
+        ASSERT_FALSE(heldLeftover.isEmpty());
+        holder = std::make_unique<zvtest::HeldByNobody>(heldLeftover);
+        otherHolder = std::make_unique<zvtest::HeldByNobody>(out + "/.heldother.mp4.Xy12Ac");
+        ASSERT_TRUE(holder->held() && otherHolder->held()) << "could not hold files open as the user nobody";
+    } else {
+        std::printf("[  NOTE    ] not root: the rows held open by another user's process are left out\n");
+    }
+
+    const QString history = dir.filePath("RecordHistory.xml");
     QObject context;
-    zvStartRecordingRecovery(&context, {dir.path()}, history, {dir.path()}, started);
+    zvStartRecordingRecovery(&context, {out}, history, QDateTime::currentDateTime().addSecs(1));
     // Listed last, by the worker's final step.
-    ZV_WAIT_TRUE(zvtest::readFile(history).contains("REC_cut.avi"));
-    EXPECT_FALSE(QFileInfo::exists(left));
-    EXPECT_TRUE(QFileInfo::exists(fresh)) << "a file of this run is not an earlier run's";
+    ZV_WAIT_TRUE(zvtest::readFile(history).contains("REC_played.mp4"));
+    holder.reset();
+    otherHolder.reset();
+
+    QStringList expected = {"REC_played.mp4", "song.mp4"};
+    for (const QString& f : users)
+        if (f.startsWith(out))
+            expected << QFileInfo(f).fileName();
+    if (!heldLeftover.isEmpty())
+        expected << QFileInfo(heldLeftover).fileName();
+    expected.sort();
+    EXPECT_EQ(expected.join(' ').toStdString(), entries(out).join(' ').toStdString());
+    EXPECT_EQ(".IMG_0001.jpg.edited", entries(snaps).join(' ').toStdString());
+    for (const QString& f : users)
+        EXPECT_EQ("the user's", zvtest::readFile(f).toStdString()) << f.toStdString();
+    EXPECT_EQ("", entries(tmp).join(' ').toStdString()) << "the tool's click sound and its folder";
+    EXPECT_TRUE(zvtest::readBytes(out + "/song.mp4") == zvtest::readBytes(source)) << "the tag write never reached it";
 }

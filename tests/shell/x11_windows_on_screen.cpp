@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -33,28 +34,64 @@ namespace {
 struct XFrame
 {
     bool viewable = false;
-    bool managed = false; // the window manager has set _NET_FRAME_EXTENTS
-    QRect frame;
+    bool managed = false; // the window manager has framed the window
+    QRect frame;          // its outer rectangle, decorations included
 };
+
+int field(const QString& info, const char* key)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QString("%1:\\s*(-?\\d+)").arg(key)).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QString windowInfo(const QString& wid) { return QString::fromUtf8(zvtest::run("xwininfo", {"-id", wid}, 10000).out); }
+
+// The outer rectangle of a window as xwininfo gives it, its X border included.
+QRect outerRect(const QString& info)
+{
+    const int b = field(info, "Border width");
+    return QRect(field(info, "Absolute upper-left X") - b, field(info, "Absolute upper-left Y") - b,
+                 field(info, "Width") + 2 * b, field(info, "Height") + 2 * b);
+}
+
+// The window manager's frame around a window: its ancestor just below the
+// root window; empty while the window is not reparented.
+QString frameWindow(const QString& wid)
+{
+    QString w = wid;
+    for (int depth = 0; depth < 32; ++depth) {
+        const QString tree = QString::fromUtf8(zvtest::run("xwininfo", {"-children", "-id", w}, 10000).out);
+        const QRegularExpressionMatch m = QRegularExpression("Parent window id: (0x[0-9a-fA-F]+)([^\\n]*)").match(tree);
+        if (!m.hasMatch())
+            return QString();
+        if (m.captured(2).contains("the root window"))
+            return w == wid ? QString() : w;
+        w = m.captured(1);
+    }
+    return QString();
+}
 
 XFrame xframe(WId id)
 {
     XFrame f;
     const QString wid = QString::number(id);
-    const QString info = QString::fromUtf8(zvtest::run("xwininfo", {"-id", wid}, 10000).out);
-    auto num = [&](const char* key) {
-        const QRegularExpressionMatch m = QRegularExpression(QString("%1:\\s*(-?\\d+)").arg(key)).match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : 0;
-    };
+    const QString info = windowInfo(wid);
     f.viewable = info.contains("IsViewable");
     const QString prop = QString::fromUtf8(zvtest::run("xprop", {"-id", wid, "_NET_FRAME_EXTENTS"}, 10000).out);
     const QRegularExpressionMatch m =
         QRegularExpression("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)").match(prop);
-    f.managed = m.hasMatch();
-    const int l = m.captured(1).toInt(), r = m.captured(2).toInt(), t = m.captured(3).toInt(),
-              b = m.captured(4).toInt();
-    f.frame = QRect(num("Absolute upper-left X") - l, num("Absolute upper-left Y") - t, num("Width") + l + r,
-                    num("Height") + t + b);
+    if (m.hasMatch()) {
+        f.managed = true;
+        const int l = m.captured(1).toInt(), r = m.captured(2).toInt(), t = m.captured(3).toInt(),
+                  b = m.captured(4).toInt();
+        f.frame = outerRect(info).adjusted(-l, -t, r, b);
+        return f;
+    }
+    // A manager that announces no decorations (i3): the frame window it put
+    // the window in.
+    const QString frame = frameWindow(wid);
+    f.managed = !frame.isEmpty();
+    f.frame = outerRect(f.managed ? windowInfo(frame) : info);
     return f;
 }
 
@@ -103,6 +140,13 @@ QList<WId> stacking()
     return ids;
 }
 
+// Whether the window manager keeps windows above others on request (i3 does
+// not: the state is then the client's own and means nothing).
+bool managerKeepsAbove()
+{
+    return zvtest::run("xprop", {"-root", "_NET_SUPPORTED"}, 10000).out.contains("_NET_WM_STATE_ABOVE");
+}
+
 bool keptAbove(WId id)
 {
     return zvtest::run("xprop", {"-id", QString::number(id), "_NET_WM_STATE"}, 10000).out.contains(
@@ -121,6 +165,53 @@ struct HideCounter : QObject
     int* count;
 };
 
+// A stand-alone system tray (wmdocker) for one test, when it is installed.
+class TrayHost
+{
+public:
+    TrayHost()
+    {
+        if (!zvtest::haveProgram("wmdocker"))
+            return;
+        m_process.start("wmdocker", {"-iconsize", "24"});
+        if (!m_process.waitForStarted(10000))
+            return;
+        // The host owns the tray selection before the program looks for one.
+        (void)QTest::qWaitFor([&] {
+            const QString out = QString::fromUtf8(zvtest::run("xdotool", {"search", "--name", "^Docker$"}, 10000).out);
+            m_id = out.section('\n', 0, 0).trimmed();
+            return !m_id.isEmpty()
+                   && zvtest::run("xprop", {"-id", m_id, "WM_NAME"}, 10000).out.contains("Docker");
+        }, 20000);
+    }
+    ~TrayHost()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    bool up() const { return !m_id.isEmpty(); }
+    // The icons docked in the host: its mapped child windows (a tiling
+    // manager may leave the host itself unmapped, a dock app without a dock).
+    int dockedIcons() const
+    {
+        const QString tree = QString::fromUtf8(zvtest::run("xwininfo", {"-children", "-id", m_id}, 10000).out);
+        int n = 0;
+        QRegularExpressionMatchIterator it =
+            QRegularExpression("^\\s+(0x[0-9a-fA-F]+)", QRegularExpression::MultilineOption).globalMatch(tree);
+        while (it.hasNext())
+            n += windowInfo(it.next().captured(1)).contains("IsUnMapped") ? 0 : 1;
+        return n;
+    }
+
+private:
+    QProcess m_process;
+    QString m_id;
+};
+
 class WindowsOnScreen : public zvtest::TempHomeTest
 {
 protected:
@@ -129,6 +220,7 @@ protected:
         ZV_REQUIRE_DISPLAY();
         ZV_REQUIRE_PROGRAM("xprop");
         ZV_REQUIRE_PROGRAM("xwininfo");
+        ASSERT_EQ(zvtest::runningWindowManager(), zvtest::windowManager());
         TempHomeTest::SetUp();
         zvapp::setupIdentity();
         quiet(zvframe::projectSetting());
@@ -253,10 +345,16 @@ TEST_F(WindowsOnScreen, EveryWindowWhereverTheMainWindowStands)
         withModal("QAutoStopDlg", [&] { mainWgt()->OnBtnAutoStop(); },
                   [&](QWidget* w) {
                       expectOnScreen(w, "auto-stop" + at);
-                      // Over the main window, wherever that stands.
-                      const QRect dlg = xframe(w->winId()).frame;
-                      const QRect main = xframe(m_main->winId()).frame;
-                      EXPECT_TRUE(dlg.intersects(main))
+                      // Over the main window, wherever that stands (a tiling
+                      // manager may take a moment to put the main window back
+                      // after History).
+                      QRect dlg, main;
+                      const bool over = QTest::qWaitFor([&] {
+                          dlg = xframe(w->winId()).frame;
+                          main = xframe(m_main->winId()).frame;
+                          return dlg.intersects(main);
+                      }, 10000);
+                      EXPECT_TRUE(over)
                           << "auto-stop " << text(dlg).toStdString() << " is not over the main window "
                           << text(main).toStdString();
                   },
@@ -302,9 +400,11 @@ TEST_F(WindowsOnScreen, EveryWindowWhereverTheMainWindowStands)
 }
 
 
-TEST_F(WindowsOnScreen, ARecordingKeepsTheTrayIconAndLeavesNothingOnTop)
+TEST_F(WindowsOnScreen, ARecordingHidesTheTrayIconWhileHistoryIsOpenAndLeavesNothingOnTop)
 {
     ZV_REQUIRE_PULSE();
+    // A tray host, so the icon is a window on the display to read back.
+    TrayHost tray;
     QZVAppProjectSetting* s = zvframe::projectSetting();
     s->q_outputpath.strVideoOPath = QDir::homePath() + "/out";
     s->q_record.posRec = QPoint(100, 100);
@@ -312,26 +412,41 @@ TEST_F(WindowsOnScreen, ARecordingKeepsTheTrayIconAndLeavesNothingOnTop)
     openMain();
     ASSERT_FALSE(HasFatalFailure());
     const WId main = m_main->winId();
+    QSystemTrayIcon* icon = m_main->trayIcon();
+    ASSERT_TRUE(icon);
+    if (tray.up()) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tray.dockedIcons() == 1; }, 20000)) << "the icon did not dock";
+    }
 
     mainWgt()->OnBtnRecord();
     ASSERT_TRUE(mainWgt()->IsRecording());
     ASSERT_TRUE(QTest::qWaitFor([&] { return xframe(main).frame.height() < 100; }, 20000)) << "no recording toolbar";
-    // History opens after the recording; the tray icon stays meanwhile.
+    // History opens after the recording; the tray icon is gone meanwhile.
     s->q_general.bOpenHistory = true;
     withModal("QHistoryDlgEx", [&] { mainWgt()->OnTrayStopRecord(); },
               [&](QWidget*) {
-                  ASSERT_TRUE(m_main->trayIcon());
-                  EXPECT_TRUE(m_main->trayIcon()->isVisible()) << "no tray icon while History is open";
+                  EXPECT_FALSE(icon->isVisible()) << "the tray icon is shown while History is open";
+                  if (tray.up()) {
+                      EXPECT_TRUE(QTest::qWaitFor([&] { return tray.dockedIcons() == 0; }, 20000))
+                          << "the tray host still holds the icon while History is open";
+                  }
               },
               "History");
+    EXPECT_TRUE(icon->isVisible()) << "the tray icon did not come back after History";
+    if (tray.up()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tray.dockedIcons() == 1; }, 20000))
+            << "the icon is not docked again after History";
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const XFrame f = xframe(main);
         return !mainWgt()->IsRecording() && f.viewable && f.frame.height() > 100;
     }, 20000)) << "the main window did not come back: " << text(xframe(main).frame).toStdString() << " viewable "
         << xframe(main).viewable << " recording " << mainWgt()->IsRecording();
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !keptAbove(main); }, 10000))
-        << "the main window keeps _NET_WM_STATE_ABOVE after the recording";
+    if (managerKeepsAbove()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !keptAbove(main); }, 10000))
+            << "the main window keeps _NET_WM_STATE_ABOVE after the recording";
+    }
 
     withModal("QSettingsDlg", [&] { mainWgt()->OnBtnSetting(); },
               [&](QWidget* w) {

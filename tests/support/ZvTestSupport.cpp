@@ -19,11 +19,20 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace zvtest {
 
 namespace {
-const char* const kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
-                             "TMPDIR"};
+const char* const kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                             "XDG_DOCUMENTS_DIR", "TMPDIR"};
 }
 
 TempHome::TempHome()
@@ -40,6 +49,7 @@ TempHome::TempHome()
     qputenv("XDG_DATA_HOME", (p + "/.local/share").toUtf8());
     qputenv("XDG_CONFIG_HOME", (p + "/.config").toUtf8());
     qputenv("XDG_CACHE_HOME", (p + "/.cache").toUtf8());
+    qputenv("XDG_STATE_HOME", (p + "/.local/state").toUtf8());
     qputenv("XDG_DOCUMENTS_DIR", (p + "/Documents").toUtf8());
     qputenv("TMPDIR", (p + "/tmp").toUtf8());
 }
@@ -104,6 +114,54 @@ RunResult runServingEvents(const QString& program, const QStringList& args, int 
 bool haveProgram(const QString& program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+HeldByNobody::HeldByNobody(const QString& path)
+{
+    if (::geteuid() != 0 || !haveProgram("setpriv"))
+        return;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat want;
+    // Inherited by the holder: opened without close-on-exec.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOCTTY);
+    if (fd < 0 || ::fstat(fd, &want) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, 3);
+    const char* argv[] = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sleep", "600", nullptr};
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, "setpriv", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fd);
+    if (rc != 0)
+        return;
+    m_pid = pid;
+    // Held once `sleep` runs as nobody with the file as its descriptor 3.
+    const QString proc = "/proc/" + QString::number(pid);
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            struct stat held;
+            return readFile(proc + "/comm").trimmed() == "sleep" && readFile(proc + "/status").contains("\nUid:\t65534\t") &&
+                   ::stat(QFile::encodeName(proc + "/fd/3").constData(), &held) == 0 && held.st_ino == want.st_ino &&
+                   held.st_dev == want.st_dev;
+        },
+        20000);
+    if (!ready)
+        end();
+}
+
+void HeldByNobody::end()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(pid_t(m_pid), SIGKILL);
+    int status = 0;
+    ::waitpid(pid_t(m_pid), &status, 0);
+    m_pid = -1;
 }
 
 QString cachedFolder(const QString& key, const std::function<bool(const QString& dir)>& make)

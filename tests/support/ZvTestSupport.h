@@ -57,6 +57,22 @@ RunResult run(const QString& program, const QStringList& args, int timeoutMs = 6
 // such as a clipboard reader).
 RunResult runServingEvents(const QString& program, const QStringList& args, int timeoutMs = 20000);
 bool haveProgram(const QString& program);
+// Holds `path` open from a process of the user nobody (uid 65534) until end() or the
+// object's end. held() once that process runs as nobody with the file open; false where
+// that cannot be done (not root, no setpriv).
+class HeldByNobody
+{
+public:
+    explicit HeldByNobody(const QString& path);
+    ~HeldByNobody() { end(); }
+    HeldByNobody(const HeldByNobody&) = delete;
+    HeldByNobody& operator=(const HeldByNobody&) = delete;
+    bool held() const { return m_pid > 0; }
+    void end();
+
+private:
+    qint64 m_pid = -1;
+};
 
 // A file made by `ffmpeg -v error -y <args> <name>` once per build tree and shared
 // by every test process (see ZvMediaCache.h); empty when ffmpeg is missing or fails.

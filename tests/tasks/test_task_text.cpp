@@ -62,8 +62,10 @@ TEST_F(TaskText, EditorTextsAreDrawnWholeAndReadable)
         const QImage shot = view->grab().toImage();
         for (int row = 0; row < box->count(); ++row) {
             const QRect r = view->visualRect(view->model()->index(row, 0));
-            zvtest::expectWholeText(shot, r.translated(view->viewport()->pos()), box->itemText(row), box->font(),
-                            qPrintable(box->objectName() + " row"));
+            // Rows that are widgets of their own draw in their own font.
+            const QWidget* drawn = box->rowWidget(row);
+            zvtest::expectWholeText(shot, r.translated(view->viewport()->pos()), box->itemText(row),
+                                    drawn ? drawn->font() : box->font(), qPrintable(box->objectName() + " row"));
         }
         box->hidePopup();
     }

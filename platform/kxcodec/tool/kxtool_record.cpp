@@ -3,6 +3,7 @@
 #include "kxcodec.h"
 #include "kxcodec_testing.h"
 #include "kx_recorder_testing.h"
+#include "KXMadeFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,8 +88,10 @@ std::string writePrivateClick(std::string& made) {
         const std::string path = dir + "/" + name;
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return {};
+        // Recorded, as its folder is, so that a later start removes what a kill leaves.
+        kxmade::note(path, kxmade::Kind::Temporary, fd);
         if (!writeClick(fd)) {
-            unlink(path.c_str());
+            kxmade::remove(path);
             return {};
         }
         return path;
@@ -105,15 +108,16 @@ std::string writePrivateClick(std::string& made) {
         rmdir(folder.c_str());
         return {};
     }
+    kxmade::note(folder, kxmade::Kind::Folder);
     const std::string path = create(folder);
-    if (path.empty()) rmdir(folder.c_str());
+    if (path.empty()) kxmade::remove(folder);
     else made = folder;
     return path;
 }
 
 void removePrivateClick(const std::string& file, const std::string& made) {
-    if (!file.empty()) unlink(file.c_str());
-    if (!made.empty()) rmdir(made.c_str());
+    if (!file.empty()) kxmade::remove(file);
+    if (!made.empty()) kxmade::remove(made);
 }
 
 struct ClickState {

@@ -229,6 +229,27 @@ bool X11Connection::ensureRedirected()
     return m_redirected;
 }
 
+void X11Connection::releaseRedirection()
+{
+    if (!m_redirected || !m_conn)
+        return;
+    xcb_composite_unredirect_subwindows(m_conn, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    xcb_flush(m_conn);
+    m_redirected = false;
+}
+
+uint32_t X11Connection::nameWindowPixmap(uint32_t topLevel)
+{
+    if (!m_conn || !ensureRedirected())
+        return 0;
+    const xcb_pixmap_t pix = xcb_generate_id(m_conn);
+    if (xcb_generic_error_t* e = xcb_request_check(m_conn, xcb_composite_name_window_pixmap_checked(m_conn, topLevel, pix))) {
+        free(e); // not viewable, or not redirected
+        return 0;
+    }
+    return pix;
+}
+
 QImage X11Connection::readDrawable(uint32_t drawable, const QRect& rect, int depth)
 {
     if (!m_conn || rect.isEmpty() || (depth != 24 && depth != 32))
@@ -263,12 +284,9 @@ QImage X11Connection::topLevelContent(uint32_t topLevel, const QRect& rectInTopL
     const QRect r = rectInTopLevel.intersected(QRect(0, 0, g.outer.width(), g.outer.height()));
     if (r.isEmpty())
         return QImage();
-    const xcb_pixmap_t pix = xcb_generate_id(m_conn);
-    xcb_void_cookie_t ck = xcb_composite_name_window_pixmap_checked(m_conn, topLevel, pix);
-    if (xcb_generic_error_t* e = xcb_request_check(m_conn, ck)) {
-        free(e); // not viewable, or not redirected
+    const uint32_t pix = nameWindowPixmap(topLevel);
+    if (!pix)
         return QImage();
-    }
     QImage img = readDrawable(pix, r, g.depth);
     xcb_free_pixmap(m_conn, pix);
     return img;

@@ -66,9 +66,18 @@ public:
     bool rootPosition(uint32_t window, QPoint* pos);
 
     // Keeps every top-level window's content in an off-screen pixmap (the
-    // server still paints the screen), so covered parts can be read.
+    // server still paints the screen), so covered parts can be read. While
+    // it lasts, the server draws every window twice: into its pixmap and
+    // onto the screen.
     bool ensureRedirected();
+    bool isRedirected() const { return m_redirected; }
+    // Lets the server paint windows straight onto the screen again.
+    void releaseRedirection();
     bool hasComposite() const { return m_hasComposite; }
+    // A pixmap naming the redirected top-level's content, 0 when it has none;
+    // the caller frees it. It shows the content until the window is resized,
+    // unmapped or mapped again.
+    uint32_t nameWindowPixmap(uint32_t topLevel);
 
     // Reads a rectangle of a drawable of the given depth (24 or 32 bits).
     QImage readDrawable(uint32_t drawable, const QRect& rect, int depth);

@@ -142,6 +142,107 @@ X11ScreenGrabber::~X11ScreenGrabber()
     m_pool.reset();
 }
 
+void X11ScreenGrabber::handleEvents()
+{
+    xcb_connection_t* c = m_x.conn();
+    if (!c)
+        return;
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+        const int type = ev->response_type & 0x7f;
+        switch (type) {
+        case XCB_CREATE_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_GRAVITY_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY:
+            m_windowsStale = true;
+            break;
+        case XCB_PROPERTY_NOTIFY:
+            if (reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == m_x.atom("_XROOTPMAP_ID"))
+                m_wallpaperKnown = false;
+            break;
+        default:
+            if (type == m_shapeEvent)
+                m_shapes.remove(reinterpret_cast<xcb_shape_notify_event_t*>(ev)->affected_window);
+            // Drawing notices of the damage object, and errors of requests
+            // nobody checked: only let go.
+            break;
+        }
+        free(ev);
+    }
+}
+
+void X11ScreenGrabber::followWindows()
+{
+    xcb_connection_t* c = m_x.conn();
+    if (m_following || !c)
+        return;
+    // The windows' changes come as events from here on; the facts are asked
+    // once more after the events are asked for, so none is missed.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, m_x.root(), XCB_CW_EVENT_MASK, &mask);
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+    m_shapeEvent = shape && shape->present ? shape->first_event + XCB_SHAPE_NOTIFY : -1;
+    m_following = true;
+    forgetWindows();
+}
+
+void X11ScreenGrabber::stopFollowing()
+{
+    xcb_connection_t* c = m_x.conn();
+    if (!c)
+        return;
+    if (m_following) {
+        const uint32_t none = 0;
+        xcb_change_window_attributes(c, m_x.root(), XCB_CW_EVENT_MASK, &none);
+        m_following = false;
+    }
+    forgetWindows();
+    if (m_redirectedForCut) {
+        m_x.releaseRedirection();
+        m_redirectedForCut = false;
+    }
+    xcb_flush(c);
+}
+
+void X11ScreenGrabber::forgetWindows()
+{
+    if (xcb_connection_t* c = m_x.conn())
+        for (uint32_t pix : qAsConst(m_content))
+            xcb_free_pixmap(c, pix);
+    m_content.clear();
+    m_tops.clear();
+    m_topOf.clear();
+    m_shapes.clear();
+    m_wallpaperKnown = false;
+    m_windowsStale = true;
+}
+
+const QList<X11Connection::TopLevel>& X11ScreenGrabber::topLevels()
+{
+    handleEvents();
+    // Without the structure events nothing tells when they change: asked every time.
+    if (m_windowsStale || !m_following) {
+        forgetWindows();
+        m_tops = m_x.viewableTopLevels();
+        m_windowsStale = false;
+    }
+    return m_tops;
+}
+
+uint32_t X11ScreenGrabber::topLevelOf(uint32_t window)
+{
+    auto it = m_topOf.constFind(window);
+    if (it != m_topOf.constEnd())
+        return it.value();
+    const uint32_t top = m_x.topLevelOf(window);
+    m_topOf.insert(window, top);
+    return top;
+}
+
 bool X11ScreenGrabber::shmActive() const
 {
     return m_shmEnabled && m_pool && m_pool->supported();
@@ -189,8 +290,9 @@ bool X11ScreenGrabber::setTrackChanges(bool on)
             xcb_damage_destroy(c, m_damage);
             xcb_xfixes_destroy_region(c, m_region);
             xcb_flush(c);
-            dropEvents();
+            handleEvents();
         }
+        stopFollowing();
         m_damage = m_region = 0;
         m_mirror = QImage();
         m_mirrorSeg = nullptr;
@@ -232,14 +334,6 @@ bool X11ScreenGrabber::setTrackChanges(bool on)
     return true;
 }
 
-void X11ScreenGrabber::dropEvents()
-{
-    // Nothing listens on this connection: the damage object's notices (and
-    // errors of requests nobody checked) are only let go.
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(m_x.conn()))
-        free(ev);
-}
-
 QImage X11ScreenGrabber::grabTracked(const QRect& r)
 {
     xcb_connection_t* c = m_x.conn();
@@ -252,7 +346,7 @@ QImage X11ScreenGrabber::grabTracked(const QRect& r)
         xcb_damage_subtract(c, m_damage, XCB_NONE, XCB_NONE);
         void* seg = nullptr;
         QImage img = grabRootShm(r, &seg);
-        dropEvents();
+        handleEvents();
         if (img.isNull())
             return img;
         m_mirror = img;
@@ -264,7 +358,7 @@ QImage X11ScreenGrabber::grabTracked(const QRect& r)
 
     xcb_damage_subtract(c, m_damage, XCB_NONE, m_region);
     xcb_xfixes_fetch_region_reply_t* fr = xcb_xfixes_fetch_region_reply(c, xcb_xfixes_fetch_region(c, m_region), nullptr);
-    dropEvents();
+    handleEvents();
     if (!fr) {
         m_mirror = QImage();
         return grabTracked(r);
@@ -384,7 +478,12 @@ QImage X11ScreenGrabber::grabArea(const QRect& area)
 
 X11ScreenGrabber::Wallpaper X11ScreenGrabber::wallpaper()
 {
-    Wallpaper w;
+    // Kept while the root's property says nothing new (followed windows only).
+    if (m_wallpaperKnown && m_following)
+        return m_wallpaper;
+    m_wallpaperKnown = true;
+    m_wallpaper = Wallpaper();
+    Wallpaper& w = m_wallpaper;
     uint32_t type = 0;
     const QByteArray v = m_x.property(m_x.root(), m_x.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, &type);
     if (v.size() < 4)
@@ -421,43 +520,129 @@ void X11ScreenGrabber::paintBackground(QImage& img, const QRect& area, const QRe
     }
 }
 
-namespace {
-// Where top-level windows show, within `area`: each one's bounding shape (an
-// overlay that shows only a frame; an unshaped window's is its rectangle).
-// All asked before any answer is read. Root coordinates.
-QRegion shownRegion(xcb_connection_t* c, const QList<X11Connection::TopLevel>& windows, const QRect& area)
+QRegion X11ScreenGrabber::shapeOf(const X11Connection::TopLevel& t)
 {
-    QRegion shown;
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shape_id);
-    if (!ext || !ext->present) {
-        for (const X11Connection::TopLevel& t : windows)
-            shown += t.outer & area;
-        return shown;
-    }
-    QVector<xcb_shape_get_rectangles_cookie_t> cookies;
-    cookies.reserve(windows.size());
-    for (const X11Connection::TopLevel& t : windows)
-        cookies.append(xcb_shape_get_rectangles(c, t.id, XCB_SHAPE_SK_BOUNDING));
-    for (int w = 0; w < windows.size(); ++w) {
-        const X11Connection::TopLevel& t = windows[w];
-        xcb_shape_get_rectangles_reply_t* r = xcb_shape_get_rectangles_reply(c, cookies[w], nullptr);
-        if (!r) {
-            shown += t.outer & area;
-            continue;
+    auto it = m_shapes.constFind(t.id);
+    if (it != m_shapes.constEnd())
+        return it.value();
+    xcb_connection_t* c = m_x.conn();
+    QRegion shown = t.outer;
+    if (m_shapeEvent >= 0 || !m_following) {
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shape_id);
+        if (ext && ext->present) {
+            // Told when it changes from here on.
+            if (m_following)
+                xcb_shape_select_input(c, t.id, 1);
+            xcb_shape_get_rectangles_reply_t* r =
+                xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, t.id, XCB_SHAPE_SK_BOUNDING), nullptr);
+            if (r) {
+                // Shape rectangles are relative to the window's origin, inside its border.
+                const QPoint origin = t.outer.topLeft() + QPoint(t.border, t.border);
+                QRegion one;
+                const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r);
+                const int n = xcb_shape_get_rectangles_rectangles_length(r);
+                for (int i = 0; i < n; ++i)
+                    one += QRect(origin.x() + rects[i].x, origin.y() + rects[i].y, rects[i].width, rects[i].height);
+                free(r);
+                shown = one & t.outer;
+            }
         }
-        // Shape rectangles are relative to the window's origin, inside its border.
-        const QPoint origin = t.outer.topLeft() + QPoint(t.border, t.border);
-        QRegion one;
-        const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r);
-        const int n = xcb_shape_get_rectangles_rectangles_length(r);
-        for (int i = 0; i < n; ++i)
-            one += QRect(origin.x() + rects[i].x, origin.y() + rects[i].y, rects[i].width, rects[i].height);
-        free(r);
-        shown += one & t.outer & area;
     }
+    m_shapes.insert(t.id, shown);
     return shown;
 }
-} // namespace
+
+X11ScreenGrabber::Cut X11ScreenGrabber::cutFor(const QRect& area, const QList<uint32_t>& excluded)
+{
+    Cut cut;
+    // The events first: what they change is asked again before it is used.
+    const QList<X11Connection::TopLevel> tops = topLevels();
+    QSet<uint32_t> excludedTops;
+    for (uint32_t id : excluded)
+        if (const uint32_t t = topLevelOf(id))
+            excludedTops.insert(t);
+    for (const X11Connection::TopLevel& t : tops) {
+        if (!t.outer.intersects(area))
+            continue;
+        if (excludedTops.contains(t.id))
+            cut.region += shapeOf(t) & area;
+        else
+            cut.beneath.append(t);
+    }
+    return cut;
+}
+
+uint32_t X11ScreenGrabber::contentOf(const X11Connection::TopLevel& t)
+{
+    auto it = m_content.constFind(t.id);
+    if (it != m_content.constEnd())
+        return it.value();
+    // Named once while the window stands still: resizing, unmapping or mapping it
+    // again comes as an event, which names it anew.
+    const uint32_t pix = m_following ? m_x.nameWindowPixmap(t.id) : 0;
+    if (pix)
+        m_content.insert(t.id, pix);
+    return pix;
+}
+
+void X11ScreenGrabber::exposeBeneath(uint32_t window, QPoint origin, const QRegion& region, int depth)
+{
+    xcb_connection_t* c = m_x.conn();
+    for (const QRect& r : region) {
+        const QRect local = r.translated(-origin);
+        xcb_clear_area(c, 1, window, int16_t(local.x()), int16_t(local.y()), uint16_t(local.width()),
+                       uint16_t(local.height()));
+    }
+    if (depth >= 8)
+        return;
+    const QList<uint32_t> kids = m_x.children(window);
+    QVector<xcb_get_window_attributes_cookie_t> attrs(kids.size());
+    QVector<xcb_get_geometry_cookie_t> geos(kids.size());
+    for (int i = 0; i < kids.size(); ++i) {
+        attrs[i] = xcb_get_window_attributes(c, kids[i]);
+        geos[i] = xcb_get_geometry(c, kids[i]);
+    }
+    for (int i = 0; i < kids.size(); ++i) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, attrs[i], nullptr);
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, geos[i], nullptr);
+        if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            const QPoint inner = origin + QPoint(g->x + g->border_width, g->y + g->border_width);
+            const QRegion part = region & QRect(inner, QSize(g->width, g->height));
+            if (!part.isEmpty())
+                exposeBeneath(kids[i], inner, part, depth + 1);
+        }
+        free(a);
+        free(g);
+    }
+}
+
+bool X11ScreenGrabber::redirectFor(const Cut& cut)
+{
+    if (m_x.isRedirected())
+        return true;
+    if (!m_x.ensureRedirected())
+        return false;
+    m_redirectedForCut = true;
+    for (const X11Connection::TopLevel& t : cut.beneath) {
+        const QRegion part = cut.region & t.outer;
+        if (!part.isEmpty())
+            exposeBeneath(t.id, t.outer.topLeft() + QPoint(t.border, t.border), part, 0);
+    }
+    xcb_flush(m_x.conn());
+    return true;
+}
+
+bool X11ScreenGrabber::prepareLeavingOut(const QRect& area, const QList<uint32_t>& excluded)
+{
+    if (!m_x.isOpen() || !m_x.hasComposite())
+        return false;
+    followWindows();
+    if (excluded.isEmpty() || m_x.isRedirected())
+        return true;
+    const QRect r = clipToRoot(area, false);
+    const Cut cut = cutFor(r, excluded);
+    return cut.region.isEmpty() || redirectFor(cut);
+}
 
 QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32_t>& excluded)
 {
@@ -468,43 +653,26 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
         return QImage();
     if (excluded.isEmpty())
         return grabArea(r);
-
-    QSet<uint32_t> excludedTops;
-    for (uint32_t id : excluded) {
-        const uint32_t t = m_x.topLevelOf(id);
-        if (t)
-            excludedTops.insert(t);
-    }
-    struct Top { uint32_t id; QRect rect; bool excluded; };
-    QList<Top> tops;
-    QList<X11Connection::TopLevel> cutOut;
-    for (const X11Connection::TopLevel& t : m_x.viewableTopLevels()) {
-        if (!t.outer.intersects(r))
-            continue;
-        const bool ex = excludedTops.contains(t.id);
-        tops.append({t.id, t.outer, ex});
-        if (ex)
-            cutOut.append(t);
-    }
-    const QRegion cut = cutOut.isEmpty() ? QRegion() : shownRegion(m_x.conn(), cutOut, r);
+    followWindows();
+    const Cut cut = cutFor(r, excluded);
     QImage img = grabArea(r);
-    if (cut.isEmpty() || img.isNull())
+    if (cut.region.isEmpty() || img.isNull())
         return img;
-    if (!m_x.ensureRedirected())
+    if (!redirectFor(cut))
         return img; // no Composite: the window stays in rather than a hole
     // The pooled picture is shared memory; compose into a picture of our own.
     img = img.copy();
     const Wallpaper paper = wallpaper();
-    for (const QRect& part : cut) {
+    for (const QRect& part : cut.region) {
         paintBackground(img, r, part, paper);
         QPainter p(&img);
-        for (const Top& t : tops) { // bottom to top
-            if (t.excluded)
-                continue;
-            const QRect v = t.rect.intersected(part);
+        for (const X11Connection::TopLevel& t : cut.beneath) { // bottom to top
+            const QRect v = t.outer.intersected(part);
             if (v.isEmpty())
                 continue;
-            const QImage c = m_x.topLevelContent(t.id, v.translated(-t.rect.topLeft()));
+            const uint32_t pix = contentOf(t);
+            const QRect inTop = v.translated(-t.outer.topLeft());
+            const QImage c = pix ? m_x.readDrawable(pix, inTop, t.depth) : m_x.topLevelContent(t.id, inTop);
             if (c.isNull())
                 continue;
             p.setCompositionMode(c.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver

@@ -3,9 +3,11 @@
 #include "X11Connection.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QRegion>
 
 #include <memory>
 
@@ -45,6 +47,13 @@ public:
     // Start keeping window contents off-screen ahead of the first picture
     // that needs them (windows repaint once after this).
     bool prepareComposite() { return m_x.ensureRedirected(); }
+    // Ahead of pictures that leave `excluded` out of `area`: from now on the
+    // windows are followed through the server's structure events (nothing is
+    // asked again while they stand still), and their contents are kept
+    // off-screen only once one of the excluded windows shows over the area;
+    // what then lies beneath it is asked to repaint. False when windows
+    // cannot be left out (no Composite).
+    bool prepareLeavingOut(const QRect& area, const QList<uint32_t>& excluded);
 
     // While on, grabArea of the same area as before reads from the server
     // only what was drawn since (DAMAGE on the root) into the grabber's own
@@ -52,14 +61,18 @@ public:
     // handed out makes a copy of its own (Qt's implicit sharing), so the
     // grabber's stays the screen's. On for a recording only: the server
     // collects what is drawn for as long as it is on. False when the server
-    // cannot (no DAMAGE, no shared memory).
+    // cannot (no DAMAGE, no shared memory). Switching it off also ends what
+    // leaving windows out started: the following of the windows and their
+    // off-screen contents.
     bool setTrackChanges(bool on);
     bool tracksChanges() const { return m_damage != 0; }
 
 private:
     QImage grabRootShm(const QRect& r, void** segment = nullptr);
     QImage grabTracked(const QRect& r);
-    void dropEvents();
+    // Reads what the server sent: notices of drawing are let go, changes of
+    // the windows make the kept window facts stale.
+    void handleEvents();
     // The area clipped to the root. The root's size is asked again only when
     // the area reaches past the size last known or `refresh` is set, so a
     // picture costs one request.
@@ -73,6 +86,27 @@ private:
     };
     Wallpaper wallpaper();
     void paintBackground(QImage& img, const QRect& area, const QRect& part, const Wallpaper& wallpaper);
+
+    // Leaving windows out: what is known of the windows, kept while the
+    // server's structure events say nothing changed.
+    struct Cut
+    {
+        QRegion region;                          // what the excluded windows cover in the area
+        QList<X11Connection::TopLevel> beneath; // the others over the area, bottom to top
+    };
+    Cut cutFor(const QRect& area, const QList<uint32_t>& excluded);
+    void followWindows();
+    void stopFollowing();
+    void forgetWindows();
+    const QList<X11Connection::TopLevel>& topLevels();
+    uint32_t topLevelOf(uint32_t window);
+    QRegion shapeOf(const X11Connection::TopLevel& t);
+    uint32_t contentOf(const X11Connection::TopLevel& t);
+    // Keeps window contents off-screen, asking the windows beneath `cut` to
+    // repaint there when that starts (the server fills a new off-screen
+    // content from the screen, the excluded windows included).
+    bool redirectFor(const Cut& cut);
+    void exposeBeneath(uint32_t window, QPoint origin, const QRegion& region, int depth);
 
     X11Connection m_x;
     bool m_shmEnabled = true;
@@ -88,6 +122,17 @@ private:
     QElapsedTimer m_sinceFull;
     QImage m_scratch;
     void* m_scratchSeg = nullptr;
+
+    bool m_following = false;
+    bool m_windowsStale = true;
+    bool m_redirectedForCut = false;
+    QList<X11Connection::TopLevel> m_tops;
+    QHash<uint32_t, uint32_t> m_topOf;
+    QHash<uint32_t, QRegion> m_shapes;   // top-level -> its bounding shape, root coordinates
+    QHash<uint32_t, uint32_t> m_content; // top-level -> a pixmap naming its content
+    bool m_wallpaperKnown = false;
+    Wallpaper m_wallpaper;
+    int m_shapeEvent = -1;
 };
 
 } // namespace zvx11

@@ -84,6 +84,46 @@ QMargins ZvNativeWindow::frameExtents(quintptr wid, bool* known)
     return QMargins(int(left), int(top), int(right), int(bottom));
 }
 
+QMargins ZvNativeWindow::decorations(quintptr wid, bool* known)
+{
+    bool reported = false;
+    const QMargins extents = frameExtents(wid, &reported);
+    if (known)
+        *known = reported;
+    Display* d = dpy();
+    if (reported || !d || !wid)
+        return extents;
+    // The manager's frame: the window's ancestor just below the root.
+    const Window client = Window(wid);
+    Window frame = client;
+    for (int depth = 0; depth < 32; ++depth) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, frame, &root, &parent, &children, &n))
+            return QMargins();
+        if (children)
+            XFree(children);
+        if (!parent || parent == root)
+            break;
+        frame = parent;
+    }
+    XWindowAttributes f, c;
+    if (frame == client || !XGetWindowAttributes(d, frame, &f) || !XGetWindowAttributes(d, client, &c))
+        return QMargins();
+    int x = 0, y = 0;
+    Window child;
+    if (!XTranslateCoordinates(d, client, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+        return QMargins();
+    const int b = f.border_width;
+    const QMargins m(x - f.x, y - f.y, f.x + f.width + 2 * b - (x + c.width), f.y + f.height + 2 * b - (y + c.height));
+    // A client not inside its frame is between two configurations.
+    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
+        return QMargins();
+    if (known)
+        *known = true;
+    return m;
+}
+
 void ZvNativeWindow::iconify(quintptr wid)
 {
     Display* d = dpy();

@@ -20,6 +20,11 @@ public:
     // The window manager's decorations around a window (_NET_FRAME_EXTENTS);
     // `known` tells whether the window manager has set them yet.
     static QMargins frameExtents(quintptr wid, bool* known = nullptr);
+    // The decorations around a window the window manager has framed: its
+    // _NET_FRAME_EXTENTS, else the frame window it put the window in (a
+    // manager such as i3 draws borders it does not announce). `known` is
+    // false while the window is not framed.
+    static QMargins decorations(quintptr wid, bool* known = nullptr);
     static void iconify(quintptr wid);
     // A parent of 0 removes the hint.
     static void setTransientFor(quintptr child, quintptr parent);

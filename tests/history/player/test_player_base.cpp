@@ -214,6 +214,40 @@ TEST(PlayerWidgetBase, FrameFormatsReachTheWindow)
     player.setVideoPreviewWgt(nullptr);
 }
 
+// The engine draws pictures at the size the view shows them, told again when
+// the layout changes; the source picture is asked for only while a window shows it.
+TEST(PlayerWidgetBase, PicturesAskedAtTheViewSizeAndTheSourceOnlyForItsWindow)
+{
+    kxfake::FakeEngine fake;
+    fake.answer("PlayerGetVideoWidth", {1920});
+    fake.answer("PlayerGetVideoHeight", {1080});
+    fake.answer("PlayerHasVideo", {1});
+    QBasePlayWidget player(nullptr, true);
+    player.resize(400, 300);
+    player.setPlayWgtMargin(QMargins(10, 10, 10, 10)); // laid out at that size
+    const auto last = [&fake](const std::string& name) {
+        const std::vector<std::string> calls = fake.calls({name});
+        return calls.empty() ? std::string() : calls.back();
+    };
+    const auto sizeCall = [](QSize s) {
+        return "PlayerSetOutputSize(player#1, " + std::to_string(s.width()) + ", " + std::to_string(s.height()) + ")";
+    };
+    player.setPlayFile("/media/any.mp4", 0, 0, nullptr);
+    const QSize view = player.VideoPreviewWgt()->getVideoViewRect().size();
+    EXPECT_EQ(view, QSize(380, 213)) << "1920 x 1080 fitted into the 380 x 280 play area";
+    EXPECT_EQ(last("PlayerSetOutputSize"), sizeCall(view));
+    EXPECT_EQ(last("PlayerSetOriginalVideoFrameHandle"), "PlayerSetOriginalVideoFrameHandle(player#1, null, null)");
+
+    player.setPlayWgtMargin(QMargins(10, 10, 10, 100));
+    EXPECT_EQ(last("PlayerSetOutputSize"), sizeCall(player.VideoPreviewWgt()->getVideoViewRect().size()));
+    EXPECT_EQ(player.VideoPreviewWgt()->getVideoViewRect().size(), QSize(337, 190));
+
+    player.createVideoOriginalWgt();
+    EXPECT_EQ(last("PlayerSetOriginalVideoFrameHandle"), "PlayerSetOriginalVideoFrameHandle(player#1, fn, ptr)");
+    player.setVideoOriginalWgt(nullptr);
+    EXPECT_EQ(last("PlayerSetOriginalVideoFrameHandle"), "PlayerSetOriginalVideoFrameHandle(player#1, null, null)");
+}
+
 TEST(PlayerWidgetBase, SnapshotNamesSizesAndExistingFiles)
 {
     QTemporaryDir dir;

@@ -1,20 +1,24 @@
 // The history player on the real engine and a real display: a playing file
-// shows moving pictures and times, ends back at the start, an audio-only
-// file shows the waveform, and the bar's snapshot writes the picture at its
-// display aspect.
+// shows moving pictures and times, ends back at the start, pictures come at
+// the view's size and are drawn the cheapest way the display offers, an
+// audio-only file shows the waveform, and the bar's snapshot writes the
+// picture at its display aspect.
 #include "QBaseAudioDataWidget.h"
 #include "QHistoryPlayControlWgt.h"
 #include "QHistoryPlayWgt.h"
 #include "QZVBaseButton.h"
 #include "QZVBaseSlider.h"
+#include "QZVImageVideoView.h"
 #include "QZVVideoShowWidget.h"
 #include "ZvTestSupport.h"
+#include "ZvVideoDrawing.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QOpenGLWidget>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -42,7 +46,7 @@ struct PlayerWindow
 
 bool pictureArrived(QHistoryPlayWgt* player)
 {
-    return player->VideoPreviewWgt()->videoView()->frameSize().width() > 0;
+    return player->VideoPreviewWgt()->frameSize().width() > 0;
 }
 
 // The picture area of the window as the X server shows it.
@@ -105,6 +109,45 @@ TEST(HistoryPlayerOnScreen, PlaysAndEndsAtTheStart)
     QTRY_COMPARE_WITH_TIMEOUT(w.bar->m_labTime->text(), QString("00:00:00/00:00:05"), 20000);
     EXPECT_DOUBLE_EQ(w.bar->m_sliderProgress->value(), 0.0);
     EXPECT_FALSE(w.player->isPlaying());
+}
+
+// Where OpenGL runs on the CPU (Xvfb's llvmpipe) the view paints pictures and
+// the window holds no OpenGL child (which would have Qt compose all of it
+// through OpenGL); OpenGL drawing, forced here, still shows the picture. Either
+// way the engine hands over pictures at the view's size.
+TEST(HistoryPlayerOnScreen, PicturesAtTheViewSizeDrawnTheCheapestWay)
+{
+    ZV_REQUIRE_DISPLAY();
+    if (!zvtest::haveProgram("import"))
+        GTEST_SKIP() << "needs import";
+    const QString video = zvtest::media("history-testsrc-5s.mp4",
+                                        {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25", "-t", "5"});
+    ASSERT_FALSE(video.isEmpty());
+    QTemporaryDir dir;
+    const bool cpuOpenGL = zvvideo::videoDrawing() == zvvideo::Drawing::Image;
+    for (bool forceOpenGL : {false, true}) {
+        SCOPED_TRACE(forceOpenGL ? "OpenGL forced" : "as the display offers");
+        if (forceOpenGL)
+            zvvideo::setVideoDrawingForTesting(zvvideo::Drawing::OpenGL);
+        {
+            PlayerWindow w;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.host));
+            QBaseVideoWindow* window = w.player->VideoPreviewWgt();
+            const bool painted = cpuOpenGL && !forceOpenGL;
+            EXPECT_EQ(window->imageView() != nullptr, painted);
+            EXPECT_EQ(window->videoView() != nullptr, !painted);
+            EXPECT_EQ(w.host.findChildren<QOpenGLWidget*>().isEmpty(), painted);
+
+            w.player->OnSetPlayFile(video);
+            w.bar->m_btnPlay->click();
+            const QSize view = window->getVideoViewRect().size();
+            EXPECT_EQ(view, QSize(609, 343)) << "640 x 360 fitted into the 749 x 343 play area";
+            QTRY_COMPARE_WITH_TIMEOUT(window->frameSize(), view, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!blackOrUniform(grabPictureArea(w, dir.path())), 20000);
+            w.player->OnStop();
+        }
+        zvvideo::clearVideoDrawingForTesting();
+    }
 }
 
 TEST(HistoryPlayerOnScreen, AudioOnlyShowsTheWaveform)

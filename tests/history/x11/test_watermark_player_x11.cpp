@@ -105,7 +105,7 @@ TEST(WatermarkPlayerOnScreen, CanvasPlaysWithTheVideoOverItAndRefillsOnSeek)
         ASSERT_NE(player.getAudioBackgroundObject(), nullptr);
 
         player.OnPlay();
-        QTRY_VERIFY_WITH_TIMEOUT(player.VideoPreviewWgt()->videoView()->frameSize().width() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.VideoPreviewWgt()->frameSize().width() > 0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(showsThePattern(grabPicture(player, dir.path())), 20000);
 
         // A seek: the engine empties the tracks and the callback refills them from there.

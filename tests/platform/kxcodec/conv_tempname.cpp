@@ -1,10 +1,14 @@
-// A conversion writes beside its destination under a temporary name the start-up cleanup
-// knows, and gives the file its name only once it is written: a killed conversion leaves
-// nothing under the final name.
+// A conversion writes beside its destination under a temporary name, recorded as made so
+// that the start-up cleanup removes it when a kill leaves it, and gives the file its name
+// only once it is written: a killed conversion leaves nothing under the final name. A
+// recording is recorded while it is written. Neither leaves a record once it has ended.
+#include "KXMadeFiles.h"
 #include "ZvSafeFiles.h"
 #include "ZvTestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -36,6 +40,11 @@ protected:
     }
     QString out() const { return m_dir.path() + "/out"; }
     QStringList files() const { return QDir(out()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+    // The records of files made that this user's state folder holds.
+    static QStringList records() {
+        const QString folder = QString::fromStdString(kxmade::folder(false));
+        return folder.isEmpty() ? QStringList() : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
     QTemporaryDir m_dir{QDir::tempPath() + "/kxtemp-XXXXXX"};
     QString m_src;
 };
@@ -50,7 +59,12 @@ TEST_F(TempName, KilledConversionLeavesOnlyATemporaryFile) {
         p.start(kxtool(), {"convert", m_src, dst});
         ASSERT_TRUE(p.waitForStarted(30000));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (files().isEmpty() && p.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
+        // Killed once it writes (its record comes before its first byte).
+        const auto writing = [&] {
+            const QStringList f = files();
+            return !f.isEmpty() && QFileInfo(out() + "/" + f[0]).size() > 0;
+        };
+        while (!writing() && p.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(p.state(), QProcess::Running) << "the conversion ended before it could be killed";
         ::kill(pid_t(p.processId()), SIGKILL);
@@ -59,7 +73,10 @@ TEST_F(TempName, KilledConversionLeavesOnlyATemporaryFile) {
         const QStringList left = files();
         ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
         EXPECT_TRUE(left[0].startsWith("." + name + ".")) << left[0].toStdString();
-        EXPECT_TRUE(ZvSafeFiles::isOwnTemporaryName(left[0])) << left[0].toStdString();
+        const QStringList removed = ZvSafeFiles::removeLeftovers(QDateTime::currentDateTime().addSecs(1));
+        ASSERT_EQ(removed.size(), 1) << "the next start removes it";
+        EXPECT_EQ(QFileInfo(removed[0]).fileName(), left[0]);
+        EXPECT_TRUE(files().isEmpty());
     }
 }
 
@@ -70,11 +87,12 @@ TEST_F(TempName, EndedConversionLeavesOnlyTheFinalFile) {
         const char* name;
         QStringList extra;
         bool kept;
+        bool whole; // how much a stop after half a second leaves depends on the machine's load
     };
     const Case cases[] = {
-        {"whole.mkv", {"--range", "0:2"}, true},
-        {"stopped.mp4", {"--stop-after", "0.5"}, true},
-        {"failed.mp4", {"--range", "100:2"}, false},
+        {"whole.mkv", {"--range", "0:2"}, true, true},
+        {"stopped.mp4", {"--stop-after", "0.5"}, true, false},
+        {"failed.mp4", {"--range", "100:2"}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,9 +105,41 @@ TEST_F(TempName, EndedConversionLeavesOnlyTheFinalFile) {
         if (c.kept) {
             auto probe = zvtest::run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", dst});
             EXPECT_EQ(probe.exitCode, 0) << probe.err.constData();
-            EXPECT_GT(probe.out.trimmed().toDouble(), 0.1);
+            if (c.whole) {
+                EXPECT_GT(probe.out.trimmed().toDouble(), 0.1);
+            }
         }
+        EXPECT_EQ(records().join(' ').toStdString(), "") << "an ended conversion leaves no record";
     }
+}
+
+// A recording is recorded as made while it is written (a kill may leave it holding nothing
+// playable); a clean stop makes it the user's file and drops the record.
+TEST_F(TempName, RecordingIsRecordedUntilItStops) {
+    const QString dst = out() + "/REC_stopped.mp4";
+    QProcess p;
+    p.start(kxtool(), {"record", "--seconds", "600", "--size", "320x240", "--progress", dst});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    const auto recorded = [&] {
+        const std::string key = kxmade::keyOf(QFile::encodeName(dst).toStdString());
+        return !key.empty() && records().contains(QString::fromStdString(key));
+    };
+    // Stopped once a second of it is written (by then it takes the stop signal).
+    QByteArray progress;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!progress.contains("recorded") && p.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < deadline) {
+        p.waitForReadyRead(100);
+        progress += p.readAllStandardOutput();
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().constData();
+    EXPECT_TRUE(recorded()) << "records: " << records().join(' ').toStdString();
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_EQ(records().join(' ').toStdString(), "") << "a stopped recording leaves no record";
+    auto probe = zvtest::run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", dst});
+    EXPECT_EQ(probe.exitCode, 0) << probe.err.constData();
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QColor>
 #include <QImage>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cstring>
 #include <chrono>
@@ -567,6 +569,92 @@ TEST_F(PlayerFixture, GeometryStagesCropTurnMirrorPadAndStretch) {
     }
     KXCodec_PlayerRelease(p);
     KXCodec_TrackRelease(track);
+}
+
+namespace {
+
+// The picture a frame callback was lent, copied out.
+struct LastPicture {
+    std::mutex m;
+    QImage image;
+    std::atomic<int> calls{0};
+};
+
+uint32_t keepPicture(void* user, void* frame) {
+    auto* s = static_cast<LastPicture*>(user);
+    QImage copy = QImage(KXCodec_FrameGetVideoData(frame, 0), KXCodec_FrameGetVideoWidth(frame),
+                         KXCodec_FrameGetVideoHeight(frame), KXCodec_FrameGetVideoStride(frame, 0), QImage::Format_RGB32)
+                      .copy();
+    std::lock_guard<std::mutex> lock(s->m);
+    s->image = copy;
+    ++s->calls;
+    return 1;
+}
+
+bool nearColour(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
+}
+
+}  // namespace
+
+// A view's size set on a file player: pictures reach the callback at that size, as the
+// open-size picture stretched over it, while snapshots keep the open size.
+TEST_F(PlayerFixture, PicturesComeAtTheViewSizeAndSnapshotsAtTheOpenSize) {
+    KX_REQUIRE_FFMPEG();
+    // 320 x 180: left half red, right half blue.
+    const QString halves = zvtest::media("halves-320x180.mp4",
+                                         {"-f", "lavfi", "-i", "color=c=red:s=160x180:d=1", "-f", "lavfi", "-i",
+                                          "color=c=blue:s=160x180:d=1", "-filter_complex", "hstack", "-c:v", "libx264",
+                                          "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(halves.isEmpty());
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), black = qRgb(0, 0, 0);
+    struct Case {
+        const char* what;
+        uint32_t openW, openH;
+        int viewW, viewH;
+        bool crop;
+        QSize shown, snapshot;
+        QPoint at[3];
+        QRgb colour[3];
+    } cases[] = {
+        {"own size into a smaller view", 0, 0, 100, 50, false, QSize(100, 50), QSize(320, 180),
+         {{20, 25}, {80, 25}, {20, 1}}, {red, blue, red}},
+        {"open size with bars, view of its shape", 320, 320, 100, 100, false, QSize(100, 100), QSize(320, 320),
+         {{20, 50}, {80, 50}, {50, 5}}, {red, blue, black}},
+        {"no view size: the open size", 320, 180, -1, -1, false, QSize(320, 180), QSize(320, 180),
+         {{40, 90}, {280, 90}, {40, 1}}, {red, blue, red}},
+        {"a crop: the pipeline's own picture, at the open size", 0, 0, 100, 50, true, QSize(160, 180), QSize(160, 180),
+         {{20, 90}, {140, 90}, {80, 5}}, {blue, blue, blue}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+        LastPicture seen;
+        KXCodec_PlayerSetVideoFrameHandle(p, keepPicture, &seen);
+        ASSERT_EQ(KXCodec_PlayerOpenFile(p, halves.toUtf8().constData(), c.openW, c.openH, 0, 0), 1);
+        KXCodec_PlayerSetOutputSize(p, c.viewW, c.viewH);
+        if (c.crop) KXCodec_PlayerSetVideoCrop(p, 0.5, 0, 0.5, 1);
+        KXCodec_PlayerShowVideoFrame(p);
+        ASSERT_TRUE(waitFor([&] { return seen.calls.load() >= 1; }));
+        {
+            std::lock_guard<std::mutex> lock(seen.m);
+            EXPECT_EQ(seen.image.size(), c.shown);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(nearColour(seen.image.pixel(c.at[i]), c.colour[i]))
+                    << i << ": " << QColor(seen.image.pixel(c.at[i])).name().toStdString();
+        }
+        unsigned char* bmp = KXCodec_PlayerCaptureVideoImage(p, 0, 0, 0);
+        ASSERT_NE(bmp, nullptr);
+        QImage shot;
+        EXPECT_TRUE(shot.loadFromData(bmp, int(KXCodec_PlayerGetVideoImageSize(p, bmp)), "BMP"));
+        KXCodec_PlayerFreeVideoImage(p, bmp);
+        EXPECT_EQ(shot.size(), c.snapshot);
+        if (!c.crop) {
+            EXPECT_TRUE(nearColour(shot.pixel(shot.width() / 8, shot.height() / 2), red));
+            EXPECT_TRUE(nearColour(shot.pixel(shot.width() * 7 / 8, shot.height() / 2), blue));
+        }
+        KXCodec_PlayerRelease(p);
+    }
 }
 
 TEST_F(PlayerFixture, TrackPlayerPlaysPushedSound) {

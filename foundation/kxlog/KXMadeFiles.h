@@ -1,0 +1,62 @@
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// What the program, its engine, its tools and its tag library create and may leave
+// behind when they are killed (files written under a temporary name, empty files
+// holding an output's name, recordings in progress, temporary folders) is recorded
+// before it is used, in a folder only this user can write, and the record goes
+// once the file took its final name or was removed. A later start removes only
+// what such a record proves was made by us: never a file because of its name.
+namespace kxmade {
+
+enum class Kind : char {
+    Temporary = 't',   // written under a temporary name: removed when left behind
+    Reservation = 'r', // an empty file holding an output's name: removed while still empty
+    Recording = 'c',   // a recording in progress: removed only when it holds nothing playable
+    Folder = 'd',      // a temporary folder: removed when empty
+};
+
+// This user's folder of records, "$XDG_STATE_HOME/zenvora/made-files" (by default
+// under ~/.local/state). It is named per user, not per program, so the program finds
+// what its tools left and the other way round. `make` creates it (0700). "" when it
+// is not a real folder of this user's that no one else may enter.
+std::string folder(bool make);
+
+// Records the file or folder just made at `path` (`fd` open on it, or -1). Returns
+// the record's key; "" when no record could be written, which only means that no
+// cleanup will ever remove it.
+std::string note(const std::string& path, Kind kind, int fd = -1);
+
+// The key of the file or folder at `path` (or open as `fd`) as it is now; "" when none.
+std::string keyOf(const std::string& path);
+std::string keyOf(int fd);
+
+// Drops a record: its file took its final name or was removed.
+void forget(const std::string& key);
+
+// Removes the file or empty folder at `path` that this process made, and its record.
+bool remove(const std::string& path);
+
+// Removes what earlier processes recorded and left behind. A file or folder is taken
+// only while it is the one recorded (path, device, inode and, where the file system
+// keeps one, birth time), belongs to this user, was last changed before `before`, the
+// process that made it has ended, and no process holds it open (kept when that cannot
+// be told). Recordings go only when `nothingPlayable` says so (kept without it), name
+// reservations only while empty, folders only when empty. A record whose file is gone
+// or is another file now is dropped. Returns the paths removed.
+std::vector<std::string> sweep(const timespec& before,
+                               const std::function<bool(const std::string&)>& nothingPlayable = {});
+
+enum class Held { No, Yes, Unknown };
+
+// Whether a process holds the file (device, inode) open, from every process's
+// descriptors in /proc; Unknown when any of them cannot be read (another user's, or
+// /proc hides other users' processes).
+Held heldOpenByAnyProcess(dev_t dev, ino_t ino);
+
+} // namespace kxmade

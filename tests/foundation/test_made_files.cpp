@@ -1,0 +1,222 @@
+// What the program made is recorded before it is used; a later start removes only what a
+// record proves was made by a run that has ended, as it was made, and held by no one.
+#include "KXMadeFiles.h"
+#include "ZvTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Records each (kind, path) from a process that has ended when this returns.
+bool recordByEndedRun(const QList<QPair<char, QString>>& files)
+{
+    QStringList args;
+    for (const auto& f : files)
+        args << QString(QChar(f.first)) << f.second;
+    const zvtest::RunResult r = zvtest::run(zvtest::binDir() + "/zv_made_file_maker", args);
+    EXPECT_EQ(0, r.exitCode) << r.err.constData();
+    return r.exitCode == 0;
+}
+
+// Last changed an hour ago (or ahead, for a negative age), without following a link.
+bool aged(const QString& path, int secondsAgo = 3600)
+{
+    const timespec t{time(nullptr) - secondsAgo, 0};
+    const timespec times[2] = {t, t};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+timespec madeNow()
+{
+    timespec t;
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
+
+QSet<QString> recordKeys()
+{
+    const QString folder = QString::fromStdString(kxmade::folder(false));
+    const QStringList names = folder.isEmpty() ? QStringList() : QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+// A set as one sorted line, for readable failures.
+std::string listed(const QSet<QString>& set)
+{
+    QStringList list(set.begin(), set.end());
+    list.sort();
+    return list.join(' ').toStdString();
+}
+
+QString keyOf(const QString& path) { return QString::fromStdString(kxmade::keyOf(QFile::encodeName(path).toStdString())); }
+
+QSet<QString> removedBy(const timespec& before, const std::function<bool(const std::string&)>& nothingPlayable = {})
+{
+    QSet<QString> removed;
+    for (const std::string& p : kxmade::sweep(before, nothingPlayable))
+        removed.insert(QFileInfo(QString::fromStdString(p)).fileName());
+    return removed;
+}
+
+class MadeFiles : public zvtest::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        out = homePath() + "/out";
+        ASSERT_TRUE(QDir().mkpath(out));
+    }
+    QString at(const QString& name) const { return out + "/" + name; }
+    QString out;
+};
+
+} // namespace
+
+TEST_F(MadeFiles, ALaterStartTakesOnlyWhatARecordProvesAnEndedRunMade)
+{
+    struct Row
+    {
+        const char* name;
+        char kind; // 0: never recorded
+        bool removed;
+    };
+    const bool root = ::geteuid() == 0;
+    QList<Row> rows = {
+        {".clip.mp4.Ab12Cd", 't', true},     // a conversion's or a tag write's copy
+        {".notes.mp4.AbC123", 0, false},     // named like one, but the user's
+        {".swap.mp4.Zz99Yy", 't', false},    // another file under the recorded name now
+        {".fresh.mp4.Fr35hh", 't', false},   // changed after this start
+        {".gone.mp4.Go12ne", 't', false},    // removed meanwhile: only its record goes
+        {"export.mp4", 'r', true},           // a reservation left empty
+        {"written.mp4", 'r', false},         // a reservation someone wrote into
+        {"kxtool-Ab12Cd", 'd', true},        // a temporary folder with only its own file
+        {"kxtool-Ab12Cd/click.wav", 't', true},
+        {"kxtool-Cd34Ef", 'd', false},       // one that holds a file of the user's
+        {"kxtool-Cd34Ef/mine.txt", 0, false},
+        {"REC_empty.webm", 'c', true},       // a recording with nothing playable
+        {"REC_plays.mp4", 'c', false},       // one that plays: the user's now
+    };
+    if (root) {
+        rows << Row{".held.mp4.He12ld", 't', false}   // held open by another user's process
+             << Row{".given.mp4.Gi12ve", 't', false}; // given to another user
+    }
+    QList<QPair<char, QString>> recorded;
+    for (const Row& r : rows) {
+        const QString path = at(r.name);
+        if (r.kind == 'd')
+            ASSERT_TRUE(QDir().mkpath(path));
+        else
+            ASSERT_TRUE(zvtest::writeFile(path, r.kind == 'r' ? QByteArray() : QByteArray("made")));
+        if (r.kind)
+            recorded << qMakePair(r.kind, path);
+    }
+    ASSERT_TRUE(recordByEndedRun(recorded));
+    // One this very process made: its maker runs, whatever its age.
+    const QString ours = at(".ours.mp4.Ou12rs");
+    ASSERT_TRUE(zvtest::writeFile(ours, "this run's"));
+    ASSERT_FALSE(kxmade::note(QFile::encodeName(ours).toStdString(), kxmade::Kind::Temporary).empty());
+
+    // What happened to them since.
+    const QString swapped = at(".swap.new");
+    ASSERT_TRUE(zvtest::writeFile(swapped, "the user's own"));
+    ASSERT_EQ(0, ::rename(QFile::encodeName(swapped).constData(), QFile::encodeName(at(".swap.mp4.Zz99Yy")).constData()));
+    ASSERT_TRUE(QFile::remove(at(".gone.mp4.Go12ne")));
+    ASSERT_TRUE(zvtest::writeFile(at("written.mp4"), "an export's data"));
+    if (root) {
+        ASSERT_EQ(0, ::chown(QFile::encodeName(at(".given.mp4.Gi12ve")).constData(), 65534, 65534));
+    }
+    for (const Row& r : rows) {
+        if (QFileInfo::exists(at(r.name))) {
+            ASSERT_TRUE(aged(at(r.name))) << r.name;
+        }
+    }
+    ASSERT_TRUE(aged(ours));
+    ASSERT_TRUE(aged(at(".fresh.mp4.Fr35hh"), -3600));
+    std::unique_ptr<zvtest::HeldByNobody> holder;
+    if (root) {
+        holder = std::make_unique<zvtest::HeldByNobody>(at(".held.mp4.He12ld"));
+        ASSERT_TRUE(holder->held()) << "could not hold a file open as the user nobody";
+        struct stat st;
+        ASSERT_EQ(0, ::stat(QFile::encodeName(at(".held.mp4.He12ld")).constData(), &st));
+        EXPECT_EQ(kxmade::Held::Yes, kxmade::heldOpenByAnyProcess(st.st_dev, st.st_ino));
+    } else {
+        std::printf("[  NOTE    ] not root: the rows held open and given away by another user are left out\n");
+    }
+
+    QStringList asked;
+    const QSet<QString> removed = removedBy(madeNow(), [&](const std::string& path) {
+        asked << QFileInfo(QString::fromStdString(path)).fileName();
+        return asked.last() == "REC_empty.webm";
+    });
+    holder.reset();
+
+    QSet<QString> expected;
+    for (const Row& r : rows) {
+        if (r.removed) {
+            expected.insert(QFileInfo(r.name).fileName());
+            EXPECT_FALSE(QFileInfo::exists(at(r.name))) << r.name;
+        } else if (QString(r.name) != ".gone.mp4.Go12ne") {
+            EXPECT_TRUE(QFileInfo::exists(at(r.name))) << r.name;
+        }
+    }
+    EXPECT_EQ(listed(expected), listed(removed));
+    asked.sort();
+    EXPECT_EQ((QStringList{"REC_empty.webm", "REC_plays.mp4"}), asked) << "only recordings are probed";
+    EXPECT_EQ(QString("the user's own"), zvtest::readFile(at(".swap.mp4.Zz99Yy")));
+    EXPECT_TRUE(QFileInfo::exists(ours));
+
+    // Records stay only where a later start may still take the file.
+    QSet<QString> stay = {keyOf(at(".fresh.mp4.Fr35hh")), keyOf(at("kxtool-Cd34Ef")), keyOf(ours)};
+    if (root)
+        stay.insert(keyOf(at(".held.mp4.He12ld")));
+    EXPECT_EQ(listed(stay), listed(recordKeys()));
+    if (root) {
+        const QSet<QString> again = removedBy(madeNow());
+        EXPECT_EQ(".held.mp4.He12ld", listed(again)) << "taken once nobody holds it";
+    }
+}
+
+TEST_F(MadeFiles, NothingIsRecordedOrTakenWhereAnotherUserCouldWrite)
+{
+    const QString left = at(".left.mp4.Le12ft");
+    ASSERT_TRUE(zvtest::writeFile(left, "left by a killed run"));
+    ASSERT_TRUE(recordByEndedRun({{'t', left}}));
+    ASSERT_TRUE(aged(left));
+    const QString records = QString::fromStdString(kxmade::folder(false));
+    ASSERT_EQ(homePath() + "/.local/state/zenvora/made-files", records);
+    const QByteArray recordsName = QFile::encodeName(records);
+    const QString spare = at("spare");
+    ASSERT_TRUE(zvtest::writeFile(spare, ""));
+    const std::string spareName = QFile::encodeName(spare).toStdString();
+    // A record that does not parse proves nothing: dropped, with its file kept.
+    ASSERT_TRUE(zvtest::writeFile(records + "/1-2", "not a record"));
+
+    ASSERT_EQ(0, ::chmod(recordsName.constData(), 0733));
+    EXPECT_EQ("", kxmade::note(spareName, kxmade::Kind::Temporary));
+    EXPECT_EQ("", listed(removedBy(madeNow())));
+    ASSERT_EQ(0, ::chmod(recordsName.constData(), 0700));
+
+    const QString own = homePath() + "/.local/state/zenvora";
+    ASSERT_TRUE(QDir().rename(own, own + "-elsewhere"));
+    ASSERT_TRUE(QFile::link(own + "-elsewhere", own));
+    EXPECT_EQ("", kxmade::folder(false));
+    EXPECT_EQ("", kxmade::note(spareName, kxmade::Kind::Temporary));
+    EXPECT_EQ("", listed(removedBy(madeNow())));
+    EXPECT_TRUE(QFileInfo::exists(left));
+
+    ASSERT_TRUE(QFile::remove(own));
+    ASSERT_TRUE(QDir().rename(own + "-elsewhere", own));
+    EXPECT_EQ(".left.mp4.Le12ft", listed(removedBy(madeNow()))) << "the record itself was good";
+    EXPECT_FALSE(QFileInfo::exists(records + "/1-2"));
+    EXPECT_TRUE(QFileInfo::exists(spare));
+}
