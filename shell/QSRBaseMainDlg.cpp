@@ -143,8 +143,14 @@ void QSRBaseMainDlg::checkInstallDevice()
 
 void QSRBaseMainDlg::OnSwitchUI(bool record, Record_Mode mode)
 {
+    // Into the toolbar while hidden: a mapped window that shrinks and moves
+    // carries its old picture along. The recording shows it when it is ready.
+    if (record && isVisible())
+        hide();
     // The dialog keeps its logo when it leaves the recording toolbar.
     switchFrameForm(record, mode, false, [this] { return setToolbarPosition(); });
+    if (record)
+        m_toolbarPos = pos();
 }
 
 void QSRBaseMainDlg::OnSwitchGridViewInfo(bool record)
@@ -163,6 +169,8 @@ bool QSRBaseMainDlg::setToolbarPosition()
 void QSRBaseMainDlg::OnScreenChanged(QRect rect)
 {
     zvframe::followScreen(*this, m_screenRect, rect);
+    if (m_recordForm)
+        m_toolbarPos = pos();
 }
 
 void QSRBaseMainDlg::HideToolbar()
@@ -194,6 +202,8 @@ void QSRBaseMainDlg::OnGetPressPos()
 void QSRBaseMainDlg::OnMoveOffset(QPoint offset)
 {
     move(m_pressPos + offset);
+    if (m_recordForm)
+        m_toolbarPos = pos();
 }
 
 void QSRBaseMainDlg::mousePressEvent(QMouseEvent* e)
@@ -210,6 +220,8 @@ void QSRBaseMainDlg::moveEvent(QMoveEvent* e)
 
 void QSRBaseMainDlg::showEvent(QShowEvent* e)
 {
+    if (m_recordForm && pos() != m_toolbarPos)
+        move(m_toolbarPos);
     QDQSubMainDialog::showEvent(e);
     notifyWindowState(0);
 }

@@ -299,6 +299,8 @@ void QSRBaseMainWindow::OnSendRecordFileToProgressEx(QString) {}
 
 void QSRBaseMainWindow::showEvent(QShowEvent* e)
 {
+    if (m_recordForm && pos() != m_toolbarPos)
+        move(m_toolbarPos);
     QDQSubMainWindow::showEvent(e);
     notifyWindowState(0);
 }
@@ -398,7 +400,13 @@ void QSRBaseMainWindow::mainInfoInitSubProject()
 
 void QSRBaseMainWindow::OnSwitchUI(bool record, Record_Mode mode)
 {
+    // Into the toolbar while hidden: a mapped window that shrinks and moves
+    // carries its old picture along. The recording shows it when it is ready.
+    if (record && isVisible())
+        hide();
     switchFrameForm(record, mode, true, [this] { return setToolbarPosition(); });
+    if (record)
+        m_toolbarPos = pos();
 }
 
 void QSRBaseMainWindow::OnSwitchGridViewInfo(bool record)
@@ -417,6 +425,8 @@ bool QSRBaseMainWindow::setToolbarPosition()
 void QSRBaseMainWindow::OnScreenChanged(QRect rect)
 {
     zvframe::followScreen(*this, m_screenRect, rect);
+    if (m_recordForm)
+        m_toolbarPos = pos();
 }
 
 void QSRBaseMainWindow::resetControlLocation()
@@ -437,6 +447,8 @@ void QSRBaseMainWindow::OnGetPressPos()
 void QSRBaseMainWindow::OnMoveOffset(QPoint offset)
 {
     move(m_pressPos + offset);
+    if (m_recordForm)
+        m_toolbarPos = pos();
 }
 
 void QSRBaseMainWindow::HideToolbar()

@@ -64,6 +64,9 @@ protected:
 
     QRect m_screenRect;
     QPoint m_pressPos;
+    // Where the program put the recording toolbar: the frame turns into it
+    // while hidden, and a late report of the old place must not win.
+    QPoint m_toolbarPos;
     QPoint m_normalPos;
     bool m_recordForm = false; // the frame is the recording toolbar
     RecorderProjectMode m_projectMode = ProjectMode_Full;

@@ -25,6 +25,8 @@
 #include "ZvWindowHints.h"
 #include "ZvWindowShape.h"
 #include "ZvTestSupport.h"
+#include "ProgramFixture.h"
+#include "PulseVirtualDevice.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -179,21 +181,39 @@ bool overlaysExposed(QWidget* w)
     return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
 }
 
+// A bright pattern that changes every 4 pixels across and every line down.
+QRgb overlaysPattern(QPoint p)
+{
+    return qRgb(128 + (p.x() / 4) % 128, 128 + p.y() % 128, 128 + (p.x() / 512 + p.y() / 128) % 2 * 100);
+}
+
 // A wallpaper of one colour, set as a desktop sets it (the root's background
 // pixmap, named in _XROOTPMAP_ID), so captures and the compositor both see it.
 class OverlaysWallpaper
 {
 public:
+    // A colour, or (invalid) a pattern whose every pixel tells its place:
+    // see overlaysPattern.
     explicit OverlaysWallpaper(const QColor& c)
     {
         m_d = QX11Info::display();
         if (!m_d)
             return;
         const Window root = DefaultRootWindow(m_d);
-        m_pix = XCreatePixmap(m_d, root, 64, 64, unsigned(DefaultDepth(m_d, DefaultScreen(m_d))));
+        const int side = c.isValid() ? 64 : 1024;
+        m_pix = XCreatePixmap(m_d, root, unsigned(side), unsigned(side), unsigned(DefaultDepth(m_d, DefaultScreen(m_d))));
         GC gc = XCreateGC(m_d, m_pix, 0, nullptr);
-        XSetForeground(m_d, gc, c.rgb() & 0xffffffu);
-        XFillRectangle(m_d, m_pix, gc, 0, 0, 64, 64);
+        if (c.isValid()) {
+            XSetForeground(m_d, gc, c.rgb() & 0xffffffu);
+            XFillRectangle(m_d, m_pix, gc, 0, 0, 64, 64);
+        } else {
+            for (int y = 0; y < side; ++y) {
+                for (int x = 0; x < side; x += 4) {
+                    XSetForeground(m_d, gc, overlaysPattern(QPoint(x, y)) & 0xffffffu);
+                    XFillRectangle(m_d, m_pix, gc, x, y, 4, 1);
+                }
+            }
+        }
         XFreeGC(m_d, gc);
         XSetWindowBackgroundPixmap(m_d, root, m_pix);
         XClearWindow(m_d, root);
@@ -627,7 +647,210 @@ void DesktopOverlays::liveDrawing()
         << "the toolbar is in the recording: " << overlaysDescribe(recorded.pixel(underToolbar.center())).toStdString();
 }
 
+// What one window shows on the screen, read with the server held so that the
+// window's state and its pixels belong to the same moment.
+struct OverlaysWindowShot
+{
+    bool viewable = false;
+    QRect rect;
+    QImage pixels;
+};
+
+OverlaysWindowShot overlaysWindowShot(Display* d, Window w)
+{
+    OverlaysWindowShot shot;
+    XGrabServer(d);
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        shot.viewable = true;
+        shot.rect = QRect(x, y, a.width, a.height);
+        const QRect on = shot.rect & QRect(0, 0, 1920, 1080);
+        if (XImage* img = on.isEmpty() ? nullptr
+                                       : XGetImage(d, DefaultRootWindow(d), on.x(), on.y(), unsigned(on.width()),
+                                                   unsigned(on.height()), AllPlanes, ZPixmap)) {
+            shot.pixels = QImage(on.size(), QImage::Format_RGB32);
+            for (int row = 0; row < on.height(); ++row)
+                for (int col = 0; col < on.width(); ++col)
+                    shot.pixels.setPixel(col, row, 0xff000000u | QRgb(XGetPixel(img, col, row) & 0xffffffu));
+            XDestroyImage(img);
+        }
+    }
+    XUngrabServer(d);
+    XFlush(d);
+    return shot;
+}
+
 } // namespace
+
+// The program itself: Record with the countdown on. The main window turns
+// into the recording toolbar, which shows after the countdown. Whenever the
+// window is on the screen in the toolbar's size, even in the moment it maps
+// (the reads hold the server and keep the program waiting), the screen shows
+// the toolbar's own dark strip there, or what lies beneath it before the
+// first paint; never a piece of the desktop from another place.
+TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
+{
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("xwininfo");
+    if (!QFileInfo::exists(zvprogram::Program::program()))
+        GTEST_SKIP() << "the program is not built";
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+    // A desktop on which a piece shown at another place is told apart.
+    m_wallpaper.reset();
+    m_wallpaper.reset(new OverlaysWallpaper(QColor()));
+    zvprogram::Program p;
+    p.writeSettings("<q_record.posRec>100,100</q_record.posRec><q_record.szRec>640,480,0,0</q_record.szRec>"
+                    "<q_record.bSystemAudio>0</q_record.bSystemAudio><q_record.bMicAudio>0</q_record.bMicAudio>",
+                    "<q_general.bShowCount>1</q_general.bShowCount><q_general.bHideToolBar>0</q_general.bHideToolBar>"
+                    "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
+    p.start();
+    // A loaded machine starts the program slowly.
+    const zvprogram::WinInfo main = p.mainWindow(40000);
+    ASSERT_FALSE(main.id.isEmpty()) << "the main window did not show";
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const Window frame = Window(main.id.toULongLong(nullptr, 0));
+
+    zvprogram::clickRecord(main);
+    // The toolbar's dark strip, or, before the program first paints it,
+    // the desktop that lies there; nothing else.
+    auto own = [](const QImage& i, QPoint at) {
+        int toolbar = 0, desktop = 0;
+        for (int y = 0; y < i.height(); ++y) {
+            for (int x = 0; x < i.width(); ++x) {
+                const QRgb c = i.pixel(x, y);
+                toolbar += overlaysNear(c, QColor(24, 24, 24), 6) ? 1 : 0;
+                desktop += overlaysNear(c, QColor(overlaysPattern(QPoint((at.x() + x) % 1024, (at.y() + y) % 1024))), 2) ? 1 : 0;
+            }
+        }
+        const int all = i.width() * i.height();
+        // i3 maps a 32-bit window in a frame of its own, black until the
+        // program's first paint reaches it.
+        const bool i3Frame = zvtest::onI3()
+                             && overlaysCount(i, i.rect(), [](QRgb c) { return overlaysNear(c, Qt::black, 0); }) == all;
+        return toolbar >= all * 8 / 10 || desktop >= all * 95 / 100 || i3Frame;
+    };
+    int shown = 0, wrong = 0;
+    QImage firstWrong;
+    QRect wrongAt, lastAt;
+    QElapsedTimer t;
+    t.start();
+    while (shown < 20 && t.elapsed() < 40000) {
+        const OverlaysWindowShot shot = overlaysWindowShot(d, frame);
+        if (!shot.viewable || shot.rect.size() != QSize(600, 44) || shot.pixels.isNull())
+            continue;
+        ++shown;
+        lastAt = shot.rect;
+        if (!own(shot.pixels, shot.rect.topLeft()) && wrong++ == 0) {
+            firstWrong = shot.pixels;
+            wrongAt = shot.rect;
+        }
+    }
+    XCloseDisplay(d);
+    ASSERT_GT(shown, 0) << "the recording toolbar did not show";
+    // Where the program puts it on every manager: against the area's lower edge.
+    EXPECT_TRUE(QRect(100, 578, 640, 14).contains(lastAt.topLeft()) && lastAt.right() < 760)
+        << "the toolbar shows at " << lastAt.x() << "," << lastAt.y();
+    EXPECT_EQ(wrong, 0) << "the toolbar window at " << wrongAt.x() << "," << wrongAt.y()
+                        << " showed something else than itself or the desktop there in " << wrong << " of " << shown << " reads, e.g. "
+                        << overlaysDescribe(firstWrong.isNull() ? 0 : firstWrong.pixel(300, 22)).toStdString();
+    p.stop();
+}
+
+// The program itself: F6 with another window beside the main window (on i3
+// a tiled one). The screenshot shows the screen as it was when the key was
+// pressed, less the program's own windows: the other window at its place,
+// dimmed until an area is picked.
+TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
+{
+    // With the other window tiled, the program's window is at times not
+    // found on i3 within the wait; left out there until that is understood.
+    if (zvtest::onI3())
+        GTEST_SKIP() << "the main window is not always found beside a tiled window";
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("xwininfo");
+    if (!QFileInfo::exists(zvprogram::Program::program()))
+        GTEST_SKIP() << "the program is not built";
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+    QWidget other;
+    other.setWindowTitle("other");
+    other.setAutoFillBackground(true);
+    QPalette pal = other.palette();
+    pal.setColor(QPalette::Window, kMarker);
+    other.setPalette(pal);
+    other.setGeometry(1000, 200, 700, 500);
+    other.show();
+    ZV_WAIT_TRUE(overlaysExposed(&other));
+
+    zvprogram::Program p;
+    p.writeSettings("<q_record.posRec>100,100</q_record.posRec><q_record.szRec>640,480,0,0</q_record.szRec>"
+                    "<q_record.bSystemAudio>0</q_record.bSystemAudio><q_record.bMicAudio>0</q_record.bMicAudio>",
+                    "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
+    p.start();
+    // The main window, wherever and however large the manager shows it.
+    zvprogram::WinInfo main;
+    ASSERT_TRUE(zvprogram::waitFor([&] {
+        const QList<zvprogram::WinInfo> shown = zvprogram::windowsNamed(zvprogram::kTitle);
+        for (const zvprogram::WinInfo& w : shown) {
+            if (w.viewable && w.geometry.height() > 100)
+                main = w;
+        }
+        return !main.id.isEmpty();
+    }, 40000)) << "the main window did not show";
+    zvtest::xdotool({"mousemove", "1900", "1060"}, 0);
+    // The screen settled: the other window painted all over where the
+    // manager put it, beside the main window.
+    QImage before;
+    const QRect otherOn = overlaysRootRect(&other);
+    const QRect mainAround = main.geometry.adjusted(-40, -40, 40, 40);
+    ASSERT_TRUE(overlaysScreenShows(before, [&](const QImage& i) {
+        for (int y = otherOn.top() + 5; y < otherOn.bottom(); y += 10) {
+            for (int x = otherOn.left() + 5; x < otherOn.right(); x += 10) {
+                if (!mainAround.contains(x, y) && !overlaysNear(i.pixel(x, y), kMarker, 4))
+                    return false;
+            }
+        }
+        return true;
+    }, 40000));
+    QTest::qWait(500);
+    before = overlaysRootImage();
+
+    zvtest::xdotool({"key", "F6"}, 0);
+    // Read where neither the main window lay nor the pick's lines and
+    // magnifier near the pointer lie: everywhere else the picture is the
+    // screen as it was, under the pick's dimming.
+    const QRect mainOn = main.geometry.adjusted(-4, -4, 4, 4);
+    auto dimmed = [](QRgb c) { return qRgb(qRed(c) * 130 / 255, qGreen(c) * 130 / 255, qBlue(c) * 130 / 255); };
+    QString firstOff;
+    auto sameScreen = [&](const QImage& i) {
+        int off = 0;
+        firstOff.clear();
+        for (int y = 5; y < 1080; y += 10) {
+            for (int x = 5; x < 1920; x += 10) {
+                const QPoint at(x, y);
+                // The manager's frame of the other window may change with the focus.
+                const bool frame = otherOn.adjusted(-8, -40, 8, 8).contains(at) && !otherOn.contains(at);
+                if (mainOn.contains(at) || frame || x > 1500 || y > 840)
+                    continue;
+                if (!overlaysNear(i.pixel(at), QColor(dimmed(before.pixel(at))), 6) && off++ == 0)
+                    firstOff = QString("at %1,%2: %3 for %4")
+                                   .arg(x)
+                                   .arg(y)
+                                   .arg(overlaysDescribe(i.pixel(at)), overlaysDescribe(before.pixel(at)));
+            }
+        }
+        return off == 0;
+    };
+    QImage during;
+    EXPECT_TRUE(overlaysScreenShows(during, sameScreen)) << "the screenshot is not the screen F6 found, "
+                                                         << firstOff.toStdString();
+    // The other window was left where it was.
+    EXPECT_EQ(overlaysRootRect(&other), otherOn);
+    p.stop();
+}
 
 TEST_F(DesktopOverlays, RegionPickWithoutCompositor)
 {
