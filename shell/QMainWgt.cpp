@@ -193,9 +193,6 @@ QMainWgt::~QMainWgt()
 {
     if (m_taskDaemonThread.joinable())
         m_taskDaemonThread.join();
-    // Made after the task manager it points into, so it goes before it.
-    delete m_pTaskListDlg;
-    m_pTaskListDlg = nullptr;
     m_pThreadWaitDlg = new QZVDialog(this);
     m_pThreadWaitDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     m_pThreadWaitDlg->setAttribute(Qt::WA_TranslucentBackground);

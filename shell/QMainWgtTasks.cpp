@@ -29,8 +29,8 @@ QString QMainWgt::taskDaemonPath()
 void QMainWgt::InitTaskObjects()
 {
     // Created in the order they are to go: children are deleted in the order
-    // they were made, and the controller points into the manager (the task
-    // list, made later, is deleted first by the destructor).
+    // they were made, and the controller points into the manager. The task
+    // list, made later, goes after the manager: its destructor does not use it.
     m_pTaskCtrl = new QRecordTaskCtrl(this);
     m_pTaskManager = new QRecordTaskManager(this);
     m_pTaskManager->loadTaskList(QRecordTaskManager::defaultTaskListPath());
