@@ -7,6 +7,7 @@
 // apart, as the median and range of several runs. Figures only: it never
 // fails on them.
 #include "X11ScreenGrabber.h"
+#include "bench_proc.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -15,92 +16,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-double nowMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
-double cpuMs(const rusage& r)
-{
-    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
-}
-
-// The X server that serves `display` (":N"): a process named Xvfb, Xorg or X
-// with that argument. 0 when none is found.
-pid_t xServerPid(const std::string& display)
-{
-    std::string want = display;
-    const size_t dot = want.find('.', want.find(':'));
-    if (dot != std::string::npos)
-        want.resize(dot);
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return 0;
-    pid_t found = 0;
-    while (dirent* e = readdir(proc)) {
-        const pid_t pid = pid_t(atoi(e->d_name));
-        if (pid <= 0)
-            continue;
-        std::ifstream f(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        std::vector<std::string> args;
-        std::stringstream ss(all);
-        std::string a;
-        while (std::getline(ss, a, '\0'))
-            args.push_back(a);
-        if (args.empty())
-            continue;
-        const std::string name = args[0].substr(args[0].rfind('/') + 1);
-        if (name != "Xvfb" && name != "Xorg" && name != "X")
-            continue;
-        if (std::find(args.begin() + 1, args.end(), want) != args.end()) {
-            found = pid;
-            break;
-        }
-    }
-    closedir(proc);
-    return found;
-}
-
-// User + system CPU of a process in milliseconds; -1 when unreadable.
-double processCpuMs(pid_t pid)
-{
-    if (pid <= 0)
-        return -1;
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(f, line))
-        return -1;
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::stringstream ss(line.substr(close + 2));
-    std::string field;
-    double utime = 0, stime = 0;
-    // Fields after the name start at 3 (state); utime and stime are 14 and 15.
-    for (int i = 3; i <= 15 && ss >> field; ++i) {
-        if (i == 14)
-            utime = atof(field.c_str());
-        if (i == 15)
-            stime = atof(field.c_str());
-    }
-    return (utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
+using zvbench::cpuMs;
+using zvbench::nowMs;
+using zvbench::processCpuMs;
+using zvbench::summarise;
+using zvbench::Summary;
+using zvbench::xServerPid;
 
 struct Cost
 {
@@ -169,23 +99,6 @@ PerFrame perFrame(const Cost& big, const Cost& small, int frames)
 {
     return {(big.wallMs - small.wallMs) / frames, (big.clientMs - small.clientMs) / frames,
             (big.serverMs - small.serverMs) / frames};
-}
-
-struct Summary
-{
-    double median = 0, low = 0, high = 0;
-};
-
-Summary summarise(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    Summary s;
-    if (v.empty())
-        return s;
-    s.low = v.front();
-    s.high = v.back();
-    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    return s;
 }
 
 void printLine(const char* name, const std::vector<PerFrame>& runs, bool server)

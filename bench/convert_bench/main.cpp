@@ -5,6 +5,7 @@
 // followed by sync of the whole file; and a 10 s copy trim that starts off a key frame
 // beside one that starts on one and the encode of one GOP. Without a section name all
 // three run; the transcode and the copy trim run 5 times each unless told. Prints wall and CPU seconds, MB/s and the ratios. Never fails on the figures.
+#include "bench_proc.h"
 #include "kxcodec.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ namespace {
 double cpuSeconds(int who) {
     rusage u{};
     getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return zvbench::cpuSeconds(u);
 }
 
 double wallSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }

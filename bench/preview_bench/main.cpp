@@ -25,6 +25,7 @@
 #include "QProjectConfig.h"
 #include "QZVProjectSetting.h"
 #include "ZvVideoDrawing.h"
+#include "bench_proc.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,9 +38,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,27 +46,8 @@
 
 namespace {
 
-// User + system CPU seconds of a whole process (all its threads); -1 when unreadable.
-double processCpu(pid_t pid)
-{
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(f, line))
-        return -1;
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::stringstream ss(line.substr(close + 2));
-    std::string field;
-    double utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && ss >> field; ++i) {
-        if (i == 14)
-            utime = atof(field.c_str());
-        if (i == 15)
-            stime = atof(field.c_str());
-    }
-    return (utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
+using zvbench::median;
+using zvbench::processCpuSeconds;
 
 // Runs the event loop (sleeping between events) until `clock` reaches untilMs.
 void runEvents(qint64 untilMs, const QElapsedTimer& clock)
@@ -144,9 +124,9 @@ Run playOurs(const QString& file, int seconds)
     player->OnPlay();
     runEvents(1000, clock);
     const int shown0 = video->imageView() ? video->imageView()->shownFrames() : 0;
-    const double cpu0 = processCpu(getpid());
+    const double cpu0 = processCpuSeconds(getpid());
     runEvents(1000 + seconds * 1000, clock);
-    run.cpu = processCpu(getpid()) - cpu0;
+    run.cpu = processCpuSeconds(getpid()) - cpu0;
     run.wall = clock.elapsed() / 1000.0;
     run.position = player->getPlayerCurrentTime() / 1e6;
     run.shown = video->imageView() ? video->imageView()->shownFrames() - shown0 : -1;
@@ -166,9 +146,9 @@ Run playFfplay(const QString& file, int seconds, QSize view)
     QElapsedTimer clock;
     clock.start();
     runEvents(1000, clock);
-    const double cpu0 = processCpu(pid);
+    const double cpu0 = processCpuSeconds(pid);
     runEvents(1000 + seconds * 1000, clock);
-    const double cpu1 = processCpu(pid);
+    const double cpu1 = processCpuSeconds(pid);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -176,14 +156,6 @@ Run playFfplay(const QString& file, int seconds, QSize view)
         run.cpu = cpu1 - cpu0;
     run.wall = clock.elapsed() / 1000.0;
     return run;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "QProjectSetting.h"
 #include "QRecordObject.h"
 #include "QZVProjectSetting.h"
+#include "bench_proc.h"
 #include "kx_recorder_testing.h"
 
 #include <QApplication>
@@ -35,10 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <sched.h>
-#include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,10 +47,10 @@ const int kWidth = 1920;
 const int kHeight = 1080;
 const int kBaselineMs = 3000; // the scene alone, before each recording
 
-double cpuSeconds(const rusage& r)
-{
-    return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
+using zvbench::cpuSeconds;
+using zvbench::processCpuSeconds;
+using zvbench::summarise;
+using zvbench::Summary;
 
 // The scene: a bar that moves 3 pixels every 4 ms over a dark screen, and a
 // line that grows. Only what changed is painted, so the scene costs little
@@ -93,47 +91,6 @@ private:
     QElapsedTimer m_clock;
     QRect m_bar;
 };
-
-// The X server of the display ("Xvfb :N", "Xorg :N"); 0 when not found.
-pid_t xServerPid(QString display)
-{
-    display = display.section('.', 0, 0);
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return 0;
-    pid_t found = 0;
-    while (dirent* e = readdir(proc)) {
-        const pid_t pid = pid_t(atoi(e->d_name));
-        if (pid <= 0)
-            continue;
-        QFile f(QString("/proc/%1/cmdline").arg(pid));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> args = f.readAll().split('\0');
-        if (args.isEmpty())
-            continue;
-        const QByteArray name = args[0].mid(args[0].lastIndexOf('/') + 1);
-        if ((name == "Xvfb" || name == "Xorg" || name == "X") && args.mid(1).contains(display.toUtf8())) {
-            found = pid;
-            break;
-        }
-    }
-    closedir(proc);
-    return found;
-}
-
-double processCpuSeconds(pid_t pid)
-{
-    QFile f(QString("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
-        return -1;
-    const QString line = QString::fromLatin1(f.readAll());
-    const QStringList fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    // utime and stime are fields 14 and 15; the list starts at field 3.
-    if (fields.size() < 13)
-        return -1;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
 
 // One recording by this program (child mode): prints "written N late N dropped N missed N".
 int recordOurs(const QString& file, int fps, int seconds)
@@ -298,23 +255,6 @@ void countPictures(const QString& file, Run* run)
     run->late = std::max(0.0, run->written - run->distinct);
 }
 
-struct Summary
-{
-    double median = 0, low = 0, high = 0;
-};
-
-Summary summarise(std::vector<double> v)
-{
-    Summary s;
-    if (v.empty())
-        return s;
-    std::sort(v.begin(), v.end());
-    s.low = v.front();
-    s.high = v.back();
-    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    return s;
-}
-
 QString figure(const std::vector<Run>& runs, double Run::*field, int decimals)
 {
     std::vector<double> v;
@@ -389,7 +329,7 @@ int main(int argc, char** argv)
             keep = args[++i];
     }
     const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
-    const pid_t xserver = xServerPid(display);
+    const pid_t xserver = zvbench::xServerPid(display.toStdString());
     if (!zvaudio::ensureVirtualDevice()) {
         std::fprintf(stderr, "no sound server for the system-sound device\n");
         return 1;

@@ -29,6 +29,7 @@
 #include "QProjectSetting.h"
 #include "QRecordObject.h"
 #include "QZVProjectSetting.h"
+#include "bench_proc.h"
 #include "kx_recorder_testing.h"
 
 #include <QApplication>
@@ -44,10 +45,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <dirent.h>
-#include <fstream>
 #include <sched.h>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -60,69 +58,11 @@ const int kWidth = 1920;
 const int kHeight = 1080;
 const int kPainterIdleMs = 3000;
 
-double cpuSeconds(const rusage& r)
-{
-    return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
-// The X server of `display` (":N"): a process named Xvfb, Xorg or X with that argument.
-pid_t xServerPid(std::string display)
-{
-    const size_t dot = display.find('.', display.find(':'));
-    if (dot != std::string::npos)
-        display.resize(dot);
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return 0;
-    pid_t found = 0;
-    while (dirent* e = readdir(proc)) {
-        const pid_t pid = pid_t(atoi(e->d_name));
-        if (pid <= 0)
-            continue;
-        std::ifstream f(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        std::vector<std::string> args;
-        std::stringstream ss(all);
-        std::string a;
-        while (std::getline(ss, a, '\0'))
-            args.push_back(a);
-        if (args.empty())
-            continue;
-        const std::string name = args[0].substr(args[0].rfind('/') + 1);
-        if ((name == "Xvfb" || name == "Xorg" || name == "X") && std::find(args.begin() + 1, args.end(), display) != args.end()) {
-            found = pid;
-            break;
-        }
-    }
-    closedir(proc);
-    return found;
-}
-
-// A field of /proc/<pid>/stat, counted from 1 (the pid); -1 when unreadable.
-double statField(pid_t pid, int field)
-{
-    if (pid <= 0)
-        return -1;
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(f, line))
-        return -1;
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::stringstream ss(line.substr(close + 2));
-    std::string value;
-    for (int i = 3; ss >> value; ++i)
-        if (i == field)
-            return atof(value.c_str());
-    return -1;
-}
-
-// User + system CPU seconds of a whole process (all its threads).
-double processCpu(pid_t pid)
-{
-    return (statField(pid, 14) + statField(pid, 15)) / double(sysconf(_SC_CLK_TCK));
-}
+using zvbench::cpuSeconds;
+using zvbench::median;
+using zvbench::processCpuSeconds;
+using zvbench::statField;
+using zvbench::xServerPid;
 
 // Minor page faults of a process: an X server that keeps touching fresh shared memory shows here.
 double processFaults(pid_t pid)
@@ -237,11 +177,11 @@ bool avOffset(const QString& file, double* offset)
 // What the painter alone costs the X server, per second.
 double painterRate(pid_t server)
 {
-    const double s0 = processCpu(server);
+    const double s0 = processCpuSeconds(server);
     QElapsedTimer t;
     t.start();
     runEvents(kPainterIdleMs);
-    return (processCpu(server) - s0) / (t.elapsed() / 1000.0);
+    return (processCpuSeconds(server) - s0) / (t.elapsed() / 1000.0);
 }
 
 Figures recordOurs(const QString& file, int seconds, int fps, bool leaveOutOwn, pid_t server)
@@ -277,7 +217,7 @@ Figures recordOurs(const QString& file, int seconds, int fps, bool leaveOutOwn, 
         rec.CheckWindowFilter();
         rusage r0{}, r1{};
         getrusage(RUSAGE_SELF, &r0);
-        const double s0 = processCpu(server), faults0 = processFaults(server);
+        const double s0 = processCpuSeconds(server), faults0 = processFaults(server);
         QElapsedTimer wall;
         wall.start();
         if (rec.startRecorder(file, 100, true)) {
@@ -287,7 +227,7 @@ Figures recordOurs(const QString& file, int seconds, int fps, bool leaveOutOwn, 
             loop.exec();
             rec.stopRecorder();
             f.wall = wall.elapsed() / 1000.0;
-            f.server = processCpu(server) - s0;
+            f.server = processCpuSeconds(server) - s0;
             f.serverFaults = processFaults(server) - faults0;
             getrusage(RUSAGE_SELF, &r1);
             f.cpu = cpuSeconds(r1) - cpuSeconds(r0);
@@ -315,7 +255,7 @@ Figures recordFfmpeg(const QString& file, int seconds, int fps, pid_t server)
     int err[2];
     if (pipe(err) != 0)
         return f;
-    const double s0 = processCpu(server), faults0 = processFaults(server);
+    const double s0 = processCpuSeconds(server), faults0 = processFaults(server);
     QElapsedTimer wall;
     wall.start();
     const pid_t pid = fork();
@@ -339,7 +279,7 @@ Figures recordFfmpeg(const QString& file, int seconds, int fps, pid_t server)
     if (pid < 0 || wait4(pid, &status, 0, &ru) != pid)
         return f;
     f.wall = wall.elapsed() / 1000.0;
-    f.server = processCpu(server) - s0;
+    f.server = processCpuSeconds(server) - s0;
     f.serverFaults = processFaults(server) - faults0;
     f.cpu = cpuSeconds(ru);
     const QString text = QString::fromUtf8(log);
@@ -363,14 +303,6 @@ void print(const char* name, const Figures& f)
                 name, f.cpu, f.wall, f.server, f.serverOwn, f.serverFaults, f.written, f.droppedOrRepeated,
                 f.offsetKnown ? QByteArray::number(f.offset * 1000, 'f', 0).append(" ms").constData() : "-");
     std::fflush(stdout);
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The painter on the cores outside this process's set, when there are any.

@@ -11,6 +11,8 @@
 // Also prints the CPU time the process (and its main thread) had used by
 // then, a bare Qt window's figures as the floor, and the ratios to the peer.
 // Figures only; nothing fails on them.
+#include "bench_proc.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
@@ -38,12 +40,7 @@
 
 namespace {
 
-double nowMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
+using zvbench::nowMs;
 
 class BareWindow : public QWidget
 {
@@ -147,26 +144,6 @@ bool drawn(xcb_connection_t* c, xcb_window_t w)
     memcpy(&px, xcb_get_image_data(img), std::min<int>(4, xcb_get_image_data_length(img)));
     free(img);
     return (px & 0xFFFFFF) != 0;
-}
-
-// utime + stime of /proc/<pid>/stat or /proc/<pid>/task/<pid>/stat, in ms.
-double cpuMs(const std::string& statPath)
-{
-    std::ifstream f(statPath);
-    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const size_t close = s.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream rest(s.substr(close + 2));
-    std::string field;
-    long ut = 0, st = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14)
-            ut = atol(field.c_str());
-        if (i == 15)
-            st = atol(field.c_str());
-    }
-    return (ut + st) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 // Processes of this user that carry `entry` ("HOME=<run's home>") in their
@@ -296,8 +273,8 @@ Start timeStart(xcb_connection_t* c, const Program& prog, const std::string& hom
         }
         if (w && drawn(c, w)) {
             result.ms = nowMs() - t0;
-            result.cpuMs = cpuMs(stat);
-            result.mainCpuMs = cpuMs(mainStat);
+            result.cpuMs = zvbench::statCpuMs(stat);
+            result.mainCpuMs = zvbench::statCpuMs(mainStat);
             break;
         }
         int status = 0;
@@ -348,10 +325,7 @@ std::vector<double> valid(const std::vector<double>& v)
 double median(const std::vector<double>& v)
 {
     const std::vector<double> ok = valid(v);
-    if (ok.empty())
-        return -1;
-    const size_t n = ok.size();
-    return n % 2 ? ok[n / 2] : (ok[n / 2 - 1] + ok[n / 2]) / 2;
+    return ok.empty() ? -1 : zvbench::median(ok);
 }
 
 void report(const std::string& what, const Series& s)

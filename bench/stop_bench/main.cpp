@@ -13,6 +13,7 @@
 #include "QProjectSetting.h"
 #include "QRecordObject.h"
 #include "QZVProjectSetting.h"
+#include "bench_proc.h"
 #include "kx_recorder_testing.h"
 
 #include <QApplication>
@@ -149,10 +150,8 @@ struct Figure
     {
         if (v.empty())
             return "-";
-        std::vector<double> s = v;
-        std::sort(s.begin(), s.end());
-        const double median = s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
-        return QString("%1 [%2..%3]").arg(median, 0, 'f', decimals).arg(s.front(), 0, 'f', decimals).arg(s.back(), 0, 'f', decimals);
+        const zvbench::Summary s = zvbench::summarise(v);
+        return QString("%1 [%2..%3]").arg(s.median, 0, 'f', decimals).arg(s.low, 0, 'f', decimals).arg(s.high, 0, 'f', decimals);
     }
 };
 
