@@ -619,7 +619,12 @@ std::vector<std::string> sweep(const timespec& before, const std::function<bool(
     }
     const uid_t me = ::geteuid();
     std::vector<std::pair<Record, std::string>> folders; // with their record's name
+    // Folders are judged first: removing a file in one changes its time, which
+    // would make it look as if a run used it after this start.
+    for (int phase = 0; phase < 2; ++phase)
     for (const std::string& key : names) {
+        if (phase == 1 && key[0] == '.')
+            continue;
         if (key[0] == '.') {
             // A record whose writer was killed before it was whole.
             struct stat st;
@@ -629,6 +634,10 @@ std::vector<std::string> sweep(const timespec& before, const std::function<bool(
         }
         Record r;
         const int read = readRecord(dir, key.c_str(), r);
+        if (phase == 1 && read <= 0)
+            continue; // dealt with in the first pass
+        if (read > 0 && (r.kind == Kind::Folder) != (phase == 0))
+            continue;
         if (read == 0) {
             KXLog("Error: a record of a file the program made cannot be read; it is dropped and its file kept: %s",
                   key.c_str());

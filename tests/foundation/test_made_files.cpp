@@ -106,6 +106,15 @@ TEST_F(MadeFiles, ALaterStartTakesOnlyWhatARecordProvesAnEndedRunMade)
         {"REC_empty.webm", 'c', true},       // a recording with nothing playable
         {"REC_plays.mp4", 'c', false},       // one that plays: the user's now
     };
+    // More folders with their own file: whichever record the sweep meets first,
+    // emptying a folder must not make it look used since.
+    static const char* const more[][2] = {{"kxtool-Gh56Ij", "kxtool-Gh56Ij/click.wav"},
+                                          {"kxtool-Kl78Mn", "kxtool-Kl78Mn/click.wav"},
+                                          {"kxtool-Op90Qr", "kxtool-Op90Qr/click.wav"},
+                                          {"kxtool-St12Uv", "kxtool-St12Uv/click.wav"},
+                                          {"kxtool-Wx34Yz", "kxtool-Wx34Yz/click.wav"}};
+    for (const auto& m : more)
+        rows << Row{m[0], 'd', true} << Row{m[1], 't', true};
     if (root) {
         rows << Row{".held.mp4.He12ld", 't', false}   // held open by another user's process
              << Row{".given.mp4.Gi12ve", 't', false}; // given to another user
