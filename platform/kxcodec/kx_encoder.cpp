@@ -433,11 +433,7 @@ bool Output::write(AVPacket* pkt) {
     int r = av_interleaved_write_frame(fmt, pkt);
     if (r >= 0 && fmt->pb && fmt->pb->error < 0) r = fmt->pb->error;
     if (r < 0) {
-        char why[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(r, why, sizeof why);
-        logError("cannot write to the output: %s", why);
-        if (error.empty()) error = why;
-        failed = true;
+        writeFailed(r);
         return false;
     }
     if (idx >= 0) {
@@ -483,14 +479,16 @@ bool Output::flushToDisk() {
     if (cut && r >= 0) fragmentFlushed = true;
     avio_flush(fmt->pb);
     if (r >= 0 && fmt->pb->error < 0) r = fmt->pb->error;
-    if (r < 0) {
-        char why[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(r, why, sizeof why);
-        logError("cannot write to the output: %s", why);
-        if (error.empty()) error = why;
-        failed = true;
-    }
+    if (r < 0) writeFailed(r);
     return r >= 0;
+}
+
+void Output::writeFailed(int r) {
+    char why[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(r, why, sizeof why);
+    logError("cannot write to the output: %s", why);
+    if (error.empty()) error = why;
+    failed = true;
 }
 
 bool Output::hasRoom() const {

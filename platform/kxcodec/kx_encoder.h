@@ -96,6 +96,7 @@ struct Output {
     // fragment is closed, then the I/O buffer is written. False when nothing went: MP4/MOV
     // fragments wait for every stream's first packet, which their header (index) takes.
     bool flushToDisk();
+    void writeFailed(int r);         // logs why, keeps the first reason, refuses further writes
     // MP4/MOV fragments whose header is not in the file yet.
     bool awaitsFirstFragment() const { return !fragmented.empty() && !fragmentFlushed; }
     // False when the destination file's disk has no room left for a start.
