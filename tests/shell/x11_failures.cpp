@@ -38,6 +38,41 @@ int busyLoops()
     return qMax(2, sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2);
 }
 
+// Those loops, running until stop() or the end of the scope.
+class BusyCores
+{
+public:
+    BusyCores()
+    {
+        for (int i = 0; i < busyLoops(); ++i)
+            m_loops.emplace_back([this] {
+                volatile unsigned long long n = 0;
+                while (m_spin.load(std::memory_order_relaxed))
+                    n = n + 1;
+            });
+    }
+    ~BusyCores() { stop(); }
+    void stop()
+    {
+        m_spin = false;
+        for (std::thread& t : m_loops)
+            t.join();
+        m_loops.clear();
+    }
+
+private:
+    std::atomic<bool> m_spin{true};
+    std::vector<std::thread> m_loops;
+};
+
+// The recording format the program starts with.
+zvtest::RunResult setFormat(const Program& p, const QString& mediaType, const QString& encoder)
+{
+    return zvtest::run("xmlstarlet", {"ed", "-L", "-u", "/root/Current/format/@mediaType", "-v", mediaType, "-u",
+                                      "/root/Current/format/@encoder", "-v", encoder,
+                                      p.dataDir() + "/format/FormatCurrent.xml"});
+}
+
 QJsonObject probeFailures(const QString& file)
 {
     const zvtest::RunResult r = zvtest::run(
@@ -339,31 +374,20 @@ TEST_F(FailingRecordingTest, BusyMachineKeepsSoundAndPictureOfOneLength)
         ASSERT_TRUE(out.isValid());
         Program p;
         prepare(p, out.path(), false, lengthMs, QSize(1280, 720));
-        const zvtest::RunResult edit = zvtest::run(
-            "xmlstarlet", {"ed", "-L", "-u", "/root/Current/format/@mediaType", "-v", c.mediaType, "-u",
-                           "/root/Current/format/@encoder", "-v", c.encoder, p.dataDir() + "/format/FormatCurrent.xml"});
+        const zvtest::RunResult edit = setFormat(p, c.mediaType, c.encoder);
         ASSERT_EQ(0, edit.exitCode) << edit.err.constData();
         p.start();
         const WinInfo w = p.mainWindow();
         ASSERT_FALSE(w.id.isEmpty());
 
-        std::atomic<bool> spin{true};
-        std::vector<std::thread> loops;
-        for (int i = 0; i < busyLoops(); ++i)
-            loops.emplace_back([&spin] {
-                volatile unsigned long long n = 0;
-                while (spin.load(std::memory_order_relaxed))
-                    n = n + 1;
-            });
+        BusyCores busy;
         clickRecord(w);
         QElapsedTimer sinceClick;
         sinceClick.start();
         const QString history = p.dataDir() + "/RecordHistory.xml";
         const bool stopped = waitFor([&] { return QFileInfo::exists(history); }, 120000);
         const qint64 tookMs = sinceClick.elapsed();
-        spin = false;
-        for (std::thread& t : loops)
-            t.join();
+        busy.stop();
         ASSERT_TRUE(stopped) << "the auto-stop never finished";
         p.stop();
         for (const QString& line : logOf(p).split('\n'))
@@ -421,9 +445,7 @@ protected:
     WinInfo startWithFormat(Program& p, const QString& folder, const QString& mediaType, const QString& encoder)
     {
         prepare(p, folder, false);
-        const zvtest::RunResult edit = zvtest::run(
-            "xmlstarlet", {"ed", "-L", "-u", "/root/Current/format/@mediaType", "-v", mediaType, "-u",
-                           "/root/Current/format/@encoder", "-v", encoder, p.dataDir() + "/format/FormatCurrent.xml"});
+        const zvtest::RunResult edit = setFormat(p, mediaType, encoder);
         EXPECT_EQ(0, edit.exitCode) << edit.err.constData();
         p.start();
         return p.mainWindow();
@@ -531,22 +553,13 @@ TEST_F(KilledOnABusyMachineTest, FiveSecondsInKeepsAtLeastHalfOfIt)
         ASSERT_TRUE(out.isValid());
         Program p;
         prepare(p, out.path(), false, 0, QSize(1280, 720));
-        const zvtest::RunResult edit = zvtest::run(
-            "xmlstarlet", {"ed", "-L", "-u", "/root/Current/format/@mediaType", "-v", c.mediaType, "-u",
-                           "/root/Current/format/@encoder", "-v", c.encoder, p.dataDir() + "/format/FormatCurrent.xml"});
+        const zvtest::RunResult edit = setFormat(p, c.mediaType, c.encoder);
         ASSERT_EQ(0, edit.exitCode) << edit.err.constData();
         p.start();
         const WinInfo w = p.mainWindow();
         ASSERT_FALSE(w.id.isEmpty());
 
-        std::atomic<bool> spin{true};
-        std::vector<std::thread> loops;
-        for (int i = 0; i < busyLoops(); ++i)
-            loops.emplace_back([&spin] {
-                volatile unsigned long long n = 0;
-                while (spin.load(std::memory_order_relaxed))
-                    n = n + 1;
-            });
+        BusyCores busy;
         clickRecord(w);
         // Five seconds from the moment the recording's clock started (the log says so
         // right after; seen here a little later still).
@@ -557,9 +570,7 @@ TEST_F(KilledOnABusyMachineTest, FiveSecondsInKeepsAtLeastHalfOfIt)
         if (started)
             kill9(p);
         const double killedAfter = sinceStart.elapsed() / 1000.0;
-        spin = false;
-        for (std::thread& t : loops)
-            t.join();
+        busy.stop();
         ASSERT_TRUE(started) << "the recording never started";
         p.stop();
 
