@@ -48,7 +48,13 @@ int main(int argc, char* argv[])
     ZVSignalQuit::install();
     zvapp::setupIdentity();
     zvLoadSkinFonts();
-    QApplication::setWindowIcon(QIcon(QZVProjectPath::getResourcePath("/image/common/icon600x600.png")));
+    // The icon in the sizes window managers and trays show: every top-level
+    // window the program makes carries all of its pixels to the X server.
+    QIcon appIcon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        appIcon.addFile(QZVProjectPath::getResourcePath(QString("/image/common/icon%1x%1.png").arg(size)),
+                        QSize(size, size));
+    QApplication::setWindowIcon(appIcon);
     zvapp::installSettableFunctions();
 
     auto* window = new MainWindow(nullptr);
