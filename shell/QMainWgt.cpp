@@ -59,6 +59,7 @@
 #include "X11WindowList.h"
 #include "ZvWindowShape.h"
 #include "ZVHelper.h"
+#include "ZvAfterFirstPaint.h"
 #include "convertedInfo.h"
 
 #include "QReciprocalDlg.h"
@@ -191,6 +192,7 @@ QMainWgt::QMainWgt(RecorderProjectMode mode, QWidget* parent)
 
 QMainWgt::~QMainWgt()
 {
+    m_bTearingDown = true;
     if (m_taskDaemonThread.joinable())
         m_taskDaemonThread.join();
     m_pThreadWaitDlg = new QZVDialog(this);
@@ -540,11 +542,17 @@ void QMainWgt::InitVolumeObj()
     m_pMicAudioObj->setListend(true);
     m_pSystemAudioObj->setLevelsOnly(true);
     m_pMicAudioObj->setLevelsOnly(true);
-    startVolumeListen();
+    // The meters' sound streams open once the window has drawn: its first
+    // picture shows the meters empty either way.
+    zvAfterFirstPaint(window(), this, [this] {
+        if (!m_bTearingDown && !m_bVolumeListenSet && !IsRecording())
+            startVolumeListen();
+    });
 }
 
 void QMainWgt::startVolumeListen()
 {
+    m_bVolumeListenSet = true;
     if (m_pSystemAudioObj)
         m_pSystemAudioObj->setStart();
     if (m_pMicAudioObj) {
@@ -559,6 +567,7 @@ void QMainWgt::startVolumeListen()
 
 void QMainWgt::stopVolumeListen()
 {
+    m_bVolumeListenSet = true;
     if (m_pSystemAudioObj)
         m_pSystemAudioObj->setStop();
     if (m_pMicAudioObj)

@@ -373,6 +373,8 @@ private:
     bool m_bOnlyAudio = false;
     bool m_bShowAreaDlg = false;
     std::thread m_taskDaemonThread; // registers with the scheduler program
+    bool m_bTearingDown = false;    // start-up work still waiting for the first paint is dropped
+    bool m_bVolumeListenSet = false; // the meters were started or stopped since the start
     bool m_bRecordVideo = true;
     bool m_bMicAudioBackup = false;
     bool m_bFirstCameraStart = true;

@@ -10,6 +10,7 @@
 #include "QUiAnyUtiliy.h"
 #include "QVideoModePreviewWgt.h"
 #include "QZVBaseButton.h"
+#include "ZvAfterFirstPaint.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -68,12 +69,17 @@ void QMainWgt::InitTaskDaemon()
     const QString message = QString("-DaemonTask [%1] [%2]")
                                 .arg(QString::fromLatin1(kTaskProductTitle), QRecordTaskManager::defaultTaskListPath());
     // Starting the scheduler and waiting until it listens takes a while on a
-    // first start: it runs on a worker so the window draws meanwhile. A missing
-    // or busy scheduler only loses this registration; the next start registers
-    // again.
-    m_taskDaemonThread = std::thread([daemon, message] {
-        QZVCommonPlatfromApi::setAutoStartApp(daemon, true);
-        QZVTaskManagerBase::notifyDaemon(daemon, message);
+    // first start: it runs on a worker so the window draws meanwhile, and only
+    // once the window has drawn, since starting a program copies this one's
+    // page tables. A missing or busy scheduler only loses this registration;
+    // the next start registers again.
+    zvAfterFirstPaint(window(), this, [this, daemon, message] {
+        if (m_bTearingDown || m_taskDaemonThread.joinable())
+            return;
+        m_taskDaemonThread = std::thread([daemon, message] {
+            QZVCommonPlatfromApi::setAutoStartApp(daemon, true);
+            QZVTaskManagerBase::notifyDaemon(daemon, message);
+        });
     });
 }
 
