@@ -70,20 +70,18 @@ void loadDefaultFonts()
 
 void measureScreenScale()
 {
-    const QString path = QZVProjectPath::getTempSavePath() + "/temp.jpg";
-    ZvCommonInterface::NSLogForQString(path);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QImage image = screen->grabWindow(0, 0, 0, 100, 100).toImage();
-    if (image.isNull() || !image.save(path))
+    // Only the grabbed picture's size counts: device pixels per logical pixel.
+    const QPixmap grab = screen->grabWindow(0, 0, 0, 100, 100);
+    if (grab.isNull())
         return;
     auto* settings = projectSetting();
-    settings->q_record.nScaleW = image.width() / 100;
-    settings->q_record.nScaleH = image.height() / 100;
+    settings->q_record.nScaleW = grab.width() / 100;
+    settings->q_record.nScaleH = grab.height() / 100;
     ZvCommonInterface::NSLogForQString(
         QString("scale w:%1,h:%2").arg(settings->q_record.nScaleW).arg(settings->q_record.nScaleH));
-    QFile::remove(path);
 }
 
 void nudgeRepaint(QWidget& frame)
