@@ -12,7 +12,7 @@
 
 QZVGAThread::QZVGAThread(QObject* parent) : QThread(parent)
 {
-    QNetworkRequestClass::setupHttp();
+    // The HTTP set-up waits for the first report: each request makes it.
     start(QThread::InheritPriority);
 }
 
