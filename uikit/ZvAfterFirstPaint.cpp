@@ -26,7 +26,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // Queued: the picture is flushed to the screen when this paint ends.
-        if (watched == m_window && event->type() == QEvent::Paint && !m_queued) {
+        // A hidden window's paint is a rendering into a picture, not the screen.
+        if (watched == m_window && event->type() == QEvent::Paint && !m_queued && m_window->isVisible()) {
             m_queued = true;
             QTimer::singleShot(0, this, [this] { run(); });
         }

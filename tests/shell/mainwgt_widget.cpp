@@ -15,6 +15,7 @@
 #include "QMainWgt.h"
 #include "QProjectSetting.h"
 #include "QRecordCameraObject.h"
+#include "QRecordAudioObject.h"
 #include "QRecordObject.h"
 #include "QZVBaseButton.h"
 #include "QZVComboBox.h"
@@ -48,6 +49,8 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -113,6 +116,28 @@ TEST_F(MainWgtTest, StartsInScreenModeWithThePanelRow)
         EXPECT_EQ(order[i], m_widget->recordModeCombo()->itemText(i));
     // The converter settings follow the video format in screen mode.
     EXPECT_EQ(QConverterSetting::m_videoSetting, QConverterSetting::m_attributeSetting);
+}
+
+// The level meters' sound streams are opened once the window has drawn (from
+// the event loop), not while it is built; they are opened then all the same.
+TEST_F(MainWgtTest, LevelMetersStartOnceTheWindowHasDrawn)
+{
+    create();
+    EXPECT_EQ(0, m_widget->runningThreadCount());
+    // The meters' streams and the recorder's own.
+    std::vector<std::unique_ptr<QSignalSpy>> starts;
+    for (QRecordAudioObject* s : m_widget->findChildren<QRecordAudioObject*>())
+        starts.push_back(std::make_unique<QSignalSpy>(s, &QRecordAudioObject::sigAudioRecordObjectStart));
+    ASSERT_FALSE(starts.empty());
+    const auto started = [&starts] {
+        int n = 0;
+        for (const auto& spy : starts)
+            n += spy->count();
+        return n;
+    };
+    m_host->show();
+    QTRY_VERIFY_WITH_TIMEOUT(started() > 0, 20000);
+    EXPECT_TRUE(m_widget->inputPanel()->isVisible());
 }
 
 TEST_F(MainWgtTest, RenderedPanelRowFollowsTheMode)
