@@ -2,10 +2,12 @@
 
 #include "QInitCtrlStyle.h"
 #include "QMainWgt.h"
+#include "QRecordingToolbarWgt.h"
 #include "QSRBaseMainDlg.h"
 #include "QSRBaseMainWindow.h"
 #include "QSRFrameShared.h"
 #include "QZVInitStyleManager.h"
+#include "ZvWindowHints.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -91,6 +93,16 @@ void QSRFrameCore::switchFrameForm(bool record, Record_Mode mode, bool clearLogo
     m_recordForm = true;
     zvframe::switchUI(ctx, record, mode);
     m_recordForm = record;
+}
+
+void QSRFrameCore::prepareUnpaintedFrame()
+{
+    QColor colour;
+    if (m_recordForm) {
+        QRecordingToolbarWgt* toolbar = m_mainWgt ? m_mainWgt->recordingToolbar() : nullptr;
+        colour = toolbar ? toolbar->getBackgrounColor() : QColor(24, 24, 24);
+    }
+    ZvWindowHints::setUnpaintedColour(&m_coreFrame, colour);
 }
 
 void QSRFrameCore::layoutFrameControls(QWidget* close, QWidget* min, QWidget* max, QWidget* restore,
