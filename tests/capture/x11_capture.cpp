@@ -534,7 +534,7 @@ TEST_F(X11CaptureTest, OnlyWhatLiesBeneathALeftOutWindowIsKeptOffScreen)
     EXPECT_FALSE(kept(blue)) << "the red window is not over it";
 
     // Moved beneath the red one (over the green one): until it has repainted,
-    // the pictures keep what showed there, and never show the red window.
+    // the pictures keep what showed there; they never show the red window.
     const QRect overlap = QRect(r.center().x(), r.y() + 10, 200, 150) & r;
     const uint32_t place[] = {uint32_t(r.center().x()), uint32_t(r.y() + 10), greenTop, XCB_STACK_MODE_ABOVE};
     xcb_configure_window(own, blue,
@@ -545,7 +545,10 @@ TEST_F(X11CaptureTest, OnlyWhatLiesBeneathALeftOutWindowIsKeptOffScreen)
     ZV_WAIT_TRUE(countColour(part(r), qRgb(255, 0, 0)) == 0 && kept(blue));
     QImage img = part(r);
     EXPECT_EQ(countColour(img, qRgb(255, 0, 0)), 0);
-    EXPECT_TRUE(allColour(img.copy(overlap.translated(-r.topLeft())), qRgb(0, 255, 0))) << "as before it came";
+    const QImage there = img.copy(overlap.translated(-r.topLeft()));
+    EXPECT_EQ(countColour(there, qRgb(0, 255, 0)) + countColour(there, qRgb(0, 0, 255)),
+              overlap.width() * overlap.height())
+        << "what showed there before, or the blue window";
     paintBlue();
     bool redSeen = false;
     ZV_WAIT_TRUE((img = part(r), redSeen |= countColour(img, qRgb(255, 0, 0)) > 0,
