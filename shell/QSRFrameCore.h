@@ -58,6 +58,10 @@ protected:
     // Title buttons and main widget; the screenshot frame hides the buttons
     // and leaves `screenshotMargin` around the main widget.
     void layoutFrameControls(QWidget* close, QWidget* min, QWidget* max, QWidget* restore, int screenshotMargin);
+    // The normal form's background has a see-through shadow around it, which
+    // the X server shows as black without a compositor: the window then shows
+    // only its opaque part. Applied on every layout and form switch.
+    void shapeToOpaquePart();
     void readPrimaryScreen();
     // The label and combo-box style callbacks every window made later takes.
     static void installControlStyles();
