@@ -1,11 +1,15 @@
 #include "ZvWindowHints.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QX11Info>
 #include <QtPlatformHeaders/QXcbWindowFunctions>
+
+#include <memory>
 
 // X11's headers come after the event filter: they define Expose as a macro.
 namespace {
@@ -38,9 +42,16 @@ protected:
             case QEvent::Resize:
                 // Placed by the program before the manager showed it: that
                 // is the place to keep. Moves the manager makes arrive as
-                // spontaneous events.
-                if (m_pending && !event->spontaneous())
+                // spontaneous events; the program's own at other times are
+                // taken when it shows the window next.
+                if (event->spontaneous())
+                    break;
+                if (m_pending)
                     wantNow();
+                else if (event->type() == QEvent::Move)
+                    m_movedSince = true;
+                else
+                    m_resizedSince = true;
                 break;
             case QEvent::Hide: m_pending = false; break;
             default: break;
@@ -54,9 +65,11 @@ protected:
     }
 
 private:
-    void wantNow()
+    void wantNow() { want(m_window->geometry()); }
+
+    void want(const QRect& r)
     {
-        m_wanted = m_window->geometry();
+        m_wanted = r;
         if (QWindow* handle = m_window->windowHandle()) {
             handle->setMinimumSize(m_wanted.size());
             handle->setMaximumSize(m_wanted.size());
@@ -78,7 +91,15 @@ private:
         else if (m_type == ZvWindowHints::Type::Dialog)
             QXcbWindowFunctions::setWmWindowType(handle, QXcbWindowFunctions::Dialog);
         m_pending = true;
-        wantNow();
+        // Shown again: where the manager last put it is not the program's
+        // place (a tiling manager offsets a frameless window), unless the
+        // program moved or resized it since.
+        const QRect now = m_window->geometry();
+        if (m_wanted.isValid())
+            want(QRect(m_movedSince ? now.topLeft() : m_wanted.topLeft(), m_resizedSince ? now.size() : m_wanted.size()));
+        else
+            want(now);
+        m_movedSince = m_resizedSince = false;
     }
 
     void afterMap()
@@ -105,6 +126,8 @@ private:
     ZvWindowHints::Type m_type;
     QRect m_wanted;
     bool m_pending = false;
+    bool m_movedSince = false;
+    bool m_resizedSince = false;
 };
 
 } // namespace
@@ -267,4 +290,72 @@ void ZvWindowHints::requestGeometry(quintptr wid, const QRect& rect)
     // as the content's place.
     XMoveResizeWindow(d, Window(wid), rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()));
     XFlush(d);
+}
+
+bool ZvWindowHints::viewable(quintptr wid)
+{
+    Display* d = hintsDisplay();
+    if (!d || !wid)
+        return false;
+    XWindowAttributes a;
+    return XGetWindowAttributes(d, Window(wid), &a) && a.map_state == IsViewable;
+}
+
+bool ZvWindowHints::withdrawn(quintptr wid)
+{
+    Display* d = hintsDisplay();
+    if (!d || !wid)
+        return true;
+    const Atom wmState = XInternAtom(d, "WM_STATE", False);
+    Atom type;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, Window(wid), wmState, 0, 2, False, wmState, &type, &format, &n, &after, &data)
+            != Success
+        || !data)
+        return true;
+    const bool gone = format != 32 || n < 1 || reinterpret_cast<const long*>(data)[0] == WithdrawnState;
+    XFree(data);
+    return gone;
+}
+
+namespace {
+
+// Runs `then` once `ready` holds, polled on the window's own timer so that
+// the window's end ends the wait; after `ms` it runs regardless.
+void hintsWhen(QWidget* window, const std::function<bool()>& ready, int ms, const std::function<void()>& then)
+{
+    if (ready()) {
+        then();
+        return;
+    }
+    auto* timer = new QTimer(window);
+    timer->setInterval(10);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(timer, &QTimer::timeout, window, [timer, since, ready, ms, then] {
+        if (!ready() && since->elapsed() < ms)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        then();
+    });
+    timer->start();
+}
+
+} // namespace
+
+void ZvWindowHints::remap(QWidget* window, const std::function<void()>& whileHidden)
+{
+    if (!window)
+        return;
+    const int wait = 3000;
+    QPointer<QWidget> w(window);
+    hintsWhen(window, [w] { return !w->isVisible() || viewable(w->internalWinId()); }, wait, [w, whileHidden, wait] {
+        w->hide();
+        if (whileHidden)
+            whileHidden();
+        hintsWhen(w, [w] { return withdrawn(w->internalWinId()); }, wait, [w] { w->show(); });
+    });
 }

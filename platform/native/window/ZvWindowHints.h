@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <functional>
+
 class QWidget;
 
 // Keeps a window the program places itself (frameless bars, tool boxes,
@@ -48,4 +50,16 @@ public:
     // mapped, which a window manager's later move carries along. The window
     // must exist natively.
     static void setUnpaintedColour(QWidget* window, const QColor& colour);
+
+    // Hides the window and shows it again, running `whileHidden` between, in
+    // step with the window manager: the hide waits until the manager shows the
+    // window, the show until the manager has let go of it (WM_STATE withdrawn
+    // or gone, as ICCCM asks before a window is mapped again). A reparenting
+    // manager (i3) loses a window unmapped and mapped again sooner. Each wait
+    // gives up after a few seconds; a window deleted meanwhile ends it.
+    static void remap(QWidget* window, const std::function<void()>& whileHidden = {});
+    // The window and all its parents are mapped.
+    static bool viewable(quintptr wid);
+    // No window manager holds the window: its WM_STATE is withdrawn or gone.
+    static bool withdrawn(quintptr wid);
 };
