@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTranslator>
 #include <QUuid>
 
 namespace {
