@@ -301,6 +301,7 @@ void QSRBaseMainWindow::showEvent(QShowEvent* e)
 {
     if (m_recordForm && pos() != m_toolbarPos)
         move(m_toolbarPos);
+    prepareUnpaintedFrame();
     QDQSubMainWindow::showEvent(e);
     notifyWindowState(0);
 }

@@ -2,11 +2,13 @@
 
 #include "QInitCtrlStyle.h"
 #include "QMainWgt.h"
+#include "QRecordingToolbarWgt.h"
 #include "QSRBaseMainDlg.h"
 #include "QSRBaseMainWindow.h"
 #include "QSRFrameShared.h"
 #include "QZVInitStyleManager.h"
 #include "ZvCompositor.h"
+#include "ZvWindowHints.h"
 #include "ZvWindowShape.h"
 
 #include <QGuiApplication>
@@ -95,6 +97,16 @@ void QSRFrameCore::switchFrameForm(bool record, Record_Mode mode, bool clearLogo
     zvframe::switchUI(ctx, record, mode);
     m_recordForm = record;
     shapeToOpaquePart();
+}
+
+void QSRFrameCore::prepareUnpaintedFrame()
+{
+    QColor colour;
+    if (m_recordForm) {
+        QRecordingToolbarWgt* toolbar = m_mainWgt ? m_mainWgt->recordingToolbar() : nullptr;
+        colour = toolbar ? toolbar->getBackgrounColor() : QColor(24, 24, 24);
+    }
+    ZvWindowHints::setUnpaintedColour(&m_coreFrame, colour);
 }
 
 void QSRFrameCore::layoutFrameControls(QWidget* close, QWidget* min, QWidget* max, QWidget* restore,

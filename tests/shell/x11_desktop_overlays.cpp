@@ -755,13 +755,11 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
     // Where the program puts it on every manager: against the area's lower edge.
     EXPECT_TRUE(QRect(100, 578, 640, 14).contains(lastAt.topLeft()) && lastAt.right() < 760)
         << "the toolbar shows at " << lastAt.x() << "," << lastAt.y();
-    // On i3 a read now and then still catches the window between its frame and
-    // the program's first paint; only the place is judged there for now.
-    if (!zvtest::onI3()) {
-        EXPECT_EQ(wrong, 0) << "the toolbar window at " << wrongAt.x() << "," << wrongAt.y()
-                            << " showed something else than itself or the desktop there in " << wrong << " of " << shown
-                            << " reads, e.g. " << overlaysDescribe(firstWrong.isNull() ? 0 : firstWrong.pixel(300, 22)).toStdString();
-    }
+    // On i3 too, where the manager first places the window lower and to the
+    // right and the program then moves it to its place.
+    EXPECT_EQ(wrong, 0) << "the toolbar window at " << wrongAt.x() << "," << wrongAt.y()
+                        << " showed something else than itself or the desktop there in " << wrong << " of " << shown
+                        << " reads, e.g. " << overlaysDescribe(firstWrong.isNull() ? 0 : firstWrong.pixel(300, 22)).toStdString();
     p.stop();
 }
 

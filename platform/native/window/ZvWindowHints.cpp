@@ -253,6 +253,51 @@ QSize ZvWindowHints::windowSize(quintptr wid)
     return QSize(a.width, a.height);
 }
 
+namespace {
+
+// The pixel of `c` in a true-colour visual, opaque where the depth holds alpha.
+unsigned long hintsPixel(const XWindowAttributes& a, const QColor& c)
+{
+    auto channel = [](unsigned long mask, int value) -> unsigned long {
+        if (!mask)
+            return 0;
+        int shift = 0;
+        while (!((mask >> shift) & 1ul))
+            ++shift;
+        return (static_cast<unsigned long>(value) * (mask >> shift) / 255ul) << shift;
+    };
+    const Visual* v = a.visual;
+    unsigned long pixel = channel(v->red_mask, c.red()) | channel(v->green_mask, c.green()) | channel(v->blue_mask, c.blue());
+    if (a.depth == 32)
+        pixel |= ~(v->red_mask | v->green_mask | v->blue_mask) & 0xfffffffful;
+    return pixel;
+}
+
+} // namespace
+
+void ZvWindowHints::setUnpaintedColour(QWidget* window, const QColor& colour)
+{
+    Display* d = hintsDisplay();
+    if (!d || !window || !window->internalWinId())
+        return;
+    // Native children (widgets whose id was asked for) cover the window with
+    // pictures of their own.
+    QList<QWidget*> natives{window};
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (child->internalWinId())
+            natives.append(child);
+    }
+    for (QWidget* w : natives) {
+        const Window wid = Window(w->internalWinId());
+        XWindowAttributes a;
+        if (!colour.isValid())
+            XSetWindowBackgroundPixmap(d, wid, None);
+        else if (XGetWindowAttributes(d, wid, &a) && a.visual && a.visual->c_class == TrueColor)
+            XSetWindowBackground(d, wid, hintsPixel(a, colour));
+    }
+    XFlush(d);
+}
+
 void ZvWindowHints::requestGeometry(quintptr wid, const QRect& rect)
 {
     Display* d = hintsDisplay();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -44,4 +45,10 @@ public:
     static QSize windowSize(quintptr wid);
     // Asks the window manager to place a mapped window's content at a root rectangle.
     static void requestGeometry(quintptr wid, const QRect& rect);
+    // What the window shows where the program has not painted yet: `colour`,
+    // opaque, for the window and its native children. Invalid leaves the X
+    // default of Qt's windows: whatever the screen showed there when it
+    // mapped, which a window manager's later move carries along. The window
+    // must exist natively.
+    static void setUnpaintedColour(QWidget* window, const QColor& colour);
 };
