@@ -589,10 +589,11 @@ void DesktopOverlays::liveDrawing()
     QScreenToolBoxDlg* tools = m_widget->screenToolBoxDlg();
     QDrawScreenDlg* drawing = m_widget->drawScreenDlg();
     ZV_WAIT_TRUE(overlaysExposed(tools) && overlaysExposed(drawing));
-    // Whatever the window manager: the drawing window covers the screen, as
-    // a full-screen window, and the tool box and Stop lie on the screen.
+    // Whatever the window manager: the drawing window covers the screen (a
+    // full-screen window where the manager stacks; a tiling one would hide
+    // the other windows behind it), and the tool box and Stop lie on the screen.
     ZV_WAIT_TRUE(overlaysRootRect(drawing) == screen);
-    EXPECT_TRUE(ZvWindowHints::fullScreenState(drawing->internalWinId()));
+    EXPECT_EQ(ZvWindowHints::fullScreenState(drawing->internalWinId()), !zvtest::onI3());
     ZV_WAIT_TRUE(screen.contains(overlaysRootRect(tools)));
     const QRect stopOnScreen(overlaysRootRect(toolbar).topLeft() + stop->mapTo(toolbar->window(), QPoint(0, 0)),
                              stop->size());

@@ -214,6 +214,46 @@ bool ZvWindowHints::fullScreenState(quintptr wid)
     return atoms.contains(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
 }
 
+bool ZvWindowHints::managerTiles()
+{
+    Display* d = hintsDisplay();
+    if (!d)
+        return false;
+    const Window root = DefaultRootWindow(d);
+    Window check = 0;
+    auto readWindow = [&](Window w, Window* out) {
+        Atom type;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW, &type,
+                               &format, &n, &after, &data) != Success || !data)
+            return false;
+        const bool ok = format == 32 && n == 1;
+        if (ok)
+            *out = *reinterpret_cast<Window*>(data);
+        XFree(data);
+        return ok;
+    };
+    if (!readWindow(root, &check) || !check)
+        return false;
+    Atom type;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, check, XInternAtom(d, "_NET_WM_NAME", False), 0, 64, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &n, &after, &data) != Success
+        || !data)
+        return false;
+    const QByteArray name(reinterpret_cast<const char*>(data), int(n));
+    XFree(data);
+    static const char* const tiling[] = {"i3", "bspwm", "xmonad", "herbstluftwm", "dwm", "spectrwm", "qtile"};
+    for (const char* t : tiling)
+        if (name == t)
+            return true;
+    return false;
+}
+
 QPoint ZvWindowHints::rootPosition(quintptr wid)
 {
     Display* d = hintsDisplay();

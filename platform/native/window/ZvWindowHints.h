@@ -39,6 +39,9 @@ public:
     // Minimum and maximum size of WM_NORMAL_HINTS when both are set and equal.
     static bool fixedSizeHint(quintptr wid, QSize* size = nullptr);
     static bool fullScreenState(quintptr wid);
+    // Whether the running window manager lays windows out in tiles (i3):
+    // there a full-screen window hides the workspace's other windows.
+    static bool managerTiles();
     // Where the window's content lies on the root window, and its size.
     static QPoint rootPosition(quintptr wid);
     static QSize windowSize(quintptr wid);
