@@ -52,8 +52,8 @@ bool QX11Capturer::Init()
 bool QX11Capturer::SetWindowFilters(QList<unsigned long long> ids, bool flag)
 {
     QBaseCapturer::SetWindowFilters(ids, flag);
-    // Window contents are kept off-screen only while a window left out shows
-    // over the area: that makes the server draw every window twice.
+    // Only the windows beneath a left-out window that shows over the area are
+    // kept off-screen: the server draws each of those twice.
     if (!ids.isEmpty() && m_grabber && !m_nWindowId) {
         QList<uint32_t> leaveOut;
         for (unsigned long long id : LeaveOutList())

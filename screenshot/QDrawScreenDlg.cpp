@@ -7,6 +7,7 @@
 
 #include "ZvCompositor.h"
 #include "ZvNativeWindow.h"
+#include "ZvWindowHints.h"
 #include "ZvWindowShape.h"
 
 #include <QBitmap>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUndoStack>
+#include <QWindow>
 
 namespace {
 QRect drawScreenDesktopRect()
@@ -105,12 +107,23 @@ QDrawScreenDlg::QDrawScreenDlg(bool passThrough, QWidget* parent)
         flags |= Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                  Qt::X11BypassWindowManagerHint;
     }
+    // Drawing: asked as full screen, so the manager lays it over everything.
+    // A tiling manager shows nothing of the workspace's other windows beside
+    // a full-screen one: there the window bypasses the manager instead, kept
+    // right below the tool box and the toolbar.
+    m_unmanaged = !passThrough && ZvWindowHints::managerTiles();
+    if (m_unmanaged)
+        flags |= Qt::X11BypassWindowManagerHint;
     setWindowFlags(flags);
     m_passThrough = passThrough;
-    // Asked as full screen: a tiling window manager would tile a window
-    // the size of the screen, and lay it out beside the others.
-    if (!passThrough)
+    if (!passThrough && !m_unmanaged)
         setWindowState(windowState() | Qt::WindowFullScreen);
+    if (m_unmanaged) {
+        // The manager restacks its own windows whenever the focus moves.
+        m_restackTimer.setInterval(200);
+        connect(&m_restackTimer, &QTimer::timeout, this, &QDrawScreenDlg::restack);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &QDrawScreenDlg::restack);
+    }
     // A compositor that starts or stops changes what can show through.
     connect(ZvCompositor::instance(), &ZvCompositor::activeChanged, this, [this](bool composited) {
         if (composited)
@@ -149,6 +162,15 @@ void QDrawScreenDlg::restack()
 {
     if (!isVisible() || !internalWinId())
         return;
+    if (m_unmanaged) {
+        QList<quintptr> above;
+        for (const QPointer<QWidget>& w : qAsConst(m_above)) {
+            if (w && w->isVisible() && w->internalWinId())
+                above << w->internalWinId();
+        }
+        ZvNativeWindow::stackBelow(internalWinId(), above);
+        return;
+    }
     for (const QPointer<QWidget>& w : qAsConst(m_above)) {
         if (!w || !w->isVisible() || !w->internalWinId())
             continue;
@@ -248,10 +270,25 @@ void QDrawScreenDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     queueShape();
     QTimer::singleShot(0, this, &QDrawScreenDlg::restack);
+    if (m_unmanaged) {
+        m_restackTimer.start();
+        if (QWindow* handle = windowHandle())
+            handle->installEventFilter(this);
+    }
+}
+
+bool QDrawScreenDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // Without the manager no click gives the window the keyboard: a press
+    // on the drawing area takes it, so Escape reaches it.
+    if (m_unmanaged && event->type() == QEvent::MouseButtonPress && watched == windowHandle() && !isActiveWindow())
+        activateWindow();
+    return QDialog::eventFilter(watched, event);
 }
 
 void QDrawScreenDlg::hideEvent(QHideEvent* event)
 {
+    m_restackTimer.stop();
     releaseCompanions();
     m_backdrop.clear();
     // A window shown again gets its shapes anew.

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 
 class QScreenToolBox;
 class QScreenToolBoxCtr;
@@ -70,6 +71,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void queueShape();
@@ -81,6 +83,9 @@ private:
 
     QDrawScreenWgt* m_surface = nullptr;
     bool m_passThrough = false;
+    // Drawing under a tiling manager: the window bypasses it.
+    bool m_unmanaged = false;
+    QTimer m_restackTimer;
     QList<QPointer<QWidget>> m_above;
     QList<quintptr> m_leftOut;
     struct Saved

@@ -8,7 +8,9 @@
 #include "QGASender.h"
 #include "QInitCtrlStyle.h"
 #include "QProjectConfig.h"
+#include "ZvCompositor.h"
 #include "ZvWindowHints.h"
+#include "ZvWindowShape.h"
 
 #include <QButtonGroup>
 #include <QKeySequence>
@@ -605,6 +607,11 @@ QScreenToolBoxDlg::QScreenToolBoxDlg(QWidget* parent)
     m_backdrop = new QImage(462, 80, QImage::Format_ARGB32);
     // Alpha 1 keeps the translucent window receiving the mouse.
     m_backdrop->fill(QColor(0, 0, 0, 1));
+    // The style row comes and goes with the tool; what the window shows
+    // follows it.
+    if (QWidget* row = m_toolBox->stylePanel())
+        row->installEventFilter(this);
+    connect(ZvCompositor::instance(), &ZvCompositor::activeChanged, this, [this](bool) { updateShape(); });
 }
 
 QScreenToolBoxDlg::~QScreenToolBoxDlg()
@@ -635,6 +642,35 @@ void QScreenToolBoxDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_toolBox->setGeometry(rect());
+    updateShape();
+}
+
+bool QScreenToolBoxDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_toolBox->stylePanel() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        updateShape();
+    return QDialog::eventFilter(watched, event);
+}
+
+QRect QScreenToolBoxDlg::shownArea() const
+{
+    // The tool box paints its upper half, and the lower one only while the
+    // style row shows.
+    const QWidget* row = m_toolBox->stylePanel();
+    const bool styleShown = row && row->isVisibleTo(m_toolBox);
+    return QRect(0, 0, width(), styleShown ? height() : height() / 2);
+}
+
+void QScreenToolBoxDlg::updateShape()
+{
+    if (!testAttribute(Qt::WA_WState_Created))
+        return;
+    // Without a compositor the X server shows the see-through part as black:
+    // the window then shows only where the tool box paints.
+    if (ZvCompositor::isActive())
+        ZvWindowShape::setBoundingRegion(winId(), {}, true);
+    else
+        ZvWindowShape::setBoundingRegion(winId(), {shownArea()}, false);
 }
 
 void QScreenToolBoxDlg::paintEvent(QPaintEvent*)

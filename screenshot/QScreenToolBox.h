@@ -198,6 +198,8 @@ public:
 
     QScreenToolBox* drawToolBox() const { return m_toolBox; }
     void InitToolBox();
+    // The part of the window the tool box paints (window coordinates).
+    QRect shownArea() const;
 
 signals:
     // Escape while the tool box has the keyboard.
@@ -207,8 +209,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void updateShape();
+
     QScreenToolBox* m_toolBox = nullptr;
     QImage* m_backdrop = nullptr;
 };

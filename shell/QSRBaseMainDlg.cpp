@@ -222,6 +222,7 @@ void QSRBaseMainDlg::showEvent(QShowEvent* e)
 {
     if (m_recordForm && pos() != m_toolbarPos)
         move(m_toolbarPos);
+    prepareUnpaintedFrame();
     QDQSubMainDialog::showEvent(e);
     notifyWindowState(0);
 }

@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTranslator>
 #include <QUuid>
 
 namespace {
@@ -301,6 +302,7 @@ void QSRBaseMainWindow::showEvent(QShowEvent* e)
 {
     if (m_recordForm && pos() != m_toolbarPos)
         move(m_toolbarPos);
+    prepareUnpaintedFrame();
     QDQSubMainWindow::showEvent(e);
     notifyWindowState(0);
 }

@@ -2,10 +2,14 @@
 
 #include "QInitCtrlStyle.h"
 #include "QMainWgt.h"
+#include "QRecordingToolbarWgt.h"
 #include "QSRBaseMainDlg.h"
 #include "QSRBaseMainWindow.h"
 #include "QSRFrameShared.h"
 #include "QZVInitStyleManager.h"
+#include "ZvCompositor.h"
+#include "ZvWindowHints.h"
+#include "ZvWindowShape.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -56,6 +60,7 @@ void QSRFrameCore::makeMainWidget(Frame* frame, RecorderProjectMode mode, QWidge
     QObject::connect(m_mainWgt, &QMainWgt::sigMainwindowSwitchUI, frame, &Frame::OnSwitchUI);
     if (mode == ProjectMode_Screenshot)
         QObject::connect(m_mainWgt, &QMainWgt::emitClose, frame, &QWidget::close);
+    QObject::connect(ZvCompositor::instance(), &ZvCompositor::activeChanged, frame, [this] { shapeToOpaquePart(); });
 }
 
 template void QSRFrameCore::makeMainWidget(QSRBaseMainDlg*, RecorderProjectMode, QWidget*);
@@ -91,6 +96,17 @@ void QSRFrameCore::switchFrameForm(bool record, Record_Mode mode, bool clearLogo
     m_recordForm = true;
     zvframe::switchUI(ctx, record, mode);
     m_recordForm = record;
+    shapeToOpaquePart();
+}
+
+void QSRFrameCore::prepareUnpaintedFrame()
+{
+    QColor colour;
+    if (m_recordForm) {
+        QRecordingToolbarWgt* toolbar = m_mainWgt ? m_mainWgt->recordingToolbar() : nullptr;
+        colour = toolbar ? toolbar->getBackgrounColor() : QColor(24, 24, 24);
+    }
+    ZvWindowHints::setUnpaintedColour(&m_coreFrame, colour);
 }
 
 void QSRFrameCore::layoutFrameControls(QWidget* close, QWidget* min, QWidget* max, QWidget* restore,
@@ -108,6 +124,28 @@ void QSRFrameCore::layoutFrameControls(QWidget* close, QWidget* min, QWidget* ma
         return;
     }
     zvframe::layoutFrame(close, min, max, restore, m_mainWgt, W, H);
+    shapeToOpaquePart();
+}
+
+void QSRFrameCore::shapeToOpaquePart()
+{
+    const quintptr wid = m_coreFrame.internalWinId();
+    if (!wid)
+        return;
+    // The shadow is 8 pixels wide; the opaque part has corners rounded by 2.
+    const int shadow = 8;
+    const QRect inner = m_coreFrame.rect().adjusted(shadow, shadow, -shadow, -shadow);
+    if (ZvCompositor::isActive() || m_recordForm || m_projectMode == ProjectMode_Screenshot || inner.height() < 8
+        || inner.width() < 8) {
+        ZvWindowShape::setBoundingRegion(wid, {}, true);
+        return;
+    }
+    const int l = inner.left(), t = inner.top(), b = inner.bottom();
+    ZvWindowShape::setBoundingRegion(wid,
+                                     {QRect(l + 2, t, inner.width() - 4, 1), QRect(l + 1, t + 1, inner.width() - 2, 1),
+                                      QRect(l, t + 2, inner.width(), inner.height() - 4),
+                                      QRect(l + 1, b - 1, inner.width() - 2, 1), QRect(l + 2, b, inner.width() - 4, 1)},
+                                     false);
 }
 
 void QSRFrameCore::readPrimaryScreen()

@@ -55,9 +55,18 @@ protected:
     void minimizeFrame();
     void notifyWindowState(int state);
     void switchFrameForm(bool record, Record_Mode mode, bool clearLogoOnLeave, std::function<bool()> placeToolbar);
+    // Before the frame maps. As the recording toolbar it shows the toolbar's
+    // colour until its first paint: otherwise the X server fills the new
+    // window with the screen beneath its first place, which a manager that
+    // moves it then (i3) carries along to where it ends.
+    void prepareUnpaintedFrame();
     // Title buttons and main widget; the screenshot frame hides the buttons
     // and leaves `screenshotMargin` around the main widget.
     void layoutFrameControls(QWidget* close, QWidget* min, QWidget* max, QWidget* restore, int screenshotMargin);
+    // The normal form's background has a see-through shadow around it, which
+    // the X server shows as black without a compositor: the window then shows
+    // only its opaque part. Applied on every layout and form switch.
+    void shapeToOpaquePart();
     void readPrimaryScreen();
     // The label and combo-box style callbacks every window made later takes.
     static void installControlStyles();

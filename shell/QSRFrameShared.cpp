@@ -9,6 +9,7 @@
 #include "QZVMessageBox.h"
 #include "QZVProjectSetting.h"
 #include "ZVHelper.h"
+#include "ZvWindowHints.h"
 #include "ZvCommonInterface.h"
 #include "ZvWindowPlacement.h"
 #include "kx_cpus.h"
@@ -86,11 +87,12 @@ void measureScreenScale()
 
 void nudgeRepaint(QWidget& frame)
 {
-    const QRect g = frame.geometry();
-    frame.hide();
-    frame.setGeometry(g.adjusted(0, 0, 1, 1));
-    frame.setGeometry(g);
-    frame.show();
+    QWidget* w = &frame;
+    ZvWindowHints::remap(w, [w] {
+        const QRect g = w->geometry();
+        w->setGeometry(g.adjusted(0, 0, 1, 1));
+        w->setGeometry(g);
+    });
 }
 
 void checkVirtualDevice(QWidget* frame, QMainWgt* mainWgt)

@@ -28,7 +28,8 @@ void loadDefaultFonts();
 void measureScreenScale();
 
 // Hides the frame, grows it by one pixel and back, and shows it again, so the
-// window manager repaints the translucent frame once it is mapped.
+// window manager repaints the translucent frame once it is mapped. Each step
+// waits for the window manager (ZvWindowHints::remap), so the show may come later.
 void nudgeRepaint(QWidget& frame);
 
 // Looks for the virtual sound device up to ten times; when it is missing,

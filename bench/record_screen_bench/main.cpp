@@ -1,4 +1,4 @@
-// record_screen_bench [seconds [runs [folder]]] [--toolbar] [--no-painter] [--ours]
+// record_screen_bench [seconds [runs [folder]]] [--toolbar] [--panel] [--compositor] [--no-painter] [--ours]
 // On the display (1920 x 1080; run it under bench/desktop) a painter process
 // redraws the whole screen 60 times a second with a colour that changes every
 // time (a moving bar over it, white for a tenth of each second, with a click
@@ -17,8 +17,12 @@
 //
 // --toolbar shows a small window of the bench's own over the screen that the
 // recorder leaves out of the picture, as the application does with its
-// recording toolbar. Pin the bench with taskset: ffmpeg inherits the pinning,
-// the X server its own (bench/desktop under taskset); the painter is moved to
+// recording toolbar. --panel keeps the top 60 rows still: the painter's
+// process shows a still window there (a desktop panel) and paints the rest,
+// so with --toolbar only a still window lies beneath the toolbar.
+// --compositor runs xcompmgr for the whole bench, as on a desktop with a
+// compositing manager. Pin the bench with taskset: ffmpeg inherits the
+// pinning, the X server its own (bench/desktop under taskset); the painter is moved to
 // the cores outside the bench's set when there are any. --no-painter records
 // the screen as it is (a painter started apart, a trace of the requests);
 // --ours leaves ffmpeg out. Figures only: it never fails on them.
@@ -57,6 +61,7 @@ namespace {
 const int kWidth = 1920;
 const int kHeight = 1080;
 const int kPainterIdleMs = 3000;
+const int kPanelHeight = 60;
 
 using zvbench::cpuSeconds;
 using zvbench::median;
@@ -82,11 +87,11 @@ void runEvents(int ms)
 class Painter : public QWidget
 {
 public:
-    explicit Painter(const QString& click) : m_click(click)
+    Painter(const QString& click, int top) : m_click(click)
     {
         setWindowFlags(Qt::FramelessWindowHint);
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setGeometry(0, 0, kWidth, kHeight);
+        setGeometry(0, top, kWidth, kHeight - top);
         m_clock.start();
         auto* t = new QTimer(this);
         t->setTimerType(Qt::PreciseTimer);
@@ -326,16 +331,29 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "--painter") {
-        Painter painter(QApplication::applicationDirPath() + "/../Resources/Cursor/Sound/LMouseClick.mp3");
+        // The panel belongs to the painter's process: the recorder leaves the bench's own windows out.
+        const int top = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
+        QWidget still;
+        if (top > 0) {
+            still.setWindowFlags(Qt::FramelessWindowHint);
+            still.setGeometry(0, 0, kWidth, top);
+            still.setStyleSheet("background: #5070a0");
+            still.show();
+        }
+        Painter painter(QApplication::applicationDirPath() + "/../Resources/Cursor/Sound/LMouseClick.mp3", top);
         painter.show();
         return app.exec();
     }
     std::vector<QByteArray> args;
-    bool toolbar = false, painterToo = true, ffmpegToo = true;
+    bool toolbar = false, panel = false, compositor = false, painterToo = true, ffmpegToo = true;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (a == "--toolbar")
             toolbar = true;
+        else if (a == "--panel")
+            panel = true;
+        else if (a == "--compositor")
+            compositor = true;
         else if (a == "--no-painter")
             painterToo = false;
         else if (a == "--ours")
@@ -356,9 +374,17 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     // A folder given keeps the recordings for a look.
     const QString folder = args.size() > 2 ? QString::fromLocal8Bit(args[2]) : tmp.path();
+    QProcess composer;
+    if (compositor) {
+        composer.start("xcompmgr", QStringList());
+        if (!composer.waitForStarted()) {
+            std::fprintf(stderr, "xcompmgr did not start\n");
+            return 1;
+        }
+    }
     QProcess painter;
     if (painterToo) {
-        painter.start(QApplication::applicationFilePath(), {"--painter"});
+        painter.start(QApplication::applicationFilePath(), {"--painter", QString::number(panel ? kPanelHeight : 0)});
         painter.waitForStarted();
         movePainterAside(painter.processId());
     }
@@ -370,8 +396,9 @@ int main(int argc, char** argv)
         bar.show();
     }
     runEvents(2000);
-    std::printf("record_screen_bench: %d s recordings, %d runs each, X server pid %d%s\n", seconds, runs, int(server),
-                toolbar ? ", the bench's toolbar left out of the picture" : "");
+    std::printf("record_screen_bench: %d s recordings, %d runs each, X server pid %d%s%s%s\n", seconds, runs,
+                int(server), toolbar ? ", the bench's toolbar left out of the picture" : "",
+                panel ? ", a still panel at the top" : "", compositor ? ", xcompmgr running" : "");
 
     for (int fps : {30, 60}) {
         std::printf("%d fps\n", fps);
@@ -406,5 +433,9 @@ int main(int argc, char** argv)
     }
     painter.kill();
     painter.waitForFinished(3000);
+    if (compositor) {
+        composer.terminate();
+        composer.waitForFinished(3000);
+    }
     return 0;
 }

@@ -21,6 +21,7 @@
 
 #include <memory>
 
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -73,6 +74,27 @@ bool waitManaged(unsigned long long id)
         QThread::msleep(50);
     }
     return false;
+}
+
+// Whether the server keeps a top-level's content off-screen, asked as any client could.
+bool keptOffScreen(xcb_connection_t* c, uint32_t topLevel)
+{
+    const xcb_pixmap_t pix = xcb_generate_id(c);
+    if (xcb_generic_error_t* e = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, topLevel, pix))) {
+        free(e);
+        return false;
+    }
+    xcb_free_pixmap(c, pix);
+    return true;
+}
+
+int countColour(const QImage& img, QRgb rgb)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) & 0xffffff) == (rgb & 0xffffff);
+    return n;
 }
 
 bool allColour(const QImage& img, QRgb rgb, int tolerance = 0, QString* why = nullptr)
@@ -418,12 +440,12 @@ TEST_F(X11CaptureTest, LeavingAWindowOutAsksLittleAndOnlyWhileItShows)
     free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
     EXPECT_TRUE(grab.prepareLeavingOut(area, {hidden}));
     EXPECT_FALSE(grab.grabAreaExcluding(area, {hidden}).isNull());
-    EXPECT_FALSE(grab.connection().isRedirected()) << "nothing left out shows over the area";
+    EXPECT_FALSE(grab.keepsContentsOffScreen()) << "nothing left out shows over the area";
 
     // The red window left out: the green one beneath shows there, once it has repainted.
     const QList<uint32_t> redOnly{uint32_t(red->id)};
     EXPECT_TRUE(grab.prepareLeavingOut(area, redOnly));
-    EXPECT_TRUE(grab.connection().isRedirected());
+    EXPECT_TRUE(grab.keepsContentsOffScreen());
     QString why;
     ZV_WAIT_TRUE(allColour(grab.grabAreaExcluding(area, redOnly).copy(r.translated(-area.topLeft())),
                            qRgb(0, 255, 0), 0, &why));
@@ -459,8 +481,102 @@ TEST_F(X11CaptureTest, LeavingAWindowOutAsksLittleAndOnlyWhileItShows)
     // The end of a recording's change tracking ends the off-screen contents too.
     grab.setTrackChanges(true);
     grab.setTrackChanges(false);
-    EXPECT_FALSE(grab.connection().isRedirected());
+    EXPECT_FALSE(grab.keepsContentsOffScreen());
     xcb_destroy_window(own, hidden);
+    xcb_disconnect(own);
+}
+
+TEST_F(X11CaptureTest, OnlyWhatLiesBeneathALeftOutWindowIsKeptOffScreen)
+{
+    // The red window is left out over the green one while, as during a
+    // recording, a blue window comes beneath it and the red one moves away.
+    // The blue one is the test's own and draws only when told to, as a
+    // program busy elsewhere would: until then the server's off-screen copy
+    // of it starts as what the screen showed, the red window included.
+    const QRect r = boundsOf(red->id);
+    ASSERT_TRUE(r.isValid());
+    const QRect area(0, 0, 1920, 1080);
+    zvx11::X11ScreenGrabber grab;
+    ASSERT_TRUE(grab.isOpen());
+    xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(own));
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(own)).data;
+    const auto sync = [](xcb_connection_t* c) { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
+    const uint32_t greenTop = grab.connection().topLevelOf(green->id);
+    ASSERT_TRUE(greenTop);
+    const xcb_window_t blue = xcb_generate_id(own);
+    const uint32_t attrs[] = {XCB_BACK_PIXMAP_NONE, 1};
+    xcb_create_window(own, XCB_COPY_FROM_PARENT, blue, screen->root, 700, 150, 200, 150, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT,
+                      attrs);
+    xcb_map_window(own, blue);
+    const xcb_gcontext_t gc = xcb_generate_id(own);
+    const uint32_t fg = 0x0000ff;
+    xcb_create_gc(own, gc, blue, XCB_GC_FOREGROUND, &fg);
+    const auto paintBlue = [&] {
+        const xcb_rectangle_t all{0, 0, 200, 150};
+        xcb_poly_fill_rectangle(own, blue, gc, 1, &all);
+        sync(own);
+    };
+    paintBlue();
+    // The grabber's requests first: a release is not waited for.
+    const auto kept = [&](uint32_t top) {
+        sync(grab.connection().conn());
+        return keptOffScreen(own, top);
+    };
+    const QList<uint32_t> redOnly{uint32_t(red->id)};
+    const auto part = [&](const QRect& rect) { return grab.grabAreaExcluding(area, redOnly).copy(rect); };
+
+    ASSERT_TRUE(grab.setTrackChanges(true));
+    ASSERT_TRUE(grab.prepareLeavingOut(area, redOnly));
+    ZV_WAIT_TRUE(allColour(part(r), qRgb(0, 255, 0)));
+    EXPECT_TRUE(kept(greenTop));
+    EXPECT_FALSE(kept(blue)) << "the red window is not over it";
+
+    // Moved beneath the red one (over the green one): until it has repainted,
+    // the pictures keep what showed there; they never show the red window.
+    const QRect overlap = QRect(r.center().x(), r.y() + 10, 200, 150) & r;
+    const uint32_t place[] = {uint32_t(r.center().x()), uint32_t(r.y() + 10), greenTop, XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(own, blue,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_SIBLING |
+                             XCB_CONFIG_WINDOW_STACK_MODE,
+                         place);
+    sync(own);
+    ZV_WAIT_TRUE(countColour(part(r), qRgb(255, 0, 0)) == 0 && kept(blue));
+    QImage img = part(r);
+    EXPECT_EQ(countColour(img, qRgb(255, 0, 0)), 0);
+    const QImage there = img.copy(overlap.translated(-r.topLeft()));
+    EXPECT_EQ(countColour(there, qRgb(0, 255, 0)) + countColour(there, qRgb(0, 0, 255)),
+              overlap.width() * overlap.height())
+        << "what showed there before, or the blue window";
+    paintBlue();
+    bool redSeen = false;
+    ZV_WAIT_TRUE((img = part(r), redSeen |= countColour(img, qRgb(255, 0, 0)) > 0,
+                  allColour(img.copy(overlap.translated(-r.topLeft())), qRgb(0, 0, 255))));
+    EXPECT_FALSE(redSeen);
+    EXPECT_TRUE(kept(greenTop));
+
+    // The red window moved away from both: they are let go.
+    const auto move = [](unsigned long long id, QPoint p) {
+        return zvtest::xdotool({"windowmove", QString::number(id), QString::number(p.x()), QString::number(p.y())});
+    };
+    const QPoint asked(1500, 700);
+    ASSERT_TRUE(move(red->id, asked));
+    ZV_WAIT_TRUE(!boundsOf(red->id).intersects(r));
+    const QRect moved = boundsOf(red->id);
+    ZV_WAIT_TRUE(countColour(part(moved), qRgb(255, 0, 0)) == 0);
+    EXPECT_FALSE(kept(greenTop));
+    EXPECT_FALSE(kept(blue));
+
+    // Back over the green one, with the blue one gone.
+    xcb_destroy_window(own, blue);
+    sync(own);
+    ASSERT_TRUE(move(red->id, r.topLeft() - (moved.topLeft() - asked)));
+    ZV_WAIT_EQ(boundsOf(red->id).topLeft(), r.topLeft());
+    ZV_WAIT_TRUE(allColour(part(r), qRgb(0, 255, 0)));
+    EXPECT_TRUE(kept(greenTop));
+    grab.setTrackChanges(false);
+    EXPECT_FALSE(kept(greenTop));
     xcb_disconnect(own);
 }
 

@@ -56,7 +56,7 @@ protected:
     }
 };
 
-bool waitFor(const std::function<bool()>& cond, int ms = 15000)
+bool waitFor(const std::function<bool()>& cond, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
@@ -81,10 +81,11 @@ QImage grabRoot()
     return s ? s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
-// The screen as an outside program reads it.
+// The screen as an outside program reads it. The windows go on painting
+// meanwhile: on a loaded machine a read takes seconds.
 QImage importRoot()
 {
-    const zvtest::RunResult r = zvtest::run("import", {"-window", "root", "png:-"}, 30000);
+    const zvtest::RunResult r = zvtest::runServingEvents("import", {"-window", "root", "png:-"}, 30000);
     QImage img;
     img.loadFromData(r.out, "PNG");
     return img.convertToFormat(QImage::Format_RGB32);
@@ -183,7 +184,7 @@ TEST_F(OverlayTest, FrameAndDimmingWithCompositor)
     ASSERT_TRUE(waitFor([&] {
         img = importRoot();
         return !img.isNull() && near(img.pixel(98, 300), kFrame) && near(img.pixel(50, 50), QColor(102, 102, 102));
-    })) << "frame " << describe(img.pixel(98, 300)).toStdString() << " dimmed " << describe(img.pixel(50, 50)).toStdString();
+    }, 60000)) << "frame " << describe(img.pixel(98, 300)).toStdString() << " dimmed " << describe(img.pixel(50, 50)).toStdString();
     EXPECT_TRUE(near(img.pixel(400, 300), QColor(128, 128, 128), 1)) << describe(img.pixel(400, 300)).toStdString();
     EXPECT_TRUE(near(img.pixel(745, 300), QColor(102, 102, 102))) << "outside the area, past the frame";
     EXPECT_TRUE(near(img.pixel(104, 300), QColor(128, 128, 128), 1)) << "the band inside the frame is clear";

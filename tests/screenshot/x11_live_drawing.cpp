@@ -8,8 +8,10 @@
 #include "QZVSelectShapeWgt.h"
 #include "ZvTestSupport.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -199,4 +201,50 @@ TEST_F(LiveDrawingX11, StrokesStayAboveAndLetClicksThrough)
     host.startRecording(QRect(0, 0, 1280, 720));
     EXPECT_EQ(host.scene()->drawItemCount(), 0);
     EXPECT_FALSE(host.box()->undoButton()->isEnabled());
+}
+
+namespace {
+
+// Whether the screen at `p` (root coordinates) is within 40 of `c` in every channel.
+bool liveScreenNear(QPoint p, QColor c)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage();
+    if (shot.isNull())
+        return false;
+    const QColor got = shot.pixelColor(0, 0);
+    return qAbs(got.red() - c.red()) <= 40 && qAbs(got.green() - c.green()) <= 40 && qAbs(got.blue() - c.blue()) <= 40;
+}
+
+} // namespace
+
+// On a desktop without a compositor the X server would show the tool box's
+// see-through lower half as a black band: the window shows only what it
+// paints, the lower half once a tool brings up the style row.
+TEST(LiveDrawingToolBoxX11, ShowsOnlyWhatItPaints)
+{
+    if (!zvtest::haveDisplay())
+        GTEST_SKIP() << "no X display (run through scripts/test)";
+    const QColor desk(30, 170, 90), box(24, 24, 24);
+    QWidget under;
+    under.setAutoFillBackground(true);
+    QPalette pal = under.palette();
+    pal.setColor(QPalette::Window, desk);
+    under.setPalette(pal);
+    under.setGeometry(100, 100, 1200, 800);
+    under.show();
+    ZV_WAIT_TRUE(liveExposed(&under));
+
+    QScreenToolBoxDlg dlg;
+    dlg.move(400, 400);
+    dlg.show();
+    ZV_WAIT_TRUE(liveExposed(&dlg));
+    const QPoint upper = dlg.mapToGlobal(QPoint(dlg.width() / 2, 6));
+    const QPoint lower = dlg.mapToGlobal(QPoint(dlg.width() / 2, dlg.height() * 3 / 4));
+    ZV_WAIT_TRUE(liveScreenNear(upper, box) && liveScreenNear(lower, desk));
+
+    // A tool brings up the style row, which then shows; leaving it hides it again.
+    dlg.drawToolBox()->shapePicker()->button(QZVItemKind::Rect)->click();
+    ZV_WAIT_TRUE(liveScreenNear(upper, box) && liveScreenNear(lower, box));
+    dlg.InitToolBox();
+    ZV_WAIT_TRUE(liveScreenNear(lower, desk));
 }

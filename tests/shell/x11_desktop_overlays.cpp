@@ -176,6 +176,14 @@ QPoint centreOf(QWidget* w)
     return w->mapToGlobal(w->rect().center());
 }
 
+// The middle of a widget where the X server shows it: with a reparenting
+// manager on a loaded machine, Qt's idea of its window's place can lag or
+// be off, and the pointer goes by the server's.
+QPoint overlaysCentreOnScreen(QWidget* w)
+{
+    return overlaysRootRect(w).topLeft() + w->mapTo(w->window(), w->rect().center());
+}
+
 bool overlaysExposed(QWidget* w)
 {
     return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
@@ -577,20 +585,21 @@ void DesktopOverlays::liveDrawing()
     auto* draw = toolbar->findChild<QZVBaseButton*>("m_btnDraw");
     auto* stop = toolbar->findChild<QZVBaseButton*>("m_btnStop");
     ASSERT_TRUE(draw && stop);
-    overlaysClickAt(centreOf(draw));
+    overlaysClickAt(overlaysCentreOnScreen(draw));
     QScreenToolBoxDlg* tools = m_widget->screenToolBoxDlg();
     QDrawScreenDlg* drawing = m_widget->drawScreenDlg();
     ZV_WAIT_TRUE(overlaysExposed(tools) && overlaysExposed(drawing));
-    // Whatever the window manager: the drawing window covers the screen, as
-    // a full-screen window, and the tool box and Stop lie on the screen.
+    // Whatever the window manager: the drawing window covers the screen (a
+    // full-screen window where the manager stacks; a tiling one would hide
+    // the other windows behind it), and the tool box and Stop lie on the screen.
     ZV_WAIT_TRUE(overlaysRootRect(drawing) == screen);
-    EXPECT_TRUE(ZvWindowHints::fullScreenState(drawing->internalWinId()));
+    EXPECT_EQ(ZvWindowHints::fullScreenState(drawing->internalWinId()), !zvtest::onI3());
     ZV_WAIT_TRUE(screen.contains(overlaysRootRect(tools)));
     const QRect stopOnScreen(overlaysRootRect(toolbar).topLeft() + stop->mapTo(toolbar->window(), QPoint(0, 0)),
                              stop->size());
     EXPECT_TRUE(screen.contains(stopOnScreen)) << "Stop at " << stopOnScreen.x() << "," << stopOnScreen.y();
     QTest::qWait(500);
-    overlaysClickAt(centreOf(tools->drawToolBox()->shapePicker()->button(QZVItemKind::Path)));
+    overlaysClickAt(overlaysCentreOnScreen(tools->drawToolBox()->shapePicker()->button(QZVItemKind::Path)));
     QZVScreenDrawScene* scene = m_widget->drawScreenWgt()->drawWidget()->drawScene();
     ZV_WAIT_TRUE(scene->drawEnable());
 
@@ -613,7 +622,7 @@ void DesktopOverlays::liveDrawing()
 
     // Drawing again, for a while of the recording: then Stop, over the
     // drawing window.
-    overlaysClickAt(centreOf(draw));
+    overlaysClickAt(overlaysCentreOnScreen(draw));
     ZV_WAIT_TRUE(overlaysExposed(tools) && overlaysExposed(drawing));
     const QString started = toolbar->m_labTime->text();
     QString seen = started;
@@ -625,7 +634,7 @@ void DesktopOverlays::liveDrawing()
         }
         return ticks >= 2;
     }());
-    overlaysClickAt(centreOf(stop));
+    overlaysClickAt(overlaysCentreOnScreen(stop));
     ZV_WAIT_EQ(m_widget->GetRecordState(), RecordState_Stopped);
     const QStringList files = QDir(m_settings->q_outputpath.strVideoOPath).entryList({"REC_*"}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
@@ -754,13 +763,11 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
     // Where the program puts it on every manager: against the area's lower edge.
     EXPECT_TRUE(QRect(100, 578, 640, 14).contains(lastAt.topLeft()) && lastAt.right() < 760)
         << "the toolbar shows at " << lastAt.x() << "," << lastAt.y();
-    // On i3 a read now and then still catches the window between its frame and
-    // the program's first paint; only the place is judged there for now.
-    if (!zvtest::onI3()) {
-        EXPECT_EQ(wrong, 0) << "the toolbar window at " << wrongAt.x() << "," << wrongAt.y()
-                            << " showed something else than itself or the desktop there in " << wrong << " of " << shown
-                            << " reads, e.g. " << overlaysDescribe(firstWrong.isNull() ? 0 : firstWrong.pixel(300, 22)).toStdString();
-    }
+    // On i3 too, where the manager first places the window lower and to the
+    // right and the program then moves it to its place.
+    EXPECT_EQ(wrong, 0) << "the toolbar window at " << wrongAt.x() << "," << wrongAt.y()
+                        << " showed something else than itself or the desktop there in " << wrong << " of " << shown
+                        << " reads, e.g. " << overlaysDescribe(firstWrong.isNull() ? 0 : firstWrong.pixel(300, 22)).toStdString();
     p.stop();
 }
 
@@ -770,10 +777,6 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
 // dimmed until an area is picked.
 TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
 {
-    // With the other window tiled, the program's window is at times not
-    // found on i3 within the wait; left out there until that is understood.
-    if (zvtest::onI3())
-        GTEST_SKIP() << "the main window is not always found beside a tiled window";
     ZV_REQUIRE_PULSE();
     ZV_REQUIRE_PROGRAM("xwininfo");
     if (!QFileInfo::exists(zvprogram::Program::program()))
@@ -805,28 +808,42 @@ TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
         return !main.id.isEmpty();
     }, 40000)) << "the main window did not show";
     zvtest::xdotool({"mousemove", "1900", "1060"}, 0);
+    // The program's own windows, which the screenshot leaves out: the main
+    // window wherever it is, and the record area's frame with its centre
+    // handle (over the other window when i3 tiles that across the screen).
+    const QRect area(100, 100, 640, 480);
+    auto own = [&](QPoint at, const QRect& mainAt) {
+        const bool ring = area.adjusted(-6, -6, 6, 6).contains(at) && !area.adjusted(6, 6, -6, -6).contains(at);
+        const QRect handle(area.center() - QPoint(24, 24), QSize(49, 49));
+        return mainAt.adjusted(-4, -4, 4, 4).contains(at) || ring || handle.contains(at);
+    };
     // The screen settled: the other window painted all over where the
-    // manager put it, beside the main window.
-    QImage before;
+    // manager put it, but where the program's windows lie. The main window's
+    // place is read on both sides of the picture and must agree: a manager
+    // may place it first, and the program then where it keeps it.
     const QRect otherOn = overlaysRootRect(&other);
-    const QRect mainAround = main.geometry.adjusted(-40, -40, 40, 40);
-    ASSERT_TRUE(overlaysScreenShows(before, [&](const QImage& i) {
+    QImage before;
+    auto settled = [&] {
+        const zvprogram::WinInfo was = zvprogram::winInfo(main.id);
+        before = overlaysRootImage();
+        main = zvprogram::winInfo(main.id);
+        if (before.isNull() || !main.viewable || main.geometry != was.geometry)
+            return false;
         for (int y = otherOn.top() + 5; y < otherOn.bottom(); y += 10) {
             for (int x = otherOn.left() + 5; x < otherOn.right(); x += 10) {
-                if (!mainAround.contains(x, y) && !overlaysNear(i.pixel(x, y), kMarker, 4))
+                if (!own(QPoint(x, y), main.geometry) && !overlaysNear(before.pixel(x, y), kMarker, 4))
                     return false;
             }
         }
         return true;
-    }, 40000));
-    QTest::qWait(500);
-    before = overlaysRootImage();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(settled, 40000))
+        << "the screen did not settle; the main window at " << main.geometry.x() << "," << main.geometry.y();
 
     zvtest::xdotool({"key", "F6"}, 0);
-    // Read where neither the main window lay nor the pick's lines and
+    // Read where neither the program's windows lay nor the pick's lines and
     // magnifier near the pointer lie: everywhere else the picture is the
     // screen as it was, under the pick's dimming.
-    const QRect mainOn = main.geometry.adjusted(-4, -4, 4, 4);
     auto dimmed = [](QRgb c) { return qRgb(qRed(c) * 130 / 255, qGreen(c) * 130 / 255, qBlue(c) * 130 / 255); };
     QString firstOff;
     auto sameScreen = [&](const QImage& i) {
@@ -837,7 +854,7 @@ TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
                 const QPoint at(x, y);
                 // The manager's frame of the other window may change with the focus.
                 const bool frame = otherOn.adjusted(-8, -40, 8, 8).contains(at) && !otherOn.contains(at);
-                if (mainOn.contains(at) || frame || x > 1500 || y > 840)
+                if (own(at, main.geometry) || frame || x > 1500 || y > 840)
                     continue;
                 if (!overlaysNear(i.pixel(at), QColor(dimmed(before.pixel(at))), 6) && off++ == 0)
                     firstOff = QString("at %1,%2: %3 for %4")

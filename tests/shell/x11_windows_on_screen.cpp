@@ -15,6 +15,7 @@
 #include "QZVMessageDlg.h"
 #include "QZVProjectSetting.h"
 #include "ZvTestSupport.h"
+#include "ZvWindowHints.h"
 
 #include <QApplication>
 #include <QDir>
@@ -484,6 +485,50 @@ TEST_F(WindowsOnScreen, TheMainWindowReopensWhereItWasLeft)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(QTest::qWaitFor([&] { return xframe(m_main->winId()).frame.topLeft() == target; }, 10000))
         << "the main window opened at " << text(xframe(m_main->winId()).frame).toStdString();
+}
+
+// The desktop colour within 40 in every channel at `p` (root coordinates).
+bool desktopShowsAt(QPoint p, QColor c)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage();
+    if (shot.isNull())
+        return false;
+    const QColor got = shot.pixelColor(0, 0);
+    return qAbs(got.red() - c.red()) <= 40 && qAbs(got.green() - c.green()) <= 40 && qAbs(got.blue() - c.blue()) <= 40;
+}
+
+// The main window's see-through shadow shows what lies beneath it, never a
+// black band (as the X server shows it without a compositor), also after the
+// window was the recording toolbar.
+TEST_F(WindowsOnScreen, TheShadowAroundTheMainWindowShowsTheDesktop)
+{
+    const QColor desk(40, 200, 90);
+    QWidget under;
+    under.setAutoFillBackground(true);
+    QPalette pal = under.palette();
+    pal.setColor(QPalette::Window, desk);
+    under.setPalette(pal);
+    under.setGeometry(screenRect());
+    // Floating, so a tiling manager leaves it the whole screen.
+    ZvWindowHints::floatAtOwnGeometry(&under);
+    under.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return xframe(under.winId()).viewable; }, 20000));
+    openMain();
+    ASSERT_FALSE(HasFatalFailure());
+    m_main->move(400, 300);
+    auto shadowClear = [&] {
+        const QRect r(m_main->mapToGlobal(QPoint(0, 0)), m_main->size());
+        return desktopShowsAt(r.topLeft() + QPoint(3, r.height() / 2), desk)
+               && desktopShowsAt(QPoint(r.right() - 3, r.top() + r.height() / 2), desk)
+               && desktopShowsAt(QPoint(r.left() + r.width() / 2, r.bottom() - 3), desk)
+               && !desktopShowsAt(r.topLeft() + QPoint(20, r.height() / 2), desk);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(shadowClear, 20000)) << "a band around the main window hides the desktop";
+
+    m_main->OnSwitchUI(true, RecordMode_Screen);
+    m_main->OnSwitchUI(false, RecordMode_Screen);
+    m_main->show();
+    EXPECT_TRUE(QTest::qWaitFor(shadowClear, 20000)) << "after the toolbar, a band around the main window";
 }
 
 } // namespace

@@ -238,9 +238,26 @@ void X11Connection::releaseRedirection()
     m_redirected = false;
 }
 
+bool X11Connection::redirectWindow(uint32_t topLevel)
+{
+    if (!m_conn || !m_hasComposite)
+        return false;
+    xcb_generic_error_t* e = xcb_request_check(
+        m_conn, xcb_composite_redirect_window_checked(m_conn, topLevel, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+    free(e);
+    return e == nullptr;
+}
+
+void X11Connection::unredirectWindow(uint32_t topLevel)
+{
+    // Unchecked: a window gone meanwhile took its redirection with it.
+    if (m_conn)
+        xcb_composite_unredirect_window(m_conn, topLevel, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+}
+
 uint32_t X11Connection::nameWindowPixmap(uint32_t topLevel)
 {
-    if (!m_conn || !ensureRedirected())
+    if (!m_conn || !m_hasComposite)
         return 0;
     const xcb_pixmap_t pix = xcb_generate_id(m_conn);
     if (xcb_generic_error_t* e = xcb_request_check(m_conn, xcb_composite_name_window_pixmap_checked(m_conn, topLevel, pix))) {

@@ -74,9 +74,14 @@ public:
     // Lets the server paint windows straight onto the screen again.
     void releaseRedirection();
     bool hasComposite() const { return m_hasComposite; }
-    // A pixmap naming the redirected top-level's content, 0 when it has none;
-    // the caller frees it. It shows the content until the window is resized,
-    // unmapped or mapped again.
+    // The same for one top-level window: only its own drawing is then copied
+    // to the screen once more. Released when the window goes, by
+    // unredirectWindow, or when this connection closes.
+    bool redirectWindow(uint32_t topLevel);
+    void unredirectWindow(uint32_t topLevel);
+    // A pixmap naming the top-level's content, 0 when it has none (not
+    // redirected, not viewable); the caller frees it. It shows the content
+    // until the window is resized, unmapped or mapped again.
     uint32_t nameWindowPixmap(uint32_t topLevel);
 
     // Reads a rectangle of a drawable of the given depth (24 or 32 bits).

@@ -150,8 +150,13 @@ void X11ScreenGrabber::handleEvents()
     while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
         const int type = ev->response_type & 0x7f;
         switch (type) {
-        case XCB_CREATE_NOTIFY:
         case XCB_DESTROY_NOTIFY:
+            // Its redirection and damage object went with it.
+            m_offScreen.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
+            m_fresh.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
+            m_windowsStale = true;
+            break;
+        case XCB_CREATE_NOTIFY:
         case XCB_UNMAP_NOTIFY:
         case XCB_MAP_NOTIFY:
         case XCB_REPARENT_NOTIFY:
@@ -167,6 +172,8 @@ void X11ScreenGrabber::handleEvents()
         default:
             if (type == m_shapeEvent)
                 m_shapes.remove(reinterpret_cast<xcb_shape_notify_event_t*>(ev)->affected_window);
+            else if (type == m_damageEvent)
+                noteRepaint(reinterpret_cast<xcb_damage_notify_event_t*>(ev));
             // Drawing notices of the damage object, and errors of requests
             // nobody checked: only let go.
             break;
@@ -201,10 +208,7 @@ void X11ScreenGrabber::stopFollowing()
         m_following = false;
     }
     forgetWindows();
-    if (m_redirectedForCut) {
-        m_x.releaseRedirection();
-        m_redirectedForCut = false;
-    }
+    releaseAllOffScreen();
     xcb_flush(c);
 }
 
@@ -330,6 +334,7 @@ bool X11ScreenGrabber::setTrackChanges(bool on)
     }
     m_damage = damage;
     m_region = region;
+    m_damageEvent = ext->first_event + XCB_DAMAGE_NOTIFY;
     m_mirror = QImage();
     return true;
 }
@@ -561,13 +566,25 @@ X11ScreenGrabber::Cut X11ScreenGrabber::cutFor(const QRect& area, const QList<ui
     for (uint32_t id : excluded)
         if (const uint32_t t = topLevelOf(id))
             excludedTops.insert(t);
+    QList<X11Connection::TopLevel> over; // the others over the area, bottom to top
     for (const X11Connection::TopLevel& t : tops) {
         if (!t.outer.intersects(area))
             continue;
         if (excludedTops.contains(t.id))
             cut.region += shapeOf(t) & area;
         else
-            cut.beneath.append(t);
+            over.append(t);
+    }
+    // Only the windows that show somewhere in the cut, top down: an opaque one
+    // hides what lies under it there (it is drawn over its whole frame).
+    QRegion open = cut.region;
+    for (int i = over.size() - 1; i >= 0 && !open.isEmpty(); --i) {
+        const X11Connection::TopLevel& t = over.at(i);
+        if (!open.intersects(t.outer))
+            continue;
+        cut.beneath.prepend(t);
+        if (t.depth != 32)
+            open -= t.outer;
     }
     return cut;
 }
@@ -619,17 +636,84 @@ void X11ScreenGrabber::exposeBeneath(uint32_t window, QPoint origin, const QRegi
 bool X11ScreenGrabber::redirectFor(const Cut& cut)
 {
     if (m_x.isRedirected())
-        return true;
-    if (!m_x.ensureRedirected())
+        return true; // every window's content is kept already
+    if (!m_x.hasComposite())
         return false;
-    m_redirectedForCut = true;
+    // Only these: the server copies a redirected window's every drawing to the
+    // screen once more, and a window that changes all over (a video, a game)
+    // under the left-out one costs as much as reading the screen again.
+    QSet<uint32_t> wanted;
+    for (const X11Connection::TopLevel& t : cut.beneath)
+        wanted.insert(t.id);
+    bool changed = false;
+    for (uint32_t id : m_offScreen.values())
+        if (!wanted.contains(id)) {
+            releaseOffScreen(id);
+            changed = true;
+        }
     for (const X11Connection::TopLevel& t : cut.beneath) {
+        if (m_offScreen.contains(t.id) || !m_x.redirectWindow(t.id))
+            continue;
+        m_offScreen.insert(t.id);
         const QRegion part = cut.region & t.outer;
+        const QPoint origin = t.outer.topLeft() + QPoint(t.border, t.border);
+        // Told as it draws (while changes are tracked), so the pictures know
+        // when the part has been repainted.
+        if (m_damage && !part.isEmpty()) {
+            Fresh f;
+            f.damage = xcb_generate_id(m_x.conn());
+            f.origin = origin;
+            f.want = part;
+            xcb_damage_create(m_x.conn(), f.damage, t.id, XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
+            // A new damage object reports the whole window at once: no drawing.
+            f.since = uint16_t(xcb_damage_subtract(m_x.conn(), f.damage, XCB_NONE, XCB_NONE).sequence);
+            m_fresh.insert(t.id, f);
+        }
         if (!part.isEmpty())
-            exposeBeneath(t.id, t.outer.topLeft() + QPoint(t.border, t.border), part, 0);
+            exposeBeneath(t.id, origin, part, 0);
+        changed = true;
     }
-    xcb_flush(m_x.conn());
+    if (changed)
+        xcb_flush(m_x.conn());
     return true;
+}
+
+void X11ScreenGrabber::noteRepaint(const xcb_damage_notify_event_t* ev)
+{
+    auto it = m_fresh.find(ev->drawable);
+    // Reports from before the subtract are the creation's.
+    if (it == m_fresh.end() || it->damage != ev->damage || uint16_t(ev->sequence - it->since) >= 0x8000)
+        return;
+    it->got += QRect(it->origin.x() + ev->area.x, it->origin.y() + ev->area.y, ev->area.width, ev->area.height);
+    if ((it->want - it->got).isEmpty())
+        forgetFresh(it.key());
+}
+
+void X11ScreenGrabber::forgetFresh(uint32_t window)
+{
+    const Fresh f = m_fresh.take(window);
+    if (f.damage)
+        xcb_damage_destroy(m_x.conn(), f.damage);
+}
+
+void X11ScreenGrabber::releaseOffScreen(uint32_t window)
+{
+    forgetFresh(window);
+    m_x.unredirectWindow(window);
+    m_offScreen.remove(window);
+    // A pixmap named while it was redirected would show it as it was then.
+    const uint32_t pix = m_content.take(window);
+    if (pix)
+        xcb_free_pixmap(m_x.conn(), pix);
+}
+
+void X11ScreenGrabber::releaseAllOffScreen()
+{
+    if (m_offScreen.isEmpty())
+        return;
+    for (uint32_t id : m_offScreen.values())
+        releaseOffScreen(id);
+    xcb_flush(m_x.conn());
 }
 
 bool X11ScreenGrabber::prepareLeavingOut(const QRect& area, const QList<uint32_t>& excluded)
@@ -641,7 +725,10 @@ bool X11ScreenGrabber::prepareLeavingOut(const QRect& area, const QList<uint32_t
         return true;
     const QRect r = clipToRoot(area, false);
     const Cut cut = cutFor(r, excluded);
-    return cut.region.isEmpty() || redirectFor(cut);
+    if (!cut.region.isEmpty())
+        return redirectFor(cut);
+    releaseAllOffScreen();
+    return true;
 }
 
 QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32_t>& excluded)
@@ -651,11 +738,43 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
     const QRect r = clipToRoot(area, false);
     if (r.isEmpty())
         return QImage();
-    if (excluded.isEmpty())
+    if (excluded.isEmpty()) {
+        releaseAllOffScreen();
         return grabArea(r);
+    }
     followWindows();
     const Cut cut = cutFor(r, excluded);
+    // A window whose content is kept off-screen from now on starts with a copy
+    // of the screen, the left-out window included, until it has repainted:
+    // there the picture keeps what it showed the time before.
+    QRegion fresh;
+    if (!m_x.isRedirected())
+        for (const X11Connection::TopLevel& t : cut.beneath)
+            if (!m_offScreen.contains(t.id) || m_fresh.contains(t.id))
+                fresh += cut.region & t.outer;
+    // That is the screen as it was before (the window came there while the
+    // left-out one stood elsewhere), and the last composed picture where it
+    // left a window out.
+    QVector<QPair<QRect, QImage>> held;
+    const bool lastKnown = m_lastCutArea == r && !m_lastCut.isNull();
+    for (const QRect& part : fresh) {
+        QImage h;
+        if (!m_mirror.isNull() && m_mirrorRect == r)
+            h = m_mirror.copy(part.translated(-r.topLeft()));
+        else if (lastKnown && m_lastCutRect.contains(part))
+            h = QImage(part.size(), QImage::Format_RGB32);
+        if (h.isNull())
+            continue;
+        if (lastKnown && m_lastCutRect.intersects(part)) {
+            QPainter p(&h);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(m_lastCutRect.topLeft() - part.topLeft(), m_lastCut);
+        }
+        held.append({part, h});
+    }
     QImage img = grabArea(r);
+    if (cut.region.isEmpty())
+        releaseAllOffScreen();
     if (cut.region.isEmpty() || img.isNull())
         return img;
     if (!redirectFor(cut))
@@ -670,9 +789,11 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
             const QRect v = t.outer.intersected(part);
             if (v.isEmpty())
                 continue;
+            // None yet: its redirection was refused, or it is mapped this moment.
             const uint32_t pix = contentOf(t);
-            const QRect inTop = v.translated(-t.outer.topLeft());
-            const QImage c = pix ? m_x.readDrawable(pix, inTop, t.depth) : m_x.topLevelContent(t.id, inTop);
+            if (!pix)
+                continue;
+            const QImage c = m_x.readDrawable(pix, v.translated(-t.outer.topLeft()), t.depth);
             if (c.isNull())
                 continue;
             p.setCompositionMode(c.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
@@ -680,6 +801,15 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
             p.drawImage(v.topLeft() - r.topLeft(), c);
         }
     }
+    if (!held.isEmpty()) {
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const auto& h : qAsConst(held))
+            p.drawImage(h.first.topLeft() - r.topLeft(), h.second);
+    }
+    m_lastCutArea = r;
+    m_lastCutRect = cut.region.boundingRect();
+    m_lastCut = img.copy(m_lastCutRect.translated(-r.topLeft()));
     return img;
 }
 

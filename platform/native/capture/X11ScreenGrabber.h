@@ -8,8 +8,11 @@
 #include <QList>
 #include <QRect>
 #include <QRegion>
+#include <QSet>
 
 #include <memory>
+
+struct xcb_damage_notify_event_t;
 
 namespace zvx11 {
 
@@ -49,11 +52,14 @@ public:
     bool prepareComposite() { return m_x.ensureRedirected(); }
     // Ahead of pictures that leave `excluded` out of `area`: from now on the
     // windows are followed through the server's structure events (nothing is
-    // asked again while they stand still), and their contents are kept
-    // off-screen only once one of the excluded windows shows over the area;
-    // what then lies beneath it is asked to repaint. False when windows
-    // cannot be left out (no Composite).
+    // asked again while they stand still), and the contents of the windows
+    // that show beneath an excluded one are kept off-screen while it shows
+    // over them; what lies beneath it is then asked to repaint. False when
+    // windows cannot be left out (no Composite).
     bool prepareLeavingOut(const QRect& area, const QList<uint32_t>& excluded);
+    // Whether window contents are kept off-screen now (all, or some for
+    // leaving windows out).
+    bool keepsContentsOffScreen() const { return m_x.isRedirected() || !m_offScreen.isEmpty(); }
 
     // While on, grabArea of the same area as before reads from the server
     // only what was drawn since (DAMAGE on the root) into the grabber's own
@@ -92,7 +98,7 @@ private:
     struct Cut
     {
         QRegion region;                          // what the excluded windows cover in the area
-        QList<X11Connection::TopLevel> beneath; // the others over the area, bottom to top
+        QList<X11Connection::TopLevel> beneath; // the others that show there, bottom to top
     };
     Cut cutFor(const QRect& area, const QList<uint32_t>& excluded);
     void followWindows();
@@ -102,10 +108,25 @@ private:
     uint32_t topLevelOf(uint32_t window);
     QRegion shapeOf(const X11Connection::TopLevel& t);
     uint32_t contentOf(const X11Connection::TopLevel& t);
-    // Keeps window contents off-screen, asking the windows beneath `cut` to
-    // repaint there when that starts (the server fills a new off-screen
-    // content from the screen, the excluded windows included).
+    // Keeps the contents of the windows beneath `cut` off-screen and lets go
+    // of the others, asking a window to repaint there when that starts (the
+    // server fills a new off-screen content from the screen, the excluded
+    // windows included).
     bool redirectFor(const Cut& cut);
+    void releaseOffScreen(uint32_t window);
+    void releaseAllOffScreen();
+    // A window kept off-screen from now on, until it has drawn over the part
+    // beneath the left-out window (root coordinates).
+    struct Fresh
+    {
+        uint32_t damage = 0;
+        uint16_t since = 0; // the request after which its reports are drawing
+        QPoint origin;       // of its drawing, in root coordinates
+        QRegion want;
+        QRegion got;
+    };
+    void noteRepaint(const xcb_damage_notify_event_t* ev);
+    void forgetFresh(uint32_t window);
     void exposeBeneath(uint32_t window, QPoint origin, const QRegion& region, int depth);
 
     X11Connection m_x;
@@ -125,11 +146,18 @@ private:
 
     bool m_following = false;
     bool m_windowsStale = true;
-    bool m_redirectedForCut = false;
     QList<X11Connection::TopLevel> m_tops;
     QHash<uint32_t, uint32_t> m_topOf;
     QHash<uint32_t, QRegion> m_shapes;   // top-level -> its bounding shape, root coordinates
     QHash<uint32_t, uint32_t> m_content; // top-level -> a pixmap naming its content
+    QSet<uint32_t> m_offScreen;          // top-levels redirected one by one
+    QHash<uint32_t, Fresh> m_fresh;      // those of them not repainted yet
+    int m_damageEvent = -1;
+    // The last composed picture where windows were left out, for windows that
+    // have not repainted yet.
+    QImage m_lastCut;
+    QRect m_lastCutRect;
+    QRect m_lastCutArea;
     bool m_wallpaperKnown = false;
     Wallpaper m_wallpaper;
     int m_shapeEvent = -1;

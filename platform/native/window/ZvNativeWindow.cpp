@@ -156,6 +156,59 @@ quintptr ZvNativeWindow::transientFor(quintptr wid)
     return quintptr(parent);
 }
 
+bool ZvNativeWindow::stackBelow(quintptr wid, const QList<quintptr>& others)
+{
+    Display* d = dpy();
+    if (!d || !wid)
+        return false;
+    const Window root = DefaultRootWindow(d);
+    // The root's child that holds a window: its frame, or itself.
+    auto topLevel = [&](Window w) {
+        for (;;) {
+            Window r = 0, parent = 0, *children = nullptr;
+            unsigned int n = 0;
+            if (!XQueryTree(d, w, &r, &parent, &children, &n))
+                return Window(0);
+            if (children)
+                XFree(children);
+            if (parent == root || !parent)
+                return w;
+            w = parent;
+        }
+    };
+    QList<Window> tops;
+    for (quintptr o : others) {
+        if (o && isMapped(d, Window(o)))
+            tops << topLevel(Window(o));
+    }
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (tops.isEmpty() || !XQueryTree(d, root, &r, &parent, &children, &n))
+        return false;
+    // Children come bottom first; nothing to do when the window lies right
+    // below the lowest already.
+    Window lowest = 0;
+    bool placed = false;
+    for (unsigned int i = 0; i < n && !lowest; ++i) {
+        if (tops.contains(children[i])) {
+            lowest = children[i];
+            placed = i > 0 && children[i - 1] == Window(wid);
+        }
+    }
+    if (children)
+        XFree(children);
+    if (!lowest)
+        return false;
+    if (placed)
+        return true;
+    XWindowChanges changes{};
+    changes.sibling = lowest;
+    changes.stack_mode = Below;
+    XConfigureWindow(d, Window(wid), CWSibling | CWStackMode, &changes);
+    XFlush(d);
+    return true;
+}
+
 void ZvNativeWindow::setKeepAbove(quintptr wid, bool on)
 {
     Display* d = dpy();

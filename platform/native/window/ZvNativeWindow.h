@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
@@ -32,6 +33,10 @@ public:
     // Adds or removes _NET_WM_STATE_ABOVE (keep the window above others).
     static void setKeepAbove(quintptr wid, bool on);
     static bool isKeptAbove(quintptr wid);
+    // Restacks a window that bypasses the window manager directly below the
+    // lowest of the given windows (their frames, when managed); false when
+    // none of them is mapped.
+    static bool stackBelow(quintptr wid, const QList<quintptr>& others);
 
     // Conversions between top-left-origin and bottom-left-origin screen
     // coordinates of a rectangle's origin, for a screen of the given height.

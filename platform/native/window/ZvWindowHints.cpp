@@ -1,11 +1,15 @@
 #include "ZvWindowHints.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QX11Info>
 #include <QtPlatformHeaders/QXcbWindowFunctions>
+
+#include <memory>
 
 // X11's headers come after the event filter: they define Expose as a macro.
 namespace {
@@ -38,9 +42,16 @@ protected:
             case QEvent::Resize:
                 // Placed by the program before the manager showed it: that
                 // is the place to keep. Moves the manager makes arrive as
-                // spontaneous events.
-                if (m_pending && !event->spontaneous())
+                // spontaneous events; the program's own at other times are
+                // taken when it shows the window next.
+                if (event->spontaneous())
+                    break;
+                if (m_pending)
                     wantNow();
+                else if (event->type() == QEvent::Move)
+                    m_movedSince = true;
+                else
+                    m_resizedSince = true;
                 break;
             case QEvent::Hide: m_pending = false; break;
             default: break;
@@ -54,9 +65,11 @@ protected:
     }
 
 private:
-    void wantNow()
+    void wantNow() { want(m_window->geometry()); }
+
+    void want(const QRect& r)
     {
-        m_wanted = m_window->geometry();
+        m_wanted = r;
         if (QWindow* handle = m_window->windowHandle()) {
             handle->setMinimumSize(m_wanted.size());
             handle->setMaximumSize(m_wanted.size());
@@ -78,7 +91,15 @@ private:
         else if (m_type == ZvWindowHints::Type::Dialog)
             QXcbWindowFunctions::setWmWindowType(handle, QXcbWindowFunctions::Dialog);
         m_pending = true;
-        wantNow();
+        // Shown again: where the manager last put it is not the program's
+        // place (a tiling manager offsets a frameless window), unless the
+        // program moved or resized it since.
+        const QRect now = m_window->geometry();
+        if (m_wanted.isValid())
+            want(QRect(m_movedSince ? now.topLeft() : m_wanted.topLeft(), m_resizedSince ? now.size() : m_wanted.size()));
+        else
+            want(now);
+        m_movedSince = m_resizedSince = false;
     }
 
     void afterMap()
@@ -105,6 +126,8 @@ private:
     ZvWindowHints::Type m_type;
     QRect m_wanted;
     bool m_pending = false;
+    bool m_movedSince = false;
+    bool m_resizedSince = false;
 };
 
 } // namespace
@@ -191,6 +214,46 @@ bool ZvWindowHints::fullScreenState(quintptr wid)
     return atoms.contains(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
 }
 
+bool ZvWindowHints::managerTiles()
+{
+    Display* d = hintsDisplay();
+    if (!d)
+        return false;
+    const Window root = DefaultRootWindow(d);
+    Window check = 0;
+    auto readWindow = [&](Window w, Window* out) {
+        Atom type;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW, &type,
+                               &format, &n, &after, &data) != Success || !data)
+            return false;
+        const bool ok = format == 32 && n == 1;
+        if (ok)
+            *out = *reinterpret_cast<Window*>(data);
+        XFree(data);
+        return ok;
+    };
+    if (!readWindow(root, &check) || !check)
+        return false;
+    Atom type;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, check, XInternAtom(d, "_NET_WM_NAME", False), 0, 64, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &n, &after, &data) != Success
+        || !data)
+        return false;
+    const QByteArray name(reinterpret_cast<const char*>(data), int(n));
+    XFree(data);
+    static const char* const tiling[] = {"i3", "bspwm", "xmonad", "herbstluftwm", "dwm", "spectrwm", "qtile"};
+    for (const char* t : tiling)
+        if (name == t)
+            return true;
+    return false;
+}
+
 QPoint ZvWindowHints::rootPosition(quintptr wid)
 {
     Display* d = hintsDisplay();
@@ -213,6 +276,51 @@ QSize ZvWindowHints::windowSize(quintptr wid)
     return QSize(a.width, a.height);
 }
 
+namespace {
+
+// The pixel of `c` in a true-colour visual, opaque where the depth holds alpha.
+unsigned long hintsPixel(const XWindowAttributes& a, const QColor& c)
+{
+    auto channel = [](unsigned long mask, int value) -> unsigned long {
+        if (!mask)
+            return 0;
+        int shift = 0;
+        while (!((mask >> shift) & 1ul))
+            ++shift;
+        return (static_cast<unsigned long>(value) * (mask >> shift) / 255ul) << shift;
+    };
+    const Visual* v = a.visual;
+    unsigned long pixel = channel(v->red_mask, c.red()) | channel(v->green_mask, c.green()) | channel(v->blue_mask, c.blue());
+    if (a.depth == 32)
+        pixel |= ~(v->red_mask | v->green_mask | v->blue_mask) & 0xfffffffful;
+    return pixel;
+}
+
+} // namespace
+
+void ZvWindowHints::setUnpaintedColour(QWidget* window, const QColor& colour)
+{
+    Display* d = hintsDisplay();
+    if (!d || !window || !window->internalWinId())
+        return;
+    // Native children (widgets whose id was asked for) cover the window with
+    // pictures of their own.
+    QList<QWidget*> natives{window};
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (child->internalWinId())
+            natives.append(child);
+    }
+    for (QWidget* w : natives) {
+        const Window wid = Window(w->internalWinId());
+        XWindowAttributes a;
+        if (!colour.isValid())
+            XSetWindowBackgroundPixmap(d, wid, None);
+        else if (XGetWindowAttributes(d, wid, &a) && a.visual && a.visual->c_class == TrueColor)
+            XSetWindowBackground(d, wid, hintsPixel(a, colour));
+    }
+    XFlush(d);
+}
+
 void ZvWindowHints::requestGeometry(quintptr wid, const QRect& rect)
 {
     Display* d = hintsDisplay();
@@ -222,4 +330,72 @@ void ZvWindowHints::requestGeometry(quintptr wid, const QRect& rect)
     // as the content's place.
     XMoveResizeWindow(d, Window(wid), rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()));
     XFlush(d);
+}
+
+bool ZvWindowHints::viewable(quintptr wid)
+{
+    Display* d = hintsDisplay();
+    if (!d || !wid)
+        return false;
+    XWindowAttributes a;
+    return XGetWindowAttributes(d, Window(wid), &a) && a.map_state == IsViewable;
+}
+
+bool ZvWindowHints::withdrawn(quintptr wid)
+{
+    Display* d = hintsDisplay();
+    if (!d || !wid)
+        return true;
+    const Atom wmState = XInternAtom(d, "WM_STATE", False);
+    Atom type;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, Window(wid), wmState, 0, 2, False, wmState, &type, &format, &n, &after, &data)
+            != Success
+        || !data)
+        return true;
+    const bool gone = format != 32 || n < 1 || reinterpret_cast<const long*>(data)[0] == WithdrawnState;
+    XFree(data);
+    return gone;
+}
+
+namespace {
+
+// Runs `then` once `ready` holds, polled on the window's own timer so that
+// the window's end ends the wait; after `ms` it runs regardless.
+void hintsWhen(QWidget* window, const std::function<bool()>& ready, int ms, const std::function<void()>& then)
+{
+    if (ready()) {
+        then();
+        return;
+    }
+    auto* timer = new QTimer(window);
+    timer->setInterval(10);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(timer, &QTimer::timeout, window, [timer, since, ready, ms, then] {
+        if (!ready() && since->elapsed() < ms)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        then();
+    });
+    timer->start();
+}
+
+} // namespace
+
+void ZvWindowHints::remap(QWidget* window, const std::function<void()>& whileHidden)
+{
+    if (!window)
+        return;
+    const int wait = 3000;
+    QPointer<QWidget> w(window);
+    hintsWhen(window, [w] { return !w->isVisible() || viewable(w->internalWinId()); }, wait, [w, whileHidden, wait] {
+        w->hide();
+        if (whileHidden)
+            whileHidden();
+        hintsWhen(w, [w] { return withdrawn(w->internalWinId()); }, wait, [w] { w->show(); });
+    });
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QtGlobal>
+
+#include <functional>
 
 class QWidget;
 
@@ -36,9 +39,30 @@ public:
     // Minimum and maximum size of WM_NORMAL_HINTS when both are set and equal.
     static bool fixedSizeHint(quintptr wid, QSize* size = nullptr);
     static bool fullScreenState(quintptr wid);
+    // Whether the running window manager lays windows out in tiles (i3):
+    // there a full-screen window hides the workspace's other windows.
+    static bool managerTiles();
     // Where the window's content lies on the root window, and its size.
     static QPoint rootPosition(quintptr wid);
     static QSize windowSize(quintptr wid);
     // Asks the window manager to place a mapped window's content at a root rectangle.
     static void requestGeometry(quintptr wid, const QRect& rect);
+    // What the window shows where the program has not painted yet: `colour`,
+    // opaque, for the window and its native children. Invalid leaves the X
+    // default of Qt's windows: whatever the screen showed there when it
+    // mapped, which a window manager's later move carries along. The window
+    // must exist natively.
+    static void setUnpaintedColour(QWidget* window, const QColor& colour);
+
+    // Hides the window and shows it again, running `whileHidden` between, in
+    // step with the window manager: the hide waits until the manager shows the
+    // window, the show until the manager has let go of it (WM_STATE withdrawn
+    // or gone, as ICCCM asks before a window is mapped again). A reparenting
+    // manager (i3) loses a window unmapped and mapped again sooner. Each wait
+    // gives up after a few seconds; a window deleted meanwhile ends it.
+    static void remap(QWidget* window, const std::function<void()>& whileHidden = {});
+    // The window and all its parents are mapped.
+    static bool viewable(quintptr wid);
+    // No window manager holds the window: its WM_STATE is withdrawn or gone.
+    static bool withdrawn(quintptr wid);
 };

@@ -87,3 +87,46 @@ TEST_F(WindowHints, FloatAtOwnGeometry)
         EXPECT_EQ(hintsRootRect(w).size(), later.size());
     }
 }
+
+// Hidden and shown again at once, also before the manager has shown it (as
+// the main window is once after start): the window ends up shown, held by
+// the manager where it was put, and still follows the program's moves (which
+// the manager answers only after any event it still had to handle).
+TEST_F(WindowHints, RemapRightAfterShow)
+{
+    QWidget other;
+    other.setWindowTitle("other");
+    other.resize(400, 300);
+    zvtest::showExposed(other);
+
+    for (int after : {0, 30, 100, 200}) {
+        SCOPED_TRACE(after);
+        const QRect g(510, 600, 900, 284);
+        QWidget w;
+        w.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        w.setGeometry(g);
+        ZvWindowHints::floatAtOwnGeometry(&w);
+        w.show();
+        QTest::qWait(after);
+        int hidden = 0;
+        ZvWindowHints::remap(&w, [&] {
+            ++hidden;
+            EXPECT_FALSE(w.isVisible());
+            w.setGeometry(g.adjusted(0, 0, 1, 1));
+            w.setGeometry(g);
+        });
+        const quintptr wid = w.internalWinId();
+        const bool shown = QTest::qWaitFor([&] {
+            return hidden == 1 && hintsMapped(w) && ZvWindowHints::viewable(wid) && hintsRootRect(w) == g;
+        }, 20000);
+        ASSERT_TRUE(shown) << "hidden " << hidden << " times, viewable " << ZvWindowHints::viewable(wid) << ", withdrawn "
+                           << ZvWindowHints::withdrawn(wid) << ", at " << hintsRootRect(w).x() << ","
+                           << hintsRootRect(w).y();
+        EXPECT_FALSE(ZvWindowHints::withdrawn(wid));
+        const QRect later(300, 200, 900, 284);
+        w.setGeometry(later);
+        ZV_WAIT_TRUE(hintsRootRect(w) == later);
+        EXPECT_TRUE(ZvWindowHints::viewable(wid)) << "the manager let go of the window";
+        EXPECT_FALSE(ZvWindowHints::withdrawn(wid));
+    }
+}
