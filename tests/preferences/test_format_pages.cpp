@@ -10,6 +10,7 @@
 #include "QGASender.h"
 #include "QProjectConfig.h"
 #include "QVideoFormatSettingWgt.h"
+#include "QZVBaseButton.h"
 #include "QZVFormatManager.h"
 #include "QZVGAManager.h"
 #include "QZVListView.h"
