@@ -3,16 +3,19 @@
 // page's delete and the note box.
 #include "FormatPickerFixture.h"
 
+#include "QCategoryWgt.h"
 #include "QChunkControl.h"
 #include "QCostomFormatWgt.h"
 #include "QDelegateControl.h"
 #include "QDQNoteMessageBox.h"
 #include "QFormatSetDialog.h"
+#include "QMainFileTypeWgt.h"
 #include "QMainFormatDlg.h"
 #include "QRecentFormatWgt.h"
 #include "QSubFileTypeWgt.h"
 #include "QZVBaseButton.h"
 #include "QZVCheckBox.h"
+#include "QZVLineEdit.h"
 #include "QZVStyleButton.h"
 
 #include <QApplication>
