@@ -22,17 +22,6 @@ bool wmExposed(QWidget* w)
     return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
 }
 
-QRgb wmScreenPixel(QPoint p)
-{
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage();
-    return shot.isNull() ? 0 : shot.pixel(0, 0);
-}
-
-bool wmNear(QRgb got, QColor c)
-{
-    return qAbs(qRed(got) - c.red()) <= 40 && qAbs(qGreen(got) - c.green()) <= 40 && qAbs(qBlue(got) - c.blue()) <= 40;
-}
-
 std::string wmDescribe(QRgb c)
 {
     return QColor(c).name().toStdString();
@@ -53,15 +42,12 @@ TEST(LiveDrawingUnderWindowManager, DesktopShowsAroundTheDrawingArea)
     // A window of the user's, over the whole screen (tiled, on a tiling manager).
     QWidget under;
     under.setWindowTitle("user window");
-    under.setAutoFillBackground(true);
-    QPalette pal = under.palette();
-    pal.setColor(QPalette::Window, user);
-    under.setPalette(pal);
+    zvtest::fillWindow(under, user);
     under.setGeometry(QGuiApplication::primaryScreen()->geometry());
     under.show();
     ZV_WAIT_TRUE(wmExposed(&under));
     const QPoint outside(1500, 850);
-    ZV_WAIT_TRUE(wmNear(wmScreenPixel(outside), user));
+    ZV_WAIT_TRUE(zvtest::colourNear(zvtest::screenPixel(outside), user));
 
     QDrawScreenWgt* surface = new QDrawScreenWgt(nullptr);
     QScreenToolBoxDlg tools;
@@ -79,14 +65,14 @@ TEST(LiveDrawingUnderWindowManager, DesktopShowsAroundTheDrawingArea)
 
     // Outside the drawing area: the user's window, not black.
     QRgb seen = 0;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wmNear(seen = wmScreenPixel(outside), user); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zvtest::colourNear(seen = zvtest::screenPixel(outside), user); }, 20000))
         << "outside the drawing area the screen shows " << wmDescribe(seen);
 
     // The tool box shows above the drawing window and takes clicks (read
     // where it lies on the screen: a tiling manager moves it without telling Qt).
     ZV_WAIT_TRUE(ZvWindowHints::rootPosition(tools.winId()) == QPoint(300, 300));
     const QPoint boxTop = QPoint(300, 300) + QPoint(tools.width() / 2, 6);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wmNear(seen = wmScreenPixel(boxTop), box); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zvtest::colourNear(seen = zvtest::screenPixel(boxTop), box); }, 20000))
         << "the tool box is hidden: " << wmDescribe(seen);
     QAbstractButton* rect = tools.drawToolBox()->shapePicker()->button(QZVItemKind::Rect);
     wmClick(QPoint(300, 300) + rect->mapTo(&tools, rect->rect().center()));
@@ -99,8 +85,8 @@ TEST(LiveDrawingUnderWindowManager, DesktopShowsAroundTheDrawingArea)
     ZV_WAIT_TRUE(drawing.isActiveWindow());
     zvtest::run("xdotool", {"key", "Escape"});
     ZV_WAIT_EQ(leave.count(), 1);
-    EXPECT_TRUE(wmNear(wmScreenPixel(outside), user)) << wmDescribe(wmScreenPixel(outside));
-    EXPECT_TRUE(wmNear(wmScreenPixel(boxTop), box)) << "the tool box went under: " << wmDescribe(wmScreenPixel(boxTop));
+    EXPECT_TRUE(zvtest::colourNear(zvtest::screenPixel(outside), user)) << wmDescribe(zvtest::screenPixel(outside));
+    EXPECT_TRUE(zvtest::colourNear(zvtest::screenPixel(boxTop), box)) << "the tool box went under: " << wmDescribe(zvtest::screenPixel(boxTop));
 
     drawing.setDrawScreenWgt(nullptr);
     surface->setParent(nullptr);

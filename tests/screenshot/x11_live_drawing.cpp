@@ -208,11 +208,7 @@ namespace {
 // Whether the screen at `p` (root coordinates) is within 40 of `c` in every channel.
 bool liveScreenNear(QPoint p, QColor c)
 {
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage();
-    if (shot.isNull())
-        return false;
-    const QColor got = shot.pixelColor(0, 0);
-    return qAbs(got.red() - c.red()) <= 40 && qAbs(got.green() - c.green()) <= 40 && qAbs(got.blue() - c.blue()) <= 40;
+    return zvtest::colourNear(zvtest::screenPixel(p), c);
 }
 
 } // namespace
@@ -226,10 +222,7 @@ TEST(LiveDrawingToolBoxX11, ShowsOnlyWhatItPaints)
         GTEST_SKIP() << "no X display (run through scripts/test)";
     const QColor desk(30, 170, 90), box(24, 24, 24);
     QWidget under;
-    under.setAutoFillBackground(true);
-    QPalette pal = under.palette();
-    pal.setColor(QPalette::Window, desk);
-    under.setPalette(pal);
+    zvtest::fillWindow(under, desk);
     under.setGeometry(100, 100, 1200, 800);
     under.show();
     ZV_WAIT_TRUE(liveExposed(&under));

@@ -380,10 +380,7 @@ void DesktopOverlays::regionPick()
     // that the pick offers when the pointer is over it.
     QWidget offered;
     offered.setWindowTitle("offered");
-    offered.setAutoFillBackground(true);
-    QPalette pal = offered.palette();
-    pal.setColor(QPalette::Window, kDesktop);
-    offered.setPalette(pal);
+    zvtest::fillWindow(offered, kDesktop);
     offered.setGeometry(1200, 600, 500, 300);
     ZvWindowHints::floatAtOwnGeometry(&offered);
     offered.show();
@@ -784,10 +781,7 @@ TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
     ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
     QWidget other;
     other.setWindowTitle("other");
-    other.setAutoFillBackground(true);
-    QPalette pal = other.palette();
-    pal.setColor(QPalette::Window, kMarker);
-    other.setPalette(pal);
+    zvtest::fillWindow(other, kMarker);
     other.setGeometry(1000, 200, 700, 500);
     other.show();
     ZV_WAIT_TRUE(overlaysExposed(&other));

@@ -490,11 +490,7 @@ TEST_F(WindowsOnScreen, TheMainWindowReopensWhereItWasLeft)
 // The desktop colour within 40 in every channel at `p` (root coordinates).
 bool desktopShowsAt(QPoint p, QColor c)
 {
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage();
-    if (shot.isNull())
-        return false;
-    const QColor got = shot.pixelColor(0, 0);
-    return qAbs(got.red() - c.red()) <= 40 && qAbs(got.green() - c.green()) <= 40 && qAbs(got.blue() - c.blue()) <= 40;
+    return zvtest::colourNear(zvtest::screenPixel(p), c);
 }
 
 // The main window's see-through shadow shows what lies beneath it, never a
@@ -504,10 +500,7 @@ TEST_F(WindowsOnScreen, TheShadowAroundTheMainWindowShowsTheDesktop)
 {
     const QColor desk(40, 200, 90);
     QWidget under;
-    under.setAutoFillBackground(true);
-    QPalette pal = under.palette();
-    pal.setColor(QPalette::Window, desk);
-    under.setPalette(pal);
+    zvtest::fillWindow(under, desk);
     under.setGeometry(screenRect());
     // Floating, so a tiling manager leaves it the whole screen.
     ZvWindowHints::floatAtOwnGeometry(&under);

@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextStream>
@@ -203,6 +205,26 @@ QByteArray readBytes(const QString& path)
 QString readFile(const QString& path)
 {
     return QString::fromUtf8(readBytes(path));
+}
+
+QRgb screenPixel(QPoint p)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage();
+    return shot.isNull() ? 0 : shot.pixel(0, 0);
+}
+
+bool colourNear(QRgb got, const QColor& c, int tolerance)
+{
+    return qAbs(qRed(got) - c.red()) <= tolerance && qAbs(qGreen(got) - c.green()) <= tolerance
+           && qAbs(qBlue(got) - c.blue()) <= tolerance;
+}
+
+void fillWindow(QWidget& w, const QColor& c)
+{
+    w.setAutoFillBackground(true);
+    QPalette pal = w.palette();
+    pal.setColor(QPalette::Window, c);
+    w.setPalette(pal);
 }
 
 QString writePicture(const QString& path, QSize size, const QColor& color)

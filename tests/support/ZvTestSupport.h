@@ -87,6 +87,12 @@ bool writeFile(const QString& path, const QByteArray& data);
 // A picture of one colour saved at path (its folder made); the path, or empty when saving failed.
 QString writePicture(const QString& path, QSize size, const QColor& color);
 QStringList readLines(const QString& path);
+// The screen's pixel at `p` (root coordinates), read from the X server; 0 when it can't be read.
+QRgb screenPixel(QPoint p);
+// Whether `got` is within `tolerance` of `c` in every channel.
+bool colourNear(QRgb got, const QColor& c, int tolerance = 40);
+// Makes `w` a plain window of one colour (shown by the caller).
+void fillWindow(QWidget& w, const QColor& c);
 // Parses an XML file; an empty document when it does not parse.
 QDomDocument loadXml(const QString& path, QString* error = nullptr);
 
