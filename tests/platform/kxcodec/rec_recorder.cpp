@@ -200,8 +200,12 @@ TEST_F(RecorderTest, KilledRecordingKeepsWhatWasWritten) {
         ::kill(pid_t(p.processId()), SIGKILL);
         p.waitForFinished(20000);
         // MPEG program streams hold the newest picture back in part: only its sound must decode clean.
+        // A kill can land inside a write, so Matroska may end in a cut element; the
+        // demuxer says so and decodes everything before it.
         if (std::strcmp(c.format, "mpeg") == 0)
             EXPECT_EQ(zvtest::run("ffmpeg", {"-v", "error", "-i", out, "-map", "0:a", "-f", "null", "-"}, 120000).err, "");
+        else if (std::strcmp(c.format, "matroska") == 0 || std::strcmp(c.format, "webm") == 0)
+            EXPECT_EQ(rectest::decodeErrors(out).remove(QRegularExpression("^\\[matroska,webm @ 0x[0-9a-f]+\\] File ended prematurely$")), "");
         else
             EXPECT_EQ(rectest::decodeErrors(out), "");
         EXPECT_GE(decodedSeconds(out, "0:a"), recorded - 3);
