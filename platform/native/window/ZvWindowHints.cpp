@@ -138,21 +138,41 @@ private:
 
 namespace {
 
+// A window property of `type`, at most `length` 32-bit units of it.
+struct HintsProperty
+{
+    bool found = false;
+    int format = 0;
+    unsigned long count = 0;
+    QByteArray bytes; // 32-bit items as longs, as Xlib hands them over
+    long item(unsigned long i) const { return reinterpret_cast<const long*>(bytes.constData())[i]; }
+};
+
+HintsProperty readProperty(Display* d, Window w, const char* property, Atom type, long length)
+{
+    HintsProperty p;
+    Atom actual;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, length, False, type, &actual, &p.format, &p.count,
+                           &after, &data) != Success || !data)
+        return p;
+    p.found = true;
+    const size_t unit = p.format == 32 ? sizeof(long) : p.format == 16 ? sizeof(short) : 1;
+    p.bytes = QByteArray(reinterpret_cast<const char*>(data), int(p.count * unit));
+    XFree(data);
+    return p;
+}
+
 bool readAtoms(Display* d, Window w, const char* property, QList<Atom>* out)
 {
-    Atom type;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, 64, False, XA_ATOM, &type, &format, &n, &after,
-                           &data) != Success || !data)
+    const HintsProperty p = readProperty(d, w, property, XA_ATOM, 64);
+    if (!p.found)
         return false;
-    if (format == 32) {
-        const Atom* a = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < n; ++i)
-            out->append(a[i]);
+    if (p.format == 32) {
+        for (unsigned long i = 0; i < p.count; ++i)
+            out->append(Atom(p.item(i)));
     }
-    XFree(data);
     return true;
 }
 
@@ -219,37 +239,16 @@ bool ZvWindowHints::managerTiles()
     Display* d = hintsDisplay();
     if (!d)
         return false;
-    const Window root = DefaultRootWindow(d);
-    Window check = 0;
-    auto readWindow = [&](Window w, Window* out) {
-        Atom type;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW, &type,
-                               &format, &n, &after, &data) != Success || !data)
-            return false;
-        const bool ok = format == 32 && n == 1;
-        if (ok)
-            *out = *reinterpret_cast<Window*>(data);
-        XFree(data);
-        return ok;
-    };
-    if (!readWindow(root, &check) || !check)
+    const HintsProperty check = readProperty(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    if (check.format != 32 || check.count != 1 || !check.item(0))
         return false;
-    Atom type;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, check, XInternAtom(d, "_NET_WM_NAME", False), 0, 64, False,
-                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &n, &after, &data) != Success
-        || !data)
+    const HintsProperty name =
+        readProperty(d, Window(check.item(0)), "_NET_WM_NAME", XInternAtom(d, "UTF8_STRING", False), 64);
+    if (!name.found)
         return false;
-    const QByteArray name(reinterpret_cast<const char*>(data), int(n));
-    XFree(data);
     static const char* const tiling[] = {"i3", "bspwm", "xmonad", "herbstluftwm", "dwm", "spectrwm", "qtile"};
     for (const char* t : tiling)
-        if (name == t)
+        if (name.bytes == t)
             return true;
     return false;
 }
@@ -346,18 +345,10 @@ bool ZvWindowHints::withdrawn(quintptr wid)
     Display* d = hintsDisplay();
     if (!d || !wid)
         return true;
-    const Atom wmState = XInternAtom(d, "WM_STATE", False);
-    Atom type;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, Window(wid), wmState, 0, 2, False, wmState, &type, &format, &n, &after, &data)
-            != Success
-        || !data)
+    const HintsProperty state = readProperty(d, Window(wid), "WM_STATE", XInternAtom(d, "WM_STATE", False), 2);
+    if (!state.found)
         return true;
-    const bool gone = format != 32 || n < 1 || reinterpret_cast<const long*>(data)[0] == WithdrawnState;
-    XFree(data);
-    return gone;
+    return state.format != 32 || state.count < 1 || state.item(0) == WithdrawnState;
 }
 
 namespace {
