@@ -57,8 +57,13 @@ protected:
             default: break;
             }
         } else if (event->type() == QEvent::Expose && m_pending) {
+            // Qt may hand on the map of a time before (shown, hidden and shown
+            // again quickly on a busy machine): only a window the server shows
+            // has been taken by the manager, which reads the hints as it takes
+            // it.
             QWindow* handle = m_window ? m_window->windowHandle() : nullptr;
-            if (handle && watched == handle && handle->isExposed())
+            if (handle && watched == handle && handle->isExposed() &&
+                (!hintsDisplay() || ZvWindowHints::viewable(m_window->internalWinId())))
                 afterMap();
         }
         return false;
