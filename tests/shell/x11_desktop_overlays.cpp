@@ -1023,13 +1023,25 @@ TEST_F(DesktopOverlays, CountdownLeavesNoBlackOnTheScreen)
     ASSERT_NE(d, nullptr);
     const Window toolbar = Window(main.id.toULongLong(nullptr, 0));
 
-    zvprogram::clickRecord(main);
+    // Clicked where the server has the main window now, and again while it
+    // still shows without a countdown: on a loaded machine a tiling manager
+    // may move it after it first showed at its size.
     Window countdown = 0;
+    zvprogram::WinInfo at = main;
     QElapsedTimer t;
     t.start();
-    while (!countdown && t.elapsed() < 40000)
-        countdown = countdownTopLevel(d);
-    ASSERT_NE(countdown, Window(0)) << "the countdown did not show";
+    while (!countdown && t.elapsed() < 40000) {
+        at = zvprogram::winInfo(main.id);
+        if (at.viewable && at.geometry.size() == QSize(900, 284))
+            zvprogram::clickRecord(at);
+        QElapsedTimer wait;
+        wait.start();
+        while (!countdown && wait.elapsed() < 8000)
+            countdown = countdownTopLevel(d);
+    }
+    ASSERT_NE(countdown, Window(0)) << "the countdown did not show; the main window "
+                                    << (at.viewable ? "shows" : "does not show") << " at " << at.geometry.x() << ","
+                                    << at.geometry.y() << " in " << at.geometry.width() << "x" << at.geometry.height();
 
     // The darkest the countdown makes the desktop is its key box's black at
     // 150/255 over the desktop's 128: about 52.
