@@ -44,13 +44,15 @@ void zvStartHeapBegin()
     if (g_started || tunedFromOutside() || !hugePagesOnRequest())
         return;
     g_started = true;
-    // Any of these settings ends malloc's own adjustment of the two
-    // thresholds, which otherwise rise to the largest block freed so far
-    // (a recording's pictures): they are set to what that adjustment reaches
-    // with pictures of a large screen. Pictures up to that size come from
-    // the heap, so the first window's come in the large pages as well.
+    // Any of these settings ends malloc's own adjustment of its thresholds,
+    // which otherwise follow the largest block freed so far (a recording's
+    // pictures): blocks up to 16 MB come from the heaps (a full-HD picture
+    // is 8 MB), so the first window's pictures come in the large pages too,
+    // and a heap keeps up to 16 MB free at its end, what the adjustment
+    // keeps with full-HD pictures (more kept more memory with every cycle of
+    // recording and playing).
     mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
     mallopt(M_TOP_PAD, kStartPad);
     char* before = static_cast<char*>(sbrk(0));
     // One allocation makes the heap take the whole pad now; freed, it stays.
