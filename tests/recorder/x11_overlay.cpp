@@ -6,6 +6,7 @@
 #include "QReciprocalDlg.h"
 #include "QRecordCropDlg.h"
 #include "QTransparentWidget.h"
+#include "ZvRecordAreaWindow.h"
 #include "ZvTransparentWindow.h"
 #include "ZvWindowShape.h"
 
@@ -428,9 +429,12 @@ TEST_F(OverlayTest, StartRecordModeDashesOnlyAndClicksPassThrough)
     // After the blink the dashes are back for good (the blink's steps
     // themselves are checked on the view).
     crop->showPauseRecordMode(false);
+    auto* recording = static_cast<ZvRecordAreaWindow*>(frame);
     crop->OnFlick();
+    EXPECT_TRUE(recording->blinking());
+    ASSERT_TRUE(waitFor([&] { return !recording->blinking(); }));
     ASSERT_TRUE(waitFor([&] { return dashesShown(grabRoot()); }));
-    QTest::qWait(600);
+    EXPECT_FALSE(recording->blinking());
     EXPECT_TRUE(dashesShown(grabRoot()));
 
     // Clicks anywhere, the area and the ring included, reach the window beneath.
