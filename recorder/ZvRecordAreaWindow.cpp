@@ -39,8 +39,15 @@ QPointF ZvRecordAreaWindow::viewPoint(const QMouseEvent* e) const
 void ZvRecordAreaWindow::mousePressEvent(QMouseEvent* e)
 {
     QWidget::mousePressEvent(e);
-    if (e->button() == Qt::LeftButton)
+    if (e->button() == Qt::LeftButton) {
+        // The edge or handle under the press is read from the press itself:
+        // Qt sends no move to where it last saw the pointer, so a window that
+        // appeared under a resting pointer, or a move lost on a busy machine,
+        // would otherwise leave the drag without a grip.
+        if (!m_view.mousePress() && !m_view.showPointGetRectMode() && !m_view.showStartRecordMode())
+            m_view.CropMove(viewPoint(e));
         m_view.mouseDown(viewPoint(e), 0);
+    }
     else if (e->button() == Qt::RightButton)
         m_view.mouseDown(viewPoint(e), 1);
 }

@@ -16,6 +16,8 @@ public:
     ~ZvRecordAreaWindow() override;
 
     ZvRecordAreaView* view() { return &m_view; }
+    // Whether the recording frame's blink is still running.
+    bool blinking() const { return m_flickTimer.isActive(); }
     // The picture the next pick shows dimmed without a compositor, when it is
     // not the screen beneath (a screenshot being taken shows its own).
     void setPickPicture(const QImage& picture) { m_pickPicture = picture; }

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 namespace {
@@ -25,23 +26,23 @@ TEST(ClickThroughOverlay, ClicksReachTheWindowUnderneathAndItStaysAbove)
     PressCounter under;
     under.setGeometry(100, 100, 400, 400);
     under.show();
-    zvtest::pumpEvents(300);
-    // The window underneath takes clicks at all.
-    zvtest::run("xdotool", {"mousemove", "120", "120", "click", "1"});
-    zvtest::pumpEvents(300);
-    ASSERT_EQ(1, under.presses);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return under.testAttribute(Qt::WA_Mapped); }, 20000));
+    // The window underneath takes clicks at all (wherever the manager put it).
+    const QPoint corner = under.mapToGlobal(QPoint(20, 20));
+    zvtest::run("xdotool", {"mousemove", QString::number(corner.x()), QString::number(corner.y()), "click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return under.presses == 1; }, 20000));
     under.presses = 0;
 
     QWidget overlay;
     overlay.setGeometry(150, 150, 200, 200);
     QZVCommonPlatfromApi::setMacTransBackgroundColor(&overlay, QColor(255, 255, 255));
-    zvtest::pumpEvents(500);
     ASSERT_TRUE(overlay.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.testAttribute(Qt::WA_Mapped); }, 20000));
 
     const QPoint centre = overlay.frameGeometry().center();
+    ASSERT_TRUE(under.geometry().contains(centre));
     zvtest::run("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
-    zvtest::pumpEvents(500);
-    EXPECT_EQ(1, under.presses);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return under.presses == 1; }, 20000)) << under.presses;
 
     zvtest::RunResult r = zvtest::run("xprop", {"-id", QString::number(overlay.winId()), "_NET_WM_STATE"});
     EXPECT_TRUE(r.out.contains("_NET_WM_STATE_ABOVE")) << r.out.toStdString();

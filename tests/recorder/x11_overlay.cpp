@@ -6,6 +6,7 @@
 #include "QReciprocalDlg.h"
 #include "QRecordCropDlg.h"
 #include "QTransparentWidget.h"
+#include "ZvRecordAreaWindow.h"
 #include "ZvTransparentWindow.h"
 #include "ZvWindowShape.h"
 
@@ -272,6 +273,35 @@ TEST_F(OverlayTest, AreaModeEdgesCentreAndClickThrough)
     EXPECT_EQ(crop->getRecordRect(), moved);
 }
 
+// The record-area window shows up under a pointer that rests on its left
+// edge: no move reaches it first, yet the press takes hold of the edge.
+TEST_F(OverlayTest, AnEdgeUnderTheRestingPointerFollowsTheDrag)
+{
+    ClickLog under(QRect(200, 300, 200, 200));
+    under.show();
+    ASSERT_TRUE(waitFor([&] { return under.testAttribute(Qt::WA_Mapped); }));
+    // A click where the edge will be, so the pointer is known to rest there.
+    const QPoint p = under.geometry().center();
+    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return under.clicks == 1; }));
+
+    const QRect area(p.x() + 1, p.y() - 150, 400, 300);
+    auto crop = makeCrop();
+    crop->setRecordRect(area.topLeft(), area.size());
+    crop->show();
+    ZvTransparentWindow* win = cropWindowOf(*crop);
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(takesPointerAt(win, p));
+    xdotool({"mousedown", "1"});
+    xdotool({"mousemove", QString::number(p.x() - 50), QString::number(p.y())});
+    xdotool({"mouseup", "1"});
+    const QRect wider = area.adjusted(-50, 0, 0, 0);
+    EXPECT_TRUE(waitFor([&] { return crop->getRecordRect() == wider; }))
+        << "the area is " << crop->getRecordRect().x() << "," << crop->getRecordRect().y() << " "
+        << crop->getRecordRect().width() << "x" << crop->getRecordRect().height();
+    EXPECT_EQ(under.clicks, 1) << "the press went through to the window beneath";
+}
+
 TEST_F(OverlayTest, ForwardedMouseEventsOnlyLeftAndRight)
 {
     auto crop = makeCrop();
@@ -399,9 +429,12 @@ TEST_F(OverlayTest, StartRecordModeDashesOnlyAndClicksPassThrough)
     // After the blink the dashes are back for good (the blink's steps
     // themselves are checked on the view).
     crop->showPauseRecordMode(false);
+    auto* recording = static_cast<ZvRecordAreaWindow*>(frame);
     crop->OnFlick();
+    EXPECT_TRUE(recording->blinking());
+    ASSERT_TRUE(waitFor([&] { return !recording->blinking(); }));
     ASSERT_TRUE(waitFor([&] { return dashesShown(grabRoot()); }));
-    QTest::qWait(600);
+    EXPECT_FALSE(recording->blinking());
     EXPECT_TRUE(dashesShown(grabRoot()));
 
     // Clicks anywhere, the area and the ring included, reach the window beneath.
