@@ -699,10 +699,6 @@ OverlaysWindowShot overlaysWindowShot(Display* d, Window w)
 // first paint; never a piece of the desktop from another place.
 TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
 {
-    // On i3 the toolbar at times never reaches its own size within the wait;
-    // left out there until that is understood.
-    if (zvtest::onI3())
-        GTEST_SKIP() << "the toolbar does not always reach its size on i3";
     ZV_REQUIRE_PULSE();
     ZV_REQUIRE_PROGRAM("xwininfo");
     if (!QFileInfo::exists(zvprogram::Program::program()))

@@ -21,6 +21,9 @@ Display* hintsDisplay()
     return QX11Info::display();
 }
 
+// Asks the manager for a window's size, and its place when `place`.
+void hintsAsk(quintptr wid, const QRect& rect, bool place);
+
 // Follows one window through its maps (see floatAtOwnGeometry).
 class ZvFloatKeeper : public QObject
 {
@@ -105,6 +108,18 @@ private:
         else
             want(now);
         m_movedSince = m_resizedSince = false;
+        // A tiling manager makes the window at least 50 high as it takes it,
+        // and a busy program answers its map late: the request, sent right
+        // behind the map, reaches the manager as soon as it has taken the
+        // window, however long the program takes to see it shown.
+        if ((m_window->windowFlags() & Qt::FramelessWindowHint) && hintsDisplay() && ZvWindowHints::managerTiles())
+            QMetaObject::invokeMethod(this, [this] { askBehindMap(); }, Qt::QueuedConnection);
+    }
+
+    void askBehindMap()
+    {
+        if (m_pending && m_window && m_window->isVisible())
+            hintsAsk(m_window->internalWinId(), m_wanted, m_window->testAttribute(Qt::WA_Moved));
     }
 
     void afterMap()
@@ -335,6 +350,22 @@ void ZvWindowHints::requestGeometry(quintptr wid, const QRect& rect)
     XMoveResizeWindow(d, Window(wid), rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()));
     XFlush(d);
 }
+
+namespace {
+
+void hintsAsk(quintptr wid, const QRect& rect, bool place)
+{
+    Display* d = hintsDisplay();
+    if (!d || !wid || rect.isEmpty())
+        return;
+    if (place)
+        XMoveResizeWindow(d, Window(wid), rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()));
+    else
+        XResizeWindow(d, Window(wid), unsigned(rect.width()), unsigned(rect.height()));
+    XFlush(d);
+}
+
+} // namespace
 
 bool ZvWindowHints::viewable(quintptr wid)
 {
