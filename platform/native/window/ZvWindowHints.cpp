@@ -41,6 +41,8 @@ protected:
         if (watched == m_window) {
             switch (event->type()) {
             case QEvent::Show: beforeMap(); break;
+            // Sent once the window has asked to be mapped.
+            case QEvent::ShowToParent: askBehindMap(); break;
             case QEvent::Move:
             case QEvent::Resize:
                 // Placed by the program before the manager showed it: that
@@ -108,18 +110,17 @@ private:
         else
             want(now);
         m_movedSince = m_resizedSince = false;
-        // A tiling manager makes the window at least 50 high as it takes it,
-        // and a busy program answers its map late: the request, sent right
-        // behind the map, reaches the manager as soon as it has taken the
-        // window, however long the program takes to see it shown.
-        if ((m_window->windowFlags() & Qt::FramelessWindowHint) && hintsDisplay() && ZvWindowHints::managerTiles())
-            QMetaObject::invokeMethod(this, [this] { askBehindMap(); }, Qt::QueuedConnection);
     }
 
+    // A tiling manager makes the window at least 50 high as it takes it, and
+    // a busy program sees it shown late: the size and place asked for right
+    // behind the map reach the manager as soon as it has taken the window.
     void askBehindMap()
     {
-        if (m_pending && m_window && m_window->isVisible())
-            hintsAsk(m_window->internalWinId(), m_wanted, m_window->testAttribute(Qt::WA_Moved));
+        if (!m_pending || !m_window || !m_window->isWindow() || !(m_window->windowFlags() & Qt::FramelessWindowHint) ||
+            !hintsDisplay() || !ZvWindowHints::managerTiles())
+            return;
+        hintsAsk(m_window->internalWinId(), m_wanted, m_window->testAttribute(Qt::WA_Moved));
     }
 
     void afterMap()

@@ -4,7 +4,6 @@
 #include "ZvTestSupport.h"
 #include "ZvWindowHints.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRect>
 #include <QTest>
@@ -102,9 +101,7 @@ TEST_F(WindowHints, BarReachesItsGeometryWhileTheProgramIsBusy)
     w.setGeometry(g);
     ZvWindowHints::floatAtOwnGeometry(&w);
     w.show();
-    // What the program queued for itself while showing the window runs; the
-    // window system's events are left waiting.
-    QCoreApplication::sendPostedEvents();
+    // No event is handled from here until the bar is where it was put.
     const quintptr wid = w.internalWinId();
     QElapsedTimer t;
     t.start();
