@@ -4,7 +4,25 @@
 
 #include <QCamera>
 #include <QCameraInfo>
+#include <QDir>
 #include <QTimer>
+
+namespace {
+
+// Qt lists cameras through its media plugin, which loads GStreamer (some
+// thirty libraries, a large part of the program's start) to look at the
+// video device nodes. Without any node, and with no other plugin folder or
+// camera source named in the environment, that list is empty.
+bool noCameraToList()
+{
+    for (const char* name : {"QT_PLUGIN_PATH", "QT_GSTREAMER_CAMERABIN_VIDEOSRC", "QT_MULTIMEDIA_PREFERRED_PLUGINS"})
+        if (qEnvironmentVariableIsSet(name))
+            return false;
+    // The nodes as the plugin looks for them.
+    return QDir(QStringLiteral("/dev"), QStringLiteral("video*"), QDir::NoSort, QDir::System).count() == 0;
+}
+
+} // namespace
 
 QZVCameraManager* QZVCameraManager::m_pSelf = nullptr;
 QList<CameraInfo> QZVCameraManager::m_lstCamera;
@@ -36,6 +54,8 @@ void QZVCameraManager::ReleaseCameraManager()
 QList<CameraInfo> QZVCameraManager::ListSystemCameras()
 {
     QList<CameraInfo> out;
+    if (noCameraToList())
+        return out;
     for (const QCameraInfo& c : QCameraInfo::availableCameras(QCamera::UnspecifiedPosition)) {
         // Our own virtual camera is never offered as a source.
         if (c.description().contains(QLatin1String("ZaroDezizod"), Qt::CaseSensitive))

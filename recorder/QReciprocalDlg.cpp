@@ -2,7 +2,6 @@
 
 #include "QZVAppShortcutManager.h"
 #include "ZvRecorderSettings.h"
-#include "ZvWindowHints.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -33,11 +32,14 @@ QReciprocalDlg::QReciprocalDlg(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // Past the window manager: a manager's frame around a translucent window
+    // is itself translucent black, and without a compositor it shows as a
+    // black box in the moment between the window's hide and the frame's own,
+    // right before the recording's first frame. Nor does a tiling manager
+    // place it otherwise than the caller centres it.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     setWindowTitle(tr("Zenvora Screen Recorder"));
     resize(kReciprocalSize);
-    // Centred by the caller, over the screen the recording shows.
-    ZvWindowHints::floatAtOwnGeometry(this, ZvWindowHints::Type::Dialog);
 
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &QReciprocalDlg::OnReciprocalCount);

@@ -9,7 +9,9 @@
 // A window counts as drawn when it is viewable and the pixel at its centre is
 // no longer the black of the empty screen below it, read from the X server.
 // Also prints the CPU time the process (and its main thread) had used by
-// then, a bare Qt window's figures as the floor, and the ratios to the peer.
+// then, its minor page faults by then (each a trip through the hypervisor on a
+// virtual machine, where they are much of the start's CPU), a bare Qt window's
+// figures as the floor, and the ratios to the peer.
 // Figures only; nothing fails on them.
 #include "bench_proc.h"
 
@@ -78,6 +80,7 @@ struct Start
     double ms = -1;       // exec to drawn
     double cpuMs = -1;    // the whole process's CPU by then
     double mainCpuMs = -1; // its main thread's
+    double faults = -1;   // the process's minor page faults by then
 };
 
 std::string windowName(xcb_connection_t* c, xcb_window_t w)
@@ -275,6 +278,7 @@ Start timeStart(xcb_connection_t* c, const Program& prog, const std::string& hom
             result.ms = nowMs() - t0;
             result.cpuMs = zvbench::statCpuMs(stat);
             result.mainCpuMs = zvbench::statCpuMs(mainStat);
+            result.faults = zvbench::statField(pid, 10);
             break;
         }
         int status = 0;
@@ -303,12 +307,13 @@ Start timeStart(xcb_connection_t* c, const Program& prog, const std::string& hom
 
 struct Series
 {
-    std::vector<double> ms, cpu, mainCpu;
+    std::vector<double> ms, cpu, mainCpu, faults;
     void add(const Start& s)
     {
         ms.push_back(s.ms);
         cpu.push_back(s.cpuMs);
         mainCpu.push_back(s.mainCpuMs);
+        faults.push_back(s.faults);
     }
 };
 
@@ -336,9 +341,10 @@ void report(const std::string& what, const Series& s)
         return;
     }
     const std::vector<double> cpu = valid(s.cpu), mainCpu = valid(s.mainCpu);
-    printf("  %-34s median %6.0f ms [%4.0f-%4.0f]   CPU %5.0f ms [%4.0f-%4.0f], main thread %5.0f ms   (%zu of %zu drawn)\n",
+    printf("  %-34s median %6.0f ms [%4.0f-%4.0f]   CPU %5.0f ms [%4.0f-%4.0f], main thread %5.0f ms, %6.0f faults"
+           "   (%zu of %zu drawn)\n",
            what.c_str(), median(s.ms), ok.front(), ok.back(), median(s.cpu), cpu.empty() ? -1.0 : cpu.front(),
-           cpu.empty() ? -1.0 : cpu.back(), median(s.mainCpu), ok.size(), s.ms.size());
+           cpu.empty() ? -1.0 : cpu.back(), median(s.mainCpu), median(s.faults), ok.size(), s.ms.size());
 }
 
 void ratio(const char* what, double ours, double peer, const char* goal)

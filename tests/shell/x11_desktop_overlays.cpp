@@ -44,6 +44,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -907,4 +908,164 @@ TEST_F(DesktopOverlays, LiveDrawingWithCompositor)
         GTEST_SKIP() << "the compositor runs with openbox";
     ASSERT_NO_FATAL_FAILURE(startCompositor());
     liveDrawing();
+}
+
+namespace {
+
+// The countdown's window as the screen has it: the top-level window (the
+// manager's frame, or the window itself) of one of the countdown's two sizes.
+Window countdownTopLevel(Display* d)
+{
+    auto countdownSized = [](const XWindowAttributes& a) {
+        return a.map_state == IsViewable
+               && ((a.width == 345 && a.height == 308) || (a.width == 346 && a.height == 309));
+    };
+    Window rootOut = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &rootOut, &parent, &children, &n))
+        return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        if (countdownSized(a)) {
+            found = children[i];
+            break;
+        }
+        // A frame with a border around the window.
+        Window r2 = 0, p2 = 0, *inner = nullptr;
+        unsigned m = 0;
+        if (!XQueryTree(d, children[i], &r2, &p2, &inner, &m))
+            continue;
+        for (unsigned j = 0; j < m && !found; ++j) {
+            XWindowAttributes b;
+            if (XGetWindowAttributes(d, inner[j], &b) && countdownSized(b))
+                found = children[i];
+        }
+        if (inner)
+            XFree(inner);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// One read of the countdown's area with the server held, and whether the
+// countdown and the main window (the recording toolbar by then) were on the
+// screen in that moment.
+struct CountdownRead
+{
+    bool countdownShown = false;
+    bool toolbarShown = false;
+    QRect countdownAt;
+    QImage pixels;
+};
+
+CountdownRead countdownRead(Display* d, Window countdown, Window toolbar, const QRect& area)
+{
+    CountdownRead read;
+    XGrabServer(d);
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, countdown, &a) && a.map_state == IsViewable) {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, countdown, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        read.countdownShown = true;
+        read.countdownAt = QRect(x, y, a.width, a.height);
+    }
+    read.toolbarShown = XGetWindowAttributes(d, toolbar, &a) && a.map_state == IsViewable;
+    const QRect on = (read.countdownShown ? read.countdownAt : area) & QRect(0, 0, 1920, 1080);
+    if (XImage* img = on.isEmpty() ? nullptr
+                                   : XGetImage(d, DefaultRootWindow(d), on.x(), on.y(), unsigned(on.width()),
+                                               unsigned(on.height()), AllPlanes, ZPixmap)) {
+        read.pixels = QImage(on.size(), QImage::Format_RGB32);
+        for (int row = 0; row < on.height(); ++row)
+            for (int col = 0; col < on.width(); ++col)
+                read.pixels.setPixel(col, row, 0xff000000u | QRgb(XGetPixel(img, col, row) & 0xffffffu));
+        XDestroyImage(img);
+    }
+    XUngrabServer(d);
+    XFlush(d);
+    return read;
+}
+
+} // namespace
+
+// The program itself: Record with the countdown on, over a desktop no part
+// of which is dark. From the countdown's show until the recording toolbar
+// shows, its area on the screen (read with the server held, so the program
+// waits between two reads) shows the countdown's own dark boxes and white
+// digit, or the desktop beneath: never black, as a window manager's frame of
+// a translucent window shows where the window itself is gone.
+TEST_F(DesktopOverlays, CountdownLeavesNoBlackOnTheScreen)
+{
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("xwininfo");
+    if (!QFileInfo::exists(zvprogram::Program::program()))
+        GTEST_SKIP() << "the program is not built";
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+    m_wallpaper.reset();
+    m_wallpaper.reset(new OverlaysWallpaper(QColor()));
+    zvprogram::Program p;
+    p.writeSettings("<q_record.posRec>100,100</q_record.posRec><q_record.szRec>640,480,0,0</q_record.szRec>"
+                    "<q_record.bSystemAudio>0</q_record.bSystemAudio><q_record.bMicAudio>0</q_record.bMicAudio>",
+                    "<q_general.bShowCount>1</q_general.bShowCount><q_general.bHideToolBar>0</q_general.bHideToolBar>"
+                    "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
+    p.start();
+    const zvprogram::WinInfo main = p.mainWindow(40000);
+    ASSERT_FALSE(main.id.isEmpty()) << "the main window did not show";
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const Window toolbar = Window(main.id.toULongLong(nullptr, 0));
+
+    // Clicked where the server has the main window now, and again while it
+    // still shows without a countdown: on a loaded machine a tiling manager
+    // may move it after it first showed at its size.
+    Window countdown = 0;
+    zvprogram::WinInfo at = main;
+    QElapsedTimer t;
+    t.start();
+    while (!countdown && t.elapsed() < 40000) {
+        at = zvprogram::winInfo(main.id);
+        if (at.viewable && at.geometry.size() == QSize(900, 284))
+            zvprogram::clickRecord(at);
+        QElapsedTimer wait;
+        wait.start();
+        while (!countdown && wait.elapsed() < 8000)
+            countdown = countdownTopLevel(d);
+    }
+    ASSERT_NE(countdown, Window(0)) << "the countdown did not show; the main window "
+                                    << (at.viewable ? "shows" : "does not show") << " at " << at.geometry.x() << ","
+                                    << at.geometry.y() << " in " << at.geometry.width() << "x" << at.geometry.height();
+
+    // The darkest the countdown makes the desktop is its key box's black at
+    // 150/255 over the desktop's 128: about 52.
+    auto black = [](QRgb c) { return qRed(c) < 24 && qGreen(c) < 24 && qBlue(c) < 24; };
+    int shown = 0, hidden = 0, blackShown = 0, blackHidden = 0, worst = 0, afterToolbar = 0;
+    QRect area;
+    while (afterToolbar < 10 && t.elapsed() < 40000) {
+        const CountdownRead r = countdownRead(d, countdown, toolbar, area);
+        if (r.countdownShown)
+            area = r.countdownAt;
+        if (r.pixels.isNull())
+            continue;
+        const int dark = overlaysCount(r.pixels, r.pixels.rect(), black);
+        worst = std::max(worst, dark);
+        ++(r.countdownShown ? shown : hidden);
+        // A few stray pixels are no area; a manager's frame edge of one pixel is.
+        if (dark > 100)
+            ++(r.countdownShown ? blackShown : blackHidden);
+        if (r.toolbarShown)
+            ++afterToolbar;
+    }
+    XCloseDisplay(d);
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(hidden, 0);
+    EXPECT_EQ(afterToolbar, 10) << "the recording toolbar did not show";
+    EXPECT_EQ(blackShown + blackHidden, 0) << "the countdown's area at " << area.x() << "," << area.y()
+                                           << " showed black in " << blackShown << " of " << shown
+                                           << " reads while the countdown was on the screen and in " << blackHidden
+                                           << " of " << hidden << " after; at most " << worst << " pixels black";
+    p.stop();
 }
