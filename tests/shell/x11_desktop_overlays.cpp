@@ -37,6 +37,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
 #include <QX11Info>
 
@@ -747,8 +748,12 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
     t.start();
     while (shown < 20 && t.elapsed() < 40000) {
         const OverlaysWindowShot shot = overlaysWindowShot(d, frame);
-        if (!shot.viewable || shot.rect.size() != QSize(600, 44) || shot.pixels.isNull())
+        if (!shot.viewable || shot.rect.size() != QSize(600, 44) || shot.pixels.isNull()) {
+            // Until then the program has its countdown and start to run, and
+            // reads held back to back would starve it on a busy machine.
+            QThread::msleep(2);
             continue;
+        }
         ++shown;
         lastAt = shot.rect;
         if (!own(shot.pixels, shot.rect.topLeft()) && wrong++ == 0) {
