@@ -37,6 +37,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
 #include <QX11Info>
 
@@ -700,10 +701,6 @@ OverlaysWindowShot overlaysWindowShot(Display* d, Window w)
 // first paint; never a piece of the desktop from another place.
 TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
 {
-    // On i3 the toolbar at times never reaches its own size within the wait;
-    // left out there until that is understood.
-    if (zvtest::onI3())
-        GTEST_SKIP() << "the toolbar does not always reach its size on i3";
     ZV_REQUIRE_PULSE();
     ZV_REQUIRE_PROGRAM("xwininfo");
     if (!QFileInfo::exists(zvprogram::Program::program()))
@@ -751,8 +748,12 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
     t.start();
     while (shown < 20 && t.elapsed() < 40000) {
         const OverlaysWindowShot shot = overlaysWindowShot(d, frame);
-        if (!shot.viewable || shot.rect.size() != QSize(600, 44) || shot.pixels.isNull())
+        if (!shot.viewable || shot.rect.size() != QSize(600, 44) || shot.pixels.isNull()) {
+            // Until then the program has its countdown and start to run, and
+            // reads held back to back would starve it on a busy machine.
+            QThread::msleep(2);
             continue;
+        }
         ++shown;
         lastAt = shot.rect;
         if (!own(shot.pixels, shot.rect.topLeft()) && wrong++ == 0) {

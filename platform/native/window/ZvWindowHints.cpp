@@ -21,6 +21,9 @@ Display* hintsDisplay()
     return QX11Info::display();
 }
 
+// Asks the manager for a window's size, and its place when `place`.
+void hintsAsk(quintptr wid, const QRect& rect, bool place);
+
 // Follows one window through its maps (see floatAtOwnGeometry).
 class ZvFloatKeeper : public QObject
 {
@@ -38,6 +41,8 @@ protected:
         if (watched == m_window) {
             switch (event->type()) {
             case QEvent::Show: beforeMap(); break;
+            // Sent once the window has asked to be mapped.
+            case QEvent::ShowToParent: askBehindMap(); break;
             case QEvent::Move:
             case QEvent::Resize:
                 // Placed by the program before the manager showed it: that
@@ -105,6 +110,17 @@ private:
         else
             want(now);
         m_movedSince = m_resizedSince = false;
+    }
+
+    // A tiling manager makes the window at least 50 high as it takes it, and
+    // a busy program sees it shown late: the size and place asked for right
+    // behind the map reach the manager as soon as it has taken the window.
+    void askBehindMap()
+    {
+        if (!m_pending || !m_window || !m_window->isWindow() || !(m_window->windowFlags() & Qt::FramelessWindowHint) ||
+            !hintsDisplay() || !ZvWindowHints::managerTiles())
+            return;
+        hintsAsk(m_window->internalWinId(), m_wanted, m_window->testAttribute(Qt::WA_Moved));
     }
 
     void afterMap()
@@ -335,6 +351,22 @@ void ZvWindowHints::requestGeometry(quintptr wid, const QRect& rect)
     XMoveResizeWindow(d, Window(wid), rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()));
     XFlush(d);
 }
+
+namespace {
+
+void hintsAsk(quintptr wid, const QRect& rect, bool place)
+{
+    Display* d = hintsDisplay();
+    if (!d || !wid || rect.isEmpty())
+        return;
+    if (place)
+        XMoveResizeWindow(d, Window(wid), rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()));
+    else
+        XResizeWindow(d, Window(wid), unsigned(rect.width()), unsigned(rect.height()));
+    XFlush(d);
+}
+
+} // namespace
 
 bool ZvWindowHints::viewable(quintptr wid)
 {

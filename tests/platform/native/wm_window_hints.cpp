@@ -4,8 +4,10 @@
 #include "ZvTestSupport.h"
 #include "ZvWindowHints.h"
 
+#include <QElapsedTimer>
 #include <QRect>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
@@ -86,6 +88,34 @@ TEST_F(WindowHints, FloatAtOwnGeometry)
         ZV_WAIT_TRUE(hintsMapped(w) && hintsRootRect(w).topLeft() == c.geometry.topLeft());
         EXPECT_EQ(hintsRootRect(w).size(), later.size());
     }
+}
+
+// A bar lower than a tiling manager makes a floating window, shown by a
+// program that then stays busy (it sees none of the manager's answers): the
+// server shows it at its own place and size all the same.
+TEST_F(WindowHints, BarReachesItsGeometryWhileTheProgramIsBusy)
+{
+    const QRect g(140, 580, 600, 44);
+    QWidget w;
+    w.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    w.setGeometry(g);
+    ZvWindowHints::floatAtOwnGeometry(&w);
+    w.show();
+    // No event is handled from here until the bar is where it was put.
+    const quintptr wid = w.internalWinId();
+    QElapsedTimer t;
+    t.start();
+    bool reached = false;
+    while (!reached && t.elapsed() < 20000) {
+        reached = ZvWindowHints::viewable(wid) && hintsRootRect(w) == g;
+        if (!reached)
+            QThread::msleep(10);
+    }
+    EXPECT_TRUE(reached) << "viewable " << ZvWindowHints::viewable(wid) << ", at " << hintsRootRect(w).x() << ","
+                         << hintsRootRect(w).y() << " " << hintsRootRect(w).width() << "x" << hintsRootRect(w).height();
+    // Once the program sees it shown, the size is its own to change again.
+    ZV_WAIT_TRUE(!ZvWindowHints::fixedSizeHint(wid));
+    EXPECT_EQ(hintsRootRect(w), g);
 }
 
 // Hidden and shown again at once, also before the manager has shown it (as
