@@ -321,6 +321,29 @@ protected:
         TempHomeTest::TearDown();
     }
 
+    // The real program, recording an area with the countdown on and no
+    // sound, over a desktop no part of which is dark, and its main window.
+    // Skips or fails the test where that cannot be (check IsSkipped() and
+    // HasFatalFailure() after).
+    void startWithCountdown(zvprogram::Program& p, zvprogram::WinInfo* main)
+    {
+        ZV_REQUIRE_PULSE();
+        ZV_REQUIRE_PROGRAM("xwininfo");
+        if (!QFileInfo::exists(zvprogram::Program::program()))
+            GTEST_SKIP() << "the program is not built";
+        ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+        m_wallpaper.reset();
+        m_wallpaper.reset(new OverlaysWallpaper(QColor()));
+        p.writeSettings("<q_record.posRec>100,100</q_record.posRec><q_record.szRec>640,480,0,0</q_record.szRec>"
+                        "<q_record.bSystemAudio>0</q_record.bSystemAudio><q_record.bMicAudio>0</q_record.bMicAudio>",
+                        "<q_general.bShowCount>1</q_general.bShowCount><q_general.bHideToolBar>0</q_general.bHideToolBar>"
+                        "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
+        p.start();
+        // A loaded machine starts the program slowly.
+        *main = p.mainWindow(40000);
+        ASSERT_FALSE(main->id.isEmpty()) << "the main window did not show";
+    }
+
     void startCompositor()
     {
         m_compositor.reset(new QProcess);
@@ -655,6 +678,23 @@ void DesktopOverlays::liveDrawing()
         << "the toolbar is in the recording: " << overlaysDescribe(recorded.pixel(underToolbar.center())).toStdString();
 }
 
+// The screen's pixels in `on` (null when empty or off the screen).
+QImage overlaysRootPixels(Display* d, const QRect& on)
+{
+    QImage out;
+    XImage* img = on.isEmpty() ? nullptr
+                               : XGetImage(d, DefaultRootWindow(d), on.x(), on.y(), unsigned(on.width()),
+                                           unsigned(on.height()), AllPlanes, ZPixmap);
+    if (!img)
+        return out;
+    out = QImage(on.size(), QImage::Format_RGB32);
+    for (int row = 0; row < on.height(); ++row)
+        for (int col = 0; col < on.width(); ++col)
+            out.setPixel(col, row, 0xff000000u | QRgb(XGetPixel(img, col, row) & 0xffffffu));
+    XDestroyImage(img);
+    return out;
+}
+
 // What one window shows on the screen, read with the server held so that the
 // window's state and its pixels belong to the same moment.
 struct OverlaysWindowShot
@@ -676,15 +716,7 @@ OverlaysWindowShot overlaysWindowShot(Display* d, Window w)
         shot.viewable = true;
         shot.rect = QRect(x, y, a.width, a.height);
         const QRect on = shot.rect & QRect(0, 0, 1920, 1080);
-        if (XImage* img = on.isEmpty() ? nullptr
-                                       : XGetImage(d, DefaultRootWindow(d), on.x(), on.y(), unsigned(on.width()),
-                                                   unsigned(on.height()), AllPlanes, ZPixmap)) {
-            shot.pixels = QImage(on.size(), QImage::Format_RGB32);
-            for (int row = 0; row < on.height(); ++row)
-                for (int col = 0; col < on.width(); ++col)
-                    shot.pixels.setPixel(col, row, 0xff000000u | QRgb(XGetPixel(img, col, row) & 0xffffffu));
-            XDestroyImage(img);
-        }
+        shot.pixels = overlaysRootPixels(d, on);
     }
     XUngrabServer(d);
     XFlush(d);
@@ -701,23 +733,12 @@ OverlaysWindowShot overlaysWindowShot(Display* d, Window w)
 // first paint; never a piece of the desktop from another place.
 TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
 {
-    ZV_REQUIRE_PULSE();
-    ZV_REQUIRE_PROGRAM("xwininfo");
-    if (!QFileInfo::exists(zvprogram::Program::program()))
-        GTEST_SKIP() << "the program is not built";
-    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
-    // A desktop on which a piece shown at another place is told apart.
-    m_wallpaper.reset();
-    m_wallpaper.reset(new OverlaysWallpaper(QColor()));
+    // On that desktop a piece shown at another place is told apart.
     zvprogram::Program p;
-    p.writeSettings("<q_record.posRec>100,100</q_record.posRec><q_record.szRec>640,480,0,0</q_record.szRec>"
-                    "<q_record.bSystemAudio>0</q_record.bSystemAudio><q_record.bMicAudio>0</q_record.bMicAudio>",
-                    "<q_general.bShowCount>1</q_general.bShowCount><q_general.bHideToolBar>0</q_general.bHideToolBar>"
-                    "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
-    p.start();
-    // A loaded machine starts the program slowly.
-    const zvprogram::WinInfo main = p.mainWindow(40000);
-    ASSERT_FALSE(main.id.isEmpty()) << "the main window did not show";
+    zvprogram::WinInfo main;
+    startWithCountdown(p, &main);
+    if (IsSkipped() || HasFatalFailure())
+        return;
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     const Window frame = Window(main.id.toULongLong(nullptr, 0));
@@ -981,15 +1002,7 @@ CountdownRead countdownRead(Display* d, Window countdown, Window toolbar, const 
     }
     read.toolbarShown = XGetWindowAttributes(d, toolbar, &a) && a.map_state == IsViewable;
     const QRect on = (read.countdownShown ? read.countdownAt : area) & QRect(0, 0, 1920, 1080);
-    if (XImage* img = on.isEmpty() ? nullptr
-                                   : XGetImage(d, DefaultRootWindow(d), on.x(), on.y(), unsigned(on.width()),
-                                               unsigned(on.height()), AllPlanes, ZPixmap)) {
-        read.pixels = QImage(on.size(), QImage::Format_RGB32);
-        for (int row = 0; row < on.height(); ++row)
-            for (int col = 0; col < on.width(); ++col)
-                read.pixels.setPixel(col, row, 0xff000000u | QRgb(XGetPixel(img, col, row) & 0xffffffu));
-        XDestroyImage(img);
-    }
+    read.pixels = overlaysRootPixels(d, on);
     XUngrabServer(d);
     XFlush(d);
     return read;
@@ -1005,21 +1018,11 @@ CountdownRead countdownRead(Display* d, Window countdown, Window toolbar, const 
 // a translucent window shows where the window itself is gone.
 TEST_F(DesktopOverlays, CountdownLeavesNoBlackOnTheScreen)
 {
-    ZV_REQUIRE_PULSE();
-    ZV_REQUIRE_PROGRAM("xwininfo");
-    if (!QFileInfo::exists(zvprogram::Program::program()))
-        GTEST_SKIP() << "the program is not built";
-    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
-    m_wallpaper.reset();
-    m_wallpaper.reset(new OverlaysWallpaper(QColor()));
     zvprogram::Program p;
-    p.writeSettings("<q_record.posRec>100,100</q_record.posRec><q_record.szRec>640,480,0,0</q_record.szRec>"
-                    "<q_record.bSystemAudio>0</q_record.bSystemAudio><q_record.bMicAudio>0</q_record.bMicAudio>",
-                    "<q_general.bShowCount>1</q_general.bShowCount><q_general.bHideToolBar>0</q_general.bHideToolBar>"
-                    "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
-    p.start();
-    const zvprogram::WinInfo main = p.mainWindow(40000);
-    ASSERT_FALSE(main.id.isEmpty()) << "the main window did not show";
+    zvprogram::WinInfo main;
+    startWithCountdown(p, &main);
+    if (IsSkipped() || HasFatalFailure())
+        return;
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     const Window toolbar = Window(main.id.toULongLong(nullptr, 0));
