@@ -71,10 +71,12 @@ TEST_F(WindowHints, FloatAtOwnGeometry)
         ZvWindowHints::floatAtOwnGeometry(&w, c.type);
         w.show();
         ZV_WAIT_TRUE(hintsMapped(w) && hintsRootRect(w) == c.geometry);
-        if (c.type == ZvWindowHints::Type::Utility)
+        if (c.type == ZvWindowHints::Type::Utility) {
             EXPECT_EQ(ZvWindowHints::windowTypes(w.internalWinId()).value(0), "_NET_WM_WINDOW_TYPE_UTILITY");
-        if (c.type == ZvWindowHints::Type::Dialog)
+        }
+        if (c.type == ZvWindowHints::Type::Dialog) {
             EXPECT_EQ(ZvWindowHints::windowTypes(w.internalWinId()).value(0), "_NET_WM_WINDOW_TYPE_DIALOG");
+        }
         // Once shown, the size is the program's to change.
         ZV_WAIT_TRUE(!ZvWindowHints::fixedSizeHint(w.internalWinId()));
         const QRect later(50, 60, 900, 284);
