@@ -1040,8 +1040,13 @@ TEST_F(DesktopOverlays, CountdownLeavesNoBlackOnTheScreen)
             zvprogram::clickRecord(at);
         QElapsedTimer wait;
         wait.start();
-        while (!countdown && wait.elapsed() < 8000)
+        while (!countdown && wait.elapsed() < 8000) {
             countdown = countdownTopLevel(d);
+            // A walk of the window tree after another would keep the server
+            // from the program on a busy machine.
+            if (!countdown)
+                QThread::msleep(2);
+        }
     }
     ASSERT_NE(countdown, Window(0)) << "the countdown did not show; the main window "
                                     << (at.viewable ? "shows" : "does not show") << " at " << at.geometry.x() << ","

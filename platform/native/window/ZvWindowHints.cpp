@@ -343,17 +343,13 @@ void ZvWindowHints::setUnpaintedColour(QWidget* window, const QColor& colour)
 
 void ZvWindowHints::requestGeometry(quintptr wid, const QRect& rect)
 {
-    Display* d = hintsDisplay();
-    if (!d || !wid || rect.isEmpty())
-        return;
-    // A managed window's request goes to the window manager, which reads it
-    // as the content's place.
-    XMoveResizeWindow(d, Window(wid), rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()));
-    XFlush(d);
+    hintsAsk(wid, rect, true);
 }
 
 namespace {
 
+// A managed window's request goes to the window manager, which reads it as
+// the content's place.
 void hintsAsk(quintptr wid, const QRect& rect, bool place)
 {
     Display* d = hintsDisplay();
