@@ -283,3 +283,5 @@ bool QDQBaseDelegate::editorControlEvent(QEvent* event, QAbstractItemModel* mode
     QZVControlStyleDelegate::editorControlEvent(event, model, option, index);
     return true;
 }
+
+#include "moc_QDQBaseDelegate.cpp"

@@ -191,3 +191,5 @@ void QDQBaseTableView::OnBtnRename(QModelIndex index)
 {
     edit(index);
 }
+
+#include "moc_QDQBaseTableView.cpp"

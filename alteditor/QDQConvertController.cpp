@@ -520,3 +520,5 @@ bool QDQConvertController::setOutputParamConfig(void* config)
     KXCodec_ConfigSetAudioSpeed(config, speed);
     return true;
 }
+
+#include "moc_QDQConvertController.cpp"

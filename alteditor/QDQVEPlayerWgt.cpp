@@ -198,3 +198,5 @@ void QDQVEPlayerWgt::setCropBorderFrame(QZVBaseCropBorderFrame* frame)
     if (frame)
         frame->setParent(this);
 }
+
+#include "moc_QDQVEPlayerWgt.cpp"

@@ -283,3 +283,5 @@ void QZVMediaInvertedConverter::run()
     emit emitProgress(100);
     emit emitFinish();
 }
+
+#include "moc_QMediaSilenceDetectionThread.cpp"

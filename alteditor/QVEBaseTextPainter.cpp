@@ -350,3 +350,5 @@ bool QVEBaseTextPainter::readImageFile(QImage* image, const QString& path, const
 {
     return image->load(path, format);
 }
+
+#include "moc_QVEBaseTextPainter.cpp"

@@ -124,3 +124,5 @@ QSize QVEPlayerManager::getAspectRatio()
         return QSize(0, 0);
     return QSize(KXCodec_PlayerGetVideoAspectRatioX(m_player), KXCodec_PlayerGetVideoAspectRatioY(m_player));
 }
+
+#include "moc_QVEPlayerManager.cpp"

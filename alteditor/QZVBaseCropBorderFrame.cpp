@@ -88,3 +88,5 @@ void QZVBaseCropBorderFrame::paintEvent(QPaintEvent*)
         p.drawEllipse(QRect(QPoint(c.x() - 5, c.y() - 5), QPoint(c.x() + 4, c.y() + 4)));
     }
 }
+
+#include "moc_QZVBaseCropBorderFrame.cpp"

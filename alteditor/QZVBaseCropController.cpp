@@ -212,3 +212,5 @@ void QZVBaseCropController::setFrameGeomtry(QMouseEvent* e)
     m_frame->setDashedFrame(next);
     updataCropSetting();
 }
+
+#include "moc_QZVBaseCropController.cpp"

@@ -572,3 +572,5 @@ void QZVMergeConverter::run()
     emit emitConvertProgress(10000);
     emit emitConvertState(outcome);
 }
+
+#include "moc_QZVConverter.cpp"

@@ -185,3 +185,5 @@ void QZVVEBaseWKGestureSubject::setWatermarkData(GestureItem& item)
     }
     setWatermarkInfo(wk);
 }
+
+#include "moc_QZVVEBaseWKGestureSubject.cpp"

@@ -156,3 +156,5 @@ RecognizerTagInfo ZVAudioRecognizer::GetAudioTagInfo()
     }
     return info;
 }
+
+#include "moc_ZVAudioRecognizer.cpp"

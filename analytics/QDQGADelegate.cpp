@@ -69,3 +69,5 @@ void QDQGADelegate::clickMediaPlayer() { sendDQInfo(33, QString()); }
 // Both states are reported here.
 void QDQGADelegate::clickVideoTrimMerge(bool merge) { sendDQInfo(4, merge ? QStringLiteral("1") : QStringLiteral("0")); }
 void QDQGADelegate::clickAudioTrimMerge(bool merge) { sendDQInfo(24, merge ? QStringLiteral("1") : QStringLiteral("0")); }
+
+#include "moc_QDQGADelegate.cpp"

@@ -505,3 +505,5 @@ QString QDownloadUnzipClass::downloadUrlToPercentEncoding(QString url)
         result += "#" + parsed.fragment(QUrl::FullyEncoded);
     return result;
 }
+
+#include "moc_QDownloadUnzipClass.cpp"

@@ -124,3 +124,5 @@ void QGASender::OnPreferenMouseRightSound(bool bCheck)
     if (bCheck)
         send(51, QStringLiteral("1"));
 }
+
+#include "moc_QGASender.cpp"

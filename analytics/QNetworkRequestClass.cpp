@@ -352,3 +352,5 @@ void QNetworkDetect::run()
             m_wake.wait(&m_waitLock, (unsigned long)m_intervalMs.load());
     }
 }
+
+#include "moc_QNetworkRequestClass.cpp"

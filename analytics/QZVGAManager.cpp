@@ -199,3 +199,5 @@ void QZVGAManager::SaveXml(QString path, QDomDocument doc)
     if (!file.commit())
         KXLog("[UI] Error: cannot write %s", qUtf8Printable(path));
 }
+
+#include "moc_QZVGAManager.cpp"

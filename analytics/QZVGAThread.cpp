@@ -142,3 +142,5 @@ void QZVGAThread::run()
         ++m_posted;
     }
 }
+
+#include "moc_QZVGAThread.cpp"

@@ -404,3 +404,5 @@ void KXHttpRequest::cancelAllRequest()
         if (!t->sync)
             removeTask(t, true);
 }
+
+#include "moc_KXHttpRequest.cpp"

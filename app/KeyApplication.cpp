@@ -59,3 +59,5 @@ QAcceptDialog::QAcceptDialog(QWidget* parent) : QDialog(parent)
 }
 
 QAcceptDialog::~QAcceptDialog() {}
+
+#include "moc_KeyApplication.cpp"

@@ -289,3 +289,5 @@ void QDQPlayerCtrlWgt::showEvent(QShowEvent*)
 {
     resetControlLocation();
 }
+
+#include "moc_QDQPlayerCtrlWgt.cpp"

@@ -333,3 +333,5 @@ int QDQCommonFont::loadCommonFontData()
     QFontDatabase::addApplicationFont(QDQUtil::DQResourcePath() + "/font/TDefault.dat");
     return QFontDatabase::addApplicationFont(QDQUtil::DQResourcePath() + "/font/TBDefault.dat");
 }
+
+#include "moc_QDQStyleConfig.cpp"

@@ -57,3 +57,5 @@ void QDQSubMainWindow::retranslateUi()
 {
     QZVInitMainWindow::retranslateUi();
 }
+
+#include "moc_QDQSubMainWindow.cpp"

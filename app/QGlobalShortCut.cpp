@@ -107,3 +107,5 @@ void QShortCutManager::swapItem(int a, int b)
     if (IsValid(a) && IsValid(b))
         m_items.swapItemsAt(a, b);
 }
+
+#include "moc_QGlobalShortCut.cpp"

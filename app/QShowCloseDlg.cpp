@@ -149,3 +149,5 @@ void QShowCloseDlg::resetControlLocation()
     const int y = ui.m_chkNote->y() + (ui.m_chkNote->height() - ui.m_btnOk->height()) / 2;
     ui.m_btnOk->move(width() - ui.m_btnOk->width() - 28, y);
 }
+
+#include "moc_QShowCloseDlg.cpp"

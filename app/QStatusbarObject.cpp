@@ -233,3 +233,5 @@ void QStatusbarObject::showRecorderView(QPointF point)
 }
 
 void QStatusbarObject::globalMouseListener() { emit emitHideRecorderView(); }
+
+#include "moc_QStatusbarObject.cpp"

@@ -188,3 +188,5 @@ void QDQSubMainDialog::InitMessageBox()
 {
     QDQStyleConfig::InitMessageBox();
 }
+
+#include "moc_QSubrOutlineDialog.cpp"

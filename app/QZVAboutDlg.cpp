@@ -143,3 +143,5 @@ void QZVAboutDlg::resetControlLocation()
     m_link->move(m_visit->geometry().right() + 5, 150);
     fitLink();
 }
+
+#include "moc_QZVAboutDlg.cpp"

@@ -177,3 +177,5 @@ void QSRGlobalShortCut::dispatchHotkey(int id)
     if (QZVShortCutItem* item = combined->findIdItem(id))
         item->activateShortcut();
 }
+
+#include "moc_QZVAppShortcutManager.cpp"

@@ -135,3 +135,5 @@ void QZVEmployer::InitLogInfo(QString company, QString product, QString title, Q
     KXLog("[UI] Build Time: %s, %s", __DATE__, __TIME__);
     KXLog("[UI] System Version :%s", QUiCommonInterface::SystemVersionInfo().toUtf8().constData());
 }
+
+#include "moc_QZVEmployer.cpp"

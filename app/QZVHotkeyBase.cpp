@@ -165,3 +165,5 @@ QString QZVHotkeyBase::storedText(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     return QString("%1*%2").arg(uint(modifiers)).arg(int(key));
 }
+
+#include "moc_QZVHotkeyBase.cpp"

@@ -402,3 +402,5 @@ void QZVInitMainWindow::InitLogMenuConfig()
     if (QBaseCommonAppConfigure* cfg = commonConfig())
         setLogEnable(cfg->m_bShowLogs);
 }
+
+#include "moc_QZVInitMainWindow.cpp"

@@ -88,3 +88,5 @@ QString QZVShortCutItem::KeycodeConvertString(Qt::Key key)
     default: return QString();
     }
 }
+
+#include "moc_QZVShortCutItem.cpp"

@@ -116,3 +116,5 @@ void QZVShortcutXmlConfig::releaseCombined(QZVShortcutCombined* collection)
 {
     delete collection;
 }
+
+#include "moc_QZVShortcutXmlConfig.cpp"

@@ -94,3 +94,5 @@ bool QtSingleApplication::event(QEvent* e)
         emit messageReceived(static_cast<QFileOpenEvent*>(e)->file());
     return QApplication::event(e);
 }
+
+#include "moc_QtSingleApplication.cpp"

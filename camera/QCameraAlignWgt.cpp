@@ -118,3 +118,5 @@ bool QCameraAlignWgt::eventFilter(QObject* watched, QEvent* e)
     }
     return QZVDialog::eventFilter(watched, e);
 }
+
+#include "moc_QCameraAlignWgt.cpp"

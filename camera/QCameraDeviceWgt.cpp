@@ -541,3 +541,5 @@ void QCameraDeviceWgt::paintEvent(QPaintEvent* e)
     path.addRoundRect(QRectF(rect()), xr, yr);
     painter.fillPath(path, QColor(49, 49, 49));
 }
+
+#include "moc_QCameraDeviceWgt.cpp"

@@ -96,3 +96,5 @@ void QCameraOpeningDlg::paintEvent(QPaintEvent* e)
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.fillPath(round, QColor(0, 0, 0, 100));
 }
+
+#include "moc_QCameraOpeningDlg.cpp"

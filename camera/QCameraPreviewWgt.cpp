@@ -243,3 +243,5 @@ void QCameraPreviewWgt::paintEvent(QPaintEvent* e)
     painter.drawLine(x, H - 25, x, H - 6);
     painter.restore();
 }
+
+#include "moc_QCameraPreviewWgt.cpp"

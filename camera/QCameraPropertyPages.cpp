@@ -485,3 +485,5 @@ void QCameraControlWidget::resetControlLocation()
     m_labLowBri->move(m_chbLowBri->x() - m_labLowBri->width() - 10, y + (22 - m_labLowBri->height()) / 2);
     m_btnReset->move(width() - m_btnReset->width() - 30, (m_chbLowBri->y() + m_chbLowBri->height() - 1) + 30);
 }
+
+#include "moc_QCameraPropertyPages.cpp"

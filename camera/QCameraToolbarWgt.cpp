@@ -250,3 +250,5 @@ void QCameraToolbarWgt::resetControlLocation()
     m_wgtVolR->move(311 - m_wgtVolR->width(), vc(m_wgtVolR));
     m_wgtVolL->move(m_wgtVolR->x() - m_wgtVolL->width() - 3, vc(m_wgtVolL));
 }
+
+#include "moc_QCameraToolbarWgt.cpp"

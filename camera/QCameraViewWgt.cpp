@@ -175,3 +175,5 @@ void QCameraViewWgt::paintEvent(QPaintEvent* e)
     }
     painter.restore();
 }
+
+#include "moc_QCameraViewWgt.cpp"

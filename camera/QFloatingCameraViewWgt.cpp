@@ -182,3 +182,5 @@ void QFloatingCameraBtnWgt::resetControlLocation()
     m_btnRotate->move(wF + 2 * g, (H - m_btnRotate->height()) / 2);
     m_btnHide->move(wF + wR + 3 * g, (H - m_btnHide->height()) / 2);
 }
+
+#include "moc_QFloatingCameraViewWgt.cpp"

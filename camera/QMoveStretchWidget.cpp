@@ -180,3 +180,5 @@ void QMoveStretchWidget::mouseReleaseEvent(QMouseEvent* e)
         m_nResizeType = Resize_None;
     }
 }
+
+#include "moc_QMoveStretchWidget.cpp"

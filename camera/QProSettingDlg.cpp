@@ -252,3 +252,5 @@ void QProSettingDlg::resetControlLocation()
     m_btnOK->move(W - m_btnOK->width() - 20, H - 50 + (50 - m_btnOK->height()) / 2);
     m_btnCancel->move(m_btnOK->x() - m_btnCancel->width() - 16, H - 50 + (50 - m_btnCancel->height()) / 2);
 }
+
+#include "moc_QProSettingDlg.cpp"

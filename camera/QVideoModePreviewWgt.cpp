@@ -162,3 +162,5 @@ void QVideoModePreviewWgt::mouseReleaseEvent(QMouseEvent* e)
     }
     QFloatingCameraViewWgt::mouseReleaseEvent(e);
 }
+
+#include "moc_QVideoModePreviewWgt.cpp"

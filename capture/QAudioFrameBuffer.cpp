@@ -23,3 +23,5 @@ uint64_t QAudioFrameBuffer::getDuration() const
         return 0;
     return m_frames.back()->time - m_frames.front()->time;
 }
+
+#include "moc_QAudioFrameBuffer.cpp"

@@ -289,3 +289,5 @@ void QVFrameCvtImgThread::run()
 }
 
 void QVFrameCvtImage::OnVFrameCvtImage(QVideoFrame frame) { emit sigWebcamImage(QCameraObject::FrameToImage(frame)); }
+
+#include "moc_QCameraFrameThreads.cpp"

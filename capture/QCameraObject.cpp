@@ -130,3 +130,5 @@ QImage QCameraObject::FrameToImage(const QVideoFrame& source)
 }
 
 void QCameraObject::OnConvertVideoFrameToImage(QVideoFrame frame) { emit emitImage(FrameToImage(frame)); }
+
+#include "moc_QCameraObject.cpp"

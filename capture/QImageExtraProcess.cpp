@@ -171,3 +171,5 @@ void QImageExtraProcess::run()
         emit emitProcessFinish(image);
     }
 }
+
+#include "moc_QImageExtraProcess.cpp"

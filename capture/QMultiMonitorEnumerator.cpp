@@ -147,3 +147,5 @@ QRect QGlobalCurrentMonitorInfo::GetMainScreenRect()
     }
     return m_rcMainScreen;
 }
+
+#include "moc_QMultiMonitorEnumerator.cpp"

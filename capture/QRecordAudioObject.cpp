@@ -273,3 +273,5 @@ void QRecordAudioObject::processBlock(const void* data, uint32_t bytes, uint64_t
         return;
     pushOldest();
 }
+
+#include "moc_QRecordAudioObject.cpp"

@@ -389,3 +389,5 @@ void QRecordCameraObject::OnRecieveCameraConvertedImage(QImage image)
     m_curImage = image.copy();
     FinishFrameInOneStep();
 }
+
+#include "moc_QRecordCameraObject.cpp"

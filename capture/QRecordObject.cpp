@@ -1113,3 +1113,5 @@ void QRecordObject::drawPointer(QImage* picture, QPoint at)
     if (ZvX11Pointer::cursorImage(&cursor, &hot))
         m_pointerOverlay.draw(picture, cursor, at, hot);
 }
+
+#include "moc_QRecordObject.cpp"

@@ -87,3 +87,5 @@ void QRecordWatermarkSource::StoreTextScales(double scaleX, double scaleY)
         QMetaObject::invokeMethod(this, [this, scaleX, scaleY] { applyScales(scaleX, scaleY); },
                                   Qt::QueuedConnection);
 }
+
+#include "moc_QRecordWatermarkSource.cpp"

@@ -517,3 +517,5 @@ bool QWatermarkPainter::OnDrawWatermark()
         drawText(p, W, H);
     return true;
 }
+
+#include "moc_QWatermarkPainter.cpp"

@@ -600,3 +600,5 @@ bool QZVCameraExtraProcess::writeFrameLocked(QVideoFrame* frame)
     frame->unmap();
     return true;
 }
+
+#include "moc_QZVCamera.cpp"

@@ -169,3 +169,5 @@ void QZVCameraManager::OnTimeout()
     m_lstCamera = now;
     emit emitDevicesChanged(m_lstCamera);
 }
+
+#include "moc_QZVCameraManager.cpp"

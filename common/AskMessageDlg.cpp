@@ -108,3 +108,5 @@ void AskMessageDlg::paintEvent(QPaintEvent* e)
     QZVDialogEx::paintEvent(e);
     layoutControls();
 }
+
+#include "moc_AskMessageDlg.cpp"

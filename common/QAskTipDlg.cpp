@@ -78,3 +78,5 @@ void QAskTipDlg::resetControlLocation()
         m_checkBox->move(x, text.bottom() - 20 + (F - h) / 2);
     }
 }
+
+#include "moc_QAskTipDlg.cpp"

@@ -59,3 +59,5 @@ void QBaseSettingWgt::paintEvent(QPaintEvent* e)
     const int x0 = m_labTitle->x() + m_labTitle->width() - 1 + 20;
     p.drawLine(x0, y, width() - 20, y);
 }
+
+#include "moc_QBaseSettingWgt.cpp"

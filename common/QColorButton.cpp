@@ -53,3 +53,5 @@ void QColorButton::leaveEvent(QEvent* e)
     setCursor(Qt::ArrowCursor);
     QPushButton::leaveEvent(e);
 }
+
+#include "moc_QColorButton.cpp"

@@ -219,3 +219,5 @@ void QCursorSelectDlg::ReleaseDatas()
     qDeleteAll(m_images);
     m_images.clear();
 }
+
+#include "moc_QCursorSelectDlg.cpp"

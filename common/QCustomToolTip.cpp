@@ -245,3 +245,5 @@ void QTipWidget::paintEvent(QPaintEvent*)
     path.addRoundedRect(QRectF(0, 0, width(), height()), 6.0, 6.0, Qt::AbsoluteSize);
     painter.fillPath(path, QBrush(plateColor()));
 }
+
+#include "moc_QCustomToolTip.cpp"

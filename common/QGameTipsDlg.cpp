@@ -104,3 +104,5 @@ void QGameTipsDlg::paintEvent(QPaintEvent* e)
     painter.setPen(QColor(64, 64, 64));
     painter.drawRect(QRect(0, 0, width() - 1, height() - 1));
 }
+
+#include "moc_QGameTipsDlg.cpp"

@@ -50,3 +50,5 @@ void QKeyListenerLineEdit::focusOutEvent(QFocusEvent* e)
     setCursorPosition(0);
     emit emitFocusState(true);
 }
+
+#include "moc_QKeyListenerLineEdit.cpp"

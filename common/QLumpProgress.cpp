@@ -160,3 +160,5 @@ void QLumpProgress::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
     repaint();
 }
+
+#include "moc_QLumpProgress.cpp"

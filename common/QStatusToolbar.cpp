@@ -52,3 +52,5 @@ void QStatusToolbar::focusOutEvent(QFocusEvent* e)
     QWidget::focusOutEvent(e);
     QBaseDrawWidget::focusOutEvent(e);
 }
+
+#include "moc_QStatusToolbar.cpp"

@@ -189,3 +189,5 @@ void QSliderDisabled::setEnabled(bool enabled)
     }
     QWidget::setEnabled(enabled);
 }
+
+#include "moc_QSwitchButtonOnOff.cpp"

@@ -89,3 +89,5 @@ void QTableViewEx::selectionChanged(const QItemSelection& selected, const QItemS
     if (selected.isEmpty())
         emit sigClickInvalidRect();
 }
+
+#include "moc_QTableViewEx.cpp"

@@ -342,3 +342,5 @@ int ShowMessage(QString message, QString title, unsigned int style, bool stayOnT
         dlg.SetMessageStyle(style);
     return dlg.exec();
 }
+
+#include "moc_QZVMessageDlg.cpp"

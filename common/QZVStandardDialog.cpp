@@ -196,3 +196,5 @@ void QZVDialogEx::showEvent(QShowEvent* e)
 {
     QZVDialog::showEvent(e);
 }
+
+#include "moc_QZVStandardDialog.cpp"

@@ -24,3 +24,5 @@ QVariant ZvIconRowModel::data(const QModelIndex& index, int role) const
         return QBaseDetailsModel::data(index, role);
     }
 }
+
+#include "moc_ZvIconRowModel.cpp"

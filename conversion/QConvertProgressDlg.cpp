@@ -110,3 +110,5 @@ void QConvertProgressDlg::onClose()
     close();
     emit emitCancel();
 }
+
+#include "moc_QConvertProgressDlg.cpp"

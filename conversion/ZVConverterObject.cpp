@@ -254,3 +254,5 @@ void ZVConverterObject::UpdataConverPro(uint32_t pro, convertState state)
     }
     emit emitConvertedFinish(state == convertState_Finished);
 }
+
+#include "moc_ZVConverterObject.cpp"

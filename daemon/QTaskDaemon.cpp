@@ -193,3 +193,5 @@ void QTaskDaemon::OnExecTask(QZVTaskBaseInfo info)
     }
     zvDaemonLog(QString("Started task %1: %2 (pid %3)").arg(info.Name, allowed).arg(pid));
 }
+
+#include "moc_QTaskDaemon.cpp"

@@ -138,3 +138,5 @@ void NSImgBorderView::resizeEvent(QResizeEvent* event)
     // Measured from the lower left, the item keeps its distance from the bottom.
     placeItemView();
 }
+
+#include "moc_NSImgBorderView.cpp"

@@ -69,3 +69,5 @@ void NSImgItemView::paintEvent(QPaintEvent* event)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect()));
 }
+
+#include "moc_NSImgItemView.cpp"

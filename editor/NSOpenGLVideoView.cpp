@@ -28,3 +28,5 @@ void NSOpenGLVideoView::reshape()
     context()->functions()->glViewport(0, 0, int(width()), int(height()));
     doneCurrent();
 }
+
+#include "moc_NSOpenGLVideoView.cpp"

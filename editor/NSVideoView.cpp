@@ -64,3 +64,5 @@ void NSVideoView::paintEvent(QPaintEvent*)
     else
         painter.drawImage(QRectF(rect()), m_displayImage);
 }
+
+#include "moc_NSVideoView.cpp"

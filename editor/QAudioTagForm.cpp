@@ -409,3 +409,5 @@ void QAudioTagForm::resizeEvent(QResizeEvent* e)
     m_labCover->move(m_btnTagImg->x() - 8 - m_labCover->width(), m_btnTagImg->y());
     m_btnDelete->move(m_btnTagImg->x() + m_btnTagImg->width() - m_btnDelete->width(), m_btnTagImg->y());
 }
+
+#include "moc_QAudioTagForm.cpp"

@@ -165,3 +165,5 @@ QAudioEffectManager::QAudioEffectManager(QObject* parent)
     : QFrameChunkCatalogue(VECommonClass::getAudioEffectsPath(), parent)
 {
 }
+
+#include "moc_QEffectCatalogues.cpp"

@@ -27,3 +27,5 @@ void QMacCocoaViewContainer::resizeEvent(QResizeEvent* event)
     if (m_view)
         m_view->setGeometry(rect());
 }
+
+#include "moc_QMacCocoaViewContainer.cpp"

@@ -130,3 +130,5 @@ void QMacMediaBorderFrame::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 255, 0));
 }
+
+#include "moc_QMacMediaBorderFrame.cpp"

@@ -192,3 +192,5 @@ void QMediaBorderFrame::mouseReleaseEvent(QMouseEvent* event)
 void QMediaBorderFrame::mouseDoubleClickEvent(QMouseEvent*)
 {
 }
+
+#include "moc_QMediaBorderFrame.cpp"

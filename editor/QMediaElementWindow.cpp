@@ -162,3 +162,5 @@ void QMediaElementWindow::mouseMoveEvent(QMouseEvent* event)
     if (isFullScreen())
         emit emitShowBtn(qRound(event->localPos().y()) > height() - 80);
 }
+
+#include "moc_QMediaElementWindow.cpp"

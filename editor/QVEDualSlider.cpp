@@ -753,3 +753,5 @@ void QBaseItem::paintEvent(QPaintEvent*)
         c = m_colorPress;
     painter.fillRect(rect(), c);
 }
+
+#include "moc_QVEDualSlider.cpp"

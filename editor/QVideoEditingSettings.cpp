@@ -305,3 +305,5 @@ void QVideoEditingSettings::watermarkRectChange(VEWatermarkSettings settings, in
     m_config.watermarkSettings = settings;
     emit emitWatermarkSettingsChange(VEWatermarkSettings(m_config.watermarkSettings));
 }
+
+#include "moc_QVideoEditingSettings.cpp"

@@ -42,3 +42,5 @@ void QVideoElementWindow::showYUVImage(uchar** planes, int width, int height, in
     if (auto* gl = qobject_cast<NSOpenGLVideoView*>(cocoaView()))
         gl->showYUVImage(reinterpret_cast<char**>(planes), width, height, strides);
 }
+
+#include "moc_QVideoElementWindow.cpp"

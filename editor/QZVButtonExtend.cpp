@@ -91,3 +91,5 @@ void QZVButtonExtend::paintEvent(QPaintEvent* e)
         painter.drawPath(outline);
     }
 }
+
+#include "moc_QZVButtonExtend.cpp"

@@ -705,3 +705,5 @@ void ZVPlayerManager::videoNextStep()
     emit emitPlayProgress(length ? double(float(double(v) / double(length))) : 0.0);
     showTime2(v);
 }
+
+#include "moc_ZVPlayerManager.cpp"

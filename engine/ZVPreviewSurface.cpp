@@ -19,3 +19,5 @@ void ZVPreviewSurface::detachFromManagers()
     for (ZVPlayerManager* manager : managers)
         manager->forgetSurface(this);
 }
+
+#include "moc_ZVPreviewSurface.cpp"

@@ -159,3 +159,5 @@ void QDQBaseFromatManager::InitSubject()
     s->setFormatSetting(getFormatSetting());
     s->attach(this);
 }
+
+#include "moc_QDQFormatSetting.cpp"

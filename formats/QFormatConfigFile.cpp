@@ -550,3 +550,5 @@ void QSaveFormatConfigFile::saveCurrentFormatInfo(QXMLElement* root, QFEFormatCh
     attribute(f, "mediaType", QNodeValue(format->mediaType));
     attribute(f, "encoder", QNodeValue(format->encoder));
 }
+
+#include "moc_QFormatConfigFile.cpp"

@@ -407,3 +407,5 @@ QDQFormatInfo formatChunkToFormatInfo(const QFEFormatChunk& format)
 {
     return QZVFormatManager::formatChunkToFormatInfo(format);
 }
+
+#include "moc_QZVFormatManager.cpp"

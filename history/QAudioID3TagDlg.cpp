@@ -141,3 +141,5 @@ void QAudioID3TagDlg::resetControlLocation()
     m_btnCancel->move(m_btnOK->x() - m_btnCancel->width() - 16, m_btnOK->y());
     m_wgtTag->setGeometry(8, 30, W - 16, H - 88);
 }
+
+#include "moc_QAudioID3TagDlg.cpp"

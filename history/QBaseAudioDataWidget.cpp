@@ -497,3 +497,5 @@ void QAudioDataWidget::showEvent(QShowEvent* e)
     resizeChange();
     repaint();
 }
+
+#include "moc_QBaseAudioDataWidget.cpp"

@@ -1126,3 +1126,5 @@ bool QBasePlayWidget::screenShots(const QString& path)
     KXCodec_PlayerFreeVideoImage(m_player, image);
     return ok;
 }
+
+#include "moc_QBasePlayWidget.cpp"

@@ -438,3 +438,5 @@ void QHistoryDelegateEx::commitAndCloseEditor()
     emit commitData(edit);
     emit closeEditor(edit, QAbstractItemDelegate::NoHint);
 }
+
+#include "moc_QHistoryDelegate.cpp"

@@ -729,3 +729,5 @@ void QHistoryDlgEx::paintEvent(QPaintEvent* e)
     painter.drawImage(QRect(QPoint((areaW - half.width()) / 2, top), half), *m_pNoFileImage);
     painter.drawText(QPoint((areaW - textW) / 2, top + half.height() + 28), text);
 }
+
+#include "moc_QHistoryDlgEx.cpp"

@@ -121,3 +121,5 @@ void QHistoryHeaderManager::setAllShowText(bool show)
     for (QHistoryHeader* header : m_headers)
         header->setShowText(show);
 }
+
+#include "moc_QHistoryHeaderManager.cpp"

@@ -849,3 +849,5 @@ void QHistoryListWgt::OnHeaderChange()
         }
     }
 }
+
+#include "moc_QHistoryListWgt.cpp"

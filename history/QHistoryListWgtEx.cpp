@@ -271,3 +271,5 @@ void QHistoryListWgtEx::freeRowSettings(QHistoryChunk* chunk)
     chunk->setData(nullptr);
     delete settings;
 }
+
+#include "moc_QHistoryListWgtEx.cpp"

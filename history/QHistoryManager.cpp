@@ -285,3 +285,5 @@ bool QHistoryManager::haveCategory(const QString& text)
     GetHistoryCategory(m_setCategory);
     return m_setCategory.contains(text.trimmed());
 }
+
+#include "moc_QHistoryManager.cpp"

@@ -281,3 +281,5 @@ bool QHistorySortModelEx::lessThan(const QModelIndex& left, const QModelIndex& r
     }
     return QZVBaseSortModel::lessThan(left, right);
 }
+
+#include "moc_QHistoryModel.cpp"

@@ -663,3 +663,5 @@ void QHistoryPlayControlWgt::hideEvent(QHideEvent* e)
         m_volume->hide();
     QBasePlayControl::hideEvent(e);
 }
+
+#include "moc_QHistoryPlayControlWgt.cpp"

@@ -22,3 +22,5 @@ void QHistoryPlayWgt::mouseDoubleClickEvent(QMouseEvent*)
 {
     emit emitFullScreen();
 }
+
+#include "moc_QHistoryPlayWgt.cpp"

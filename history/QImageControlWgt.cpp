@@ -222,3 +222,5 @@ void QImageControlWgt::resetControlLocation()
     m_toolBox->lower();
     m_toolBox->update();
 }
+
+#include "moc_QImageControlWgt.cpp"

@@ -232,3 +232,5 @@ void QImageShowWgt::OnBtnCancel()
 {
     SetImage(m_strPath);
 }
+
+#include "moc_QImageShowWgt.cpp"

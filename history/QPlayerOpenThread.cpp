@@ -98,3 +98,5 @@ void QTheadTimer::run()
         emit emitTimerUpdata();
     }
 }
+
+#include "moc_QPlayerOpenThread.cpp"

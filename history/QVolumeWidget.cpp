@@ -73,3 +73,5 @@ bool QVolumeWidget::eventFilter(QObject* watched, QEvent* e)
     }
     return QZVDialog::eventFilter(watched, e);
 }
+
+#include "moc_QVolumeWidget.cpp"

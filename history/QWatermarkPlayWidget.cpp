@@ -443,3 +443,5 @@ void QWatermarkPlayWidget::OnPlayDurationChange(qlonglong d)
     setCtrlProgress(d == 0 ? 0.0 : double(c * 100 / d));
     showTime(qulonglong(c));
 }
+
+#include "moc_QWatermarkPlayWidget.cpp"

@@ -244,3 +244,5 @@ void QAudioFormatSettingWgt::OnItemChanged(QModelIndex index)
 {
     QVideoFormatSettingWgt::profileRowChosen(m_pFormatDlg, m_pSortModel, index, m_cmbPreset);
 }
+
+#include "moc_QAudioFormatSettingWgt.cpp"

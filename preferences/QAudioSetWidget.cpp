@@ -431,3 +431,5 @@ void QAudioSetWidget::paintEvent(QPaintEvent*)
     painter.setPen(QColor(240, 242, 245));
     painter.drawLine(77, 10, width() - 20, 10);
 }
+
+#include "moc_QAudioSetWidget.cpp"

@@ -63,3 +63,5 @@ int QBaseFormatSettingWgt::GetPresetCmbIndex(MEDIA_FORMAT::FormatSetModel model)
         return 2;
     }
 }
+
+#include "moc_QBaseFormatSettingWgt.cpp"

@@ -338,3 +338,5 @@ void QBaseFormatView::setListStyleUi(QFEListStyleUi style)
     if (m_sourceModel)
         m_sourceModel->setTextFont(style.font);
 }
+
+#include "moc_QBaseFormatView.cpp"

@@ -918,3 +918,5 @@ void QCameraSettingWgt::paintEvent(QPaintEvent* e)
 {
     QBaseSettingWgt::paintEvent(e);
 }
+
+#include "moc_QCameraSettingWgt.cpp"

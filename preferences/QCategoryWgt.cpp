@@ -204,3 +204,5 @@ void QCategoryWgt::OnSelectItem(QModelIndex index)
     if (QFEBaseChunk* chunk = chunkOfRow(index.row()))
         emit emitCategoryChange(chunk);
 }
+
+#include "moc_QCategoryWgt.cpp"

@@ -175,3 +175,5 @@ void QCostomFormatWgt::OnDeleteListItem(QModelIndex index)
     }
     setIsClickDlg(false);
 }
+
+#include "moc_QCostomFormatWgt.cpp"

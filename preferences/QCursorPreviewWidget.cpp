@@ -283,3 +283,5 @@ void QCursorPreviewWidget::paintEvent(QPaintEvent* e)
     QPainter w(this);
     w.drawImage(0, 0, canvas);
 }
+
+#include "moc_QCursorPreviewWidget.cpp"

@@ -111,3 +111,5 @@ void QDQNoteMessageBox::resetControlLocation()
     m_btnOk->move(x, y);
     m_btnCancel->move(x - 10 - m_btnCancel->width(), y);
 }
+
+#include "moc_QDQNoteMessageBox.cpp"

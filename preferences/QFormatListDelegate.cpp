@@ -79,3 +79,5 @@ void QFormatListDelegate::drawControl(QPainter* painter, const QStyleOptionViewI
     if (option.state & QStyle::State_Selected)
         QBaseIconListDelegate::drawControl(painter, option, index);
 }
+
+#include "moc_QFormatListDelegate.cpp"

@@ -188,3 +188,5 @@ void QFormatSetDialog::keyPressEvent(QKeyEvent* e)
         QZVStandardDialog::keyPressEvent(e);
     }
 }
+
+#include "moc_QFormatSetDialog.cpp"

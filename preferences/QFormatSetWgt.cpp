@@ -412,3 +412,5 @@ void QFormatSetWgt::paintEvent(QPaintEvent*)
 {
     zvPaintFormatSheet(this);
 }
+
+#include "moc_QFormatSetWgt.cpp"

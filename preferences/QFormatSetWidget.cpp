@@ -287,3 +287,5 @@ void setCostomEncoderChunk(QFEFormatChunk& node, QFECostomEncoder* custom)
     node.setSupportPlatform(custom->getSupportPlatform(), false);
     node.setName(custom->Name());
 }
+
+#include "moc_QFormatSetWidget.cpp"

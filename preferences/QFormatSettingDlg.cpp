@@ -582,3 +582,5 @@ void QFormatSettingDlg::paintEvent(QPaintEvent*)
 {
     zvPaintFormatSheet(this);
 }
+
+#include "moc_QFormatSettingDlg.cpp"

@@ -38,3 +38,5 @@ bool QFormatSortModel::filterAcceptsRow(int sourceRow, const QModelIndex& source
         return false;
     return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
 }
+
+#include "moc_QFormatSortModel.cpp"

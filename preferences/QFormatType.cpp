@@ -137,3 +137,5 @@ void QFormatType::OnTypeBtn()
     m_curBtn->setEnabled(false);
     emit emitTypeChange(button->text());
 }
+
+#include "moc_QFormatType.cpp"

@@ -402,3 +402,5 @@ void QFormatWidget::paintEvent(QPaintEvent* e)
     QWidget::paintEvent(e);
     QBaseDrawWidget::paintEvent(e);
 }
+
+#include "moc_QFormatWidget.cpp"

@@ -297,3 +297,5 @@ void QGeneralSettingWgt::resetControlLocation()
         single(w, 60, 12);
     labelRow(m_labSnapshotFormat, m_cmbSnapshotFormat, false);
 }
+
+#include "moc_QGeneralSettingWgt.cpp"

@@ -333,3 +333,5 @@ void QHotkeySettingWgt::resetControlLocation()
         y = f->y() + f->height() - 1 + 11;
     }
 }
+
+#include "moc_QHotkeySettingWgt.cpp"

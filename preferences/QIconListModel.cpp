@@ -26,3 +26,5 @@ QVariant QIconListModel::data(const QModelIndex& index, int role) const
         return ZvIconRowModel::data(index, role);
     }
 }
+
+#include "moc_QIconListModel.cpp"

@@ -143,3 +143,5 @@ void QMainFileTypeWgt::keyPressEvent(QKeyEvent* event)
 {
     QWidget::keyPressEvent(event);
 }
+
+#include "moc_QMainFileTypeWgt.cpp"

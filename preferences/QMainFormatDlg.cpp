@@ -288,3 +288,5 @@ void QMainFormatDlg::paintEvent(QPaintEvent* e)
     painter.drawLine(L, T + 40, width() - R, T + 40);
     painter.drawLine(L + 159, T + 40, L + 159, height() - B);
 }
+
+#include "moc_QMainFormatDlg.cpp"

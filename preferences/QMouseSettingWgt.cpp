@@ -887,3 +887,5 @@ void QMouseSettingWgt::mouseReleaseEvent(QMouseEvent* e)
 {
     QBaseSettingWgt::mouseReleaseEvent(e);
 }
+
+#include "moc_QMouseSettingWgt.cpp"

@@ -202,3 +202,5 @@ void QOutputPathSettingWgt::resetControlLocation()
     row(m_labAudio, m_leAudio, m_btnAudioSelectPath, m_btnAudioOpenPath, audioOnly);
     row(m_labSnapshot, m_leSnapshot, m_btnSnapshotSelectPath, m_btnSnapshotOpenPath, false);
 }
+
+#include "moc_QOutputPathSettingWgt.cpp"

@@ -144,3 +144,5 @@ void QRecentFormatWgt::OnDeleteListItem(QModelIndex index)
     if (m_sourceModel)
         m_sourceModel->refresh();
 }
+
+#include "moc_QRecentFormatWgt.cpp"

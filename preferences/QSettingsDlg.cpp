@@ -247,3 +247,5 @@ void QSettingsDlg::OnBtnResetAll()
     for (QBaseSettingWgt* page : m_pages)
         page->ResetDefault();
 }
+
+#include "moc_QSettingsDlg.cpp"

@@ -223,3 +223,5 @@ void QSubFileTypeWgt::onFormatSaveAndApply()
     }
     emit emitSelectFormatEx(m_editEncoder, false);
 }
+
+#include "moc_QSubFileTypeWgt.cpp"

@@ -165,3 +165,5 @@ void QTips::leaveEvent(QEvent* e)
     QZVWidget::leaveEvent(e);
     shownPanel()->hide();
 }
+
+#include "moc_QTips.cpp"

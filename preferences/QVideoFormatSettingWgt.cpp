@@ -530,3 +530,5 @@ void QVideoFormatSettingWgt::resetQuality(QString formatId)
 {
     QVideoSettingXml::GetDefaultFormat(formatId);
 }
+
+#include "moc_QVideoFormatSettingWgt.cpp"

@@ -535,3 +535,5 @@ void QVideoSetWidget::paintEvent(QPaintEvent*)
     painter.setPen(QColor(240, 242, 245));
     painter.drawLine(77, 10, width() - 20, 10);
 }
+
+#include "moc_QVideoSetWidget.cpp"

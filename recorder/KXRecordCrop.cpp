@@ -406,3 +406,5 @@ void KXRecordCrop::OnFlick()
     if (m_pWindows->recordingView)
         m_pWindows->recordingView->StartFlick();
 }
+
+#include "moc_KXRecordCrop.cpp"

@@ -80,3 +80,5 @@ void KXTransparent::setGeometry(QRect monitor)
         KXRecordCrop::monitorWindowFrame(monitor, QGlobalCurrentMonitorInfo::GetMainScreenRect()));
     m_pWindows->window->setRunOnceDisplay(false);
 }
+
+#include "moc_KXTransparent.cpp"

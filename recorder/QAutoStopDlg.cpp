@@ -96,3 +96,5 @@ void QAutoStopDlg::resetControlLocation()
     m_btnCancel->move(m_btnOK->x() - 16 - m_btnCancel->width(),
                       bandTop + (band - m_btnCancel->height()) / 2);
 }
+
+#include "moc_QAutoStopDlg.cpp"

@@ -276,3 +276,5 @@ void QAutoStopWgt::resetControlLocation()
     centreAutoStopLabel(m_labComplete, m_cmbComplete);
     centreAutoStopLabel(m_labRepeat, m_cmbRepeat);
 }
+
+#include "moc_QAutoStopWgt.cpp"

@@ -115,3 +115,5 @@ void QPointGetRectDlg::mouseReleaseEvent(QMouseEvent* e)
     close();
     emit emitSelectAreaRect(m_selectRect);
 }
+
+#include "moc_QPointGetRectDlg.cpp"

@@ -156,3 +156,5 @@ void QReciprocalDlg::paintEvent(QPaintEvent*)
     painter.drawLine(229, 255, 229, 294);
     painter.restore();
 }
+
+#include "moc_QReciprocalDlg.cpp"

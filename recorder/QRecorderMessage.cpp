@@ -86,3 +86,5 @@ void QRecorderMessage::resetControlLocation()
     m_btnOk->move(W - m_btnOk->width() - 28, H - m_btnOk->height() - 20);
     m_chkNote->move(28, m_btnOk->y() + (m_btnOk->height() - m_chkNote->height()) / 2);
 }
+
+#include "moc_QRecorderMessage.cpp"

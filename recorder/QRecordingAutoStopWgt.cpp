@@ -112,3 +112,5 @@ void QRecordingAutoStopWgt::resetControlLocation()
     m_labHint->adjustSize();
     m_labHint->move((W - m_labHint->width()) / 2, (H - m_labHint->height()) / 2);
 }
+
+#include "moc_QRecordingAutoStopWgt.cpp"

@@ -351,3 +351,5 @@ void QRecordingToolbarWgt::resetControlLocation()
     const int cutRight = m_eRecordMode == RecordMode_AudioOnly ? m_btnAutoStop->x() : m_btnSnapshot->x();
     place(m_btnCut, cutRight - 20 - m_btnCut->width());
 }
+
+#include "moc_QRecordingToolbarWgt.cpp"

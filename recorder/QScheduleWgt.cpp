@@ -119,3 +119,5 @@ void QScheduleWgt::resizeEvent(QResizeEvent* e)
     QZVWidget::resizeEvent(e);
     resetControlLocation();
 }
+
+#include "moc_QScheduleWgt.cpp"

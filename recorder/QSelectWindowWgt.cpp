@@ -147,3 +147,5 @@ void QSelectGameWgt::paintEvent(QPaintEvent* event)
     QZVWidget::paintEvent(event);
     paintModePanel(this, m_bHasGame ? m_pHasGameIcon : m_pNoGameIcon, m_btnGames);
 }
+
+#include "moc_QSelectWindowWgt.cpp"

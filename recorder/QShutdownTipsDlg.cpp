@@ -88,3 +88,5 @@ void QShutdownTipsDlg::OnCountDown()
     m_nCount = n - 1;
     rebuildMessage(n);
 }
+
+#include "moc_QShutdownTipsDlg.cpp"

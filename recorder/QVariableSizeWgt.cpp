@@ -370,3 +370,5 @@ void QVariableSizeWgt::draw8ControlPoint(QPainter& painter)
     handle(x, (y + b) / 2);
     handle(r, (y + b) / 2);
 }
+
+#include "moc_QVariableSizeWgt.cpp"

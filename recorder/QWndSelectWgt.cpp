@@ -417,3 +417,5 @@ void QWndSelectWgt::resetControlLocation()
     m_btnCancel->move(m_btnOK->x() - m_btnCancel->width() - 16, m_btnOK->y());
     m_listView->setGeometry(QRect(QPoint(1, 22), QPoint(w - 2, h - 51)));
 }
+
+#include "moc_QWndSelectWgt.cpp"

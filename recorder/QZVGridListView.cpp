@@ -73,3 +73,5 @@ void QViewGridDrawWindows::setDrawRect(QList<QRect> rects)
 }
 
 void QViewGridDrawWindows::paintEvent(QPaintEvent*) {}
+
+#include "moc_QZVGridListView.cpp"

@@ -579,3 +579,5 @@ void SelectRecordAreaWgt::resetControlLocation()
     m_labW->move(m_widgetW->x() + 6, m_widgetW->y() + (22 - m_labW->height()) / 2);
     m_labH->move(m_widgetH->x() + 6, m_widgetH->y() + (22 - m_labH->height()) / 2);
 }
+
+#include "moc_SelectRecordAreaWgt.cpp"

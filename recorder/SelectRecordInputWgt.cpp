@@ -744,3 +744,5 @@ void SelectRecordInputWgt::resetControlLocation()
         s.meter->move(bx + s.button->width() + 14, by + (s.button->height() - s.meter->height()) / 2);
     }
 }
+
+#include "moc_SelectRecordInputWgt.cpp"

@@ -31,3 +31,5 @@ ZvViewPaintOps ZvDimWindow::viewPaint(const QRectF& dirty, bool sideEffects)
     }
     return dimOps(dirty, m_clearRect);
 }
+
+#include "moc_ZvDimWindow.cpp"

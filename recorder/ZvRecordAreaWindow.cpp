@@ -165,3 +165,5 @@ QList<QRectF> ZvRecordAreaWindow::viewWindowList()
         out.append(QRectF(r.translated(-s.topLeft())));
     return out;
 }
+
+#include "moc_ZvRecordAreaWindow.cpp"

@@ -298,3 +298,5 @@ void ZvTransparentWindow::requestViewRects(const QVector<QRectF>& viewRects)
         r |= viewToWidget(v).toAlignedRect();
     update(r);
 }
+
+#include "moc_ZvTransparentWindow.cpp"

@@ -28,3 +28,5 @@ void QCountButtonEx::paintEvent(QPaintEvent* e)
     const bool set = m_hintRect.topLeft() != QPoint(-1, -1);
     p.drawEllipse(set ? m_hintRect : QRect(width() - 9, 1, 8, 8));
 }
+
+#include "moc_QCountButtonEx.cpp"

@@ -212,3 +212,5 @@ void QDrawBorderDlg::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     emit emitMovedOrChanged();
 }
+
+#include "moc_QDrawBorderDlg.cpp"

@@ -326,3 +326,5 @@ void QDrawScreenDlg::keyPressEvent(QKeyEvent* event)
     default: QDialog::keyPressEvent(event);
     }
 }
+
+#include "moc_QDrawScreenDlg.cpp"

@@ -117,3 +117,5 @@ void QScreenShotHintDlg::paintEvent(QPaintEvent* event)
     painter.setFont(messageFont);
     painter.drawText(QRect(x, m, a, q), Qt::AlignLeft | Qt::AlignBottom, message);
 }
+
+#include "moc_QScreenShotHintDlg.cpp"

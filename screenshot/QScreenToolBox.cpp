@@ -678,3 +678,5 @@ void QScreenToolBoxDlg::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawImage(rect(), *m_backdrop);
 }
+
+#include "moc_QScreenToolBox.cpp"

@@ -152,3 +152,5 @@ void QScreenToolBoxCtr::refreshItemData(QGraphicsItem* item, const ScreenDrawPro
     m_pro = pro;
     item->update();
 }
+
+#include "moc_QScreenToolBoxCtr.cpp"

@@ -302,3 +302,5 @@ void QScreenshotSettingDlg::resetControlLocation()
     if (m_btnReset)
         m_btnReset->move(28, height() - 58 + (50 - m_btnReset->height()) / 2);
 }
+
+#include "moc_QScreenshotSettingsWgt.cpp"

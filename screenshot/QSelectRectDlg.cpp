@@ -226,3 +226,5 @@ void QSelectRectDlg::mouseReleaseEvent(QMouseEvent* e)
     }
     QVariableSizeWgt::mouseReleaseEvent(e);
 }
+
+#include "moc_QSelectRectDlg.cpp"

@@ -320,3 +320,5 @@ QRectF QZVBaseGraphicsItem::rectMovedByHandle(const QRectF& rect, QObject* handl
     }
     return QRectF(x, y, w, h);
 }
+
+#include "moc_QZVBaseGraphicsItem.cpp"

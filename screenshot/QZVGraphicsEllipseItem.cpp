@@ -116,3 +116,5 @@ void QZVGraphicsEllipseItem::OnPointChange(QPointF pt)
     setRect(rectMovedByHandle(m_rect, handle, pt));
     update();
 }
+
+#include "moc_QZVGraphicsEllipseItem.cpp"

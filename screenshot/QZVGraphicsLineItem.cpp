@@ -203,3 +203,5 @@ void QZVGraphicsArrowLineItem::paint(QPainter* painter, const QStyleOptionGraphi
     painter->setBrush(m_styleInfo.penColor);
     painter->drawPath(m_arrowPath);
 }
+
+#include "moc_QZVGraphicsLineItem.cpp"

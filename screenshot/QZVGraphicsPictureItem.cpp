@@ -223,3 +223,5 @@ void QZVGraphicsPictureItem::onViewScaleChange(double scale)
     if (m_clipItem)
         m_clipItem->OnViewScaleChange(scale);
 }
+
+#include "moc_QZVGraphicsPictureItem.cpp"

@@ -146,3 +146,5 @@ void QZVGraphicsPointItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     emit emitOperateFinished();
     QAbstractGraphicsShapeItem::mouseReleaseEvent(event);
 }
+
+#include "moc_QZVGraphicsPointItem.cpp"

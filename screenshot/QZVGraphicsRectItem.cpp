@@ -101,3 +101,5 @@ void QZVGraphicsRectItem::OnPointChange(QPointF point)
     update();
     emit emitRectChange();
 }
+
+#include "moc_QZVGraphicsRectItem.cpp"

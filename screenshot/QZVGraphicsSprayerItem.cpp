@@ -223,3 +223,5 @@ void QZVGraphicsSprayerItem::paint(QPainter* painter, const QStyleOptionGraphics
     else
         painter->drawImage(b.topLeft(), picture);
 }
+
+#include "moc_QZVGraphicsSprayerItem.cpp"

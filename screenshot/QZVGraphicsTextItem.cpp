@@ -351,3 +351,5 @@ void QZVGraphicsTextItem::paint(QPainter* painter, const QStyleOptionGraphicsIte
     QGraphicsTextItem::paint(painter, &copy, widget);
     painter->restore();
 }
+
+#include "moc_QZVGraphicsTextItem.cpp"

@@ -17,3 +17,5 @@ void QZVScreenDrawProEditorCtrl::InitDrawEditorCtrl()
     m_curShapeType = QZVItemKind::Point;
     m_sortTagIndex = 1;
 }
+
+#include "moc_QZVScreenDrawProEditorCtrl.cpp"

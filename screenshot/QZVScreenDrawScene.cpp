@@ -720,3 +720,5 @@ QRectF QZVScreenDrawScene::itemsRect(bool realRect) const
     }
     return first ? QRectF(0, 0, 0, 0) : all;
 }
+
+#include "moc_QZVScreenDrawScene.cpp"

@@ -124,3 +124,5 @@ void QZVScreenDrawWidget::paintEvent(QPaintEvent* event)
         painter.fillRect(m_scene->getDrawRect(), QColor(0, 0, 0, 1));
     }
 }
+
+#include "moc_QZVScreenDrawWidget.cpp"

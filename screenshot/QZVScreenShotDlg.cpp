@@ -341,3 +341,5 @@ void QZVScreenShotDlg::takeKeyboard()
     m_grabTries = 0;
     m_grabRetry->start();
 }
+
+#include "moc_QZVScreenShotDlg.cpp"

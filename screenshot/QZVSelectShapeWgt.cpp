@@ -198,3 +198,5 @@ void QZVSelectShapeWgt::paintEvent(QPaintEvent* event)
     painter.setPen(QPen(QColor(255, 255, 255, 255), 1));
     painter.drawLine(x, y0, x, y0 + 16);
 }
+
+#include "moc_QZVSelectShapeWgt.cpp"

@@ -20,3 +20,5 @@ void MainWindow::Init()
     CreateMainWidget(ProjectMode_Full, this);
     retranslateUi();
 }
+
+#include "moc_MainWindow.cpp"

@@ -3453,3 +3453,5 @@ void QMainWgt::OnSelectWindow(QString title, QRect rc)
     }
     m_btnRecorder->setEnabled(true);
 }
+
+#include "moc_QMainWgt.cpp"

@@ -277,3 +277,5 @@ void QMainDialog::Init()
     CreateMainWidget(ProjectMode_Full, this);
     retranslateUi();
 }
+
+#include "moc_QSRBaseMainDlg.cpp"

@@ -467,3 +467,5 @@ void QSRBaseMainWindow::setWindowTopHint(QWidget& widget, bool onTop, bool show)
 {
     zvframe::setWindowTopHint(widget, onTop, show);
 }
+
+#include "moc_QSRBaseMainWindow.cpp"

@@ -114,3 +114,5 @@ void QMultiSelectComboBox::OnStateChange(int, int)
 {
     refreshShowText();
 }
+
+#include "moc_QMultiSelectComboBox.cpp"

@@ -22,3 +22,5 @@ void QPauseTimer::beforeRearm()
         m_shortened = false;
     }
 }
+
+#include "moc_QPauseTimer.cpp"

@@ -207,3 +207,5 @@ void QRecordTaskCtrl::OnTaskLimitTimer()
         emit emitExecTaskStop();
     OnRecordEnd();
 }
+
+#include "moc_QRecordTaskCtrl.cpp"

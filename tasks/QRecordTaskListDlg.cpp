@@ -539,3 +539,5 @@ void QRecordTaskListDlg::done(int result)
     emit emitFinish();
     QZVStandardDialog::done(result);
 }
+
+#include "moc_QRecordTaskListDlg.cpp"

@@ -135,3 +135,5 @@ int QRecordTaskManager::getTaskSupportRecordType(QRecordTaskInfo task)
     }
     return bits;
 }
+
+#include "moc_QRecordTaskManager.cpp"

@@ -644,3 +644,5 @@ void QTaskEditDialog::OnSelectAreaRect(QRect rect)
     }
     setRecordRect(rect);
 }
+
+#include "moc_QTaskEditDialog.cpp"

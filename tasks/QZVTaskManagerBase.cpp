@@ -234,3 +234,5 @@ QZVTaskBaseInfo* QZVTaskManagerBase::getNextExecTask(qulonglong from)
     }
     return best;
 }
+
+#include "moc_QZVTaskManagerBase.cpp"

@@ -206,3 +206,5 @@ Qt::ItemFlags QBaseDetailsModel::flags(const QModelIndex& index) const
         f |= Qt::ItemIsUserCheckable;
     return f;
 }
+
+#include "moc_QBaseDetailsModel.cpp"

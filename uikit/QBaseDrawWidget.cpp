@@ -685,3 +685,5 @@ void QDialogColseAnimation::ColseTransparentAnimation(QWidget& w)
     QObject::connect(anim, SIGNAL(finished()), &w, SLOT(close()));
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
+
+#include "moc_QBaseDrawWidget.cpp"

@@ -476,3 +476,5 @@ bool QZVListControlStyleDelegate::editorControlEvent(QEvent* event, QAbstractIte
     setMouseInCtrlRect(hit >= 0);
     return handled;
 }
+
+#include "moc_QBaseIconListDelegate.cpp"

@@ -227,3 +227,5 @@ void QCheckHeaderView::paintSection(QPainter* painter, const QRect& rect, int lo
     }
     painter->restore();
 }
+
+#include "moc_QCheckHeaderView.cpp"

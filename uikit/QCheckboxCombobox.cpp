@@ -173,3 +173,5 @@ void QCheckboxCombobox::selectChange(int index)
 }
 
 void QCheckboxCombobox::hidePopup() { QZVComboBox::hidePopup(); }
+
+#include "moc_QCheckboxCombobox.cpp"

@@ -113,3 +113,5 @@ void QProgressIndicator::DrawAnimation(QPainter& p)
         p.restore();
     }
 }
+
+#include "moc_QProgressIndicator.cpp"

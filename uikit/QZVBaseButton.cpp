@@ -86,3 +86,5 @@ void QZVBaseButton::changeEvent(QEvent* e)
     QZVBaseButtonDraw::changeEvent(e);
     QPushButton::changeEvent(e);
 }
+
+#include "moc_QZVBaseButton.cpp"

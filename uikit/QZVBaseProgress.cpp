@@ -699,3 +699,5 @@ void QZVBaseProgress::paintEvent(QPaintEvent*)
     DrawProgress(painter);
     DrawProgressText(painter);
 }
+
+#include "moc_QZVBaseProgress.cpp"

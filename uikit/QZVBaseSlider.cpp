@@ -226,3 +226,5 @@ void QZVBaseSlider::paintEvent(QPaintEvent* e)
     QZVBaseProgress::paintEvent(e);
     calcBtnPostion();
 }
+
+#include "moc_QZVBaseSlider.cpp"

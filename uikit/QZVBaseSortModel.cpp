@@ -164,3 +164,5 @@ bool QZVBaseSortModel::lessThan(const QModelIndex& left, const QModelIndex& righ
     QString b = right.data(sortRole()).toString();
     return a < b;
 }
+
+#include "moc_QZVBaseSortModel.cpp"

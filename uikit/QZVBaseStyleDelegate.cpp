@@ -399,3 +399,5 @@ bool QZVBaseStyleDelegate::editorControlEvent(QEvent* event, QAbstractItemModel*
     d->mouseInCtrl = inCtrl;
     return handled;
 }
+
+#include "moc_QZVBaseStyleDelegate.cpp"

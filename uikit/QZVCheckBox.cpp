@@ -58,3 +58,5 @@ void QZVCheckBox::paintEvent(QPaintEvent* e)
 }
 
 bool QZVCheckBox::hitButton(const QPoint&) const { return true; }
+
+#include "moc_QZVCheckBox.cpp"

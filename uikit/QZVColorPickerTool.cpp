@@ -383,3 +383,5 @@ void QZVColorPickerTool::paintEvent(QPaintEvent*)
         ZvWindowShape::setBoundingRegion(winId(), QVector<QRect>(shown.begin(), shown.end()), false);
     }
 }
+
+#include "moc_QZVColorPickerTool.cpp"

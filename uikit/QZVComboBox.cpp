@@ -638,3 +638,5 @@ void QZVComboBox::editPlaced(QLineEdit* edit)
 {
     edit->setStyleSheet(lineEditSheet());
 }
+
+#include "moc_QZVComboBox.cpp"

@@ -160,3 +160,5 @@ bool QZVControlStyleDelegate::editorControlEvent(QEvent* event, QAbstractItemMod
     setMouseInCtrlRect(hit >= 0);
     return handled;
 }
+
+#include "moc_QZVControlStyleDelegate.cpp"

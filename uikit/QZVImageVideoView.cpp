@@ -164,3 +164,5 @@ void QZVImageVideoView::paintEvent(QPaintEvent*)
         p.drawImage(rect(), m_shown);
     }
 }
+
+#include "moc_QZVImageVideoView.cpp"

@@ -168,3 +168,5 @@ void QZVInitStyleManager::printStlye(bool onlyEmpty)
     for (auto* rec : qAsConst(m_controlStyles))
         rec->printStlye(onlyEmpty);
 }
+
+#include "moc_QZVInitStyleManager.cpp"

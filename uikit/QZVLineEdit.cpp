@@ -279,3 +279,5 @@ void QZVTextEdit::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
     resetEditRect();
 }
+
+#include "moc_QZVLineEdit.cpp"

@@ -136,3 +136,5 @@ void QZVListView::showToolTip(int row, int column)
 }
 
 QString QZVListView::showToolTipText(QModelIndex index) { return d->hover.displayText(index); }
+
+#include "moc_QZVListView.cpp"

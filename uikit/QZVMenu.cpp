@@ -393,3 +393,5 @@ bool QZVMenu::event(QEvent* e)
 {
     return QWidget::event(e);
 }
+
+#include "moc_QZVMenu.cpp"

@@ -411,3 +411,5 @@ int QZVMessageBox::ShowMessage(QWidget* parent, QString message, QString title, 
     ZvMacosInterface::setWgtTopLevel(&box);
     return box.exec();
 }
+
+#include "moc_QZVMessageBox.cpp"

@@ -141,3 +141,5 @@ void QZVRadioButton::changeEvent(QEvent* e)
         fitText();
     update();
 }
+
+#include "moc_QZVRadioButton.cpp"

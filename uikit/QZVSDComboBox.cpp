@@ -410,3 +410,5 @@ QComboBoxItemDelegate* QZVSDComboBox::comboBoxItemDelegate() const { return d->d
 QZVComboboxStyle* QZVSDComboBox::comboboxStyle() const { return d->style; }
 
 void QZVSDComboBox::showPopup() { QComboBox::showPopup(); }
+
+#include "moc_QZVSDComboBox.cpp"

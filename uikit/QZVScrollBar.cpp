@@ -164,3 +164,5 @@ void QZVScrollBar::setStyleAttribute(QZVScrollBarStyleAttribute attribute)
 }
 
 QZVScrollBarStyleAttribute QZVScrollBar::styleAttribute() { return *m_style->attribute(); }
+
+#include "moc_QZVScrollBar.cpp"

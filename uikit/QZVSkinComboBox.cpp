@@ -193,3 +193,5 @@ void QZVSkinComboBox::wheelEvent(QWheelEvent* e)
     }
     QComboBox::wheelEvent(e);
 }
+
+#include "moc_QZVSkinComboBox.cpp"

@@ -114,3 +114,5 @@ void QZVSpinBox::changeEvent(QEvent* e)
     changeEventDraw(e);
     QSpinBox::changeEvent(e);
 }
+
+#include "moc_QZVSpinBox.cpp"

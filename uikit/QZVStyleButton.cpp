@@ -154,3 +154,5 @@ void QZVStyleButton::clickWidgt(const QModelIndex& index)
 {
     emit emitClickIndex(index);
 }
+
+#include "moc_QZVStyleButton.cpp"

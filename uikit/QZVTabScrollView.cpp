@@ -552,3 +552,5 @@ void QZVTabScrollView::showEvent(QShowEvent* e)
 {
     QZVWidget::showEvent(e);
 }
+
+#include "moc_QZVTabScrollView.cpp"

@@ -155,3 +155,5 @@ void QZVTableView::showToolTip(int row, int column)
 }
 
 QString QZVTableView::showToolTipText(QModelIndex index) { return d->hover.displayText(index); }
+
+#include "moc_QZVTableView.cpp"

@@ -263,3 +263,5 @@ QZVTimeEdit::QZVTimeEdit(QWidget* parent) : QZVDateTimeEdit(QVariant(QTime(0, 0,
 QZVTimeEdit::QZVTimeEdit(const QTime& time, QWidget* parent) : QZVDateTimeEdit(QVariant(time), QVariant::Time, parent)
 {
 }
+
+#include "moc_QZVTimeEdit.cpp"

@@ -420,3 +420,5 @@ void QZVVideoShowWidget::paintGL()
     }
     f->glFlush();
 }
+
+#include "moc_QZVVideoShowWidget.cpp"

@@ -66,3 +66,5 @@ void QZvDynamicModel::fetchMore(const QModelIndex& parent)
     endInsertRows();
     emit numberPopulated(n);
 }
+
+#include "moc_QZvDynamicModel.cpp"

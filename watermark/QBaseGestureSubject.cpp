@@ -7,3 +7,5 @@ QBaseGestureSubject::QBaseGestureSubject(QObject* parent) : QObject(parent)
 }
 
 QBaseGestureSubject::~QBaseGestureSubject() = default;
+
+#include "moc_QBaseGestureSubject.cpp"

@@ -257,3 +257,5 @@ void QBaseWatermarkPageWgt::paintEvent(QPaintEvent* e)
     const int y = m_chkTiled->y() + m_chkTiled->height() / 2;
     p.drawLine(m_sliderSpace->x(), y, m_sbSpace->x() + m_sbSpace->width() - 1, y);
 }
+
+#include "moc_QBaseWatermarkPageWgt.cpp"

@@ -273,3 +273,5 @@ void QGestureEditWindow::keyPressEvent(QKeyEvent* e)
     }
     QWidget::keyPressEvent(e);
 }
+
+#include "moc_QGestureEditWindow.cpp"

@@ -252,3 +252,5 @@ void QGestureSubject::OnUpdateItemRotate(bool bTextType)
 {
     emit emitUptateItemRotate(bTextType ? CreateTextItem() : CreateImageItem());
 }
+
+#include "moc_QGestureSubject.cpp"

@@ -295,3 +295,5 @@ void QImageWatermarkWgt::resetControlLocation()
     m_chkTiled->move(20, bottomOf(m_wgtAlign) + 12);
     layoutTileRows();
 }
+
+#include "moc_QImageWatermarkWgt.cpp"

@@ -132,3 +132,5 @@ void QNineGridsAlignmentWgt::resetControlLocation()
         m_btnList.at(i)->move(m_nGroupX + c * (w + m_nGapX), m_nGroupY + r * (h + m_nGapY));
     }
 }
+
+#include "moc_QNineGridsAlignmentWgt.cpp"

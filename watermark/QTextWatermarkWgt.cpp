@@ -406,3 +406,5 @@ void QTextWatermarkWgt::resetControlLocation()
     m_chkTiled->move(20, bottomOf(m_wgtAlign) + 15);
     layoutTileRows();
 }
+
+#include "moc_QTextWatermarkWgt.cpp"

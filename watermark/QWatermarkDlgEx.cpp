@@ -455,3 +455,5 @@ void QWatermarkDlgEx::resetControlLocation()
     m_btnOK->move(w - 28 - m_btnOK->width(), buttonY);
     m_btnCancel->move(m_btnOK->x() - 16 - m_btnCancel->width(), buttonY);
 }
+
+#include "moc_QWatermarkDlgEx.cpp"

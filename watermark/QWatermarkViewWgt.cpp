@@ -221,3 +221,5 @@ void QWatermarkViewWgt::mouseDoubleClickEvent(QMouseEvent* e)
 {
     QZVWidget::mouseDoubleClickEvent(e);
 }
+
+#include "moc_QWatermarkViewWgt.cpp"

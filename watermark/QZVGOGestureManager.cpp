@@ -924,3 +924,5 @@ void QZVGOGestureManager::drawNearLine(QPainter* painter, QSize size)
     }
     painter->restore();
 }
+
+#include "moc_QZVGOGestureManager.cpp"

@@ -110,3 +110,5 @@ void QZVGOGestureWidget::dragLeaveEvent(QDragLeaveEvent* e)
 {
     emit emitDragLeaveEvent(e);
 }
+
+#include "moc_QZVGOGestureWidget.cpp"

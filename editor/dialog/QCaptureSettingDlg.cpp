@@ -194,3 +194,5 @@ void QCaptureSettingDlg::resizeEvent(QResizeEvent*)
     m_btnCancel->move(width() - m_btnCancel->width() - 28, height() - m_btnCancel->height() - 28);
     m_btnOk->move(m_btnCancel->x() - m_btnOk->width() - 20, m_btnCancel->y());
 }
+
+#include "moc_QCaptureSettingDlg.cpp"

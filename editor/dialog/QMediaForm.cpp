@@ -132,3 +132,5 @@ void QMediaForm::resizeEvent(QResizeEvent*)
     if (m_pPlayerManager)
         m_pPlayerManager->resizeVideoWindow();
 }
+
+#include "moc_QMediaForm.cpp"

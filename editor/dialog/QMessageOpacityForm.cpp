@@ -187,3 +187,5 @@ void QMessageOpacityForm::resizeEvent(QResizeEvent*)
     m_btnMin->move(m_btnClose->geometry().right() + 9, 13);
     m_btnMax->move(m_btnMin->geometry().right() + 9, 13);
 }
+
+#include "moc_QMessageOpacityForm.cpp"

@@ -520,3 +520,5 @@ void QTrimOperationForm::resizeEvent(QResizeEvent*)
 {
     updateLocation();
 }
+
+#include "moc_QTrimOperationForm.cpp"

@@ -139,3 +139,5 @@ void QVideoEditTag::paintEvent(QPaintEvent* e)
     QPainter painter(this);
     painter.fillRect(rect(), m_bgColor);
 }
+
+#include "moc_QVideoEditTag.cpp"

@@ -484,3 +484,5 @@ void QVideoEditingDlg::mouseMoveEvent(QMouseEvent* e)
 }
 
 void QVideoEditingDlg::mouseDoubleClickEvent(QMouseEvent*) {}
+
+#include "moc_QVideoEditingDlg.cpp"

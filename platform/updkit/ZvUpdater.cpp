@@ -146,3 +146,5 @@ QString ZvUpdater::parseFeedVersion(const QByteArray& body)
     }
     return QString();
 }
+
+#include "moc_ZvUpdater.cpp"

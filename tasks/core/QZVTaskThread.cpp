@@ -93,3 +93,5 @@ void QZVTaskThread::run()
     while (runPass())
         msleep(PassMs);
 }
+
+#include "moc_QZVTaskThread.cpp"

@@ -157,3 +157,5 @@ void ZvTaskTimer::fire()
     }
     emit timeout();
 }
+
+#include "moc_ZvTaskTime.cpp"

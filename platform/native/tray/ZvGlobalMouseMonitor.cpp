@@ -111,3 +111,5 @@ bool ZvGlobalMouseMonitor::windowBelongsToProcess(uint32_t topLevel, int pid)
     }
     return false;
 }
+
+#include "moc_ZvGlobalMouseMonitor.cpp"

@@ -122,3 +122,5 @@ void ZvCompositor::recheck()
     m_active = now;
     emit activeChanged(now);
 }
+
+#include "moc_ZvCompositor.cpp"
