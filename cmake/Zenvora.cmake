@@ -2,8 +2,10 @@
 
 set(ZV_WARNINGS -Wall -Wno-unused-parameter -Wno-deprecated-declarations -Wno-format-zero-length)
 
-# One precompiled header of the Qt headers, reused by every Qt target (only
-# with ZV_PCH; see its option for why it is off).
+# Precompiled headers of the headers most files include, one for widget
+# libraries and one for test programs (only with ZV_PCH). They are kept lean on
+# purpose: a header of whole Qt modules is over 200 MB with gcc 12, and mapping
+# it cost every batch more than parsing the few headers it includes itself.
 function(zv_make_pch_target)
     if(NOT ZV_PCH)
         return()
@@ -13,25 +15,34 @@ function(zv_make_pch_target)
     target_link_libraries(zv_pch PUBLIC Qt5::Widgets Qt5::Network Qt5::Xml)
     target_compile_options(zv_pch PRIVATE ${ZV_WARNINGS})
     target_precompile_headers(zv_pch PRIVATE
-        <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>
-        <string> <vector> <map> <memory> <functional>)
-    # Test programs take the same headers plus the test framework, compiled
-    # with the test programs' own debug level.
+        <memory> <vector> <string> <functional> <algorithm>
+        <QObject> <QString> <QList> <QFile> <QDir> <QFileInfo> <QTimer>
+        <QWidget> <QImage> <QPainter>)
+    # Test programs take the test framework too, compiled with the test
+    # programs' own debug and optimisation levels.
     if(ZV_TESTS)
         file(WRITE ${CMAKE_BINARY_DIR}/zv_test_pch_dummy.cpp "// precompiled header host\n")
         add_library(zv_test_pch STATIC ${CMAKE_BINARY_DIR}/zv_test_pch_dummy.cpp)
         target_link_libraries(zv_test_pch PUBLIC Qt5::Widgets Qt5::Network Qt5::Xml Qt5::Test GTest::gtest)
         target_compile_options(zv_test_pch PRIVATE ${ZV_WARNINGS} ${ZV_TEST_DEBUG} ${ZV_TEST_OPT})
         target_precompile_headers(zv_test_pch PRIVATE
-            <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets> <QtTest/QtTest>
-            <string> <vector> <map> <memory> <functional> <gtest/gtest.h>)
+            <memory> <vector> <string> <functional> <algorithm> <gtest/gtest.h>
+            <QObject> <QString> <QList> <QFile> <QDir> <QFileInfo> <QTimer> <QTemporaryDir>
+            <QCoreApplication> <QApplication> <QWidget> <QLabel> <QImage> <QPainter>
+            <QMouseEvent> <QSignalSpy> <QTest>)
     endif()
 endfunction()
 
-# The shared precompiled header `pch` for a target, when ZV_PCH is on.
+# The shared precompiled header `pch` for a target, when ZV_PCH is on. Files
+# that include little (moc's collection file, once every class's moc output is
+# compiled with its own source; a test program's environment file) skip it, as
+# loading it would cost more than they do.
 function(zv_reuse_pch target pch)
     if(ZV_PCH)
         target_precompile_headers(${target} REUSE_FROM ${pch})
+        get_target_property(bindir ${target} BINARY_DIR)
+        set_source_files_properties(${bindir}/${target}_autogen/mocs_compilation.cpp
+            TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()
 
@@ -168,6 +179,7 @@ struct ZvTestEnv
 }
 ]=] @ONLY)
     target_sources(${name} PRIVATE ${envsrc})
+    set_source_files_properties(${envsrc} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     zv_lsan_suppressions(${name})
     set(timeout 300)
     if(A_TIMEOUT)
