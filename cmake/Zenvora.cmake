@@ -3,21 +3,31 @@
 set(ZV_WARNINGS -Wall -Wno-unused-parameter -Wno-deprecated-declarations -Wno-format-zero-length)
 
 # Precompiled headers of the headers most files include, one for widget
-# libraries and one for test programs (only with ZV_PCH). They are kept lean on
-# purpose: a header of whole Qt modules is over 200 MB with gcc 12, and mapping
-# it cost every batch more than parsing the few headers it includes itself.
+# libraries and one for test programs (only with ZV_PCH). Batched builds keep
+# them lean: a header of whole Qt modules is over 200 MB with gcc 12, and
+# mapping it cost every batch more than parsing the few headers it includes
+# itself. Builds file by file take the whole modules, as their files were
+# written against (they would otherwise miss includes a batch happens to bring).
 function(zv_make_pch_target)
     if(NOT ZV_PCH)
         return()
+    endif()
+    if(ZV_UNITY)
+        set(common <memory> <vector> <string> <functional> <algorithm>
+            <QObject> <QString> <QList> <QFile> <QDir> <QFileInfo> <QTimer>
+            <QWidget> <QImage> <QPainter>)
+        set(testonly <gtest/gtest.h> <QTemporaryDir> <QCoreApplication> <QApplication>
+            <QLabel> <QMouseEvent> <QSignalSpy> <QTest>)
+    else()
+        set(common <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>
+            <string> <vector> <map> <memory> <functional>)
+        set(testonly <QtTest/QtTest> <gtest/gtest.h>)
     endif()
     file(WRITE ${CMAKE_BINARY_DIR}/zv_pch_dummy.cpp "// precompiled header host\n")
     add_library(zv_pch STATIC ${CMAKE_BINARY_DIR}/zv_pch_dummy.cpp)
     target_link_libraries(zv_pch PUBLIC Qt5::Widgets Qt5::Network Qt5::Xml)
     target_compile_options(zv_pch PRIVATE ${ZV_WARNINGS})
-    target_precompile_headers(zv_pch PRIVATE
-        <memory> <vector> <string> <functional> <algorithm>
-        <QObject> <QString> <QList> <QFile> <QDir> <QFileInfo> <QTimer>
-        <QWidget> <QImage> <QPainter>)
+    target_precompile_headers(zv_pch PRIVATE ${common})
     # Test programs take the test framework too, compiled with the test
     # programs' own debug and optimisation levels.
     if(ZV_TESTS)
@@ -25,11 +35,7 @@ function(zv_make_pch_target)
         add_library(zv_test_pch STATIC ${CMAKE_BINARY_DIR}/zv_test_pch_dummy.cpp)
         target_link_libraries(zv_test_pch PUBLIC Qt5::Widgets Qt5::Network Qt5::Xml Qt5::Test GTest::gtest)
         target_compile_options(zv_test_pch PRIVATE ${ZV_WARNINGS} ${ZV_TEST_DEBUG} ${ZV_TEST_OPT})
-        target_precompile_headers(zv_test_pch PRIVATE
-            <memory> <vector> <string> <functional> <algorithm> <gtest/gtest.h>
-            <QObject> <QString> <QList> <QFile> <QDir> <QFileInfo> <QTimer> <QTemporaryDir>
-            <QCoreApplication> <QApplication> <QWidget> <QLabel> <QImage> <QPainter>
-            <QMouseEvent> <QSignalSpy> <QTest>)
+        target_precompile_headers(zv_test_pch PRIVATE ${common} ${testonly})
     endif()
 endfunction()
 
