@@ -704,20 +704,26 @@ struct OverlaysWindowShot
     QImage pixels;
 };
 
+// Whether `w` is on the screen, and where (in root coordinates) when it is.
+bool overlaysShownAt(Display* d, Window w, QRect* at)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable)
+        return false;
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    *at = QRect(x, y, a.width, a.height);
+    return true;
+}
+
 OverlaysWindowShot overlaysWindowShot(Display* d, Window w)
 {
     OverlaysWindowShot shot;
     XGrabServer(d);
-    XWindowAttributes a;
-    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-        shot.viewable = true;
-        shot.rect = QRect(x, y, a.width, a.height);
-        const QRect on = shot.rect & QRect(0, 0, 1920, 1080);
-        shot.pixels = overlaysRootPixels(d, on);
-    }
+    shot.viewable = overlaysShownAt(d, w, &shot.rect);
+    if (shot.viewable)
+        shot.pixels = overlaysRootPixels(d, shot.rect & QRect(0, 0, 1920, 1080));
     XUngrabServer(d);
     XFlush(d);
     return shot;
@@ -992,15 +998,9 @@ CountdownRead countdownRead(Display* d, Window countdown, Window toolbar, const 
 {
     CountdownRead read;
     XGrabServer(d);
-    XWindowAttributes a;
-    if (XGetWindowAttributes(d, countdown, &a) && a.map_state == IsViewable) {
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(d, countdown, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-        read.countdownShown = true;
-        read.countdownAt = QRect(x, y, a.width, a.height);
-    }
-    read.toolbarShown = XGetWindowAttributes(d, toolbar, &a) && a.map_state == IsViewable;
+    read.countdownShown = overlaysShownAt(d, countdown, &read.countdownAt);
+    QRect toolbarAt;
+    read.toolbarShown = overlaysShownAt(d, toolbar, &toolbarAt);
     const QRect on = (read.countdownShown ? read.countdownAt : area) & QRect(0, 0, 1920, 1080);
     read.pixels = overlaysRootPixels(d, on);
     XUngrabServer(d);
