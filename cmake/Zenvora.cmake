@@ -159,6 +159,8 @@ function(zv_add_test name)
     else()
         # moc only where a file of the program declares a Qt object: each
         # program's moc step costs a scan and one more compile even when empty.
+        # Files are read when CMake runs: after adding Q_OBJECT to a test file
+        # that had none, run CMake again.
         foreach(src IN LISTS A_SOURCES)
             get_filename_component(abs ${src} ABSOLUTE)
             file(STRINGS ${abs} qtobj REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc\"")
