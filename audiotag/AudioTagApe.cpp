@@ -1,4 +1,5 @@
 #include "AudioTagApe.h"
+#include "AudioTagBytes.h"
 #include "AudioTagCarry.h"
 
 #include <cstdlib>
@@ -6,6 +7,9 @@
 #include <strings.h>
 #include <string>
 #include <vector>
+
+using AudioTagBytes::appendLE32;
+using AudioTagBytes::le32;
 
 namespace {
 
@@ -16,16 +20,6 @@ uint32_t maxTag()
 }
 const char* const Keys[10] = {"Title", "Artist", "Album", "Genre", "Year", "Track", "Comment", "Copyright", "Lyrics",
                               "Cover Art (front)"};
-
-uint32_t le32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void putLE32(std::vector<unsigned char>& v, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        v.push_back((x >> (8 * i)) & 0xFF);
-}
 
 struct Footer
 {
@@ -44,7 +38,7 @@ bool readFooter(AudioTagStream* s, int64_t at, Footer& f)
     return f.version <= 2000 && f.size >= 32 && f.size - 32 <= maxTag() && f.count <= 65536;
 }
 
-int keyId(const std::string& key)
+int apeKeyId(const std::string& key)
 {
     for (int i = 0; i < 9; ++i)
         if (strcasecmp(key.c_str(), Keys[i]) == 0)
@@ -59,10 +53,10 @@ void header(std::vector<unsigned char>& v, uint32_t size, uint32_t count, uint32
 {
     const char* m = "APETAGEX";
     v.insert(v.end(), m, m + 8);
-    putLE32(v, 2000);
-    putLE32(v, size);
-    putLE32(v, count);
-    putLE32(v, flags);
+    appendLE32(v, 2000);
+    appendLE32(v, size);
+    appendLE32(v, count);
+    appendLE32(v, flags);
     v.insert(v.end(), 8, 0);
 }
 
@@ -154,7 +148,7 @@ int AudioTagApeBlock::parse()
         }
         if (!terminated || int64_t(valueSize) > areaEnd - pos)
             break;
-        int id = keyId(key.substr(0, 32));
+        int id = apeKeyId(key.substr(0, 32));
         std::vector<char> value(valueSize + 4, 0);
         if (view.Read(value.data(), int(valueSize)) != int(valueSize))
             break;
@@ -201,8 +195,8 @@ int AudioTagApeBlock::Write()
                                                          : "conver.jpg";
             if (uint64_t(it.size) + 11 > uint64_t(AudioTagLoadLimit()))
                 return -1; // larger than we read back: refused, not cut
-            putLE32(items, uint32_t(it.size) + 11);
-            putLE32(items, 2);
+            appendLE32(items, uint32_t(it.size) + 11);
+            appendLE32(items, 2);
             const char* key = Keys[9];
             items.insert(items.end(), key, key + std::strlen(key) + 1);
             items.insert(items.end(), name, name + 11);
@@ -213,8 +207,8 @@ int AudioTagApeBlock::Write()
             char* text = AudioTagItemList::ConvertText(static_cast<const wchar_t*>(it.data), AudioTagEnc_Utf8, &len);
             if (!text)
                 continue;
-            putLE32(items, uint32_t(len));
-            putLE32(items, 0);
+            appendLE32(items, uint32_t(len));
+            appendLE32(items, 0);
             items.insert(items.end(), Keys[id], Keys[id] + std::strlen(Keys[id]) + 1);
             items.insert(items.end(), text, text + len);
             std::free(text);

@@ -1,5 +1,6 @@
 #include "AudioTagAsf.h"
 
+#include "AudioTagBytes.h"
 #include "AudioTagId3v2.h"
 
 #include <cstdlib>
@@ -7,6 +8,15 @@
 #include <string>
 #include <strings.h>
 #include <vector>
+
+using AudioTagBytes::appendLE16;
+using AudioTagBytes::appendLE32;
+using AudioTagBytes::appendLE64;
+using AudioTagBytes::le16;
+using AudioTagBytes::le32;
+using AudioTagBytes::le64;
+using AudioTagBytes::putLE32;
+using AudioTagBytes::putLE64;
 
 namespace {
 
@@ -32,44 +42,6 @@ const AttrName Attrs[] = {
     {2, "WM/AlbumTitle"}, {3, "WM/Genre"}, {3, "WM/GenreID"}, {4, "WM/Year"}, {5, "WM/TrackNumber"},
     {5, "WM/Track"}, {7, "WM/ProviderCopyright"}, {8, "WM/Lyrics"}, {9, "WM/Picture"}, {-2, "ID3"},
 };
-
-uint16_t le16(const unsigned char* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t le32(const unsigned char* p)
-{
-    return uint32_t(le16(p)) | (uint32_t(le16(p + 2)) << 16);
-}
-uint64_t le64(const unsigned char* p)
-{
-    return uint64_t(le32(p)) | (uint64_t(le32(p + 4)) << 32);
-}
-void put16(std::vector<unsigned char>& v, uint32_t x)
-{
-    v.push_back(x & 0xFF);
-    v.push_back((x >> 8) & 0xFF);
-}
-void put32(std::vector<unsigned char>& v, uint32_t x)
-{
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
-void put64(std::vector<unsigned char>& v, uint64_t x)
-{
-    put32(v, uint32_t(x));
-    put32(v, uint32_t(x >> 32));
-}
-void set64(unsigned char* p, uint64_t x)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = (x >> (8 * i)) & 0xFF;
-}
-void set32(unsigned char* p, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = (x >> (8 * i)) & 0xFF;
-}
 
 std::string utf16Name(const unsigned char* p, size_t n)
 {
@@ -127,11 +99,11 @@ std::vector<unsigned char> pictureValue(const AudioTagItem& it)
     const char* mime = AudioTagItemList::ImageMime(AudioTagItemList::ImageKind(it.data, it.size));
     std::vector<unsigned char> v;
     v.push_back(3);
-    put32(v, uint32_t(it.size));
+    appendLE32(v, uint32_t(it.size));
     for (const char* p = mime; *p; ++p)
-        put16(v, uint8_t(*p));
-    put16(v, 0);
-    put16(v, 0);
+        appendLE16(v, uint8_t(*p));
+    appendLE16(v, 0);
+    appendLE16(v, 0);
     const unsigned char* d = static_cast<const unsigned char*>(it.data);
     v.insert(v.end(), d, d + it.size);
     return v;
@@ -469,9 +441,9 @@ int AudioTagAsfBlock::Write()
         size_t total = 34;
         for (auto& s : strings)
             total += s.size();
-        put64(o, total);
+        appendLE64(o, total);
         for (auto& s : strings)
-            put16(o, uint32_t(s.size()));
+            appendLE16(o, uint32_t(s.size()));
         for (auto& s : strings)
             o.insert(o.end(), s.begin(), s.end());
         out.insert(out.end(), o.begin(), o.end());
@@ -507,12 +479,12 @@ int AudioTagAsfBlock::Write()
         }
         std::vector<unsigned char> name;
         for (const char* p = ecdNames[id]; *p; ++p)
-            put16(name, uint8_t(*p));
-        put16(name, 0);
-        put16(descriptors, uint32_t(name.size()));
+            appendLE16(name, uint8_t(*p));
+        appendLE16(name, 0);
+        appendLE16(descriptors, uint32_t(name.size()));
         descriptors.insert(descriptors.end(), name.begin(), name.end());
-        put16(descriptors, type);
-        put16(descriptors, uint32_t(value.size()));
+        appendLE16(descriptors, type);
+        appendLE16(descriptors, uint32_t(value.size()));
         descriptors.insert(descriptors.end(), value.begin(), value.end());
         ++descriptorCount;
     }
@@ -532,8 +504,8 @@ int AudioTagAsfBlock::Write()
     }
     if (descriptorCount) {
         std::vector<unsigned char> o(ExtContentGuid, ExtContentGuid + 16);
-        put64(o, 26 + descriptors.size());
-        put16(o, descriptorCount);
+        appendLE64(o, 26 + descriptors.size());
+        appendLE16(o, descriptorCount);
         o.insert(o.end(), descriptors.begin(), descriptors.end());
         out.insert(out.end(), o.begin(), o.end());
         ++count;
@@ -542,19 +514,19 @@ int AudioTagAsfBlock::Write()
     // Header Extension, with a Metadata Library for the large picture.
     if (!haveExtension) {
         extension.assign(ReservedGuid, ReservedGuid + 16);
-        put16(extension, 6);
+        appendLE16(extension, 6);
     }
     std::vector<unsigned char> rec;
     uint32_t records = 0;
     if (!bigPicture.empty()) {
-        put16(rec, 0);
-        put16(rec, 0);
-        put16(rec, 22);
-        put16(rec, 1);
-        put32(rec, uint32_t(bigPicture.size()));
+        appendLE16(rec, 0);
+        appendLE16(rec, 0);
+        appendLE16(rec, 22);
+        appendLE16(rec, 1);
+        appendLE32(rec, uint32_t(bigPicture.size()));
         for (const char* p = "WM/Picture"; *p; ++p)
-            put16(rec, uint8_t(*p));
-        put16(rec, 0);
+            appendLE16(rec, uint8_t(*p));
+        appendLE16(rec, 0);
         rec.insert(rec.end(), bigPicture.begin(), bigPicture.end());
         ++records;
     }
@@ -574,28 +546,28 @@ int AudioTagAsfBlock::Write()
     }
     if (records) {
         std::vector<unsigned char> lib(MetaLibGuid, MetaLibGuid + 16);
-        put64(lib, 26 + rec.size());
-        put16(lib, records);
+        appendLE64(lib, 26 + rec.size());
+        appendLE16(lib, records);
         lib.insert(lib.end(), rec.begin(), rec.end());
         extension.insert(extension.end(), lib.begin(), lib.end());
     }
     const size_t content = extension.size() - 18;
     if (content > 0) {
         std::vector<unsigned char> o(HeaderExtGuid, HeaderExtGuid + 16);
-        put64(o, content + 46);
+        appendLE64(o, content + 46);
         o.insert(o.end(), extension.begin(), extension.begin() + 18);
-        put32(o, uint32_t(content));
+        appendLE32(o, uint32_t(content));
         o.insert(o.end(), extension.begin() + 18, extension.end());
         out.insert(out.end(), o.begin(), o.end());
         ++count;
     }
 
     const int64_t newSize = int64_t(out.size());
-    set64(&out[16], uint64_t(newSize));
-    set32(&out[24], count);
+    putLE64(&out[16], uint64_t(newSize));
+    putLE32(&out[24], count);
     if (filePropsAt >= 0 && filePropsAt + 48 <= int64_t(out.size())) {
         unsigned char* fs = &out[size_t(filePropsAt) + 40];
-        set64(fs, le64(fs) + uint64_t(newSize - m_headerSize));
+        putLE64(fs, le64(fs) + uint64_t(newSize - m_headerSize));
     }
     if (ResizeStreamRegion(m_stream, 0, m_headerSize, newSize) != 0)
         return -1;

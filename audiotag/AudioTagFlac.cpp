@@ -1,18 +1,16 @@
 #include "AudioTagFlac.h"
 
+#include "AudioTagBytes.h"
 #include "AudioTagProbe.h"
 #include "AudioTagVorbis.h"
 
 #include <cstring>
 
+using AudioTagBytes::be32;
+
 namespace {
 
 const uint32_t MaxBlock = 0xFFFFFF;
-
-uint32_t be32(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
 
 void appendHeader(std::vector<unsigned char>& v, int type, uint32_t length)
 {

@@ -1,4 +1,5 @@
 #include "AudioTagId3v2.h"
+#include "AudioTagBytes.h"
 #include "AudioTagCarry.h"
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 #include <string>
 #include <vector>
 #include <zlib.h>
+
+using AudioTagBytes::be32;
+using AudioTagBytes::putBE32;
 
 namespace {
 
@@ -68,10 +72,6 @@ bool isTime(const char* name, int version)
 uint32_t synchsafe(const unsigned char* p)
 {
     return (uint32_t(p[0] & 0x7F) << 21) | (uint32_t(p[1] & 0x7F) << 14) | (uint32_t(p[2] & 0x7F) << 7) | (p[3] & 0x7F);
-}
-uint32_t be32(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
 // Index of the NUL terminator of the given width from pos (a wide one on an
@@ -231,21 +231,13 @@ bool inflateBody(const unsigned char* p, size_t n, std::vector<unsigned char>& o
     return r == Z_STREAM_END;
 }
 
-void putBE32(std::vector<unsigned char>& out, size_t at, uint32_t v)
-{
-    out[at] = v >> 24;
-    out[at + 1] = (v >> 16) & 0xFF;
-    out[at + 2] = (v >> 8) & 0xFF;
-    out[at + 3] = v & 0xFF;
-}
-
 // A 2.3 frame: identifier, plain size, flags and body.
 std::vector<unsigned char> frameBytes(const char* name, unsigned char flags0, unsigned char flags1,
                                       const std::vector<unsigned char>& body)
 {
     std::vector<unsigned char> f(10, 0);
     std::memcpy(&f[0], name, 4);
-    putBE32(f, 4, uint32_t(body.size()));
+    putBE32(&f[4], uint32_t(body.size()));
     f[8] = flags0;
     f[9] = flags1;
     f.insert(f.end(), body.begin(), body.end());

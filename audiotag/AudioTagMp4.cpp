@@ -1,9 +1,16 @@
 #include "AudioTagMp4.h"
+#include "AudioTagBytes.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+using AudioTagBytes::appendBE32;
+using AudioTagBytes::be32;
+using AudioTagBytes::be64;
+using AudioTagBytes::putBE32;
+using AudioTagBytes::putBE64;
 
 namespace {
 
@@ -36,32 +43,6 @@ const char* atomFor(int id)
     return nullptr;
 }
 
-uint32_t be32(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-uint64_t be64(const unsigned char* p)
-{
-    return (uint64_t(be32(p)) << 32) | be32(p + 4);
-}
-void putBE32(unsigned char* p, uint32_t v)
-{
-    p[0] = v >> 24;
-    p[1] = (v >> 16) & 0xFF;
-    p[2] = (v >> 8) & 0xFF;
-    p[3] = v & 0xFF;
-}
-void putBE64(unsigned char* p, uint64_t v)
-{
-    putBE32(p, uint32_t(v >> 32));
-    putBE32(p + 4, uint32_t(v));
-}
-void appendBE32(std::vector<unsigned char>& v, uint32_t x)
-{
-    unsigned char b[4];
-    putBE32(b, x);
-    v.insert(v.end(), b, b + 4);
-}
 void appendType(std::vector<unsigned char>& v, const char* t)
 {
     v.insert(v.end(), t, t + 4);
@@ -119,7 +100,7 @@ void addValueText(AudioTagItemList* list, int id, std::vector<char>& v)
         list->AddText(4, id, AudioTagEnc_Detect, v.data());
 }
 
-void readValue(AudioTagStream* s, AudioTagItemList* list, const unsigned char* type, int id, int64_t n)
+void readAtomValue(AudioTagStream* s, AudioTagItemList* list, const unsigned char* type, int id, int64_t n)
 {
     if (n <= 0 || n > AudioTagLoadLimit())
         return;
@@ -267,7 +248,7 @@ int AudioTagMp4Block::parse()
                                 break;
                             if (std::memcmp(dh + 4, "data", 4) == 0 && dsz > 16) {
                                 if (view.Seek(dp + 16) == dp + 16)
-                                    readValue(&view, m_items, ih + 4, iid, dsz - 16);
+                                    readAtomValue(&view, m_items, ih + 4, iid, dsz - 16);
                                 break;
                             }
                             dp += dsz;
@@ -278,7 +259,7 @@ int AudioTagMp4Block::parse()
             }
         } else if (id >= 0 && size >= 13 && size - 12 <= AudioTagLoadLimit()) {
             if (view.Seek(pos + 12) == pos + 12)
-                readValue(&view, m_items, h + 4, id, size - 12);
+                readAtomValue(&view, m_items, h + 4, id, size - 12);
         }
         pos += size;
     }

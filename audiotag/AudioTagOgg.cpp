@@ -1,5 +1,6 @@
 #include "AudioTagOgg.h"
 
+#include "AudioTagBytes.h"
 #include "AudioTagProbe.h"
 #include "AudioTagVorbis.h"
 
@@ -7,6 +8,10 @@
 
 #include <algorithm>
 #include <cstring>
+
+using AudioTagBytes::le32;
+using AudioTagBytes::putLE32;
+using AudioTagBytes::putLE64;
 
 namespace {
 
@@ -17,21 +22,6 @@ int64_t maxPacket()
     return std::max<int64_t>(int64_t(AudioTagLoadLimit()) / 3 * 4 + 0x100000, 128 << 20);
 }
 const int64_t SearchLimit = 4096;
-
-uint32_t le32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void putLE32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = (v >> (8 * i)) & 0xFF;
-}
-void putLE64(unsigned char* p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = (v >> (8 * i)) & 0xFF;
-}
 
 bool readPageAt(AudioTagStream* s, int64_t at, AudioTagOggPage& page)
 {

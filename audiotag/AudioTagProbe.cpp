@@ -1,6 +1,10 @@
 #include "AudioTagProbe.h"
+#include "AudioTagBytes.h"
 
 #include <cstring>
+
+using AudioTagBytes::le16;
+using AudioTagBytes::le32;
 
 namespace {
 
@@ -77,15 +81,6 @@ int findFrames(AudioTagStream* s, HeaderParser parse, int headerSize, int window
             return int(off);
     }
     return -1;
-}
-
-uint32_t le16(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
-}
-uint32_t le32(const unsigned char* p)
-{
-    return le16(p) | (le16(p + 2) << 16);
 }
 
 } // namespace

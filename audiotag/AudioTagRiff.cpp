@@ -1,4 +1,5 @@
 #include "AudioTagRiff.h"
+#include "AudioTagBytes.h"
 #include "AudioTagCarry.h"
 #include "AudioTagId3v2.h"
 
@@ -6,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+using AudioTagBytes::appendLE32;
+using AudioTagBytes::le32;
+using AudioTagBytes::putLE32;
 
 namespace {
 
@@ -42,22 +47,6 @@ const char* infoFor(int id)
         if (n.id == id)
             return n.name;
     return nullptr;
-}
-
-uint32_t le32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void putLE32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = (v >> (8 * i)) & 0xFF;
-}
-void appendLE32(std::vector<unsigned char>& v, uint32_t x)
-{
-    unsigned char b[4];
-    putLE32(b, x);
-    v.insert(v.end(), b, b + 4);
 }
 
 } // namespace

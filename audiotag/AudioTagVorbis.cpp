@@ -1,4 +1,5 @@
 #include "AudioTagVorbis.h"
+#include "AudioTagBytes.h"
 #include "AudioTagCarry.h"
 
 #include <cstdlib>
@@ -6,13 +7,18 @@
 #include <strings.h>
 #include <string>
 
+using AudioTagBytes::appendBE32;
+using AudioTagBytes::appendLE32;
+using AudioTagBytes::be32;
+using AudioTagBytes::le32;
+
 namespace {
 
 const char* const Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const char* const WrittenKeys[10] = {"TITLE", "ARTIST", "ALBUM", "GENRE", "DATE",
                                      "TRACKNUMBER", "COMMENT", "COPYRIGHT", "LYRICIST", "METADATA_BLOCK_PICTURE"};
 
-int keyId(const std::string& k)
+int commentKeyId(const std::string& k)
 {
     for (int i = 0; i < 10; ++i)
         if (strcasecmp(k.c_str(), WrittenKeys[i]) == 0)
@@ -24,25 +30,6 @@ int keyId(const std::string& k)
     if (strcasecmp(k.c_str(), "DESCRIPTION") == 0)
         return AudioTagItem_Comment;
     return -1;
-}
-
-uint32_t le32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-uint32_t be32(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-void putLE32(std::vector<unsigned char>& v, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        v.push_back((x >> (8 * i)) & 0xFF);
-}
-void putBE32(std::vector<unsigned char>& v, uint32_t x)
-{
-    for (int i = 3; i >= 0; --i)
-        v.push_back((x >> (8 * i)) & 0xFF);
 }
 
 // A source of bytes: a stream or memory.
@@ -128,7 +115,7 @@ int readComments(AudioTagItemList* list, Source& src, int slot, int64_t availabl
             break;
         // The key, up to "=".
         const size_t eq = comment.find('=');
-        const int id = eq == std::string::npos ? -1 : keyId(comment.substr(0, eq));
+        const int id = eq == std::string::npos ? -1 : commentKeyId(comment.substr(0, eq));
         if (raw)
             raw->push_back({comment, id});
         // An empty comment, one without "=" or with an empty value ends the items; the
@@ -196,10 +183,10 @@ int BuildVorbisComments(const AudioTagItemList* list, std::vector<unsigned char>
     }
     const size_t start = result.size();
     const size_t countAt = result.size();
-    putLE32(result, 0);
+    appendLE32(result, 0);
     uint32_t count = 0;
     auto putComment = [&](const std::string& comment) {
-        putLE32(result, uint32_t(comment.size()));
+        appendLE32(result, uint32_t(comment.size()));
         result.insert(result.end(), comment.begin(), comment.end());
         ++count;
     };
@@ -373,16 +360,16 @@ std::vector<unsigned char> AudioTagBuildPictureBlock(const unsigned char* data, 
 {
     AudioTagImageInfo info = AudioTagReadImageInfo(data, size);
     std::vector<unsigned char> b;
-    putBE32(b, 3);
+    appendBE32(b, 3);
     uint32_t mimeLen = uint32_t(std::strlen(info.mime));
-    putBE32(b, mimeLen);
+    appendBE32(b, mimeLen);
     b.insert(b.end(), info.mime, info.mime + mimeLen);
-    putBE32(b, 0);
-    putBE32(b, info.width);
-    putBE32(b, info.height);
-    putBE32(b, info.depth);
-    putBE32(b, 0);
-    putBE32(b, uint32_t(size));
+    appendBE32(b, 0);
+    appendBE32(b, info.width);
+    appendBE32(b, info.height);
+    appendBE32(b, info.depth);
+    appendBE32(b, 0);
+    appendBE32(b, uint32_t(size));
     b.insert(b.end(), data, data + size);
     return b;
 }

@@ -1,4 +1,5 @@
-// One parser per binary: parse the input, then write a title and a cover
+// One binary for every parser, run under the name fuzz_<parser> (a link to
+// it) to pick the parser: parse the input, then write a title and a cover
 // back through the same block and parse the result again.
 #include "AudioTagApe.h"
 #include "AudioTagAsf.h"
@@ -14,6 +15,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -59,36 +63,24 @@ void exercise(VectorStream& s)
     touchItems(kept.Items());
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void fuzzRiff(VectorStream& s)
 {
-    VectorStream s{std::vector<unsigned char>(data, data + size)};
-#if defined(FUZZ_ID3V2)
-    exercise<AudioTagId3v2Block>(s);
-#elif defined(FUZZ_ID3V1)
-    exercise<AudioTagId3v1Block>(s);
-#elif defined(FUZZ_APE)
-    exercise<AudioTagApeBlock>(s);
-#elif defined(FUZZ_MP4)
-    exercise<AudioTagMp4Block>(s);
-#elif defined(FUZZ_FLAC)
-    exercise<AudioTagFlacBlock>(s);
-#elif defined(FUZZ_OGG)
-    exercise<AudioTagOggBlock>(s);
-#elif defined(FUZZ_RIFF)
     VectorStream id3{s.data};
     exercise<AudioTagRiffBlock>(s);
     exercise<AudioTagRiffId3Block>(id3);
-#elif defined(FUZZ_ASF)
-    exercise<AudioTagAsfBlock>(s);
-#elif defined(FUZZ_PROBE)
+}
+
+void fuzzProbe(VectorStream& s)
+{
     FindMpegAudio(&s);
     FindAdtsAudio(&s);
     FindMacAudio(&s);
     FindEa3Audio(&s);
     FindLayer3Audio(&s);
-#elif defined(FUZZ_FACADE)
+}
+
+void fuzzFacade(VectorStream& s)
+{
     AudioTagFile f;
     if (f.OpenStream(&s) == 0) {
         for (int i = 0; i < f.ItemCount(); ++i)
@@ -99,6 +91,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f.Save();
         f.Close();
     }
-#endif
+}
+
+struct Parser
+{
+    const char* name;
+    void (*run)(VectorStream&);
+};
+const Parser Parsers[] = {
+    {"id3v2", exercise<AudioTagId3v2Block>}, {"id3v1", exercise<AudioTagId3v1Block>},
+    {"ape", exercise<AudioTagApeBlock>},     {"mp4", exercise<AudioTagMp4Block>},
+    {"probe", fuzzProbe},                    {"flac", exercise<AudioTagFlacBlock>},
+    {"ogg", exercise<AudioTagOggBlock>},     {"riff", fuzzRiff},
+    {"asf", exercise<AudioTagAsfBlock>},     {"facade", fuzzFacade},
+};
+const Parser* chosen = nullptr;
+
+} // namespace
+
+// The parser is the one the binary is run as: fuzz_<parser>. Any other name
+// stops here, so a misnamed link never runs without fuzzing anything.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    const char* path = *argc > 0 ? (*argv)[0] : "";
+    const char* slash = std::strrchr(path, '/');
+    const std::string name = slash ? slash + 1 : path;
+    for (const Parser& p : Parsers) {
+        if (name == std::string("fuzz_") + p.name) {
+            chosen = &p;
+            std::fprintf(stderr, "Fuzzing the %s parser\n", p.name);
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "Error: no parser for the fuzzer name \"%s\"; run it as fuzz_<parser>, <parser> one of:",
+                 name.c_str());
+    for (const Parser& p : Parsers)
+        std::fprintf(stderr, " %s", p.name);
+    std::fprintf(stderr, "\n");
+    std::exit(2);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    VectorStream s{std::vector<unsigned char>(data, data + size)};
+    chosen->run(s);
     return 0;
 }
