@@ -20,6 +20,10 @@ inline uint64_t le64(const unsigned char* p)
 {
     return uint64_t(le32(p)) | (uint64_t(le32(p + 4)) << 32);
 }
+inline uint16_t be16(const unsigned char* p)
+{
+    return uint16_t((p[0] << 8) | p[1]);
+}
 inline uint32_t be32(const unsigned char* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];

@@ -9,6 +9,7 @@
 
 using AudioTagBytes::appendBE32;
 using AudioTagBytes::appendLE32;
+using AudioTagBytes::be16;
 using AudioTagBytes::be32;
 using AudioTagBytes::le32;
 
@@ -135,11 +136,6 @@ int readComments(AudioTagItemList* list, Source& src, int slot, int64_t availabl
         }
     }
     return 0;
-}
-
-uint32_t be16(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 8) | p[1];
 }
 
 } // namespace
