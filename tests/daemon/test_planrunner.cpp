@@ -34,9 +34,12 @@ while len(reply) < 3:
 print(reply.decode('ascii', 'replace'))
 )";
 
-// The stub recorder notes the time (ms) and its arguments, one run a line.
+// The stub recorder notes the time (ms) and its arguments, one run a line. The
+// line is written at once: a test reading between the pieces would see a run
+// without its arguments.
 const char* const kStub = R"SH(#!/bin/sh
-{ printf '%s %s' "$(date +%s%3N)" "$#"; for a in "$@"; do printf ' [%s]' "$a"; done; printf '\n'; } >> "$(dirname "$0")/../marker.txt"
+line="$(date +%s%3N) $#"; for a in "$@"; do line="$line [$a]"; done
+printf '%s\n' "$line" >> "$(dirname "$0")/../marker.txt"
 )SH";
 
 // The system interpreter when there is one: a version-manager shim in front of
