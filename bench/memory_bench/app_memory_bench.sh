@@ -6,7 +6,7 @@
 # bench can follow it), then `cycles` (default 10) times: record the whole
 # screen with the system sound for `seconds` (default 5), started and stopped
 # with the start/stop hotkey (F7); History opens by itself on the new
-# recording; Space plays it to its end; History is closed (Alt+F4, the window
+# recording; its play button plays it to its end; History is closed (Alt+F4, the window
 # manager's close). After each cycle, with the main window back: the process's
 # resident memory (VmRSS), proportional memory (Pss, and its anonymous part)
 # and peak resident memory (VmHWM). Last against first cycle at the end
@@ -22,7 +22,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 app=${ZV_APP:-$(cd "$here/../.." && pwd)/build/bin/zenvora-screen-recorder}
 home=$(mktemp -d /tmp/zv_memory_bench.XXXXXX)
 pid=
-for tool in xdotool xmlstarlet; do
+for tool in xdotool xmlstarlet import; do
     command -v $tool >/dev/null || { echo "memory_bench: needs $tool"; exit 0; }
 done
 [ -x "$app" ] || { echo "memory_bench: $app is not built"; exit 0; }
@@ -89,6 +89,8 @@ figures() {
     anon=$(kb Pss_Anon /proc/$pid/smaps_rollup)
     echo "$rss $pss $anon $hwm"
 }
+# The player's position label and slider, as a checksum of their pixels.
+player_bar() { import -window "$hist" -crop 500x24+50+470 +repage rgb:- 2>/dev/null | md5sum; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 
 # First start: the defaults are written; then the countdown goes off and the log on.
@@ -122,8 +124,13 @@ for ((c = 1; c <= cycles; c++)); do
     sleep 1
     xdotool windowactivate --sync "$hist" 2>/dev/null
     before=$(cpu_ticks)
-    xdotool key --window "$hist" space
-    sleep $((secs + 2))
+    # The play button, bottom left of the player's bar: History takes no
+    # play key, so a key press would leave the recording unplayed.
+    bar=$(player_bar)
+    xdotool mousemove --window "$hist" 32 482 click 1
+    sleep 1.5
+    [ "$(player_bar)" != "$bar" ] || { echo "cycle $c: the recording did not play"; break; }
+    sleep $((secs + 1))
     played=$(awk -v a="$before" -v b="$(cpu_ticks)" -v hz="$tick" 'BEGIN { printf "%.1f", (b - a) / hz }')
     xdotool windowactivate --sync "$hist" key alt+F4 2>/dev/null
     wait_for main_window 30 >/dev/null || { echo "cycle $c: the main window did not come back"; break; }
