@@ -448,6 +448,15 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
     m_pMicAudio->setStartRecorder(true);
 
     if (KXCodec_RecorderGetState(m_hRecorder) == 1) {
+        // Captures follow the slots the engine keeps, which may differ from what
+        // was asked: its own rate when none is set (the 10 ms tick would grab four
+        // pictures a slot for it to drop), or the nearest its encoder takes.
+        const uint32_t rateNum = KXCodec_RecorderGetFrameRateNum(m_hRecorder);
+        const uint32_t rateDen = KXCodec_RecorderGetFrameRateDen(m_hRecorder);
+        if (rateNum > 0 && rateDen > 0) {
+            m_llSlotNum = rateNum;
+            m_llSlotDen = rateDen;
+        }
         m_llClockStart = clockStart;
         m_llPausedTotal = 0;
         m_llLastSlot = -1;

@@ -1072,6 +1072,18 @@ uint64_t kxreal::RecorderGetRecordTime(KXCodecRecorderHandle h) {
     return uint64_t(s->lastTimeUs);
 }
 
+static AVRational recordingRate(KXCodecRecorderHandle h) {
+    auto* r = rec(h);
+    if (!r || r->state != 1) return {0, 0};
+    auto s = r->current();
+    if (!s || !s->hasVideo) return {0, 0};
+    return s->vplan.rate;
+}
+
+uint32_t kxreal::RecorderGetFrameRateNum(KXCodecRecorderHandle h) { return uint32_t(recordingRate(h).num); }
+
+uint32_t kxreal::RecorderGetFrameRateDen(KXCodecRecorderHandle h) { return uint32_t(recordingRate(h).den); }
+
 KXCodecWaveData* kxreal::RecorderGetAudioWaveData(KXCodecRecorderHandle h, int) {
     auto* r = rec(h);
     if (!r) return nullptr;

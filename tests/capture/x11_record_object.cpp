@@ -347,29 +347,43 @@ TEST_F(RecordTest, WindowRecordingFollowsTheWindowAndStopsWhenItIsTooNarrow)
 TEST_F(RecordTest, CapturesOncePerFrameSlot)
 {
     ZV_REQUIRE_DISPLAY();
-    // At 10 fps the 10 ms tick would capture ten times a slot; one picture
-    // each is all the engine keeps.
-    attrs.nFrameRateNum = 10;
-    settings->q_record.bSystemAudio = false;
-    kxfake::FakeEngine fake;
-    fake.answer("RecorderGetState", {1});
-    long long pushes = 0;
-    double seconds = 0;
-    {
-        QRecordObject rec;
-        rec.SetRecordMode(RecordMode_Screen);
-        ASSERT_TRUE(rec.CheckWindowFilter());
-        QElapsedTimer clock;
-        clock.start();
-        ASSERT_TRUE(rec.startRecorder(file("slots.mp4"), 100, true));
-        QTRY_VERIFY_WITH_TIMEOUT(fake.calls({"RecorderPushVideoFrameEx"}).size() >= 5, 20000);
-        QTest::qWait(500);
-        rec.stopRecorder();
-        seconds = clock.elapsed() / 1000.0;
-        pushes = (long long)fake.calls({"RecorderPushVideoFrameEx"}).size();
-        EXPECT_EQ(rec.GetCapturedFrames(), pushes);
+    // The 10 ms tick would capture several times a slot; one picture each is
+    // all the engine keeps. With no rate asked, the slots are the engine's.
+    struct Case {
+        const char* name;
+        unsigned asked;
+        long long engineRate;
+        long long perSecond;
+    };
+    const Case cases[] = {{"asked 10 fps", 10, 0, 10}, {"no rate asked, the engine writes 25 fps", 0, 25, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        attrs.nFrameRateNum = c.asked;
+        settings->q_record.bSystemAudio = false;
+        kxfake::FakeEngine fake;
+        fake.answer("RecorderGetState", {1});
+        if (c.engineRate) {
+            fake.answer("RecorderGetFrameRateNum", {c.engineRate});
+            fake.answer("RecorderGetFrameRateDen", {1});
+        }
+        long long pushes = 0;
+        double seconds = 0;
+        {
+            QRecordObject rec;
+            rec.SetRecordMode(RecordMode_Screen);
+            ASSERT_TRUE(rec.CheckWindowFilter());
+            QElapsedTimer clock;
+            clock.start();
+            ASSERT_TRUE(rec.startRecorder(file("slots.mp4"), 100, true));
+            QTRY_VERIFY_WITH_TIMEOUT(fake.calls({"RecorderPushVideoFrameEx"}).size() >= 5, 20000);
+            QTest::qWait(500);
+            rec.stopRecorder();
+            seconds = clock.elapsed() / 1000.0;
+            pushes = (long long)fake.calls({"RecorderPushVideoFrameEx"}).size();
+            EXPECT_EQ(rec.GetCapturedFrames(), pushes);
+        }
+        EXPECT_LE(pushes, (long long)(seconds * c.perSecond) + 2) << "over " << seconds << " s";
     }
-    EXPECT_LE(pushes, (long long)(seconds * 10) + 2) << "over " << seconds << " s";
 }
 
 TEST_F(RecordTest, OwnWindowsStayOutWhenShownOrMovedDuringTheRecording)

@@ -78,13 +78,16 @@ public:
         }
     }
     void pushSound(float level) { rectest::pushSound(rec, af, captured, level); }
-    static KXCodecConfigHandle config(int32_t v, int32_t a, uint32_t w, uint32_t h) {
+    // A rate of 0 / 0 leaves the frame rate unset.
+    static KXCodecConfigHandle config(int32_t v, int32_t a, uint32_t w, uint32_t h, uint32_t rateNum = 25,
+                                      uint32_t rateDen = 1) {
         KXCodecConfigHandle c = KXCodec_ConfigCreate();
         KXCodec_ConfigSetVideoCodec(c, v);
         KXCodec_ConfigSetAudioCodec(c, a);
         KXCodec_ConfigSetVideoEncodeOption(c, 2);
         KXCodec_ConfigSetVideoSize(c, w, h);
-        KXCodec_ConfigSetFrameRate(c, 25, 1);
+        if (rateNum)
+            KXCodec_ConfigSetFrameRate(c, rateNum, rateDen);
         KXCodec_ConfigSetAudioChannels(c, 2);
         KXCodec_ConfigSetAudioSampleRate(c, 44100);
         return c;
@@ -579,6 +582,37 @@ TEST_F(RecorderTest, SizeOfTheFirstPictureRoundedToEvenWhenNoneIsSet) {
     const QJsonObject v = streamOf(kxtest::ffprobe(file("first.mp4")), "video");
     EXPECT_EQ(v.value("width").toInt(), 160);
     EXPECT_EQ(v.value("height").toInt(), 120);
+}
+
+// The recorder paces its captures by the rate the engine writes at, which is
+// not always the one asked for.
+TEST_F(RecorderTest, TellsTheFrameRateItWritesAt) {
+    struct Case {
+        const char* name;
+        int32_t video;
+        uint32_t askNum, askDen;
+        uint32_t num, den;
+        const char* probed;
+    };
+    const Case cases[] = {
+        {"unset", 28, 0, 0, 25, 1, "25/1"},
+        {"ntsc", 28, 30000, 1001, 30000, 1001, "30000/1001"},
+        {"sound only", -1, 30, 1, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecorderRun run;
+        EXPECT_EQ(KXCodec_RecorderGetFrameRateNum(run.rec), 0u);
+        const QString path = file(QString("rate-%1.mp4").arg(c.askNum));
+        ASSERT_EQ(run.start(path, "mp4", RecorderRun::config(c.video, 86018, 160, 120, c.askNum, c.askDen)), 1);
+        EXPECT_EQ(KXCodec_RecorderGetFrameRateNum(run.rec), c.num);
+        EXPECT_EQ(KXCodec_RecorderGetFrameRateDen(run.rec), c.den);
+        run.run(400000, 0.1f, c.video != -1);
+        ASSERT_EQ(KXCodec_RecorderStop(run.rec), 1);
+        EXPECT_EQ(KXCodec_RecorderGetFrameRateNum(run.rec), 0u);
+        if (c.probed)
+            EXPECT_EQ(streamOf(kxtest::ffprobe(path), "video").value("r_frame_rate").toString(), c.probed);
+    }
 }
 
 TEST_F(RecorderTest, KeyedOutputStreamIsEnciphered) {
