@@ -22,7 +22,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 app=${ZV_APP:-$(cd "$here/../.." && pwd)/build/bin/zenvora-screen-recorder}
 home=$(mktemp -d /tmp/zv_memory_bench.XXXXXX)
 pid=
-for tool in xdotool xmlstarlet import; do
+for tool in xdotool xmlstarlet import xdpyinfo; do
     command -v $tool >/dev/null || { echo "memory_bench: needs $tool"; exit 0; }
 done
 [ -x "$app" ] || { echo "memory_bench: $app is not built"; exit 0; }
@@ -93,7 +93,8 @@ figures() {
 player_bar() { import -window "$hist" -crop 500x24+50+470 +repage rgb:- 2>/dev/null | md5sum; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 
-# First start: the defaults are written; then the countdown goes off and the log on.
+# First start: the defaults are written; then the countdown goes off, the log on
+# and the record area becomes the whole screen.
 start_app
 wait_for main_window 60 >/dev/null || { echo "memory_bench: no main window"; exit 0; }
 kill "$pid"
@@ -102,7 +103,10 @@ pid=
 kill_left_behind
 settings=$(find "$home" -name ProjectDatas.xml | head -1)
 [ -n "$settings" ] || { echo "memory_bench: no settings file after the first start"; exit 0; }
-xmlstarlet ed -L -u '//q_general.bShowCount' -v 0 -u '//bc_show_logs' -v 1 "$settings"
+# The record area is the whole screen (the default is a 640 x 480 area).
+screen=$(xdpyinfo | awk '/dimensions:/ { sub("x", ",", $2); print $2; exit }')
+xmlstarlet ed -L -u '//q_general.bShowCount' -v 0 -u '//bc_show_logs' -v 1 \
+    -u '//q_record.posRec' -v 0,0 -u '//q_record.szRec' -v "$screen,0,0" "$settings"
 log=$(dirname "$settings")/log.txt
 
 start_app
