@@ -343,11 +343,6 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
 
     auto* param = new CAVEncodeParam;
     getEncodeParam(param);
-    const VideoEncParam& vp = param->VideoParam;
-    m_llSlotNum = vp.nFrameRate ? vp.nFrameRate : vp.nFrameRate_fps;
-    m_llSlotDen = vp.nFrameRate ? 100 : vp.nFrameRate_scale;
-    if (m_llSlotNum <= 0 || m_llSlotDen <= 0)
-        m_llSlotNum = 0;
     void* config = KXCodec_ConfigCreate();
     SetConvertConfig(config, param);
 
@@ -450,12 +445,16 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
     if (KXCodec_RecorderGetState(m_hRecorder) == 1) {
         // Captures follow the slots the engine keeps, which may differ from what
         // was asked: its own rate when none is set (the 10 ms tick would grab four
-        // pictures a slot for it to drop), or the nearest its encoder takes.
-        const uint32_t rateNum = KXCodec_RecorderGetFrameRateNum(m_hRecorder);
-        const uint32_t rateDen = KXCodec_RecorderGetFrameRateDen(m_hRecorder);
-        if (rateNum > 0 && rateDen > 0) {
-            m_llSlotNum = rateNum;
-            m_llSlotDen = rateDen;
+        // pictures a slot for it to drop), or the nearest its encoder takes. An
+        // engine that does not tell gets the rate asked for.
+        m_llSlotNum = KXCodec_RecorderGetFrameRateNum(m_hRecorder);
+        m_llSlotDen = KXCodec_RecorderGetFrameRateDen(m_hRecorder);
+        if (m_llSlotNum <= 0 || m_llSlotDen <= 0) {
+            const VideoEncParam& vp = param->VideoParam;
+            m_llSlotNum = vp.nFrameRate ? vp.nFrameRate : vp.nFrameRate_fps;
+            m_llSlotDen = vp.nFrameRate ? 100 : vp.nFrameRate_scale;
+            if (m_llSlotNum <= 0 || m_llSlotDen <= 0)
+                m_llSlotNum = 0;
         }
         m_llClockStart = clockStart;
         m_llPausedTotal = 0;
