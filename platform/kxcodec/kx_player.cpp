@@ -64,6 +64,7 @@ void workerMain(Player* p) {
     p->worker.detach();  // a thread cannot join itself; closeMedia joins the sound thread
     closeMedia(p);
     delete p;
+    releaseFreedMemory();  // the decoders' pictures, freed just now
 }
 
 // Blocks until the worker has handled the request posted under `serial`.
@@ -99,6 +100,7 @@ void releasePlayer(Player* p) {
         closeMedia(p);
     }
     delete p;
+    releaseFreedMemory();  // the decoders' pictures, freed just now
 }
 
 // Leaves Playing for Paused (a step or a scrub stops playback where it is).

@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <atomic>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <malloc.h>
 
 namespace {
 
@@ -235,6 +238,43 @@ TEST_F(PlayerFixture, ReleaseJoinsAndUnregisteringStopsCallbacks) {
             EXPECT_EQ(seen.calls.load(), after);
         }
     }
+}
+
+namespace {
+// Resident memory of this process, in kB.
+long residentKb() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+}  // namespace
+
+// A played 1080p file leaves its decoders' pictures in the C library's arenas
+// unless the release hands them back: History closed after a playback kept
+// about 70 MB resident, and the next recording stacked its own on top.
+TEST_F(PlayerFixture, ReleaseHandsThePlayedPicturesMemoryBack) {
+    KX_REQUIRE_FFMPEG();
+    const QString clip = kxtest::mediaDir() + "/moving1080.mp4";
+    if (!QFileInfo::exists(clip))
+        zvtest::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=1",
+                               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip});
+    ASSERT_TRUE(QFileInfo::exists(clip));
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    Seen seen;
+    KXCodec_PlayerSetVideoFrameHandle(p, record, &seen);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, clip.toUtf8().constData(), 0, 0, 0, 0), 1);
+    KXCodec_PlayerPlay(p);
+    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
+    KXCodec_PlayerStop(p);
+    KXCodec_PlayerRelease(p);
+    const long released = residentKb();
+    malloc_trim(0);
+    EXPECT_LT(released - residentKb(), 4 * 1024) << "kB the release left in the arenas (a 1080p picture is 3,000)";
 }
 
 namespace {
