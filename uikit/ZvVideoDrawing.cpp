@@ -1,8 +1,12 @@
 #include "ZvVideoDrawing.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QProcess>
 
 #include <optional>
 
@@ -21,7 +25,7 @@ DrawingState& drawingState()
     return state;
 }
 
-QString askRenderer()
+QString askRendererHere()
 {
     QOpenGLContext context;
     if (!context.create())
@@ -35,6 +39,27 @@ QString askRenderer()
     const QString renderer = name ? QString::fromLatin1(name) : QString();
     context.doneCurrent();
     return renderer;
+}
+
+// Asked of the probe program beside the application: a context made here would
+// load the driver for good (for llvmpipe, LLVM: about 50 MB resident from the
+// first History on), only to learn that pictures are painted without it.
+QString askRenderer()
+{
+    const QString probe = QCoreApplication::applicationDirPath() + "/zv-glprobe";
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QFileInfo(probe).isExecutable())
+        return askRendererHere();
+    QProcess p;
+    p.start(probe, {}, QIODevice::ReadOnly);
+    if (!p.waitForFinished(5000)) {
+        // A driver that hangs draws nothing either.
+        p.kill();
+        p.waitForFinished(1000);
+        return QString();
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString();
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
 }
 
 } // namespace

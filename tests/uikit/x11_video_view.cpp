@@ -1,12 +1,21 @@
 // The OpenGL video view on a real X display (Mesa), checked in screenshots.
 #include "QZVVideoShowWidget.h"
 #include "ZvTestSupport.h"
+#include "ZvVideoDrawing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -202,4 +211,61 @@ TEST(VideoViewOffscreen, FramesWithoutContextAreReleased)
     view.showImage(nullptr, 0, 0, 0);
     EXPECT_EQ(0, view.pendingFrames()); // same thread: uploaded (or released) at once
     EXPECT_EQ(QSize(0, 0), view.frameSize());
+}
+
+namespace {
+
+bool glDriverLoaded()
+{
+    std::ifstream in("/proc/self/maps");
+    std::stringstream maps;
+    maps << in.rdbuf();
+    const std::string text = maps.str();
+    return text.find("_dri.so") != std::string::npos || text.find("libLLVM") != std::string::npos;
+}
+
+QString rendererOfAContextHere()
+{
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    if (!context.create())
+        return QString();
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface))
+        return QString();
+    const QString name = QString::fromLatin1(reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER)));
+    context.doneCurrent();
+    return name;
+}
+
+} // namespace
+
+// Which renderer draws is asked of the probe program beside the binary, so the
+// driver (for llvmpipe, LLVM: about 50 MB resident) never enters the asking
+// process. Checked in a fresh process of this binary, where nothing has loaded
+// a driver before; the answer is the one a context made here gives.
+TEST(VideoDrawing, RendererIsAskedWithoutLoadingTheDriverHere)
+{
+    ZV_REQUIRE_DISPLAY();
+    if (qEnvironmentVariableIsSet("ZV_RENDERER_CHILD")) {
+        ASSERT_FALSE(glDriverLoaded()) << "a driver was loaded before the question";
+        const QString renderer = zvvideo::openGLRenderer();
+        EXPECT_FALSE(renderer.isEmpty());
+        EXPECT_FALSE(glDriverLoaded()) << "asking loaded the driver";
+        std::printf("renderer: %s\n", qPrintable(renderer));
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZV_RENDERER_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=VideoDrawing.RendererIsAskedWithoutLoadingTheDriverHere"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << qPrintable(out + child.readAllStandardError());
+    const QRegularExpressionMatch m = QRegularExpression("renderer: ([^\\n]*)\\n").match(out);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(out);
+    EXPECT_EQ(m.captured(1), rendererOfAContextHere());
 }
