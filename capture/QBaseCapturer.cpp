@@ -108,6 +108,12 @@ void QX11Capturer::SetTrackChanges(bool on)
     applyTracking();
 }
 
+void QX11Capturer::ReleaseSpareMemory()
+{
+    if (m_grabber)
+        m_grabber->releaseSpareMemory();
+}
+
 bool QX11Capturer::TracksChanges() const
 {
     return m_grabber && m_grabber->tracksChanges();
@@ -225,6 +231,12 @@ void QAutoCapturer::SetTrackChanges(bool on)
 {
     if (m_pCurrent)
         m_pCurrent->SetTrackChanges(on);
+}
+
+void QAutoCapturer::ReleaseSpareMemory()
+{
+    for (QBaseCapturer* c : m_lstCapturers)
+        c->ReleaseSpareMemory();
 }
 
 void QAutoCapturer::DeleteCapturers()

@@ -34,6 +34,8 @@ public:
     // For a recording: pictures of the same area read only what changed
     // since the one before. Off again when it ends.
     virtual void SetTrackChanges(bool) {}
+    // After a recording: memory kept only for the next pictures goes.
+    virtual void ReleaseSpareMemory() {}
 
     CapturerType GetCapturerType() const { return m_eType; }
     void SetScreen(QRect rect) { m_rcScreen = rect; }
@@ -67,6 +69,7 @@ public:
     void SetCursorHidden(bool) override {}
     QImage Capture() override;
     void SetTrackChanges(bool on) override;
+    void ReleaseSpareMemory() override;
     bool TracksChanges() const;
 
     // The window filters less one occurrence of each remain id.
@@ -104,6 +107,7 @@ public:
     void CheckCapturer();
     QImage Capture();
     void SetTrackChanges(bool on);
+    void ReleaseSpareMemory();
     void DeleteCapturers();
 
     QBaseCapturer* CurrentCapturer() const { return m_pCurrent; }

@@ -516,6 +516,7 @@ void QRecordObject::stopRecorder()
     m_pMicAudio->setStop();
     killTimers();
     m_pCapturer->SetTrackChanges(false);
+    m_pCapturer->ReleaseSpareMemory(); // a whole screen's pictures are 8 MB each
     m_pWindowEnumerator->SetFilterRegs(QWindowEnumerator::FilterNone);
     const uint64_t t = KXCodec_RecorderGetRecordTime(m_hRecorder);
     if (t)

@@ -400,6 +400,30 @@ TEST_F(X11CaptureTest, SharedMemoryAndPlainGrabsAgree)
     EXPECT_TRUE(grab.grabArea(QRect(5000, 5000, 10, 10)).isNull());
 }
 
+// The shared memory the grabber keeps for its next pictures (8 MB for each
+// whole-screen one) goes when a recording ends, not with the grabber.
+TEST_F(X11CaptureTest, SparePicturesGoWhenARecordingEnds)
+{
+    const auto sharedSegments = [] {
+        QFile maps("/proc/self/maps");
+        if (!maps.open(QIODevice::ReadOnly))
+            return -1;
+        return int(maps.readAll().count("SYSV"));
+    };
+    const int before = sharedSegments();
+    zvx11::X11ScreenGrabber grab;
+    ASSERT_TRUE(grab.shmActive());
+    ASSERT_TRUE(grab.setTrackChanges(true));
+    const QRect root = grab.rootRect();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(grab.grabArea(root).isNull());
+    grab.setTrackChanges(false);
+    ASSERT_GT(sharedSegments(), before) << "kept for the next pictures";
+    grab.releaseSpareMemory();
+    EXPECT_EQ(sharedSegments(), before);
+    EXPECT_FALSE(grab.grabArea(root).isNull()) << "and made again when asked";
+}
+
 TEST_F(X11CaptureTest, OneRequestPerPicture)
 {
     // A picture of the screen costs one request to the server; the root's

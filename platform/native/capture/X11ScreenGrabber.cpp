@@ -85,6 +85,14 @@ public:
 
     void markFailed() { m_supported = false; }
 
+    void dropFree()
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        for (Seg* s : m_free)
+            destroy(s);
+        m_free.clear();
+    }
+
 private:
     Seg* create(size_t size)
     {
@@ -285,6 +293,14 @@ const int kMaxChangedRects = 32;
 const qint64 kFullReadMs = 2000;
 
 } // namespace
+
+void X11ScreenGrabber::releaseSpareMemory()
+{
+    if (m_pool)
+        m_pool->dropFree();
+    if (m_x.conn())
+        xcb_flush(m_x.conn());
+}
 
 bool X11ScreenGrabber::setTrackChanges(bool on)
 {

@@ -72,6 +72,10 @@ public:
     // off-screen contents.
     bool setTrackChanges(bool on);
     bool tracksChanges() const { return m_damage != 0; }
+    // Lets go of the shared memory kept for the next pictures (a whole
+    // screen's is 8 MB each): between recordings nothing needs it. Pictures
+    // still handed out keep theirs.
+    void releaseSpareMemory();
 
 private:
     QImage grabRootShm(const QRect& r, void** segment = nullptr);
