@@ -404,12 +404,7 @@ TEST_F(X11CaptureTest, SharedMemoryAndPlainGrabsAgree)
 // whole-screen one) goes when a recording ends, not with the grabber.
 TEST_F(X11CaptureTest, SparePicturesGoWhenARecordingEnds)
 {
-    const auto sharedSegments = [] {
-        QFile maps("/proc/self/maps");
-        if (!maps.open(QIODevice::ReadOnly))
-            return -1;
-        return int(maps.readAll().count("SYSV"));
-    };
+    const auto sharedSegments = [] { return int(zvtest::readBytes("/proc/self/maps").count("SYSV")); };
     const int before = sharedSegments();
     zvx11::X11ScreenGrabber grab;
     ASSERT_TRUE(grab.shmActive());

@@ -14,8 +14,6 @@
 #include <QThread>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -217,11 +215,8 @@ namespace {
 
 bool glDriverLoaded()
 {
-    std::ifstream in("/proc/self/maps");
-    std::stringstream maps;
-    maps << in.rdbuf();
-    const std::string text = maps.str();
-    return text.find("_dri.so") != std::string::npos || text.find("libLLVM") != std::string::npos;
+    const QByteArray maps = zvtest::readBytes("/proc/self/maps");
+    return maps.contains("_dri.so") || maps.contains("libLLVM");
 }
 
 QString rendererOfAContextHere()

@@ -35,10 +35,7 @@ public:
     ShmPool(xcb_connection_t* c) : m_conn(c) {}
     ~ShmPool()
     {
-        std::lock_guard<std::mutex> g(m_mutex);
-        for (Seg* s : m_free)
-            destroy(s);
-        m_free.clear();
+        dropFree();
         m_closed = true;
     }
 

@@ -1,4 +1,4 @@
-// zv-glprobe [DISPLAY]: prints the renderer (GL_RENDERER) of an OpenGL context
+// zv-glprobe: prints the renderer (GL_RENDERER) of an OpenGL context
 // made on the X display, or exits with 1 when none can be made. The
 // application asks this short process instead of making a context itself: the
 // driver it loads (for a renderer on the CPU, LLVM with it: about 50 MB
@@ -16,9 +16,9 @@ static int ignoreErrors(Display* dpy, XErrorEvent* e)
     return 0;
 }
 
-int main(int argc, char** argv)
+int main(void)
 {
-    Display* dpy = XOpenDisplay(argc > 1 ? argv[1] : NULL);
+    Display* dpy = XOpenDisplay(NULL);
     if (!dpy)
         return 1;
     XSetErrorHandler(ignoreErrors);
