@@ -323,11 +323,11 @@ AVCodecContext* openDecoder(const AVStream* st) {
     return c;
 }
 
-std::vector<uint8_t> orient(const uint8_t* src, int stride, int w, int h, int rot, int flip, int* ow, int* oh) {
+Pixels orient(const uint8_t* src, int stride, int w, int h, int rot, int flip, int* ow, int* oh) {
     const bool swap = rot == 90 || rot == 270;
     *ow = swap ? h : w;
     *oh = swap ? w : h;
-    std::vector<uint8_t> out(size_t(*ow) * *oh * 4);
+    Pixels out(size_t(*ow) * *oh * 4);
     // Mirroring applies to the source picture, the rotation after it.
     for (int y = 0; y < h; ++y) {
         const int sy = flip == 2 ? h - 1 - y : y;
@@ -801,14 +801,14 @@ unsigned char* kxreal::InfoGetVideoImage(KXCodecInfoHandle h, uint64_t timeUs, u
     SwsContext* sws = sws_getContext(srcW, srcH, AVPixelFormat(best->format), scaleW, scaleH, AV_PIX_FMT_BGRA,
                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (sws) {
-        std::vector<uint8_t> bgra(size_t(scaleW) * scaleH * 4);
+        Pixels bgra(size_t(scaleW) * scaleH * 4);
         uint8_t* dst[4] = {bgra.data(), nullptr, nullptr, nullptr};
         int dstStride[4] = {scaleW * 4, 0, 0, 0};
         sws_scale(sws, best->data, best->linesize, 0, srcH, dst, dstStride);
         sws_freeContext(sws);
         if (rot || flp) {
             int ow, oh;
-            std::vector<uint8_t> turned = orient(bgra.data(), scaleW * 4, scaleW, scaleH, rot, flp, &ow, &oh);
+            Pixels turned = orient(bgra.data(), scaleW * 4, scaleW, scaleH, rot, flp, &ow, &oh);
             bmp = makeBmp(turned.data(), ow * 4, ow, oh);
         } else {
             bmp = makeBmp(bgra.data(), scaleW * 4, scaleW, scaleH);

@@ -3,6 +3,7 @@
 
 #include "kx_cpus.h"
 #include "kx_internal.h"
+#include "kx_pixels.h"
 
 #include <condition_variable>
 #include <deque>
@@ -177,7 +178,7 @@ bool recordingContainer(const char* demuxer);
 int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name);
 AVCodecContext* openDecoder(const AVStream* st);
 // Rotates (clockwise, multiples of 90) and mirrors (1 horizontal, 2 vertical) a BGRA picture.
-std::vector<uint8_t> orient(const uint8_t* src, int stride, int w, int h, int rot, int flip, int* ow, int* oh);
+Pixels orient(const uint8_t* src, int stride, int w, int h, int rot, int flip, int* ow, int* oh);
 // Display rotation (clockwise degrees) and mirroring of a video stream's display matrix.
 int streamRotation(const AVStream* st);
 int streamFlip(const AVStream* st);

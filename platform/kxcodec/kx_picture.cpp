@@ -66,7 +66,7 @@ PictureSettings PictureSettings::from(const EditModel& m) {
 Picture toBgra(const AVFrame* f, int rotation, int flip) {
     Picture p;
     if (!f || f->width <= 0 || f->height <= 0) return p;
-    std::vector<uint8_t> buf(size_t(f->width) * f->height * 4);
+    Pixels buf(size_t(f->width) * f->height * 4);
     if (f->format == AV_PIX_FMT_BGRA) {
         for (int y = 0; y < f->height; ++y)
             std::memcpy(buf.data() + size_t(y) * f->width * 4, f->data[0] + int64_t(y) * f->linesize[0], size_t(f->width) * 4);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kx_model.h"
+#include "kx_pixels.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,7 +30,7 @@ struct PictureSettings {
 };
 
 struct Picture {
-    std::vector<uint8_t> bgra;
+    Pixels bgra;
     int width = 0, height = 0;  // stride = width * 4
     bool empty() const { return width <= 0 || height <= 0; }
 };
@@ -37,7 +38,8 @@ struct Picture {
 // Converts any decoded picture to BGRA at its own size (display orientation applied).
 Picture toBgra(const AVFrame* f, int rotation, int flip);
 // Converts f through sws, made for f's size and format to BGRA of w x h, into dst: BT.709
-// where f says so, opaque unless f's format carries alpha.
+// where f says so, opaque unless f's format carries alpha. dst's buffer has kScalerSlack
+// bytes of room after its last row (Pixels, or FFmpeg's own frame buffers).
 void swsToBgra(::SwsContext* sws, const AVFrame* f, uint8_t* dst, int dstStride, int w, int h);
 // The display aspect of w x h content: the one set, else its own.
 double contentAspect(int w, int h, const PictureSettings& s);

@@ -117,7 +117,7 @@ AVFrame* viewPicture(Player* p, const EditModel& m, const PictureSettings& ps, u
     if (s.viewFrame && s.viewKey == key) return s.viewFrame;
 
     const int stride = FFALIGN(vw * 4, 64);
-    const size_t size = size_t(stride) * size_t(vh);
+    const size_t size = size_t(stride) * size_t(vh) + kScalerSlack;
     if (!s.viewPool || s.viewPoolSize != size) {
         av_buffer_pool_uninit(&s.viewPool);  // buffers still lent out go when released
         s.viewPool = av_buffer_pool_init(size, nullptr);

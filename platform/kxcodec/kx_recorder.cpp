@@ -152,7 +152,7 @@ struct Session {
     SwsContext* pushSws = nullptr;
     OverlayLayer overlay;    // every slot at the start: whether anything is drawn at all
     Compositor compositor;   // the slots shown at each picture's time
-    std::vector<uint8_t> canvas;
+    Pixels canvas;
     FramePool bgraPool, encPool;
 
     // ---- audio ----

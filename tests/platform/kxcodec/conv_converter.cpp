@@ -1044,7 +1044,7 @@ TEST_F(Converter, CompositorDrawsVideoSlotAtPlaybackTime) {
         c.apply(p, m, 1, t);
         return p.bgra;
     };
-    auto lit = [](const std::vector<uint8_t>& b) {
+    auto lit = [](const kx::Pixels& b) {
         int n = 0;
         for (size_t i = 0; i < b.size(); i += 4) n += (b[i] | b[i + 1] | b[i + 2]) > 16;
         return n;
