@@ -136,6 +136,11 @@ public:
     void start(const QStringList& args = {})
     {
         m_proc.setProcessEnvironment(env());
+        startWithEnvironment(args);
+    }
+    // Starts it with the environment already set on process().
+    void startWithEnvironment(const QStringList& args = {})
+    {
         m_proc.start(m_program.isEmpty() ? program() : m_program, args);
         m_proc.waitForStarted(10000);
     }

@@ -548,3 +548,99 @@ TEST(ProgramPrivateTemp, PlantedFoldersAndLinksAreNotWrittenThrough)
         EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == 0 && (st.st_mode & 077) == 0) << name.toStdString();
     }
 }
+
+// Recordings of different picture sizes, each shown and played by History as
+// it opens after the recording: a 600 x 400 region, the whole screen, the
+// region again and the whole screen again, in one run of the program. The
+// scaler once wrote past tight 600-pixel-wide pictures: with the pictures in
+// the heap (not mapped one by one), that overwrote the next block's header and
+// the program aborted at a later free.
+TEST_F(ProgramTest, HistoryShowsRecordingsOfChangingSizesOneAfterAnother)
+{
+    ZV_REQUIRE_PROGRAM("ffprobe");
+    Program p;
+    p.writeSettings("<bc_show_logs>1</bc_show_logs><q_record.posRec>300,200</q_record.posRec>"
+                    "<q_record.szRec>600,400,0,0</q_record.szRec>",
+                    "<q_general.bShowCount>0</q_general.bShowCount>");
+    QProcessEnvironment env = p.env();
+    env.insert("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=33554432");
+    p.process().setProcessEnvironment(env);
+    p.startWithEnvironment();
+    WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    const QDir videos(p.home() + "/Documents/Zenvora Screen Recorder/Converted/Video");
+    auto files = [&] { return videos.entryList({"REC_*"}, QDir::Files, QDir::Name); };
+    auto logCount = [&](const QString& line) { return logLines(p.logFile()).filter(line).size(); };
+    auto historyWindow = [&] {
+        for (const WinInfo& h : windowsNamed(kTitle))
+            if (h.viewable && h.geometry.size() == QSize(1052, 512))
+                return h;
+        return WinInfo();
+    };
+    // The area list sits under the area panel's size fields.
+    auto chooseArea = [&](int item) {
+        zvtest::run("xdotool", {"windowactivate", "--sync", w.id});
+        click(w, 102, 192);
+        pause(800);
+        click(w, 101, item);
+        pause(800);
+    };
+    auto running = [&] { return !p.process().waitForFinished(1) && p.process().state() == QProcess::Running; };
+    auto died = [&] {
+        p.waitExit(5000);
+        return QString("the program ended (%1, %2): %3")
+            .arg(p.process().exitStatus() == QProcess::CrashExit ? "crashed" : "exited")
+            .arg(p.process().exitCode())
+            .arg(QString::fromLocal8Bit(p.process().readAllStandardError().right(1000)))
+            .toStdString();
+    };
+    const char* kinds[] = {"region", "screen", "region", "screen"};
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(std::string("recording ") + std::to_string(round + 1) + " (" + kinds[round] + ")");
+        if (round == 1 || round == 3) {
+            chooseArea(217); // Full Screen
+        } else if (round == 2) {
+            chooseArea(242); // Select area to record: the same 600 x 400 again, dragged
+            zvtest::run("xdotool", {"mousemove", "300", "200", "mousedown", "1"});
+            for (const char* at : {"600 400", "900 600"}) {
+                pause(200);
+                zvtest::run("xdotool", QString("mousemove %1").arg(at).split(' '));
+            }
+            pause(200);
+            zvtest::run("xdotool", {"mouseup", "1"});
+            ASSERT_TRUE(waitFor([&] { return winInfo(w.id).viewable; }, 20000));
+            pause(800);
+        }
+        zvtest::run("xdotool", {"key", "F7"});
+        ASSERT_TRUE(waitFor([&] { return files().size() == round + 1; }, 30000)) << "no recording started";
+        pause(1500);
+        zvtest::run("xdotool", {"key", "F7"});
+        ASSERT_TRUE(waitFor([&] { return !running() || logCount("recording stopped") == round + 1; }, 30000));
+        ASSERT_TRUE(running()) << died();
+        WinInfo h;
+        waitFor([&] { return !running() || !(h = historyWindow()).id.isEmpty(); }, 30000);
+        ASSERT_TRUE(running()) << died();
+        ASSERT_FALSE(h.id.isEmpty()) << "History did not open";
+        // Its play button, bottom left of the player's bar.
+        pause(1000);
+        zvtest::run("xdotool", {"windowactivate", "--sync", h.id});
+        click(h, 32, 482);
+        pause(2500);
+        ASSERT_TRUE(running()) << died();
+        zvtest::run("xdotool", {"windowactivate", "--sync", h.id, "key", "alt+F4"});
+        waitFor([&] { return !running() || (historyWindow().id.isEmpty() && winInfo(w.id).viewable); }, 30000);
+        pause(500);
+        ASSERT_TRUE(running()) << died();
+        ASSERT_TRUE(historyWindow().id.isEmpty() && winInfo(w.id).viewable) << "History did not close";
+    }
+    p.stop();
+    EXPECT_EQ(QProcess::NormalExit, p.process().exitStatus()) << qPrintable(p.process().readAllStandardError().right(2000));
+    QStringList sizes;
+    for (const QString& f : files())
+        sizes << QString::fromUtf8(zvtest::run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                           "stream=width,height", "-of", "csv=p=0:s=x",
+                                                           videos.filePath(f)})
+                                       .out)
+                     .trimmed();
+    EXPECT_EQ(QStringList({"600x400", "1920x1080", "600x400", "1920x1080"}), sizes);
+}

@@ -72,15 +72,21 @@ int convertShapes() {
     return done;
 }
 
+const std::pair<int, int> kClipSizes[] = {{600, 400}, {602, 338}};
+
+QString clipOf(int w, int h) {
+    return zvtest::media(QString("room-%1x%2.mp4").arg(w).arg(h),
+                         {"-f", "lavfi", "-i", QString("testsrc2=size=%1x%2:rate=25").arg(w).arg(h), "-t", "0.4", "-c:v",
+                          "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
 // The player's pictures at the file's own size (one conversion straight into
 // the open-size picture), the source pictures, and the view's picture at a
 // width whose rows have no padding; the probe's thumbnails at the own size.
 int playShapes() {
     int done = 0;
-    for (auto [w, h] : {std::pair{600, 400}, std::pair{602, 338}}) {
-        const QString clip = zvtest::media(QString("room-%1x%2.mp4").arg(w).arg(h),
-                                           {"-f", "lavfi", "-i", QString("testsrc2=size=%1x%2:rate=25").arg(w).arg(h),
-                                            "-t", "0.4", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    for (auto [w, h] : kClipSizes) {
+        const QString clip = clipOf(w, h);
         EXPECT_FALSE(clip.isEmpty());
         for (int view : {0, 640}) {
             KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
@@ -122,6 +128,9 @@ TEST(ScalerRoom, PicturesOfAwkwardWidthsStayInsideTheirBuffers) {
         std::printf("pictures checked: %d conversions, %d players and probes\n", converted, played);
         return;
     }
+    // Made here: the child must not start programs (the checking allocator's
+    // lock is not reset in a child of fork).
+    for (auto [w, h] : kClipSizes) ASSERT_FALSE(clipOf(w, h).isEmpty());
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZV_SCALER_ROOM_CHILD", "1");
