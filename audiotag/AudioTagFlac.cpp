@@ -254,3 +254,15 @@ int AudioTagFlacBlock::Write()
         return -1;
     return parse() < 0 ? -1 : 0;
 }
+
+bool AudioTagFlacBlock::Adopt(AudioTagBlock* source)
+{
+    auto* from = source ? dynamic_cast<AudioTagFlacBlock*>(source->Unwrapped()) : nullptr;
+    if (!from || from == this || !from->m_items || !m_items)
+        return false;
+    m_comments = AudioTagAdoptComments(from->m_comments, m_comments);
+    AudioTagCopyItems(from->m_items, m_items, AudioTagSlot_Flac);
+    m_parsed = from->m_parsed;
+    m_carry = true;
+    return true;
+}

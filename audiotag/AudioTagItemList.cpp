@@ -718,3 +718,15 @@ void AudioTagSnapshot::FromValue(const AudioTagItemList* list, bool carry, bool*
     for (int id = 0; id < AudioTagItem_IdCount; ++id)
         out[id] = !carry || Changed(list, id);
 }
+
+void AudioTagCopyItems(const AudioTagItemList* from, AudioTagItemList* to, int slot)
+{
+    if (!to)
+        return;
+    to->Clear();
+    for (int i = 0; from && i < from->Count(); ++i) {
+        AudioTagItem it = from->Get(i);
+        it.block = slot;
+        to->Add(it);
+    }
+}

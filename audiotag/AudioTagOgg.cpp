@@ -393,3 +393,15 @@ int AudioTagOggBlock::Write()
         return -1;
     return parse() < 0 ? -1 : 0;
 }
+
+bool AudioTagOggBlock::Adopt(AudioTagBlock* source)
+{
+    auto* from = source ? dynamic_cast<AudioTagOggBlock*>(source->Unwrapped()) : nullptr;
+    if (!from || from == this || !from->m_items || !m_items || from->m_tooLarge || m_tooLarge)
+        return false;
+    m_comments = AudioTagAdoptComments(from->m_comments, m_comments);
+    AudioTagCopyItems(from->m_items, m_items, AudioTagSlot_Ogg);
+    m_parsed = from->m_parsed;
+    m_carry = true;
+    return true;
+}
