@@ -250,7 +250,7 @@ int AudioTagApeBlock::Write()
 bool AudioTagApeBlock::Adopt(AudioTagBlock* source)
 {
     auto* from = source ? dynamic_cast<AudioTagApeBlock*>(source->Unwrapped()) : nullptr;
-    if (!from || from == this || !from->m_items || !m_items)
+    if (!from || from == this || !from->m_items || !m_items || from->m_entries.empty())
         return false;
     m_entries = from->m_entries;
     AudioTagCopyItems(from->m_items, m_items, AudioTagSlot_Ape);

@@ -579,7 +579,8 @@ int AudioTagAsfBlock::Write()
 bool AudioTagAsfBlock::Adopt(AudioTagBlock* source)
 {
     auto* from = source ? dynamic_cast<AudioTagAsfBlock*>(source->Unwrapped()) : nullptr;
-    if (!from || from == this || !from->m_items || !m_items)
+    if (!from || from == this || !from->m_items || !m_items ||
+        (from->m_items->Count() == 0 && from->m_otherDescriptors.empty() && from->m_otherRecords.empty()))
         return false;
     m_otherDescriptors = from->m_otherDescriptors;
     m_otherRecords = from->m_otherRecords;

@@ -135,7 +135,7 @@ int AudioTagId3v1Block::Write()
 bool AudioTagId3v1Block::Adopt(AudioTagBlock* source)
 {
     auto* from = source ? dynamic_cast<AudioTagId3v1Block*>(source->Unwrapped()) : nullptr;
-    if (!from || from == this || !from->m_items || !m_items)
+    if (!from || from == this || !from->m_items || !m_items || from->m_items->Count() == 0)
         return false;
     AudioTagCopyItems(from->m_items, m_items, AudioTagSlot_Id3v1);
     return true;

@@ -977,6 +977,8 @@ bool AudioTagId3v2Block::Adopt(AudioTagBlock* source)
     for (const Frame& f : from->m_frames)
         if (!describesFile(f))
             frames.push_back(f);
+    if (frames.empty())
+        return false; // nothing of the source's own: this file's tag stays as it is
     for (const Frame& f : m_frames)
         if (describesFile(f))
             frames.push_back(f);

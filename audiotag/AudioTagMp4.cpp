@@ -790,6 +790,8 @@ bool AudioTagMp4Block::Adopt(AudioTagBlock* source)
     for (std::vector<unsigned char>& a : theirs)
         if (!describesFile(a))
             atoms.push_back(std::move(a));
+    if (atoms.empty() && from->m_items->Count() == 0)
+        return false; // nothing of the source's own: this file's atoms stay as they are
     for (std::vector<unsigned char>& a : own)
         if (describesFile(a))
             atoms.push_back(std::move(a));

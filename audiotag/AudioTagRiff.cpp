@@ -261,6 +261,8 @@ bool AudioTagRiffBlock::Adopt(AudioTagBlock* source)
     for (const Entry& e : from->m_entries)
         if (!software(e))
             entries.push_back(e);
+    if (entries.empty())
+        return false; // nothing of the source's own: this file's list stays as it is
     for (const Entry& e : m_entries)
         if (software(e))
             entries.push_back(e);
