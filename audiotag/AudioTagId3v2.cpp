@@ -737,19 +737,13 @@ int64_t AudioTagId3v2Block::parseTag(AudioTagStreamView& view, int64_t offset, b
 
 void AudioTagId3v2Block::languageFields()
 {
-    const char* preferred = AudioTagItemList::LocaleLanguageCode();
-    if (!preferred)
-        preferred = "eng";
     for (int k = 0; k < 2; ++k) {
         const int id = k == 0 ? AudioTagItem_Comment : AudioTagItem_Lyrics;
         const auto& values = m_languageValues[k];
         if (values.empty())
             continue;
-        // The user's language where the file has it, else the first.
-        std::string chosen = values.front().first;
-        for (const auto& v : values)
-            if (v.first == preferred)
-                chosen = v.first;
+        // The first frame's language, as readers (FFmpeg among them) show the comment.
+        const std::string chosen = values.front().first;
         m_fieldLanguage[k] = chosen;
         for (Frame& f : m_frames)
             if (f.id == id && !f.language.empty() && f.language != chosen)
@@ -834,8 +828,8 @@ int AudioTagId3v2Block::readFrame(const char* name, int version, const std::vect
         const size_t bom = wide && body.size() >= 6 && ((body[4] == 0xFF && body[5] == 0xFE) || (body[4] == 0xFE && body[5] == 0xFF)) ? 2 : 0;
         if (p > 4 + bom + (wide ? 2 : 1))
             return -1;
-        // One field per language: which language is the field's is chosen once the
-        // whole tag is read (languageFields).
+        // One field per language: the field's is known once the whole tag is read
+        // (languageFields).
         m_frameLanguage.assign(reinterpret_cast<const char*>(body.data() + 1), 3);
         if (p < body.size() && body.size() - p <= limit)
             text = decodeValue(enc, body.data() + p, findTerminator(body, p, wide) - p);

@@ -56,8 +56,9 @@ private:
     std::vector<Frame> m_frames;
     AudioTagSnapshot m_parsed;
     bool m_carry = true;
-    // The language of the comment and of the lyrics field (COMM, USLT): frames in another
-    // language, or with a description, are fields of their own, carried as they are.
+    // The language of the comment and of the lyrics field (COMM, USLT): that of the first
+    // frame without a description; frames in another language, or with a description,
+    // are fields of their own, carried as they are.
     std::string m_fieldLanguage[2];
     std::vector<std::pair<std::string, std::wstring>> m_languageValues[2]; // as read: language, text
     std::string m_frameLanguage; // of the frame being read

@@ -572,8 +572,9 @@ std::string framesOf(const std::string& path)
 } // namespace
 
 // A comment or lyrics frame in another language, or with a description, is a field of its
-// own: a write of the comment or the lyrics changes the one in the user's language (or
-// the first, which keeps its language) and leaves the others.
+// own: a write of the comment or the lyrics changes the first one (the comment ffprobe
+// shows), which keeps its language, and leaves the others. mutagen writes the frames of
+// one kind sorted by language.
 TEST_F(AudioTagKeep, CommentAndLyricsOfOtherLanguagesAreFieldsOfTheirOwn)
 {
     const char* const make = R"(
@@ -597,13 +598,9 @@ t.save(path, v2_version=version)
     const std::string others = "COMM:note:eng=described\n";
     const std::vector<Case> cases = {
         {4, "deu,eng,jpn", {"comment=New", "lyrics=Neu"},
-         "COMM::deu=c deu\nCOMM::eng=New\nCOMM::jpn=c jpn\n" + others +
-             "USLT::deu=l deu\nUSLT::eng=Neu\nUSLT::jpn=l jpn\n"},
-        {3, "deu,eng,jpn", {"comment="},
-         "COMM::deu=c deu\nCOMM::jpn=c jpn\n" + others + "USLT::deu=l deu\nUSLT::eng=l eng\nUSLT::jpn=l jpn\n"},
-        // No frame in the user's language: the first one (mutagen writes deu first) is the
-        // field and keeps its language.
-        {4, "fra,deu", {"comment=X"}, "COMM::deu=X\nCOMM::fra=c fra\n" + others + "USLT::deu=l deu\nUSLT::fra=l fra\n"},
+         "COMM::deu=New\nCOMM::eng=c eng\nCOMM::jpn=c jpn\n" + others +
+             "USLT::deu=Neu\nUSLT::eng=l eng\nUSLT::jpn=l jpn\n"},
+        {3, "eng,jpn", {"comment="}, "COMM::jpn=c jpn\n" + others + "USLT::eng=l eng\nUSLT::jpn=l jpn\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.languages + " " + c.args.front());
@@ -614,6 +611,10 @@ t.save(path, v2_version=version)
         const attest::Run r = tool(args);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(framesOf(path), c.expected);
+        if (c.args.front() == "comment=New") {
+            EXPECT_EQ(attest::run({"ffprobe", "-v", "error", "-show_entries", "format_tags=comment", "-of",
+                                   "default=nw=1:nk=1", path}).out, "New\n");
+        }
     }
 }
 

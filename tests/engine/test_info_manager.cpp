@@ -321,7 +321,7 @@ TEST(InfoManager, WrittenTagsShowInFfprobe)
 }
 
 // The tag record holds no lyrics and one comment: a write keeps the file's lyrics and the
-// comments in other languages, as mutagen reads them.
+// comments in other languages (the comment is the first, which mutagen writes in German).
 TEST(InfoManager, TagWriteKeepsLyricsAndOtherLanguages)
 {
     REQUIRE_MEDIA();
@@ -352,7 +352,7 @@ text = lambda v: v.text if isinstance(v.text, str) else v.text[0]
 print(' '.join(sorted('%s=%s' % (k, text(v)) for k, v in ID3(sys.argv[1]).items() if k[:4] in ('COMM', 'USLT'))))
 )";
     const auto r = zvtest::run(python, {"-c", read, file});
-    EXPECT_EQ(QString::fromUtf8(r.out.trimmed()), "COMM::deu=c deu COMM::eng=New USLT::deu=l deu USLT::eng=l eng")
+    EXPECT_EQ(QString::fromUtf8(r.out.trimmed()), "COMM::deu=New COMM::eng=c eng USLT::deu=l deu USLT::eng=l eng")
         << r.err.constData();
 }
 

@@ -147,7 +147,7 @@ TEST_F(TagCarry, TrimsAndConversionsKeepEveryTagTheOutputCanHold) {
         {"t.mp3", {}, "encoded.mp3", "", {}},
         {"t.mp3", {"--copy", trim, range, "--tag", "title=New", "--tag", "comment=Neu"}, "retagged.mp3", "",
          {{"TIT2", "TIT2(encoding=<Encoding.UTF8: 3>, text=['New'])"},
-          {"COMM::eng", "COMM(encoding=<Encoding.UTF8: 3>, lang='eng', desc='', text=['Neu'])"}}},
+          {"COMM::deu", "COMM(encoding=<Encoding.UTF8: 3>, lang='deu', desc='', text=['Neu'])"}}},
         {"ape.mp3", {"--copy", trim, range}, "ape-trim.mp3", "ape", {}},
         {"t.wav", {"--copy", trim, range}, "trim.wav", "", {}},
         {"t.aiff", {"--copy", trim, range}, "trim.aiff", "", {}},
