@@ -984,3 +984,12 @@ bool AudioTagId3v2Block::Adopt(AudioTagBlock* source)
     m_carry = true;
     return true;
 }
+
+std::vector<std::string> AudioTagId3v2Block::CarriedFrames() const
+{
+    std::vector<std::string> names;
+    for (const Frame& f : m_frames)
+        if (f.id < 0 && !describesFile(f) && std::find(names.begin(), names.end(), f.name) == names.end())
+            names.push_back(f.name);
+    return names;
+}

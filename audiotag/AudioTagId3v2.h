@@ -22,6 +22,9 @@ public:
     AudioTagItemList* Items() override { return m_items; }
     void DropCarried() override { m_carry = false; }
     bool Adopt(AudioTagBlock* source) override;
+    // The names of the frames it carries without reading them into items, in their
+    // order, each once (POPM, UFID, TXXX, ...).
+    std::vector<std::string> CarriedFrames() const;
     // The bytes of the tags at the start, back-to-back ones included; 0 when there is none.
     int64_t TagLength() const { return m_tagLength; }
 

@@ -244,6 +244,10 @@ struct Job {
 // be written; a source whose tags cannot be read leaves the output as it is.
 bool carrySourceTags(const std::string& source, const std::string& output, const EditModel& model, std::string& error);
 
+// The ID3v2 frames of the source that a `muxer` file cannot hold (no tag of their kind and
+// no field for them: POPM, UFID, SYLT, ...), named for the log; empty when none are lost.
+std::string tagFramesLost(const std::string& source, const char* muxer);
+
 // Whether the source's cover goes into a `muxer` file with the tags carrySourceTags
 // carries (an ID3v2 tag into a WAV's or AIFF's chunk), where the muxer takes none.
 bool coverCarriedByTags(const std::string& source, const char* muxer);

@@ -692,6 +692,10 @@ void Job::keepSourceExtras(Source& first) {
         keepStreamTags(first.ai, o.ast);
     }
     const bool configuredCover = model.cover.handle != nullptr;
+    if (!destStream && !first.path.empty()) {
+        const std::string lost = tagFramesLost(first.path, muxer);
+        if (!lost.empty()) logError("the tag frames %s of %s cannot be kept in %s", lost.c_str(), first.path.c_str(), muxer);
+    }
     // Ogg writes its sound stream's tags over the file's: the configured ones must win there too.
     const bool oggOut = isOneOfMuxers(muxer, {"ogg", "oga", "ogv", "opus", "spx"});
     if (oggOut && o.ast) {

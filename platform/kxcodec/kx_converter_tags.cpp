@@ -6,6 +6,7 @@
 #include "kx_converter.h"
 
 #include "AudioTagFile.h"
+#include "AudioTagId3v2.h"
 #include "AudioTagItemList.h"
 #include "AudioTagStream.h"
 
@@ -87,6 +88,26 @@ int fieldOf(const std::string& key) {
 }
 
 }  // namespace
+
+std::string tagFramesLost(const std::string& source, const char* muxer) {
+    // These containers take the source's ID3v2 tag whole (carrySourceTags).
+    for (const char* m : {"mp3", "adts", "wav", "aiff"})
+        if (std::strcmp(muxer, m) == 0) return {};
+    AudioTagFile from;
+    const std::wstring sourcePath = widePath(source);
+    if (sourcePath.empty() || from.Open(sourcePath.c_str()) != 0) return {};
+    AudioTagBlock* block = from.Block(AudioTagSlot_Id3v2);
+    auto* id3 = block ? dynamic_cast<AudioTagId3v2Block*>(block->Unwrapped()) : nullptr;
+    if (!id3) return {};
+    // Text frames and the lyrics of each language become the muxer's fields; frames of
+    // other kinds, and comments past the first, have no field there.
+    std::string lost;
+    for (const std::string& name : id3->CarriedFrames()) {
+        if (name.empty() || name[0] == 'T' || name == "USLT") continue;
+        lost += (lost.empty() ? "" : ", ") + name;
+    }
+    return lost;
+}
 
 bool coverCarriedByTags(const std::string& source, const char* muxer) {
     if (std::strcmp(muxer, "wav") != 0 && std::strcmp(muxer, "aiff") != 0) return false;

@@ -175,4 +175,11 @@ TEST_F(TagCarry, TrimsAndConversionsKeepEveryTagTheOutputCanHold) {
             EXPECT_EQ(got[key].toString(), expected[key].toString()) << key.toStdString();
         for (const QString& key : got.keys()) EXPECT_TRUE(expected.contains(key)) << "new: " << key.toStdString();
     }
+    // Into a container with tags of another kind the text frames go as its fields; the log
+    // names the frames that have none there.
+    const auto r = zvtest::run(zvtest::binDir() + "/kxtool", {"convert", src + "/t.mp3", m_dir.path() + "/other.m4a"}, 180000);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QRegularExpression("the tag frames .*POPM.*UFID.* cannot be kept in ipod")))
+        << r.err.constData();
+    EXPECT_FALSE(r.err.contains("TIT2")) << r.err.constData();
 }
