@@ -246,3 +246,15 @@ int AudioTagApeBlock::Write()
         return -1;
     return parse() < 0 ? -1 : 0;
 }
+
+bool AudioTagApeBlock::Adopt(AudioTagBlock* source)
+{
+    auto* from = source ? dynamic_cast<AudioTagApeBlock*>(source->Unwrapped()) : nullptr;
+    if (!from || from == this || !from->m_items || !m_items || from->m_entries.empty())
+        return false;
+    m_entries = from->m_entries;
+    AudioTagCopyItems(from->m_items, m_items, AudioTagSlot_Ape);
+    m_parsed = from->m_parsed;
+    m_carry = true;
+    return true;
+}

@@ -15,6 +15,7 @@ public:
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
     void DropCarried() override { m_carry = false; }
+    bool Adopt(AudioTagBlock* source) override;
     bool Holds(int id, int /*type*/) const override { return id >= 0 && id <= 9; }
 
 private:

@@ -575,3 +575,18 @@ int AudioTagAsfBlock::Write()
         return -1;
     return parse() < 0 ? -1 : 0;
 }
+
+bool AudioTagAsfBlock::Adopt(AudioTagBlock* source)
+{
+    auto* from = source ? dynamic_cast<AudioTagAsfBlock*>(source->Unwrapped()) : nullptr;
+    if (!from || from == this || !from->m_items || !m_items ||
+        (from->m_items->Count() == 0 && from->m_otherDescriptors.empty() && from->m_otherRecords.empty()))
+        return false;
+    m_otherDescriptors = from->m_otherDescriptors;
+    m_otherRecords = from->m_otherRecords;
+    m_copies = from->m_copies;
+    AudioTagCopyItems(from->m_items, m_items, AudioTagSlot_Asf);
+    m_parsed = from->m_parsed;
+    m_carry = true;
+    return true;
+}

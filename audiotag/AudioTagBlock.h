@@ -22,7 +22,17 @@ public:
     // Forgets the entries carried over verbatim (fields the library does not
     // know or did not load), so the next Write leaves only the items.
     virtual void DropCarried() {}
+    // Takes the tag of a block of the same kind in another file (the file this one was
+    // made from) in place of its own, entry for entry as that file has it; the entries
+    // that describe the file as written (its length, its encoder, its chapters) stay
+    // this file's own. false, and nothing changes, for a block of another kind.
+    virtual bool Adopt(AudioTagBlock* /*source*/) { return false; }
+    // The block that holds the tag: this one, or the one a chunk wraps.
+    virtual AudioTagBlock* Unwrapped() { return this; }
 };
+
+// Replaces the items of `to` with copies of those of `from`, given to `slot`.
+void AudioTagCopyItems(const AudioTagItemList* from, AudioTagItemList* to, int slot);
 
 // The item values of a block as parsed, per id, to tell on write which ids
 // the caller changed: an unchanged id keeps its original entries verbatim.

@@ -10,6 +10,7 @@
 #include "AudioTagProbe.h"
 #include "AudioTagRiff.h"
 
+#include <cstring>
 #include <cwctype>
 #include <strings.h>
 #include <string>
@@ -35,6 +36,7 @@ int AudioTagContainerSlot(int container)
     case AudioTagContainer_M4a: return AudioTagSlot_Mp4;
     case AudioTagContainer_Ogg: return AudioTagSlot_Ogg;
     case AudioTagContainer_Flac: return AudioTagSlot_Flac;
+    case AudioTagContainer_Aiff: return AudioTagSlot_Id3v2;
     }
     return -1;
 }
@@ -72,10 +74,12 @@ int AudioTagFile::Open(const wchar_t* path)
         std::string ext;
         for (size_t i = dot; i < p.size(); ++i)
             ext += char(p[i] < 0x80 ? std::towlower(wint_t(p[i])) : L'?');
-        static const char* const exts[8] = {".wav", ".wma", ".mp3", ".aac", ".m4a", ".ogg", ".ape", ".flac"};
-        for (int i = 0; i < 8; ++i)
+        static const char* const exts[] = {".wav", ".wma", ".mp3", ".aac", ".m4a", ".ogg", ".ape", ".flac", ".aiff"};
+        for (int i = 0; i < AudioTagContainer_Count; ++i)
             if (ext == exts[i])
                 m_hint = i;
+        if (ext == ".aif" || ext == ".aifc")
+            m_hint = AudioTagContainer_Aiff;
     }
     r = OpenStream(stream);
     m_hint = -1;
@@ -99,6 +103,14 @@ AudioTagBlock* AudioTagFile::buildContainerBlock(int container, AudioTagStream* 
     case AudioTagContainer_M4a: b = new AudioTagMp4Block(stream, &r); break;
     case AudioTagContainer_Ogg: b = new AudioTagOggBlock(stream, &r); break;
     case AudioTagContainer_Flac: b = new AudioTagFlacBlock(stream, &r); break;
+    case AudioTagContainer_Aiff: {
+        unsigned char h[12];
+        if (!StreamReadAt(stream, 0, h, 12) || std::memcmp(h, "FORM", 4) != 0 ||
+            (std::memcmp(h + 8, "AIFF", 4) != 0 && std::memcmp(h + 8, "AIFC", 4) != 0))
+            return nullptr;
+        b = new AudioTagRiffId3Block(stream, &r);
+        break;
+    }
     case AudioTagContainer_Mp3:
     case AudioTagContainer_Aac:
     case AudioTagContainer_Ape: {
@@ -131,8 +143,8 @@ int AudioTagFile::OpenStream(AudioTagStream* stream)
         if (block)
             container = m_hint;
     }
-    static const int order[8] = {0, 1, 4, 5, 6, 7, 2, 3};
-    for (int i = 0; i < 8 && !block; ++i) {
+    static const int order[] = {0, 1, 4, 5, 6, 7, 8, 2, 3};
+    for (int i = 0; i < AudioTagContainer_Count && !block; ++i) {
         if (order[i] == m_hint)
             continue;
         block = buildContainerBlock(order[i], stream);
@@ -446,4 +458,33 @@ int AudioTagFile::ClearAll()
         ClearBlock(s);
     }
     return 0;
+}
+
+int AudioTagFile::AdoptTags(AudioTagFile& source)
+{
+    if (m_container < 0 || source.m_container < 0 || &source == this)
+        return -1;
+    // The kinds of tag this file's container keeps; an ID3v2 tag, say, goes into an MP3,
+    // an AAC stream, a WAV or an AIFF file, never in front of a FLAC stream.
+    bool takes[AudioTagSlot_Count] = {};
+    takes[AudioTagContainerSlot(m_container)] = true;
+    switch (m_container) {
+    case AudioTagContainer_Mp3:
+    case AudioTagContainer_Aac:
+        takes[AudioTagSlot_Id3v1] = takes[AudioTagSlot_Id3v2] = true;
+        break;
+    case AudioTagContainer_Wav: takes[AudioTagSlot_Id3v2] = true; break;
+    case AudioTagContainer_Ape:
+    case AudioTagContainer_Flac: takes[AudioTagSlot_Id3v1] = true; break;
+    }
+    int adopted = 0;
+    for (int s = 0; s < AudioTagSlot_Count; ++s) {
+        AudioTagBlock* from = source.m_blocks[s];
+        AudioTagBlock* to = m_blocks[s];
+        if (!from || !to || !takes[s] || !to->Adopt(from))
+            continue;
+        m_dirty[s] = 1;
+        ++adopted;
+    }
+    return adopted;
 }

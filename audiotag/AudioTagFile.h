@@ -64,6 +64,11 @@ public:
     // Empties every block, including the frames, comments and atoms the
     // library carries over without knowing them, so the tags are removed.
     int ClearAll();
+    // Takes, for a file made from `source` (a trim, a conversion), the tags of every kind
+    // both files' containers keep, entry for entry as the source has them, in place of
+    // this file's (the entries that describe a file as written stay its own); Save writes
+    // them. The number of tags taken, -1 when either file is not open.
+    int AdoptTags(AudioTagFile& source);
 
 private:
     AudioTagBlock* buildContainerBlock(int container, AudioTagStream* stream);

@@ -17,6 +17,7 @@ public:
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
     void DropCarried() override { m_carry = false; }
+    bool Adopt(AudioTagBlock* source) override;
 
 private:
     int parse();

@@ -131,3 +131,12 @@ int AudioTagId3v1Block::Write()
     int64_t at = existing ? len - 128 : len;
     return StreamWriteAt(m_stream, at, t, 128) ? 0 : -1;
 }
+
+bool AudioTagId3v1Block::Adopt(AudioTagBlock* source)
+{
+    auto* from = source ? dynamic_cast<AudioTagId3v1Block*>(source->Unwrapped()) : nullptr;
+    if (!from || from == this || !from->m_items || !m_items || from->m_items->Count() == 0)
+        return false;
+    AudioTagCopyItems(from->m_items, m_items, AudioTagSlot_Id3v1);
+    return true;
+}

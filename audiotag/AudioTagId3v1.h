@@ -11,6 +11,7 @@ public:
     int Reload() override;
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
+    bool Adopt(AudioTagBlock* source) override;
     bool Holds(int id, int type) const override { return id >= 0 && id <= 6 && type == AudioTagItemType_Text; }
 
 private:

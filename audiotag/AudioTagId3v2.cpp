@@ -573,6 +573,10 @@ int AudioTagId3v2Block::parse()
     m_tagLength = 0;
     m_frames.clear();
     m_parsed = AudioTagSnapshot();
+    for (int k = 0; k < 2; ++k) {
+        m_fieldLanguage[k].clear();
+        m_languageValues[k].clear();
+    }
     if (!m_stream)
         return -1;
     AudioTagStreamView view(m_stream);
@@ -587,6 +591,7 @@ int AudioTagId3v2Block::parse()
     }
     m_tagLength = at;
     mergePeopleLists();
+    languageFields();
     m_parsed.Take(m_items);
     return 0;
 }
@@ -684,6 +689,7 @@ int64_t AudioTagId3v2Block::parseTag(AudioTagStreamView& view, int64_t offset, b
         }
         // A compressed or encrypted frame of a known kind is carried unread, and replaced
         // when its field is written.
+        m_frameLanguage.clear();
         const int id = readable ? readFrame(name, version, plain)
             : isDayMonth(name, version) || isTime(name, version) ? int(AudioTagItem_Year)
                                                                  : lookupFrame(name, version);
@@ -695,6 +701,7 @@ int64_t AudioTagId3v2Block::parseTag(AudioTagStreamView& view, int64_t offset, b
             continue; // no 2.3 name to carry it under
         if (version == 4 && f.bytes.empty() && id < 0)
             continue; // a 2.4 frame that no rewrite can keep right
+        f.language = m_frameLanguage;
         m_frames.push_back(std::move(f));
     }
     // TYER with TDAT and TIME is one date.
@@ -726,6 +733,28 @@ int64_t AudioTagId3v2Block::parseTag(AudioTagStreamView& view, int64_t offset, b
                        m_frames.end());
     }
     return tagLength;
+}
+
+void AudioTagId3v2Block::languageFields()
+{
+    for (int k = 0; k < 2; ++k) {
+        const int id = k == 0 ? AudioTagItem_Comment : AudioTagItem_Lyrics;
+        const auto& values = m_languageValues[k];
+        if (values.empty())
+            continue;
+        // The first frame's language, as readers (FFmpeg among them) show the comment.
+        const std::string chosen = values.front().first;
+        m_fieldLanguage[k] = chosen;
+        for (Frame& f : m_frames)
+            if (f.id == id && !f.language.empty() && f.language != chosen)
+                f.id = -1; // another language's field: carried as it is
+        for (const auto& v : values) {
+            if (v.first != chosen || v.second.empty())
+                continue;
+            m_items->Add(m_slot, id, AudioTagItemType_Text, int(v.second.size() * 4), v.second.c_str());
+            break;
+        }
+    }
 }
 
 void AudioTagId3v2Block::mergePeopleLists()
@@ -799,8 +828,13 @@ int AudioTagId3v2Block::readFrame(const char* name, int version, const std::vect
         const size_t bom = wide && body.size() >= 6 && ((body[4] == 0xFF && body[5] == 0xFE) || (body[4] == 0xFE && body[5] == 0xFF)) ? 2 : 0;
         if (p > 4 + bom + (wide ? 2 : 1))
             return -1;
+        // One field per language: the field's is known once the whole tag is read
+        // (languageFields).
+        m_frameLanguage.assign(reinterpret_cast<const char*>(body.data() + 1), 3);
         if (p < body.size() && body.size() - p <= limit)
             text = decodeValue(enc, body.data() + p, findTerminator(body, p, wide) - p);
+        m_languageValues[id == AudioTagItem_Comment ? 0 : 1].emplace_back(m_frameLanguage, text);
+        return id;
     } else if (body.size() - 1 <= limit) {
         text = joinedValues(body, 1, enc);
     }
@@ -860,7 +894,9 @@ int AudioTagId3v2Block::Write()
             }
             body.push_back(1);
             if (id == AudioTagItem_Comment || id == AudioTagItem_Lyrics) {
-                const char* lang = AudioTagItemList::LocaleLanguageCode();
+                // The field keeps its language; a new one takes the user's.
+                const std::string& field = m_fieldLanguage[id == AudioTagItem_Comment ? 0 : 1];
+                const char* lang = field.size() == 3 ? field.c_str() : AudioTagItemList::LocaleLanguageCode();
                 if (!lang)
                     lang = "eng";
                 body.insert(body.end(), lang, lang + 3);
@@ -908,4 +944,52 @@ int AudioTagId3v2Block::Write()
     if (!StreamWriteAt(m_stream, 0, tag.data(), int(tag.size())))
         return -1;
     return parse() < 0 ? -1 : 0;
+}
+
+bool AudioTagId3v2Block::describesFile(const Frame& f)
+{
+    if (f.name == "TLEN" || f.name == "TSSE" || f.name == "CHAP" || f.name == "CTOC")
+        return true;
+    if ((f.name != "COMM" && f.name != "TXXX") || f.bytes.size() < 11 || f.bytes[9] != 0)
+        return false;
+    // The encoder delay and padding iTunes notes in a described comment or text.
+    const std::vector<unsigned char> body(f.bytes.begin() + 10, f.bytes.end());
+    const size_t at = f.name == "COMM" ? 4 : 1;
+    if (body.size() < at)
+        return false;
+    const bool wide = wideEncoding(body[0]);
+    const std::wstring desc = decodeValue(body[0], body.data() + at, findTerminator(body, at, wide) - at);
+    return desc == L"iTunSMPB";
+}
+
+bool AudioTagId3v2Block::Adopt(AudioTagBlock* source)
+{
+    auto* from = source ? dynamic_cast<AudioTagId3v2Block*>(source->Unwrapped()) : nullptr;
+    if (!from || from == this || !from->m_items || !m_items)
+        return false;
+    std::vector<Frame> frames;
+    for (const Frame& f : from->m_frames)
+        if (!describesFile(f))
+            frames.push_back(f);
+    if (frames.empty())
+        return false; // nothing of the source's own: this file's tag stays as it is
+    for (const Frame& f : m_frames)
+        if (describesFile(f))
+            frames.push_back(f);
+    m_frames = std::move(frames);
+    AudioTagCopyItems(from->m_items, m_items, m_slot);
+    m_parsed = from->m_parsed;
+    m_fieldLanguage[0] = from->m_fieldLanguage[0];
+    m_fieldLanguage[1] = from->m_fieldLanguage[1];
+    m_carry = true;
+    return true;
+}
+
+std::vector<std::string> AudioTagId3v2Block::CarriedFrames() const
+{
+    std::vector<std::string> names;
+    for (const Frame& f : m_frames)
+        if (f.id < 0 && !describesFile(f) && std::find(names.begin(), names.end(), f.name) == names.end())
+            names.push_back(f.name);
+    return names;
 }

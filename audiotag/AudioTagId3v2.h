@@ -21,6 +21,10 @@ public:
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
     void DropCarried() override { m_carry = false; }
+    bool Adopt(AudioTagBlock* source) override;
+    // The names of the frames it carries without reading them into items, in their
+    // order, each once (POPM, UFID, TXXX, ...).
+    std::vector<std::string> CarriedFrames() const;
     // The bytes of the tags at the start, back-to-back ones included; 0 when there is none.
     int64_t TagLength() const { return m_tagLength; }
 
@@ -32,6 +36,7 @@ private:
         std::vector<unsigned char> bytes; // as written: 2.3 frame header and body
         int id = -1;                      // the item id it gives, -1 for a frame carried blind
         bool carriable = true;            // false: only its value can be written again
+        std::string language;             // COMM, USLT without a description: its language
     };
 
     int parse();
@@ -39,8 +44,13 @@ private:
     int64_t parseTag(AudioTagStreamView& view, int64_t offset, bool later);
     // Adds the item a frame gives; its id, or -1 when it is carried blind.
     int readFrame(const char* name, int version, const std::vector<unsigned char>& body);
+    // Whether a frame tells of the file as written (its length, encoder, chapters, the
+    // encoder delay), which a file made from another keeps as its own.
+    static bool describesFile(const Frame& f);
     // 2.3 allows one list of involved people: later ones join the first.
     void mergePeopleLists();
+    // Picks the language of the comment and the lyrics field and gives it its item.
+    void languageFields();
 
     AudioTagStream* m_stream;
     AudioTagItemList* m_items = nullptr;
@@ -49,6 +59,12 @@ private:
     std::vector<Frame> m_frames;
     AudioTagSnapshot m_parsed;
     bool m_carry = true;
+    // The language of the comment and of the lyrics field (COMM, USLT): that of the first
+    // frame without a description; frames in another language, or with a description,
+    // are fields of their own, carried as they are.
+    std::string m_fieldLanguage[2];
+    std::vector<std::pair<std::string, std::wstring>> m_languageValues[2]; // as read: language, text
+    std::string m_frameLanguage; // of the frame being read
     // The year item of the tag being read, and the day and time frames that complete it.
     int m_yearIndex = -1;
     std::wstring m_dayMonth;

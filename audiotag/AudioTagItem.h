@@ -16,6 +16,8 @@ enum AudioTagContainer {
     AudioTagContainer_Ogg = 5,
     AudioTagContainer_Ape = 6,
     AudioTagContainer_Flac = 7,
+    AudioTagContainer_Aiff = 8, // its tags are the ID3v2 tag of an "ID3 " chunk
+    AudioTagContainer_Count = 9,
 };
 
 // Block slots of the facade; a slot number is also the block field of the items.

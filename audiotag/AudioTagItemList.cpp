@@ -573,12 +573,16 @@ int AudioTagItemList::GenreIndex(const wchar_t* name)
 
 const wchar_t* AudioTagItemList::GenreName(int index)
 {
-    static std::wstring names[148];
+    // Built whole on first use: conversions read tags on their own threads.
+    static const std::vector<std::wstring> names = [] {
+        std::vector<std::wstring> all;
+        for (int i = 0; i <= 147; ++i)
+            all.push_back(asciiToWide(Genres[i]));
+        return all;
+    }();
     if (index < 0 || index > 147)
         return nullptr;
-    if (names[index].empty())
-        names[index] = asciiToWide(Genres[index]);
-    return names[index].c_str();
+    return names[size_t(index)].c_str();
 }
 
 long AudioTagItemList::ParseNumber(const wchar_t* text)
@@ -717,4 +721,16 @@ void AudioTagSnapshot::FromValue(const AudioTagItemList* list, bool carry, bool*
 {
     for (int id = 0; id < AudioTagItem_IdCount; ++id)
         out[id] = !carry || Changed(list, id);
+}
+
+void AudioTagCopyItems(const AudioTagItemList* from, AudioTagItemList* to, int slot)
+{
+    if (!to)
+        return;
+    to->Clear();
+    for (int i = 0; from && i < from->Count(); ++i) {
+        AudioTagItem it = from->Get(i);
+        it.block = slot;
+        to->Add(it);
+    }
 }

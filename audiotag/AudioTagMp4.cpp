@@ -87,6 +87,52 @@ bool findChild(AudioTagStream* s, int64_t start, int64_t end, const char* type, 
     return false;
 }
 
+// The atoms of moov/udta/meta/ilst, each whole; false when one cannot be read.
+bool ilstAtoms(AudioTagStream* s, int64_t udtaOffset, int64_t udtaSize, std::vector<std::vector<unsigned char>>& out)
+{
+    int64_t metaOffset = 0, metaSize = 0, ilstOffset = 0, ilstSize = 0;
+    if (udtaSize <= 0 || !findChild(s, udtaOffset + 8, udtaOffset + udtaSize, "meta", metaOffset, metaSize) ||
+        metaSize <= 12 || !findChild(s, metaOffset + 12, metaOffset + metaSize, "ilst", ilstOffset, ilstSize))
+        return true;
+    unsigned char h[8];
+    for (int64_t pos = ilstOffset + 8; pos + 8 <= ilstOffset + ilstSize;) {
+        if (!StreamReadAt(s, pos, h, 8))
+            return false;
+        const int64_t size = be32(h);
+        if (size < 8 || pos + size > ilstOffset + ilstSize)
+            break; // what follows is not a box: left out, as a write does
+        if (size > 0x7FFFFFFF)
+            return false;
+        std::vector<unsigned char> atom(static_cast<size_t>(size));
+        if (!StreamReadAt(s, pos, atom.data(), int(size)))
+            return false;
+        out.push_back(std::move(atom));
+        pos += size;
+    }
+    return true;
+}
+
+// Whether an ilst atom tells of the file as written: the encoder (©too) and the
+// encoder delay and padding iTunes keeps in a freeform atom named iTunSMPB.
+bool describesFile(const std::vector<unsigned char>& atom)
+{
+    if (atom.size() < 8)
+        return false;
+    if (std::memcmp(&atom[4], "\xA9too", 4) == 0)
+        return true;
+    if (std::memcmp(&atom[4], "----", 4) != 0)
+        return false;
+    for (size_t at = 8; at + 12 <= atom.size();) {
+        const size_t size = be32(&atom[at]);
+        if (size < 8 || at + size > atom.size())
+            break;
+        if (std::memcmp(&atom[at + 4], "name", 4) == 0 && size >= 12)
+            return std::string(reinterpret_cast<const char*>(&atom[at + 12]), size - 12) == "iTunSMPB";
+        at += size;
+    }
+    return false;
+}
+
 void addValueText(AudioTagItemList* list, int id, std::vector<char>& v)
 {
     v.insert(v.end(), 4, 0);
@@ -166,6 +212,8 @@ int AudioTagMp4Block::parse()
     m_items = nullptr;
     m_moovOffset = m_moovSize = m_udtaOffset = m_udtaSize = 0;
     m_moovExtra = 0;
+    m_adopted.clear();
+    m_hasAdopted = false;
     if (!m_stream)
         return -1;
     AudioTagStreamView view(m_stream);
@@ -583,7 +631,19 @@ int AudioTagMp4Block::Write()
         findChild(m_stream, m_udtaOffset + 8, m_udtaOffset + m_udtaSize, "meta", metaOffset, metaSize);
     if (metaSize > 12)
         findChild(m_stream, metaOffset + 12, metaOffset + metaSize, "ilst", ilstOffset, ilstSize);
-    if (ilstSize > 0 && m_carry) {
+    if (m_hasAdopted && m_carry) {
+        // Another file's atoms in place of this file's.
+        for (const std::vector<unsigned char>& atom : m_adopted) {
+            const int id = atomId(&atom[4]);
+            if (id < 0 || !changed[id]) {
+                newIlst.insert(newIlst.end(), atom.begin(), atom.end());
+                continue;
+            }
+            if (!emitted[id] && !fresh[size_t(id)].empty())
+                newIlst.insert(newIlst.end(), fresh[size_t(id)].begin(), fresh[size_t(id)].end());
+            emitted[id] = true;
+        }
+    } else if (ilstSize > 0 && m_carry) {
         const bool ok = eachChild(ilstOffset + 8, ilstOffset + ilstSize, [&](int64_t pos, int64_t size, const unsigned char* type) {
             const int id = atomId(type);
             if (id < 0 || !changed[id])
@@ -716,4 +776,29 @@ int AudioTagMp4Block::Write()
         return -1;
     // Offsets and the values as they are now in the file.
     return parse() < 0 ? -1 : 0;
+}
+
+bool AudioTagMp4Block::Adopt(AudioTagBlock* source)
+{
+    auto* from = source ? dynamic_cast<AudioTagMp4Block*>(source->Unwrapped()) : nullptr;
+    if (!from || from == this || !from->m_items || !m_items)
+        return false;
+    std::vector<std::vector<unsigned char>> theirs, own, atoms;
+    if (!ilstAtoms(from->m_stream, from->m_udtaOffset, from->m_udtaSize, theirs) ||
+        !ilstAtoms(m_stream, m_udtaOffset, m_udtaSize, own))
+        return false;
+    for (std::vector<unsigned char>& a : theirs)
+        if (!describesFile(a))
+            atoms.push_back(std::move(a));
+    if (atoms.empty() && from->m_items->Count() == 0)
+        return false; // nothing of the source's own: this file's atoms stay as they are
+    for (std::vector<unsigned char>& a : own)
+        if (describesFile(a))
+            atoms.push_back(std::move(a));
+    m_adopted = std::move(atoms);
+    m_hasAdopted = true;
+    AudioTagCopyItems(from->m_items, m_items, AudioTagSlot_Mp4);
+    m_parsed = from->m_parsed;
+    m_carry = true;
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include "AudioTagBlock.h"
 
+#include <vector>
+
 // iTunes-style metadata of MP4 files: moov/udta/meta/ilst, plus QuickTime
 // text atoms directly under moov/udta.
 class AudioTagMp4Block : public AudioTagBlock
@@ -13,6 +15,7 @@ public:
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
     void DropCarried() override { m_carry = false; }
+    bool Adopt(AudioTagBlock* source) override;
 
     // Adds delta to every absolute offset that points behind moov's body: the
     // chunk offsets of moov's tracks, the base data offsets of the fragments
@@ -33,4 +36,7 @@ private:
     int64_t m_udtaSize = 0;
     AudioTagSnapshot m_parsed;
     bool m_carry = true;
+    // The ilst atoms of another file, taken in place of this file's own (Adopt).
+    std::vector<std::vector<unsigned char>> m_adopted;
+    bool m_hasAdopted = false;
 };

@@ -154,6 +154,7 @@ int AudioTagOggBlock::parse()
     m_haveVendor = false;
     m_commentLength = 0;
     m_tooLarge = false;
+    m_opus = false;
     m_comments.clear();
     m_parsed = AudioTagSnapshot();
     if (!m_stream)
@@ -176,13 +177,17 @@ int AudioTagOggBlock::parse()
     if (first < 0)
         return -1;
 
-    // Beginning-of-stream pages: the one carrying a Vorbis identification header fixes the serial.
+    // Beginning-of-stream pages: the one carrying a Vorbis or Opus identification header fixes the serial.
     int64_t pos = first;
     AudioTagOggPage page;
     bool found = false;
     while (readPageAt(&view, pos, page) && (page.HeaderType() & 0x02)) {
         if (page.body.size() >= 7 && page.body[0] == 1 && std::memcmp(&page.body[1], "vorbis", 6) == 0) {
             found = true;
+            break;
+        }
+        if (page.body.size() >= 8 && std::memcmp(page.body.data(), "OpusHead", 8) == 0) {
+            found = m_opus = true;
             break;
         }
         pos += page.Length();
@@ -220,7 +225,9 @@ int AudioTagOggBlock::parse()
                 continue;
             // A packet ends here.
             if (packetNo == 0) {
-                if (packet.size() < 7 || packet[0] != 1 || std::memcmp(&packet[1], "vorbis", 6) != 0) {
+                const bool id = m_opus ? packet.size() >= 8 && std::memcmp(packet.data(), "OpusHead", 8) == 0
+                                       : packet.size() >= 7 && packet[0] == 1 && std::memcmp(&packet[1], "vorbis", 6) == 0;
+                if (!id) {
                     delete m_items;
                     m_items = nullptr;
                     return -1;
@@ -228,14 +235,18 @@ int AudioTagOggBlock::parse()
                 m_idPageOffset = pos;
                 m_idPageEnd = pos + page.Length();
             } else {
-                if (packet.size() >= 7 && packet[0] == 3 && std::memcmp(&packet[1], "vorbis", 6) == 0) {
+                // Opus has its comments after "OpusTags", Vorbis after 3 "vorbis".
+                const size_t prefix = m_opus ? 8 : 7;
+                const bool comments = m_opus ? packet.size() >= 8 && std::memcmp(packet.data(), "OpusTags", 8) == 0
+                                             : packet.size() >= 7 && packet[0] == 3 && std::memcmp(&packet[1], "vorbis", 6) == 0;
+                if (comments) {
                     m_startPage = packetStartPage;
                     m_startSegment = packetStartSegment;
                     m_endPage = pos;
                     m_endSegment = int(seg);
                     m_commentLength = int64_t(packet.size());
-                    const unsigned char* list = packet.data() + 7;
-                    int64_t listLength = int64_t(packet.size()) - 7;
+                    const unsigned char* list = packet.data() + prefix;
+                    int64_t listLength = int64_t(packet.size()) - int64_t(prefix);
                     if (listLength >= 4) {
                         uint32_t vn = le32(list);
                         if (vn <= listLength - 4) {
@@ -274,9 +285,11 @@ int AudioTagOggBlock::Write()
     comments.insert(comments.end(), m_vendor.begin(), m_vendor.end());
     if (BuildVorbisComments(&prunedList, comments, 5, m_carry ? &m_comments : nullptr, fromValue) < 0)
         return -1;
-    std::vector<unsigned char> packet = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+    std::vector<unsigned char> packet = m_opus ? std::vector<unsigned char>{'O', 'p', 'u', 's', 'T', 'a', 'g', 's'}
+                                               : std::vector<unsigned char>{3, 'v', 'o', 'r', 'b', 'i', 's'};
     packet.insert(packet.end(), comments.begin(), comments.end());
-    packet.push_back(1);
+    if (!m_opus)
+        packet.push_back(1); // Vorbis's framing bit
     if (int64_t(packet.size()) > maxPacket())
         return -1; // larger than a reader accepts
 
@@ -392,4 +405,19 @@ int AudioTagOggBlock::Write()
     if (!StreamWriteAt(m_stream, regionStart, region.data(), int(region.size())))
         return -1;
     return parse() < 0 ? -1 : 0;
+}
+
+bool AudioTagOggBlock::Adopt(AudioTagBlock* source)
+{
+    auto* from = source ? dynamic_cast<AudioTagOggBlock*>(source->Unwrapped()) : nullptr;
+    if (!from || from == this || !from->m_items || !m_items || from->m_tooLarge || m_tooLarge)
+        return false;
+    std::vector<AudioTagVorbisEntry> comments = AudioTagAdoptComments(from->m_comments, m_comments);
+    if (comments.size() == AudioTagAdoptComments({}, m_comments).size() && from->m_items->Count() == 0)
+        return false; // nothing of the source's own: this file's comments stay as they are
+    m_comments = std::move(comments);
+    AudioTagCopyItems(from->m_items, m_items, AudioTagSlot_Ogg);
+    m_parsed = from->m_parsed;
+    m_carry = true;
+    return true;
 }

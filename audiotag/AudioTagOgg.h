@@ -31,7 +31,7 @@ std::vector<unsigned char> AudioTagOggPageBytes(const unsigned char* header27, c
 int ResizeOggRegion(AudioTagStream* stream, int64_t offset, int64_t oldLength, int64_t newLength, uint32_t serial,
                     int delta);
 
-// The comment header of the Vorbis stream of an Ogg file.
+// The comment header of the Vorbis or Opus stream of an Ogg file.
 class AudioTagOggBlock : public AudioTagBlock
 {
 public:
@@ -41,6 +41,7 @@ public:
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
     void DropCarried() override { m_carry = false; }
+    bool Adopt(AudioTagBlock* source) override;
 
 private:
     int parse();
@@ -59,6 +60,7 @@ private:
     int m_endSegment = 0;           // its last lacing value there
     int64_t m_commentLength = 0;    // 0 when the stream has none
     bool m_tooLarge = false;        // a comment header larger than we read: never rewritten
+    bool m_opus = false;            // an Opus stream (OpusHead, OpusTags)
     std::vector<AudioTagVorbisEntry> m_comments;
     AudioTagSnapshot m_parsed;
     bool m_carry = true;

@@ -49,6 +49,64 @@ const char* infoFor(int id)
     return nullptr;
 }
 
+uint32_t chunkSize(const unsigned char* p, bool aiff)
+{
+    return aiff ? AudioTagBytes::be32(p) : le32(p);
+}
+
+void putChunkSize(unsigned char* p, uint32_t v, bool aiff)
+{
+    if (aiff)
+        AudioTagBytes::putBE32(p, v);
+    else
+        putLE32(p, v);
+}
+
+// Whether the file is RIFF WAVE, or with aiff FORM AIFF/AIFC.
+bool riffHeader(AudioTagStream* stream, bool& aiff)
+{
+    unsigned char h[12];
+    if (!StreamReadAt(stream, 0, h, 12))
+        return false;
+    aiff = std::memcmp(h, "FORM", 4) == 0 && (std::memcmp(h + 8, "AIFF", 4) == 0 || std::memcmp(h + 8, "AIFC", 4) == 0);
+    return aiff || (std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVE", 4) == 0);
+}
+
+bool soundChunk(const unsigned char* name, bool aiff)
+{
+    return std::memcmp(name, aiff ? "SSND" : "data", 4) == 0;
+}
+
+// A streamed file states no sizes (0 or 0xFFFFFFFF) and its sound runs to the end of the
+// file, where new chunks cannot go: once a chunk is written in front of it, the sound
+// chunk gets its real size and the RIFF (FORM) header the file's, so readers stop where
+// the sound does.
+bool finishRiffSizes(AudioTagStream* stream, bool aiff)
+{
+    const int64_t fileEnd = stream->Length();
+    if (fileEnd < 12 || fileEnd - 8 > 0xFFFFFFFFll)
+        return false;
+    for (int64_t pos = 12; pos + 8 <= fileEnd;) {
+        unsigned char ch[8];
+        if (!StreamReadAt(stream, pos, ch, 8) || !printableId(ch))
+            break;
+        const int64_t size = chunkSize(ch + 4, aiff);
+        if (pos + 8 + size > fileEnd || (size == 0 && soundChunk(ch, aiff))) {
+            if (soundChunk(ch, aiff)) {
+                unsigned char b[4];
+                putChunkSize(b, uint32_t(fileEnd - pos - 8), aiff);
+                if (!StreamWriteAt(stream, pos + 4, b, 4))
+                    return false;
+            }
+            break;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    unsigned char b[4];
+    putChunkSize(b, uint32_t(fileEnd - 8), aiff);
+    return StreamWriteAt(stream, 4, b, 4);
+}
+
 } // namespace
 
 AudioTagRiffBlock::AudioTagRiffBlock(AudioTagStream* stream, int* result)
@@ -187,12 +245,32 @@ int AudioTagRiffBlock::Write()
         return -1;
     if (newLength && !StreamWriteAt(m_stream, at, chunk.data(), int(chunk.size())))
         return -1;
-    unsigned char b[4];
-    putLE32(b, uint32_t(newRiff));
-    if (!StreamWriteAt(m_stream, 4, b, 4))
+    if (!finishRiffSizes(m_stream, false))
         return -1;
-    m_riffSize = uint32_t(newRiff);
     return parse() == 0 ? 0 : -1;
+}
+
+bool AudioTagRiffBlock::Adopt(AudioTagBlock* source)
+{
+    auto* from = source ? dynamic_cast<AudioTagRiffBlock*>(source->Unwrapped()) : nullptr;
+    if (!from || from == this || !from->m_items || !m_items)
+        return false;
+    // The software that wrote the file (ISFT) is this file's own.
+    auto software = [](const Entry& e) { return e.bytes.size() >= 4 && std::memcmp(e.bytes.data(), "ISFT", 4) == 0; };
+    std::vector<Entry> entries;
+    for (const Entry& e : from->m_entries)
+        if (!software(e))
+            entries.push_back(e);
+    if (entries.empty())
+        return false; // nothing of the source's own: this file's list stays as it is
+    for (const Entry& e : m_entries)
+        if (software(e))
+            entries.push_back(e);
+    m_entries = std::move(entries);
+    AudioTagCopyItems(from->m_items, m_items, AudioTagSlot_Riff);
+    m_parsed = from->m_parsed;
+    m_carry = true;
+    return true;
 }
 
 // A growable stream in memory: the copy of a chunk that a block rewrites.
@@ -245,11 +323,13 @@ private:
 
 namespace {
 
-// The ID3v2 chunk of a WAV file; where a new chunk goes (after the last whole
-// chunk) otherwise. Walked over the real length, as the INFO parse does.
+// The ID3v2 chunk of a WAV file (little-endian sizes) or an AIFF file (FORM, big-endian);
+// where a new chunk goes (after the last whole chunk) otherwise. Walked over the real
+// length, as the INFO parse does.
 struct RiffId3Chunk
 {
-    bool wave = false;
+    bool wave = false;   // a RIFF WAVE or FORM AIFF file at all
+    bool aiff = false;
     bool found = false;
     int64_t offset = 0;  // of its header
     uint32_t size = 0;   // of its data
@@ -262,8 +342,7 @@ RiffId3Chunk findId3Chunk(AudioTagStream* stream)
 {
     RiffId3Chunk c;
     AudioTagStreamView view(stream);
-    unsigned char h[12];
-    if (!StreamReadAt(&view, 0, h, 12) || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0)
+    if (!riffHeader(&view, c.aiff))
         return c;
     c.wave = true;
     const int64_t fileEnd = view.Length();
@@ -272,8 +351,8 @@ RiffId3Chunk findId3Chunk(AudioTagStream* stream)
         unsigned char ch[8];
         if (!StreamReadAt(&view, pos, ch, 8) || !printableId(ch))
             break;
-        const int64_t size = le32(ch + 4);
-        if (pos + 8 + size > fileEnd || (std::memcmp(ch, "data", 4) == 0 && size == 0))
+        const int64_t size = chunkSize(ch + 4, c.aiff);
+        if (pos + 8 + size > fileEnd || (soundChunk(ch, c.aiff) && size == 0))
             break;
         if (std::memcmp(ch, "id3 ", 4) == 0 || std::memcmp(ch, "ID3 ", 4) == 0) {
             c.found = true;
@@ -359,8 +438,11 @@ int AudioTagRiffId3Block::Write()
     const bool empty = m_tag->TagLength() == 0 && std::all_of(data.begin(), data.end(), [](unsigned char b) { return b == 0; });
     std::vector<unsigned char> chunk;
     if (!empty) {
-        chunk.insert(chunk.end(), {'i', 'd', '3', ' '});
-        appendLE32(chunk, uint32_t(data.size()));
+        if (c.aiff)
+            chunk.insert(chunk.end(), {'I', 'D', '3', ' ', 0, 0, 0, 0});
+        else
+            chunk.insert(chunk.end(), {'i', 'd', '3', ' ', 0, 0, 0, 0});
+        putChunkSize(&chunk[4], uint32_t(data.size()), c.aiff);
         chunk.insert(chunk.end(), data.begin(), data.end());
         if (data.size() & 1)
             chunk.push_back(0);
@@ -386,9 +468,17 @@ int AudioTagRiffId3Block::Write()
         return -1;
     if (!chunk.empty() && !StreamWriteAt(m_stream, at, chunk.data(), int(chunk.size())))
         return -1;
-    unsigned char b[4];
-    putLE32(b, uint32_t(newRiff));
-    if (!StreamWriteAt(m_stream, 4, b, 4))
+    if (!finishRiffSizes(m_stream, c.aiff))
         return -1;
     return parse() == 0 ? 0 : -1;
+}
+
+bool AudioTagRiffId3Block::Adopt(AudioTagBlock* source)
+{
+    return m_tag && m_loaded && m_tag->Adopt(source);
+}
+
+AudioTagBlock* AudioTagRiffId3Block::Unwrapped()
+{
+    return m_tag ? static_cast<AudioTagBlock*>(m_tag.get()) : this;
 }

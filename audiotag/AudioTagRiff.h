@@ -19,6 +19,7 @@ public:
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
     void DropCarried() override { m_carry = false; }
+    bool Adopt(AudioTagBlock* source) override;
     // Text of the ids the INFO list names, never a picture.
     bool Holds(int id, int type) const override { return id >= 0 && id <= 7 && type == AudioTagItemType_Text; }
 
@@ -43,9 +44,9 @@ private:
 };
 
 // The ID3v2 tag that some writers keep in an "id3 " chunk of a WAV file beside
-// LIST INFO, and that readers show in its place: read and written as an ID3v2
-// block over a copy of the chunk's data, the chunk then replaced whole (and
-// removed when the tag is emptied).
+// LIST INFO, and that readers show in its place, and the "ID3 " chunk that holds
+// the tags of an AIFF file: read and written as an ID3v2 block over a copy of the
+// chunk's data, the chunk then replaced whole (and removed when the tag is emptied).
 class AudioTagRiffId3Block : public AudioTagBlock
 {
 public:
@@ -55,6 +56,8 @@ public:
     int Write() override;
     AudioTagItemList* Items() override;
     void DropCarried() override;
+    bool Adopt(AudioTagBlock* source) override;
+    AudioTagBlock* Unwrapped() override;
 
 private:
     int parse();

@@ -369,3 +369,17 @@ std::vector<unsigned char> AudioTagBuildPictureBlock(const unsigned char* data, 
     b.insert(b.end(), data, data + size);
     return b;
 }
+
+std::vector<AudioTagVorbisEntry> AudioTagAdoptComments(const std::vector<AudioTagVorbisEntry>& theirs,
+                                                       const std::vector<AudioTagVorbisEntry>& own)
+{
+    auto encoder = [](const AudioTagVorbisEntry& e) { return strncasecmp(e.text.c_str(), "ENCODER=", 8) == 0; };
+    std::vector<AudioTagVorbisEntry> out;
+    for (const AudioTagVorbisEntry& e : theirs)
+        if (!encoder(e))
+            out.push_back(e);
+    for (const AudioTagVorbisEntry& e : own)
+        if (encoder(e))
+            out.push_back(e);
+    return out;
+}

@@ -32,6 +32,11 @@ int ParseVorbisComments(AudioTagItemList* list, const unsigned char* data, int s
 int BuildVorbisComments(const AudioTagItemList* list, std::vector<unsigned char>& out, int container,
                         const std::vector<AudioTagVorbisEntry>* raw = nullptr, const bool* fromValue = nullptr);
 
+// The comments of `theirs` in place of `own`: every one but the ENCODER fields, which
+// tell of the file as written and stay `own`'s.
+std::vector<AudioTagVorbisEntry> AudioTagAdoptComments(const std::vector<AudioTagVorbisEntry>& theirs,
+                                                       const std::vector<AudioTagVorbisEntry>& own);
+
 int Base64Encode(const unsigned char* data, int count, char* out, int capacity);
 int Base64Decode(const char* text, int length, unsigned char* out, int capacity);
 

@@ -6,6 +6,7 @@
 #include "kxcodec.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -384,7 +385,19 @@ bool ZVConfigManager::setAudioTagInfoSettings(const char* path, const VEAudioTag
     const zvtext::Utf32Buffer widePath = zvtext::utf8ToUtf32(path);
     bool written = false;
     if (widePath && file->Open(widePath.get()) == 0) {
+        // The record has no lyrics: the file's stay as they are.
+        std::vector<std::pair<int32_t, std::vector<char>>> lyrics;
+        for (int i = 0; i < file->ItemCount(); ++i) {
+            const AudioTagItem it = file->GetItem(i);
+            if (it.id == AudioTagItem_Lyrics && it.type == AudioTagItemType_Text && it.data && it.size > 0) {
+                const char* bytes = static_cast<const char*>(it.data);
+                lyrics.emplace_back(it.block, std::vector<char>(bytes, bytes + it.size + sizeof(wchar_t)));
+            }
+        }
         file->ClearItems();
+        for (const auto& [block, text] : lyrics)
+            file->AddItem(AudioTagItem{block, AudioTagItem_Lyrics, AudioTagItemType_Text,
+                                       int32_t(text.size() - sizeof(wchar_t)), text.data()});
         // The item data must outlive the save.
         std::vector<zvtext::Utf32Buffer> texts;
         const QByteArray* byId[AudioTagItem_IdCount] = {

@@ -19,7 +19,7 @@ const char* const Keys[AudioTagItem_IdCount] = {"title",   "artist",    "album",
                                                 "track",   "comment",   "copyright", "lyrics",   "cover",
                                                 "albumartist", "composer", "grouping", "disc"};
 const char* const SlotNames[AudioTagSlot_Count] = {"id3v1", "id3v2", "riff", "asf", "mp4", "ogg", "ape", "flac"};
-const char* const ContainerNames[8] = {"wav", "wma", "mp3", "aac", "m4a", "ogg", "ape", "flac"};
+const char* const ContainerNames[AudioTagContainer_Count] = {"wav", "wma", "mp3", "aac", "m4a", "ogg", "ape", "flac", "aiff"};
 
 std::wstring toWide(const char* utf8)
 {

@@ -238,6 +238,20 @@ struct Job {
     void run();
 };
 
+// Gives the finished file at `output`, made from `source`, the source's tags entry for
+// entry where both containers keep tags of one kind (what the muxer cannot write among
+// them), with the configured ones over them. False, with `error`, when they could not
+// be written; a source whose tags cannot be read leaves the output as it is.
+bool carrySourceTags(const std::string& source, const std::string& output, const EditModel& model, std::string& error);
+
+// The ID3v2 frames of the source that a `muxer` file cannot hold (no tag of their kind and
+// no field for them: POPM, UFID, SYLT, ...), named for the log; empty when none are lost.
+std::string tagFramesLost(const std::string& source, const char* muxer);
+
+// Whether the source's cover goes into a `muxer` file with the tags carrySourceTags
+// carries (an ID3v2 tag into a WAV's or AIFF's chunk), where the muxer takes none.
+bool coverCarriedByTags(const std::string& source, const char* muxer);
+
 // The container can start and end playback inside its pictures (MP4/MOV edit lists).
 inline bool hasEditLists(const std::string& container) { return container == "mp4" || container == "mov"; }
 

@@ -692,6 +692,10 @@ void Job::keepSourceExtras(Source& first) {
         keepStreamTags(first.ai, o.ast);
     }
     const bool configuredCover = model.cover.handle != nullptr;
+    if (!destStream && !first.path.empty()) {
+        const std::string lost = tagFramesLost(first.path, muxer);
+        if (!lost.empty()) logError("the tag frames %s of %s cannot be kept in %s", lost.c_str(), first.path.c_str(), muxer);
+    }
     // Ogg writes its sound stream's tags over the file's: the configured ones must win there too.
     const bool oggOut = isOneOfMuxers(muxer, {"ogg", "oga", "ogv", "opus", "spx"});
     if (oggOut && o.ast) {
@@ -793,6 +797,7 @@ void Job::keepSourceExtras(Source& first) {
                     continue;
                 }
             }
+            if (!destStream && coverCarriedByTags(first.path, muxer)) continue;
             logError("the cover (%s) cannot be kept in %s", codec, muxer);
             continue;
         }
@@ -1733,6 +1738,13 @@ void Job::run() {
     // The muxer ends the edit list after the last picture written, hidden or not.
     if (ok && videoEditEndUs > 0 && !out->path.empty() && !setVideoEditEnd(out->path, videoEditEndUs))
         logError("the end of %s could not be set: it plays on to the last picture written", out->path.c_str());
+    if (ok && !merger && !sources.empty() && !sources[0]->path.empty() && !out->path.empty()) {
+        std::string why;
+        if (!carrySourceTags(sources[0]->path, out->path, model, why)) {
+            logError("Error: the tags of %s could not be kept (%s)", sources[0]->path.c_str(), why.c_str());
+            ok = false;
+        }
+    }
     const bool interrupted = stopFlag || aborted();
     // A merger ends by a stop once every source is written.
     const bool done = ok && (!interrupted || (merger && nextSource >= sources.size() && !aborted()));

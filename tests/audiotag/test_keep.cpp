@@ -551,3 +551,121 @@ TEST_F(AudioTagKeep, ReadingNeedsNoWriteAccessAndErrorsSayWhy)
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Error: not permitted"), std::string::npos) << r.err;
 }
+
+namespace {
+
+// mutagen's frames of an MP3 or AIFF file as "HashKey=text", sorted.
+const char* const Frames = R"(
+import sys, mutagen
+f = mutagen.File(sys.argv[1])
+text = lambda v: [v.text] if isinstance(v.text, str) else v.text
+print('\n'.join(sorted('%s=%s' % (k, '/'.join(map(str, text(v) if hasattr(v, 'text') else []))) for k, v in f.tags.items())))
+)";
+
+std::string framesOf(const std::string& path)
+{
+    attest::Run r = attest::run({attest::python(), "-c", Frames, path});
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.out;
+}
+
+} // namespace
+
+// A comment or lyrics frame in another language, or with a description, is a field of its
+// own: a write of the comment or the lyrics changes the first one (the comment ffprobe
+// shows), which keeps its language, and leaves the others. mutagen writes the frames of
+// one kind sorted by language.
+TEST_F(AudioTagKeep, CommentAndLyricsOfOtherLanguagesAreFieldsOfTheirOwn)
+{
+    const char* const make = R"(
+import sys
+from mutagen.id3 import ID3, COMM, USLT
+path, version, langs = sys.argv[1], int(sys.argv[2]), sys.argv[3].split(',')
+t = ID3()
+for lang in langs:
+    t.add(COMM(encoding=3, lang=lang, desc='', text='c ' + lang))
+    t.add(USLT(encoding=1, lang=lang, desc='', text='l ' + lang))
+t.add(COMM(encoding=3, lang='eng', desc='note', text='described'))
+t.save(path, v2_version=version)
+)";
+    struct Case
+    {
+        int version;
+        std::string languages;
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const std::string others = "COMM:note:eng=described\n";
+    const std::vector<Case> cases = {
+        {4, "deu,eng,jpn", {"comment=New", "lyrics=Neu"},
+         "COMM::deu=New\nCOMM::eng=c eng\nCOMM::jpn=c jpn\n" + others +
+             "USLT::deu=Neu\nUSLT::eng=l eng\nUSLT::jpn=l jpn\n"},
+        {3, "eng,jpn", {"comment="}, "COMM::jpn=c jpn\n" + others + "USLT::eng=l eng\nUSLT::jpn=l jpn\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.languages + " " + c.args.front());
+        const std::string path = copy("v24.mp3");
+        ASSERT_EQ(attest::run({attest::python(), "-c", make, path, std::to_string(c.version), c.languages}).code, 0);
+        std::vector<std::string> args = {"set", path};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const attest::Run r = tool(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(framesOf(path), c.expected);
+        if (c.args.front() == "comment=New") {
+            EXPECT_EQ(attest::run({"ffprobe", "-v", "error", "-show_entries", "format_tags=comment", "-of",
+                                   "default=nw=1:nk=1", path}).out, "New\n");
+        }
+    }
+}
+
+// A WAV written to a pipe states no sizes (0xFFFFFFFF): a tag write gives the data chunk
+// its real size as well as the RIFF header, so readers stop where the sound does.
+TEST_F(AudioTagKeep, StreamedWavGetsBothSizesOnATagWrite)
+{
+    const std::string path = m_dir + "/streamed.wav";
+    const attest::Run made = attest::run({"sh", "-c", "ffmpeg -v error -nostdin -f lavfi -i sine=d=1 -f wav - > \"$0\"", path});
+    ASSERT_EQ(made.code, 0) << made.err;
+    auto le32 = [](const std::string& d, size_t at) {
+        return uint32_t(uint8_t(d[at])) | uint32_t(uint8_t(d[at + 1])) << 8 | uint32_t(uint8_t(d[at + 2])) << 16 |
+            uint32_t(uint8_t(d[at + 3])) << 24;
+    };
+    const std::string before = attest::readFile(path);
+    ASSERT_EQ(le32(before, 4), 0xFFFFFFFFu) << "the fixture is not streamed";
+    const std::string md5 = audioMd5(path);
+    ASSERT_EQ(tool({"set", path, "title=T"}).code, 0);
+    const std::string after = attest::readFile(path);
+    EXPECT_EQ(le32(after, 4), after.size() - 8);
+    const size_t data = after.find("data", 12);
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(le32(after, data + 4), after.size() - data - 8);
+    EXPECT_EQ(audioMd5(path), md5);
+    EXPECT_NE(tool({"dump", path}).out.find("title=T"), std::string::npos);
+}
+
+// An AIFF file keeps its tags in an ID3 chunk: a write changes the fields named and keeps
+// every other frame; a file without one gets one.
+TEST_F(AudioTagKeep, AiffTagsAreTheIdThreeChunk)
+{
+    const std::string tagged = m_dir + "/tagged.aiff", plain = m_dir + "/plain.aif";
+    for (const std::string& p : {tagged, plain})
+        ASSERT_EQ(attest::run({"ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i", "sine=d=1", p}).code, 0);
+    const char* const make = R"(
+import sys
+from mutagen.aiff import AIFF
+from mutagen.id3 import TIT2, TPE1, POPM, COMM
+a = AIFF(sys.argv[1]); a.add_tags()
+a.tags.add(TIT2(encoding=3, text='Old')); a.tags.add(TPE1(encoding=3, text='Ann'))
+a.tags.add(POPM(email='r@example.org', rating=50, count=1)); a.tags.add(COMM(encoding=3, lang='deu', desc='', text='k'))
+a.save()
+)";
+    ASSERT_EQ(attest::run({attest::python(), "-c", make, tagged}).code, 0);
+    const std::string md5 = audioMd5(tagged);
+    ASSERT_EQ(tool({"set", tagged, "title=New"}).code, 0);
+    EXPECT_EQ(framesOf(tagged), "COMM::deu=k\nPOPM:r@example.org=\nTIT2=New\nTPE1=Ann\n");
+    EXPECT_EQ(audioMd5(tagged), md5);
+    EXPECT_NE(tool({"dump", tagged}).out.find("container: aiff"), std::string::npos);
+
+    ASSERT_EQ(tool({"set", plain, "artist=Bo"}).code, 0);
+    EXPECT_EQ(framesOf(plain), "TPE1=Bo\n");
+    EXPECT_EQ(attest::run({"ffmpeg", "-v", "error", "-nostdin", "-i", plain, "-f", "null", "-"}).err, "");
+}

@@ -320,6 +320,42 @@ TEST(InfoManager, WrittenTagsShowInFfprobe)
     }
 }
 
+// The tag record holds no lyrics and one comment: a write keeps the file's lyrics and the
+// comments in other languages (the comment is the first, which mutagen writes in German).
+TEST(InfoManager, TagWriteKeepsLyricsAndOtherLanguages)
+{
+    REQUIRE_MEDIA();
+    const QString python = QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    if (zvtest::run(python, {"-c", "import mutagen"}).exitCode != 0)
+        GTEST_SKIP() << "mutagen is not installed";
+    const QString file = Media::get().copy("tone.mp3", "languages.mp3");
+    const char* tag = R"(
+import sys
+from mutagen.id3 import ID3, COMM, USLT
+t = ID3()
+for lang in ('deu', 'eng'):
+    t.add(COMM(encoding=3, lang=lang, desc='', text='c ' + lang))
+    t.add(USLT(encoding=3, lang=lang, desc='', text='l ' + lang))
+t.save(sys.argv[1])
+)";
+    ASSERT_EQ(zvtest::run(python, {"-c", tag, file}).exitCode, 0);
+    VEAudioTagInfo tags;
+    tags.title = "T";
+    tags.comment = "New";
+    QObject owner;
+    ZVInfoManager* m = openManager(file, &owner);
+    EXPECT_TRUE(m->setAudioTag(tags));
+    const char* read = R"(
+import sys
+from mutagen.id3 import ID3
+text = lambda v: v.text if isinstance(v.text, str) else v.text[0]
+print(' '.join(sorted('%s=%s' % (k, text(v)) for k, v in ID3(sys.argv[1]).items() if k[:4] in ('COMM', 'USLT'))))
+)";
+    const auto r = zvtest::run(python, {"-c", read, file});
+    EXPECT_EQ(QString::fromUtf8(r.out.trimmed()), "COMM::deu=New COMM::eng=c eng USLT::deu=l deu USLT::eng=l eng")
+        << r.err.constData();
+}
+
 TEST(InfoManager, TagWriterReportsFilesItCannotTag)
 {
     REQUIRE_MEDIA();

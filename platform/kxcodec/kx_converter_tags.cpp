@@ -1,0 +1,162 @@
+// The tags of a trim or a conversion, carried from the source byte for byte where the
+// muxers drop or change them (ID3v2 frames other than text, freeform MP4 atoms, APE
+// tags, an AIFF's ID3 chunk, ASF attributes of other types, Vorbis field names). The
+// finished output is still the job's temporary file: its tags are rewritten in place,
+// by the audio tag library, before it takes its name.
+#include "kx_converter.h"
+
+#include "AudioTagFile.h"
+#include "AudioTagId3v2.h"
+#include "AudioTagItemList.h"
+#include "AudioTagStream.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kx {
+
+namespace {
+
+// A file read and written where it is.
+class InPlaceStream : public AudioTagStream {
+public:
+    explicit InPlaceStream(int fd) : m_fd(fd) {}
+    int Read(void* buf, int count) override {
+        if (count < 0) return -1;
+        const ssize_t r = ::pread(m_fd, buf, size_t(count), off_t(m_pos));
+        if (r < 0) return -1;
+        m_pos += r;
+        return int(r);
+    }
+    int Write(const void* buf, int count) override {
+        if (count < 0) return -1;
+        auto* b = static_cast<const unsigned char*>(buf);
+        int done = 0;
+        while (done < count) {
+            const ssize_t r = ::pwrite(m_fd, b + done, size_t(count - done), off_t(m_pos));
+            if (r <= 0) return done > 0 ? done : -1;
+            done += int(r);
+            m_pos += r;
+        }
+        return done;
+    }
+    int64_t Length() override {
+        struct stat st;
+        return ::fstat(m_fd, &st) == 0 ? int64_t(st.st_size) : -1;
+    }
+    int64_t SetLength(int64_t length) override {
+        if (length < 0 || ::ftruncate(m_fd, off_t(length)) != 0) return -1;
+        m_pos = length;
+        return length;
+    }
+    int64_t Tell() override { return m_pos; }
+    int64_t Seek(int64_t pos) override {
+        if (pos < 0) return -1;
+        m_pos = pos;
+        return pos;
+    }
+
+private:
+    int m_fd;
+    int64_t m_pos = 0;
+};
+
+std::wstring widePath(const std::string& path) {
+    wchar_t* w = AudioTagItemList::DecodeText(path.c_str(), -1, AudioTagEnc_Utf8);
+    std::wstring out = w ? w : L"";
+    std::free(w);
+    return out;
+}
+
+// The library's field of a configured tag, -1 for none.
+int fieldOf(const std::string& key) {
+    static const std::pair<const char*, int> fields[] = {
+        {"title", AudioTagItem_Title},         {"artist", AudioTagItem_Artist},     {"album", AudioTagItem_Album},
+        {"genre", AudioTagItem_Genre},         {"year", AudioTagItem_Year},         {"date", AudioTagItem_Year},
+        {"track", AudioTagItem_Track},         {"comment", AudioTagItem_Comment},   {"copyright", AudioTagItem_Copyright},
+        {"album_artist", AudioTagItem_AlbumArtist}, {"composer", AudioTagItem_Composer},
+        {"grouping", AudioTagItem_Grouping},   {"disc", AudioTagItem_Disc},
+    };
+    for (const auto& [name, id] : fields)
+        if (key == name) return id;
+    return -1;
+}
+
+}  // namespace
+
+std::string tagFramesLost(const std::string& source, const char* muxer) {
+    // These containers take the source's ID3v2 tag whole (carrySourceTags).
+    for (const char* m : {"mp3", "adts", "wav", "aiff"})
+        if (std::strcmp(muxer, m) == 0) return {};
+    AudioTagFile from;
+    const std::wstring sourcePath = widePath(source);
+    if (sourcePath.empty() || from.Open(sourcePath.c_str()) != 0) return {};
+    AudioTagBlock* block = from.Block(AudioTagSlot_Id3v2);
+    auto* id3 = block ? dynamic_cast<AudioTagId3v2Block*>(block->Unwrapped()) : nullptr;
+    if (!id3) return {};
+    // Text frames and the lyrics of each language become the muxer's fields; frames of
+    // other kinds, and comments past the first, have no field there.
+    std::string lost;
+    for (const std::string& name : id3->CarriedFrames()) {
+        if (name.empty() || name[0] == 'T' || name == "USLT") continue;
+        lost += (lost.empty() ? "" : ", ") + name;
+    }
+    return lost;
+}
+
+bool coverCarriedByTags(const std::string& source, const char* muxer) {
+    if (std::strcmp(muxer, "wav") != 0 && std::strcmp(muxer, "aiff") != 0) return false;
+    AudioTagFile from;
+    const std::wstring sourcePath = widePath(source);
+    if (sourcePath.empty() || from.Open(sourcePath.c_str()) != 0) return false;
+    AudioTagBlock* id3 = from.Block(AudioTagSlot_Id3v2);
+    AudioTagItemList* items = id3 ? id3->Items() : nullptr;
+    for (int i = 0; items && i < items->Count(); ++i)
+        if (items->Get(i).id == AudioTagItem_CoverArt) return true;
+    return false;
+}
+
+bool carrySourceTags(const std::string& source, const std::string& output, const EditModel& model, std::string& error) {
+    AudioTagFile from;
+    const std::wstring sourcePath = widePath(source);
+    // A source the library does not read keeps what the muxer wrote.
+    if (sourcePath.empty() || from.Open(sourcePath.c_str()) != 0) return true;
+    const int fd = ::open(output.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    InPlaceStream stream(fd);
+    AudioTagFile to;
+    bool ok = true;
+    if (to.OpenStream(&stream) == 0 && to.AdoptTags(from) > 0) {
+        // The configured tags over the source's, as the muxer had them.
+        const auto date = model.metadata.find("date");
+        const bool haveDate = date != model.metadata.end() && !date->second.empty();
+        for (const auto& [key, value] : model.metadata) {
+            const int id = fieldOf(key);
+            if (id < 0 || value.empty() || (key == "year" && haveDate)) continue;
+            wchar_t* text = AudioTagItemList::DecodeText(value.c_str(), -1, AudioTagEnc_Utf8);
+            if (!text) continue;
+            const AudioTagItem item{-1, id, AudioTagItemType_Text, int(std::wcslen(text) * sizeof(wchar_t)), text};
+            to.SetValue(item);
+            std::free(text);
+        }
+        if (auto* cover = model.cover.handle ? asPicture(model.cover.handle) : nullptr; cover && cover->size > 0)
+            to.SetValue(AudioTagItem{-1, AudioTagItem_CoverArt, AudioTagItemType_Binary, cover->size, cover->data});
+        if (to.Save() != 0) {
+            error = "the tags could not be written";
+            ok = false;
+        }
+    }
+    to.Close();
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace kx
