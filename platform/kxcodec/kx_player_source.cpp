@@ -350,7 +350,7 @@ int openSource(Player* p, Stream* stream, const char* name, const char* filePath
         const AVCodecParameters* ap = s.fmt->streams[p->aIndex]->codecpar;
         p->outRate = ap->sample_rate > 0 ? ap->sample_rate : 44100;
         p->outChannels = std::clamp(ap->ch_layout.nb_channels, 1, 2);
-        AVChannelLayout inLayout;
+        AVChannelLayout inLayout{};  // the copy frees what the destination holds first
         if (av_channel_layout_copy(&inLayout, &s.adec->ch_layout) < 0 || inLayout.nb_channels <= 0)
             av_channel_layout_default(&inLayout, std::max(1, ap->ch_layout.nb_channels));
         s.swr = soundConverter(p->outChannels, p->outRate, &inLayout, s.adec->sample_fmt, s.adec->sample_rate);
