@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -660,6 +661,12 @@ TEST_F(RecorderTest, TextWatermarkIsDrawnWhereItIsPlaced) {
 // closed (syncing every converted file made copies several times slower).
 TEST_F(RecorderTest, OnlyTheRecordingIsSynced) {
     ZV_REQUIRE_PROGRAM("strace");
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker cannot run under a tracer: the traced programs go without it.
+    const QByteArray asanOptions = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asanOptions + ":detect_leaks=0");
+    const auto restore = qScopeGuard([&] { qputenv("ASAN_OPTIONS", asanOptions); });
+#endif
     const auto fsyncs = [](const QString& log) {
         int n = 0;
         for (const QString& line : zvtest::readLines(log))
