@@ -12,6 +12,8 @@
 // then, its minor page faults by then (each a trip through the hypervisor on a
 // virtual machine, where they are much of the start's CPU), a bare Qt window's
 // figures as the floor, and the ratios to the peer.
+// ZV_START_VARIANTS adds variants of the application, each started with some
+// environment of its own (a tuning switched off, a library loaded at start).
 // Figures only; nothing fails on them.
 #include "bench_proc.h"
 
@@ -73,6 +75,7 @@ struct Program
     std::string path;
     std::vector<std::string> args;
     std::string windowName;
+    std::vector<std::string> env; // NAME=VALUE set for this program only
 };
 
 struct Start
@@ -242,6 +245,8 @@ Start timeStart(xcb_connection_t* c, const Program& prog, const std::string& hom
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CACHE_HOME");
         unsetenv("QT_QPA_PLATFORM");
+        for (const std::string& e : prog.env)
+            putenv(const_cast<char*>(e.c_str()));
         const int devnull = ::open("/dev/null", O_WRONLY);
         if (devnull >= 0) {
             dup2(devnull, 1);
@@ -395,11 +400,30 @@ int main(int argc, char** argv)
     dir = dir.substr(0, dir.rfind('/'));
 
     std::vector<Program> programs;
-    programs.push_back({"Zenvora Screen Recorder", dir + "/zenvora-screen-recorder", {}, "Zenvora Screen Recorder"});
+    programs.push_back({"Zenvora Screen Recorder", dir + "/zenvora-screen-recorder", {}, "Zenvora Screen Recorder", {}});
+    // Variants of the application in the same run, each with an environment of
+    // its own: ZV_START_VARIANTS="label:NAME=VALUE,NAME=VALUE;label:..."
+    if (const char* v = getenv("ZV_START_VARIANTS")) {
+        std::istringstream all(v);
+        std::string one;
+        while (std::getline(all, one, ';')) {
+            const size_t colon = one.find(':');
+            if (colon == std::string::npos)
+                continue;
+            Program variant = programs[0];
+            variant.label = "Zenvora, " + one.substr(0, colon);
+            std::istringstream vars(one.substr(colon + 1));
+            std::string var;
+            while (std::getline(vars, var, ','))
+                variant.env.push_back(var);
+            programs.push_back(variant);
+        }
+    }
+    const size_t peer = programs.size();
     const std::string ssr = findInPath("simplescreenrecorder");
     if (!ssr.empty())
-        programs.push_back({"SimpleScreenRecorder", ssr, {}, "SimpleScreenRecorder"});
-    programs.push_back({"bare Qt window", self, {"--bare"}, "Bare Window"});
+        programs.push_back({"SimpleScreenRecorder", ssr, {}, "SimpleScreenRecorder", {}});
+    programs.push_back({"bare Qt window", self, {"--bare"}, "Bare Window", {}});
 
     std::vector<Series> fresh(programs.size()), again(programs.size());
     for (int i = 0; i < runs; ++i) {
@@ -427,11 +451,13 @@ int main(int argc, char** argv)
     if (ssr.empty()) {
         printf("  SimpleScreenRecorder is not installed (apt-get install simplescreenrecorder): no peer figures\n");
     } else {
-        printf("against SimpleScreenRecorder (goal: at most 1.2x, and at most 500 ms):\n");
-        ratio("fresh HOME, time", median(fresh[0].ms), median(fresh[1].ms), "");
-        ratio("second start, time", median(again[0].ms), median(again[1].ms), "");
-        ratio("fresh HOME, CPU", median(fresh[0].cpu), median(fresh[1].cpu), "");
-        ratio("second start, CPU", median(again[0].cpu), median(again[1].cpu), "");
+        for (size_t p = 0; p < peer; ++p) {
+            printf("%s against SimpleScreenRecorder (goal: at most 1.2x, and at most 500 ms):\n", programs[p].label.c_str());
+            ratio("fresh HOME, time", median(fresh[p].ms), median(fresh[peer].ms), "");
+            ratio("second start, time", median(again[p].ms), median(again[peer].ms), "");
+            ratio("fresh HOME, CPU", median(fresh[p].cpu), median(fresh[peer].cpu), "");
+            ratio("second start, CPU", median(again[p].cpu), median(again[peer].cpu), "");
+        }
     }
     xcb_disconnect(c);
     return 0;
