@@ -6,6 +6,7 @@
 #include "KXMadeFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -137,7 +138,8 @@ int onFrame(void* user, void* output, unsigned int event, void* frame) {
     return 1;
 }
 
-int64_t gNow = 0;
+// The recording clock the tool drives; the recorder's threads read it.
+std::atomic<int64_t> gNow{0};
 
 // A termination signal ends the recording the way the end of its time does: the
 // file is finished, not cut.
@@ -155,7 +157,7 @@ void catchStopSignals() {
 
 // Returns 0 on success, 1 when the recorder refused to start (no file is left), 3 on other failures.
 int runRecording(const Options& o) {
-    kxcodec_testing::setClock([] { return gNow; });
+    kxcodec_testing::setClock([] { return gNow.load(); });
     gNow = 1000000;
     KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
     KXCodec_ConfigSetVideoCodec(cfg, o.vcodec);

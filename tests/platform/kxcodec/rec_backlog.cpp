@@ -70,8 +70,8 @@ class KilledRecordingFileTest : public RecorderBacklogTest {};
 TEST_F(RecorderBacklogTest, EncoderThatFallsBehindHoldsABoundedBacklog) {
     for (const int64_t everyUs : {int64_t(40000), int64_t(500000)}) {
         SCOPED_TRACE(everyUs);
-        int64_t now = 1000000;
-        kxcodec_testing::setClock([&now] { return now; });
+        std::atomic<int64_t> now{1000000};  // read by the recorder's threads
+        kxcodec_testing::setClock([&now] { return now.load(); });
         KXCodecRecorderHandle rec = KXCodec_RecorderCreate(-1);
         KXCodecFrameHandle vf = KXCodec_FrameCreate(), af = KXCodec_FrameCreate();
         KXCodecConfigHandle cfg = KXCodec_ConfigCreate();

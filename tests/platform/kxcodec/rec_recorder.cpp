@@ -11,16 +11,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <sys/mount.h>
 
@@ -43,7 +45,7 @@ double durationOf(const QJsonObject& probe) { return probe.value("format").toObj
 class RecorderRun {
 public:
     RecorderRun() {
-        kxcodec_testing::setClock([this] { return now; });
+        kxcodec_testing::setClock([this] { return now.load(); });
         rec = KXCodec_RecorderCreate(-1);
         vf = KXCodec_FrameCreate();
         af = KXCodec_FrameCreate();
@@ -94,7 +96,8 @@ public:
         return c;
     }
 
-    int64_t now = 5000000, startClock = 5000000, captured = 0;
+    std::atomic<int64_t> now{5000000};  // read by the recorder's threads
+    int64_t startClock = 5000000, captured = 0;
     int w = 160, h = 120;
     bool noise = false;
     uint32_t seed = 1;

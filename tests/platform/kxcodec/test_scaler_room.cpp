@@ -27,10 +27,10 @@ extern "C" {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAsan = true;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
 #else
-constexpr bool kUnderAsan = false;
+constexpr bool kUnderSanitizer = false;
 #endif
 
 uint32_t countPicture(void* user, void*) {
@@ -134,8 +134,8 @@ TEST(ScalerRoom, PicturesOfAwkwardWidthsStayInsideTheirBuffers) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZV_SCALER_ROOM_CHILD", "1");
-    // The checking allocator cannot stand beside AddressSanitizer's own.
-    if (!kUnderAsan) {
+    // The checking allocator cannot stand beside a sanitizer's own.
+    if (!kUnderSanitizer) {
         env.insert("LD_PRELOAD", "libc_malloc_debug.so.0");
         env.insert("GLIBC_TUNABLES", "glibc.malloc.check=3");
     }
