@@ -457,7 +457,10 @@ TEST_F(ProgramTest, NestedHugeAndSpecialSettingsOrHistoryNeitherCrashNorFreezeTh
             QFile::remove(file);
         ASSERT_TRUE(c.make(file));
         p.start();
-        ASSERT_FALSE(p.mainWindow().id.isEmpty()) << "no window";
+        if (p.mainWindow().id.isEmpty()) {
+            ADD_FAILURE() << "no window";
+            continue;
+        }
         if (c.history) {
             // Read once the window is up, by the look for recordings a killed run left.
             EXPECT_TRUE(waitFor([&] {
