@@ -297,35 +297,55 @@ TEST_F(FailingRecordingTest, FullDiskStopsTheRecordingAndSaysWhy)
     EXPECT_NEAR(seconds * 1e6, historyQuery(history, "string(/ROOTITEM/HISTORY_ITEM[1]/@Duration)").toDouble(), 500000.0);
 }
 
-// A start into a folder that cannot be written says why, names the file, and opens no
-// History: nothing was recorded.
-TEST_F(FailingRecordingTest, StartIntoAReadOnlyFolderSaysWhyAndOpensNoHistory)
+// A start into a folder that cannot be written (read-only; a disk with less room left than
+// a start needs) says why, names the folder and no file (none was left behind), and opens
+// no History: nothing was recorded.
+TEST_F(FailingRecordingTest, StartIntoAFolderItCannotWriteSaysWhyAndOpensNoHistory)
 {
-    TestMount readOnly("size=1m", MS_RDONLY);
-    QTemporaryDir plain("/tmp/zvro-XXXXXX");
-    QString folder = readOnly.path();
-    if (!readOnly.mounted) {
-        // Without root a folder without write permission does the same.
-        ASSERT_TRUE(plain.isValid());
-        folder = plain.path() + "/out";
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full disk" : "read-only");
+        TestMount mount("size=1m", full ? 0 : MS_RDONLY);
+        QTemporaryDir plain("/tmp/zvro-XXXXXX");
+        QString folder = mount.path();
+        if (!mount.mounted && full) {
+            std::printf("[  NOTE    ] not root: the full disk row is left out\n");
+            continue;
+        }
+        if (!mount.mounted) {
+            // Without root a folder without write permission does the same.
+            ASSERT_TRUE(plain.isValid());
+            folder = plain.path() + "/out";
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        if (full) {
+            // Less than the 64 KB a recording needs to start.
+            QFile filler(folder + "/filler");
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+            ASSERT_TRUE(filler.resize(filler.size() - 32 * 1024));
+        }
+        Program p;
+        prepare(p, folder, true);
+        p.start();
+        const WinInfo w = p.mainWindow();
+        ASSERT_FALSE(w.id.isEmpty());
+        clickRecord(w);
+        ASSERT_TRUE(waitFor([&] { return logOf(p).contains("Message: Recording failed!"); }, 30000))
+            << "the failure was not shown (or History covers it)";
+        const QString log = logOf(p);
+        const QString message = log.mid(log.indexOf("Message: Recording failed!"));
+        const char* reason = full ? "No space left on device" : mount.mounted ? "Read-only file system" : "Permission denied";
+        EXPECT_TRUE(message.contains(reason)) << message.toStdString();
+        EXPECT_TRUE(message.contains("Folder: " + folder)) << message.toStdString();
+        EXPECT_FALSE(message.contains("File: ")) << message.toStdString();
+        EXPECT_FALSE(log.contains("History window opens"));
+        EXPECT_TRUE(recordingsIn(folder).isEmpty());
+        p.stop();
     }
-    Program p;
-    prepare(p, folder, true);
-    p.start();
-    const WinInfo w = p.mainWindow();
-    ASSERT_FALSE(w.id.isEmpty());
-    clickRecord(w);
-    ASSERT_TRUE(waitFor([&] { return logOf(p).contains("Message: Recording failed!"); }, 30000))
-        << "the failure was not shown (or History covers it)";
-    const QString log = logOf(p);
-    const QString message = log.mid(log.indexOf("Message: Recording failed!"));
-    EXPECT_TRUE(message.contains(readOnly.mounted ? "Read-only file system" : "Permission denied")) << message.toStdString();
-    EXPECT_TRUE(message.contains(folder + "/REC_")) << message.toStdString();
-    EXPECT_FALSE(log.contains("History window opens"));
-    EXPECT_TRUE(recordingsIn(folder).isEmpty());
-    p.stop();
 }
 
 // The output folder removed while a recording runs: it stops, and the message says the
