@@ -466,7 +466,8 @@ void Output::keepWhatIsWritten() {
 
 bool Output::flushToDisk() {
     if (!headerWritten || failed || !fmt || !fmt->pb) return false;
-    bool cut = isOneOf(fmt->oformat->name, {"matroska", "webm"});
+    // Ogg holds a stream's packets until its page spans a second; flushed, the page ends here.
+    bool cut = isOneOf(fmt->oformat->name, {"matroska", "webm", "ogg"});
     if (!fragmented.empty()) {
         // The first fragment also writes the index, which takes each stream's first packet.
         cut = spans.size() >= fmt->nb_streams;
