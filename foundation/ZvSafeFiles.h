@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-
 // Folders and files that no other local user can plant, read or redirect, and
 // the checks a folder must pass before recordings are written into it.
 namespace ZvSafeFiles {
