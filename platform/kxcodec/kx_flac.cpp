@@ -55,6 +55,7 @@ struct FlacHeader {
     int64_t audioAt = 0;        // the first frame
     uint32_t rate = 0;
     int minBlock = 0, maxBlock = 0;
+    int channels = 0, bitsPerSample = 0;
     uint64_t totalSamples = 0;
     bool hasSeekTable = false;
     struct Block {
@@ -81,6 +82,8 @@ bool readFlacHeader(const FlacReadAt& read, int64_t size, FlacHeader& h) {
             h.minBlock = (b[0] << 8) | b[1];
             h.maxBlock = (b[2] << 8) | b[3];
             h.rate = (uint32_t(b[10]) << 12) | (uint32_t(b[11]) << 4) | (b[12] >> 4);
+            h.channels = ((b[12] >> 1) & 7) + 1;
+            h.bitsPerSample = (((b[12] & 1) << 4) | (b[13] >> 4)) + 1;
             h.totalSamples = (uint64_t(b[13] & 0x0F) << 32) | (uint64_t(b[14]) << 24) | (uint64_t(b[15]) << 16) |
                              (uint64_t(b[16]) << 8) | b[17];
         }
@@ -192,8 +195,7 @@ struct FlacFrameAt {
 
 struct FlacFrames {
     std::vector<FlacFrameAt> frames;
-    int64_t end = 0;         // where the last whole frame ends
-    int64_t largest = 0;     // the longest frame, in bytes
+    int64_t end = 0;  // where the last whole frame ends
 };
 
 // Every whole frame from the first on, each found where the one before it ends (the next
@@ -218,7 +220,6 @@ FlacFrames wholeFrames(const FlacReadAt& read, int64_t size, const FlacHeader& h
     out.end = at;
     const auto keep = [&](int64_t end) {
         out.frames.push_back({at, firstSampleOf(cur, h), cur.blockSize});
-        out.largest = std::max(out.largest, end - at);
         out.end = end;
     };
     for (;;) {
@@ -295,9 +296,12 @@ int finishFlac(const std::string& path) {
     }
     const int64_t size = int64_t(st.st_size);
     const FlacFrames whole = wholeFrames(read, size, h);
-    // A killed writer leaves at most its last frame half written; more past the whole frames
-    // is damage this does not mend (the file keeps it, and plays as far as it can).
-    if (whole.frames.empty() || size - whole.end > std::max<int64_t>(2 * whole.largest, 64 << 10)) {
+    // A killed writer leaves at most its last frame half written, and no frame is larger
+    // than its samples stored plainly; more past the whole frames is damage this does not
+    // mend (the file keeps it, and plays as far as it can).
+    const int64_t largestFrame =
+        int64_t(h.maxBlock > 0 ? h.maxBlock : 65536) * h.channels * h.bitsPerSample / 8 + 64;
+    if (whole.frames.empty() || size - whole.end > largestFrame) {
         ::close(fd);
         return 2;
     }
