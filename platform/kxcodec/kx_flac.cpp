@@ -147,15 +147,21 @@ bool parseFlacFrame(const uint8_t* p, size_t avail, FlacFrame& f) {
     return true;
 }
 
+// No frame is larger than its samples stored plainly (an encoder falls back to that).
+int64_t largestFrame(const FlacHeader& h) {
+    return int64_t(h.maxBlock > 0 ? h.maxBlock : 65536) * h.channels * h.bitsPerSample / 8 + 64;
+}
+
 uint64_t firstSampleOf(const FlacFrame& f, const FlacHeader& h) {
     if (f.variable) return f.number;
     return f.number * uint64_t(h.minBlock == h.maxBlock && h.maxBlock > 0 ? h.maxBlock : f.blockSize);
 }
 
 // Where the whole frames end in samples, read from the end of the file back as far as it
-// takes; 0 when there is none.
+// takes (up to 16 MB); 0 when there is none.
 uint64_t samplesFromLastFrames(const FlacReadAt& read, int64_t size, const FlacHeader& h) {
-    for (int64_t window = 256 << 10;; window *= 4) {
+    const size_t longest = size_t(largestFrame(h));
+    for (int64_t window = 256 << 10; window <= (16 << 20); window *= 4) {
         const int64_t from = std::max(h.audioAt, size - window);
         std::vector<uint8_t> buf(size_t(size - from));
         if (read(from, buf.data(), int64_t(buf.size())) != int64_t(buf.size())) return 0;
@@ -165,6 +171,7 @@ uint64_t samplesFromLastFrames(const FlacReadAt& read, int64_t size, const FlacH
             FlacFrame f;
             if (buf[i] != 0xFF || !parseFlacFrame(buf.data() + i, buf.size() - i, f)) continue;
             for (size_t end : ends) {
+                if (end - i > longest) break;
                 if (end - i > size_t(f.headerLength) + 2 && flacCrc16(buf.data() + i, end - i) == 0)
                     return firstSampleOf(f, h) + uint64_t(f.blockSize);
             }
@@ -172,6 +179,7 @@ uint64_t samplesFromLastFrames(const FlacReadAt& read, int64_t size, const FlacH
         }
         if (from == h.audioAt) return 0;
     }
+    return 0;
 }
 
 FlacReadAt readerOf(int fd) {
@@ -200,59 +208,67 @@ struct FlacFrames {
 
 // Every whole frame from the first on, each found where the one before it ends (the next
 // frame's header, with the number that follows, and the one before whole by its CRC-16).
+// Where no such frame follows within the longest a frame can be, the rest is damaged and
+// the frames end there.
 FlacFrames wholeFrames(const FlacReadAt& read, int64_t size, const FlacHeader& h) {
     FlacFrames out;
     std::vector<uint8_t> buf;
     int64_t bufAt = h.audioAt;
-    const auto ensure = [&](int64_t to) {  // buf holds [bufAt, to) where the file does
-        to = std::min(to, size);
-        const int64_t have = bufAt + int64_t(buf.size());
-        if (to <= have) return;
-        const size_t old = buf.size();
-        buf.resize(size_t(to - bufAt));
-        buf.resize(old + size_t(std::max<int64_t>(0, read(have, buf.data() + old, to - have))));
-    };
     const int64_t chunk = 1 << 20;
-    ensure(h.audioAt + chunk);
+    const auto more = [&] {  // the next chunk of the file into buf; false when none came
+        const int64_t have = bufAt + int64_t(buf.size());
+        const int64_t to = std::min(have + chunk, size);
+        if (to <= have) return false;
+        const size_t old = buf.size();
+        buf.resize(old + size_t(to - have));
+        const int64_t got = std::max<int64_t>(0, read(have, buf.data() + old, to - have));
+        buf.resize(old + size_t(got));
+        return got > 0;
+    };
+    more();
     FlacFrame cur;
     if (!parseFlacFrame(buf.data(), buf.size(), cur)) return out;
+    const size_t longest = size_t(largestFrame(h));
     int64_t at = h.audioAt;
     out.end = at;
-    const auto keep = [&](int64_t end) {
-        out.frames.push_back({at, firstSampleOf(cur, h), cur.blockSize});
-        out.end = end;
-    };
     for (;;) {
         const size_t start = size_t(at - bufAt);
-        bool next = false;
+        bool next = false, ended = false;
         FlacFrame f;
-        size_t i = start + size_t(cur.headerLength);
-        for (;; ++i) {
-            if (i + 16 > buf.size()) {
-                if (bufAt + int64_t(buf.size()) >= size) break;
-                ensure(bufAt + int64_t(buf.size()) + chunk);
-                continue;
+        for (size_t i = start + size_t(cur.headerLength);; ++i) {
+            // A header is read whole: the file is read on ahead of it.
+            while (i + 32 > buf.size() && bufAt + int64_t(buf.size()) < size)
+                if (!more()) return out;
+            if (i >= buf.size()) {
+                ended = true;
+                break;
             }
-            if (buf[i] != 0xFF || !parseFlacFrame(buf.data() + i, buf.size() - i, f) || f.variable != cur.variable) continue;
+            if (i - start > longest) break;
+            if (buf[i] != 0xFF || !parseFlacFrame(buf.data() + i, buf.size() - i, f) || f.variable != cur.variable)
+                continue;
             const bool follows = cur.variable ? f.number == cur.number + uint64_t(cur.blockSize) : f.number == cur.number + 1;
             if (follows && flacCrc16(buf.data() + start, i - start) == 0) {
                 next = true;
+                at = bufAt + int64_t(i);
                 break;
             }
         }
+        const int64_t frameAt = bufAt + int64_t(start);
         if (!next) {
             // The last frame: whole only when its CRC-16 holds up to the end of the file.
-            ensure(size);
-            if (flacCrc16(buf.data() + start, buf.size() - start) == 0) keep(size);
+            if (ended && flacCrc16(buf.data() + start, buf.size() - start) == 0) {
+                out.frames.push_back({frameAt, firstSampleOf(cur, h), cur.blockSize});
+                out.end = size;
+            }
             return out;
         }
-        keep(bufAt + int64_t(i));
-        at = bufAt + int64_t(i);
+        out.frames.push_back({frameAt, firstSampleOf(cur, h), cur.blockSize});
+        out.end = at;
         cur = f;
         // What lies before the next frame is not needed again.
-        if (i > size_t(4 * chunk)) {
-            buf.erase(buf.begin(), buf.begin() + std::ptrdiff_t(i));
-            bufAt += int64_t(i);
+        if (at - bufAt > 4 * chunk) {
+            buf.erase(buf.begin(), buf.begin() + std::ptrdiff_t(at - bufAt));
+            bufAt = at;
         }
     }
 }
@@ -296,12 +312,9 @@ int finishFlac(const std::string& path) {
     }
     const int64_t size = int64_t(st.st_size);
     const FlacFrames whole = wholeFrames(read, size, h);
-    // A killed writer leaves at most its last frame half written, and no frame is larger
-    // than its samples stored plainly; more past the whole frames is damage this does not
-    // mend (the file keeps it, and plays as far as it can).
-    const int64_t largestFrame =
-        int64_t(h.maxBlock > 0 ? h.maxBlock : 65536) * h.channels * h.bitsPerSample / 8 + 64;
-    if (whole.frames.empty() || size - whole.end > largestFrame) {
+    // A killed writer leaves at most its last frame half written; more past the whole
+    // frames is damage this does not mend (the file keeps it, and plays as far as it can).
+    if (whole.frames.empty() || size - whole.end > largestFrame(h)) {
         ::close(fd);
         return 2;
     }

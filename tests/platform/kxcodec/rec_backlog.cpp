@@ -353,12 +353,16 @@ double ffprobeSeconds(const QString& file) {
 // ends in the middle of a frame; finishing drops that half frame and writes the length and
 // seek points; a file damaged in the middle is measured but not rewritten.
 TEST_F(KilledRecordingFileTest, FlacWithoutItsLengthIsMeasuredFromItsFrames) {
-    const QString piped = dir.filePath("piped.flac");
-    const zvtest::RunResult made = zvtest::run(
-        "sh", {"-c", "ffmpeg -v error -f lavfi -i sine=f=440:r=44100 -t 12 -c:a flac -f flac - > \"$0\"", piped});
-    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
-    ASSERT_EQ(ffprobeSeconds(piped), 0.0) << "ffmpeg wrote the length after all";
-    const QByteArray whole = zvtest::readBytes(piped);
+    // A tone, and silence, whose frames are a few bytes each.
+    QByteArray tone, silence;
+    for (const char* source : {"sine=f=440:r=44100", "anullsrc=r=44100:cl=stereo"}) {
+        const QString piped = dir.filePath("piped.flac");
+        const zvtest::RunResult made = zvtest::run(
+            "sh", {"-c", QString("ffmpeg -v error -f lavfi -i %1 -t 12 -c:a flac -f flac - > \"$0\"").arg(source), piped});
+        ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+        ASSERT_EQ(ffprobeSeconds(piped), 0.0) << "ffmpeg wrote the length after all";
+        (tone.isEmpty() ? tone : silence) = zvtest::readBytes(piped);
+    }
     const auto probed = [](const QString& file) {
         KXCodecInfoHandle info = KXCodec_InfoCreate(-1);
         const double s = KXCodec_InfoOpen(info, file.toUtf8().constData()) ? KXCodec_InfoGetDuration(info) / 1e6 : -1;
@@ -367,18 +371,21 @@ TEST_F(KilledRecordingFileTest, FlacWithoutItsLengthIsMeasuredFromItsFrames) {
     };
     struct Case {
         const char* name;
+        const QByteArray& whole;
         qint64 cutAt;    // bytes kept of the whole file (0: all)
         qint64 zeroAt;   // where 2 KB are wiped (0: nowhere)
         double seconds;  // what the whole frames hold (of 4608 samples, the last of 3888)
         int finish;
     };
-    const Case cases[] = {{"whole.flac", 0, 0, 12.0, 1},
-                          {"cut.flac", whole.size() - 100, 0, 114.0 * 4608 / 44100, 1},
-                          {"damaged.flac", 0, whole.size() * 2 / 5, 12.0, 2}};
+    const Case cases[] = {{"whole.flac", tone, 0, 0, 12.0, 1},
+                          {"cut.flac", tone, tone.size() - 100, 0, 114.0 * 4608 / 44100, 1},
+                          {"damaged.flac", tone, 0, tone.size() * 2 / 5, 12.0, 2},
+                          {"silence.flac", silence, 0, 0, 12.0, 1},
+                          {"silence-cut.flac", silence, silence.size() - 5, 0, 114.0 * 4608 / 44100, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = dir.filePath(c.name);
-        QByteArray bytes = c.cutAt ? whole.left(int(c.cutAt)) : whole;
+        QByteArray bytes = c.cutAt ? c.whole.left(int(c.cutAt)) : c.whole;
         if (c.zeroAt) bytes.replace(int(c.zeroAt), 2048, QByteArray(2048, '\0'));
         ASSERT_TRUE(zvtest::writeFile(file, bytes));
         EXPECT_NEAR(probed(file), c.seconds, 0.001);
