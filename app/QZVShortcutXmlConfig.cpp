@@ -43,13 +43,15 @@ QZVShortcutCombined* QZVShortcutXmlConfig::analysisXml(QString path)
 
 bool QZVShortcutXmlConfig::isValidFile(QString path, QDomDocument& doc)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Bounded, and never a FIFO or a device (see ZVXmlFiles::readXmlFile).
+    QByteArray bytes;
+    const ZVXmlFiles::XmlRead read = ZVXmlFiles::readXmlFile(path, bytes);
+    if (read == ZVXmlFiles::XmlRead::Missing || read == ZVXmlFiles::XmlRead::NotAFile
+        || read == ZVXmlFiles::XmlRead::Unreadable)
         return false;
     QString error;
-    if (doc.setContent(&file, false, &error))
+    if (read == ZVXmlFiles::XmlRead::Ok && doc.setContent(bytes, false, &error))
         return true;
-    file.close();
     KXLog("[UI] Xml Path:%s", path.toUtf8().constData());
     KXLog("[UI] %s", error.toUtf8().constData());
     qWarning("Warning QZVShortcutXmlConfig::isValidFile: %s", qPrintable(path));

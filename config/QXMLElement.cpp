@@ -1,5 +1,6 @@
 #include "QXMLElement.h"
 
+#include "KXLogFile.h"
 #include "ZVXmlFiles.h"
 
 #include <QFileInfo>
@@ -73,6 +74,11 @@ QXMLElement* QXMLElement::CreateElementByBuffer(const QString& xml)
     keepWhiteSpace();
     TiXmlDocument doc;
     const QByteArray utf8 = xml.toUtf8();
+    // The parser and the tree recurse once per level: a deeper text would overflow the stack.
+    if (ZVXmlFiles::xmlNestingDepth(utf8) > ZVXmlFiles::kMaxXmlDepth) {
+        KXLog("[UI] Error: XML text nested deeper than %d levels is not read", ZVXmlFiles::kMaxXmlDepth);
+        return nullptr;
+    }
     doc.Parse(utf8.constData(), nullptr, TIXML_ENCODING_UTF8);
     if (doc.Error())
         return nullptr;
@@ -83,16 +89,16 @@ QXMLElement* QXMLElement::CreateElementByBuffer(const QString& xml)
 QXMLElement* QXMLElement::CreateElementByFile(const QString& path)
 {
     keepWhiteSpace();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // Bounded, and never a FIFO or a device: see ZVXmlFiles::readXmlFile.
+    QByteArray bytes;
+    if (ZVXmlFiles::readXmlFile(path, bytes) != ZVXmlFiles::XmlRead::Ok || bytes.isEmpty())
         return nullptr;
-    const QByteArray utf8 = path.toUtf8();
-    FILE* fp = std::fopen(utf8.constData(), "rb");
-    if (!fp)
-        return nullptr;
+    // Line ends made "\n", as TinyXML's own file loading does.
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
     TiXmlDocument doc;
-    const bool loaded = doc.LoadFile(fp);
-    std::fclose(fp);
-    if (!loaded || doc.Error())
+    doc.Parse(bytes.constData(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (doc.Error())
         return nullptr;
     TiXmlElement* root = doc.RootElement();
     return root ? new QXMLElement(root) : nullptr;

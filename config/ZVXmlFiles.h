@@ -12,15 +12,40 @@ namespace ZVXmlFiles {
 bool isResourceFile(const QString& path);
 
 // Keeps the bytes of a file that does not parse as "<path>.bad". With `move`
-// the file itself is renamed; otherwise it is copied and left in place.
+// the file itself is renamed; otherwise it is copied and left in place. Only a
+// regular file is copied.
 bool keepBadCopy(const QString& path, bool move);
 
-// Loads `path` into `doc`. False only when the file cannot be opened. A
-// zero-byte file is an empty "ROOTITEM" document. A file that does not parse
-// is logged ("[UI] Xml Path:", the parser's message and an "Error:" line) and
-// read as an empty "ROOTITEM" document; unless it is a resource file or
-// `readOnly` is set, its bytes move to "<path>.bad" and an empty file takes
-// its place.
+// The largest file of the store that is read, and the deepest its elements may nest:
+// the parsers and the trees they build recurse once per level, so a file nested
+// deeper would overflow the stack. The files written here nest a few levels.
+constexpr qint64 kMaxXmlBytes = qint64(64) << 20;
+constexpr int kMaxXmlDepth = 256;
+
+enum class XmlRead { Ok, Missing, NotAFile, Unreadable, TooLarge, TooDeep };
+
+// Reads a file of the store (settings, history, tasks, formats) whole, within the
+// bounds above. Only a regular file is read: a FIFO, device, socket or folder is
+// refused without being opened in a way that could block. Every refusal but Missing
+// logs an "Error:" line; the caller keeps a ".bad" copy of a file past the bounds as
+// of one that does not parse.
+XmlRead readXmlFile(const QString& path, QByteArray& bytes);
+
+// A descriptor open for reading on `path` when it is a regular file (links followed);
+// -1 otherwise, without ever opening a FIFO, device or socket.
+int openRegularFile(const QString& path);
+
+// How deep the elements of an XML text nest, counted up to `limit` + 1 (comments,
+// processing instructions, CDATA, the document type and quoted attribute values are
+// passed over).
+int xmlNestingDepth(const QByteArray& text, int limit = kMaxXmlDepth);
+
+// Loads `path` into `doc`. False only when the file cannot be opened (or is not a
+// regular file, see readXmlFile). A zero-byte file is an empty "ROOTITEM" document.
+// A file that does not parse, or is past the bounds of readXmlFile, is logged
+// ("[UI] Xml Path:", the parser's message and an "Error:" line) and read as an
+// empty "ROOTITEM" document; unless it is a resource file or `readOnly` is set,
+// its bytes move to "<path>.bad" and an empty file takes its place.
 bool loadDom(const QString& path, QDomDocument& doc, bool readOnly = false);
 
 // Writes the whole document (UTF-8, indent 4) through a temporary file and a

@@ -156,15 +156,12 @@ bool reserveOutputName(const QString& path)
     return true;
 }
 
-QStringList removeLeftovers(const QDateTime& before, const std::function<bool(const QString&)>& nothingPlayable)
+QStringList removeLeftovers(const QDateTime& before)
 {
     const qint64 ms = before.toMSecsSinceEpoch();
     const timespec when{time_t(ms / 1000), long(ms % 1000) * 1000000L};
-    std::function<bool(const std::string&)> playable;
-    if (nothingPlayable)
-        playable = [&nothingPlayable](const std::string& path) { return nothingPlayable(QFile::decodeName(path.c_str())); };
     QStringList removed;
-    for (const std::string& path : kxmade::sweep(when, playable))
+    for (const std::string& path : kxmade::sweep(when))
         removed << QFile::decodeName(path.c_str());
     return removed;
 }

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 // Folders and files that no other local user can plant, read or redirect, and
 // the checks a folder must pass before recordings are written into it.
 namespace ZvSafeFiles {
@@ -38,11 +36,11 @@ bool reserveOutputName(const QString& path);
 
 // Removes what earlier runs of the program and its tools recorded as made and
 // left behind (see kxmade::sweep): temporary files and folders, empty name
-// reservations, and recordings a kill cut off for which `nothingPlayable`
-// answers true. Only files as they were made, of this user's, last changed
+// reservations, and recordings a kill cut off before anything past their header
+// reached them. Only files as they were made, of this user's, last changed
 // before `before`, whose maker has ended and that no process holds open; no
 // file is ever taken for its name. Returns the paths removed.
-QStringList removeLeftovers(const QDateTime& before, const std::function<bool(const QString&)>& nothingPlayable = {});
+QStringList removeLeftovers(const QDateTime& before);
 
 // When this process started (from /proc), or now when that cannot be read.
 QDateTime processStartTime();

@@ -15,15 +15,24 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
-// Digest of the file's bytes; a fixed marker for a missing file.
+// Digest of the file's bytes; a fixed marker for a missing file (or one that is not a
+// regular file, which is never opened in a way that waits).
 QByteArray historyFileDigest(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ZVXmlFiles::openRegularFile(path);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return QByteArrayLiteral("missing");
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(&file);
+    return hash.result();
 }
 
 struct HistoryTreeDeleter

@@ -2750,7 +2750,14 @@ QString QMainWgt::recorderReasonLine() const
 
 QString QMainWgt::startFailureText(const QString& path) const
 {
-    return tr("Recording failed!") + recorderReasonLine() + "\n" + tr("File: %1").arg(QDir::toNativeSeparators(path));
+    // Only what is there is named: a refused start leaves no file behind.
+    QString text = tr("Recording failed!") + recorderReasonLine();
+    const QFileInfo file(path);
+    if (file.isFile())
+        text += "\n" + tr("File: %1").arg(QDir::toNativeSeparators(path));
+    else if (file.absoluteDir().exists())
+        text += "\n" + tr("Folder: %1").arg(QDir::toNativeSeparators(file.absolutePath()));
+    return text;
 }
 
 void QMainWgt::WndRecordStopAccidently()

@@ -1,6 +1,7 @@
 #include "ZvRecordingRecovery.h"
 
 #include "KXLogFile.h"
+#include "KXMadeFiles.h"
 #include "QFormatAnalysisManager.h"
 #include "QHistoryChunk.h"
 #include "QHistoryManager.h"
@@ -21,46 +22,12 @@ namespace {
 
 const char* const kRecoveredCategory = "Recovered";
 
-bool namedAsRecording(const QString& name)
-{
-    return name.startsWith(QLatin1String("REC_")) && name.contains('.');
-}
-
-// A Matroska/WebM file whose segment size is still the "unknown" mark its writer
-// leaves until the end.
-bool openMatroskaSegment(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(4096);
-    if (!head.startsWith(QByteArray("\x1A\x45\xDF\xA3", 4)))
-        return false;
-    const int at = head.indexOf(QByteArray("\x18\x53\x80\x67", 4));
-    if (at < 0 || at + 5 > head.size())
-        return false;
-    const auto first = uchar(head[at + 4]);
-    int length = 1;
-    while (length <= 8 && !(first & (0x80 >> (length - 1))))
-        ++length;
-    if (length > 8 || at + 4 + length > head.size())
-        return false;
-    // All value bits set: the size was never written.
-    quint64 value = first & (0xFF >> length);
-    quint64 all = 0xFF >> length;
-    for (int i = 1; i < length; ++i) {
-        value = (value << 8) | uchar(head[at + 4 + i]);
-        all = (all << 8) | 0xFF;
-    }
-    return value == all;
-}
-
 void probe(ZvCutOffRecording& r)
 {
     KXCodecInfoHandle info = KXCodec_InfoCreate(-1);
     if (!info)
         return;
-    if (KXCodec_InfoOpen(info, r.path.toUtf8().constData())) {
+    if (KXCodec_InfoOpen(info, QFile::encodeName(r.path).constData())) {
         r.durationUs = qint64(KXCodec_InfoGetDuration(info));
         r.video = KXCodec_InfoHasVideo(info) != 0;
         if (r.video) {
@@ -72,48 +39,59 @@ void probe(ZvCutOffRecording& r)
     KXCodec_InfoRelease(info);
 }
 
+timespec timeOf(const QDateTime& t)
+{
+    const qint64 ms = t.toMSecsSinceEpoch();
+    return timespec{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+}
+
 } // namespace
 
-QList<ZvCutOffRecording> zvRecoverCutOffRecordings(const QStringList& folders, const QSet<QString>& known,
-                                                   const QDateTime& historyWritten, const QDateTime& before)
+QList<ZvCutOffRecording> zvRecoverCutOffRecordings(const QSet<QString>& known, const QDateTime& before)
 {
     QList<ZvCutOffRecording> found;
-    QSet<QString> seen;
-    for (const QString& folder : folders) {
-        if (folder.isEmpty())
+    for (const kxmade::LeftRecording& left : kxmade::leftRecordings(timeOf(before))) {
+        const QString path = QDir::cleanPath(QFile::decodeName(left.path.c_str()));
+        const QByteArray path8 = path.toUtf8();
+        // Still the file its record names, right before it is touched.
+        if (!kxmade::stillLeft(left))
             continue;
-        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
-        for (const QFileInfo& file : files) {
-            const QString path = QDir::cleanPath(file.absoluteFilePath());
-            if (!namedAsRecording(file.fileName()) || known.contains(path) || seen.contains(path))
-                continue;
-            seen.insert(path);
-            if (file.size() <= 0 || file.lastModified() >= before)
-                continue;
-            const int finish = KXCodec_RecorderFinishFile(QFile::encodeName(path).constData());
-            const bool cutOff = finish != 2 || openMatroskaSegment(path)
-                                || !historyWritten.isValid() || file.lastModified() > historyWritten;
-            // 0: a file that could not be finished (it keeps what it holds).
-            if (!cutOff)
-                continue;
-            ZvCutOffRecording r;
-            r.path = path;
-            r.finished = finish == 1;
-            probe(r);
-            if (r.durationUs <= 0) {
-                KXLog("[UI] Error: a cut-off recording holds nothing playable: %s", path.toUtf8().constData());
-                continue;
-            }
-            const QFileInfo after(path);
-            r.size = after.size();
-            QDateTime created = file.birthTime();
-            if (!created.isValid())
-                created = file.lastModified();
-            r.created = created.toSecsSinceEpoch();
-            KXLog("[UI] Recovered a cut-off recording%s: %s", r.finished ? " (finished)" : "",
-                  path.toUtf8().constData());
-            found << r;
+        const QFileInfo file(path);
+        const int finish = KXCodec_RecorderFinishFile(left.path.c_str());
+        if (finish == 0) {
+            // Left as it was (no room for the copy, no descriptor left): finished next time.
+            KXLog("[UI] Error: a recording a killed run left could not be finished now; it is kept as it is and "
+                  "finished at the next start: %s",
+                  path8.constData());
+            continue;
         }
+        ZvCutOffRecording r;
+        r.path = path;
+        r.finished = finish == 1;
+        probe(r);
+        if (r.durationUs <= 0) {
+            // Not taken for empty: it may be damaged, unreadable to this user or opened at a
+            // bad moment (no descriptors left, an I/O error). Looked at again next time.
+            KXLog("[UI] Error: a recording a killed run left cannot be read now; it is kept as it is and looked at "
+                  "again at the next start: %s",
+                  path8.constData());
+            if (r.finished) {
+                // Rewritten under a new inode: recorded again as ours.
+                kxmade::forget(left.key);
+                kxmade::note(left.path, kxmade::Kind::Recording);
+            }
+            continue;
+        }
+        kxmade::forget(left.key); // it plays: the user's recording from now on
+        if (known.contains(path))
+            continue; // listed already
+        r.size = QFileInfo(path).size();
+        QDateTime created = file.birthTime();
+        if (!created.isValid())
+            created = file.lastModified();
+        r.created = created.toSecsSinceEpoch();
+        KXLog("[UI] Recovered a cut-off recording%s: %s", r.finished ? " (finished)" : "", path8.constData());
+        found << r;
     }
     return found;
 }
@@ -132,7 +110,9 @@ QString formatOfSuffix(const QString& suffix)
     return suffix;
 }
 
-void addToHistory(const QList<ZvCutOffRecording>& found, const QString& historyPath)
+} // namespace
+
+void zvListRecovered(const QList<ZvCutOffRecording>& found, const QString& historyPath)
 {
     if (found.isEmpty())
         return;
@@ -155,49 +135,30 @@ void addToHistory(const QList<ZvCutOffRecording>& found, const QString& historyP
     }
 }
 
-} // namespace
-
-bool zvHoldsNothingPlayable(const QString& path)
+QSet<QString> zvListedPaths(const QString& historyPath)
 {
-    KXCodecInfoHandle info = KXCodec_InfoCreate(-1);
-    if (!info)
-        return false; // cannot tell: kept
-    bool nothing = true;
-    if (KXCodec_InfoOpen(info, QFile::encodeName(path).constData())) {
-        if (KXCodecPacketHandle packet = KXCodec_InfoReadPacket(info)) {
-            nothing = false;
-            KXCodec_PacketRelease(packet);
+    QSet<QString> known;
+    QHistoryManager manager(nullptr);
+    if (manager.ReadHistory(historyPath, false)) {
+        for (int i = 0; i < manager.GetItemCount(); ++i) {
+            if (QHistoryChunk* row = manager.GetItemAt(i))
+                known.insert(QDir::cleanPath(row->Value("FilePath").toQString()));
         }
-        KXCodec_InfoClose(info);
     }
-    KXCodec_InfoRelease(info);
-    return nothing;
+    return known;
 }
 
-void zvStartRecordingRecovery(QObject* context, const QStringList& folders, const QString& historyPath,
-                              const QDateTime& started)
+void zvStartRecordingRecovery(QObject* context, const QString& historyPath, const QDateTime& started)
 {
     const QDateTime before = QDateTime::currentDateTime();
-    QSet<QString> known;
-    QDateTime historyWritten;
-    {
-        QHistoryManager manager(nullptr);
-        if (manager.ReadHistory(historyPath, false)) {
-            for (int i = 0; i < manager.GetItemCount(); ++i) {
-                if (QHistoryChunk* row = manager.GetItemAt(i))
-                    known.insert(QDir::cleanPath(row->Value("FilePath").toQString()));
-            }
-        }
-        if (QFileInfo::exists(historyPath))
-            historyWritten = QFileInfo(historyPath).lastModified();
-    }
+    const QSet<QString> known = zvListedPaths(historyPath);
     QPointer<QObject> target(context);
     QThread* worker = QThread::create([=] {
-        ZvSafeFiles::removeLeftovers(started, zvHoldsNothingPlayable);
-        const QList<ZvCutOffRecording> found = zvRecoverCutOffRecordings(folders, known, historyWritten, before);
+        ZvSafeFiles::removeLeftovers(started);
+        const QList<ZvCutOffRecording> found = zvRecoverCutOffRecordings(known, before);
         if (found.isEmpty() || !target)
             return;
-        QMetaObject::invokeMethod(target.data(), [found, historyPath] { addToHistory(found, historyPath); },
+        QMetaObject::invokeMethod(target.data(), [found, historyPath] { zvListRecovered(found, historyPath); },
                                   Qt::QueuedConnection);
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);

@@ -4,12 +4,10 @@
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 
 class QObject;
 
-// Recordings a killed run left behind in the output folders: found, finished as a stop
-// finishes them, and listed in History.
+// Recordings a killed run left behind: finished as a stop finishes them, and listed in History.
 struct ZvCutOffRecording
 {
     QString path;
@@ -22,24 +20,24 @@ struct ZvCutOffRecording
     bool finished = false; // rewritten: fragments with the index in front, or with its length stated
 };
 
-// Files named as recordings are named ("REC_…") in `folders` that `known` does not list
-// and that were cut off: fragmented MP4/MOV, a file whose container states no length
-// (Matroska, WebM, AVI, ASF left by a killed writer), a Matroska/WebM whose segment was
-// never closed, or any other written after `historyWritten` (the History file's last
-// change; invalid when there is none). Only files last written before `before` are taken
-// (not a recording that runs now). Fragmented ones and those without their length are
-// finished; one that cannot be keeps its playable original. Runs off the GUI thread.
-QList<ZvCutOffRecording> zvRecoverCutOffRecordings(const QStringList& folders, const QSet<QString>& known,
-                                                   const QDateTime& historyWritten, const QDateTime& before);
+// The recordings that runs of the program and its tools recorded as made and a kill cut off
+// with more than their header in them (see kxmade::leftRecordings), last written before
+// `before`: no file is ever taken for its name. Each is finished where it needs it (in a
+// copy renamed over it only when whole) and probed; one that plays is returned and its
+// record dropped, the user's from then on, unless History lists it already (`known`). One
+// that cannot be opened now, for whatever reason, stays as it is and keeps its record, so
+// that the next start looks at it again: nothing that holds data is ever removed here.
+// Runs off the GUI thread.
+QList<ZvCutOffRecording> zvRecoverCutOffRecordings(const QSet<QString>& known, const QDateTime& before);
 
-// Whether the recording at `path` holds nothing playable: the engine cannot open it,
-// or it holds not one packet (what a kill leaves before the first data reaches the file).
-bool zvHoldsNothingPlayable(const QString& path);
+// The files the History file `historyPath` lists.
+QSet<QString> zvListedPaths(const QString& historyPath);
 
-// Looks for cut-off recordings on a worker thread and adds what it finds to the History
-// file `historyPath` on `context`'s thread, each marked as recovered (category "Recovered").
-// Before that, the same worker removes what an earlier run recorded as made and left
-// behind (see ZvSafeFiles::removeLeftovers; `started`: this process's start), and its
-// recordings that hold nothing playable.
-void zvStartRecordingRecovery(QObject* context, const QStringList& folders, const QString& historyPath,
-                              const QDateTime& started);
+// Adds the recordings to the History file `historyPath`, each marked as recovered
+// (category "Recovered").
+void zvListRecovered(const QList<ZvCutOffRecording>& found, const QString& historyPath);
+
+// The start-up pass: on a worker thread, removes what earlier runs recorded as made and left
+// behind (see ZvSafeFiles::removeLeftovers; `started`: this process's start), then recovers
+// the cut-off recordings and lists them in the History file `historyPath` on `context`'s thread.
+void zvStartRecordingRecovery(QObject* context, const QString& historyPath, const QDateTime& started);

@@ -6,7 +6,6 @@
 #include "QUiAnyUtiliy.h"
 #include "ZVSignalQuit.h"
 #include "ZvAfterFirstPaint.h"
-#include "ZvRecorderSettings.h"
 #include "ZvRecordingRecovery.h"
 #include "ZvSafeFiles.h"
 #include "ZvSkinFonts.h"
@@ -68,9 +67,7 @@ int main(int argc, char* argv[])
     window->show();
     // Recordings a killed run left behind, and what it recorded as made, looked for once the window is up.
     QTimer::singleShot(500, window, [window] {
-        const OutputPathSetting& out = zvRecorderSettings().q_outputpath;
-        zvStartRecordingRecovery(window, {out.strVideoOPath, out.strAudioOPath},
-                                 QZVProjectPath::getAppDataPath() + "/RecordHistory.xml",
+        zvStartRecordingRecovery(window, QZVProjectPath::getAppDataPath() + "/RecordHistory.xml",
                                  ZvSafeFiles::processStartTime());
     });
     code = app->exec();

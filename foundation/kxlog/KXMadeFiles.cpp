@@ -2,6 +2,7 @@
 
 #include "KXLogFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -242,6 +243,7 @@ struct Record
     bool hasBirth = false;
     long long birthSec = 0;
     unsigned long birthNsec = 0;
+    long long header = -1; // a recording's header bytes; -1 while not written
     std::string machine, boot, pid, started, path;
 };
 
@@ -326,6 +328,10 @@ int readRecord(int dirfd, const char* name, Record& r)
             if (!digits(value))
                 return 0;
             r.started = value;
+        } else if (key == "header") {
+            if (!digits(value))
+                return 0;
+            r.header = std::strtoll(value.c_str(), nullptr, 10);
         }
         at = end + 1;
     }
@@ -393,6 +399,11 @@ bool procHidesOthers()
             return true;
     }
     return false;
+}
+
+bool holdsNothingRecorded(const Record& r, const Identity& now)
+{
+    return now.size == 0 || (r.header >= 0 && now.size <= r.header);
 }
 
 enum class Take { Removed, Held, Gone, Failed };
@@ -548,6 +559,44 @@ void forget(const std::string& key)
     ::close(dir);
 }
 
+bool noteHeader(const std::string& key, long long bytes)
+{
+    if (!validKey(key) || bytes < 0)
+        return false;
+    const int dir = openFolder(false);
+    if (dir < 0)
+        return false;
+    Record r;
+    bool ok = readRecord(dir, key.c_str(), r) > 0 && r.kind == Kind::Recording;
+    std::string text;
+    if (ok) {
+        // The record as it is with the line added before its path, which ends it; written
+        // whole under a name of its own and renamed over it.
+        const int in = ::openat(dir, key.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        char buf[4096];
+        for (ssize_t n; in >= 0 && (n = ::read(in, buf, sizeof buf)) > 0;)
+            text.append(buf, size_t(n));
+        if (in >= 0)
+            ::close(in);
+        const size_t at = text.find("\npath ");
+        ok = at != std::string::npos && text.find("\nheader ") == std::string::npos;
+        if (ok)
+            text.insert(at + 1, "header " + std::to_string(bytes) + "\n");
+    }
+    const std::string tmp = ".new-" + std::to_string(::getpid()) + "-" + key;
+    const int out = ok ? ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+    if (ok) {
+        ok = out >= 0 && writeAll(out, text);
+        if (out >= 0)
+            ok = ::close(out) == 0 && ok;
+        ok = ok && ::renameat(dir, tmp.c_str(), dir, key.c_str()) == 0;
+        if (!ok)
+            ::unlinkat(dir, tmp.c_str(), 0);
+    }
+    ::close(dir);
+    return ok;
+}
+
 bool remove(const std::string& path)
 {
     struct stat st;
@@ -603,7 +652,7 @@ Held heldOpenByAnyProcess(dev_t dev, ino_t ino)
     return result;
 }
 
-std::vector<std::string> sweep(const timespec& before, const std::function<bool(const std::string&)>& nothingPlayable)
+std::vector<std::string> sweep(const timespec& before)
 {
     std::vector<std::string> removed;
     const int dir = openFolder(false);
@@ -672,12 +721,10 @@ std::vector<std::string> sweep(const timespec& before, const std::function<bool(
             drop(); // written into: a file, not a reservation
             take = false;
         } else if (take && r.kind == Kind::Recording) {
-            if (!nothingPlayable) {
-                take = false;
-            } else if (!nothingPlayable(r.path)) {
-                drop(); // it plays: the user's recording from now on
-                take = false;
-            }
+            // Only one that holds nothing recorded: no byte past the header its writer made.
+            // Whether anything can open it says nothing: one that holds more is kept with
+            // its record, for whoever finishes it (see leftRecordings).
+            take = holdsNothingRecorded(r, now);
         } else if (take && r.kind == Kind::Folder) {
             folders.emplace_back(r, key);
             take = false;
@@ -716,6 +763,71 @@ std::vector<std::string> sweep(const timespec& before, const std::function<bool(
     }
     ::close(dir);
     return removed;
+}
+
+std::vector<LeftRecording> leftRecordings(const timespec& before)
+{
+    std::vector<LeftRecording> left;
+    const int dir = openFolder(false);
+    if (dir < 0)
+        return left;
+    std::vector<std::string> names;
+    if (DIR* list = ::fdopendir(::dup(dir))) {
+        while (dirent* d = ::readdir(list)) {
+            if (d->d_name[0] != '.')
+                names.push_back(d->d_name);
+        }
+        ::closedir(list);
+    }
+    const uid_t me = ::geteuid();
+    for (const std::string& key : names) {
+        Record r;
+        if (readRecord(dir, key.c_str(), r) <= 0 || r.kind != Kind::Recording || r.machine != machineId() ||
+            makerMayRun(r))
+            continue;
+        std::string name;
+        const int parent = openParent(r.path, name);
+        if (parent < 0)
+            continue;
+        Identity now;
+        const bool found = identify(parent, name.c_str(), AT_SYMLINK_NOFOLLOW, now);
+        ::close(parent);
+        if (!found || !sameFile(r, now) || now.uid != me || !earlier(now.mtime, before) || holdsNothingRecorded(r, now))
+            continue;
+        LeftRecording one;
+        one.path = r.path;
+        one.key = key;
+        one.dev = r.dev;
+        one.ino = r.ino;
+        one.hasBirth = r.hasBirth;
+        one.birthSec = r.birthSec;
+        one.birthNsec = r.birthNsec;
+        left.push_back(one);
+    }
+    ::close(dir);
+    std::sort(left.begin(), left.end(), [](const LeftRecording& a, const LeftRecording& b) { return a.path < b.path; });
+    return left;
+}
+
+bool stillLeft(const LeftRecording& left)
+{
+    const int dir = openFolder(false);
+    if (dir < 0)
+        return false;
+    Record r;
+    const bool recorded = validKey(left.key) && readRecord(dir, left.key.c_str(), r) > 0 && r.kind == Kind::Recording &&
+                          r.path == left.path && r.dev == left.dev && r.ino == left.ino;
+    ::close(dir);
+    if (!recorded)
+        return false;
+    std::string name;
+    const int parent = openParent(left.path, name);
+    if (parent < 0)
+        return false;
+    Identity now;
+    const bool same = identify(parent, name.c_str(), AT_SYMLINK_NOFOLLOW, now) && sameFile(r, now) && now.uid == ::geteuid();
+    ::close(parent);
+    return same;
 }
 
 } // namespace kxmade

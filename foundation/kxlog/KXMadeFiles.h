@@ -1,7 +1,6 @@
 #pragma once
 
 #include <ctime>
-#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -17,7 +16,7 @@ namespace kxmade {
 enum class Kind : char {
     Temporary = 't',   // written under a temporary name: removed when left behind
     Reservation = 'r', // an empty file holding an output's name: removed while still empty
-    Recording = 'c',   // a recording in progress: removed only when it holds nothing playable
+    Recording = 'c',   // a recording in progress: removed only while it holds no more than its header
     Folder = 'd',      // a temporary folder: removed when empty
 };
 
@@ -39,6 +38,11 @@ std::string keyOf(int fd);
 // Drops a record: its file took its final name or was removed.
 void forget(const std::string& key);
 
+// Adds to the record `key` of a recording that its first `bytes` are the header its
+// writer made: a file no longer than that holds nothing recorded. Without it only an
+// empty file does.
+bool noteHeader(const std::string& key, long long bytes);
+
 // Removes the file or empty folder at `path` that this process made, and its record.
 bool remove(const std::string& path);
 
@@ -46,11 +50,31 @@ bool remove(const std::string& path);
 // only while it is the one recorded (path, device, inode and, where the file system
 // keeps one, birth time), belongs to this user, was last changed before `before`, the
 // process that made it has ended, and no process holds it open (kept when that cannot
-// be told). Recordings go only when `nothingPlayable` says so (kept without it), name
-// reservations only while empty, folders only when empty. A record whose file is gone
-// or is another file now is dropped. Returns the paths removed.
-std::vector<std::string> sweep(const timespec& before,
-                               const std::function<bool(const std::string&)>& nothingPlayable = {});
+// be told). Recordings go only while they hold no more than their header (see
+// noteHeader); one that holds more keeps its record for leftRecordings. Name
+// reservations go only while empty, folders only when empty. A record whose file is
+// gone or is another file now is dropped. Returns the paths removed.
+std::vector<std::string> sweep(const timespec& before);
+
+// A recording that a killed run left holding more than its header, as its record names it.
+struct LeftRecording
+{
+    std::string path, key;
+    unsigned long long dev = 0, ino = 0;
+    bool hasBirth = false;
+    long long birthSec = 0;
+    unsigned long birthNsec = 0;
+};
+
+// The recordings earlier processes recorded and left with more than their header in them,
+// taken by the same rules as sweep takes files (the recorded file as it is now, this
+// user's, its maker ended, last changed before `before`). Their records stay until
+// forgotten (see forget): whoever finishes one drops its record.
+std::vector<LeftRecording> leftRecordings(const timespec& before);
+
+// Whether the file at `left.path` is still the one its record names, and the record is
+// still there.
+bool stillLeft(const LeftRecording& left);
 
 enum class Held { No, Yes, Unknown };
 

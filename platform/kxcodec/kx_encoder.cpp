@@ -1,5 +1,6 @@
 #include "kx_encoder.h"
 #include "kx_tables.h"
+#include "kx_x265.h"
 #include "KXMadeFiles.h"
 
 #include <QImage>
@@ -154,6 +155,8 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     ctx->thread_count = onePicture ? 1 : threadCount();  // one picture gains nothing from frame threads
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const std::string enc = c->name;
+    // x265 sizes its threads itself: one pool thread per CPU the coder may use.
+    const int x265Cpus = onePicture ? 1 : threadCount() > 0 ? threadCount() : usableCpuCount();
     const int64_t option = m.get(field::VideoEncodeOption);
     const int64_t profile = m.get(field::VideoProfile);
     if (enc == "libx264" || enc == "libx265") {
@@ -167,7 +170,7 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
             av_opt_set(ctx->priv_data, "profile", profile == 66 ? "baseline" : profile == 77 ? "main" : "high", 0);
         if (enc == "libx265") {
             if (profile == 1) av_opt_set(ctx->priv_data, "profile", "main", 0);
-            av_opt_set(ctx->priv_data, "x265-params", "log-level=error", 0);
+            av_opt_set(ctx->priv_data, "x265-params", ("log-level=error:" + x265ThreadParams(x265Cpus)).c_str(), 0);
         }
     } else if (enc == "prores_ks") {
         av_opt_set_int(ctx->priv_data, "profile", profile >= 0 && profile <= 4 ? profile : 2, 0);
@@ -198,6 +201,7 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
         avcodec_free_context(&ctx);
         return nullptr;
     }
+    if (enc == "libx265") keepX265OnOurCpus(x265Cpus);
     AVStream* vs = *st ? *st : avformat_new_stream(fmt, nullptr);
     if (!vs || avcodec_parameters_from_context(vs->codecpar, ctx) < 0) {
         avcodec_free_context(&ctx);
@@ -462,7 +466,8 @@ void Output::keepWhatIsWritten() {
 
 bool Output::flushToDisk() {
     if (!headerWritten || failed || !fmt || !fmt->pb) return false;
-    bool cut = isOneOf(fmt->oformat->name, {"matroska", "webm"});
+    // Ogg holds a stream's packets until its page spans a second; flushed, the page ends here.
+    bool cut = isOneOf(fmt->oformat->name, {"matroska", "webm", "ogg"});
     if (!fragmented.empty()) {
         // The first fragment also writes the index, which takes each stream's first packet.
         cut = spans.size() >= fmt->nb_streams;

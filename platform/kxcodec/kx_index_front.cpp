@@ -1,6 +1,7 @@
 // A fragmented MP4/MOV rewritten as a regular one with its index in front: a stream
 // copy into a temporary file beside it, renamed over it only when complete.
 #include "kx_encoder.h"
+#include "kx_flac.h"
 #include "kx_objects.h"
 #include "KXMadeFiles.h"
 
@@ -383,6 +384,11 @@ int kxreal::RecorderFinishFile(const char* utf8Path) {
     int64_t whole = 0;
     struct stat st;
     const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A FLAC recording states its length only once finished.
+    if (const int flac = regular ? kx::finishFlac(path) : 2; flac != 2) {
+        ::close(fd);
+        return flac;
+    }
     const bool mp4 = regular && kx::scanTopBoxes(fd, int64_t(st.st_size), &fragmented, &whole);
     if (!mp4 || !fragmented) {
         ::close(fd);

@@ -1,5 +1,6 @@
 // The probe: container, programmes, streams, chapters, tags, cover, packets and
 // thumbnails (as BMP image buffers) of a local file or an engine stream.
+#include "kx_flac.h"
 #include "kx_objects.h"
 #include "kx_tables.h"
 
@@ -285,6 +286,8 @@ int64_t packetsEndUs(Stream* s, const char* name, int64_t from) {
 
 int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name) {
     if (!fmt) return 0;
+    if (fmt->iformat && std::strcmp(fmt->iformat->name, "flac") == 0 && !statesLength(fmt))
+        return std::max<int64_t>(0, flacLengthFromFramesUs(s));
     if (statesLength(fmt) || !s || !fmt->iformat || !recordingContainer(fmt->iformat->name))
         return fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 ? fmt->duration : 0;
     // Read from the last packets, as far back as it takes to find one; from the start

@@ -16,6 +16,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
+
 extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/imgutils.h>
@@ -379,8 +381,16 @@ bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
     return true;
 }
 
-// Recordings carry no tags, cover or chapters: the header only.
-bool writeHeader(Session& s) { return s.out.writeHeader(EditModel()); }
+// Recordings carry no tags, cover or chapters: the header only. Its size goes into the
+// recording's record: a killed recording no longer than that holds nothing recorded, and
+// a later start removes it; one that holds more is always kept.
+bool writeHeader(Session& s) {
+    if (!s.out.writeHeader(EditModel())) return false;
+    struct stat st;
+    if (!s.madeKey.empty() && s.out.out && s.out.out->fd >= 0 && ::fstat(s.out.out->fd, &st) == 0)
+        kxmade::noteHeader(s.madeKey, (long long)st.st_size);
+    return true;
+}
 
 // Slots from `from` on that an encoder behind by more than its backlog at recording time
 // `nowUs` leaves out (the previous picture stays shown longer); `to` is the first slot that

@@ -1,8 +1,10 @@
 // Records files as made and ends without dropping the records, as a killed run
-// would: `zv_made_file_maker KIND PATH [KIND PATH]...` (KIND t, r, c or d).
+// would: `zv_made_file_maker KIND PATH [KIND PATH]...` (KIND t, r, c or d; cN a recording
+// whose first N bytes are its header).
 #include "KXMadeFiles.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv)
@@ -12,9 +14,11 @@ int main(int argc, char** argv)
         return 2;
     }
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strlen(argv[i]) != 1 || !std::strchr("trcd", argv[i][0]))
+        const bool header = argv[i][0] == 'c' && argv[i][1];
+        if ((std::strlen(argv[i]) != 1 && !header) || !std::strchr("trcd", argv[i][0]))
             return 2;
-        if (kxmade::note(argv[i + 1], kxmade::Kind(argv[i][0])).empty()) {
+        const std::string key = kxmade::note(argv[i + 1], kxmade::Kind(argv[i][0]));
+        if (key.empty() || (header && !kxmade::noteHeader(key, std::atoll(argv[i] + 1)))) {
             std::fprintf(stderr, "Error: %s was not recorded\n", argv[i + 1]);
             return 1;
         }

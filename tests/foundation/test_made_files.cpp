@@ -16,12 +16,13 @@
 
 namespace {
 
-// Records each (kind, path) from a process that has ended when this returns.
-bool recordByEndedRun(const QList<QPair<char, QString>>& files)
+// Records each (kind, path) from a process that has ended when this returns; a kind "cN"
+// is a recording whose first N bytes are its header.
+bool recordByEndedRun(const QList<QPair<QString, QString>>& files)
 {
     QStringList args;
     for (const auto& f : files)
-        args << QString(QChar(f.first)) << f.second;
+        args << f.first << f.second;
     const zvtest::RunResult r = zvtest::run(zvtest::binDir() + "/zv_made_file_maker", args);
     EXPECT_EQ(0, r.exitCode) << r.err.constData();
     return r.exitCode == 0;
@@ -59,10 +60,10 @@ std::string listed(const QSet<QString>& set)
 
 QString keyOf(const QString& path) { return QString::fromStdString(kxmade::keyOf(QFile::encodeName(path).toStdString())); }
 
-QSet<QString> removedBy(const timespec& before, const std::function<bool(const std::string&)>& nothingPlayable = {})
+QSet<QString> removedBy(const timespec& before)
 {
     QSet<QString> removed;
-    for (const std::string& p : kxmade::sweep(before, nothingPlayable))
+    for (const std::string& p : kxmade::sweep(before))
         removed.insert(QFileInfo(QString::fromStdString(p)).fileName());
     return removed;
 }
@@ -89,6 +90,8 @@ TEST_F(MadeFiles, ALaterStartTakesOnlyWhatARecordProvesAnEndedRunMade)
         const char* name;
         char kind; // 0: never recorded
         bool removed;
+        const char* bytes = "made";
+        int header = -1; // a recording's header bytes, when its writer noted them
     };
     const bool root = ::geteuid() == 0;
     QList<Row> rows = {
@@ -103,8 +106,11 @@ TEST_F(MadeFiles, ALaterStartTakesOnlyWhatARecordProvesAnEndedRunMade)
         {"kxtool-Ab12Cd/click.wav", 't', true},
         {"kxtool-Cd34Ef", 'd', false},       // one that holds a file of the user's
         {"kxtool-Cd34Ef/mine.txt", 0, false},
-        {"REC_empty.webm", 'c', true},       // a recording with nothing playable
-        {"REC_plays.mp4", 'c', false},       // one that plays: the user's now
+        // Recordings: only one that holds no byte past its header goes, whether it opens or not.
+        {"REC_header.webm", 'c', true, "head", 4},
+        {"REC_nothing.mp4", 'c', true, ""},  // killed before its header was written
+        {"REC_more.mp4", 'c', false, "head and more", 4},
+        {"REC_unnoted.mkv", 'c', false},     // its header's size never noted: kept
     };
     // More folders with their own file: whichever record the sweep meets first,
     // emptying a folder must not make it look used since.
@@ -119,15 +125,15 @@ TEST_F(MadeFiles, ALaterStartTakesOnlyWhatARecordProvesAnEndedRunMade)
         rows << Row{".held.mp4.He12ld", 't', false}   // held open by another user's process
              << Row{".given.mp4.Gi12ve", 't', false}; // given to another user
     }
-    QList<QPair<char, QString>> recorded;
+    QList<QPair<QString, QString>> recorded;
     for (const Row& r : rows) {
         const QString path = at(r.name);
         if (r.kind == 'd')
             ASSERT_TRUE(QDir().mkpath(path));
         else
-            ASSERT_TRUE(zvtest::writeFile(path, r.kind == 'r' ? QByteArray() : QByteArray("made")));
+            ASSERT_TRUE(zvtest::writeFile(path, r.kind == 'r' ? QByteArray() : QByteArray(r.bytes)));
         if (r.kind)
-            recorded << qMakePair(r.kind, path);
+            recorded << qMakePair(QString(QChar(r.kind)) + (r.header >= 0 ? QString::number(r.header) : QString()), path);
     }
     ASSERT_TRUE(recordByEndedRun(recorded));
     // One this very process made: its maker runs, whatever its age.
@@ -162,11 +168,7 @@ TEST_F(MadeFiles, ALaterStartTakesOnlyWhatARecordProvesAnEndedRunMade)
         std::printf("[  NOTE    ] not root: the rows held open and given away by another user are left out\n");
     }
 
-    QStringList asked;
-    const QSet<QString> removed = removedBy(madeNow(), [&](const std::string& path) {
-        asked << QFileInfo(QString::fromStdString(path)).fileName();
-        return asked.last() == "REC_empty.webm";
-    });
+    const QSet<QString> removed = removedBy(madeNow());
     holder.reset();
 
     QSet<QString> expected;
@@ -179,16 +181,33 @@ TEST_F(MadeFiles, ALaterStartTakesOnlyWhatARecordProvesAnEndedRunMade)
         }
     }
     EXPECT_EQ(listed(expected), listed(removed));
-    asked.sort();
-    EXPECT_EQ((QStringList{"REC_empty.webm", "REC_plays.mp4"}), asked) << "only recordings are probed";
     EXPECT_EQ(QString("the user's own"), zvtest::readFile(at(".swap.mp4.Zz99Yy")));
     EXPECT_TRUE(QFileInfo::exists(ours));
 
     // Records stay only where a later start may still take the file.
-    QSet<QString> stay = {keyOf(at(".fresh.mp4.Fr35hh")), keyOf(at("kxtool-Cd34Ef")), keyOf(ours)};
+    QSet<QString> stay = {keyOf(at(".fresh.mp4.Fr35hh")), keyOf(at("kxtool-Cd34Ef")), keyOf(ours),
+                          keyOf(at("REC_more.mp4")), keyOf(at("REC_unnoted.mkv"))};
     if (root)
         stay.insert(keyOf(at(".held.mp4.He12ld")));
     EXPECT_EQ(listed(stay), listed(recordKeys()));
+
+    // The recordings kept are left for whoever finishes them, while still the files made.
+    QStringList left;
+    for (const kxmade::LeftRecording& l : kxmade::leftRecordings(madeNow())) {
+        left << QFileInfo(QString::fromStdString(l.path)).fileName();
+        EXPECT_TRUE(kxmade::stillLeft(l)) << l.path;
+    }
+    EXPECT_EQ("REC_more.mp4 REC_unnoted.mkv", left.join(' ').toStdString());
+    const std::vector<kxmade::LeftRecording> before = kxmade::leftRecordings(madeNow());
+    ASSERT_EQ(2u, before.size());
+    const QString replaced = at("REC_more.new");
+    ASSERT_TRUE(zvtest::writeFile(replaced, "the user's own"));
+    ASSERT_EQ(0, ::rename(QFile::encodeName(replaced).constData(), QFile::encodeName(at("REC_more.mp4")).constData()));
+    EXPECT_FALSE(kxmade::stillLeft(before[0]));
+    EXPECT_TRUE(kxmade::stillLeft(before[1]));
+    kxmade::forget(before[1].key);
+    EXPECT_FALSE(kxmade::stillLeft(before[1]));
+    EXPECT_TRUE(kxmade::leftRecordings(madeNow()).empty());
     if (root) {
         const QSet<QString> again = removedBy(madeNow());
         EXPECT_EQ(".held.mp4.He12ld", listed(again)) << "taken once nobody holds it";
@@ -199,7 +218,7 @@ TEST_F(MadeFiles, NothingIsRecordedOrTakenWhereAnotherUserCouldWrite)
 {
     const QString left = at(".left.mp4.Le12ft");
     ASSERT_TRUE(zvtest::writeFile(left, "left by a killed run"));
-    ASSERT_TRUE(recordByEndedRun({{'t', left}}));
+    ASSERT_TRUE(recordByEndedRun({{"t", left}}));
     ASSERT_TRUE(aged(left));
     const QString records = QString::fromStdString(kxmade::folder(false));
     ASSERT_EQ(homePath() + "/.local/state/zenvora/made-files", records);

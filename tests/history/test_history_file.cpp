@@ -9,8 +9,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +152,60 @@ TEST(HistoryFile, BadFilesGiveAnEmptyListAndAreKept)
         else
             EXPECT_TRUE(log.text().trimmed().isEmpty() || !log.text().contains("History")) << log.text().toStdString();
         EXPECT_EQ(pathsIn(file), QStringList{"/mine.mp4"}) << "the next save replaces the whole history";
+    }
+}
+
+// A history nested far past what the parser's recursion bears, and one that is a FIFO or
+// a folder: an empty history at once, the nested one kept as ".bad", the next save a whole
+// new file in its place.
+TEST(HistoryFile, NestedAndSpecialFilesGiveAnEmptyListAtOnce)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("RecordHistory.xml");
+    QByteArray deep = "<?xml version=\"1.0\"?><ROOTITEM VERSION=\"1\"><HISTORY_ITEM FilePath=\"/a.mp4\"/>";
+    for (int i = 0; i < 50000; ++i)
+        deep += "<X>";
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> make;
+        bool keptAsBad;
+    };
+    const Case cases[] = {
+        {"nested 50000 levels", [&] { return zvtest::writeFile(file, deep); }, true},
+        {"a FIFO", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }, false},
+        {"a folder", [&] { return QDir().mkpath(file); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        HistoryLog log;
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            QHistoryManager manager;
+            manager.SetSaveAuto(false);
+            EXPECT_FALSE(manager.ReadHistory(file, true));
+            EXPECT_EQ(manager.GetItemCount(), 0);
+            done = true;
+        });
+        const bool inTime = QTest::qWaitFor([&] { return done.load(); }, 20000);
+        if (!inTime) {
+            // Let a reader blocked on the FIFO go, so that the test ends.
+            const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        reader.join();
+        EXPECT_TRUE(inTime) << "the reader blocked";
+        EXPECT_TRUE(log.text().contains("Error:")) << log.text().toStdString();
+        EXPECT_EQ(QFile::exists(file + ".bad"), c.keptAsBad);
+        if (c.keptAsBad)
+            EXPECT_TRUE(zvtest::readBytes(file + ".bad") == deep);
+        QFile::remove(file + ".bad");
+        if (QFileInfo(file).isDir())
+            QDir(file).removeRecursively();
+        else
+            QFile::remove(file);
     }
 }
 

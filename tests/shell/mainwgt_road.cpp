@@ -136,10 +136,12 @@ TEST_F(RoadTest, FailedStartsReturnToStoppedWithTheirMessage)
         RoadModalCloser closer;
         m_widget->OnBtnRecord();
         QTRY_VERIFY_WITH_TIMEOUT(!closer.seen.isEmpty(), 10000);
-        // The engine's refusal adds its reason and the file it was to write.
+        // The engine's refusal adds its reason and the folder it was to write into: no
+        // file, as none was left behind.
         const QString seen = closer.seen.join(" | ");
         EXPECT_TRUE(seen.startsWith(c.message)) << seen.toStdString();
-        EXPECT_EQ(c.engineStarts > 0, seen.contains("\nFile: " + m_out + "/REC_")) << seen.toStdString();
+        EXPECT_FALSE(seen.contains("\nFile: ")) << seen.toStdString();
+        EXPECT_EQ(c.engineStarts > 0, seen.contains("\nFolder: " + m_out)) << seen.toStdString();
         EXPECT_EQ(RecordState_Stopped, m_widget->GetRecordState());
         EXPECT_EQ(c.engineStarts, recorderStarts());
         EXPECT_TRUE(!QDir(m_out).exists() || QDir(m_out).isEmpty());

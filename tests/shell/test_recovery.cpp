@@ -5,11 +5,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/types.h>
 #include <unistd.h>
@@ -24,82 +27,6 @@ bool makeMedia(const QString& path, const QStringList& options)
     return zvtest::run("ffmpeg", args, 60000).exitCode == 0;
 }
 
-bool setModified(const QString& path, const QDateTime& when)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime);
-}
-
-// The Matroska segment's size put back to the "unknown" mark a killed writer leaves.
-bool openSegment(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        return false;
-    const QByteArray head = f.read(4096);
-    const int at = head.indexOf(QByteArray("\x18\x53\x80\x67", 4));
-    if (at < 0 || uchar(head[at + 4]) != 0x01)
-        return false;
-    f.seek(at + 4);
-    return f.write(QByteArray("\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8)) == 8;
-}
-
-bool hasFragments(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.readAll().contains("moof");
-}
-
-} // namespace
-
-TEST(CutOffRecordings, OnlyCutOffRecordingsOfOurNamingAreTakenAndFragmentsAreFinished)
-{
-    ZV_REQUIRE_PROGRAM("ffmpeg");
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString d = dir.path();
-    const QStringList fragmented = {"-movflags", "frag_keyframe+empty_moov", "-c:v", "libx264", "-g", "10"};
-    ASSERT_TRUE(makeMedia(d + "/REC_frag.mp4", fragmented));
-    ASSERT_TRUE(makeMedia(d + "/REC_listed.mp4", fragmented));
-    ASSERT_TRUE(makeMedia(d + "/REC_late.mp4", fragmented));
-    ASSERT_TRUE(makeMedia(d + "/other.mp4", fragmented));
-    ASSERT_TRUE(makeMedia(d + "/REC_done.mp4", {"-c:v", "libx264"}));
-    ASSERT_TRUE(makeMedia(d + "/REC_new.avi", {"-c:v", "mpeg4"}));
-    ASSERT_TRUE(makeMedia(d + "/REC_open.mkv", {"-c:v", "libx264"}));
-    ASSERT_TRUE(openSegment(d + "/REC_open.mkv"));
-    ASSERT_TRUE(zvtest::writeFile(d + "/REC_text.mp4", "not a recording"));
-    ASSERT_TRUE(zvtest::writeFile(d + "/.REC_frag.mp4.Ab12Cd", "a rewrite left behind"));
-
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime historyWritten = now.addSecs(-3600), before = now.addSecs(-600);
-    for (const char* name : {"REC_frag.mp4", "REC_listed.mp4", "other.mp4", "REC_done.mp4", "REC_open.mkv", "REC_text.mp4"})
-        ASSERT_TRUE(setModified(d + "/" + name, now.addSecs(-7200))) << name;
-    ASSERT_TRUE(setModified(d + "/REC_new.avi", now.addSecs(-1800)));  // written after History last was
-    ASSERT_TRUE(setModified(d + "/REC_late.mp4", now));                  // a recording that runs now
-
-    const QList<ZvCutOffRecording> found =
-        zvRecoverCutOffRecordings({d, d + "/"}, {QDir::cleanPath(d + "/REC_listed.mp4")}, historyWritten, before);
-    QStringList names;
-    for (const ZvCutOffRecording& r : found) {
-        names << QFileInfo(r.path).fileName();
-        EXPECT_NEAR(2000000.0, double(r.durationUs), 300000.0) << r.path.toStdString();
-        EXPECT_TRUE(r.video);
-        EXPECT_EQ(160, r.width);
-        EXPECT_EQ(QFileInfo(r.path).size(), r.size);
-    }
-    EXPECT_EQ((QStringList{"REC_frag.mp4", "REC_new.avi", "REC_open.mkv"}), names);
-    for (const ZvCutOffRecording& r : found)
-        EXPECT_EQ(r.path.endsWith("REC_frag.mp4"), r.finished) << r.path.toStdString();
-    EXPECT_FALSE(hasFragments(d + "/REC_frag.mp4"));
-    EXPECT_EQ("", QString::fromUtf8(zvtest::run("ffmpeg", {"-v", "error", "-i", d + "/REC_frag.mp4", "-f", "null", "-"}).err));
-    // What was not taken is left as it was.
-    for (const char* name : {"REC_listed.mp4", "REC_late.mp4", "other.mp4"})
-        EXPECT_TRUE(hasFragments(d + "/" + name)) << name;
-    EXPECT_EQ(QString("not a recording"), zvtest::readFile(d + "/REC_text.mp4"));
-}
-
-namespace {
-
 // Runs the helper that does what the program does and is killed half way.
 void runKilledHalfWay(const QStringList& args)
 {
@@ -113,7 +40,169 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+bool setModified(const QString& path, const QDateTime& when)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+bool hasFragments(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains("moof");
+}
+
+// The engine's recording tool (synthetic pictures and a tone), killed with SIGKILL once
+// `ms` of recording time were taken and the file holds some of it (an MP4 its first fragment).
+bool recordAndKill(const QString& path, const QStringList& options, int ms = 3000)
+{
+    QProcess tool;
+    tool.start(zvtest::binDir() + "/kxtool", QStringList{"record", "--seconds", "600", "--size", "320x240", "--tone",
+                                                         "--progress"} + options + QStringList{path});
+    if (!tool.waitForStarted(20000))
+        return false;
+    const QByteArray mark = QString("recorded %1 ms").arg(ms).toUtf8();
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    bool ready = false;
+    while (!ready && t.elapsed() < 60000 && tool.state() == QProcess::Running) {
+        tool.waitForReadyRead(100);
+        out += tool.readAllStandardOutput();
+        ready = out.contains(mark) && QFileInfo(path).size() > 100000 && (!path.endsWith(".mp4") || hasFragments(path));
+    }
+    if (tool.state() == QProcess::Running)
+        ::kill(pid_t(tool.processId()), SIGKILL);
+    tool.waitForFinished(20000);
+    if (!ready)
+        std::fprintf(stderr, "%s: %s\n", QFile::encodeName(path).constData(), tool.readAllStandardError().constData());
+    return ready;
+}
+
+// One start-up pass in a process of its own (zv_recovery_run), as a user who cannot read
+// another's files: as root, without the rights that pass over a file's permission bits.
+QString recoveryPass(const QString& history, const QStringList& options = {})
+{
+    QString program = zvtest::binDir() + "/zv_recovery_run";
+    QStringList args = options + QStringList{history};
+    if (::geteuid() == 0) {
+        args = QStringList{"--bounding-set=-dac_override,-dac_read_search", program} + args;
+        program = "setpriv";
+    }
+    const zvtest::RunResult r = zvtest::run(program, args, 120000);
+    EXPECT_EQ(0, r.exitCode) << r.err.constData();
+    return QString::fromUtf8(r.out);
+}
+
+// Where the last packets end, less where the file starts: what a file holds.
+double heldSecondsOf(const QString& file)
+{
+    double end = -1;
+    const zvtest::RunResult r = zvtest::run(
+        "ffprobe", {"-v", "error", "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", file}, 60000);
+    for (const QByteArray& line : r.out.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() >= 2 && f[0] != "N/A")
+            end = qMax(end, f[0].toDouble() + f[1].toDouble());
+    }
+    return end;
+}
+
+QString historyValue(const QString& history, const QString& file, const char* attribute)
+{
+    return QString::fromUtf8(zvtest::run("xmllint", {"--xpath", QString("string(/ROOTITEM/HISTORY_ITEM[@FilePath='%1']/@%2)")
+                                                                    .arg(file, attribute),
+                                                     history},
+                                         10000)
+                                 .out)
+        .trimmed();
+}
+
 } // namespace
+
+// What a start does with recordings in the output folder: only those the program's record
+// says a killed run of it made are touched; one that holds anything past its header is
+// never removed, whether or not it opens now, and one that plays is finished and listed.
+TEST(CutOffRecordings, OnlyRecordedOnesAreTakenAndNoneThatHoldsDataIsRemoved)
+{
+    for (const char* tool : {"ffmpeg", "ffprobe", "xmllint"})
+        ZV_REQUIRE_PROGRAM(tool);
+    if (::geteuid() == 0)
+        ZV_REQUIRE_PROGRAM("setpriv");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath("Videos"), history = dir.filePath("RecordHistory.xml");
+    ASSERT_TRUE(QDir().mkpath(out));
+    const auto at = [&](const char* name) { return out + "/" + name; };
+
+    // Killed with pictures and sound in them.
+    for (const char* name : {"REC_plays.mp4", "REC_zeroed.mp4", "REC_zeroed.mkv", "REC_locked.webm", "REC_sound.flac"}) {
+        const QString format = QFileInfo(name).suffix() == "mkv" ? "matroska" : QFileInfo(name).suffix();
+        const QStringList codecs = format == "flac" ? QStringList{"--vcodec", "-1", "--acodec", "86028"}
+                                                    : QStringList{"--vcodec", "0", "--acodec", "0"};
+        ASSERT_TRUE(recordAndKill(at(name), QStringList{"--format", format} + codecs)) << name;
+    }
+    // Killed before anything past the header reached them; one emptied since.
+    for (const char* name : {"REC_header.flv", "REC_empty.webm"})
+        runKilledHalfWay({"record", at(name), QFileInfo(name).suffix()});
+    ASSERT_TRUE(QFile::resize(at("REC_empty.webm"), 0));
+    // Their first bytes wiped: no one can open them any more, but all they hold is there.
+    for (const char* name : {"REC_zeroed.mp4", "REC_zeroed.mkv"}) {
+        QFile f(at(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.write(QByteArray(64, '\0')) == 64);
+    }
+    ASSERT_TRUE(QFile::setPermissions(at("REC_locked.webm"), QFileDevice::Permissions()));
+    // The user's own, named as the program names recordings and dated days back: made by
+    // ffmpeg, cut off in their own ways (fragments; a pipe, so no index or length).
+    const QString userMp4 = at("REC_20261213070707070.mp4"), userMkv = at("REC_20261213070808080.mkv");
+    ASSERT_TRUE(makeMedia(userMp4, {"-movflags", "frag_keyframe+empty_moov", "-c:v", "libx264", "-g", "10"}));
+    const zvtest::RunResult piped = zvtest::run(
+        "sh", {"-c", "ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=25 -t 2 -c:v libx264 -f matroska - > \"$0\"",
+               userMkv});
+    ASSERT_EQ(0, piped.exitCode) << piped.err.constData();
+    for (const QString& f : {userMp4, userMkv})
+        ASSERT_TRUE(setModified(f, QDateTime::currentDateTime().addDays(-3)));
+
+    QHash<QString, QByteArray> bytes;
+    for (const QString& name : QDir(out).entryList(QDir::Files))
+        bytes[name] = ::geteuid() == 0 || name != "REC_locked.webm" ? zvtest::readBytes(out + "/" + name) : QByteArray();
+    const auto unchanged = [&](const QString& name) { return zvtest::readBytes(out + "/" + name) == bytes.value(name); };
+
+    // Near the open-files limit, whatever fails to open is kept: nothing with data goes.
+    for (int free = 0; free <= 3; ++free) {
+        SCOPED_TRACE(free);
+        const QString pass = recoveryPass(history, {"--free-descriptors", QString::number(free)});
+        for (const char* name : {"REC_plays.mp4", "REC_zeroed.mp4", "REC_zeroed.mkv", "REC_locked.webm", "REC_sound.flac"})
+            EXPECT_TRUE(QFileInfo(at(name)).size() > 0) << name << "\n" << pass.toStdString();
+    }
+
+    const QString pass = recoveryPass(history);
+    EXPECT_FALSE(QFileInfo::exists(at("REC_header.flv"))) << pass.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(at("REC_empty.webm"))) << pass.toStdString();
+    for (const char* name : {"REC_zeroed.mp4", "REC_zeroed.mkv", "REC_20261213070707070.mp4", "REC_20261213070808080.mkv"}) {
+        EXPECT_TRUE(unchanged(name)) << name;
+        EXPECT_EQ("", historyValue(history, at(name), "FilePath")) << name << " listed";
+    }
+    EXPECT_TRUE(QFileInfo::exists(at("REC_locked.webm")));
+    EXPECT_EQ("", historyValue(history, at("REC_locked.webm"), "FilePath"));
+    // The ones that play are finished and listed with the length they hold.
+    for (const char* name : {"REC_plays.mp4", "REC_sound.flac"}) {
+        EXPECT_EQ("Recovered", historyValue(history, at(name), "Category")) << name << "\n" << pass.toStdString();
+        const double held = heldSecondsOf(at(name));
+        EXPECT_GE(held, 1.5) << name;
+        EXPECT_NEAR(held * 1e6, historyValue(history, at(name), "Duration").toDouble(), 500000.0) << name;
+        EXPECT_EQ("", QString::fromUtf8(zvtest::run("ffmpeg", {"-v", "error", "-i", at(name), "-f", "null", "-"}).err)) << name;
+    }
+    EXPECT_FALSE(hasFragments(at("REC_plays.mp4")));
+
+    // Kept with its record: once it can be read, the next start finishes and lists it; the
+    // wiped ones are looked at again and kept again.
+    ASSERT_TRUE(QFile::setPermissions(at("REC_locked.webm"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString again = recoveryPass(history);
+    EXPECT_EQ("Recovered", historyValue(history, at("REC_locked.webm"), "Category")) << again.toStdString();
+    EXPECT_TRUE(unchanged("REC_zeroed.mp4") && unchanged("REC_zeroed.mkv"));
+    EXPECT_EQ(3, zvtest::readFile(history).count("<HISTORY_ITEM")) << "each listed once";
+}
 
 TEST(StartCleanup, RemovesWhatKilledRunsOfTheProgramLeftAndNothingOfTheUsers)
 {
@@ -185,7 +274,7 @@ TEST(StartCleanup, RemovesWhatKilledRunsOfTheProgramLeftAndNothingOfTheUsers)
 
     const QString history = dir.filePath("RecordHistory.xml");
     QObject context;
-    zvStartRecordingRecovery(&context, {out}, history, QDateTime::currentDateTime().addSecs(1));
+    zvStartRecordingRecovery(&context, history, QDateTime::currentDateTime().addSecs(1));
     // Listed last, by the worker's final step.
     ZV_WAIT_TRUE(zvtest::readFile(history).contains("REC_played.mp4"));
     holder.reset();

@@ -11,6 +11,7 @@
 #include "ZVConverterObject.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -296,35 +297,55 @@ TEST_F(FailingRecordingTest, FullDiskStopsTheRecordingAndSaysWhy)
     EXPECT_NEAR(seconds * 1e6, historyQuery(history, "string(/ROOTITEM/HISTORY_ITEM[1]/@Duration)").toDouble(), 500000.0);
 }
 
-// A start into a folder that cannot be written says why, names the file, and opens no
-// History: nothing was recorded.
-TEST_F(FailingRecordingTest, StartIntoAReadOnlyFolderSaysWhyAndOpensNoHistory)
+// A start into a folder that cannot be written (read-only; a disk with less room left than
+// a start needs) says why, names the folder and no file (none was left behind), and opens
+// no History: nothing was recorded.
+TEST_F(FailingRecordingTest, StartIntoAFolderItCannotWriteSaysWhyAndOpensNoHistory)
 {
-    TestMount readOnly("size=1m", MS_RDONLY);
-    QTemporaryDir plain("/tmp/zvro-XXXXXX");
-    QString folder = readOnly.path();
-    if (!readOnly.mounted) {
-        // Without root a folder without write permission does the same.
-        ASSERT_TRUE(plain.isValid());
-        folder = plain.path() + "/out";
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full disk" : "read-only");
+        TestMount mount("size=1m", full ? 0 : MS_RDONLY);
+        QTemporaryDir plain("/tmp/zvro-XXXXXX");
+        QString folder = mount.path();
+        if (!mount.mounted && full) {
+            std::printf("[  NOTE    ] not root: the full disk row is left out\n");
+            continue;
+        }
+        if (!mount.mounted) {
+            // Without root a folder without write permission does the same.
+            ASSERT_TRUE(plain.isValid());
+            folder = plain.path() + "/out";
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        if (full) {
+            // Less than the 64 KB a recording needs to start.
+            QFile filler(folder + "/filler");
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+            ASSERT_TRUE(filler.resize(filler.size() - 32 * 1024));
+        }
+        Program p;
+        prepare(p, folder, true);
+        p.start();
+        const WinInfo w = p.mainWindow();
+        ASSERT_FALSE(w.id.isEmpty());
+        clickRecord(w);
+        ASSERT_TRUE(waitFor([&] { return logOf(p).contains("Message: Recording failed!"); }, 30000))
+            << "the failure was not shown (or History covers it)";
+        const QString log = logOf(p);
+        const QString message = log.mid(log.indexOf("Message: Recording failed!"));
+        const char* reason = full ? "No space left on device" : mount.mounted ? "Read-only file system" : "Permission denied";
+        EXPECT_TRUE(message.contains(reason)) << message.toStdString();
+        EXPECT_TRUE(message.contains("Folder: " + folder)) << message.toStdString();
+        EXPECT_FALSE(message.contains("File: ")) << message.toStdString();
+        EXPECT_FALSE(log.contains("History window opens"));
+        EXPECT_TRUE(recordingsIn(folder).isEmpty());
+        p.stop();
     }
-    Program p;
-    prepare(p, folder, true);
-    p.start();
-    const WinInfo w = p.mainWindow();
-    ASSERT_FALSE(w.id.isEmpty());
-    clickRecord(w);
-    ASSERT_TRUE(waitFor([&] { return logOf(p).contains("Message: Recording failed!"); }, 30000))
-        << "the failure was not shown (or History covers it)";
-    const QString log = logOf(p);
-    const QString message = log.mid(log.indexOf("Message: Recording failed!"));
-    EXPECT_TRUE(message.contains(readOnly.mounted ? "Read-only file system" : "Permission denied")) << message.toStdString();
-    EXPECT_TRUE(message.contains(folder + "/REC_")) << message.toStdString();
-    EXPECT_FALSE(log.contains("History window opens"));
-    EXPECT_TRUE(recordingsIn(folder).isEmpty());
-    p.stop();
 }
 
 // The output folder removed while a recording runs: it stops, and the message says the
@@ -528,6 +549,64 @@ TEST_F(KilledRecordingTest, EveryContainerComesBackListedPlayableAndExportable)
         EXPECT_TRUE(finished.at(0).at(0).toBool()) << logOf(p).right(2000).toStdString();
         const QString exported = exporter.getConvertParamConfig().strOutputPath;
         EXPECT_NEAR(held, heldSeconds(exported), 0.5) << exported.toStdString();
+    }
+}
+
+// A sound recording in FLAC killed outright two and five seconds in: at the next start it
+// is listed in History as recovered, with the length ffmpeg decodes of it, and it states
+// that length itself from then on.
+TEST_F(KilledRecordingTest, FlacSoundComesBackListedWithTheLengthItHolds)
+{
+    for (const int seconds : {2, 5}) {
+        SCOPED_TRACE(seconds);
+        QTemporaryDir out("/tmp/zvflac-XXXXXX");
+        ASSERT_TRUE(out.isValid());
+        Program p;
+        prepare(p, out.path(), false);
+        const zvtest::RunResult edit = zvtest::run(
+            "xmlstarlet", {"ed", "-L", "-u", "//q_outputpath.strAudioOPath", "-v", out.path(), p.settingsFile()});
+        ASSERT_EQ(0, edit.exitCode) << edit.err.constData();
+        const zvtest::RunResult format = zvtest::run(
+            "xmlstarlet", {"ed", "-L", "-u", "/root/Current/format/@mediaType", "-v", "FLAC", "-u",
+                           "/root/Current/format/@encoder", "-v", "FLAC 16-bit", p.dataDir() + "/format/AFormatCurrent.xml"});
+        ASSERT_EQ(0, format.exitCode) << format.err.constData();
+        p.start();
+        const WinInfo w = p.mainWindow();
+        ASSERT_FALSE(w.id.isEmpty());
+        // The mode list: its second entry, "Audio Recording".
+        zvtest::run("xdotool", {"mousemove", QString::number(w.geometry.x() + 8 + 15 + 84),
+                                QString::number(w.geometry.y() + 30 + 13 + 14)});
+        zvtest::run("xdotool", {"click", "1"});
+        pause(300);
+        zvtest::run("xdotool", {"key", "Down", "Return"});
+        pause(300);
+        clickRecord(w);
+        const bool started = waitFor([&] { return logOf(p).contains("timer Start"); }, 60000);
+        ASSERT_TRUE(started) << "the recording never started\n" << logOf(p).right(2000).toStdString();
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        waitFor([&] { return sinceStart.elapsed() >= seconds * 1000; }, seconds * 1000 + 5000);
+        kill9(p);
+        const QStringList files = recordingsIn(out.path());
+        ASSERT_EQ(1, files.size());
+        const QString file = files[0];
+        EXPECT_TRUE(file.endsWith(".flac")) << file.toStdString();
+        const double decoded = heldSeconds(file);
+        std::printf("killed %d s in: %lld bytes, ffmpeg decodes %.2f s\n", seconds, (long long)QFileInfo(file).size(),
+                    decoded);
+        EXPECT_GT(decoded, seconds - 1.5);
+
+        const QString history = p.dataDir() + "/RecordHistory.xml";
+        p.start();
+        ASSERT_FALSE(p.mainWindow().id.isEmpty());
+        const QString item = "/ROOTITEM/HISTORY_ITEM[@FilePath='" + file + "']/@";
+        EXPECT_TRUE(waitFor([&] { return historyQuery(history, "string(" + item + "Category)") == "Recovered"; }, 60000))
+            << zvtest::readFile(history).toStdString() << logOf(p).right(2000).toStdString();
+        p.stop();
+        EXPECT_NEAR(decoded * 1e6, historyQuery(history, "string(" + item + "Duration)").toDouble(), 500000.0);
+        EXPECT_EQ("Audio", historyQuery(history, "string(" + item + "MediaType)"));
+        EXPECT_NEAR(decoded, formatSeconds(probeFailures(file)), 0.5) << "its header states its length";
+        EXPECT_EQ("", playErrors(file));
     }
 }
 

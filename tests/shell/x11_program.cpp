@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "ProgramFixture.h"
 
 namespace {
@@ -414,6 +416,68 @@ TEST_F(ProgramTest, HotkeysDriveARecordingWithAPauseAndACut)
     EXPECT_GT(first, 0.5);
     // At least four seconds were spent paused.
     EXPECT_LT(first, firstWall - 2.0) << "first file " << first << " s of " << firstWall << " s";
+}
+
+// Settings and history files that crashed or froze the start: nested far past what the
+// parsers bear, larger than any file the program writes, a FIFO, a folder. The program
+// shows its window and answers (a second start hands over, SIGTERM ends it), keeps a file
+// it read as ".bad", and says so in its log.
+TEST_F(ProgramTest, NestedHugeAndSpecialSettingsOrHistoryNeitherCrashNorFreezeTheStart)
+{
+    QByteArray deep = "<?xml version=\"1.0\"?>\n<Root_Item>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    const QByteArray huge = "<Root_Item><COMMON><bc_show_logs>1</bc_show_logs></COMMON><b>" + QByteArray(65 << 20, 'x')
+                            + "</b></Root_Item>";
+    const auto write = [](const QByteArray& bytes) { return [bytes](const QString& f) { return zvtest::writeFile(f, bytes); }; };
+    const auto fifo = [](const QString& f) { return ::mkfifo(QFile::encodeName(f).constData(), 0600) == 0; };
+    const auto folder = [](const QString& f) { return QDir().mkpath(f); };
+    struct Case
+    {
+        const char* name;
+        bool history; // the history file, else the settings file
+        std::function<bool(const QString&)> make;
+        bool read;    // read and refused: kept as ".bad"
+    };
+    const Case cases[] = {
+        {"settings nested 200000 levels", false, write(deep), true},
+        {"settings larger than 64 MB", false, write(huge), true},
+        {"settings a FIFO", false, fifo, false},
+        {"history nested 200000 levels", true, write(deep), true},
+        {"history a FIFO", true, fifo, false},
+        {"history a folder", true, folder, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p;
+        // The log on where the settings are good: the history's refusal is read there.
+        p.writeSettings("<bc_show_logs>1</bc_show_logs>");
+        const QString file = c.history ? p.dataDir() + "/RecordHistory.xml" : p.settingsFile();
+        if (!c.history)
+            QFile::remove(file);
+        ASSERT_TRUE(c.make(file));
+        p.start();
+        if (p.mainWindow().id.isEmpty()) {
+            ADD_FAILURE() << "no window";
+            continue;
+        }
+        if (c.history) {
+            // Read once the window is up, by the look for recordings a killed run left.
+            EXPECT_TRUE(waitFor([&] {
+                for (const QString& line : zvtest::readLines(p.logFile()))
+                    if (line.contains("Error:") && line.contains(file))
+                        return true;
+                return false;
+            })) << zvtest::readFile(p.logFile()).toStdString();
+        }
+        if (c.read)
+            EXPECT_TRUE(waitFor([&] { return QFileInfo(file + ".bad").size() > 0; })) << "no .bad copy";
+        EXPECT_EQ(0, p.startAgain({})) << "a second start was not answered";
+        p.process().terminate();
+        EXPECT_TRUE(p.waitExit(20000)) << "SIGTERM was not answered";
+        EXPECT_EQ(QProcess::NormalExit, p.process().exitStatus()) << "crashed";
+        p.stop();
+    }
 }
 
 // A user coming from a version that kept the hotkeys in the older settings file.

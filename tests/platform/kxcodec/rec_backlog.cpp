@@ -262,8 +262,9 @@ TEST_F(RecorderBacklogTest, FailedRecordingSaysWhyAfterItsStop) {
 
 // A recording killed outright in each container the recorder writes: the probe tells the
 // length it holds where the container states none, finishing it gives a file that states
-// it (MP4/MOV in fragments with the index in front; Matroska, WebM, AVI and ASF copied),
-// plays clean and converts; files that need nothing are left alone.
+// it (MP4/MOV in fragments with the index in front; Matroska, WebM, AVI and ASF copied;
+// FLAC given its length in a copy), plays clean and converts; files that need nothing are
+// left alone.
 TEST_F(KilledRecordingFileTest, IsMeasuredFinishedPlayedAndConverted) {
     struct Case {
         const char* format;
@@ -275,7 +276,8 @@ TEST_F(KilledRecordingFileTest, IsMeasuredFinishedPlayedAndConverted) {
     const Case cases[] = {{"mp4", "killed.mp4", "28", "86018", 1},        {"mov", "killed.mov", "28", "86018", 1},
                           {"matroska", "killed.mkv", "28", "86018", 1},  {"webm", "killed.webm", "141", "86021", 1},
                           {"avi", "killed.avi", "0x44495658", "86017", 1}, {"asf", "killed.wmv", "19", "86024", 1},
-                          {"mpegts", "killed.ts", "28", "86018", 2},     {"flv", "killed.flv", "28", "86018", 2}};
+                          {"mpegts", "killed.ts", "28", "86018", 2},     {"flv", "killed.flv", "28", "86018", 2},
+                          {"flac", "killed.flac", "-1", "86028", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString out = dir.filePath(c.name);
@@ -321,4 +323,88 @@ TEST_F(KilledRecordingFileTest, IsMeasuredFinishedPlayedAndConverted) {
     zvtest::writeFile(text, "not a recording");
     EXPECT_EQ(KXCodec_RecorderFinishFile(text.toUtf8().constData()), 2);
     EXPECT_EQ(zvtest::readFile(text), QString("not a recording"));
+}
+
+namespace {
+
+// The types of a FLAC file's header blocks, in order (0 stream info, 1 padding, 3 seek
+// table, 4 comments); empty when it is not one.
+QList<int> flacBlocks(const QString& path) {
+    const QByteArray d = zvtest::readBytes(path);
+    QList<int> types;
+    if (!d.startsWith("fLaC")) return types;
+    for (qint64 at = 4; at + 4 <= d.size();) {
+        const uchar h = uchar(d[int(at)]);
+        types << (h & 0x7F);
+        at += 4 + ((qint64(uchar(d[int(at + 1)])) << 16) | (qint64(uchar(d[int(at + 2)])) << 8) | uchar(d[int(at + 3)]));
+        if (h & 0x80) break;
+    }
+    return types;
+}
+
+double ffprobeSeconds(const QString& file) {
+    return kxtest::ffprobe(file).value("format").toObject().value("duration").toString().toDouble();
+}
+
+}  // namespace
+
+// A FLAC file whose header never got its length (written to a pipe, as a killed writer
+// leaves it): the probe reads the length from its last whole frames, also when the file
+// ends in the middle of a frame; finishing drops that half frame and writes the length and
+// seek points; a file damaged in the middle is measured but not rewritten.
+TEST_F(KilledRecordingFileTest, FlacWithoutItsLengthIsMeasuredFromItsFrames) {
+    // A tone, and silence, whose frames are a few bytes each.
+    QByteArray tone, silence;
+    for (const char* source : {"sine=f=440:r=44100", "anullsrc=r=44100:cl=stereo"}) {
+        const QString piped = dir.filePath("piped.flac");
+        const zvtest::RunResult made = zvtest::run(
+            "sh", {"-c", QString("ffmpeg -v error -f lavfi -i %1 -t 12 -c:a flac -f flac - > \"$0\"").arg(source), piped});
+        ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+        ASSERT_EQ(ffprobeSeconds(piped), 0.0) << "ffmpeg wrote the length after all";
+        (tone.isEmpty() ? tone : silence) = zvtest::readBytes(piped);
+    }
+    const auto probed = [](const QString& file) {
+        KXCodecInfoHandle info = KXCodec_InfoCreate(-1);
+        const double s = KXCodec_InfoOpen(info, file.toUtf8().constData()) ? KXCodec_InfoGetDuration(info) / 1e6 : -1;
+        KXCodec_InfoRelease(info);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        const QByteArray& whole;
+        qint64 cutAt;    // bytes kept of the whole file (0: all)
+        qint64 zeroAt;   // where 2 KB are wiped (0: nowhere)
+        double seconds;  // what the whole frames hold (of 4608 samples, the last of 3888)
+        int finish;
+    };
+    const Case cases[] = {{"whole.flac", tone, 0, 0, 12.0, 1},
+                          {"cut.flac", tone, tone.size() - 100, 0, 114.0 * 4608 / 44100, 1},
+                          {"damaged.flac", tone, 0, tone.size() * 2 / 5, 12.0, 2},
+                          {"silence.flac", silence, 0, 0, 12.0, 1},
+                          {"silence-cut.flac", silence, silence.size() - 5, 0, 114.0 * 4608 / 44100, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(c.name);
+        QByteArray bytes = c.cutAt ? c.whole.left(int(c.cutAt)) : c.whole;
+        if (c.zeroAt) bytes.replace(int(c.zeroAt), 2048, QByteArray(2048, '\0'));
+        ASSERT_TRUE(zvtest::writeFile(file, bytes));
+        EXPECT_NEAR(probed(file), c.seconds, 0.001);
+
+        EXPECT_EQ(KXCodec_RecorderFinishFile(file.toUtf8().constData()), c.finish);
+        if (c.finish != 1) {
+            EXPECT_TRUE(zvtest::readBytes(file) == bytes) << "left as it was";
+            continue;
+        }
+        EXPECT_EQ(rectest::decodeErrors(file), "");
+        EXPECT_NEAR(ffprobeSeconds(file), c.seconds, 0.001) << "stated in the header now";
+        EXPECT_NEAR(probed(file), c.seconds, 0.001);
+        const QList<int> blocks = flacBlocks(file);
+        EXPECT_TRUE(blocks.value(0) == 0 && blocks.contains(3)) << "no seek points";
+        if (!c.cutAt)
+            EXPECT_EQ(QFileInfo(file).size(), bytes.size()) << "the seek points take the padding's place";
+        // Seeking by the seek points lands on whole frames.
+        const zvtest::RunResult tail = zvtest::run("ffmpeg", {"-v", "error", "-ss", "9.5", "-i", file, "-f", "null", "-"});
+        EXPECT_EQ(tail.err, QByteArray());
+        EXPECT_EQ(KXCodec_RecorderFinishFile(file.toUtf8().constData()), 2) << "a finished file is left as it is";
+    }
 }

@@ -181,11 +181,13 @@ TEST_F(RecorderTest, KilledRecordingKeepsWhatWasWritten) {
         const char* name;
         const char* vcodec;
         const char* acodec;
+        double lacks = 3;  // seconds the file may lack of what was recorded
     };
+    // Ogg pages go to the file as the recorder flushes, not only once they span a second.
     const Case cases[] = {{"mp4", "k.mp4", "28", "86018"},       {"mov", "k.mov", "28", "86018"},
                           {"matroska", "k.mkv", "28", "86018"},  {"webm", "k.webm", "141", "86021"},
                           {"flv", "k.flv", "28", "86018"},       {"mpegts", "k.ts", "28", "86018"},
-                          {"mpeg", "k.mpg", "1", "86016"}};
+                          {"mpeg", "k.mpg", "1", "86016"},       {"ogg", "k.ogv", "31", "86021", 1.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString out = file(c.name);
@@ -215,8 +217,8 @@ TEST_F(RecorderTest, KilledRecordingKeepsWhatWasWritten) {
             EXPECT_EQ(rectest::decodeErrors(out).remove(QRegularExpression("^\\[matroska,webm @ 0x[0-9a-f]+\\] File ended prematurely$")), "");
         else
             EXPECT_EQ(rectest::decodeErrors(out), "");
-        EXPECT_GE(decodedSeconds(out, "0:a"), recorded - 3);
-        EXPECT_GE(decodedSeconds(out, "0:v"), recorded - 3);
+        EXPECT_GE(decodedSeconds(out, "0:a"), recorded - c.lacks);
+        EXPECT_GE(decodedSeconds(out, "0:v"), recorded - c.lacks);
     }
 }
 
