@@ -616,6 +616,9 @@ QScreenToolBoxDlg::QScreenToolBoxDlg(QWidget* parent)
 
 QScreenToolBoxDlg::~QScreenToolBoxDlg()
 {
+    // The style row hides while the tool box is torn down: no call back into it then.
+    if (QWidget* row = m_toolBox ? m_toolBox->stylePanel() : nullptr)
+        row->removeEventFilter(this);
     delete m_toolBox;
     m_toolBox = nullptr;
     delete m_backdrop;
