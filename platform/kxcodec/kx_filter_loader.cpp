@@ -5,10 +5,15 @@
 // functions as declared by FFmpeg; each one looks up the library's own on its
 // first call. Without the library they fail as an unavailable filter would.
 #include "kx_internal.h"
+#include "kxcodec_testing.h"
 
+#include <atomic>
 #include <cerrno>
 #include <dlfcn.h>
 #include <mutex>
+#include <pthread.h>
+#include <string>
+#include <thread>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -21,6 +26,10 @@ extern "C" {
 
 namespace {
 
+std::atomic<bool> g_opened{false};
+std::atomic<bool> g_asideStarted{false};
+std::string g_openedOn; // the name of the thread that opened it, written before g_opened
+
 void* filterLibrary()
 {
     static void* handle = nullptr;
@@ -30,6 +39,10 @@ void* filterLibrary()
         handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             kx::logError("Error: the filter library %s could not be opened: %s", name, dlerror());
+        char thread[16] = {};
+        pthread_getname_np(pthread_self(), thread, sizeof thread);
+        g_openedOn = thread;
+        g_opened.store(true, std::memory_order_release);
     });
     return handle;
 }
@@ -44,6 +57,26 @@ void* filterSymbol(const char* name)
 }
 
 } // namespace
+
+bool kx::filtersOpen()
+{
+    return g_opened.load(std::memory_order_acquire);
+}
+
+void kx::openFiltersAside()
+{
+    if (filtersOpen() || g_asideStarted.exchange(true))
+        return;
+    std::thread([] {
+        pthread_setname_np(pthread_self(), "kx-filters");
+        filterLibrary();
+    }).detach();
+}
+
+std::string kxcodec_testing::filterLibraryOpenedOn()
+{
+    return kx::filtersOpen() ? g_openedOn : std::string();
+}
 
 // The library's own function of this one's name and type, looked up once.
 #define KX_FILTER_FN(name) \
@@ -84,6 +117,9 @@ int avfilter_graph_create_filter(AVFilterContext** context, const AVFilter* filt
 
 void avfilter_graph_free(AVFilterGraph** graph)
 {
+    // Nothing to free opens nothing (stages reset their graph on every block).
+    if (!graph || !*graph)
+        return;
     KX_FILTER_FN(avfilter_graph_free);
     if (real)
         real(graph);
@@ -110,6 +146,8 @@ AVFilterInOut* avfilter_inout_alloc(void)
 
 void avfilter_inout_free(AVFilterInOut** inout)
 {
+    if (!inout || !*inout)
+        return;
     KX_FILTER_FN(avfilter_inout_free);
     if (real)
         real(inout);

@@ -82,4 +82,11 @@ int logLevel();
 int64_t nowUs();
 bool soundOutputDisabled();
 
+// The filter library is opened on first use (kx_filter_loader.cpp), which loads some
+// forty libraries. A thread that must not wait for that (the sound thread) asks
+// filtersOpen() and goes without its filter until it is; openFiltersAside() opens the
+// library on a thread of its own.
+bool filtersOpen();
+void openFiltersAside();
+
 }  // namespace kx

@@ -405,6 +405,7 @@ int written::PlayerChangeSpeed(KXCodecPlayerHandle h, int percent) {
     rebaseClock(p);
     p->speed.store(std::clamp(percent <= 0 ? 100 : percent, 10, 1600));
     rebaseClock(p);
+    if (p->speed.load() != 100) openFiltersAside();  // the tempo filter, ready before the sound thread wants it
     return 1;
 }
 

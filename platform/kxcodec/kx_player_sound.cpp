@@ -105,6 +105,11 @@ struct SoundEqualiser {
             built = false;
             return;
         }
+        if (!filtersOpen()) {
+            // The bands apply from the block after the filters are in.
+            openFiltersAside();
+            return;
+        }
         AVFrame* frame = av_frame_alloc();
         if (!frame) return;
         frame->format = AV_SAMPLE_FMT_FLT;
@@ -362,7 +367,9 @@ void soundLoop(Player* p) {
         const int64_t written = pts + int64_t(frames) * 1000000 / p->outRate;
         const int64_t waitUs = std::max<int64_t>(0, written - clockNow(p)) * 100 / std::max(1, speed);
         bool whole;
-        if (speed != 100) {
+        // Until the filters are in, the sound keeps its own tempo.
+        if (speed != 100 && !filtersOpen()) openFiltersAside();
+        if (speed != 100 && filtersOpen()) {
             const std::vector<float> stretched = tempo.process(buf, p->outRate, p->outChannels, speed);
             const size_t n = stretched.size() / size_t(p->outChannels);
             whole = n == 0 || p->sound.write(stretched.data(), n, waitUs) == n;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace kxcodec_testing {
 
@@ -27,5 +28,8 @@ bool converterWaitsInPause(KXCodecConverterHandle h);
 
 // Live engine objects of one family ("Stream", "Frame", ...), or of all with null.
 int liveObjects(const char* family);
+
+// The name of the thread that opened the filter library; empty while it is not open.
+std::string filterLibraryOpenedOn();
 
 }  // namespace kxcodec_testing

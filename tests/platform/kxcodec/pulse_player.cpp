@@ -2,10 +2,14 @@
 #include "KxTestMedia.h"
 #include "ZvTestSupport.h"
 #include "kxcodec.h"
+#include "kxcodec_testing.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -186,4 +190,35 @@ TEST(KxPlayerSound, BackgroundSoundPlaysOnWhereTheCanvasSoundEnds) {
     }));
     EXPECT_NEAR(best, peak, peak * 0.05) << "the background file's own peak over the silent canvas";
     KXCodec_PlayerRelease(p);
+}
+
+// The filter library (some forty libraries of its own) is opened when the
+// equaliser or another tempo is first wanted, on a thread of its own: the sound
+// thread writing to the server must never wait for it. In a process of its own,
+// where nothing opened the library before.
+TEST(KxPlayerSound, TheFilterLibraryIsNotOpenedOnTheSoundThread) {
+    ZV_REQUIRE_PULSE();
+    KX_REQUIRE_FFMPEG();
+    const QString wav = tone2s();
+    if (qEnvironmentVariableIsSet("ZV_FILTER_CHILD")) {
+        ASSERT_EQ(kxcodec_testing::filterLibraryOpenedOn(), "") << "opened before the test";
+        KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
+        ASSERT_EQ(KXCodec_PlayerOpenFile(p, wav.toUtf8().constData(), 0, 0, 0, 0), 1);
+        const double freqs[] = {440}, gains[] = {-12};
+        KXCodec_PlayerSetAudioEqualize(p, freqs, gains, 1);
+        KXCodec_PlayerPlay(p);
+        EXPECT_TRUE(waitForSound([&] { return !kxcodec_testing::filterLibraryOpenedOn().empty(); }));
+        std::printf("opened on: %s\n", kxcodec_testing::filterLibraryOpenedOn().c_str());
+        KXCodec_PlayerRelease(p);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZV_FILTER_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KxPlayerSound.TheFilterLibraryIsNotOpenedOnTheSoundThread"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
+    EXPECT_EQ(child.exitCode(), 0) << qPrintable(out);
+    EXPECT_TRUE(out.contains("opened on: kx-filters\n")) << qPrintable(out);
 }
