@@ -5,11 +5,9 @@
 #include "QProjectConfig.h"
 #include "QUiAnyUtiliy.h"
 #include "ZVSignalQuit.h"
-#include "ZvAfterFirstPaint.h"
 #include "ZvRecordingRecovery.h"
 #include "ZvSafeFiles.h"
 #include "ZvSkinFonts.h"
-#include "ZvStartHeap.h"
 
 #include <QIcon>
 #include <QTimer>
@@ -25,7 +23,6 @@ int main(int argc, char* argv[])
     // two, the next recording or playback reuses that memory.
     if (qEnvironmentVariableIsEmpty("MALLOC_ARENA_MAX"))
         mallopt(M_ARENA_MAX, 2);
-    zvStartHeapBegin();
     // The recorder talks to X11 directly; it never runs on another platform plugin
     // unless one is forced from outside (tests use offscreen).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -63,7 +60,6 @@ int main(int argc, char* argv[])
     app->setWindowInstance(window);
     app->setActivationWindow(window, true);
     QObject::connect(app, &QtSingleApplication::messageReceived, window, &MainWindow::handleMessage);
-    zvAfterFirstPaint(window, window, [] { zvStartHeapEnd(); });
     window->show();
     // Recordings a killed run left behind, and what it recorded as made, looked for once the window is up.
     QTimer::singleShot(500, window, [window] {

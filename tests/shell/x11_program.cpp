@@ -106,35 +106,13 @@ int programMallocArenaHeaps(qint64 pid)
     return heaps;
 }
 
-// Mappings of the main heap ("[heap]", in pieces once parts of it are advised) that ask for huge pages.
-int programHeapPiecesInHugePages(qint64 pid)
-{
-    int pieces = 0;
-    bool inHeap = false;
-    for (const QByteArray& line : zvtest::readBytes(QString("/proc/%1/smaps").arg(pid)).split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (!f.isEmpty() && f[0].contains('-') && f.size() >= 5)
-            inHeap = f.size() == 6 && f[5] == "[heap]";
-        else if (inHeap && line.startsWith("VmFlags:") && f.contains("hg"))
-            ++pieces;
-    }
-    return pieces;
-}
-
-bool hugePagesOnRequest()
-{
-    const QByteArray modes = zvtest::readBytes("/sys/kernel/mm/transparent_hugepage/enabled");
-    return modes.contains("[always]") || modes.contains("[madvise]");
-}
-
 } // namespace
 
 // At start the main window draws without OpenGL: the X11 platform's OpenGL
 // driver (Mesa's software renderer on the test display) is not loaded before
 // a window holds a video view, nor, without a video device node, Qt's media
 // plugin with GStreamer for an empty camera list. The program's threads share
-// two malloc arenas instead of taking one each, and the heap the first window
-// is built in asks for huge pages where the kernel offers them.
+// two malloc arenas instead of taking one each.
 TEST_F(ProgramTest, StartLoadsNoOpenGLDriverAndSharesMallocArenas)
 {
     Program p;
@@ -148,13 +126,12 @@ TEST_F(ProgramTest, StartLoadsNoOpenGLDriverAndSharesMallocArenas)
     if (QDir("/dev", "video*", QDir::NoSort, QDir::System).count() == 0 && qEnvironmentVariableIsEmpty("QT_PLUGIN_PATH")) {
         EXPECT_FALSE(maps.contains("libgstreamer")) << "the camera list loaded GStreamer without a video device";
     }
-    if (hugePagesOnRequest() && qEnvironmentVariableIsEmpty("GLIBC_TUNABLES")) {
-        EXPECT_GE(programHeapPiecesInHugePages(pid), 1) << "the start heap does not ask for huge pages";
-    }
     EXPECT_GE(QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 4)
         << "too few threads to tell";
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer's allocator has no arenas
     // The main arena and one more; one heap of slack for an arena that grew.
     EXPECT_LE(programMallocArenaHeaps(pid), 2);
+#endif
     p.stop();
 }
 
