@@ -33,6 +33,23 @@ bool AudioTagCarryInOrder(const std::vector<Entry>& entries, const bool* fromVal
     return true;
 }
 
+// The entries of `theirs` in place of `own`'s, less those that tell of the file as
+// written (fileOwn(entry)), which stay `own`'s; `adopted` gets how many of `theirs` came.
+template <class Entry, class FileOwn>
+std::vector<Entry> AudioTagAdoptEntries(const std::vector<Entry>& theirs, const std::vector<Entry>& own, FileOwn fileOwn,
+                                        size_t* adopted)
+{
+    std::vector<Entry> out;
+    for (const Entry& e : theirs)
+        if (!fileOwn(e))
+            out.push_back(e);
+    *adopted = out.size();
+    for (const Entry& e : own)
+        if (fileOwn(e))
+            out.push_back(e);
+    return out;
+}
+
 // The same for entries kept whole as bytes (header included): appends to out
 // fresh[id] for an id written from its value and the bytes of every other
 // entry, leaving out unknown entries unless carry. Returns how many it appended.

@@ -967,15 +967,10 @@ bool AudioTagId3v2Block::Adopt(AudioTagBlock* source)
     auto* from = source ? dynamic_cast<AudioTagId3v2Block*>(source->Unwrapped()) : nullptr;
     if (!from || from == this || !from->m_items || !m_items)
         return false;
-    std::vector<Frame> frames;
-    for (const Frame& f : from->m_frames)
-        if (!describesFile(f))
-            frames.push_back(f);
-    if (frames.empty())
+    size_t adopted = 0;
+    std::vector<Frame> frames = AudioTagAdoptEntries(from->m_frames, m_frames, describesFile, &adopted);
+    if (!adopted)
         return false; // nothing of the source's own: this file's tag stays as it is
-    for (const Frame& f : m_frames)
-        if (describesFile(f))
-            frames.push_back(f);
     m_frames = std::move(frames);
     AudioTagCopyItems(from->m_items, m_items, m_slot);
     m_parsed = from->m_parsed;

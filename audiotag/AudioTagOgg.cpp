@@ -412,8 +412,9 @@ bool AudioTagOggBlock::Adopt(AudioTagBlock* source)
     auto* from = source ? dynamic_cast<AudioTagOggBlock*>(source->Unwrapped()) : nullptr;
     if (!from || from == this || !from->m_items || !m_items || from->m_tooLarge || m_tooLarge)
         return false;
-    std::vector<AudioTagVorbisEntry> comments = AudioTagAdoptComments(from->m_comments, m_comments);
-    if (comments.size() == AudioTagAdoptComments({}, m_comments).size() && from->m_items->Count() == 0)
+    size_t adopted = 0;
+    std::vector<AudioTagVorbisEntry> comments = AudioTagAdoptComments(from->m_comments, m_comments, &adopted);
+    if (!adopted && from->m_items->Count() == 0)
         return false; // nothing of the source's own: this file's comments stay as they are
     m_comments = std::move(comments);
     AudioTagCopyItems(from->m_items, m_items, AudioTagSlot_Ogg);

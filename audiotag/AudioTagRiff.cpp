@@ -257,15 +257,10 @@ bool AudioTagRiffBlock::Adopt(AudioTagBlock* source)
         return false;
     // The software that wrote the file (ISFT) is this file's own.
     auto software = [](const Entry& e) { return e.bytes.size() >= 4 && std::memcmp(e.bytes.data(), "ISFT", 4) == 0; };
-    std::vector<Entry> entries;
-    for (const Entry& e : from->m_entries)
-        if (!software(e))
-            entries.push_back(e);
-    if (entries.empty())
+    size_t adopted = 0;
+    std::vector<Entry> entries = AudioTagAdoptEntries(from->m_entries, m_entries, software, &adopted);
+    if (!adopted)
         return false; // nothing of the source's own: this file's list stays as it is
-    for (const Entry& e : m_entries)
-        if (software(e))
-            entries.push_back(e);
     m_entries = std::move(entries);
     AudioTagCopyItems(from->m_items, m_items, AudioTagSlot_Riff);
     m_parsed = from->m_parsed;

@@ -371,15 +371,8 @@ std::vector<unsigned char> AudioTagBuildPictureBlock(const unsigned char* data, 
 }
 
 std::vector<AudioTagVorbisEntry> AudioTagAdoptComments(const std::vector<AudioTagVorbisEntry>& theirs,
-                                                       const std::vector<AudioTagVorbisEntry>& own)
+                                                       const std::vector<AudioTagVorbisEntry>& own, size_t* adopted)
 {
     auto encoder = [](const AudioTagVorbisEntry& e) { return strncasecmp(e.text.c_str(), "ENCODER=", 8) == 0; };
-    std::vector<AudioTagVorbisEntry> out;
-    for (const AudioTagVorbisEntry& e : theirs)
-        if (!encoder(e))
-            out.push_back(e);
-    for (const AudioTagVorbisEntry& e : own)
-        if (encoder(e))
-            out.push_back(e);
-    return out;
+    return AudioTagAdoptEntries(theirs, own, encoder, adopted);
 }

@@ -33,9 +33,9 @@ int BuildVorbisComments(const AudioTagItemList* list, std::vector<unsigned char>
                         const std::vector<AudioTagVorbisEntry>* raw = nullptr, const bool* fromValue = nullptr);
 
 // The comments of `theirs` in place of `own`: every one but the ENCODER fields, which
-// tell of the file as written and stay `own`'s.
+// tell of the file as written and stay `own`'s; `adopted` gets how many of `theirs` came.
 std::vector<AudioTagVorbisEntry> AudioTagAdoptComments(const std::vector<AudioTagVorbisEntry>& theirs,
-                                                       const std::vector<AudioTagVorbisEntry>& own);
+                                                       const std::vector<AudioTagVorbisEntry>& own, size_t* adopted);
 
 int Base64Encode(const unsigned char* data, int count, char* out, int capacity);
 int Base64Decode(const char* text, int length, unsigned char* out, int capacity);

@@ -1,19 +1,8 @@
-# Sourced by the tray benches (idle_bench, quit_bench): the application to
-# run, a tray host, the tray icon, and the processes a run leaves behind.
+# Sourced by the tray benches (idle_bench, quit_bench): what app_lib.sh has,
+# a tray host and the tray icon.
 # Expects `here` (the sourcing bench's folder) and the array `pids`.
 
-app=${ZV_APP:-$(cd "$here/../.." && pwd)/build/bin/zenvora-screen-recorder}
-
-# Processes the application left behind (the scheduler it starts), found by
-# the HOME a bench gave them.
-kill_left_behind() {
-    local h=$1 e
-    for e in /proc/[0-9]*/environ; do
-        { tr '\0' '\n' <"$e"; } 2>/dev/null | grep -qx "HOME=$h" || continue
-        e=${e%/environ}
-        kill "${e#/proc/}" 2>/dev/null
-    done
-}
+. "$here/../app_lib.sh"
 
 # A tray host for the application's icon; waits until it shows.
 start_tray_host() {

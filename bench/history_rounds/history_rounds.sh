@@ -14,7 +14,7 @@ rounds=${1:-50}
 cpus=${2:-}
 busy=${3:-0}
 here=$(cd "$(dirname "$0")" && pwd)
-app=${ZV_APP:-$(cd "$here/../.." && pwd)/build/bin/zenvora-screen-recorder}
+. "$here/../app_lib.sh"
 home=$(mktemp -d /tmp/zv_history_rounds.XXXXXX)
 pid=
 loads=()
@@ -27,12 +27,7 @@ cleanup() {
     for l in "${loads[@]}"; do kill "$l" 2>/dev/null; done
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
     wait 2>/dev/null
-    local e
-    for e in /proc/[0-9]*/environ; do
-        { tr '\0' '\n' <"$e"; } 2>/dev/null | grep -qx "HOME=$home" || continue
-        e=${e%/environ}
-        kill "${e#/proc/}" 2>/dev/null
-    done
+    kill_left_behind "$home"
     rm -rf "$home"
 }
 trap cleanup EXIT INT TERM
@@ -46,35 +41,7 @@ start_app() {
     pid=$!
 }
 alive() { kill -0 "$pid" 2>/dev/null; }
-window_sized() {
-    local w g
-    for w in $(xdotool search --onlyvisible --name '^Zenvora Screen Recorder$' 2>/dev/null); do
-        g=$(xdotool getwindowgeometry "$w" 2>/dev/null | awk '/Geometry/ { print $2 }')
-        [ "$g" = "$1" ] && { echo "$w"; return; }
-    done
-}
-wait_for() {
-    local out i
-    for ((i = 0; i < $2 * 10; i++)); do
-        alive || return 1
-        out=$($1)
-        [ -n "$out" ] && { echo "$out"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-main_window() { window_sized 900x284; }
-history_window() { window_sized 1052x512; }
-log_count() { grep -c -- "$1" "$log" 2>/dev/null; }
-wait_log() {
-    local i
-    for ((i = 0; i < $3 * 10; i++)); do
-        alive || return 1
-        [ "$(log_count "$1")" -ge "$2" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+still_running() { alive; }
 # Clicks at x, y of window $1.
 click_in() {
     xdotool windowactivate --sync "$1" 2>/dev/null

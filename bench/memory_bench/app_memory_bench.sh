@@ -19,7 +19,7 @@ cycles=${1:-10}
 secs=${2:-5}
 cpus=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
-app=${ZV_APP:-$(cd "$here/../.." && pwd)/build/bin/zenvora-screen-recorder}
+. "$here/../app_lib.sh"
 home=$(mktemp -d /tmp/zv_memory_bench.XXXXXX)
 pid=
 for tool in xdotool xmlstarlet import xdpyinfo; do
@@ -27,18 +27,10 @@ for tool in xdotool xmlstarlet import xdpyinfo; do
 done
 [ -x "$app" ] || { echo "memory_bench: $app is not built"; exit 0; }
 
-kill_left_behind() {
-    local e
-    for e in /proc/[0-9]*/environ; do
-        { tr '\0' '\n' <"$e"; } 2>/dev/null | grep -qx "HOME=$home" || continue
-        e=${e%/environ}
-        kill "${e#/proc/}" 2>/dev/null
-    done
-}
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
     wait 2>/dev/null
-    kill_left_behind
+    kill_left_behind "$home"
     rm -rf "$home"
 }
 trap cleanup EXIT INT TERM
@@ -50,35 +42,6 @@ start_app() {
         HOME=$home TMPDIR=$home "$app" >/dev/null 2>&1 &
     fi
     pid=$!
-}
-# A visible window named like the application with the given size, or nothing.
-window_sized() {
-    local w g
-    for w in $(xdotool search --onlyvisible --name '^Zenvora Screen Recorder$' 2>/dev/null); do
-        g=$(xdotool getwindowgeometry "$w" 2>/dev/null | awk '/Geometry/ { print $2 }')
-        [ "$g" = "$1" ] && { echo "$w"; return; }
-    done
-}
-# Waits up to $2 s until the command $1 prints something; prints it.
-wait_for() {
-    local out i
-    for ((i = 0; i < $2 * 10; i++)); do
-        out=$($1)
-        [ -n "$out" ] && { echo "$out"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-main_window() { window_sized 900x284; }
-history_window() { window_sized 1052x512; }
-log_lines() { cat "$log" 2>/dev/null | grep -c -- "$1"; }
-wait_log() {
-    local want=$1 n=$2 i
-    for ((i = 0; i < $3 * 10; i++)); do
-        [ "$(log_lines "$want")" -ge "$n" ] && return 0
-        sleep 0.1
-    done
-    return 1
 }
 kb() { awk -v k="$1" '$1 == k":" { print $2 }' "$2"; }
 figures() {
@@ -100,7 +63,7 @@ wait_for main_window 60 >/dev/null || { echo "memory_bench: no main window"; exi
 kill "$pid"
 wait "$pid" 2>/dev/null
 pid=
-kill_left_behind
+kill_left_behind "$home"
 settings=$(find "$home" -name ProjectDatas.xml | head -1)
 [ -n "$settings" ] || { echo "memory_bench: no settings file after the first start"; exit 0; }
 # The record area is the whole screen (the default is a 640 x 480 area).
