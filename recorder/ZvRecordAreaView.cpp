@@ -463,6 +463,23 @@ void ZvRecordAreaView::keyConfirm()
     confirmPick();
 }
 
+void ZvRecordAreaView::keyCancel()
+{
+    if (!m_showPointGetRectMode)
+        return;
+    setShowPointGetRectMode(false);
+    if (m_host)
+        m_host->viewNeedsDisplay();
+    if (m_pickCancelCallback)
+        m_pickCancelCallback(m_pickCancelObject);
+}
+
+void ZvRecordAreaView::setPickCancelCallback(void (*cb)(void* object), void* object)
+{
+    m_pickCancelCallback = cb;
+    m_pickCancelObject = object;
+}
+
 void ZvRecordAreaView::updateBandRect()
 {
     // Pointer positions are pixel centres counted from the bottom (y = H - 1

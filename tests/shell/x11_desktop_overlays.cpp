@@ -383,6 +383,7 @@ protected:
     void regionPick();
     void screenshot();
     void liveDrawing();
+    void desktopWhereOwnWindowsWere(bool wallpaper);
 
     QProjectSetting* m_settings = nullptr;
     QWidget* m_host = nullptr;
@@ -478,6 +479,27 @@ void DesktopOverlays::regionPick()
     }))
         << "the screen is not live after the pick: " << overlaysDescribe(img.pixel(1450, 250)).toStdString();
 
+    // Escape ends a pick with nothing picked: the crosshair goes, the main
+    // window comes back, the area stays the one picked before and clicks
+    // reach the windows again.
+    m_widget->ShowPointAreaDlg();
+    ZV_WAIT_TRUE(overlaysExposed(magnifier));
+    ZV_WAIT_TRUE(!m_host->isVisible());
+    zvtest::xdotool({"mousemove", "900", "400"}, 150);
+    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return crosshairAt(i, QPoint(900, 400)); }));
+    zvtest::xdotool({"key", "Escape"}, 0);
+    ZV_WAIT_TRUE(!magnifier->isVisible());
+    ZV_WAIT_TRUE(overlaysExposed(m_host));
+    ZV_WAIT_TRUE(ZvWindowHints::viewable(m_host->internalWinId()));
+    zvtest::xdotool({"mousemove", "1000", "450"}, 150);
+    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return !crosshairAt(i, QPoint(1000, 450)); }))
+        << "after Escape the pick still shows";
+    EXPECT_EQ(m_widget->recordCrop()->getRecordRect(), dragged);
+    EXPECT_EQ(QRect(m_settings->q_record.posRec, m_settings->q_record.szRec), dragged);
+    overlaysClickAt(QPoint(1450, 300));
+    ZV_WAIT_EQ(below.clicks, 2);
+    EXPECT_EQ(m_widget->recordCrop()->getRecordRect(), dragged) << "a click after Escape picked an area";
+
     // Return takes what the pick offers: over the bare desktop, the monitor.
     m_widget->ShowPointAreaDlg();
     ZV_WAIT_TRUE(overlaysExposed(magnifier));
@@ -488,23 +510,19 @@ void DesktopOverlays::regionPick()
     ZV_WAIT_EQ(m_widget->recordCrop()->getRecordRect(), QRect(0, 0, 1920, 1080));
     ZV_WAIT_TRUE(!magnifier->isVisible());
     overlaysClickAt(QPoint(1450, 300));
-    ZV_WAIT_EQ(below.clicks, 2);
+    ZV_WAIT_EQ(below.clicks, 3);
 
-    // Escape puts the magnifier away; the pick shows on and follows the
-    // pointer until a right click takes the offer.
+    // A right click takes the offer too: here the window under the pointer.
     m_widget->ShowPointAreaDlg();
     ZV_WAIT_TRUE(overlaysExposed(magnifier));
-    zvtest::xdotool({"mousemove", "900", "400"}, 150);
-    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return crosshairAt(i, QPoint(900, 400)); }));
-    zvtest::xdotool({"key", "Escape"}, 0);
-    ZV_WAIT_TRUE(!magnifier->isVisible());
-    zvtest::xdotool({"mousemove", "1000", "450"}, 150);
-    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return crosshairAt(i, QPoint(1000, 450)); }))
-        << "after Escape the pick no longer shows: " << overlaysDescribe(img.pixel(700, 450)).toStdString();
+    zvtest::xdotool({"mousemove", num(o.center().x() - 10), num(o.center().y())}, 0);
+    zvtest::xdotool({"mousemove", num(o.center().x()), num(o.center().y())}, 150);
+    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return crosshairAt(i, o.center()); }));
     zvtest::xdotool({"click", "3"}, 150);
-    ZV_WAIT_EQ(m_widget->recordCrop()->getRecordRect(), QRect(0, 0, 1920, 1080));
+    ZV_WAIT_EQ(m_widget->recordCrop()->getRecordRect(), o);
+    ZV_WAIT_TRUE(!magnifier->isVisible());
     overlaysClickAt(QPoint(1450, 300));
-    ZV_WAIT_EQ(below.clicks, 3);
+    ZV_WAIT_EQ(below.clicks, 4);
 }
 
 // A screenshot with a red rectangle and a text drawn on it: both show while
@@ -898,6 +916,111 @@ TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
     // The other window was left where it was.
     EXPECT_EQ(overlaysRootRect(&other), otherOn);
     p.stop();
+}
+
+// The desktop of one colour, set as `xsetroot -solid` sets it (no property
+// names it) or as a wallpaper picture that _XROOTPMAP_ID names (feh,
+// nitrogen). Where the main window stood, the region pick's and the
+// screenshot's pictures show that desktop (dimmed), and where the recording
+// toolbar lies, a full-screen recording shows it: never black. The colour
+// expected is the one the screen shows where no window lies (a compositor
+// that no property tells of a wallpaper shows a colour of its own).
+void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper)
+{
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("ffmpeg");
+    const QColor solid(60, 110, 170), paper(170, 120, 50);
+    m_wallpaper.reset();
+    zvtest::run("xsetroot", {"-solid", solid.name()});
+    if (wallpaper)
+        m_wallpaper.reset(new OverlaysWallpaper(paper));
+    m_settings->q_record.bSystemAudio = false;
+    m_settings->q_record.bMicAudio = false;
+    zvtest::xdotool({"mousemove", "300", "300"}, 0);
+    QImage img;
+    ASSERT_TRUE(overlaysScreenShows(img, [&](const QImage& i) {
+        return overlaysNear(i.pixel(60, 1040), wallpaper ? paper : solid, 4)
+               || (ZvWindowShape::compositorActive() && !wallpaper);
+    }));
+    const QColor desktop(img.pixel(60, 1040));
+    build(QPoint(1000, 600));
+    if (HasFatalFailure())
+        return;
+    const QRect mainAt = overlaysRootRect(m_host);
+    // Inside where the main window stood, away from the pointer and the magnifier.
+    const QList<QPoint> inside = {mainAt.topLeft() + QPoint(40, 40), mainAt.center(),
+                                  mainAt.bottomRight() - QPoint(40, 40)};
+    const QColor dimmed(desktop.red() * 130 / 255, desktop.green() * 130 / 255, desktop.blue() * 130 / 255);
+    auto showsDimmedDesktop = [&](const QImage& i) {
+        for (const QPoint& at : inside)
+            if (!overlaysNear(i.pixel(at), dimmed, 8))
+                return false;
+        return true;
+    };
+    auto describe = [&](const QImage& i) {
+        QString out;
+        for (const QPoint& at : inside)
+            out += overlaysDescribe(i.pixel(at)) + " ";
+        return (out + "for " + overlaysDescribe(dimmed.rgb())).toStdString();
+    };
+
+    // The region pick, left with Escape.
+    m_widget->ShowPointAreaDlg();
+    ZV_WAIT_TRUE(overlaysExposed(m_widget->areaMagnifier()));
+    EXPECT_TRUE(overlaysScreenShows(img, showsDimmedDesktop)) << "the pick shows where the main window stood: "
+                                                              << describe(img);
+    zvtest::xdotool({"key", "Escape"}, 0);
+    ZV_WAIT_TRUE(overlaysExposed(m_host) && !m_widget->areaMagnifier()->isVisible());
+
+    // A full-screen recording with the toolbar, which it leaves out.
+    const QRect screen(0, 0, 1920, 1080);
+    m_widget->recordCrop()->setRecordRect(screen.topLeft(), screen.size());
+    m_widget->recordDlgToArea(screen);
+    m_widget->OnBtnRecord();
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    QRecordingToolbarWgt* toolbar = m_widget->recordingToolbar();
+    ZV_WAIT_TRUE(toolbar->isVisible() && overlaysExposed(toolbar->window()));
+    const QString started = toolbar->m_labTime->text();
+    ZV_WAIT_TRUE(toolbar->m_labTime->text() != started);
+    const QRect toolbarAt = overlaysRootRect(toolbar);
+    auto* stop = toolbar->findChild<QZVBaseButton*>("m_btnStop");
+    ASSERT_TRUE(stop);
+    overlaysClickAt(overlaysCentreOnScreen(stop));
+    ZV_WAIT_EQ(m_widget->GetRecordState(), RecordState_Stopped);
+    const QStringList files = QDir(m_settings->q_outputpath.strVideoOPath).entryList({"REC_*"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString frame = QDir::homePath() + "/last.png";
+    const zvtest::RunResult r = zvtest::run(
+        "ffmpeg", {"-v", "error", "-y", "-sseof", "-0.5", "-i", m_settings->q_outputpath.strVideoOPath + "/" + files[0],
+                   "-frames:v", "1", frame},
+        30000);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QImage recorded(frame);
+    ASSERT_EQ(recorded.size(), screen.size());
+    const QRect underToolbar = toolbarAt.adjusted(6, 6, -6, -6) & screen;
+    EXPECT_GT(overlaysCount(recorded, underToolbar, [&](QRgb p) { return overlaysNear(p, desktop, 12); }),
+              underToolbar.width() * underToolbar.height() * 9 / 10)
+        << "where the toolbar lay at " << toolbarAt.x() << "," << toolbarAt.y() << " the recording shows "
+        << overlaysDescribe(recorded.pixel(underToolbar.center())).toStdString() << " for "
+        << overlaysDescribe(desktop.rgb()).toStdString();
+
+    // The screenshot's picture.
+    ZV_WAIT_TRUE(overlaysExposed(m_host));
+    QTest::qWait(300);
+    m_widget->OnBtnScreenShot();
+    ZV_WAIT_TRUE(m_widget->screenShotDlg() && overlaysExposed(m_widget->screenShotDlg()));
+    EXPECT_TRUE(overlaysScreenShows(img, showsDimmedDesktop)) << "the screenshot shows where the main window stood: "
+                                                              << describe(img);
+}
+
+TEST_F(DesktopOverlays, PlainDesktopWhereOwnWindowsWere)
+{
+    desktopWhereOwnWindowsWere(false);
+}
+
+TEST_F(DesktopOverlays, WallpaperWhereOwnWindowsWere)
+{
+    desktopWhereOwnWindowsWere(true);
 }
 
 TEST_F(DesktopOverlays, RegionPickWithoutCompositor)
