@@ -283,46 +283,36 @@ uint32_t X11Connection::nameWindowPixmap(uint32_t topLevel)
     return pix;
 }
 
-uint32_t X11Connection::rootBackground(const QRect& rect, bool* aligned)
+uint32_t X11Connection::rootBackground(const QRect& rect)
 {
-    if (aligned)
-        *aligned = false;
     if (!m_conn || !m_hasComposite || rect.isEmpty())
         return 0;
-    // A window whose background is its parent's, kept off the screen: the
-    // server paints the root's background into its content when it maps,
-    // which is then named and outlives the window. The server is held
-    // meanwhile, so no other client ever sees the window.
+    // A window whose background is its parent's, redirected by hand, so the
+    // server never shows it: the server paints the root's background into
+    // its content when it maps, which is then named and outlives the window.
+    // The server is held meanwhile, so no other client ever sees the window.
+    // A compositor holds that redirection for every window of the root.
     const xcb_window_t w = xcb_generate_id(m_conn);
     const uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
     xcb_grab_server(m_conn);
     xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, w, m_root, int16_t(rect.x()), int16_t(rect.y()),
                       uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
-    // Manual redirection: the server never shows it. A compositor holds that
-    // for every window of the root: then the window goes where the screen
-    // does not reach, and the compositor's redirection keeps it off-screen.
-    bool inPlace = true;
+    xcb_pixmap_t pix = 0;
     if (xcb_generic_error_t* e = xcb_request_check(
             m_conn, xcb_composite_redirect_window_checked(m_conn, w, XCB_COMPOSITE_REDIRECT_MANUAL))) {
         free(e);
-        inPlace = false;
-        const uint32_t away[] = {uint32_t(-32768), uint32_t(-32768)};
-        xcb_configure_window(m_conn, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, away);
-        xcb_composite_redirect_window(m_conn, w, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    } else {
+        xcb_map_window(m_conn, w);
+        pix = xcb_generate_id(m_conn);
+        if (xcb_generic_error_t* e2 = xcb_request_check(m_conn, xcb_composite_name_window_pixmap_checked(m_conn, w, pix))) {
+            free(e2);
+            pix = 0;
+        }
     }
-    xcb_map_window(m_conn, w);
-    const xcb_pixmap_t pix = xcb_generate_id(m_conn);
-    xcb_generic_error_t* e = xcb_request_check(m_conn, xcb_composite_name_window_pixmap_checked(m_conn, w, pix));
     xcb_destroy_window(m_conn, w);
     xcb_ungrab_server(m_conn);
     xcb_flush(m_conn);
-    if (e) {
-        free(e);
-        return 0;
-    }
-    if (aligned)
-        *aligned = inPlace;
     return pix;
 }
 

@@ -88,11 +88,9 @@ public:
     // A pixmap of `rect`'s size (root coordinates) holding the root window's
     // own background there, as the server paints it: its background pixel or
     // pixmap, however it was set (no property need name it). 0 when it cannot
-    // be had (no Composite); the caller frees it. Where a compositor holds the
-    // windows off-screen already, the background is painted away from the
-    // screen and a tiled background may start at another point of its tile
-    // (`aligned` false).
-    uint32_t rootBackground(const QRect& rect, bool* aligned = nullptr);
+    // be had: no Composite, or a compositor draws the screen (the background
+    // it shows is its own choice then); the caller frees it.
+    uint32_t rootBackground(const QRect& rect);
 
     // Reads a rectangle of a drawable of the given depth (24 or 32 bits).
     QImage readDrawable(uint32_t drawable, const QRect& rect, int depth);

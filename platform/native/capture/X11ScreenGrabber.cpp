@@ -598,23 +598,21 @@ X11ScreenGrabber::Wallpaper X11ScreenGrabber::wallpaper(const QRect& area)
     // Kept while the root's properties say nothing new and for a while at
     // most: a plain colour set anew names no property.
     if (m_wallpaperKnown && m_following && m_wallpaperAge.isValid() && m_wallpaperAge.elapsed() < 2000
-        && (m_wallpaper.tiled || m_wallpaper.covers.contains(area)))
+        && (m_wallpaper.tiled || m_wallpaper.solid || m_wallpaper.covers.contains(area)))
         return m_wallpaper;
     dropWallpaper();
     m_wallpaperKnown = true;
     m_wallpaperAge.start();
     Wallpaper& w = m_wallpaper;
-    // What the server paints there itself; with a compositor, what it paints
-    // is the wallpaper its property names, when one does.
-    bool aligned = false;
-    const uint32_t own = m_x.rootBackground(area, &aligned);
-    if (own && aligned) {
+    // What the server paints there itself.
+    if (const uint32_t own = m_x.rootBackground(area)) {
         w.pixmap = own;
         w.owned = true;
         w.covers = area;
         w.depth = m_x.rootDepth();
         return w;
     }
+    // A compositor draws the screen: the wallpaper its property names.
     for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_XSETROOT_ID"}) {
         uint32_t type = 0;
         const QByteArray v = m_x.property(m_x.root(), m_x.atom(name), XCB_ATOM_PIXMAP, &type);
@@ -623,8 +621,6 @@ X11ScreenGrabber::Wallpaper X11ScreenGrabber::wallpaper(const QRect& area)
         const uint32_t pix = *reinterpret_cast<const uint32_t*>(v.constData());
         const X11Geometry g = m_x.geometry(pix);
         if (g.valid && g.outer.width() > 0 && g.outer.height() > 0) {
-            if (own)
-                xcb_free_pixmap(m_x.conn(), own);
             w.pixmap = pix;
             w.tiled = true;
             w.covers = QRect(QPoint(0, 0), g.outer.size());
@@ -632,29 +628,25 @@ X11ScreenGrabber::Wallpaper X11ScreenGrabber::wallpaper(const QRect& area)
             return w;
         }
     }
-    // A compositor that no property tells what to show fills the desktop
-    // with a colour of its own: the one it shows where no window lies.
+    // None: it fills the desktop with a colour of its own, the one it shows
+    // where no window lies.
     const QRect root = m_x.rootRect();
+    // Translucent windows (frames and dimming over the whole screen) let it
+    // show; away from the screen's edges, where such a frame draws.
     QRegion windows;
     for (const X11Connection::TopLevel& t : topLevels())
-        windows += t.outer;
-    for (const QPoint& at : {root.topLeft(), root.topRight(), root.bottomLeft(), root.bottomRight(), root.center()}) {
+        if (t.depth != 32)
+            windows += t.outer;
+    const QRect inner = root.adjusted(40, 40, -40, -40);
+    for (const QPoint& at : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight(), root.center()}) {
         if (windows.contains(at))
             continue;
         const QImage px = m_x.readDrawable(m_x.root(), QRect(at, QSize(1, 1)), m_x.rootDepth() == 32 ? 32 : 24);
         if (px.isNull())
             continue;
-        if (own)
-            xcb_free_pixmap(m_x.conn(), own);
         w.solid = true;
         w.colour = px.pixel(0, 0) | 0xff000000u;
         return w;
-    }
-    if (own) {
-        w.pixmap = own;
-        w.owned = true;
-        w.covers = area;
-        w.depth = m_x.rootDepth();
     }
     return w;
 }
