@@ -749,6 +749,7 @@ X11ScreenGrabber::Cut X11ScreenGrabber::cutFor(const QRect& area, const QList<ui
         if (t.depth != 32)
             open -= t.outer;
     }
+    cut.bare = open;
     return cut;
 }
 
@@ -944,9 +945,18 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
         return img; // no Composite: the window stays in rather than a hole
     // The pooled picture is shared memory; compose into a picture of our own.
     img = img.copy();
-    const Wallpaper paper = wallpaper(r);
-    for (const QRect& part : cut.region) {
+    // The desktop only where no window beneath hides it.
+    const Wallpaper paper = cut.bare.isEmpty() ? Wallpaper() : wallpaper(r);
+    for (const QRect& part : cut.bare)
         paintBackground(img, r, part, paper);
+    {
+        // Beneath windows, nothing of the window left out stays where one's
+        // content cannot be read.
+        QPainter p(&img);
+        for (const QRect& part : cut.region - cut.bare)
+            p.fillRect(part.translated(-r.topLeft()), Qt::black);
+    }
+    for (const QRect& part : cut.region) {
         QPainter p(&img);
         for (const X11Connection::TopLevel& t : cut.beneath) { // bottom to top
             const QRect v = t.outer.intersected(part);

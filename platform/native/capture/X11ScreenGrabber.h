@@ -119,6 +119,7 @@ private:
     {
         QRegion region;                          // what the excluded windows cover in the area
         QList<X11Connection::TopLevel> beneath; // the others that show there, bottom to top
+        QRegion bare;                            // where no window beneath hides the desktop
     };
     Cut cutFor(const QRect& area, const QList<uint32_t>& excluded);
     void followWindows();
