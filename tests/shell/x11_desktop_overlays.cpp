@@ -292,6 +292,8 @@ protected:
         zvapp::setupIdentity();
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1920, 1080))
             << "the test display must be 1920x1080";
+        if (zvtest::desktopComposited())
+            ZV_WAIT_TRUE(ZvWindowShape::compositorActive());
         zvtest::run("xsetroot", {"-solid", kDesktop.name()});
         m_wallpaper.reset(new OverlaysWallpaper(kDesktop));
         m_settings = new QProjectSetting();
@@ -941,7 +943,7 @@ void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper)
     ASSERT_TRUE(overlaysScreenShows(img, [&](const QImage& i) {
         return overlaysNear(i.pixel(60, 1040), wallpaper ? paper : solid, 4)
                || (ZvWindowShape::compositorActive() && !wallpaper);
-    }));
+    })) << "the desktop shows " << overlaysDescribe(img.pixel(60, 1040)).toStdString();
     const QColor desktop(img.pixel(60, 1040));
     build(QPoint(1000, 600));
     if (HasFatalFailure())
@@ -1025,42 +1027,48 @@ TEST_F(DesktopOverlays, WallpaperWhereOwnWindowsWere)
 
 TEST_F(DesktopOverlays, RegionPickWithoutCompositor)
 {
+    if (zvtest::desktopComposited())
+        GTEST_SKIP() << "this desktop runs a compositor";
     ASSERT_FALSE(ZvWindowShape::compositorActive());
     regionPick();
 }
 
 TEST_F(DesktopOverlays, ScreenshotWithoutCompositor)
 {
+    if (zvtest::desktopComposited())
+        GTEST_SKIP() << "this desktop runs a compositor";
     ASSERT_FALSE(ZvWindowShape::compositorActive());
     screenshot();
 }
 
 TEST_F(DesktopOverlays, LiveDrawingWithoutCompositor)
 {
+    if (zvtest::desktopComposited())
+        GTEST_SKIP() << "this desktop runs a compositor";
     ASSERT_FALSE(ZvWindowShape::compositorActive());
     liveDrawing();
 }
 
 TEST_F(DesktopOverlays, RegionPickWithCompositor)
 {
-    if (zvtest::onI3())
-        GTEST_SKIP() << "the compositor runs with openbox";
+    if (zvtest::windowManager() != QLatin1String("openbox"))
+        GTEST_SKIP() << "the test starts its compositor over openbox; the desktop with one runs the other tests";
     ASSERT_NO_FATAL_FAILURE(startCompositor());
     regionPick();
 }
 
 TEST_F(DesktopOverlays, ScreenshotWithCompositor)
 {
-    if (zvtest::onI3())
-        GTEST_SKIP() << "the compositor runs with openbox";
+    if (zvtest::windowManager() != QLatin1String("openbox"))
+        GTEST_SKIP() << "the test starts its compositor over openbox; the desktop with one runs the other tests";
     ASSERT_NO_FATAL_FAILURE(startCompositor());
     screenshot();
 }
 
 TEST_F(DesktopOverlays, LiveDrawingWithCompositor)
 {
-    if (zvtest::onI3())
-        GTEST_SKIP() << "the compositor runs with openbox";
+    if (zvtest::windowManager() != QLatin1String("openbox"))
+        GTEST_SKIP() << "the test starts its compositor over openbox; the desktop with one runs the other tests";
     ASSERT_NO_FATAL_FAILURE(startCompositor());
     liveDrawing();
 }
