@@ -228,13 +228,14 @@ void QMainWgt::OnBtnScreenShot()
         m_pShotCrop->SetCursorImage(shotResource("/image/Cursors/draw.png"));
     }
     m_pShotCrop->setGeometry(m_rcScreen);
-    // The pick dims the picture being taken, which the dialog beneath shows.
+    // The pick dims the picture being taken, which the dialog beneath shows;
+    // it tells its first offer as it starts.
     m_pShotCrop->setPickPicture(image);
-    m_pShotCrop->showPointGetRectMode(true);
     m_shotCropConnections << connect(m_pShotCrop, &KXRecordCrop::emitSelectAreaRect, this, &QMainWgt::OnSelectShotRect)
                           << connect(m_pShotCrop, &KXRecordCrop::emitCursorPos, this, &QMainWgt::OnRefreshShotMagnifier)
                           << connect(m_pShotCrop, &KXRecordCrop::emitSelectingAreaRect, this,
                                      &QMainWgt::OnSetSelectingRect);
+    m_pShotCrop->showPointGetRectMode(true);
     m_pShotCrop->show();
 
     if (m_pShotMagnifier)

@@ -827,6 +827,8 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
 // dimmed until an area is picked.
 TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
 {
+    if (zvtest::desktopComposited())
+        GTEST_SKIP() << "with a compositor the program dims the screen around its area, which this test reads as it is";
     ZV_REQUIRE_PULSE();
     ZV_REQUIRE_PROGRAM("xwininfo");
     if (!QFileInfo::exists(zvprogram::Program::program()))
@@ -966,13 +968,21 @@ void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper)
         return (out + "for " + overlaysDescribe(dimmed.rgb())).toStdString();
     };
 
-    // The region pick, left with Escape.
+    // The region pick, a band begun and left with Escape: nothing picked.
+    const QRect areaBefore = m_widget->recordCrop()->getRecordRect();
+    QZVColorPickerTool* magnifier = m_widget->areaMagnifier();
     m_widget->ShowPointAreaDlg();
-    ZV_WAIT_TRUE(overlaysExposed(m_widget->areaMagnifier()));
+    ZV_WAIT_TRUE(overlaysExposed(magnifier));
     EXPECT_TRUE(overlaysScreenShows(img, showsDimmedDesktop)) << "the pick shows where the main window stood: "
                                                               << describe(img);
+    zvtest::xdotool({"mousedown", "1"}, 150);
+    for (int i = 1; i <= 4; ++i)
+        zvtest::xdotool({"mousemove", num(300 + 30 * i), num(300 + 20 * i)}, 40);
+    ZV_WAIT_EQ(magnifier->colorText(QColor()), QString("(120x80)"));
     zvtest::xdotool({"key", "Escape"}, 0);
-    ZV_WAIT_TRUE(overlaysExposed(m_host) && !m_widget->areaMagnifier()->isVisible());
+    zvtest::xdotool({"mouseup", "1"}, 150);
+    ZV_WAIT_TRUE(overlaysExposed(m_host) && !magnifier->isVisible());
+    EXPECT_EQ(m_widget->recordCrop()->getRecordRect(), areaBefore);
 
     // A full-screen recording with the toolbar, which it leaves out.
     const QRect screen(0, 0, 1920, 1080);
@@ -1013,6 +1023,11 @@ void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper)
     ZV_WAIT_TRUE(m_widget->screenShotDlg() && overlaysExposed(m_widget->screenShotDlg()));
     EXPECT_TRUE(overlaysScreenShows(img, showsDimmedDesktop)) << "the screenshot shows where the main window stood: "
                                                               << describe(img);
+    // Its size label tells nothing of the band of before: no rectangle before
+    // the pointer moves, or what lies under it (the bare desktop: the monitor).
+    ZV_WAIT_TRUE(overlaysExposed(m_widget->shotMagnifier()));
+    const QString label = m_widget->shotMagnifier()->colorText(QColor());
+    EXPECT_TRUE(label == "(0x0)" || label == "(1920x1080)") << label.toStdString();
 }
 
 TEST_F(DesktopOverlays, PlainDesktopWhereOwnWindowsWere)

@@ -285,7 +285,8 @@ uint32_t X11Connection::nameWindowPixmap(uint32_t topLevel)
 
 uint32_t X11Connection::rootBackground(const QRect& rect)
 {
-    if (!m_conn || !m_hasComposite || rect.isEmpty())
+    // A compositor would be told of the window only to find it gone.
+    if (!m_conn || !m_hasComposite || rect.isEmpty() || compositorActive())
         return 0;
     // A window whose background is its parent's, redirected by hand, so the
     // server never shows it: the server paints the root's background into
