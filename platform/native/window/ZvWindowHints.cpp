@@ -48,9 +48,15 @@ protected:
                 // Placed by the program before the manager showed it: that
                 // is the place to keep. Moves the manager makes arrive as
                 // spontaneous events; the program's own at other times are
-                // taken when it shows the window next.
-                if (event->spontaneous())
+                // taken when it shows the window next, and so are the
+                // manager's once it has placed the shown window (the user
+                // moved it with the manager's means).
+                if (event->spontaneous()) {
+                    if (event->type() == QEvent::Move && m_settled && !m_pending && m_window->isVisible()
+                        && m_window->pos() != m_wanted.topLeft())
+                        m_movedSince = true;
                     break;
+                }
                 if (m_pending)
                     wantNow();
                 else if (event->type() == QEvent::Move)
@@ -58,7 +64,10 @@ protected:
                 else
                     m_resizedSince = true;
                 break;
-            case QEvent::Hide: m_pending = false; break;
+            case QEvent::Hide:
+                m_pending = false;
+                m_settled = false;
+                break;
             default: break;
             }
         } else if (event->type() == QEvent::Expose && m_pending) {
@@ -126,6 +135,7 @@ private:
     void afterMap()
     {
         m_pending = false;
+        m_settled = true;
         QWindow* handle = m_window->windowHandle();
         handle->setMinimumSize(m_window->minimumSize());
         handle->setMaximumSize(m_window->maximumSize());
@@ -147,6 +157,7 @@ private:
     ZvWindowHints::Type m_type;
     QRect m_wanted;
     bool m_pending = false;
+    bool m_settled = false; // shown and placed: later moves of the manager are the user's
     bool m_movedSince = false;
     bool m_resizedSince = false;
 };
