@@ -788,6 +788,13 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
                              && overlaysCount(i, i.rect(), [](QRgb c) { return overlaysNear(c, Qt::black, 0); }) == all;
         return toolbar >= all * 8 / 10 || desktop >= all * 95 / 100 || i3Frame;
     };
+    // The toolbar's strip with its buttons' pictures: light strokes on it.
+    auto bare = [](const QImage& i) {
+        const int strip = overlaysCount(i, i.rect(), [](QRgb c) { return overlaysNear(c, QColor(24, 24, 24), 6); });
+        const int light = overlaysCount(i, i.rect(), [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; });
+        return strip >= i.width() * i.height() * 8 / 10 && light < 20;
+    };
+    int withoutIcons = 0;
     int shown = 0, wrong = 0;
     QImage firstWrong;
     QRect wrongAt, lastAt;
@@ -803,6 +810,7 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
         }
         ++shown;
         lastAt = shot.rect;
+        withoutIcons += bare(shot.pixels) ? 1 : 0;
         if (!own(shot.pixels, shot.rect.topLeft()) && wrong++ == 0) {
             firstWrong = shot.pixels;
             wrongAt = shot.rect;
@@ -818,6 +826,8 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
     EXPECT_EQ(wrong, 0) << "the toolbar window at " << wrongAt.x() << "," << wrongAt.y()
                         << " showed something else than itself or the desktop there in " << wrong << " of " << shown
                         << " reads, e.g. " << overlaysDescribe(firstWrong.isNull() ? 0 : firstWrong.pixel(300, 22)).toStdString();
+    EXPECT_EQ(withoutIcons, 0) << "the toolbar showed its strip without its buttons in " << withoutIcons << " of "
+                               << shown << " reads";
     p.stop();
 }
 

@@ -53,6 +53,10 @@ public:
     // mapped, which a window manager's later move carries along. The window
     // must exist natively.
     static void setUnpaintedColour(QWidget* window, const QColor& colour);
+    // The same with a picture of the window (its size, as the program will
+    // paint it): the window shows whole from the moment it maps. False when
+    // it cannot be set (the colour is then the one to use).
+    static bool setUnpaintedPicture(QWidget* window, const QImage& picture);
 
     // Hides the window and shows it again, running `whileHidden` between, in
     // step with the window manager: the hide waits until the manager shows the
