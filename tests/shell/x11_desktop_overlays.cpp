@@ -227,6 +227,15 @@ public:
         XFreeGC(m_d, gc);
         XSetWindowBackgroundPixmap(m_d, root, m_pix);
         XClearWindow(m_d, root);
+        announce();
+    }
+    // Names the wallpaper (again) in the root's properties, as a desktop does
+    // when it sets one: a compositor reads it from there.
+    void announce()
+    {
+        if (!m_d || !m_pix)
+            return;
+        const Window root = DefaultRootWindow(m_d);
         for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
             const Atom a = XInternAtom(m_d, name, False);
             XChangeProperty(m_d, root, a, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&m_pix), 1);
@@ -952,7 +961,15 @@ void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper)
     m_settings->q_record.bMicAudio = false;
     zvtest::xdotool({"mousemove", "300", "300"}, 0);
     QImage img;
+    // A busy compositor may miss one of the property's changes in a row:
+    // named again until it shows the wallpaper.
+    QElapsedTimer named;
+    named.start();
     ASSERT_TRUE(overlaysScreenShows(img, [&](const QImage& i) {
+        if (m_wallpaper && named.elapsed() > 2000) {
+            m_wallpaper->announce();
+            named.restart();
+        }
         return overlaysNear(i.pixel(60, 1040), wallpaper ? paper : solid, 4)
                || (ZvWindowShape::compositorActive() && !wallpaper);
     })) << "the desktop shows " << overlaysDescribe(img.pixel(60, 1040)).toStdString();
