@@ -229,7 +229,7 @@ void QMainWgt::OnBtnScreenShot()
     }
     m_pShotCrop->setGeometry(m_rcScreen);
     // The pick dims the picture being taken, which the dialog beneath shows;
-    // it tells its first offer as it starts.
+    // wired first, so the label hears at once that nothing is on offer yet.
     m_pShotCrop->setPickPicture(image);
     m_shotCropConnections << connect(m_pShotCrop, &KXRecordCrop::emitSelectAreaRect, this, &QMainWgt::OnSelectShotRect)
                           << connect(m_pShotCrop, &KXRecordCrop::emitCursorPos, this, &QMainWgt::OnRefreshShotMagnifier)
