@@ -936,6 +936,25 @@ TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
     QImage during;
     EXPECT_TRUE(overlaysScreenShows(during, sameScreen)) << "the screenshot is not the screen F6 found, "
                                                          << firstOff.toStdString();
+    // Where the main window lay over the other window, the picture shows
+    // the other window (dimmed), as it is once the main window is gone.
+    const QRect overlap = main.geometry.adjusted(8, 8, -8, -8) & otherOn.adjusted(8, 8, -8, -8);
+    QString firstHidden;
+    auto otherWhereMainWas = [&](const QImage& i) {
+        firstHidden.clear();
+        for (int y = overlap.top(); y <= overlap.bottom(); y += 7) {
+            for (int x = overlap.left(); x <= overlap.right(); x += 7) {
+                const QPoint at(x, y);
+                if (own(at, QRect()) || overlaysNear(i.pixel(at), QColor(dimmed(kMarker.rgb())), 6))
+                    continue;
+                firstHidden = QString("at %1,%2: %3").arg(x).arg(y).arg(overlaysDescribe(i.pixel(at)));
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(overlap.isEmpty() || overlaysScreenShows(during, otherWhereMainWas))
+        << "where the main window lay over the other window " << firstHidden.toStdString();
     // The other window was left where it was.
     EXPECT_EQ(overlaysRootRect(&other), otherOn);
     p.stop();
