@@ -8,6 +8,7 @@
 // the recording leaves out) and leaves the Stop button clickable.
 #include "AppIdentity.h"
 #include "QDrawScreenDlg.h"
+#include "QHistoryDlgEx.h"
 #include "QMainWgt.h"
 #include "QProjectConfig.h"
 #include "QProjectSetting.h"
@@ -1084,6 +1085,30 @@ TEST_F(DesktopOverlays, PlainDesktopWhereOwnWindowsWere)
 TEST_F(DesktopOverlays, WallpaperWhereOwnWindowsWere)
 {
     desktopWhereOwnWindowsWere(true);
+}
+
+// The main window, moved by the user through the window manager (as xdotool
+// moves it), comes back there after the History window closes, not where it
+// first opened.
+TEST_F(DesktopOverlays, MainWindowComesBackWhereTheUserMovedIt)
+{
+    build(QPoint(100, 100));
+    if (HasFatalFailure())
+        return;
+    const QPoint moved(700, 500);
+    ASSERT_TRUE(zvtest::xdotool({"windowmove", QString::number(m_host->internalWinId()), num(moved.x()), num(moved.y())}));
+    ZV_WAIT_TRUE(overlaysRootRect(m_host).topLeft() == moved && m_host->pos() == moved);
+    bool historyShown = false;
+    zvtest::answerNextModal<QHistoryDlgEx>([&](QHistoryDlgEx* dlg) {
+        historyShown = true;
+        dlg->reject();
+    });
+    m_widget->OnHistoryDlg();
+    EXPECT_TRUE(historyShown);
+    ZV_WAIT_TRUE(overlaysExposed(m_host));
+    // Given time to go elsewhere, it stays.
+    QTest::qWait(500);
+    EXPECT_EQ(overlaysRootRect(m_host).topLeft(), moved);
 }
 
 TEST_F(DesktopOverlays, RegionPickWithoutCompositor)

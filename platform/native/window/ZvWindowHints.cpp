@@ -36,6 +36,8 @@ public:
         window->installEventFilter(this);
     }
     void setType(ZvWindowHints::Type type) { m_type = type; }
+    // Where it is now is where it goes when shown next, however it got there.
+    void keepPlace() { m_movedSince = true; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -50,15 +52,9 @@ protected:
                 // Placed by the program before the manager showed it: that
                 // is the place to keep. Moves the manager makes arrive as
                 // spontaneous events; the program's own at other times are
-                // taken when it shows the window next, and so are the
-                // manager's once it has placed the shown window (the user
-                // moved it with the manager's means).
-                if (event->spontaneous()) {
-                    if (event->type() == QEvent::Move && m_settled && !m_pending && m_window->isVisible()
-                        && m_window->pos() != m_wanted.topLeft())
-                        m_movedSince = true;
+                // taken when it shows the window next.
+                if (event->spontaneous())
                     break;
-                }
                 if (m_pending)
                     wantNow();
                 else if (event->type() == QEvent::Move)
@@ -66,10 +62,7 @@ protected:
                 else
                     m_resizedSince = true;
                 break;
-            case QEvent::Hide:
-                m_pending = false;
-                m_settled = false;
-                break;
+            case QEvent::Hide: m_pending = false; break;
             default: break;
             }
         } else if (event->type() == QEvent::Expose && m_pending) {
@@ -137,7 +130,6 @@ private:
     void afterMap()
     {
         m_pending = false;
-        m_settled = true;
         QWindow* handle = m_window->windowHandle();
         handle->setMinimumSize(m_window->minimumSize());
         handle->setMaximumSize(m_window->maximumSize());
@@ -159,7 +151,6 @@ private:
     ZvWindowHints::Type m_type;
     QRect m_wanted;
     bool m_pending = false;
-    bool m_settled = false; // shown and placed: later moves of the manager are the user's
     bool m_movedSince = false;
     bool m_resizedSince = false;
 };
@@ -220,6 +211,14 @@ void ZvWindowHints::floatAtOwnGeometry(QWidget* window, Type type)
         keeper->setType(type);
     else
         new ZvFloatKeeper(window, type);
+}
+
+void ZvWindowHints::keepPlaceWhenShownAgain(QWidget* window)
+{
+    if (!window)
+        return;
+    if (auto* keeper = window->findChild<ZvFloatKeeper*>(QStringLiteral("zv_float_keeper"), Qt::FindDirectChildrenOnly))
+        keeper->keepPlace();
 }
 
 QList<QByteArray> ZvWindowHints::windowTypes(quintptr wid)

@@ -34,6 +34,12 @@ public:
     // (the type follows).
     static void floatAtOwnGeometry(QWidget* window, Type type = Type::Keep);
 
+    // A window of floatAtOwnGeometry about to be hidden for a while (behind
+    // a modal window) comes back where it is now, also when the user moved it
+    // with the manager's means: those moves are otherwise not the program's
+    // place to keep.
+    static void keepPlaceWhenShownAgain(QWidget* window);
+
     // X properties of a window, as the window manager reads them.
     static QList<QByteArray> windowTypes(quintptr wid);
     // Minimum and maximum size of WM_NORMAL_HINTS when both are set and equal.

@@ -92,31 +92,6 @@ TEST_F(WindowHints, FloatAtOwnGeometry)
     }
 }
 
-// Moved by the user through the manager once shown (xdotool moves it as a
-// manager's move does), then hidden and shown again, as the main window is
-// around the History window: it comes back where the user put it.
-TEST_F(WindowHints, MovedByTheUserStaysWhereItWasPut)
-{
-    ZV_REQUIRE_PROGRAM("xdotool");
-    QWidget w;
-    w.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    const QRect first(100, 200, 900, 284);
-    w.setGeometry(first);
-    ZvWindowHints::floatAtOwnGeometry(&w);
-    w.show();
-    ZV_WAIT_TRUE(hintsMapped(w) && hintsRootRect(w) == first);
-    const QPoint moved(700, 500);
-    ASSERT_TRUE(zvtest::xdotool({"windowmove", QString::number(w.internalWinId()), "700", "500"}));
-    ZV_WAIT_TRUE(hintsRootRect(w).topLeft() == moved && w.pos() == moved);
-    w.hide();
-    ZV_WAIT_TRUE(!hintsMapped(w));
-    w.show();
-    ZV_WAIT_TRUE(hintsMapped(w));
-    // Given time to go elsewhere, it stays.
-    QTest::qWait(500);
-    EXPECT_EQ(hintsRootRect(w), QRect(moved, first.size()));
-}
-
 // A bar lower than a tiling manager makes a floating window, shown by a
 // program that then stays busy (it sees none of the manager's answers): the
 // server shows it at its own place and size all the same.
