@@ -130,7 +130,7 @@ function(zv_lsan_suppressions target)
     endif()
 endfunction()
 
-# zv_add_test(name SOURCES ... [DEPS ...] [NOQT] [NOUNITY] [XVFB] [I3] [PULSE] [SERIAL] [SLOW] [TIMEOUT s])
+# zv_add_test(name SOURCES ... [DEPS ...] [NOQT] [NOUNITY] [XVFB] [I3] [DESKTOPS] [PULSE] [SERIAL] [SLOW] [TIMEOUT s])
 #   A GoogleTest executable in bin/. Qt tests link the support library, whose
 #   main() gives every test binary a QApplication and a throw-away HOME.
 #   XVFB: runs on the test display (QT_QPA_PLATFORM=xcb) and is serialised
@@ -138,14 +138,24 @@ endfunction()
 #   tiling display that scripts/test starts when i3 is installed (ctest name
 #   `<program>/<suite>@i3`, label "i3", ZV_TEST_WM=i3, its own sound server
 #   and runtime folder), serialised only with the other suites there;
+#   DESKTOPS: for suites that read the screen: as I3, and again on each other
+#   desktop scripts/test starts (openbox with xcompmgr running, "xcompmgr";
+#   xfwm4 with its compositor off, "xfwm4"), named `<program>/<suite>@<desktop>`;
 #   PULSE: needs the test sound server;
 #   SLOW: left out by `scripts/test --quick` (ctest label "slow"). Test files
 #   are compiled in batches like the libraries, so file-local helper names must
 #   not clash within a program; NOUNITY compiles a program file by file.
 function(zv_add_test name)
-    cmake_parse_arguments(A "NOQT;XVFB;I3;PULSE;SERIAL;NOUNITY;SLOW" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
-    if(A_I3 AND NOT A_XVFB)
-        message(FATAL_ERROR "zv_add_test(${name}): I3 runs display tests and needs XVFB")
+    cmake_parse_arguments(A "NOQT;XVFB;I3;DESKTOPS;PULSE;SERIAL;NOUNITY;SLOW" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    if((A_I3 OR A_DESKTOPS) AND NOT A_XVFB)
+        message(FATAL_ERROR "zv_add_test(${name}): I3 and DESKTOPS run display tests and need XVFB")
+    endif()
+    set(desktops "")
+    if(A_I3 OR A_DESKTOPS)
+        list(APPEND desktops i3)
+    endif()
+    if(A_DESKTOPS)
+        list(APPEND desktops xcompmgr xfwm4)
     endif()
     add_executable(${name} ${A_SOURCES})
     # Batched test files put gtest fixtures of anonymous namespaces into a file
@@ -220,7 +230,7 @@ set(zv_workdir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(zv_timeout ${timeout})
 set(zv_labels [==[${labels}]==])
 set(zv_lock [==[${lock}]==])
-set(zv_i3 ${A_I3})
+set(zv_desktops [==[${desktops}]==])
 set(zv_include [==[${inc}]==])
 include([==[${CMAKE_SOURCE_DIR}/cmake/ZvSuites.cmake]==])
 ")

@@ -4,8 +4,9 @@
 # the program's start (a few hundred shared libraries) is paid once per suite
 # instead of once per test case.
 # Input variables: zv_name, zv_prog, zv_list, zv_workdir, zv_timeout,
-# zv_labels, zv_lock, zv_i3 (each suite again on the tiling display, when
-# the environment names one: ZV_I3_DISPLAY and ZV_I3_RUNTIME_DIR).
+# zv_labels, zv_lock, zv_desktops (each suite again on each of these other
+# desktops whose display the environment names: ZV_<NAME>_DISPLAY and
+# ZV_<NAME>_RUNTIME_DIR, e.g. ZV_I3_DISPLAY for i3).
 if(NOT EXISTS "${zv_prog}")
     add_test("${zv_name}_NOT_BUILT" "${zv_prog}")
     return()
@@ -64,23 +65,25 @@ if(NOT EXISTS "${zv_list}" OR "${zv_prog}" IS_NEWER_THAN "${zv_list}"
             string(APPEND zv_text " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
         endif()
         string(APPEND zv_text ")\n")
-        if(zv_i3)
+        foreach(zv_desk IN LISTS zv_desktops)
             # The variables are read when ctest starts, from scripts/test's environment.
-            set(zv_i3_labels "i3")
+            string(TOUPPER "${zv_desk}" zv_DESK)
+            set(zv_desk_labels "${zv_desk}")
             if(zv_labels)
-                set(zv_i3_labels "${zv_labels};i3")
+                set(zv_desk_labels "${zv_labels};${zv_desk}")
             endif()
-            string(APPEND zv_text "if(DEFINED ENV{ZV_I3_DISPLAY} AND DEFINED ENV{ZV_I3_RUNTIME_DIR})\n")
-            string(APPEND zv_text "  add_test([==[${zv_test}@i3]==] [==[${zv_prog}]==] [==[--gtest_filter=${zv_suite}.*]==])\n")
-            string(APPEND zv_text "  set_tests_properties([==[${zv_test}@i3]==] PROPERTIES WORKING_DIRECTORY [==[${zv_workdir}]==] TIMEOUT ${zv_t}")
-            string(APPEND zv_text " LABELS \"${zv_i3_labels}\" RESOURCE_LOCK zv_i3_env")
-            string(APPEND zv_text " ENVIRONMENT \"ZV_TEST_WM=i3;DISPLAY=\$ENV{ZV_I3_DISPLAY};XDG_RUNTIME_DIR=\$ENV{ZV_I3_RUNTIME_DIR}")
-            string(APPEND zv_text ";PULSE_RUNTIME_PATH=\$ENV{ZV_I3_RUNTIME_DIR}/pulse;PULSE_SERVER=unix:\$ENV{ZV_I3_RUNTIME_DIR}/pulse/native\"")
+            set(zv_env "ZV_TEST_WM=${zv_desk};DISPLAY=\$ENV{ZV_${zv_DESK}_DISPLAY};XDG_RUNTIME_DIR=\$ENV{ZV_${zv_DESK}_RUNTIME_DIR}")
+            string(APPEND zv_env ";PULSE_RUNTIME_PATH=\$ENV{ZV_${zv_DESK}_RUNTIME_DIR}/pulse;PULSE_SERVER=unix:\$ENV{ZV_${zv_DESK}_RUNTIME_DIR}/pulse/native")
+            string(APPEND zv_text "if(DEFINED ENV{ZV_${zv_DESK}_DISPLAY} AND DEFINED ENV{ZV_${zv_DESK}_RUNTIME_DIR})\n")
+            string(APPEND zv_text "  add_test([==[${zv_test}@${zv_desk}]==] [==[${zv_prog}]==] [==[--gtest_filter=${zv_suite}.*]==])\n")
+            string(APPEND zv_text "  set_tests_properties([==[${zv_test}@${zv_desk}]==] PROPERTIES WORKING_DIRECTORY [==[${zv_workdir}]==] TIMEOUT ${zv_t}")
+            string(APPEND zv_text " LABELS \"${zv_desk_labels}\" RESOURCE_LOCK zv_${zv_desk}_env")
+            string(APPEND zv_text " ENVIRONMENT \"${zv_env}\"")
             if(zv_n EQUAL 1)
                 string(APPEND zv_text " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
             endif()
             string(APPEND zv_text ")\nendif()\n")
-        endif()
+        endforeach()
     endforeach()
     file(WRITE "${zv_list}.tmp" "${zv_text}")
     file(RENAME "${zv_list}.tmp" "${zv_list}")

@@ -46,6 +46,12 @@ void SelectAreaRectCallback(QRectF rect, void* object)
     emit self->emitSelectAreaRect(KXRecordCrop::viewRectToQt(rect, monitorHeight()));
 }
 
+void SelectAreaCancelCallback(void* object)
+{
+    if (object)
+        emit static_cast<KXRecordCrop*>(object)->emitSelectAreaCancelled();
+}
+
 void SelectRectChangeCallback(QRectF rect, void* object)
 {
     if (!object)
@@ -155,6 +161,7 @@ void KXRecordCrop::initCropWindows()
     m_pWindows->cropView->setRectChangeCallback(SelectRectChangeCallback, this);
     m_pWindows->cropView->setSelectingAreaRectCallback(SelectingAreaRectCallback, this);
     m_pWindows->cropView->setCursorPositionCallback(CursorPostionCallback, this);
+    m_pWindows->cropView->setPickCancelCallback(SelectAreaCancelCallback, this);
     m_pWindows->cropView->setRunOnceDisplay(false);
 
     // X11 has no window-server version to tell the modes apart: the recording
@@ -192,6 +199,12 @@ void KXRecordCrop::confirmPointGetRect()
 {
     if (m_pWindows->cropView)
         m_pWindows->cropView->keyConfirm();
+}
+
+void KXRecordCrop::cancelPointGetRect()
+{
+    if (m_pWindows->cropView)
+        m_pWindows->cropView->keyCancel();
 }
 
 void KXRecordCrop::showStartRecordMode(bool on)

@@ -35,6 +35,9 @@ public:
     void takePickPicture();
     // Return while picking: confirms the dragged band or the offered rectangle.
     void confirmPointGetRect();
+    // Escape while picking: ends the pick with nothing picked, the area as
+    // it was (emitSelectAreaCancelled).
+    void cancelPointGetRect();
     void showStartRecordMode(bool on);
     void showPauseRecordMode(bool on);
     void setHidden(bool hidden);
@@ -86,6 +89,8 @@ public:
 signals:
     void emitRecordRect(QRect rect);
     void emitSelectAreaRect(QRect rect);
+    // The pick ended without a rectangle (Escape).
+    void emitSelectAreaCancelled();
     void emitSelectingAreaRect(QRect rect);
     void emitCursorPos(QPoint pt);
 
@@ -103,6 +108,7 @@ private:
 };
 
 void SelectAreaRectCallback(QRectF rect, void* object);
+void SelectAreaCancelCallback(void* object);
 void SelectRectChangeCallback(QRectF rect, void* object);
 void SelectingAreaRectCallback(QRectF rect, void* object);
 void CursorPostionCallback(QPointF pt, void* object);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -132,6 +133,15 @@ QRecordingToolbarWgt::QRecordingToolbarWgt(QWidget* parent) : QZVWidget(parent)
     m_btnDraw->setCheckable(true);
     m_btnDraw->setButtonImage(toolbarRes("/image/ScreenShot/btn_draw.png"), true);
     connect(m_btnDraw, &QAbstractButton::clicked, this, &QRecordingToolbarWgt::emitDrawScreen);
+    // Some managers (xfwm4) leave the keyboard with the toolbar while the
+    // drawing window is in use: Escape ends drawing here too, as the pen does.
+    auto* leaveDrawing = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
+    leaveDrawing->setEnabled(false);
+    connect(m_btnDraw, &QAbstractButton::toggled, leaveDrawing, &QShortcut::setEnabled);
+    connect(leaveDrawing, &QShortcut::activated, m_btnDraw, [this] {
+        if (m_btnDraw->isChecked() && m_btnDraw->isVisible())
+            m_btnDraw->click();
+    });
 }
 
 QRecordingToolbarWgt::~QRecordingToolbarWgt()

@@ -151,6 +151,11 @@ void ZvRecordAreaView::setShowPointGetRectMode(bool on)
             m_host->viewSetTimer(ZvViewTimer::Cursor, true);
             m_host->viewSetCursor(ZvCursorPicker);
         }
+        // Nothing is on offer before the pointer moves: told at once, so a
+        // size label shows no rectangle of the pick before (a pointer at rest
+        // may send no move before the first press).
+        if (m_areaRectSelectingCallback)
+            m_areaRectSelectingCallback(m_selectRect, m_pObject);
         m_runOnceDisplay = false;
     } else if (m_host) {
         m_host->viewSetTimer(ZvViewTimer::Cursor, false);
@@ -461,6 +466,23 @@ void ZvRecordAreaView::keyConfirm()
     if (m_areaRectSelectingCallback)
         m_areaRectSelectingCallback(m_selectRect, m_pObject);
     confirmPick();
+}
+
+void ZvRecordAreaView::keyCancel()
+{
+    if (!m_showPointGetRectMode)
+        return;
+    setShowPointGetRectMode(false);
+    if (m_host)
+        m_host->viewNeedsDisplay();
+    if (m_pickCancelCallback)
+        m_pickCancelCallback(m_pickCancelObject);
+}
+
+void ZvRecordAreaView::setPickCancelCallback(void (*cb)(void* object), void* object)
+{
+    m_pickCancelCallback = cb;
+    m_pickCancelObject = object;
 }
 
 void ZvRecordAreaView::updateBandRect()

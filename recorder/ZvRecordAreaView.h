@@ -124,6 +124,9 @@ public:
     bool CropMove(QPointF p);
     // Return during a pick: takes the band being dragged, or what is on offer.
     void keyConfirm();
+    // Escape during a pick: ends it with nothing picked; the area stays.
+    void keyCancel();
+    void setPickCancelCallback(void (*cb)(void* object), void* object);
 
     // Picking.
     void GetWindowList();
@@ -182,6 +185,8 @@ private:
     double m_relativeX = 0, m_relativeY = 0;
     bool m_showStartRecordMode = false;
     bool m_showPauseRecordMode = true;
+    void (*m_pickCancelCallback)(void*) = nullptr;
+    void* m_pickCancelObject = nullptr;
     bool m_showPointGetRectMode = false;
     int m_nlineStart = 20;
     int m_nFlickCnt = 3;

@@ -4,6 +4,7 @@
 #include "QWindowEnumerator.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -75,6 +76,15 @@ void ZvRecordAreaWindow::leaveEvent(QEvent* e)
     // The clear inside lets the pointer through: nothing is grabbed there.
     if (!m_view.mousePress() && !m_view.showPointGetRectMode() && m_view.cursorState() != 0)
         m_view.setCursorType(0);
+}
+
+void ZvRecordAreaWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && m_view.showPointGetRectMode()) {
+        m_view.keyCancel();
+        return;
+    }
+    ZvTransparentWindow::keyPressEvent(e);
 }
 
 void ZvRecordAreaWindow::viewNeedsDisplay()

@@ -405,6 +405,7 @@ void QMainWgt::InitCtrls()
     m_pRecordCrop->SetCursorImage(mainRes("/image/Cursors/draw.png"));
     connect(m_pRecordCrop, &KXRecordCrop::emitRecordRect, this, &QMainWgt::recordDlgToArea);
     connect(m_pRecordCrop, &KXRecordCrop::emitSelectAreaRect, this, &QMainWgt::SelectAreaRect);
+    connect(m_pRecordCrop, &KXRecordCrop::emitSelectAreaCancelled, this, &QMainWgt::SelectAreaCancelled);
     connect(m_pRecordCrop, &KXRecordCrop::emitSelectingAreaRect, this, &QMainWgt::OnSetSelectingRect);
 
     m_pGameWaitMsgBox = new QZVMessageBox(this);
@@ -1247,17 +1248,32 @@ void QMainWgt::SelectAreaRect(QRect rc)
         m_pMainWindow->show();
 }
 
+void QMainWgt::SelectAreaCancelled()
+{
+    // Left with Escape: the area stays as it was, shown as before the pick.
+    if (m_pAreaMagnifier)
+        m_pAreaMagnifier->stopPick();
+    if (m_pRecordCrop)
+        m_pRecordCrop->hide();
+    if (m_pTransparentWgt)
+        m_pTransparentWgt->setClearRect(QRect(zvRecorderSettings().q_record.posRec, zvRecorderSettings().q_record.szRec));
+    m_bShowAreaDlg = true;
+    showSelectAreaDlg(true);
+    if (m_pMainWindow)
+        m_pMainWindow->show();
+}
+
 void QMainWgt::ShowPointAreaDlg()
 {
     if (m_pTransparentWgt)
         m_pTransparentWgt->setClearRect(QRect(0, 0, m_rcScreen.width(), m_rcScreen.height()));
     showSelectAreaDlg(false);
-    // Without a compositor the pick shows a picture of the screen, taken
-    // before the main window goes, without this program's windows.
-    if (m_pRecordCrop)
-        m_pRecordCrop->takePickPicture();
+    // Without a compositor the pick shows a picture of the screen without
+    // this program's windows, taken once the main window is gone from it.
     if (m_pMainWindow)
         m_pMainWindow->hide();
+    if (m_pRecordCrop)
+        m_pRecordCrop->takePickPicture();
     if (m_pRecordCrop) {
         m_pRecordCrop->showPointGetRectMode(true);
         m_pRecordCrop->show();
@@ -1365,6 +1381,12 @@ bool QMainWgt::eventFilter(QObject* watched, QEvent* event)
                 m_pAreaMagnifier->stopPick();
                 if (m_pRecordCrop)
                     m_pRecordCrop->confirmPointGetRect();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                m_pAreaMagnifier->stopPick();
+                if (m_pRecordCrop)
+                    m_pRecordCrop->cancelPointGetRect();
                 return true;
             }
         }

@@ -230,6 +230,7 @@ public slots:
     void AreaRectChange();
     void recordDlgToArea(QRect rc);
     void SelectAreaRect(QRect rc);
+    void SelectAreaCancelled();
     void ShowPointAreaDlg();
     void holdInputWhileExposed(QZVColorPickerTool* magnifier);
     void KeepScaleChange(bool keep);

@@ -9,14 +9,18 @@
 #include "QZVBaseButton.h"
 #include "ZvOnScreen.h"
 #include "ZvRecorderSettings.h"
+#include "ZvWindowHints.h"
 
 void QMainWgt::OnHistoryDlg()
 {
     if (auto* badge = qobject_cast<QCountButtonEx*>(m_btnHistory))
         badge->setHaveHint(false);
     const bool mainShown = m_pMainWindow && m_pMainWindow->isVisible();
-    if (m_pMainWindow)
+    if (m_pMainWindow) {
+        // Back where the user left it, not where it first opened.
+        ZvWindowHints::keepPlaceWhenShownAgain(m_pMainWindow);
         m_pMainWindow->hide();
+    }
     const bool audioOnly = zvRecorderSettings().n_project_mode == ProjectMode_Audio;
     ShowHistoryDlg(audioOnly ? QHistorySortModelEx::FileTypeAudio : QHistorySortModelEx::FileTypeAll, QString());
     if (m_pMainWindow)

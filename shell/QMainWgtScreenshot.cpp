@@ -29,7 +29,7 @@
 #include "ZvRecorderSettings.h"
 #include "convertedInfo.h"
 
-#include "QBaseCapturer.h"
+#include "ZvBackdrop.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>
@@ -182,28 +182,30 @@ void QMainWgt::OnBtnScreenShot()
         m_pShotHintDlg->closeHint();
     m_bScreenShotReady = false;
 
+    // The main window goes first: the picture is the screen without it, as
+    // the server shows it once it is gone (not a hole where it stood).
+    if (m_pMainWindow)
+        m_pMainWindow->hide();
     QImage image;
     {
-        QAutoCapturer capturer;
-        capturer.CurrentScreenChanged(m_rcScreen);
-        capturer.SetCaptureWindow(0, m_rcScreen);
-        QList<unsigned long long> filters;
-        addShotFilter(filters, m_pMainWindow);
+        QList<quintptr> filters;
+        QList<unsigned long long> ids;
+        addShotFilter(ids, m_pMainWindow);
         if (m_pRecordCrop && m_pRecordCrop->winId())
-            filters.append(m_pRecordCrop->winId());
+            ids.append(m_pRecordCrop->winId());
         if (m_pTransparentWgt && m_pTransparentWgt->winId())
-            filters.append(m_pTransparentWgt->winId());
-        addShotFilter(filters, m_pShotHintDlg);
+            ids.append(m_pTransparentWgt->winId());
+        addShotFilter(ids, m_pShotHintDlg);
         if (m_cmbRecordMode && m_cmbRecordMode->view())
-            addShotFilter(filters, m_cmbRecordMode->view());
-        capturer.SetWindowFilters(filters, false);
-        image = capturer.Capture();
+            addShotFilter(ids, m_cmbRecordMode->view());
+        for (unsigned long long id : ids)
+            filters.append(quintptr(id));
+        ZvBackdrop picture;
+        if (picture.grab(m_rcScreen, filters))
+            image = picture.image();
     }
     if (image.isNull())
         KXLog("Error: [UI] the screen capture for a screenshot failed");
-
-    if (m_pMainWindow)
-        m_pMainWindow->hide();
 
     if (m_pScreenShotDlg) {
         disconnectScreenShotDlg();
@@ -226,13 +228,14 @@ void QMainWgt::OnBtnScreenShot()
         m_pShotCrop->SetCursorImage(shotResource("/image/Cursors/draw.png"));
     }
     m_pShotCrop->setGeometry(m_rcScreen);
-    // The pick dims the picture being taken, which the dialog beneath shows.
+    // The pick dims the picture being taken, which the dialog beneath shows;
+    // wired first, so the label hears at once that nothing is on offer yet.
     m_pShotCrop->setPickPicture(image);
-    m_pShotCrop->showPointGetRectMode(true);
     m_shotCropConnections << connect(m_pShotCrop, &KXRecordCrop::emitSelectAreaRect, this, &QMainWgt::OnSelectShotRect)
                           << connect(m_pShotCrop, &KXRecordCrop::emitCursorPos, this, &QMainWgt::OnRefreshShotMagnifier)
                           << connect(m_pShotCrop, &KXRecordCrop::emitSelectingAreaRect, this,
                                      &QMainWgt::OnSetSelectingRect);
+    m_pShotCrop->showPointGetRectMode(true);
     m_pShotCrop->show();
 
     if (m_pShotMagnifier)

@@ -105,6 +105,13 @@ void QSRFrameCore::prepareUnpaintedFrame()
     if (m_recordForm) {
         QRecordingToolbarWgt* toolbar = m_mainWgt ? m_mainWgt->recordingToolbar() : nullptr;
         colour = toolbar ? toolbar->getBackgrounColor() : QColor(24, 24, 24);
+        // The toolbar as it will paint itself, buttons and all: it shows
+        // whole from the moment it maps, not as a bare strip first.
+        if (m_coreFrame.internalWinId()) {
+            const QImage picture = m_coreFrame.grab().toImage();
+            if (!picture.isNull() && ZvWindowHints::setUnpaintedPicture(&m_coreFrame, picture))
+                return;
+        }
     }
     ZvWindowHints::setUnpaintedColour(&m_coreFrame, colour);
 }

@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <QtTest/QTest>
 
+#include <cstring>
 #include <memory>
 
 #include <xcb/composite.h>
@@ -345,6 +346,129 @@ TEST_F(X11CaptureTest, LeavingOutTheFrontWindowShowsTheOneBehind)
     EXPECT_EQ(img.size(), r.size());
     EXPECT_FALSE(allColour(img, qRgb(0, 255, 0)));
     EXPECT_FALSE(allColour(img, qRgb(255, 0, 0)));
+}
+
+namespace {
+
+// The root window's background as desktops set it, on a connection of its
+// own: a plain colour (xsetroot -solid), a tile no property names (xsetroot
+// -bitmap), or a picture that _XROOTPMAP_ID and ESETROOT_PMAP_ID name too
+// (feh, nitrogen). Put back to plain black, Xvfb's own, afterwards.
+enum class RootKind { Solid, TileAlone, NamedPicture };
+
+QRgb rootTileColour(int x, int y)
+{
+    return qRgb(40 + (x % 32) * 6, 60 + (y % 16) * 10, (x / 32 + y / 16) % 2 ? 200 : 90);
+}
+
+class RootBackground
+{
+public:
+    RootBackground(RootKind kind)
+    {
+        m_c = xcb_connect(nullptr, nullptr);
+        xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_root = s->root;
+        if (kind == RootKind::Solid) {
+            const uint32_t pixel = 0x3366cc;
+            xcb_change_window_attributes(m_c, m_root, XCB_CW_BACK_PIXEL, &pixel);
+        } else {
+            // A 64 x 32 tile, drawn 2 pixels at a time.
+            m_pix = xcb_generate_id(m_c);
+            xcb_create_pixmap(m_c, s->root_depth, m_pix, m_root, 64, 32);
+            const xcb_gcontext_t gc = xcb_generate_id(m_c);
+            xcb_create_gc(m_c, gc, m_pix, 0, nullptr);
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 64; x += 2) {
+                    const uint32_t fg = rootTileColour(x, y) & 0xffffff;
+                    xcb_change_gc(m_c, gc, XCB_GC_FOREGROUND, &fg);
+                    const xcb_rectangle_t r = {int16_t(x), int16_t(y), 2, 1};
+                    xcb_poly_fill_rectangle(m_c, m_pix, gc, 1, &r);
+                }
+            xcb_free_gc(m_c, gc);
+            xcb_change_window_attributes(m_c, m_root, XCB_CW_BACK_PIXMAP, &m_pix);
+            if (kind == RootKind::NamedPicture)
+                for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
+                    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_root, atom(name), XCB_ATOM_PIXMAP, 32, 1, &m_pix);
+        }
+        xcb_clear_area(m_c, 0, m_root, 0, 0, 0, 0);
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
+    ~RootBackground()
+    {
+        for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
+            xcb_delete_property(m_c, m_root, atom(name));
+        const uint32_t black = 0;
+        xcb_change_window_attributes(m_c, m_root, XCB_CW_BACK_PIXEL, &black);
+        xcb_clear_area(m_c, 0, m_root, 0, 0, 0, 0);
+        if (m_pix)
+            xcb_free_pixmap(m_c, m_pix);
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        xcb_disconnect(m_c);
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, strlen(name), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_NONE;
+        free(r);
+        return a;
+    }
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_pixmap_t m_pix = 0;
+};
+
+} // namespace
+
+// A window left out over the bare desktop: the picture shows the root
+// window's own background there, however it was set, as the screen shows
+// it once the window is gone; never black.
+TEST_F(X11CaptureTest, LeftOutWindowOverTheDesktopShowsItsBackground)
+{
+    HelperWindow blue = startWindow("ZvBlue", "0000ff", 1300, 600, 300, 200);
+    ASSERT_TRUE(blue.id && waitShown(blue.id));
+    const struct
+    {
+        RootKind kind;
+        const char* name;
+    } cases[] = {{RootKind::Solid, "a plain colour"},
+                 {RootKind::TileAlone, "a tile no property names"},
+                 {RootKind::NamedPicture, "a wallpaper named by _XROOTPMAP_ID"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RootBackground paper(c.kind);
+        const QRect w = boundsOf(blue.id);
+        ASSERT_TRUE(w.isValid());
+        const QRect area = w.adjusted(-40, -40, 40, 40);
+        zvx11::X11ScreenGrabber grab;
+        ASSERT_TRUE(grab.isOpen());
+        // What the screen shows around the window is the background too.
+        const QImage screen = grab.grabArea(area).copy();
+        const bool compositor = grab.connection().compositorActive();
+        const QImage img = grab.grabAreaExcluding(area, {uint32_t(blue.id)});
+        ASSERT_EQ(img.size(), area.size());
+        int wrong = 0;
+        QString first;
+        for (int y = 0; y < area.height(); y += 3) {
+            for (int x = 0; x < area.width(); x += 3) {
+                const QPoint at = area.topLeft() + QPoint(x, y);
+                // A compositor that no property names a wallpaper to fills
+                // the desktop with a colour of its own.
+                const QRgb want = compositor && c.kind != RootKind::NamedPicture ? screen.pixel(5, 5)
+                                  : c.kind == RootKind::Solid                   ? qRgb(0x33, 0x66, 0xcc)
+                                                                                : rootTileColour(at.x() % 64 & ~1, at.y() % 32);
+                if ((img.pixel(x, y) & 0xffffff) != (want & 0xffffff) && wrong++ == 0)
+                    first = QString("at %1,%2: %3 for %4").arg(at.x()).arg(at.y()).arg(img.pixel(x, y), 6, 16).arg(want, 6, 16);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << first.toStdString();
+        // Around the window the screen agrees.
+        EXPECT_EQ(screen.pixel(5, 5) & 0xffffff, img.pixel(5, 5) & 0xffffff);
+    }
+    blue.proc->kill();
+    blue.proc->waitForFinished(2000);
 }
 
 TEST_F(X11CaptureTest, HalfCoveredWindowIsCapturedWhole)

@@ -8,6 +8,7 @@
 // the recording leaves out) and leaves the Stop button clickable.
 #include "AppIdentity.h"
 #include "QDrawScreenDlg.h"
+#include "QHistoryDlgEx.h"
 #include "QMainWgt.h"
 #include "QProjectConfig.h"
 #include "QProjectSetting.h"
@@ -227,6 +228,15 @@ public:
         XFreeGC(m_d, gc);
         XSetWindowBackgroundPixmap(m_d, root, m_pix);
         XClearWindow(m_d, root);
+        announce();
+    }
+    // Names the wallpaper (again) in the root's properties, as a desktop does
+    // when it sets one: a compositor reads it from there.
+    void announce()
+    {
+        if (!m_d || !m_pix)
+            return;
+        const Window root = DefaultRootWindow(m_d);
         for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
             const Atom a = XInternAtom(m_d, name, False);
             XChangeProperty(m_d, root, a, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&m_pix), 1);
@@ -292,6 +302,8 @@ protected:
         zvapp::setupIdentity();
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1920, 1080))
             << "the test display must be 1920x1080";
+        if (zvtest::desktopComposited())
+            ZV_WAIT_TRUE(ZvWindowShape::compositorActive());
         zvtest::run("xsetroot", {"-solid", kDesktop.name()});
         m_wallpaper.reset(new OverlaysWallpaper(kDesktop));
         m_settings = new QProjectSetting();
@@ -383,6 +395,7 @@ protected:
     void regionPick();
     void screenshot();
     void liveDrawing();
+    void desktopWhereOwnWindowsWere(bool wallpaper);
 
     QProjectSetting* m_settings = nullptr;
     QWidget* m_host = nullptr;
@@ -478,6 +491,27 @@ void DesktopOverlays::regionPick()
     }))
         << "the screen is not live after the pick: " << overlaysDescribe(img.pixel(1450, 250)).toStdString();
 
+    // Escape ends a pick with nothing picked: the crosshair goes, the main
+    // window comes back, the area stays the one picked before and clicks
+    // reach the windows again.
+    m_widget->ShowPointAreaDlg();
+    ZV_WAIT_TRUE(overlaysExposed(magnifier));
+    ZV_WAIT_TRUE(!m_host->isVisible());
+    zvtest::xdotool({"mousemove", "900", "400"}, 150);
+    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return crosshairAt(i, QPoint(900, 400)); }));
+    zvtest::xdotool({"key", "Escape"}, 0);
+    ZV_WAIT_TRUE(!magnifier->isVisible());
+    ZV_WAIT_TRUE(overlaysExposed(m_host));
+    ZV_WAIT_TRUE(ZvWindowHints::viewable(m_host->internalWinId()));
+    zvtest::xdotool({"mousemove", "1000", "450"}, 150);
+    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return !crosshairAt(i, QPoint(1000, 450)); }))
+        << "after Escape the pick still shows";
+    EXPECT_EQ(m_widget->recordCrop()->getRecordRect(), dragged);
+    EXPECT_EQ(QRect(m_settings->q_record.posRec, m_settings->q_record.szRec), dragged);
+    overlaysClickAt(QPoint(1450, 300));
+    ZV_WAIT_EQ(below.clicks, 2);
+    EXPECT_EQ(m_widget->recordCrop()->getRecordRect(), dragged) << "a click after Escape picked an area";
+
     // Return takes what the pick offers: over the bare desktop, the monitor.
     m_widget->ShowPointAreaDlg();
     ZV_WAIT_TRUE(overlaysExposed(magnifier));
@@ -488,23 +522,19 @@ void DesktopOverlays::regionPick()
     ZV_WAIT_EQ(m_widget->recordCrop()->getRecordRect(), QRect(0, 0, 1920, 1080));
     ZV_WAIT_TRUE(!magnifier->isVisible());
     overlaysClickAt(QPoint(1450, 300));
-    ZV_WAIT_EQ(below.clicks, 2);
+    ZV_WAIT_EQ(below.clicks, 3);
 
-    // Escape puts the magnifier away; the pick shows on and follows the
-    // pointer until a right click takes the offer.
+    // A right click takes the offer too: here the window under the pointer.
     m_widget->ShowPointAreaDlg();
     ZV_WAIT_TRUE(overlaysExposed(magnifier));
-    zvtest::xdotool({"mousemove", "900", "400"}, 150);
-    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return crosshairAt(i, QPoint(900, 400)); }));
-    zvtest::xdotool({"key", "Escape"}, 0);
-    ZV_WAIT_TRUE(!magnifier->isVisible());
-    zvtest::xdotool({"mousemove", "1000", "450"}, 150);
-    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return crosshairAt(i, QPoint(1000, 450)); }))
-        << "after Escape the pick no longer shows: " << overlaysDescribe(img.pixel(700, 450)).toStdString();
+    zvtest::xdotool({"mousemove", num(o.center().x() - 10), num(o.center().y())}, 0);
+    zvtest::xdotool({"mousemove", num(o.center().x()), num(o.center().y())}, 150);
+    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return crosshairAt(i, o.center()); }));
     zvtest::xdotool({"click", "3"}, 150);
-    ZV_WAIT_EQ(m_widget->recordCrop()->getRecordRect(), QRect(0, 0, 1920, 1080));
+    ZV_WAIT_EQ(m_widget->recordCrop()->getRecordRect(), o);
+    ZV_WAIT_TRUE(!magnifier->isVisible());
     overlaysClickAt(QPoint(1450, 300));
-    ZV_WAIT_EQ(below.clicks, 3);
+    ZV_WAIT_EQ(below.clicks, 4);
 }
 
 // A screenshot with a red rectangle and a text drawn on it: both show while
@@ -768,6 +798,13 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
                              && overlaysCount(i, i.rect(), [](QRgb c) { return overlaysNear(c, Qt::black, 0); }) == all;
         return toolbar >= all * 8 / 10 || desktop >= all * 95 / 100 || i3Frame;
     };
+    // The toolbar's strip with its buttons' pictures: light strokes on it.
+    auto bare = [](const QImage& i) {
+        const int strip = overlaysCount(i, i.rect(), [](QRgb c) { return overlaysNear(c, QColor(24, 24, 24), 6); });
+        const int light = overlaysCount(i, i.rect(), [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; });
+        return strip >= i.width() * i.height() * 8 / 10 && light < 20;
+    };
+    int withoutIcons = 0;
     int shown = 0, wrong = 0;
     QImage firstWrong;
     QRect wrongAt, lastAt;
@@ -783,6 +820,7 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
         }
         ++shown;
         lastAt = shot.rect;
+        withoutIcons += bare(shot.pixels) ? 1 : 0;
         if (!own(shot.pixels, shot.rect.topLeft()) && wrong++ == 0) {
             firstWrong = shot.pixels;
             wrongAt = shot.rect;
@@ -798,6 +836,8 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
     EXPECT_EQ(wrong, 0) << "the toolbar window at " << wrongAt.x() << "," << wrongAt.y()
                         << " showed something else than itself or the desktop there in " << wrong << " of " << shown
                         << " reads, e.g. " << overlaysDescribe(firstWrong.isNull() ? 0 : firstWrong.pixel(300, 22)).toStdString();
+    EXPECT_EQ(withoutIcons, 0) << "the toolbar showed its strip without its buttons in " << withoutIcons << " of "
+                               << shown << " reads";
     p.stop();
 }
 
@@ -807,6 +847,8 @@ TEST_F(DesktopOverlays, RecordingToolbarShowsItselfFromItsFirstFrame)
 // dimmed until an area is picked.
 TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
 {
+    if (zvtest::desktopComposited())
+        GTEST_SKIP() << "with a compositor the program dims the screen around its area, which this test reads as it is";
     ZV_REQUIRE_PULSE();
     ZV_REQUIRE_PROGRAM("xwininfo");
     if (!QFileInfo::exists(zvprogram::Program::program()))
@@ -895,49 +937,224 @@ TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
     QImage during;
     EXPECT_TRUE(overlaysScreenShows(during, sameScreen)) << "the screenshot is not the screen F6 found, "
                                                          << firstOff.toStdString();
+    // Where the main window lay over the other window, the picture shows
+    // the other window (dimmed), as it is once the main window is gone.
+    const QRect overlap = main.geometry.adjusted(8, 8, -8, -8) & otherOn.adjusted(8, 8, -8, -8);
+    QString firstHidden;
+    auto otherWhereMainWas = [&](const QImage& i) {
+        firstHidden.clear();
+        for (int y = overlap.top(); y <= overlap.bottom(); y += 7) {
+            for (int x = overlap.left(); x <= overlap.right(); x += 7) {
+                const QPoint at(x, y);
+                if (own(at, QRect()) || overlaysNear(i.pixel(at), QColor(dimmed(kMarker.rgb())), 6))
+                    continue;
+                firstHidden = QString("at %1,%2: %3").arg(x).arg(y).arg(overlaysDescribe(i.pixel(at)));
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(overlap.isEmpty() || overlaysScreenShows(during, otherWhereMainWas))
+        << "where the main window lay over the other window " << firstHidden.toStdString();
     // The other window was left where it was.
     EXPECT_EQ(overlaysRootRect(&other), otherOn);
     p.stop();
 }
 
+// The desktop of one colour, set as `xsetroot -solid` sets it (no property
+// names it) or as a wallpaper picture that _XROOTPMAP_ID names (feh,
+// nitrogen). Where the main window stood, the region pick's and the
+// screenshot's pictures show that desktop (dimmed), and where the recording
+// toolbar lies, a full-screen recording shows it: never black. The colour
+// expected is the one the screen shows where no window lies (a compositor
+// that no property tells of a wallpaper shows a colour of its own).
+void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper)
+{
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("ffmpeg");
+    const QColor solid(60, 110, 170), paper(170, 120, 50);
+    m_wallpaper.reset();
+    zvtest::run("xsetroot", {"-solid", solid.name()});
+    if (wallpaper)
+        m_wallpaper.reset(new OverlaysWallpaper(paper));
+    m_settings->q_record.bSystemAudio = false;
+    m_settings->q_record.bMicAudio = false;
+    zvtest::xdotool({"mousemove", "300", "300"}, 0);
+    QImage img;
+    // A busy compositor may miss one of the property's changes in a row:
+    // named again until it shows the wallpaper.
+    QElapsedTimer named;
+    named.start();
+    ASSERT_TRUE(overlaysScreenShows(img, [&](const QImage& i) {
+        if (m_wallpaper && named.elapsed() > 2000) {
+            m_wallpaper->announce();
+            named.restart();
+        }
+        return overlaysNear(i.pixel(60, 1040), wallpaper ? paper : solid, 4)
+               || (ZvWindowShape::compositorActive() && !wallpaper);
+    })) << "the desktop shows " << overlaysDescribe(img.pixel(60, 1040)).toStdString();
+    const QColor desktop(img.pixel(60, 1040));
+    build(QPoint(1000, 600));
+    if (HasFatalFailure())
+        return;
+    const QRect mainAt = overlaysRootRect(m_host);
+    // Inside where the main window stood, away from the pointer and the magnifier.
+    const QList<QPoint> inside = {mainAt.topLeft() + QPoint(40, 40), mainAt.center(),
+                                  mainAt.bottomRight() - QPoint(40, 40)};
+    const QColor dimmed(desktop.red() * 130 / 255, desktop.green() * 130 / 255, desktop.blue() * 130 / 255);
+    auto showsDimmedDesktop = [&](const QImage& i) {
+        for (const QPoint& at : inside)
+            if (!overlaysNear(i.pixel(at), dimmed, 8))
+                return false;
+        return true;
+    };
+    auto describe = [&](const QImage& i) {
+        QString out;
+        for (const QPoint& at : inside)
+            out += overlaysDescribe(i.pixel(at)) + " ";
+        return (out + "for " + overlaysDescribe(dimmed.rgb())).toStdString();
+    };
+
+    // The region pick, a band begun and left with Escape: nothing picked.
+    const QRect areaBefore = m_widget->recordCrop()->getRecordRect();
+    QZVColorPickerTool* magnifier = m_widget->areaMagnifier();
+    m_widget->ShowPointAreaDlg();
+    ZV_WAIT_TRUE(overlaysExposed(magnifier));
+    EXPECT_TRUE(overlaysScreenShows(img, showsDimmedDesktop)) << "the pick shows where the main window stood: "
+                                                              << describe(img);
+    zvtest::xdotool({"mousedown", "1"}, 150);
+    for (int i = 1; i <= 4; ++i)
+        zvtest::xdotool({"mousemove", num(300 + 30 * i), num(300 + 20 * i)}, 40);
+    ZV_WAIT_EQ(magnifier->colorText(QColor()), QString("(120x80)"));
+    zvtest::xdotool({"key", "Escape"}, 0);
+    zvtest::xdotool({"mouseup", "1"}, 150);
+    ZV_WAIT_TRUE(overlaysExposed(m_host) && !magnifier->isVisible());
+    EXPECT_EQ(m_widget->recordCrop()->getRecordRect(), areaBefore);
+
+    // A full-screen recording with the toolbar, which it leaves out.
+    const QRect screen(0, 0, 1920, 1080);
+    m_widget->recordCrop()->setRecordRect(screen.topLeft(), screen.size());
+    m_widget->recordDlgToArea(screen);
+    m_widget->OnBtnRecord();
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    QRecordingToolbarWgt* toolbar = m_widget->recordingToolbar();
+    ZV_WAIT_TRUE(toolbar->isVisible() && overlaysExposed(toolbar->window()));
+    const QString started = toolbar->m_labTime->text();
+    ZV_WAIT_TRUE(toolbar->m_labTime->text() != started);
+    const QRect toolbarAt = overlaysRootRect(toolbar);
+    auto* stop = toolbar->findChild<QZVBaseButton*>("m_btnStop");
+    ASSERT_TRUE(stop);
+    overlaysClickAt(overlaysCentreOnScreen(stop));
+    ZV_WAIT_EQ(m_widget->GetRecordState(), RecordState_Stopped);
+    const QStringList files = QDir(m_settings->q_outputpath.strVideoOPath).entryList({"REC_*"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString frame = QDir::homePath() + "/last.png";
+    const zvtest::RunResult r = zvtest::run(
+        "ffmpeg", {"-v", "error", "-y", "-sseof", "-0.5", "-i", m_settings->q_outputpath.strVideoOPath + "/" + files[0],
+                   "-frames:v", "1", frame},
+        30000);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QImage recorded(frame);
+    ASSERT_EQ(recorded.size(), screen.size());
+    const QRect underToolbar = toolbarAt.adjusted(6, 6, -6, -6) & screen;
+    EXPECT_GT(overlaysCount(recorded, underToolbar, [&](QRgb p) { return overlaysNear(p, desktop, 12); }),
+              underToolbar.width() * underToolbar.height() * 9 / 10)
+        << "where the toolbar lay at " << toolbarAt.x() << "," << toolbarAt.y() << " the recording shows "
+        << overlaysDescribe(recorded.pixel(underToolbar.center())).toStdString() << " for "
+        << overlaysDescribe(desktop.rgb()).toStdString();
+
+    // The screenshot's picture.
+    ZV_WAIT_TRUE(overlaysExposed(m_host));
+    QTest::qWait(300);
+    m_widget->OnBtnScreenShot();
+    ZV_WAIT_TRUE(m_widget->screenShotDlg() && overlaysExposed(m_widget->screenShotDlg()));
+    EXPECT_TRUE(overlaysScreenShows(img, showsDimmedDesktop)) << "the screenshot shows where the main window stood: "
+                                                              << describe(img);
+    // Its size label tells nothing of the band of before: no rectangle before
+    // the pointer moves, or what lies under it (the bare desktop: the monitor).
+    ZV_WAIT_TRUE(overlaysExposed(m_widget->shotMagnifier()));
+    const QString label = m_widget->shotMagnifier()->colorText(QColor());
+    EXPECT_TRUE(label == "(0x0)" || label == "(1920x1080)") << label.toStdString();
+}
+
+TEST_F(DesktopOverlays, PlainDesktopWhereOwnWindowsWere)
+{
+    desktopWhereOwnWindowsWere(false);
+}
+
+TEST_F(DesktopOverlays, WallpaperWhereOwnWindowsWere)
+{
+    desktopWhereOwnWindowsWere(true);
+}
+
+// The main window, moved by the user through the window manager (as xdotool
+// moves it), comes back there after the History window closes, not where it
+// first opened.
+TEST_F(DesktopOverlays, MainWindowComesBackWhereTheUserMovedIt)
+{
+    build(QPoint(100, 100));
+    if (HasFatalFailure())
+        return;
+    const QPoint moved(700, 500);
+    ASSERT_TRUE(zvtest::xdotool({"windowmove", QString::number(m_host->internalWinId()), num(moved.x()), num(moved.y())}));
+    ZV_WAIT_TRUE(overlaysRootRect(m_host).topLeft() == moved && m_host->pos() == moved);
+    bool historyShown = false;
+    zvtest::answerNextModal<QHistoryDlgEx>([&](QHistoryDlgEx* dlg) {
+        historyShown = true;
+        dlg->reject();
+    });
+    m_widget->OnHistoryDlg();
+    EXPECT_TRUE(historyShown);
+    ZV_WAIT_TRUE(overlaysExposed(m_host));
+    // Given time to go elsewhere, it stays.
+    QTest::qWait(500);
+    EXPECT_EQ(overlaysRootRect(m_host).topLeft(), moved);
+}
+
 TEST_F(DesktopOverlays, RegionPickWithoutCompositor)
 {
+    if (zvtest::desktopComposited())
+        GTEST_SKIP() << "this desktop runs a compositor";
     ASSERT_FALSE(ZvWindowShape::compositorActive());
     regionPick();
 }
 
 TEST_F(DesktopOverlays, ScreenshotWithoutCompositor)
 {
+    if (zvtest::desktopComposited())
+        GTEST_SKIP() << "this desktop runs a compositor";
     ASSERT_FALSE(ZvWindowShape::compositorActive());
     screenshot();
 }
 
 TEST_F(DesktopOverlays, LiveDrawingWithoutCompositor)
 {
+    if (zvtest::desktopComposited())
+        GTEST_SKIP() << "this desktop runs a compositor";
     ASSERT_FALSE(ZvWindowShape::compositorActive());
     liveDrawing();
 }
 
 TEST_F(DesktopOverlays, RegionPickWithCompositor)
 {
-    if (zvtest::onI3())
-        GTEST_SKIP() << "the compositor runs with openbox";
+    if (zvtest::windowManager() != QLatin1String("openbox"))
+        GTEST_SKIP() << "the test starts its compositor over openbox; the desktop with one runs the other tests";
     ASSERT_NO_FATAL_FAILURE(startCompositor());
     regionPick();
 }
 
 TEST_F(DesktopOverlays, ScreenshotWithCompositor)
 {
-    if (zvtest::onI3())
-        GTEST_SKIP() << "the compositor runs with openbox";
+    if (zvtest::windowManager() != QLatin1String("openbox"))
+        GTEST_SKIP() << "the test starts its compositor over openbox; the desktop with one runs the other tests";
     ASSERT_NO_FATAL_FAILURE(startCompositor());
     screenshot();
 }
 
 TEST_F(DesktopOverlays, LiveDrawingWithCompositor)
 {
-    if (zvtest::onI3())
-        GTEST_SKIP() << "the compositor runs with openbox";
+    if (zvtest::windowManager() != QLatin1String("openbox"))
+        GTEST_SKIP() << "the test starts its compositor over openbox; the desktop with one runs the other tests";
     ASSERT_NO_FATAL_FAILURE(startCompositor());
     liveDrawing();
 }

@@ -342,6 +342,11 @@ bool onI3()
     return windowManager() == QLatin1String("i3");
 }
 
+bool desktopComposited()
+{
+    return windowManager() == QLatin1String("xcompmgr");
+}
+
 QString runningWindowManager()
 {
     const RunResult check = run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, 10000);

@@ -123,10 +123,14 @@ void answerNextModal(std::function<void(T*)> act)
 }
 
 bool haveDisplay();    // a real X display (not offscreen)
-// The window manager of the test display: "i3" in the second run of a program
-// registered with zv_add_test(... I3), "openbox" otherwise.
+// The desktop of the test display: "i3" in the run of a program registered
+// with zv_add_test(... I3) on the tiling display, "xcompmgr" (openbox with
+// that compositor running) or "xfwm4" (its compositor off) in the runs of one
+// registered with DESKTOPS, "openbox" otherwise.
 QString windowManager();
 bool onI3();
+// Whether the desktop runs a compositor of its own.
+bool desktopComposited();
 // The name the display's window manager gives itself (_NET_WM_NAME of its
 // check window), lower case; empty when none runs.
 QString runningWindowManager();

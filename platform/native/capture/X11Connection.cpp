@@ -29,6 +29,7 @@ X11Connection::X11Connection(const char* displayName)
         return;
     }
     m_conn = c;
+    m_screen = screenNum;
     m_root = it.data->root;
     m_rootDepth = it.data->root_depth;
     m_rootWidth = it.data->width_in_pixels;
@@ -238,6 +239,21 @@ void X11Connection::releaseRedirection()
     m_redirected = false;
 }
 
+bool X11Connection::compositorActive()
+{
+    if (!m_conn)
+        return false;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(m_screen);
+    const uint32_t sel = atom(name.constData());
+    if (!sel)
+        return false;
+    xcb_get_selection_owner_reply_t* r =
+        xcb_get_selection_owner_reply(m_conn, xcb_get_selection_owner(m_conn, sel), nullptr);
+    const bool owned = r && r->owner != XCB_NONE;
+    free(r);
+    return owned;
+}
+
 bool X11Connection::redirectWindow(uint32_t topLevel)
 {
     if (!m_conn || !m_hasComposite)
@@ -264,6 +280,40 @@ uint32_t X11Connection::nameWindowPixmap(uint32_t topLevel)
         free(e); // not viewable, or not redirected
         return 0;
     }
+    return pix;
+}
+
+uint32_t X11Connection::rootBackground(const QRect& rect)
+{
+    // A compositor would be told of the window only to find it gone.
+    if (!m_conn || !m_hasComposite || rect.isEmpty() || compositorActive())
+        return 0;
+    // A window whose background is its parent's, redirected by hand, so the
+    // server never shows it: the server paints the root's background into
+    // its content when it maps, which is then named and outlives the window.
+    // The server is held meanwhile, so no other client ever sees the window.
+    // A compositor holds that redirection for every window of the root.
+    const xcb_window_t w = xcb_generate_id(m_conn);
+    const uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+    xcb_grab_server(m_conn);
+    xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, w, m_root, int16_t(rect.x()), int16_t(rect.y()),
+                      uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_pixmap_t pix = 0;
+    if (xcb_generic_error_t* e = xcb_request_check(
+            m_conn, xcb_composite_redirect_window_checked(m_conn, w, XCB_COMPOSITE_REDIRECT_MANUAL))) {
+        free(e);
+    } else {
+        xcb_map_window(m_conn, w);
+        pix = xcb_generate_id(m_conn);
+        if (xcb_generic_error_t* e2 = xcb_request_check(m_conn, xcb_composite_name_window_pixmap_checked(m_conn, w, pix))) {
+            free(e2);
+            pix = 0;
+        }
+    }
+    xcb_destroy_window(m_conn, w);
+    xcb_ungrab_server(m_conn);
+    xcb_flush(m_conn);
     return pix;
 }
 

@@ -74,6 +74,8 @@ public:
     // Lets the server paint windows straight onto the screen again.
     void releaseRedirection();
     bool hasComposite() const { return m_hasComposite; }
+    // Whether a compositing manager draws the screen (owns _NET_WM_CM_S<screen>).
+    bool compositorActive();
     // The same for one top-level window: only its own drawing is then copied
     // to the screen once more. Released when the window goes, by
     // unredirectWindow, or when this connection closes.
@@ -83,6 +85,12 @@ public:
     // redirected, not viewable); the caller frees it. It shows the content
     // until the window is resized, unmapped or mapped again.
     uint32_t nameWindowPixmap(uint32_t topLevel);
+    // A pixmap of `rect`'s size (root coordinates) holding the root window's
+    // own background there, as the server paints it: its background pixel or
+    // pixmap, however it was set (no property need name it). 0 when it cannot
+    // be had: no Composite, or a compositor draws the screen (the background
+    // it shows is its own choice then); the caller frees it.
+    uint32_t rootBackground(const QRect& rect);
 
     // Reads a rectangle of a drawable of the given depth (24 or 32 bits).
     QImage readDrawable(uint32_t drawable, const QRect& rect, int depth);
@@ -99,6 +107,7 @@ private:
     int m_rootDepth = 0;
     int m_rootWidth = 0;
     int m_rootHeight = 0;
+    int m_screen = 0;
     bool m_hasComposite = false;
     bool m_redirected = false;
     QHash<QByteArray, uint32_t> m_atoms;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QSet>
+#include <QThread>
 
 #include <xcb/damage.h>
 #include <xcb/shm.h>
@@ -144,6 +145,7 @@ X11ScreenGrabber::X11ScreenGrabber(const char* displayName) : m_x(displayName)
 X11ScreenGrabber::~X11ScreenGrabber()
 {
     setTrackChanges(false);
+    dropWallpaper();
     m_pool.reset();
 }
 
@@ -153,38 +155,136 @@ void X11ScreenGrabber::handleEvents()
     if (!c)
         return;
     while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
-        const int type = ev->response_type & 0x7f;
-        switch (type) {
-        case XCB_DESTROY_NOTIFY:
-            // Its redirection and damage object went with it.
-            m_offScreen.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
-            m_fresh.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
-            m_windowsStale = true;
-            break;
-        case XCB_CREATE_NOTIFY:
-        case XCB_UNMAP_NOTIFY:
-        case XCB_MAP_NOTIFY:
-        case XCB_REPARENT_NOTIFY:
-        case XCB_CONFIGURE_NOTIFY:
-        case XCB_GRAVITY_NOTIFY:
-        case XCB_CIRCULATE_NOTIFY:
-            m_windowsStale = true;
-            break;
-        case XCB_PROPERTY_NOTIFY:
-            if (reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == m_x.atom("_XROOTPMAP_ID"))
-                m_wallpaperKnown = false;
-            break;
-        default:
-            if (type == m_shapeEvent)
-                m_shapes.remove(reinterpret_cast<xcb_shape_notify_event_t*>(ev)->affected_window);
-            else if (type == m_damageEvent)
-                noteRepaint(reinterpret_cast<xcb_damage_notify_event_t*>(ev));
-            // Drawing notices of the damage object, and errors of requests
-            // nobody checked: only let go.
-            break;
-        }
+        handleEvent(ev);
         free(ev);
     }
+}
+
+void X11ScreenGrabber::handleEvent(void* event)
+{
+    auto* ev = static_cast<xcb_generic_event_t*>(event);
+    const int type = ev->response_type & 0x7f;
+    switch (type) {
+    case XCB_DESTROY_NOTIFY:
+        // Its redirection and damage object went with it.
+        m_offScreen.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
+        m_fresh.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
+        m_windowsStale = true;
+        break;
+    case XCB_CREATE_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_GRAVITY_NOTIFY:
+    case XCB_CIRCULATE_NOTIFY:
+        m_windowsStale = true;
+        break;
+    case XCB_PROPERTY_NOTIFY:
+        for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_XSETROOT_ID"})
+            if (reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == m_x.atom(name))
+                m_wallpaperKnown = false;
+        break;
+    default:
+        if (type == m_shapeEvent)
+            m_shapes.remove(reinterpret_cast<xcb_shape_notify_event_t*>(ev)->affected_window);
+        else if (type == m_damageEvent)
+            noteRepaint(reinterpret_cast<xcb_damage_notify_event_t*>(ev));
+        // Drawing notices of the damage object, and errors of requests
+        // nobody checked: only let go.
+        break;
+    }
+}
+
+bool X11ScreenGrabber::waitUntilGone(const QList<uint32_t>& windows, const QRect& area, int ms)
+{
+    xcb_connection_t* c = m_x.conn();
+    if (!c)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    const QRect r = clipToRoot(area, true);
+    QSet<uint32_t> going;
+    QRegion covered;
+    for (uint32_t id : windows) {
+        const uint32_t top = id ? m_x.topLevelOf(id) : 0;
+        if (!top || going.contains(top) || !m_x.isViewable(top))
+            continue;
+        const X11Geometry g = m_x.geometry(top);
+        if (!g.valid)
+            continue;
+        going.insert(top);
+        X11Connection::TopLevel t;
+        t.id = top;
+        t.outer = g.outer;
+        t.border = g.borderWidth;
+        t.depth = g.depth;
+        // Only what it showed of itself (a shaped overlay shows little).
+        covered += shapeOf(t) & r;
+        m_shapes.remove(top);
+    }
+    if (going.isEmpty())
+        return true;
+    // What is drawn on the screen from here on (the damage extension wants
+    // the client's version first).
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_damage_id);
+    uint32_t damage = 0;
+    int damageEvent = -1;
+    if (ext && ext->present) {
+        free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+        damage = xcb_generate_id(c);
+        xcb_damage_create(c, damage, m_x.root(), XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
+        damageEvent = ext->first_event + XCB_DAMAGE_NOTIFY;
+    }
+    // Gone: unmapped by the program and then its frame by the manager.
+    bool gone = false;
+    while (!gone && clock.elapsed() < ms) {
+        gone = true;
+        for (uint32_t top : qAsConst(going))
+            gone = gone && !m_x.isViewable(top);
+        if (!gone)
+            QThread::msleep(5);
+    }
+    // Drawing reported after this request came after the windows left.
+    const uint16_t since = damage ? uint16_t(xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE).sequence) : 0;
+    QRegion want = covered;
+    if (!m_x.compositorActive()) {
+        // The root's own background is painted by the server as a window
+        // leaves; the other windows' programs paint their parts themselves.
+        QRegion others;
+        for (const X11Connection::TopLevel& t : m_x.viewableTopLevels())
+            others += t.outer;
+        want &= others;
+    }
+    QRegion got;
+    QElapsedTimer quiet;
+    while (gone && damage && !(want - got).isEmpty() && clock.elapsed() < ms) {
+        // A program that draws only some of its part (text over its
+        // background, which the server painted) is done once it is quiet.
+        if (!got.isEmpty() && quiet.isValid() && quiet.elapsed() > 150)
+            break;
+        xcb_flush(c);
+        xcb_generic_event_t* ev = xcb_poll_for_event(c);
+        if (!ev) {
+            if (xcb_connection_has_error(c))
+                break;
+            QThread::msleep(5);
+            continue;
+        }
+        if ((ev->response_type & 0x7f) == damageEvent) {
+            const auto* d = reinterpret_cast<const xcb_damage_notify_event_t*>(ev);
+            if (d->damage == damage && uint16_t(d->sequence - since) < 0x8000) {
+                got += QRect(d->area.x, d->area.y, d->area.width, d->area.height);
+                quiet.start();
+            }
+        } else
+            handleEvent(ev);
+        free(ev);
+    }
+    if (damage)
+        xcb_damage_destroy(c, damage);
+    xcb_flush(c);
+    return gone && (want - got).isEmpty();
 }
 
 void X11ScreenGrabber::followWindows()
@@ -226,7 +326,6 @@ void X11ScreenGrabber::forgetWindows()
     m_tops.clear();
     m_topOf.clear();
     m_shapes.clear();
-    m_wallpaperKnown = false;
     m_windowsStale = true;
 }
 
@@ -494,26 +593,70 @@ QImage X11ScreenGrabber::grabArea(const QRect& area)
     return QImage();
 }
 
-X11ScreenGrabber::Wallpaper X11ScreenGrabber::wallpaper()
+X11ScreenGrabber::Wallpaper X11ScreenGrabber::wallpaper(const QRect& area)
 {
-    // Kept while the root's property says nothing new (followed windows only).
-    if (m_wallpaperKnown && m_following)
+    // Kept while the root's properties say nothing new and for a while at
+    // most: a plain colour set anew names no property.
+    if (m_wallpaperKnown && m_following && m_wallpaperAge.isValid() && m_wallpaperAge.elapsed() < 2000
+        && (m_wallpaper.tiled || m_wallpaper.solid || m_wallpaper.covers.contains(area)))
         return m_wallpaper;
+    dropWallpaper();
     m_wallpaperKnown = true;
-    m_wallpaper = Wallpaper();
+    m_wallpaperAge.start();
     Wallpaper& w = m_wallpaper;
-    uint32_t type = 0;
-    const QByteArray v = m_x.property(m_x.root(), m_x.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, &type);
-    if (v.size() < 4)
+    // What the server paints there itself.
+    if (const uint32_t own = m_x.rootBackground(area)) {
+        w.pixmap = own;
+        w.owned = true;
+        w.covers = area;
+        w.depth = m_x.rootDepth();
         return w;
-    const uint32_t pix = *reinterpret_cast<const uint32_t*>(v.constData());
-    const X11Geometry g = m_x.geometry(pix);
-    if (g.valid && g.outer.width() > 0 && g.outer.height() > 0) {
-        w.pixmap = pix;
-        w.size = g.outer.size();
-        w.depth = g.depth;
+    }
+    // A compositor draws the screen: the wallpaper its property names.
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_XSETROOT_ID"}) {
+        uint32_t type = 0;
+        const QByteArray v = m_x.property(m_x.root(), m_x.atom(name), XCB_ATOM_PIXMAP, &type);
+        if (v.size() < 4)
+            continue;
+        const uint32_t pix = *reinterpret_cast<const uint32_t*>(v.constData());
+        const X11Geometry g = m_x.geometry(pix);
+        if (g.valid && g.outer.width() > 0 && g.outer.height() > 0) {
+            w.pixmap = pix;
+            w.tiled = true;
+            w.covers = QRect(QPoint(0, 0), g.outer.size());
+            w.depth = g.depth;
+            return w;
+        }
+    }
+    // None: it fills the desktop with a colour of its own, the one it shows
+    // where no window lies.
+    const QRect root = m_x.rootRect();
+    // Translucent windows (frames and dimming over the whole screen) let it
+    // show; away from the screen's edges, where such a frame draws.
+    QRegion windows;
+    for (const X11Connection::TopLevel& t : topLevels())
+        if (t.depth != 32)
+            windows += t.outer;
+    const QRect inner = root.adjusted(40, 40, -40, -40);
+    for (const QPoint& at : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight(), root.center()}) {
+        if (windows.contains(at))
+            continue;
+        const QImage px = m_x.readDrawable(m_x.root(), QRect(at, QSize(1, 1)), m_x.rootDepth() == 32 ? 32 : 24);
+        if (px.isNull())
+            continue;
+        w.solid = true;
+        w.colour = px.pixel(0, 0) | 0xff000000u;
+        return w;
     }
     return w;
+}
+
+void X11ScreenGrabber::dropWallpaper()
+{
+    if (m_wallpaper.owned && m_wallpaper.pixmap && m_x.conn())
+        xcb_free_pixmap(m_x.conn(), m_wallpaper.pixmap);
+    m_wallpaper = Wallpaper();
+    m_wallpaperKnown = false;
 }
 
 void X11ScreenGrabber::paintBackground(QImage& img, const QRect& area, const QRect& part, const Wallpaper& wallpaper)
@@ -521,11 +664,18 @@ void X11ScreenGrabber::paintBackground(QImage& img, const QRect& area, const QRe
     QPainter p(&img);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect local = part.translated(-area.topLeft());
-    p.fillRect(local, Qt::black);
+    p.fillRect(local, wallpaper.solid ? QColor::fromRgb(wallpaper.colour) : QColor(Qt::black));
     if (!wallpaper.pixmap)
         return;
+    if (!wallpaper.tiled) {
+        const QRect t = part.intersected(wallpaper.covers);
+        const QImage bg = m_x.readDrawable(wallpaper.pixmap, t.translated(-wallpaper.covers.topLeft()), wallpaper.depth);
+        if (!bg.isNull())
+            p.drawImage(t.topLeft() - area.topLeft(), bg);
+        return;
+    }
     // Wallpapers are tiled from the root's origin.
-    const QRect tile(QPoint(0, 0), wallpaper.size);
+    const QRect tile = wallpaper.covers;
     for (int ty = (part.top() / tile.height()) * tile.height(); ty <= part.bottom(); ty += tile.height()) {
         for (int tx = (part.left() / tile.width()) * tile.width(); tx <= part.right(); tx += tile.width()) {
             const QRect t = part.intersected(tile.translated(tx, ty));
@@ -599,6 +749,7 @@ X11ScreenGrabber::Cut X11ScreenGrabber::cutFor(const QRect& area, const QList<ui
         if (t.depth != 32)
             open -= t.outer;
     }
+    cut.bare = open;
     return cut;
 }
 
@@ -794,9 +945,18 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
         return img; // no Composite: the window stays in rather than a hole
     // The pooled picture is shared memory; compose into a picture of our own.
     img = img.copy();
-    const Wallpaper paper = wallpaper();
-    for (const QRect& part : cut.region) {
+    // The desktop only where no window beneath hides it.
+    const Wallpaper paper = cut.bare.isEmpty() ? Wallpaper() : wallpaper(r);
+    for (const QRect& part : cut.bare)
         paintBackground(img, r, part, paper);
+    {
+        // Beneath windows, nothing of the window left out stays where one's
+        // content cannot be read.
+        QPainter p(&img);
+        for (const QRect& part : cut.region - cut.bare)
+            p.fillRect(part.translated(-r.topLeft()), Qt::black);
+    }
+    for (const QRect& part : cut.region) {
         QPainter p(&img);
         for (const X11Connection::TopLevel& t : cut.beneath) { // bottom to top
             const QRect v = t.outer.intersected(part);

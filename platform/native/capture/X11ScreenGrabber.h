@@ -45,6 +45,13 @@ public:
     // picture is composed from the other windows, bottom to top, over the
     // desktop background. Without overlap this is one root grab.
     QImage grabAreaExcluding(const QRect& area, const QList<uint32_t>& excluded);
+    // Waits, at most `ms` milliseconds, until those of the given windows
+    // (their top-level frames are meant) that show now have left the screen
+    // and what they covered of `area` has been drawn again: where the root
+    // shows beneath them the server paints its background itself, elsewhere
+    // the programs beneath (or the compositor) repaint. False when the time
+    // ran out first.
+    bool waitUntilGone(const QList<uint32_t>& windows, const QRect& area, int ms);
     // A window's own content, rect relative to the window (invalid: whole).
     QImage grabWindow(uint32_t window, const QRect& rectInWindow = QRect());
     // Start keeping window contents off-screen ahead of the first picture
@@ -83,18 +90,27 @@ private:
     // Reads what the server sent: notices of drawing are let go, changes of
     // the windows make the kept window facts stale.
     void handleEvents();
+    void handleEvent(void* event); // an xcb_generic_event_t
     // The area clipped to the root. The root's size is asked again only when
     // the area reaches past the size last known or `refresh` is set, so a
     // picture costs one request.
     QRect clipToRoot(const QRect& area, bool refresh);
-    // The desktop's wallpaper: a pixmap tiled from the root's origin.
+    // The root window's background where no window covers it: what the
+    // server paints there (its background pixel or pixmap) in a pixmap of
+    // our own that covers the area, or the wallpaper a property names,
+    // tiled from the root's origin.
     struct Wallpaper
     {
         uint32_t pixmap = 0;
-        QSize size;
+        QRect covers; // root coordinates; the tile when tiled
+        bool tiled = false;
+        bool owned = false;
         int depth = 0;
+        bool solid = false; // no pixmap: one colour
+        QRgb colour = 0;
     };
-    Wallpaper wallpaper();
+    Wallpaper wallpaper(const QRect& area);
+    void dropWallpaper();
     void paintBackground(QImage& img, const QRect& area, const QRect& part, const Wallpaper& wallpaper);
 
     // Leaving windows out: what is known of the windows, kept while the
@@ -103,6 +119,7 @@ private:
     {
         QRegion region;                          // what the excluded windows cover in the area
         QList<X11Connection::TopLevel> beneath; // the others that show there, bottom to top
+        QRegion bare;                            // where no window beneath hides the desktop
     };
     Cut cutFor(const QRect& area, const QList<uint32_t>& excluded);
     void followWindows();
@@ -164,6 +181,7 @@ private:
     QRect m_lastCutArea;
     bool m_wallpaperKnown = false;
     Wallpaper m_wallpaper;
+    QElapsedTimer m_wallpaperAge;
     int m_shapeEvent = -1;
 };
 

@@ -29,6 +29,16 @@ QList<quintptr> ZvBackdrop::ownWindows()
     return out;
 }
 
+QList<quintptr> ZvBackdrop::hiddenOwnWindows()
+{
+    QList<quintptr> out;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (!w->isVisible() && w->handle())
+            out.append(quintptr(w->winId()));
+    }
+    return out;
+}
+
 bool ZvBackdrop::grab(const QRect& area, const QList<quintptr>& leftOut)
 {
     clear();
@@ -41,6 +51,16 @@ bool ZvBackdrop::grab(const QRect& area, const QList<quintptr>& leftOut)
     if (!grabber.isOpen())
         return false;
     const QRect clipped = area & grabber.rootRect();
+    // Those hidden a moment ago may still show, in the manager's frame, or
+    // with the windows beneath not drawn again yet: the picture waits for
+    // the screen as it is without them. A program beneath that does not
+    // draw is waited for only so long.
+    QList<uint32_t> hidden;
+    for (quintptr id : hiddenOwnWindows()) {
+        if (id && id <= 0xffffffffu && !leftOut.contains(id))
+            hidden.append(uint32_t(id));
+    }
+    grabber.waitUntilGone(hidden, clipped, kHiddenWaitMs);
     QList<uint32_t> ids;
     for (quintptr id : leftOut) {
         if (id && id <= 0xffffffffu)

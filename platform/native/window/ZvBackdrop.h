@@ -20,12 +20,19 @@ public:
     // The windows in `leftOut` (any window id of theirs) are not in it: where
     // they lie, the picture shows what is beneath them.
     bool grabIfNeeded(const QRect& area, const QList<quintptr>& leftOut = {});
-    // Takes the picture whatever the compositor does.
+    // Takes the picture whatever the compositor does. Windows of this program
+    // that were hidden just before are gone from it: the picture is taken
+    // once the screen has been drawn again without them (for a short while
+    // at most, when a program beneath does not draw).
     bool grab(const QRect& area, const QList<quintptr>& leftOut = {});
     // Holds a picture taken elsewhere, of `area` (root coordinates).
     void set(const QImage& picture, const QRect& area);
     // This program's top-level windows on the screen now.
     static QList<quintptr> ownWindows();
+    // This program's top-level windows that are hidden (or were just hidden).
+    static QList<quintptr> hiddenOwnWindows();
+    // How long a picture waits at most for the screen without them.
+    static constexpr int kHiddenWaitMs = 700;
     void clear();
     bool isNull() const { return m_image.isNull(); }
     const QImage& image() const { return m_image; }

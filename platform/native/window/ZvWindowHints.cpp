@@ -1,5 +1,7 @@
 #include "ZvWindowHints.h"
 
+#include <QImage>
+
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
@@ -34,6 +36,8 @@ public:
         window->installEventFilter(this);
     }
     void setType(ZvWindowHints::Type type) { m_type = type; }
+    // Where it is now is where it goes when shown next, however it got there.
+    void keepPlace() { m_movedSince = true; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -209,6 +213,14 @@ void ZvWindowHints::floatAtOwnGeometry(QWidget* window, Type type)
         new ZvFloatKeeper(window, type);
 }
 
+void ZvWindowHints::keepPlaceWhenShownAgain(QWidget* window)
+{
+    if (!window)
+        return;
+    if (auto* keeper = window->findChild<ZvFloatKeeper*>(QStringLiteral("zv_float_keeper"), Qt::FindDirectChildrenOnly))
+        keeper->keepPlace();
+}
+
 QList<QByteArray> ZvWindowHints::windowTypes(quintptr wid)
 {
     QList<QByteArray> out;
@@ -339,6 +351,52 @@ void ZvWindowHints::setUnpaintedColour(QWidget* window, const QColor& colour)
             XSetWindowBackground(d, wid, hintsPixel(a, colour));
     }
     XFlush(d);
+}
+
+bool ZvWindowHints::setUnpaintedPicture(QWidget* window, const QImage& picture)
+{
+    Display* d = hintsDisplay();
+    if (!d || !window || !window->internalWinId() || picture.isNull())
+        return false;
+    QList<QWidget*> natives{window};
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (child->internalWinId())
+            natives.append(child);
+    }
+    bool all = true;
+    for (QWidget* w : natives) {
+        const Window wid = Window(w->internalWinId());
+        XWindowAttributes a;
+        // Pictures are 32 bits a pixel with red, green and blue in the low three bytes.
+        if (!XGetWindowAttributes(d, wid, &a) || !a.visual || a.visual->c_class != TrueColor
+            || a.visual->red_mask != 0xff0000 || a.visual->green_mask != 0xff00 || a.visual->blue_mask != 0xff
+            || (a.depth != 24 && a.depth != 32) || ImageByteOrder(d) != LSBFirst) {
+            all = false;
+            continue;
+        }
+        // Each native child shows its own part of the picture.
+        const QRect part(w == window ? QPoint(0, 0) : w->mapTo(window, QPoint(0, 0)), QSize(a.width, a.height));
+        QImage img = picture.copy(part).convertToFormat(a.depth == 32 ? QImage::Format_ARGB32_Premultiplied
+                                                                        : QImage::Format_RGB32);
+        const Pixmap pix = XCreatePixmap(d, wid, unsigned(img.width()), unsigned(img.height()), unsigned(a.depth));
+        XImage* xi = XCreateImage(d, a.visual, unsigned(a.depth), ZPixmap, 0, reinterpret_cast<char*>(img.bits()),
+                                  unsigned(img.width()), unsigned(img.height()), 32, int(img.bytesPerLine()));
+        if (!xi) {
+            XFreePixmap(d, pix);
+            all = false;
+            continue;
+        }
+        GC gc = XCreateGC(d, pix, 0, nullptr);
+        XPutImage(d, pix, gc, xi, 0, 0, 0, 0, unsigned(img.width()), unsigned(img.height()));
+        XFreeGC(d, gc);
+        xi->data = nullptr; // the QImage's
+        XDestroyImage(xi);
+        // The server keeps the pixmap as long as the window shows it.
+        XSetWindowBackgroundPixmap(d, wid, pix);
+        XFreePixmap(d, pix);
+    }
+    XFlush(d);
+    return all;
 }
 
 void ZvWindowHints::requestGeometry(quintptr wid, const QRect& rect)

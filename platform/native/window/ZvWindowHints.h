@@ -34,6 +34,12 @@ public:
     // (the type follows).
     static void floatAtOwnGeometry(QWidget* window, Type type = Type::Keep);
 
+    // A window of floatAtOwnGeometry about to be hidden for a while (behind
+    // a modal window) comes back where it is now, also when the user moved it
+    // with the manager's means: those moves are otherwise not the program's
+    // place to keep.
+    static void keepPlaceWhenShownAgain(QWidget* window);
+
     // X properties of a window, as the window manager reads them.
     static QList<QByteArray> windowTypes(quintptr wid);
     // Minimum and maximum size of WM_NORMAL_HINTS when both are set and equal.
@@ -53,6 +59,10 @@ public:
     // mapped, which a window manager's later move carries along. The window
     // must exist natively.
     static void setUnpaintedColour(QWidget* window, const QColor& colour);
+    // The same with a picture of the window (its size, as the program will
+    // paint it): the window shows whole from the moment it maps. False when
+    // it cannot be set (the colour is then the one to use).
+    static bool setUnpaintedPicture(QWidget* window, const QImage& picture);
 
     // Hides the window and shows it again, running `whileHidden` between, in
     // step with the window manager: the hide waits until the manager shows the

@@ -4,7 +4,10 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 #include <xcb/xcb.h>
 
@@ -147,14 +150,30 @@ bool X11WindowList::clientWindows(QList<X11WindowEntry>* out)
         return false;
     int format = 0;
     uint32_t type = 0;
-    const QByteArray v =
+    QByteArray v =
         m_x->property(m_x->root(), m_x->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, &type, &format);
-    if (type == 0 || format != 32)
-        return false;
+    const bool stacking = type != 0 && format == 32;
+    if (!stacking) {
+        // Some managers (xfwm4) keep only the list in the order of mapping.
+        v = m_x->property(m_x->root(), m_x->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, &type, &format);
+        if (type == 0 || format != 32)
+            return false;
+    }
     const uint32_t* ids = reinterpret_cast<const uint32_t*>(v.constData());
     QList<uint32_t> list;
     for (int i = v.size() / 4 - 1; i >= 0; --i) // bottom-to-top on the wire
         list.append(ids[i]);
+    if (!stacking) {
+        // Front to back as their frames are stacked among the root's children.
+        QHash<uint32_t, int> place;
+        const QList<uint32_t> kids = m_x->children(m_x->root());
+        for (int i = 0; i < kids.size(); ++i)
+            place.insert(kids[i], kids.size() - i);
+        QHash<uint32_t, int> order;
+        for (uint32_t id : list)
+            order.insert(id, place.value(m_x->topLevelOf(id), kids.size() + 1));
+        std::stable_sort(list.begin(), list.end(), [&](uint32_t a, uint32_t b) { return order[a] < order[b]; });
+    }
     describe(list, true, out, false);
     return true;
 }

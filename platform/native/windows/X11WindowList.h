@@ -35,7 +35,9 @@ public:
     ~X11WindowList();
 
     bool isOpen() const;
-    // Managed windows front to back (_NET_CLIENT_LIST_STACKING reversed).
+    // Managed windows front to back (_NET_CLIENT_LIST_STACKING reversed, or
+    // _NET_CLIENT_LIST in the order of their frames where a manager keeps
+    // only that).
     // False when the display or the list is missing.
     bool clientWindows(QList<X11WindowEntry>* out);
     // Managed windows plus unmanaged children of the root that carry a
