@@ -238,8 +238,11 @@ struct Job {
     void run();
 };
 
-// The container can start and end playback inside its pictures (MP4/MOV edit lists).
-inline bool hasEditLists(const std::string& container) { return container == "mp4" || container == "mov"; }
+// The container can start and end playback inside its pictures (the edit lists of MP4, MOV
+// and their kin).
+inline bool hasEditLists(const std::string& container) {
+    return container == "mp4" || container == "mov" || container == "ipod" || container == "3gp" || container == "3g2";
+}
 
 // True when both paths name one file (through links too): a job never writes onto its source.
 bool sameFile(const char* a, const std::string& b);

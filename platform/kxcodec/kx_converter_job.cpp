@@ -493,6 +493,7 @@ bool Job::prepare(Source& first) {
         logError("no container %s", container.c_str());
         return false;
     }
+    container = o.container;  // the muxer's own name where an extension named it
     const AVOutputFormat* of = o.fmt->oformat;
     const bool audioContainer = !o.image && of->audio_codec != AV_CODEC_ID_NONE &&
                                 std::strcmp(of->name, "gif") != 0 && std::strcmp(of->name, "apng") != 0 &&

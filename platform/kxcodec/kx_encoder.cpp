@@ -49,7 +49,8 @@ const char* muxerFor(const std::string& name, bool* image) {
 const AVCodec* encoderFor(int32_t id, const AVOutputFormat* of, bool video, uint32_t* tag, const std::string& byName) {
     *tag = 0;
     if (id == 0) {
-        const bool common = isOneOf(of->name, {"mp4", "mov", "matroska", "ipod", "f4v"});
+        // 3GP's own defaults (AMR sound, H.263 at five sizes) have no encoder or would change the size.
+        const bool common = isOneOf(of->name, {"mp4", "mov", "matroska", "ipod", "f4v", "3gp", "3g2"});
         AVCodecID cid = video ? of->video_codec : of->audio_codec;
         if (common) cid = video ? AV_CODEC_ID_H264 : AV_CODEC_ID_AAC;
         if (cid == AV_CODEC_ID_NONE) return nullptr;
@@ -267,10 +268,16 @@ bool Output::create(const std::string& name) {
     container = name;
     std::transform(container.begin(), container.end(), container.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     const char* muxer = muxerFor(container, &image);
-    if (!muxer || avformat_alloc_output_context2(&fmt, nullptr, muxer, nullptr) < 0 || !fmt) {
+    if (!muxer) return false;
+    // A file's extension names its container too (wma, wmv, mpg, m4a, ogv, ...).
+    const std::string byExtension = "x." + container;
+    const bool named = image || av_guess_format(muxer, nullptr, nullptr);
+    if (avformat_alloc_output_context2(&fmt, nullptr, named ? muxer : nullptr, named ? nullptr : byExtension.c_str()) < 0 ||
+        !fmt) {
         fmt = nullptr;
         return false;
     }
+    if (!named) container = fmt->oformat->name;
     return true;
 }
 
@@ -500,7 +507,16 @@ bool Output::hasRoom() const {
 std::string siblingTempFile(const std::string& path, mode_t mode) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    // ".name.XXXXXX" is 8 bytes longer than the name: a name near the folder's limit is
+    // shortened here (at a character's start), not refused.
+    const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const size_t room = size_t(limit > 8 ? limit : 255) - 8;
+    if (base.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
