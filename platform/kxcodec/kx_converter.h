@@ -237,7 +237,7 @@ struct Job {
     // `leadIn` (the output's start, with edit lists) hides them, otherwise its head is
     // encoded again.
     void planMergedCopy(Source& s, bool leadIn);
-    // A frame and a sound packet of the source, and a little: how far a result may fall
+    // A frame and two sound packets of the source, and a little: how far a result may fall
     // short of the range (a copy starts on a packet, ends with the picture shown at the end).
     static int64_t slackUs(const Source& s);
     // A finished conversion holds the range asked for, less a frame and a packet at most;

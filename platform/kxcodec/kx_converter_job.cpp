@@ -332,7 +332,8 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
         const AVDictionaryEntry* mode = av_dict_get(vs->metadata, "alpha_mode", nullptr, 0);
         sideAlpha = mode && std::atoi(mode->value) == 1;
         const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(vs->codecpar->format));
-        alpha = sideAlpha || (d && (d->flags & AV_PIX_FMT_FLAG_ALPHA));
+        // GIF's decoder gives every picture an alpha plane, for its one transparent colour.
+        alpha = sideAlpha || (d && (d->flags & AV_PIX_FMT_FLAG_ALPHA) && vs->codecpar->codec_id != AV_CODEC_ID_GIF);
     }
     zeroUs = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
     if (std::strcmp(fmt->iformat->name, "ogg") == 0) {
@@ -891,12 +892,15 @@ bool Job::keepSourceExtras(Source& first) {
                     continue;
                 }
             }
-            if (copyKind) lose("cover", i, codec);
-            else logError("Warning: the cover (%s) cannot be kept in %s", codec, muxer);
+            // A cover lives with the tags (an ID3 chunk, an attribute), which are written apart.
+            logError("Warning: the cover (%s) cannot be kept in %s", codec, muxer);
             continue;
         }
-        // A start timecode is written again from the picture stream's tag (moved to the start).
-        if (par->codec_type == AVMEDIA_TYPE_DATA && par->codec_tag == MKTAG('t', 'm', 'c', 'd')) continue;
+        // A start timecode is written again from the picture stream's tag (moved to the start),
+        // and MOV's chapters (a text track) from the chapters.
+        if (par->codec_type == AVMEDIA_TYPE_DATA &&
+            (par->codec_tag == MKTAG('t', 'm', 'c', 'd') || (par->codec_tag == MKTAG('t', 'e', 'x', 't') && first.fmt->nb_chapters)))
+            continue;
         AVStream* st = nullptr;
         if (par->codec_type == AVMEDIA_TYPE_ATTACHMENT) {
             if (matroska && (st = avformat_new_stream(o.fmt, nullptr)) && avcodec_parameters_copy(st->codecpar, par) >= 0) {
@@ -1143,12 +1147,18 @@ bool drainFifo(Job& j, bool all) {
     while (av_audio_fifo_size(j.fifo) >= size || (all && av_audio_fifo_size(j.fifo) > 0)) {
         AVFrame* o = av_frame_alloc();
         if (!o) return false;
-        o->nb_samples = std::min(size, av_audio_fifo_size(j.fifo));
+        const int have = std::min(size, av_audio_fifo_size(j.fifo));
+        // An encoder that takes no short last frame (WMA) gets it filled up with silence,
+        // rather than losing it.
+        const bool fill = have < size && !(enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+        o->nb_samples = fill ? size : have;
         o->format = enc->sample_fmt;
         o->sample_rate = enc->sample_rate;
         av_channel_layout_copy(&o->ch_layout, &enc->ch_layout);
         bool ok = av_frame_get_buffer(o, 0) >= 0 &&
-                  av_audio_fifo_read(j.fifo, reinterpret_cast<void**>(o->extended_data), o->nb_samples) == o->nb_samples;
+                  av_audio_fifo_read(j.fifo, reinterpret_cast<void**>(o->extended_data), have) == have;
+        if (ok && fill)
+            av_samples_set_silence(o->extended_data, have, size - have, enc->ch_layout.nb_channels, enc->sample_fmt);
         ok = ok && sendAudio(j, o);
         av_frame_free(&o);
         if (!ok) return false;
@@ -1237,6 +1247,24 @@ bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
             return false;
         }
         if (!padAudio(j, r.offset)) return false;
+        // Sound that begins after the start (a decoder that gives up its first frame, a
+        // stream that starts late) keeps its place: silence comes first.
+        const int lead = t0 > r.start + kEdgeUs ? int(std::min<int64_t>(av_rescale(t0 - r.start, sr, 1000000), 10 * sr)) : 0;
+        if (lead > 0) {
+            AVFrame* quiet = av_frame_alloc();
+            if (!quiet) return false;
+            quiet->format = f->format;
+            quiet->sample_rate = sr;
+            quiet->nb_samples = lead;
+            bool pushed = av_channel_layout_copy(&quiet->ch_layout, &f->ch_layout) >= 0 && av_frame_get_buffer(quiet, 0) >= 0;
+            if (pushed) {
+                av_samples_set_silence(quiet->extended_data, 0, lead, f->ch_layout.nb_channels, AVSampleFormat(f->format));
+                quiet->pts = AV_NOPTS_VALUE;
+                pushed = r.chain.push(quiet);
+            }
+            av_frame_free(&quiet);
+            if (!pushed) return false;
+        }
     }
     AVFrame* part = f;
     AVFrame* copy = nullptr;
@@ -1856,7 +1884,9 @@ int64_t Job::slackUs(const Source& s) {
         const AVCodecParameters* p = s.fmt->streams[s.ai]->codecpar;
         if (p->sample_rate > 0) packet = av_rescale(p->frame_size > 0 ? p->frame_size : 2048, 1000000, p->sample_rate);
     }
-    return frame + packet + 5000;
+    // A sound packet at each end: a copy starts on one, and an encoder's delay (WMA's
+    // decoder gives up its first frame) may take one.
+    return frame + 2 * packet + 5000;
 }
 
 bool Job::heldWhatWasAsked(const Source& s) {
@@ -1879,6 +1909,8 @@ bool Job::heldWhatWasAsked(const Source& s) {
         if (i < out->spans.size() && out->spans[i].end != AV_NOPTS_VALUE)
             got = std::max(got, av_rescale_q(out->spans[i].end, st->time_base, AV_TIME_BASE_Q));
     }
+    // Encoders do not all give their pictures a length: the last one lasts its frame.
+    if (out->venc && lastVideoPts >= 0) got = std::max(got, av_rescale(lastVideoPts + 1, int64_t(rate.den) * 1000000, rate.num));
     if (asked - got <= slackUs(s)) return true;
     logError("Error: the result holds %.3f s of the %.3f s asked for", double(got) / 1e6, double(asked) / 1e6);
     return false;
@@ -2003,6 +2035,15 @@ void Job::run() {
         }
         if (out->aenc && ok) {
             ok = drainFifo(*this, true);
+            // An encoder that holds its delay back without giving it up at the end (WMA)
+            // gets that much silence after the sound, so that the sound's end is written.
+            AVCodecContext* a = out->aenc;
+            if (ok && !(a->codec->capabilities & AV_CODEC_CAP_DELAY) && a->initial_padding > 0 && a->frame_size > 0) {
+                const int64_t end = audioPts;
+                ok = padAudio(*this, av_rescale(audioPts + a->initial_padding + a->frame_size - 1, 1000000, a->sample_rate)) &&
+                     drainFifo(*this, true);
+                audioPts = end;
+            }
             avcodec_send_frame(out->aenc, nullptr);
             ok = out->drain(out->aenc, out->ast) && ok;
         }

@@ -207,7 +207,8 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     *st = vs;
     vs->time_base = ctx->time_base;
     vs->avg_frame_rate = rate;
-    vs->sample_aspect_ratio = ctx->sample_aspect_ratio;
+    // As the encoder writes it into the pictures (H.263 states its own): the muxer refuses a difference.
+    vs->sample_aspect_ratio = vs->codecpar->sample_aspect_ratio;
     if (tag) vs->codecpar->codec_tag = tag;
     else if (c->id == AV_CODEC_ID_HEVC && isOneOf(muxer, {"mp4", "mov"}))
         vs->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
@@ -306,6 +307,9 @@ AVStream* Output::addCopy(const AVCodecParameters* par, AVRational timeBase, AVR
     st->time_base = timeBase;
     st->avg_frame_rate = frameRate;
     st->sample_aspect_ratio = sar;
+    // The container's shape of a pixel over the one the pictures state (H.263 states its own):
+    // muxers refuse the two when they differ.
+    if (sar.num > 0 && sar.den > 0) st->codecpar->sample_aspect_ratio = sar;
     return st;
 }
 

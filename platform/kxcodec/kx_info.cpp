@@ -285,7 +285,11 @@ int64_t packetsEndUs(Stream* s, const char* name, int64_t from) {
 
 int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name) {
     if (!fmt) return 0;
-    if (statesLength(fmt) || !s || !fmt->iformat || !recordingContainer(fmt->iformat->name)) {
+    // Matroska states the segment's length from zero, its streams none of their own: a file
+    // whose first packet comes later is measured from its last packets.
+    const int64_t first = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
+    const bool lateMatroska = fmt->iformat && std::strcmp(fmt->iformat->name, "matroska,webm") == 0 && first > 1000;
+    if (!lateMatroska && (statesLength(fmt) || !s || !fmt->iformat || !recordingContainer(fmt->iformat->name))) {
         if (s && fmt->iformat && std::strcmp(fmt->iformat->name, "ogg") == 0) {
             const int64_t chained = chainedOggLengthUs(s);
             if (chained > 0) return chained;
@@ -304,9 +308,8 @@ int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name
     } else {
         end = packetsEndUs(s, name, 0);
     }
-    if (end == INT64_MIN) return 0;
-    const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
-    return std::max<int64_t>(0, end - std::max<int64_t>(0, start));
+    if (end == INT64_MIN) return lateMatroska ? std::max<int64_t>(0, statedLengthUs(fmt) - first) : 0;
+    return std::max<int64_t>(0, end - std::max<int64_t>(0, first));
 }
 
 AVCodecContext* openDecoder(const AVStream* st) {
