@@ -127,25 +127,14 @@ int64_t chainedOggLengthUs(Stream* s, int64_t* firstLinkUs) {
 }
 
 int64_t statedLengthUs(const AVFormatContext* fmt) {
-    if (!fmt) return 0;
+    if (!fmt || fmt->duration == AV_NOPTS_VALUE || fmt->duration <= 0) return 0;
+    // MP4 and MOV state the movie's length from zero (where its edit lists put the pictures),
+    // not from the first sample: a file whose first packet comes at 3 s holds 3 s less.
+    // Elsewhere the length is counted from the first sample already.
     const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
-    // MP4 and MOV state the movie's length from zero, not from the first sample (a file
-    // whose first packet comes at 3 s); the streams' own ends tell where it ends.
-    int64_t end = INT64_MIN;
-    bool all = true;
-    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-        const AVStream* st = fmt->streams[i];
-        const AVMediaType t = st->codecpar->codec_type;
-        if (!((t == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) || t == AVMEDIA_TYPE_AUDIO))
-            continue;
-        if (st->start_time == AV_NOPTS_VALUE || st->duration == AV_NOPTS_VALUE || st->duration <= 0) {
-            all = false;
-            continue;
-        }
-        end = std::max(end, av_rescale_q(st->start_time + st->duration, st->time_base, AV_TIME_BASE_Q));
-    }
-    if (all && end != INT64_MIN) return std::max<int64_t>(0, end - start);
-    return fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 ? fmt->duration : 0;
+    if (fmt->iformat && std::strncmp(fmt->iformat->name, "mov,", 4) == 0 && start > 0)
+        return std::max<int64_t>(0, fmt->duration - start);
+    return fmt->duration;
 }
 
 int64_t mp3PaddingUs(const AVFormatContext* fmt, Stream* s, const char* name) {

@@ -177,8 +177,8 @@ bool recordingContainer(const char* demuxer);
 // without one, where its last whole packets end (read again through `s` as `name`). 0
 // when unknown. The probe, trims, the player and History all count on this clock.
 int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name);
-// The length a file's streams state, from its first presented sample to the end of its
-// last picture or sound (MP4 states its movie's length from zero instead).
+// The length a file states, from its first presented sample to the end of its last
+// picture or sound (MP4 states its movie's length from zero: the start is taken off).
 int64_t statedLengthUs(const AVFormatContext* fmt);
 // A chained Ogg file (links written one after another): the length of all its links, and
 // of the first in `firstLinkUs`; -1 when the file is one link.
