@@ -777,6 +777,10 @@ bool Job::keepSourceExtras(Source& first) {
     const bool matroska = std::strcmp(muxer, "matroska") == 0;
     // The source's tags; the configured ones are set over them when the header is written.
     copyTags(&o.fmt->metadata, first.fmt->metadata, false);
+    // AVI's reader names its INFO IPRD field "product"; its writer fills IPRD from "album".
+    if (std::strcmp(muxer, "avi") == 0 && !av_dict_get(o.fmt->metadata, "album", nullptr, 0))
+        if (const AVDictionaryEntry* e = av_dict_get(first.fmt->metadata, "product", nullptr, 0))
+            av_dict_set(&o.fmt->metadata, "album", e->value, 0);
     // Ogg keeps a file's tags (Vorbis comments) with its sound stream.
     if (!av_dict_count(o.fmt->metadata) && first.ai >= 0 && std::strcmp(first.fmt->iformat->name, "ogg") == 0) {
         copyTags(&o.fmt->metadata, first.fmt->streams[first.ai]->metadata, false);

@@ -13,14 +13,13 @@ namespace {
 
 // Tags that edits do not carry yet (ID3 frames in other languages and binary ones, MP4
 // freeform atoms and tempo, the Vorbis COMMENT field, AIFF and WAV ID3 chunks, WMA
-// pictures, AVI's INFO product), and tag writes of a comment among several languages:
-// the work of the tag library beside this one. Until it is merged the line below keeps
-// their tag judgements from failing; delete it then.
+// pictures), and tag writes of a comment among several languages: the work of the tag
+// library beside this one. Until it is merged the line below keeps their tag judgements
+// from failing; delete it then.
 const bool tagsPending = setenv("ZV_CORPUS_TAGS_PENDING", "1", 0) == 0;
 
-const QStringList pendingTags = {"tags-v23.mp3", "tags-v24.mp3", "tags.m4a", "tags.flac", "tags.ogg", "tags.opus",
-                                 "id3chunk.aiff", "id3chunk.wav", "tags.wma", "avi.xvid.mp3", "avi.mpeg4.ac3",
-                                 "avi.mjpeg.pcm16"};
+const QStringList pendingTags = {"tags-v23.mp3", "tags-v24.mp3", "tags.m4a", "tags.flac", "tags.ogg",
+                                 "tags.opus",    "id3chunk.aiff", "id3chunk.wav", "tags.wma"};
 
 }  // namespace
 
