@@ -195,6 +195,19 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
     j->holdsSlot = true;
     Source& s = *j->sources[0];
     updateTotal(c);
+    // A range past the end of a file that states its length cannot be what was asked for:
+    // refused before anything is written. (A file cut off by a kill states more than it
+    // holds: it gives what it holds.)
+    if (!s.isTracks() && s.durationUs > 0 && s.lengthUs > 0 && statesLength(s.fmt) &&
+        int64_t(s.startUs + s.durationUs) > s.lengthUs + Job::slackUs(s)) {
+        logError("Error: the range %.3f-%.3f s ends past the end of %s at %.3f s", double(s.startUs) / 1e6,
+                 double(s.startUs + s.durationUs) / 1e6, s.path.empty() ? "the source" : s.path.c_str(),
+                 double(s.lengthUs) / 1e6);
+        j->stopped = true;
+        j->holdsSlot = false;
+        releaseConverterSlot();
+        return 0;
+    }
     if (c->copy && !s.isTracks()) {
         // Copying starts only on a key frame. MP4 and MOV hide a lead-in behind an edit
         // list, so there it stays a copy; elsewhere the pictures up to the next key frame
@@ -215,6 +228,15 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
         // the edit list, elsewhere the pictures from the last key frame on are encoded again.
         if (!encodeAll && s.copyVideo && !editList && s.vi >= 0)
             encodeAll = TrimHead::planTail(s, end) == TrimHead::Tail::Whole;
+        // A chained Ogg file's later links bring set-ups of their own: a copy that reaches
+        // past the first link encodes the sound again.
+        if (!encodeAll && s.chained && s.copyAudio && end > s.firstLinkUs) {
+            s.copyAudio = false;
+            sourceParameters(s, j->model);
+            s.model = j->model;
+            pictureNeutralModel(s.model);
+            logError("the sound of %s is encoded again past its first link", s.path.c_str());
+        }
         if (encodeAll) {
             j->sourceFormat = true;
             s.copyVideo = s.copyAudio = false;

@@ -38,8 +38,17 @@ struct Source {
     int vi = -1, ai = -1;
     AVCodecContext* vdec = nullptr;
     AVCodecContext* adec = nullptr;
-    int64_t zeroUs = 0;          // container start time
+    int64_t zeroUs = 0;          // container start time: the first presented sample
+    int64_t lengthUs = 0;        // how long it plays from there (playableLengthUs)
+    // A chained Ogg file: its links restart their times, which the reader makes continue
+    // (per stream: the offset added and the end reached so far, in the stream's units).
+    bool chained = false;
+    int64_t firstLinkUs = 0;
+    std::vector<std::pair<int64_t, int64_t>> linkClock;
     int rotation = 0, flip = 0;
+    // The pictures carry an alpha plane: in them, or beside them (VP8/VP9 in WebM, whose
+    // alpha only a copy into Matroska keeps and only libvpx decodes).
+    bool alpha = false, sideAlpha = false;
     Track* tracks[3] = {nullptr, nullptr, nullptr};  // video, audio, third
     std::string path;            // the source file, when it is one
     // A file source's size and modification time when it was opened: a source that
@@ -186,6 +195,11 @@ struct Job {
     // A conversion's further streams, kept as the source has them: copied sound and
     // subtitle tracks (by source stream index), and covers written once after the header.
     std::vector<std::pair<int, AVStream*>> extraStreams;
+    bool extraPictures() const {
+        for (const auto& e : extraStreams)
+            if (e.second->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) return true;
+        return false;
+    }
     std::vector<std::pair<AVStream*, AVPacket*>> covers;
     std::vector<int64_t> extraDts;      // last decode time written per output stream
     bool extrasTold = false;
@@ -210,16 +224,25 @@ struct Job {
 
     // Output set-up from the first source; false when a codec or container refuses.
     bool prepare(Source& first);
-    // A conversion keeps the source's tags and cover, and a copy also its further sound
-    // and subtitle tracks, attachments and the chapters inside the range; what the
-    // output cannot hold is logged.
-    void keepSourceExtras(Source& first);
+    // A conversion keeps the source's tags, covers, attachments, start timecode and the
+    // chapters inside the range, and a copy also its further picture, sound, subtitle and
+    // data tracks. What a copy's output cannot hold refuses the job (false, an "Error:"
+    // line naming it); what a conversion's cannot hold is logged.
+    bool keepSourceExtras(Source& first);
+    // The picture stream's start timecode, moved on by the range's start.
+    void keepTimecode(Source& first);
     void dropCovers();
     // A copied source of a merge whose first pictures are hidden (a clip cut without
     // re-encoding, a range off a key frame) starts at its first visible picture:
     // `leadIn` (the output's start, with edit lists) hides them, otherwise its head is
     // encoded again.
     void planMergedCopy(Source& s, bool leadIn);
+    // A frame and two sound packets of the source, and a little: how far a result may fall
+    // short of the range (a copy starts on a packet, ends with the picture shown at the end).
+    static int64_t slackUs(const Source& s);
+    // A finished conversion holds the range asked for, less a frame and a packet at most;
+    // false, with an "Error:" line, when it falls shorter (the job then fails).
+    bool heldWhatWasAsked(const Source& s);
     // Starts the worker (the converter has prepared and opened the output already).
     bool startWorker();
     void requestStop();
@@ -252,8 +275,11 @@ std::string tagFramesLost(const std::string& source, const char* muxer);
 // carries (an ID3v2 tag into a WAV's or AIFF's chunk), where the muxer takes none.
 bool coverCarriedByTags(const std::string& source, const char* muxer);
 
-// The container can start and end playback inside its pictures (MP4/MOV edit lists).
-inline bool hasEditLists(const std::string& container) { return container == "mp4" || container == "mov"; }
+// The container can start and end playback inside its pictures (the edit lists of MP4, MOV
+// and their kin).
+inline bool hasEditLists(const std::string& container) {
+    return container == "mp4" || container == "mov" || container == "ipod" || container == "3gp" || container == "3g2";
+}
 
 // True when both paths name one file (through links too): a job never writes onto its source.
 bool sameFile(const char* a, const std::string& b);

@@ -19,8 +19,10 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/crc.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/timecode.h>
 #include <libswscale/swscale.h>
 }
 
@@ -250,6 +252,14 @@ struct Run {
     int64_t firstVideo = INT64_MIN;
     int64_t videoEnd = 0, audioEnd = 0;  // output µs
     int64_t readUntil = INT64_MIN;        // the end of the latest picture or sound read, source µs
+    int64_t lastPictureAt = INT64_MIN;    // the latest picture encoded, source µs
+    // A copy writes each picture once the next one is known, so that the last one before
+    // the end can be made to last until the end (a picture held by a variable frame rate).
+    AVPacket* pendingVideo = nullptr;
+    AVStream* pendingStream = nullptr;
+    bool pastEnd = false;  // a copied picture at or after the end was read
+    std::vector<bool> extraKeyed;  // per output stream: a further picture track reached its first key picture
+    std::vector<bool> extraEnded;  // per output stream: a further picture track reached its end
     SubtitleBurner subtitles;
     std::vector<AVPacket*> pendingAudio;  // copied sound read before the first key picture
     std::vector<AVPacket*> heldVideo;     // copied pictures shown after the end, kept back
@@ -263,6 +273,7 @@ struct Run {
     ~Run() {
         for (AVPacket*& p : pendingAudio) av_packet_free(&p);
         for (AVPacket*& p : heldVideo) av_packet_free(&p);
+        av_packet_free(&pendingVideo);
         av_frame_free(&lastPicture);
         av_frame_free(&beforeStart);
     }
@@ -315,10 +326,22 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
     }
     if (noAudio || audioIndex < 0) ai = -1;
     if (vi >= 0) {
-        rotation = streamRotation(fmt->streams[vi]);
-        flip = streamFlip(fmt->streams[vi]);
+        const AVStream* vs = fmt->streams[vi];
+        rotation = streamRotation(vs);
+        flip = streamFlip(vs);
+        const AVDictionaryEntry* mode = av_dict_get(vs->metadata, "alpha_mode", nullptr, 0);
+        sideAlpha = mode && std::atoi(mode->value) == 1;
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(vs->codecpar->format));
+        // GIF's decoder gives every picture an alpha plane, for its one transparent colour.
+        alpha = sideAlpha || (d && (d->flags & AV_PIX_FMT_FLAG_ALPHA) && vs->codecpar->codec_id != AV_CODEC_ID_GIF);
     }
     zeroUs = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
+    if (std::strcmp(fmt->iformat->name, "ogg") == 0) {
+        const int64_t all = chainedOggLengthUs(stream, &firstLinkUs);
+        chained = all > 0;
+        if (chained) linkClock.assign(fmt->nb_streams, {0, INT64_MIN});
+    }
+    lengthUs = playableLengthUs(fmt, stream, name);
     struct stat st;
     if (stream->kind == Stream::File && stream->fd >= 0 && ::fstat(stream->fd, &st) == 0 && S_ISREG(st.st_mode)) {
         openSize = int64_t(st.st_size);
@@ -335,8 +358,8 @@ bool Source::changedSinceOpen() const {
 }
 
 uint64_t Source::length() const {
-    if (!fmt || fmt->duration <= 0) return 0;
-    const int64_t d = fmt->duration - int64_t(startUs);
+    if (!fmt || lengthUs <= 0) return 0;
+    const int64_t d = lengthUs - int64_t(startUs);
     if (d <= 0) return 0;
     return durationUs ? std::min<uint64_t>(durationUs, uint64_t(d)) : uint64_t(d);
 }
@@ -421,23 +444,33 @@ void sourceParameters(Source& s, EditModel& m) {
 
 namespace {
 
-// Opens the video encoder again for the source's pixel format and H.264 profile where it
-// takes them, so that a copy encoded again keeps the source's bit depth and chroma.
-void matchSourceFormat(Output& o, const AVCodecParameters* par) {
+bool hasAlphaPlane(AVPixelFormat f) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
+    return d && (d->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
+// The same pixel format with an alpha plane beside it; NONE when there is no such one.
+AVPixelFormat withAlphaPlane(AVPixelFormat f) {
+    if (hasAlphaPlane(f)) return f;
+    static const AVPixelFormat pairs[][2] = {
+        {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVA420P},         {AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUVA422P},
+        {AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUVA444P},         {AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_YUVA420P10LE},
+        {AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUVA422P10LE}, {AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUVA444P10LE},
+        {AV_PIX_FMT_YUV444P12LE, AV_PIX_FMT_YUVA444P12LE}, {AV_PIX_FMT_GBRP, AV_PIX_FMT_GBRAP},
+        {AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA},               {AV_PIX_FMT_BGR24, AV_PIX_FMT_BGRA},
+    };
+    for (const auto& p : pairs)
+        if (p[0] == f) return p[1];
+    return AV_PIX_FMT_NONE;
+}
+
+// Opens the video encoder again for `want`, and for H.264 `profile`, with the colours of
+// `colours` when given. False (the encoder as it was) when it does not take them.
+bool reopenVideoEncoder(Output& o, AVPixelFormat want, const char* profile, const AVCodecParameters* colours) {
     AVCodecContext* old = o.venc;
     const AVCodec* c = old->codec;
-    const AVPixelFormat want = AVPixelFormat(par->format);
-    const char* profile = std::strcmp(c->name, "libx264") == 0 ? x264Profile(par->profile) : nullptr;
-    if (want == AV_PIX_FMT_NONE || !c->pix_fmts || (want == old->pix_fmt && !profile)) return;
-    bool takes = false;
-    for (const AVPixelFormat* f = c->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) takes = takes || *f == want;
-    if (!takes) {
-        logError("%s does not take %s: the range is encoded as %s", c->name, av_get_pix_fmt_name(want),
-                 av_get_pix_fmt_name(old->pix_fmt));
-        return;
-    }
     AVCodecContext* ctx = avcodec_alloc_context3(c);
-    if (!ctx) return;
+    if (!ctx) return false;
     if (old->priv_data && ctx->priv_data) av_opt_copy(ctx->priv_data, old->priv_data);
     ctx->width = old->width;
     ctx->height = old->height;
@@ -453,24 +486,72 @@ void matchSourceFormat(Output& o, const AVCodecParameters* par) {
     ctx->rc_buffer_size = old->rc_buffer_size;
     ctx->global_quality = old->global_quality;
     ctx->pix_fmt = want;
-    ctx->color_range = par->color_range;
-    ctx->color_primaries = par->color_primaries;
-    ctx->color_trc = par->color_trc;
-    ctx->colorspace = par->color_space;
-    ctx->chroma_sample_location = par->chroma_location;
+    if (colours) {
+        ctx->color_range = colours->color_range;
+        ctx->color_primaries = colours->color_primaries;
+        ctx->color_trc = colours->color_trc;
+        ctx->colorspace = colours->color_space;
+        ctx->chroma_sample_location = colours->chroma_location;
+    }
     if (profile) av_opt_set(ctx->priv_data, "profile", profile, 0);
+    // ProRes keeps 4:4:4 and an alpha plane only in its 4444 profile.
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(want);
+    if (std::strcmp(c->name, "prores_ks") == 0 && d && d->log2_chroma_w == 0) av_opt_set_int(ctx->priv_data, "profile", 4, 0);
     const uint32_t tag = o.vst->codecpar->codec_tag;
     if (avcodec_open2(ctx, c, nullptr) < 0 || avcodec_parameters_from_context(o.vst->codecpar, ctx) < 0) {
-        logError("%s refuses %s: the range is encoded as %s", c->name, av_get_pix_fmt_name(want),
-                 av_get_pix_fmt_name(old->pix_fmt));
         avcodec_parameters_from_context(o.vst->codecpar, old);
         o.vst->codecpar->codec_tag = tag;
         avcodec_free_context(&ctx);
-        return;
+        return false;
     }
     o.vst->codecpar->codec_tag = tag;
     avcodec_free_context(&o.venc);
     o.venc = ctx;
+    return true;
+}
+
+bool takesPixFmt(const AVCodec* c, AVPixelFormat f) {
+    for (const AVPixelFormat* p = c->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
+        if (*p == f) return true;
+    return false;
+}
+
+// Opens the video encoder again for the source's pixel format and H.264 profile where it
+// takes them, so that a copy encoded again keeps the source's bit depth and chroma, and
+// its alpha plane (`alpha`: the source's pictures carry one, beside them or in them), in
+// the nearest format that keeps one where the encoder does not take the source's.
+void matchSourceFormat(Output& o, const AVCodecParameters* par, bool alpha) {
+    AVCodecContext* old = o.venc;
+    const AVCodec* c = old->codec;
+    AVPixelFormat want = AVPixelFormat(par->format);
+    if (alpha && want != AV_PIX_FMT_NONE && withAlphaPlane(want) != AV_PIX_FMT_NONE) want = withAlphaPlane(want);
+    const char* profile = std::strcmp(c->name, "libx264") == 0 ? x264Profile(par->profile) : nullptr;
+    if (want == AV_PIX_FMT_NONE || !c->pix_fmts || (want == old->pix_fmt && !profile)) return;
+    if (!takesPixFmt(c, want) && hasAlphaPlane(want)) {
+        const AVPixelFormat near = avcodec_find_best_pix_fmt_of_list(c->pix_fmts, want, 1, nullptr);
+        if (hasAlphaPlane(near)) want = near;
+    }
+    if (!takesPixFmt(c, want)) {
+        logError("%s does not take %s: the range is encoded as %s", c->name, av_get_pix_fmt_name(want),
+                 av_get_pix_fmt_name(old->pix_fmt));
+        return;
+    }
+    if (!reopenVideoEncoder(o, want, profile, par))
+        logError("%s refuses %s: the range is encoded as %s", c->name, av_get_pix_fmt_name(want),
+                 av_get_pix_fmt_name(old->pix_fmt));
+}
+
+// A conversion of pictures with an alpha plane keeps it where the encoder takes one.
+void keepAlphaPlane(Output& o) {
+    const AVCodec* c = o.venc->codec;
+    const AVPixelFormat want = withAlphaPlane(o.venc->pix_fmt);
+    AVPixelFormat take = want != AV_PIX_FMT_NONE && takesPixFmt(c, want) ? want : AV_PIX_FMT_NONE;
+    if (take == AV_PIX_FMT_NONE && c->pix_fmts) {
+        const AVPixelFormat near = avcodec_find_best_pix_fmt_of_list(c->pix_fmts, AV_PIX_FMT_YUVA444P, 1, nullptr);
+        if (hasAlphaPlane(near)) take = near;
+    }
+    if (take == AV_PIX_FMT_NONE || !reopenVideoEncoder(o, take, nullptr, nullptr))
+        logError("Warning: the alpha plane of the pictures is left out: %s holds none", c->name);
 }
 
 }  // namespace
@@ -493,6 +574,7 @@ bool Job::prepare(Source& first) {
         logError("no container %s", container.c_str());
         return false;
     }
+    container = o.container;  // the muxer's own name where an extension named it
     const AVOutputFormat* of = o.fmt->oformat;
     const bool audioContainer = !o.image && of->audio_codec != AV_CODEC_ID_NONE &&
                                 std::strcmp(of->name, "gif") != 0 && std::strcmp(of->name, "apng") != 0 &&
@@ -527,9 +609,14 @@ bool Job::prepare(Source& first) {
                 if (!ok) return false;
             } else {
                 const AVStream* st = first.fmt->streams[first.vi];
+                if (first.sideAlpha && container != "matroska" && container != "webm") {
+                    logError("Error: %s cannot hold the alpha plane of the pictures beside them: the copy would lose it",
+                             container.c_str());
+                    return false;
+                }
                 o.vst = o.addCopy(st->codecpar, st->time_base, st->avg_frame_rate, st->sample_aspect_ratio);
                 if (!o.vst) {
-                    logError("the video codec cannot be copied into %s", container.c_str());
+                    logError("Error: the video codec cannot be copied into %s", container.c_str());
                     return false;
                 }
                 // A copy keeps how the pictures are turned, as the re-encoding path does.
@@ -600,7 +687,14 @@ bool Job::prepare(Source& first) {
                 logError("video encoder or codec refused by %s", container.c_str());
                 return false;
             }
-            if (sourceFormat && first.fmt) matchSourceFormat(o, first.fmt->streams[first.vi]->codecpar);
+            if (sourceFormat && first.fmt) matchSourceFormat(o, first.fmt->streams[first.vi]->codecpar, first.alpha);
+            else if (first.alpha) keepAlphaPlane(o);
+            // A copy encoded again keeps every plane, or is refused.
+            if (sourceFormat && first.alpha && !hasAlphaPlane(o.venc->pix_fmt)) {
+                logError("Error: %s cannot encode the alpha plane of the pictures again: the copy would lose it",
+                         o.venc->codec->name);
+                return false;
+            }
             rate = o.venc->framerate;
             outW = o.venc->width;
             outH = o.venc->height;
@@ -656,7 +750,7 @@ bool Job::prepare(Source& first) {
         logError("nothing to write into %s", container.c_str());
         return false;
     }
-    if (first.fmt && !merger) keepSourceExtras(first);
+    if (first.fmt && !merger && !keepSourceExtras(first)) return false;
     prepared = true;
     return true;
 }
@@ -666,8 +760,13 @@ void Job::dropCovers() {
     covers.clear();
 }
 
-void Job::keepSourceExtras(Source& first) {
+bool Job::keepSourceExtras(Source& first) {
     Output& o = *out;
+    // What a copy cannot keep: refused before anything is written.
+    std::vector<std::string> lost;
+    auto lose = [&](const char* what, unsigned i, const char* codec) {
+        lost.push_back(std::string("the ") + what + " stream " + std::to_string(i) + " (" + codec + ")");
+    };
     // Set up at the open and again at the start: what is left out is told once.
     const bool tell = !extrasTold;
     extrasTold = true;
@@ -678,6 +777,10 @@ void Job::keepSourceExtras(Source& first) {
     const bool matroska = std::strcmp(muxer, "matroska") == 0;
     // The source's tags; the configured ones are set over them when the header is written.
     copyTags(&o.fmt->metadata, first.fmt->metadata, false);
+    // AVI's reader names its INFO IPRD field "product"; its writer fills IPRD from "album".
+    if (std::strcmp(muxer, "avi") == 0 && !av_dict_get(o.fmt->metadata, "album", nullptr, 0))
+        if (const AVDictionaryEntry* e = av_dict_get(first.fmt->metadata, "product", nullptr, 0))
+            av_dict_set(&o.fmt->metadata, "album", e->value, 0);
     // Ogg keeps a file's tags (Vorbis comments) with its sound stream.
     if (!av_dict_count(o.fmt->metadata) && first.ai >= 0 && std::strcmp(first.fmt->iformat->name, "ogg") == 0) {
         copyTags(&o.fmt->metadata, first.fmt->streams[first.ai]->metadata, false);
@@ -798,22 +901,29 @@ void Job::keepSourceExtras(Source& first) {
                 }
             }
             if (!destStream && coverCarriedByTags(first.path, muxer)) continue;
-            logError("the cover (%s) cannot be kept in %s", codec, muxer);
+            logError("Warning: the cover (%s) cannot be kept in %s", codec, muxer);
             continue;
         }
-        // A re-encode keeps the tags and the cover only.
-        if (!copyKind) {
-            logError("the %s stream %u (%s) is left out of the conversion", kindName(par->codec_type), i, codec);
+        // A start timecode is written again from the picture stream's tag (moved to the start),
+        // and MOV's chapters (a text track) from the chapters.
+        if (par->codec_type == AVMEDIA_TYPE_DATA &&
+            (par->codec_tag == MKTAG('t', 'm', 'c', 'd') || (par->codec_tag == MKTAG('t', 'e', 'x', 't') && first.fmt->nb_chapters)))
             continue;
-        }
         AVStream* st = nullptr;
         if (par->codec_type == AVMEDIA_TYPE_ATTACHMENT) {
             if (matroska && (st = avformat_new_stream(o.fmt, nullptr)) && avcodec_parameters_copy(st->codecpar, par) >= 0) {
                 copyTags(&st->metadata, ist->metadata, true);
                 continue;
             }
-        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO || par->codec_type == AVMEDIA_TYPE_SUBTITLE) {
-            st = o.addCopy(par, ist->time_base, {0, 1}, {0, 1});
+        } else if (!copyKind) {
+            // A conversion writes one picture and one sound stream, those asked for.
+            logError("Warning: the %s stream %u (%s) is left out of the conversion", kindName(par->codec_type), i, codec);
+            continue;
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO || par->codec_type == AVMEDIA_TYPE_SUBTITLE ||
+                   par->codec_type == AVMEDIA_TYPE_VIDEO || par->codec_type == AVMEDIA_TYPE_DATA) {
+            const bool video = par->codec_type == AVMEDIA_TYPE_VIDEO;
+            st = o.addCopy(par, ist->time_base, video ? ist->avg_frame_rate : AVRational{0, 1},
+                           video ? ist->sample_aspect_ratio : AVRational{0, 1});
             if (st) {
                 copyTags(&st->metadata, ist->metadata, true);
                 st->disposition = ist->disposition & (AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED |
@@ -822,10 +932,19 @@ void Job::keepSourceExtras(Source& first) {
                 continue;
             }
         }
-        logError("the %s stream %u (%s) cannot be kept in %s", kindName(par->codec_type), i, codec, muxer);
+        if (copyKind) lose(kindName(par->codec_type), i, codec);
+        else logError("Warning: the %s stream %u (%s) cannot be kept in %s", kindName(par->codec_type), i, codec, muxer);
     }
-    // Chapters inside the range, unless chapters are configured.
-    if (copyKind && model.chapters.empty()) {
+    if (!lost.empty()) {
+        std::string all;
+        for (const std::string& l : lost) all += (all.empty() ? "" : ", ") + l;
+        kx::logError("Error: %s cannot hold %s: the copy would lose it", muxer, all.c_str());
+        return false;
+    }
+    keepTimecode(first);
+    // Chapters inside the range, unless chapters are configured; a conversion's at its speed.
+    const double speed = copyKind ? 1.0 : speedOf(first.model);
+    if (model.chapters.empty()) {
         for (unsigned k = 0; k < first.fmt->nb_chapters; ++k) {
             const AVChapter* c = first.fmt->chapters[k];
             const int64_t cs = av_rescale_q(c->start, c->time_base, AV_TIME_BASE_Q) - first.zeroUs;
@@ -836,8 +955,8 @@ void Job::keepSourceExtras(Source& first) {
             if (!n) break;
             n->id = o.fmt->nb_chapters;
             n->time_base = AV_TIME_BASE_Q;
-            n->start = from - start;
-            n->end = to - start;
+            n->start = int64_t(double(from - start) / speed);
+            n->end = int64_t(double(to - start) / speed);
             copyTags(&n->metadata, c->metadata, true);
             if (av_dynarray_add_nofree(&o.fmt->chapters, reinterpret_cast<int*>(&o.fmt->nb_chapters), n) < 0) {
                 av_dict_free(&n->metadata);
@@ -853,6 +972,24 @@ void Job::keepSourceExtras(Source& first) {
         av_dict_set(oggOut ? &o.ast->metadata : &o.fmt->metadata, kCommentReserve, value.c_str(), 0);
         commentStream = oggOut ? o.ast->index : 0;
     }
+    return true;
+}
+
+void Job::keepTimecode(Source& first) {
+    if (first.vi < 0 || !out->vst) return;
+    // The picture stream's, a timecode track's, or the file's.
+    const AVDictionaryEntry* e = av_dict_get(first.fmt->streams[first.vi]->metadata, "timecode", nullptr, 0);
+    for (unsigned i = 0; !e && i < first.fmt->nb_streams; ++i) e = av_dict_get(first.fmt->streams[i]->metadata, "timecode", nullptr, 0);
+    if (!e) e = av_dict_get(first.fmt->metadata, "timecode", nullptr, 0);
+    if (!e) return;
+    const AVRational rate = first.frameRate();
+    AVTimecode tc;
+    if (av_timecode_init_from_string(&tc, rate, e->value, nullptr) < 0) return;
+    const int64_t frames = av_rescale_rnd(int64_t(first.startUs), rate.num, int64_t(rate.den) * 1000000, AV_ROUND_DOWN);
+    char text[AV_TIMECODE_STR_SIZE];
+    av_timecode_make_string(&tc, text, int(frames));
+    av_dict_set(&out->vst->metadata, "timecode", text, 0);
+    if (av_dict_get(out->fmt->metadata, "timecode", nullptr, 0)) av_dict_set(&out->fmt->metadata, "timecode", text, 0);
 }
 
 namespace {
@@ -924,6 +1061,25 @@ bool heldPictureFirst(Job& j, Run& r) {
     return ok;
 }
 
+// The last picture stays until `untilUs` (source µs): the output rate's slots up to there
+// repeat it, as a picture held by a variable frame rate is shown until the next one.
+bool holdLastPicture(Job& j, Run& r, int64_t untilUs) {
+    if (!j.out->venc || !r.lastPicture || r.firstVideo == INT64_MIN) return true;
+    const int64_t outT = r.offset + int64_t(double(untilUs - r.firstVideo) / r.speed);
+    const int64_t n = av_rescale_rnd(outT, j.rate.num, int64_t(j.rate.den) * 1000000, AV_ROUND_NEAR_INF);
+    for (int64_t k = j.lastVideoPts + 1; k < n; ++k) {
+        AVFrame* d = av_frame_clone(r.lastPicture);
+        if (!d) return false;
+        d->pts = k;
+        const bool sent = avcodec_send_frame(j.out->venc, d) >= 0;
+        av_frame_free(&d);
+        if (!sent || !j.out->drain(j.out->venc, j.out->vst)) return false;
+        j.lastVideoPts = k;
+        r.videoEnd = std::max(r.videoEnd, av_rescale(k + 1, int64_t(j.rate.den) * 1000000, j.rate.num));
+    }
+    return true;
+}
+
 // A decoded picture at source time t (µs from the source's zero).
 bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
     if (!j.out->venc || r.vDone) return true;
@@ -936,8 +1092,10 @@ bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
         return true;
     }
     if (t >= r.end - kEdgeUs) {
+        // The range lies inside a held picture, or ends inside one: it lasts until the end.
+        if (r.firstVideo == INT64_MIN && r.beforeStart && !heldPictureFirst(j, r)) return false;
         r.vDone = true;
-        return true;
+        return holdLastPicture(j, r, r.end);
     }
     // The output starts with the first picture at or after the range start when it comes
     // within a frame; later than that, the picture still shown at the start (held by a
@@ -971,6 +1129,7 @@ bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
     }
     av_frame_free(&r.lastPicture);
     r.lastPicture = av_frame_clone(e);
+    r.lastPictureAt = t;
     e->pts = n;
     const bool ok = avcodec_send_frame(j.out->venc, e) >= 0;
     av_frame_free(&e);
@@ -996,12 +1155,18 @@ bool drainFifo(Job& j, bool all) {
     while (av_audio_fifo_size(j.fifo) >= size || (all && av_audio_fifo_size(j.fifo) > 0)) {
         AVFrame* o = av_frame_alloc();
         if (!o) return false;
-        o->nb_samples = std::min(size, av_audio_fifo_size(j.fifo));
+        const int have = std::min(size, av_audio_fifo_size(j.fifo));
+        // An encoder that takes no short last frame (WMA) gets it filled up with silence,
+        // rather than losing it.
+        const bool fill = have < size && !(enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+        o->nb_samples = fill ? size : have;
         o->format = enc->sample_fmt;
         o->sample_rate = enc->sample_rate;
         av_channel_layout_copy(&o->ch_layout, &enc->ch_layout);
         bool ok = av_frame_get_buffer(o, 0) >= 0 &&
-                  av_audio_fifo_read(j.fifo, reinterpret_cast<void**>(o->extended_data), o->nb_samples) == o->nb_samples;
+                  av_audio_fifo_read(j.fifo, reinterpret_cast<void**>(o->extended_data), have) == have;
+        if (ok && fill)
+            av_samples_set_silence(o->extended_data, have, size - have, enc->ch_layout.nb_channels, enc->sample_fmt);
         ok = ok && sendAudio(j, o);
         av_frame_free(&o);
         if (!ok) return false;
@@ -1090,6 +1255,24 @@ bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
             return false;
         }
         if (!padAudio(j, r.offset)) return false;
+        // Sound that begins after the start (a decoder that gives up its first frame, a
+        // stream that starts late) keeps its place: silence comes first.
+        const int lead = t0 > r.start + kEdgeUs ? int(std::min<int64_t>(av_rescale(t0 - r.start, sr, 1000000), 10 * sr)) : 0;
+        if (lead > 0) {
+            AVFrame* quiet = av_frame_alloc();
+            if (!quiet) return false;
+            quiet->format = f->format;
+            quiet->sample_rate = sr;
+            quiet->nb_samples = lead;
+            bool pushed = av_channel_layout_copy(&quiet->ch_layout, &f->ch_layout) >= 0 && av_frame_get_buffer(quiet, 0) >= 0;
+            if (pushed) {
+                av_samples_set_silence(quiet->extended_data, 0, lead, f->ch_layout.nb_channels, AVSampleFormat(f->format));
+                quiet->pts = AV_NOPTS_VALUE;
+                pushed = r.chain.push(quiet);
+            }
+            av_frame_free(&quiet);
+            if (!pushed) return false;
+        }
     }
     AVFrame* part = f;
     AVFrame* copy = nullptr;
@@ -1146,8 +1329,9 @@ bool finishTail(Job& j, Run& r, const AVStream* ist, AVStream* ost) {
 
 // Writes a copy of pkt to ost at the given times (ost's units). Decode times rise strictly
 // on the stream: `last` holds the latest one written there.
+// With `hold`, the copy is kept there instead, and the one held before is written.
 bool writeShifted(Job& j, const AVPacket* pkt, AVStream* ost, int64_t pts, int64_t dts, int64_t duration,
-                  int64_t& last) {
+                  int64_t& last, AVPacket** hold = nullptr) {
     AVPacket* o = av_packet_clone(pkt);
     if (!o) return false;
     o->pts = pts;
@@ -1156,8 +1340,33 @@ bool writeShifted(Job& j, const AVPacket* pkt, AVStream* ost, int64_t pts, int64
     o->duration = duration;
     o->stream_index = ost->index;
     o->pos = -1;
-    const bool ok = j.out->write(o);
+    if (hold) std::swap(o, *hold);
+    const bool ok = !o || j.out->write(o);
     av_packet_free(&o);
+    return ok;
+}
+
+// Writes the copied picture held back last. A picture shown at `untilUs` (source µs; a
+// picture held by a variable frame rate) lasts until there: the sample's length in MP4's
+// decoding timeline, the block's own length elsewhere.
+bool finishHeldVideo(Job& j, Run& r, int64_t untilUs) {
+    AVPacket* p = r.pendingVideo;
+    r.pendingVideo = nullptr;
+    if (!p) return true;
+    const AVStream* ost = r.pendingStream;
+    if (untilUs != INT64_MIN && untilUs != INT64_MAX && ost) {
+        const int64_t endOut = untilUs + r.offset - r.copyBase;
+        const int64_t gap = endOut - r.videoEnd;
+        if (gap > 1000) {
+            if (hasEditLists(j.container))
+                p->duration = std::max<int64_t>(p->duration, 0) + av_rescale_q(gap, AV_TIME_BASE_Q, ost->time_base);
+            else
+                p->duration = std::max(p->duration, av_rescale_q(endOut, AV_TIME_BASE_Q, ost->time_base) - p->pts);
+            r.videoEnd = endOut;
+        }
+    }
+    const bool ok = j.out->write(p);
+    av_packet_free(&p);
     return ok;
 }
 
@@ -1175,7 +1384,21 @@ bool copyExtra(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost
     int64_t dts = toUs(pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts, ist->time_base);
     int64_t dur = std::max<int64_t>(0, toUs(pkt->duration, ist->time_base));
     const int64_t t = pts - r.s.zeroUs;
-    if (t >= r.end - kEdgeUs) return true;
+    const bool picture = ist->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    if (picture) {
+        // An edit list hides what a further picture track shows after the end, so it goes on
+        // to the pictures the ones before the end refer to; elsewhere it ends with the first
+        // picture shown after the end (the ones decoded after it may refer to it).
+        if (r.extraEnded.size() <= size_t(ost->index)) r.extraEnded.resize(size_t(ost->index) + 1, false);
+        if (r.extraEnded[size_t(ost->index)]) return true;
+        const bool editList = hasEditLists(j.container);
+        if ((editList ? dts : pts) - r.s.zeroUs >= r.end - kEdgeUs) {
+            r.extraEnded[size_t(ost->index)] = !editList;
+            return true;
+        }
+    } else if (t >= r.end - kEdgeUs) {
+        return true;
+    }
     if (j.out->vst && r.s.copyVideo && !r.gotKey) {
         // Placed once the first key picture fixes where the copy begins.
         if (r.pendingAudio.size() < 1000) {
@@ -1184,7 +1407,17 @@ bool copyExtra(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost
         return true;
     }
     const int64_t base = r.s.copyVideo ? r.copyBase : r.start;
-    if (t + dur <= base) return true;
+    if (picture) {
+        // A further picture track starts at its first key picture from the start on: the
+        // pictures before it would not decode.
+        if (r.extraKeyed.size() <= size_t(ost->index)) r.extraKeyed.resize(size_t(ost->index) + 1, false);
+        if (!r.extraKeyed[size_t(ost->index)]) {
+            if (!(pkt->flags & AV_PKT_FLAG_KEY) || t < base - kEdgeUs) return true;
+            r.extraKeyed[size_t(ost->index)] = true;
+        }
+    } else if (t + dur <= base) {
+        return true;
+    }
     const bool subtitle = ist->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
     if (subtitle) {
         if (t < base) {
@@ -1211,6 +1444,7 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
         if (r.vDone) return true;
         if (td >= r.end - kEdgeUs) {
             r.vDone = true;
+            r.pastEnd = true;
             for (AVPacket*& p : r.heldVideo) av_packet_free(&p);
             r.heldVideo.clear();
             return finishTail(j, r, ist, ost);
@@ -1266,6 +1500,7 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
         }
         if (t < std::min(r.copyBase, r.keyAt) - kEdgeUs) return true;
         if (t >= r.end - kEdgeUs) {
+            r.pastEnd = true;
             // Shown after the end, but a picture before the end that comes later
             // in decoding order may refer to it: kept back until one does.
             if (r.heldVideo.size() < 64) {
@@ -1374,7 +1609,18 @@ bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* o
             return ok;
         }
     }
-    return writeShifted(j, pkt, ost, outPts, outDts, av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base), last);
+    if (!video && std::strcmp(j.out->fmt->oformat->name, "mp3") == 0) {
+        // The MP3 muxer takes the encoder delay of its header from the first packet that
+        // says what to skip, less the decoder's 529 samples, unsigned: a source's last
+        // packet (skip 0, with its end padding) would give a delay of 3567 samples. 529
+        // says "no delay" there.
+        size_t size = 0;
+        uint8_t* skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
+        if (skip && size >= 10 && AV_RL32(skip) < 529) AV_WL32(skip, 529);
+    }
+    if (video) r.pendingStream = ost;
+    return writeShifted(j, pkt, ost, outPts, outDts, av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base), last,
+                        video ? &r.pendingVideo : nullptr);
 }
 
 bool waitWhilePaused(Job& j) {
@@ -1392,9 +1638,27 @@ bool waitWhilePaused(Job& j) {
     return true;
 }
 
+// A chained Ogg file's links start their times again near zero: each goes on from where the
+// one before it ended.
+void continueLinks(Source& s, AVPacket* pkt) {
+    if (!s.chained || pkt->stream_index < 0 || size_t(pkt->stream_index) >= s.linkClock.size()) return;
+    auto& [offset, end] = s.linkClock[size_t(pkt->stream_index)];
+    const AVStream* st = s.fmt->streams[pkt->stream_index];
+    const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (ts == AV_NOPTS_VALUE) return;
+    if (end != INT64_MIN && ts + offset < end - av_rescale_q(500000, AV_TIME_BASE_Q, st->time_base)) offset = end - ts;
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
+    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+    end = std::max(end, ts + offset + std::max<int64_t>(pkt->duration, 0));
+}
+
 bool runFile(Job& j, Run& r) {
     Source& s = r.s;
-    if (s.seekUs >= 0) seekSource(s, s.seekUs);
+    if (s.chained) {
+        // Times are known only from the start on: seeking in a chain lands in the wrong link.
+        s.linkClock.assign(s.linkClock.size(), {0, INT64_MIN});
+        seekSource(s, 0);
+    } else if (s.seekUs >= 0) seekSource(s, s.seekUs);
     else if (r.start > 0) seekSource(s, r.start);
     else if (s.fmt->pb && s.fmt->pb->seekable) seekSource(s, 0);
     const bool wantVideo = j.out->vst && s.vi >= 0;
@@ -1438,6 +1702,7 @@ bool runFile(Job& j, Run& r) {
             }
             break;
         }
+        continueLinks(s, pkt);
         const AVStream* st = s.fmt->streams[pkt->stream_index];
         if ((pkt->stream_index == s.vi || pkt->stream_index == s.ai) && pkt->pts != AV_NOPTS_VALUE)
             r.readUntil = std::max(r.readUntil, toUs(pkt->pts + std::max<int64_t>(pkt->duration, 0), st->time_base) - s.zeroUs);
@@ -1471,20 +1736,41 @@ bool runFile(Job& j, Run& r) {
         return false;
     }
     // A file that ends well before the length it states (cut off) gives what it holds.
-    const int64_t stated = s.fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE ? s.fmt->duration : 0;
+    const int64_t stated = s.fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE
+                               ? std::max(statedLengthUs(s.fmt), s.lengthUs)
+                               : 0;
     const int64_t wanted = std::min(r.end, stated);
     if (!j.stopFlag && stated > 0 && r.readUntil != INT64_MIN && wanted - r.readUntil > 1000000) {
         j.partial = true;
         logError("%s ends at %.2f s of the %.2f s it states: only that part is converted",
                  s.path.empty() ? "the source" : s.path.c_str(), double(r.readUntil) / 1e6, double(stated) / 1e6);
     }
-    if (wantVideo && s.copyVideo) ok = finishTail(j, r, s.fmt->streams[s.vi], j.out->vst);
+    if (wantVideo && s.copyVideo) {
+        ok = finishTail(j, r, s.fmt->streams[s.vi], j.out->vst);
+        // The last picture lasts until the end when one after it was read, or the stream's end.
+        const AVStream* st = s.fmt->streams[s.vi];
+        int64_t until = r.end;
+        if (!r.pastEnd)
+            until = st->duration > 0 && st->start_time != AV_NOPTS_VALUE
+                        ? std::min(r.end, toUs(st->start_time + st->duration, st->time_base) - s.zeroUs)
+                        : INT64_MIN;
+        if (ok) ok = finishHeldVideo(j, r, until);
+    }
     // Pictures and sound still inside the decoders and the sound stages.
     if (wantVideo && s.vdec && !r.vDone && !j.stopFlag) {
         avcodec_send_packet(s.vdec, nullptr);
         ok = decodeAll(j, r, s.vdec, s.fmt->streams[s.vi], true);
         // The range lies inside the source's last picture: that picture is all of it.
         if (ok && r.beforeStart && r.firstVideo == INT64_MIN) ok = heldPictureFirst(j, r);
+        // The last picture lasts until the stream's end (or the range's, before it).
+        if (ok && !r.vDone && r.lastPictureAt != INT64_MIN) {
+            const AVStream* st = s.fmt->streams[s.vi];
+            const int64_t frame = av_rescale(1000000, j.rate.den, j.rate.num);
+            int64_t until = r.lastPictureAt + frame;
+            if (st->duration > 0 && st->start_time != AV_NOPTS_VALUE)
+                until = std::max(until, toUs(st->start_time + st->duration, st->time_base) - s.zeroUs);
+            ok = holdLastPicture(j, r, std::min(until, r.end));
+        }
     }
     if (ok && wantAudio && s.adec && !j.stopFlag) {
         if (!r.aDone) {
@@ -1595,6 +1881,49 @@ void Job::planMergedCopy(Source& s, bool leadIn) {
         logError("the pictures before the start of %s cannot be left out of the copy: they are shown", s.path.c_str());
 }
 
+int64_t Job::slackUs(const Source& s) {
+    if (!s.fmt) return 5000;
+    int64_t frame = 0, packet = 0;
+    if (s.vi >= 0) {
+        const AVRational r = s.frameRate();
+        frame = av_rescale(1000000, r.den, r.num);
+    }
+    if (s.ai >= 0) {
+        const AVCodecParameters* p = s.fmt->streams[s.ai]->codecpar;
+        if (p->sample_rate > 0) packet = av_rescale(p->frame_size > 0 ? p->frame_size : 2048, 1000000, p->sample_rate);
+    }
+    // A sound packet at each end: a copy starts on one, and an encoder's delay (WMA's
+    // decoder gives up its first frame) may take one.
+    return frame + 2 * packet + 5000;
+}
+
+bool Job::heldWhatWasAsked(const Source& s) {
+    if (!s.fmt || s.lengthUs <= 0) return true;
+    // Where what was asked for ends: the range's end, or the end of the streams written.
+    int64_t extent = 0;
+    for (const auto& [index, written] : {std::pair{s.vi, out->vst}, std::pair{s.ai, out->ast}}) {
+        if (index < 0 || !written) continue;
+        const AVStream* st = s.fmt->streams[index];
+        int64_t end = s.lengthUs;
+        if (st->duration > 0 && st->start_time != AV_NOPTS_VALUE && !s.chained)
+            end = std::min(end, toUs(st->start_time + st->duration, st->time_base) - s.zeroUs);
+        extent = std::max(extent, end);
+    }
+    const int64_t rangeEnd = s.durationUs ? int64_t(s.startUs + s.durationUs) : extent;
+    const int64_t asked = int64_t(double(std::min(rangeEnd, extent) - int64_t(s.startUs)) / speedOf(s.model));
+    int64_t got = 0;
+    for (AVStream* st : {out->vst, out->ast}) {
+        const size_t i = st ? size_t(st->index) : out->spans.size();
+        if (i < out->spans.size() && out->spans[i].end != AV_NOPTS_VALUE)
+            got = std::max(got, av_rescale_q(out->spans[i].end, st->time_base, AV_TIME_BASE_Q));
+    }
+    // Encoders do not all give their pictures a length: the last one lasts its frame.
+    if (out->venc && lastVideoPts >= 0) got = std::max(got, av_rescale(lastVideoPts + 1, int64_t(rate.den) * 1000000, rate.num));
+    if (asked - got <= slackUs(s)) return true;
+    logError("Error: the result holds %.3f s of the %.3f s asked for", double(got) / 1e6, double(asked) / 1e6);
+    return false;
+}
+
 void Job::requestStop() {
     {
         std::lock_guard<std::mutex> lock(m);
@@ -1657,8 +1986,8 @@ void Job::run() {
         r.speed = speedOf(s->model);
         r.start = int64_t(s->startUs);
         r.end = s->durationUs ? r.start + int64_t(s->durationUs) : INT64_MAX;
-        // Sound decoded past the container's length (encoder padding) is not part of it.
-        if (s->fmt && s->fmt->duration > 0) r.end = std::min(r.end, s->fmt->duration);
+        // Sound decoded past the file's length (encoder padding) is not part of it.
+        if (s->fmt && s->lengthUs > 0) r.end = std::min(r.end, s->lengthUs);
         r.offset = timelineUs;
         r.hideAfterEnd = !merger && hasEditLists(container) && s->durationUs > 0;
         if (out->venc) {
@@ -1679,7 +2008,10 @@ void Job::run() {
         }
         ok = s->isTracks() ? runTracks(*this, r) : runFile(*this, r);
         if (!ok) break;
-        if (r.hiddenPictures > 0) videoEditEndUs = r.end - r.copyBase + r.offset;
+        // The edit lists end at the range's end: pictures written past it only for others to
+        // refer to stay hidden, in further picture tracks too.
+        if (r.hideAfterEnd && (r.hiddenPictures > 0 || (s->copyVideo && extraPictures())))
+            videoEditEndUs = r.end - r.copyBase + r.offset;
         // The next source follows the pictures; sound only leads where there are none.
         timelineUs = std::max(timelineUs, out->vst ? r.videoEnd : r.audioEnd);
         if (ok && out->aenc && !s->isTracks() && s->ai < 0) ok = padAudio(*this, timelineUs);
@@ -1711,6 +2043,15 @@ void Job::run() {
         }
         if (out->aenc && ok) {
             ok = drainFifo(*this, true);
+            // An encoder that holds its delay back without giving it up at the end (WMA)
+            // gets that much silence after the sound, so that the sound's end is written.
+            AVCodecContext* a = out->aenc;
+            if (ok && !(a->codec->capabilities & AV_CODEC_CAP_DELAY) && a->initial_padding > 0 && a->frame_size > 0) {
+                const int64_t end = audioPts;
+                ok = padAudio(*this, av_rescale(audioPts + a->initial_padding + a->frame_size - 1, 1000000, a->sample_rate)) &&
+                     drainFifo(*this, true);
+                audioPts = end;
+            }
             avcodec_send_frame(out->aenc, nullptr);
             ok = out->drain(out->aenc, out->ast) && ok;
         }
@@ -1719,6 +2060,8 @@ void Job::run() {
         logError("nothing of the source lies in the range");
         ok = false;
     }
+    if (ok && out && out->headerWritten && !merger && !stopFlag && !aborted() && !partial && !sources.empty())
+        ok = heldWhatWasAsked(*sources[0]);
     if (out && out->headerWritten) ok = out->finish() && ok;
     if (ok && out->ast && !out->aenc && std::strcmp(out->fmt->oformat->name, "flac") == 0) {
         const size_t i = size_t(out->ast->index);

@@ -50,7 +50,8 @@ const char* muxerFor(const std::string& name, bool* image) {
 const AVCodec* encoderFor(int32_t id, const AVOutputFormat* of, bool video, uint32_t* tag, const std::string& byName) {
     *tag = 0;
     if (id == 0) {
-        const bool common = isOneOf(of->name, {"mp4", "mov", "matroska", "ipod", "f4v"});
+        // 3GP's own defaults (AMR sound, H.263 at five sizes) have no encoder or would change the size.
+        const bool common = isOneOf(of->name, {"mp4", "mov", "matroska", "ipod", "f4v", "3gp", "3g2"});
         AVCodecID cid = video ? of->video_codec : of->audio_codec;
         if (common) cid = video ? AV_CODEC_ID_H264 : AV_CODEC_ID_AAC;
         if (cid == AV_CODEC_ID_NONE) return nullptr;
@@ -210,7 +211,8 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     *st = vs;
     vs->time_base = ctx->time_base;
     vs->avg_frame_rate = rate;
-    vs->sample_aspect_ratio = ctx->sample_aspect_ratio;
+    // As the encoder writes it into the pictures (H.263 states its own): the muxer refuses a difference.
+    vs->sample_aspect_ratio = vs->codecpar->sample_aspect_ratio;
     if (tag) vs->codecpar->codec_tag = tag;
     else if (c->id == AV_CODEC_ID_HEVC && isOneOf(muxer, {"mp4", "mov"}))
         vs->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
@@ -271,10 +273,16 @@ bool Output::create(const std::string& name) {
     container = name;
     std::transform(container.begin(), container.end(), container.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     const char* muxer = muxerFor(container, &image);
-    if (!muxer || avformat_alloc_output_context2(&fmt, nullptr, muxer, nullptr) < 0 || !fmt) {
+    if (!muxer) return false;
+    // A file's extension names its container too (wma, wmv, mpg, m4a, ogv, ...).
+    const std::string byExtension = "x." + container;
+    const bool named = image || av_guess_format(muxer, nullptr, nullptr);
+    if (avformat_alloc_output_context2(&fmt, nullptr, named ? muxer : nullptr, named ? nullptr : byExtension.c_str()) < 0 ||
+        !fmt) {
         fmt = nullptr;
         return false;
     }
+    if (!named) container = fmt->oformat->name;
     return true;
 }
 
@@ -303,6 +311,9 @@ AVStream* Output::addCopy(const AVCodecParameters* par, AVRational timeBase, AVR
     st->time_base = timeBase;
     st->avg_frame_rate = frameRate;
     st->sample_aspect_ratio = sar;
+    // The container's shape of a pixel over the one the pictures state (H.263 states its own):
+    // muxers refuse the two when they differ.
+    if (sar.num > 0 && sar.den > 0) st->codecpar->sample_aspect_ratio = sar;
     return st;
 }
 
@@ -505,7 +516,16 @@ bool Output::hasRoom() const {
 std::string siblingTempFile(const std::string& path, mode_t mode) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    // ".name.XXXXXX" is 8 bytes longer than the name: a name near the folder's limit is
+    // shortened here (at a character's start), not refused.
+    const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const size_t room = size_t(limit > 8 ? limit : 255) - 8;
+    if (base.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {

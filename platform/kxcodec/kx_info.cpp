@@ -288,8 +288,17 @@ int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name
     if (!fmt) return 0;
     if (fmt->iformat && std::strcmp(fmt->iformat->name, "flac") == 0 && !statesLength(fmt))
         return std::max<int64_t>(0, flacLengthFromFramesUs(s));
-    if (statesLength(fmt) || !s || !fmt->iformat || !recordingContainer(fmt->iformat->name))
-        return fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 ? fmt->duration : 0;
+    // Matroska states the segment's length from zero, its streams none of their own: a file
+    // whose first packet comes later is measured from its last packets.
+    const int64_t first = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
+    const bool lateMatroska = fmt->iformat && std::strcmp(fmt->iformat->name, "matroska,webm") == 0 && first > 1000;
+    if (!lateMatroska && (statesLength(fmt) || !s || !fmt->iformat || !recordingContainer(fmt->iformat->name))) {
+        if (s && fmt->iformat && std::strcmp(fmt->iformat->name, "ogg") == 0) {
+            const int64_t chained = chainedOggLengthUs(s);
+            if (chained > 0) return chained;
+        }
+        return std::max<int64_t>(0, statedLengthUs(fmt) - mp3PaddingUs(fmt, s, name));
+    }
     // Read from the last packets, as far back as it takes to find one; from the start
     // where only the whole file tells the times.
     const int64_t size = s->size();
@@ -302,13 +311,20 @@ int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name
     } else {
         end = packetsEndUs(s, name, 0);
     }
-    if (end == INT64_MIN) return 0;
-    const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
-    return std::max<int64_t>(0, end - std::max<int64_t>(0, start));
+    if (end == INT64_MIN) return lateMatroska ? std::max<int64_t>(0, statedLengthUs(fmt) - first) : 0;
+    return std::max<int64_t>(0, end - std::max<int64_t>(0, first));
 }
 
 AVCodecContext* openDecoder(const AVStream* st) {
     const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
+    // VP8 and VP9 carry an alpha plane beside the pictures (WebM's alpha_mode), which only
+    // libvpx decodes.
+    const AVDictionaryEntry* alpha = av_dict_get(st->metadata, "alpha_mode", nullptr, 0);
+    if (alpha && std::atoi(alpha->value) == 1) {
+        const AVCodecID id = st->codecpar->codec_id;
+        if (const AVCodec* vpx = avcodec_find_decoder_by_name(id == AV_CODEC_ID_VP9 ? "libvpx-vp9" : id == AV_CODEC_ID_VP8 ? "libvpx" : ""))
+            dec = vpx;
+    }
     if (!dec) return nullptr;
     AVCodecContext* c = avcodec_alloc_context3(dec);
     if (avcodec_parameters_to_context(c, st->codecpar) < 0) {
@@ -426,13 +442,10 @@ int kxreal::InfoCanSeek(KXCodecInfoHandle h) {
 uint64_t kxreal::InfoGetDuration(KXCodecInfoHandle h) {
     auto* in = info(h);
     if (!in || !in->fmt) return 0;
-    if (!statesLength(in->fmt)) {
-        // A cut-off recording: measured once, by a reader of its own (the probe's own
-        // position stays where InfoReadPacket left it).
-        if (in->playableUs < 0) in->playableUs = playableLengthUs(in->fmt, in->source, in->sourceName.c_str());
-        if (in->playableUs > 0) return uint64_t(in->playableUs);
-    }
-    if (in->fmt->duration != AV_NOPTS_VALUE && in->fmt->duration > 0) return uint64_t(in->fmt->duration);
+    // Worked out once, by readers of its own where it reads the file (the probe's own
+    // position stays where InfoReadPacket left it).
+    if (in->playableUs < 0) in->playableUs = playableLengthUs(in->fmt, in->source, in->sourceName.c_str());
+    if (in->playableUs > 0) return uint64_t(in->playableUs);
     int64_t best = 0;
     for (unsigned i = 0; i < in->fmt->nb_streams; ++i) {
         const AVStream* st = in->fmt->streams[i];

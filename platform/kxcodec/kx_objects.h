@@ -172,10 +172,20 @@ bool statesLength(const AVFormatContext* fmt);
 // The demuxers of the containers recordings are written in: what a killed writer
 // leaves of them can be measured and finished.
 bool recordingContainer(const char* demuxer);
-// How long an opened file plays, in microseconds: what its container says, or, for a
-// recording a killed writer left without one, where its last whole packets end (read
-// again through `s` as `name`). 0 when unknown.
+// How long an opened file plays, in microseconds, counted from its first presented sample
+// (ffprobe's start time): what its streams say (every link of a chained Ogg file, an MP3
+// without its encoder's delay and padding), or, for a recording a killed writer left
+// without one, where its last whole packets end (read again through `s` as `name`). 0
+// when unknown. The probe, trims, the player and History all count on this clock.
 int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name);
+// The length a file states, from its first presented sample to the end of its last
+// picture or sound (MP4 states its movie's length from zero: the start is taken off).
+int64_t statedLengthUs(const AVFormatContext* fmt);
+// A chained Ogg file (links written one after another): the length of all its links, and
+// of the first in `firstLinkUs`; -1 when the file is one link.
+int64_t chainedOggLengthUs(Stream* s, int64_t* firstLinkUs = nullptr);
+// An MP3's encoder delay and end padding, which its stated length counts in: 0 for other files.
+int64_t mp3PaddingUs(const AVFormatContext* fmt, Stream* s, const char* name);
 AVCodecContext* openDecoder(const AVStream* st);
 // Rotates (clockwise, multiples of 90) and mirrors (1 horizontal, 2 vertical) a BGRA picture.
 Pixels orient(const uint8_t* src, int stride, int w, int h, int rot, int flip, int* ow, int* oh);

@@ -214,6 +214,15 @@ int quarterTurns(const PictureSettings& s) { return ((int(std::lround(s.rotate /
 // cut later to 1280 x 718).
 int defaultHeight(int h) { return h > 2 ? h & ~1 : h; }
 
+// The width of that height with the picture's shape, never wider than the picture rounded
+// down to even as its height is (4097 x 2 gives 4096 x 2, as 3 x 3 gives 2 x 2), unless an
+// aspect is set.
+int defaultWidth(int h, int w0, int h0, const PictureSettings& s) {
+    int w = std::max(2, evenRound(h * contentAspect(w0, h0, s)));
+    if (!(s.aspectX > 0 && s.aspectY > 0) && w0 >= 2) w = std::min(w, w0 & ~1);
+    return w;
+}
+
 }  // namespace
 
 bool renderedSize(int srcW, int srcH, const PictureSettings& s, int outW, int outH, int* w, int* h) {
@@ -227,7 +236,7 @@ bool renderedSize(int srcW, int srcH, const PictureSettings& s, int outW, int ou
     cropRect(srcW, srcH, s, &L, &T, &CW, &CH);
     if (quarterTurns(s) % 180) std::swap(CW, CH);
     *h = defaultHeight(CH);
-    *w = std::max(2, evenRound(*h * contentAspect(CW, CH, s)));
+    *w = defaultWidth(*h, CW, CH, s);
     return true;
 }
 
@@ -266,7 +275,7 @@ Picture render(const Picture& src, const PictureSettings& s, int outW, int outH)
     const bool ownSize = outW <= 0 || outH <= 0;
     if (ownSize) {
         outH = defaultHeight(cur.height);
-        outW = std::max(2, evenRound(outH * aspect));
+        outW = defaultWidth(outH, cur.width, cur.height, s);
     }
     Picture out;
     int fw, fh;

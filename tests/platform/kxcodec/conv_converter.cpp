@@ -649,11 +649,10 @@ TEST_F(Converter, RefusedJobsCreateNothing) {
         EXPECT_EQ(KXCodec_ConverterStart(c), 0);
         EXPECT_FALSE(QFile::exists(dst));
     }
-    // A range past the end writes nothing and fails.
+    // A range past the end is refused before anything is written.
     {
         const JobResult r = convert(kxtest::sampleMp4(), dst, "mp4", nullptr, 10.0, 1.0);
-        EXPECT_EQ(r.start, 1);
-        EXPECT_EQ(r.stopped, 1);
+        EXPECT_EQ(r.start, 0);
         EXPECT_EQ(r.completed, 0);
         EXPECT_FALSE(QFile::exists(dst));
     }

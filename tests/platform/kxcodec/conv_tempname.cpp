@@ -91,8 +91,11 @@ TEST_F(TempName, EndedConversionLeavesOnlyTheFinalFile) {
         bool kept;
         double seconds;  // expected length; < 0: what the conversion reports
     };
+    // The longest name a folder takes: its temporary name is 8 bytes longer.
+    static const QByteArray longest = QByteArray(251, 'n') + ".mkv";
     const Case cases[] = {
         {"whole.mkv", {"--range", "0:2"}, true, 2.0},
+        {longest.constData(), {"--copy", "--range", "0:2"}, true, 2.0},
         {"stopped.mp4", {"--stop-after", "0.5"}, true, -1},
         {"failed.mp4", {"--range", "100:2"}, false, 0},
     };

@@ -34,7 +34,9 @@ TEST(PictureSize, OwnSizeIsEvenOnBothSidesAndFilledByThePicture) {
         {719, 1279, 0, 0, 718, 1278},
         {1280, 720, 0, 0, 1280, 720},  // even sizes stay
         {1279, 719, 4, 3, 958, 718},   // an aspect set follows the even height
-        {3, 2, 0, 0, 4, 2},            // too small to lose a line
+        {3, 2, 0, 0, 2, 2},            // too small to lose a line; the width still rounds down
+        {4097, 2, 0, 0, 4096, 2},      // as 3 x 3 gives 2 x 2: never up
+        {3, 3, 0, 0, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " aspect " << c.aspectX << ":" << c.aspectY);

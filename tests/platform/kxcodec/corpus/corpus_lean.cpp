@@ -1,0 +1,15 @@
+// A lean set of the corpus for every run: the shapes whose edits went wrong with success
+// (two video tracks, alpha, a late first packet, chained Ogg, a picture held over the
+// range's end, MP3's encoder delay, a start timecode, a WMA named by its extension), probed,
+// trimmed with and without re-encoding. The whole corpus runs in test_kxcorpus_slow.
+#include "CorpusJudge.h"
+
+#include <gtest/gtest.h>
+
+using corpus::Edit;
+
+TEST(CorpusLean, EditsKeepEverything) {
+    corpus::checkAll({"tracks.mkv", "alpha.vp9.webm", "offset3.mp4", "chained.ogg", "held-video.mkv", "end.mp3",
+                      "timecode.mov", "wma.wmav2"},
+                     {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim});
+}

@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""mutagen's view of the tags of files, for comparing a result with its source.
+
+    corpus_tags.py FILE...
+
+Prints one JSON object per file and line: {"kind": ..., "fields": [...], "pictures": [...]}.
+A field is "KEY=VALUE" with the key as the format names one field (an ID3 frame with its
+language and description, an MP4 atom, a Vorbis comment, an ASF attribute); binary values
+are given by their MD5, so that two files compare as sets of fields. Pictures are
+"type mime md5". Fields that describe the writing, not the content (encoder, length),
+are left out. "kind" is "none" when mutagen reads no tags from the file.
+"""
+import base64
+import hashlib
+import json
+import sys
+
+import mutagen
+from mutagen import id3
+from mutagen.flac import Picture
+
+# Written by whatever wrote the file last, or describing its length.
+STALE = {"TSSE", "TLEN", "TENC", "\xa9too", "ENCODER", "ENCODED_BY", "WM/ENCODINGSETTINGS", "WM/TOOLNAME",
+         "WM/TOOLVERSION", "WMFSDKVERSION", "WMFSDKNEEDED", "ISVBR", "DEVICECONFORMANCETEMPLATE", "ENCODER_OPTIONS"}
+
+
+def md5(data):
+    return hashlib.md5(bytes(data)).hexdigest()
+
+
+def id3_fields(tags, out, pics):
+    for frame in tags.values():
+        fid = frame.FrameID
+        if fid in STALE or fid == "TXXX" and frame.desc.upper() in STALE:
+            continue
+        key = frame.HashKey
+        if fid == "APIC":
+            pics.append("%d %s %s" % (frame.type, frame.mime, md5(frame.data)))
+            continue
+        if isinstance(frame, id3.TextFrame):
+            value = "/".join(str(t) for t in frame.text)
+        elif fid == "COMM" or fid == "USLT":
+            value = str(frame.text)
+        elif fid == "SYLT":
+            value = "%d %d %r" % (frame.format, frame.type, list(frame.text))
+        elif fid == "POPM":
+            value = "%d %d" % (frame.rating, getattr(frame, "count", 0))
+        elif fid == "UFID":
+            value = md5(frame.data)
+        elif fid == "RVA2":
+            value = "%d %.2f %.3f" % (frame.channel, frame.gain, frame.peak)
+        elif fid == "GEOB":
+            value = "%s %s %s" % (frame.mime, frame.filename, md5(frame.data))
+        elif fid == "WXXX" or isinstance(frame, id3.UrlFrame):
+            value = frame.url
+        elif fid == "PRIV":
+            value = md5(frame.data)
+        else:
+            value = md5(frame._writeData())
+        out.append("%s=%s" % (key, value))
+
+
+def mp4_fields(tags, out, pics):
+    for key, values in tags.items():
+        if key in STALE:
+            continue
+        if key == "covr":
+            for v in values:
+                mime = "image/png" if v.imageformat == v.FORMAT_PNG else "image/jpeg"
+                pics.append("3 %s %s" % (mime, md5(v)))
+            continue
+        for v in values if isinstance(values, list) else [values]:
+            value = md5(v) if isinstance(v, (bytes, bytearray)) else v if isinstance(v, str) else repr(v)
+            out.append("%s=%s" % (key, value))
+
+
+def vorbis_fields(tags, out, pics):
+    for key, value in tags:
+        upper = key.upper()
+        if upper in STALE:
+            continue
+        if upper == "METADATA_BLOCK_PICTURE":
+            p = Picture(base64.b64decode(value))
+            pics.append("%d %s %s" % (p.type, p.mime, md5(p.data)))
+            continue
+        out.append("%s=%s" % (upper, value))
+
+
+def asf_fields(tags, out, pics):
+    for key, values in tags.items():
+        if key.upper() in STALE:
+            continue
+        for v in values:
+            if key == "WM/Picture":
+                data = bytes(v.value)
+                kind, size = data[0], int.from_bytes(data[1:5], "little")
+                at = 5
+                mime_end = data.index(b"\0\0", at)
+                while (mime_end - at) % 2:
+                    mime_end = data.index(b"\0\0", mime_end + 1)
+                mime = data[at:mime_end].decode("utf-16-le")
+                pics.append("%d %s %s" % (kind, mime, md5(data[-size:])))
+                continue
+            value = md5(v.value) if isinstance(v.value, (bytes, bytearray)) else str(v.value)
+            out.append("%s=%s" % (key, value))
+
+
+def describe(path):
+    try:
+        f = mutagen.File(path)
+    except Exception as e:  # an unreadable result is told, not hidden
+        return {"kind": "error", "fields": [], "pictures": [], "error": str(e)}
+    out, pics = [], []
+    kind = "none"
+    if f is not None and f.tags is not None:
+        tags = f.tags
+        if isinstance(tags, id3.ID3):
+            kind = "id3"
+            id3_fields(tags, out, pics)
+        elif isinstance(tags, mutagen.mp4.MP4Tags):
+            kind = "mp4"
+            mp4_fields(tags, out, pics)
+        elif isinstance(tags, mutagen.asf.ASFTags):
+            kind = "asf"
+            asf_fields(tags, out, pics)
+        elif hasattr(tags, "vendor"):
+            kind = "vorbis"
+            vorbis_fields(list(tags), out, pics)
+        else:
+            kind = type(tags).__name__
+            for key, value in tags.items():
+                out.append("%s=%s" % (key, value))
+    if f is not None and hasattr(f, "pictures"):
+        for p in f.pictures:
+            pics.append("%d %s %s" % (p.type, p.mime, md5(p.data)))
+    return {"kind": kind, "fields": sorted(out), "pictures": sorted(pics)}
+
+
+def main():
+    for path in sys.argv[1:]:
+        print(json.dumps(describe(path), ensure_ascii=False))
+
+
+if __name__ == "__main__":
+    main()
