@@ -40,11 +40,10 @@ struct Source {
     AVCodecContext* adec = nullptr;
     int64_t zeroUs = 0;          // container start time: the first presented sample
     int64_t lengthUs = 0;        // how long it plays from there (playableLengthUs)
-    // A chained Ogg file: its links restart their times, which the reader makes continue
-    // (per stream: the offset added and the end reached so far, in the stream's units).
+    // A chained Ogg file: its links restart their times, which the reader makes continue.
     bool chained = false;
     int64_t firstLinkUs = 0;
-    std::vector<std::pair<int64_t, int64_t>> linkClock;
+    LinkClock linkClock;
     int rotation = 0, flip = 0;
     // The pictures carry an alpha plane: in them, or beside them (VP8/VP9 in WebM, whose
     // alpha only a copy into Matroska keeps and only libvpx decodes).

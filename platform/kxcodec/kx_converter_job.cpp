@@ -339,7 +339,7 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
     if (std::strcmp(fmt->iformat->name, "ogg") == 0) {
         const int64_t all = chainedOggLengthUs(stream, &firstLinkUs);
         chained = all > 0;
-        if (chained) linkClock.assign(fmt->nb_streams, {0, INT64_MIN});
+        if (chained) linkClock.start(fmt, fmt->nb_streams);
     }
     lengthUs = playableLengthUs(fmt, stream, name);
     struct stat st;
@@ -1638,25 +1638,11 @@ bool waitWhilePaused(Job& j) {
     return true;
 }
 
-// A chained Ogg file's links start their times again near zero: each goes on from where the
-// one before it ended.
-void continueLinks(Source& s, AVPacket* pkt) {
-    if (!s.chained || pkt->stream_index < 0 || size_t(pkt->stream_index) >= s.linkClock.size()) return;
-    auto& [offset, end] = s.linkClock[size_t(pkt->stream_index)];
-    const AVStream* st = s.fmt->streams[pkt->stream_index];
-    const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-    if (ts == AV_NOPTS_VALUE) return;
-    if (end != INT64_MIN && ts + offset < end - av_rescale_q(500000, AV_TIME_BASE_Q, st->time_base)) offset = end - ts;
-    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
-    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
-    end = std::max(end, ts + offset + std::max<int64_t>(pkt->duration, 0));
-}
-
 bool runFile(Job& j, Run& r) {
     Source& s = r.s;
     if (s.chained) {
         // Times are known only from the start on: seeking in a chain lands in the wrong link.
-        s.linkClock.assign(s.linkClock.size(), {0, INT64_MIN});
+        s.linkClock.restart();
         seekSource(s, 0);
     } else if (s.seekUs >= 0) seekSource(s, s.seekUs);
     else if (r.start > 0) seekSource(s, r.start);
@@ -1702,7 +1688,7 @@ bool runFile(Job& j, Run& r) {
             }
             break;
         }
-        continueLinks(s, pkt);
+        s.linkClock.apply(pkt);
         const AVStream* st = s.fmt->streams[pkt->stream_index];
         if ((pkt->stream_index == s.vi || pkt->stream_index == s.ai) && pkt->pts != AV_NOPTS_VALUE)
             r.readUntil = std::max(r.readUntil, toUs(pkt->pts + std::max<int64_t>(pkt->duration, 0), st->time_base) - s.zeroUs);

@@ -78,6 +78,18 @@ bool lastOggPage(Stream* s, int64_t size, OggPage* last) {
 
 }  // namespace
 
+void LinkClock::apply(AVPacket* pkt) {
+    if (links_.empty() || pkt->stream_index < 0 || size_t(pkt->stream_index) >= links_.size()) return;
+    auto& [offset, end] = links_[size_t(pkt->stream_index)];
+    const AVStream* st = fmt_->streams[pkt->stream_index];
+    const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (ts == AV_NOPTS_VALUE) return;
+    if (end != INT64_MIN && ts + offset < end - av_rescale_q(500000, AV_TIME_BASE_Q, st->time_base)) offset = end - ts;
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
+    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+    end = std::max(end, ts + offset + std::max<int64_t>(pkt->duration, 0));
+}
+
 int64_t chainedOggLengthUs(Stream* s, int64_t* firstLinkUs) {
     if (firstLinkUs) *firstLinkUs = -1;
     if (!s) return -1;

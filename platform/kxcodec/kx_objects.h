@@ -184,6 +184,21 @@ int64_t statedLengthUs(const AVFormatContext* fmt);
 // A chained Ogg file (links written one after another): the length of all its links, and
 // of the first in `firstLinkUs`; -1 when the file is one link.
 int64_t chainedOggLengthUs(Stream* s, int64_t* firstLinkUs = nullptr);
+// The links of a chained Ogg file start their times again near zero: with this clock the
+// packets of each link go on, per stream, from where the link before ended.
+class LinkClock {
+public:
+    // Runs for `fmt` when it is a chained Ogg file (chainedOggLengthUs); stays off else.
+    void start(const AVFormatContext* fmt, size_t streams) { links_.assign(streams, {0, INT64_MIN}); fmt_ = fmt; }
+    bool on() const { return !links_.empty(); }
+    // Back to the first link's times (the reader starts the file again).
+    void restart() { links_.assign(links_.size(), {0, INT64_MIN}); }
+    void apply(AVPacket* pkt);
+
+private:
+    const AVFormatContext* fmt_ = nullptr;
+    std::vector<std::pair<int64_t, int64_t>> links_;  // per stream: offset added, end reached (its units)
+};
 // An MP3's encoder delay and end padding, which its stated length counts in: 0 for other files.
 int64_t mp3PaddingUs(const AVFormatContext* fmt, Stream* s, const char* name);
 AVCodecContext* openDecoder(const AVStream* st);

@@ -168,6 +168,7 @@ void closeMedia(Player* p) {
     avcodec_free_context(&s.adec);
     swr_free(&s.swr);
     if (s.fmt) avformat_close_input(&s.fmt);
+    s.links = LinkClock();
     closeStreamIO(&s.io);
     streamUnref(s.stream);
     s.stream = nullptr;

@@ -147,6 +147,7 @@ struct Source {
     SwrContext* swr = nullptr;
     int rotation = 0, flip = 0;
     int64_t durationUs = 0;
+    LinkClock links;  // a chained Ogg file: its links play one after another
     bool eof = false;
     std::deque<AVFrame*> videoQueue;
     AVFrame* current = nullptr;

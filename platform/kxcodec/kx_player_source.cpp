@@ -110,6 +110,7 @@ bool readOne(Player* p) {
         av_packet_free(&pkt);
         return false;
     }
+    s.links.apply(pkt);
     if (pkt->stream_index == p->vIndex && s.vdec) sendAndReceive(p, s.vdec, pkt, true);
     else if (pkt->stream_index == p->aIndex && s.adec) sendAndReceive(p, s.adec, pkt, false);
     av_packet_free(&pkt);
@@ -159,7 +160,13 @@ void doSeek(Player* p, int64_t target, int mode) {
         const AVStream* st = s.fmt->streams[si];
         int64_t ts = av_rescale_q(target, AV_TIME_BASE_Q, st->time_base);
         if (st->start_time != AV_NOPTS_VALUE) ts += st->start_time;
-        if (av_seek_frame(s.fmt, si, ts, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(s.fmt, -1, 0, AVSEEK_FLAG_BACKWARD);
+        if (s.links.on()) {
+            // Every link of a chain has times near zero of its own: from the start, read on to the target.
+            av_seek_frame(s.fmt, -1, 0, AVSEEK_FLAG_BYTE);
+            s.links.restart();
+        } else if (av_seek_frame(s.fmt, si, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+            av_seek_frame(s.fmt, -1, 0, AVSEEK_FLAG_BACKWARD);
+        }
         if (s.vdec) avcodec_flush_buffers(s.vdec);
         if (s.adec) avcodec_flush_buffers(s.adec);
         if (s.swr) swr_init(s.swr);
@@ -167,6 +174,13 @@ void doSeek(Player* p, int64_t target, int mode) {
         s.eof = false;
     }
     if (p->vIndex < 0) {
+        if (s.links.on()) {
+            // What lies before the target goes as it comes, but for a tail: the sound runs on
+            // from it (the first frame of a link carries no time of use).
+            for (int64_t end; !s.eof && ((end = fifoEnd(p)) == INT64_MIN || end < target) && readOne(p);)
+                if (end != INT64_MIN) dropSoundBefore(p, end - 100000);
+            dropSoundBefore(p, target);
+        }
         setClock(p, target);
         return;
     }
@@ -345,6 +359,7 @@ int openSource(Player* p, Stream* stream, const char* name, const char* filePath
     for (unsigned i = 0; i < s.fmt->nb_streams; ++i)
         if (int(i) != p->vIndex && int(i) != p->aIndex) s.fmt->streams[i]->discard = AVDISCARD_ALL;
     s.durationUs = playableLengthUs(s.fmt, stream, name);
+    if (std::strcmp(s.fmt->iformat->name, "ogg") == 0 && chainedOggLengthUs(stream) > 0) s.links.start(s.fmt, s.fmt->nb_streams);
     if (p->vIndex >= 0) takeFrameRate(p, s.fmt->streams[p->vIndex]);
     if (p->aIndex >= 0) {
         const AVCodecParameters* ap = s.fmt->streams[p->aIndex]->codecpar;

@@ -5,9 +5,11 @@
 #include "kxcodec.h"
 #include "kxcodec_testing.h"
 
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QColor>
 #include <QImage>
 
 #include <algorithm>
@@ -1101,4 +1103,34 @@ TEST_F(PlayerFixture, SeekPrepareDropsWhatATrackHeld) {
     KXCodec_FrameRelease(out);
     KXCodec_PlayerRelease(p);
     KXCodec_TrackRelease(track);
+}
+
+// A chained Ogg file (a second of silence, then a second of tone, written one after
+// the other) plays both links on one clock, and a seek lands in the second.
+TEST_F(PlayerFixture, ChainedOggPlaysEveryLink) {
+    KX_REQUIRE_FFMPEG();
+    const QString quiet = kxtest::media("link-quiet.ogg", {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "1", "-c:a", "libvorbis"});
+    const QString loud = kxtest::media("link-tone.ogg", {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac", "2", "-c:a", "libvorbis"});
+    const QString chained = QDir::temp().filePath(QString("kx-chained-%1.ogg").arg(QCoreApplication::applicationPid()));
+    zvtest::writeFile(chained, zvtest::readBytes(quiet) + zvtest::readBytes(loud));
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);  // no sound server: the monotonic clock
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, chained.toUtf8().constData(), 0, 0, 0, 0), 1);
+    EXPECT_NEAR(double(KXCodec_PlayerGetDuration(p)), 2000000.0, 50000.0);
+    KXCodec_PlayerEnableAudioWaveData(p, 1);
+    KXCodec_PlayerSeek(p, 1400000);
+    KXCodec_PlayerPlay(p);
+    int peak = 0;
+    ASSERT_TRUE(waitFor([&] {
+        if (KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1)) {
+            const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
+            peak = std::max<int>(peak, *std::max_element(v, v + KXCodec_WaveDataGetCount(block)));
+            KXCodec_PlayerFreeAudioWaveData(p, block);
+        }
+        return peak > 2000 || KXCodec_PlayerIsCompleted(p) == 1;
+    }));
+    EXPECT_GT(peak, 2000) << "the second link's tone";
+    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
+    EXPECT_GE(KXCodec_PlayerGetPlayTime(p), 1900000u) << "played to the end of the second link";
+    KXCodec_PlayerRelease(p);
+    QFile::remove(chained);
 }
