@@ -147,6 +147,7 @@ struct Source {
     SwrContext* swr = nullptr;
     int rotation = 0, flip = 0;
     int64_t durationUs = 0;
+    int64_t zeroUs = 0;  // the file's first presented sample: every stream's times count from it
     LinkClock links;  // a chained Ogg file: its links play one after another
     bool eof = false;
     std::deque<AVFrame*> videoQueue;
@@ -226,7 +227,8 @@ bool hasSource(const Player* p);
 
 // ---- source ----
 int64_t framePts(Player* p, const AVFrame* f, bool video);
-int64_t streamPtsUs(const AVStream* st, const AVFrame* f);
+// A frame's time in microseconds from `zeroUs`, the file's first presented sample.
+int64_t streamPtsUs(const AVStream* st, const AVFrame* f, int64_t zeroUs);
 bool readTracks(Player* p);
 bool readOne(Player* p);
 void clearQueues(Player* p);

@@ -300,7 +300,7 @@ static bool ownSoundEnded(Player* p) {
     const AVStream* st = s.fmt->streams[p->aIndex];
     if (st->duration <= 0) return false;
     const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-    const int64_t endUs = av_rescale_q(start + st->duration, st->time_base, AV_TIME_BASE_Q);
+    const int64_t endUs = av_rescale_q(start + st->duration, st->time_base, AV_TIME_BASE_Q) - s.zeroUs;
     const int64_t decoded = fifoEnd(p);
     return decoded != INT64_MIN && decoded >= endUs - 50000;
 }

@@ -13,12 +13,10 @@ extern "C" {
 
 namespace kx {
 
-int64_t streamPtsUs(const AVStream* st, const AVFrame* f) {
+int64_t streamPtsUs(const AVStream* st, const AVFrame* f, int64_t zeroUs) {
     const int64_t t = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
     if (t == AV_NOPTS_VALUE) return INT64_MIN;
-    int64_t us = av_rescale_q(t, st->time_base, AV_TIME_BASE_Q);
-    if (st->start_time != AV_NOPTS_VALUE) us -= av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
-    return us;
+    return av_rescale_q(t, st->time_base, AV_TIME_BASE_Q) - zeroUs;
 }
 
 // Presentation time of a decoded or pushed frame, microseconds from the media start.
@@ -28,7 +26,7 @@ int64_t framePts(Player* p, const AVFrame* f, bool video) {
         const Track* t = video ? p->src.vSrc : p->src.aSrc;
         return f->pts - (t && t->startUs > 0 ? t->startUs : 0);
     }
-    return streamPtsUs(p->src.fmt->streams[video ? p->vIndex : p->aIndex], f);
+    return streamPtsUs(p->src.fmt->streams[video ? p->vIndex : p->aIndex], f, p->src.zeroUs);
 }
 
 bool hasSource(const Player* p) { return p->src.fmt || p->src.trackMode; }
@@ -158,8 +156,7 @@ void doSeek(Player* p, int64_t target, int mode) {
     } else {
         const int si = p->vIndex >= 0 ? p->vIndex.load() : p->aIndex.load();
         const AVStream* st = s.fmt->streams[si];
-        int64_t ts = av_rescale_q(target, AV_TIME_BASE_Q, st->time_base);
-        if (st->start_time != AV_NOPTS_VALUE) ts += st->start_time;
+        const int64_t ts = av_rescale_q(target + s.zeroUs, AV_TIME_BASE_Q, st->time_base);
         if (s.links.on()) {
             // Every link of a chain has times near zero of its own: from the start, read on to the target.
             av_seek_frame(s.fmt, -1, 0, AVSEEK_FLAG_BYTE);
@@ -194,8 +191,9 @@ void doSeek(Player* p, int64_t target, int mode) {
         if (mode != 0 || t == INT64_MIN || t + p->frameDur / 2 >= target) break;
     }
     if (chosen) setCurrent(p, chosen);
-    // Sound before the picture is not played.
-    const int64_t start = s.current ? p->currentPts.load() : target;
+    // Sound before the picture is not played; a picture that only comes after the target
+    // (a picture track that starts later than the sound) is shown from the target on.
+    const int64_t start = s.current ? std::min<int64_t>(p->currentPts.load(), target) : target;
     dropSoundBefore(p, start);
     setClock(p, start);
 }
@@ -220,8 +218,7 @@ bool doStep(Player* p, int direction) {
     }
     // Decode forward from the key frame before and keep the last picture before the current one.
     const AVStream* st = s.fmt->streams[p->vIndex];
-    int64_t ts = av_rescale_q(std::max<int64_t>(0, cur - p->frameDur), AV_TIME_BASE_Q, st->time_base);
-    if (st->start_time != AV_NOPTS_VALUE) ts += st->start_time;
+    const int64_t ts = av_rescale_q(std::max<int64_t>(0, cur - p->frameDur) + s.zeroUs, AV_TIME_BASE_Q, st->time_base);
     av_seek_frame(s.fmt, p->vIndex, ts, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(s.vdec);
     if (s.adec) avcodec_flush_buffers(s.adec);
@@ -359,6 +356,7 @@ int openSource(Player* p, Stream* stream, const char* name, const char* filePath
     for (unsigned i = 0; i < s.fmt->nb_streams; ++i)
         if (int(i) != p->vIndex && int(i) != p->aIndex) s.fmt->streams[i]->discard = AVDISCARD_ALL;
     s.durationUs = playableLengthUs(s.fmt, stream, name);
+    s.zeroUs = s.fmt->start_time != AV_NOPTS_VALUE ? s.fmt->start_time : 0;
     if (std::strcmp(s.fmt->iformat->name, "ogg") == 0 && chainedOggLengthUs(stream) > 0) s.links.start(s.fmt, s.fmt->nb_streams);
     if (p->vIndex >= 0) takeFrameRate(p, s.fmt->streams[p->vIndex]);
     if (p->aIndex >= 0) {
@@ -428,7 +426,7 @@ KXCodecFrameHandle written::PlayerGetAudioFrame(KXCodecPlayerHandle h) {
         if (err >= 0) err = swr_convert_frame(swr, conv, f);
         if (err < 0) logError("sound reader: conversion failed (%d)", err);
         if (err >= 0) {
-            const int64_t t = streamPtsUs(s.fmt->streams[p->aIndex], f);
+            const int64_t t = streamPtsUs(s.fmt->streams[p->aIndex], f, s.zeroUs);
             out = frameFromAV(conv, t == INT64_MIN ? 0 : t, false);
         }
         swr_free(&swr);

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <cstdio>
@@ -1133,4 +1135,34 @@ TEST_F(PlayerFixture, ChainedOggPlaysEveryLink) {
     EXPECT_GE(KXCodec_PlayerGetPlayTime(p), 1900000u) << "played to the end of the second link";
     KXCodec_PlayerRelease(p);
     QFile::remove(chained);
+}
+
+// Every stream counts from the file's first presented sample: in a file whose sound
+// starts at 0 and whose pictures start half a second later, the first picture shows at
+// 0.5 s of the bar and the sound plays from 0.
+TEST_F(PlayerFixture, StreamsCountFromTheFilesFirstSample) {
+    KX_REQUIRE_FFMPEG();
+    const QString late = kxtest::media("late-picture.mkv", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-itsoffset",
+                                                            "0.5", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1.5",
+                                                            "-map", "0:a", "-map", "1:v", "-c:v", "libx264", "-c:a", "aac"});
+    const QJsonObject probe = kxtest::ffprobe(late);
+    double pictureStart = -1;
+    for (const QJsonValue& st : probe["streams"].toArray())
+        if (st.toObject()["codec_type"].toString() == "video") pictureStart = st.toObject()["start_time"].toString().toDouble();
+    ASSERT_NEAR(pictureStart, 0.5, 0.05) << "the file made";
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    Seen seen;
+    KXCodec_PlayerSetVideoFrameHandle(p, record, &seen);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, late.toUtf8().constData(), 0, 0, 0, 0), 1);
+    const QJsonObject format = probe["format"].toObject();
+    EXPECT_NEAR(double(KXCodec_PlayerGetDuration(p)),
+                (format["duration"].toString().toDouble() - format["start_time"].toString().toDouble()) * 1e6, 1000.0);
+    KXCodec_PlayerShowVideoFrame(p);
+    ASSERT_TRUE(waitFor([&] { return seen.calls.load() >= 1; }));
+    {
+        std::lock_guard<std::mutex> lock(seen.m);
+        EXPECT_NEAR(double(seen.times[0]), double(pictureStart * 1e6), 1000.0) << "the first picture's place on the bar";
+    }
+    EXPECT_EQ(KXCodec_PlayerGetPlayTime(p), 0u) << "the sound before it plays";
+    KXCodec_PlayerRelease(p);
 }
