@@ -5,6 +5,18 @@
 
 app=${ZV_APP:-$(cd "$here/../.." && pwd)/build/bin/zenvora-screen-recorder}
 
+# Starts the application with its HOME and TMPDIR at $home, pinned to the CPUs in
+# $cpus when set, its output into $1 (default: none); sets pid.
+start_app() {
+    local out=${1:-/dev/null}
+    if [ -n "${cpus:-}" ]; then
+        HOME=$home TMPDIR=$home taskset -c "$cpus" "$app" >"$out" 2>&1 &
+    else
+        HOME=$home TMPDIR=$home "$app" >"$out" 2>&1 &
+    fi
+    pid=$!
+}
+
 # Processes the application left behind (the scheduler it starts), found by
 # the HOME a bench gave them.
 kill_left_behind() {

@@ -1250,17 +1250,9 @@ void QMainWgt::SelectAreaRect(QRect rc)
 
 void QMainWgt::SelectAreaCancelled()
 {
-    // Left with Escape: the area stays as it was, shown as before the pick.
-    if (m_pAreaMagnifier)
-        m_pAreaMagnifier->stopPick();
-    if (m_pRecordCrop)
-        m_pRecordCrop->hide();
-    if (m_pTransparentWgt)
-        m_pTransparentWgt->setClearRect(QRect(zvRecorderSettings().q_record.posRec, zvRecorderSettings().q_record.szRec));
-    m_bShowAreaDlg = true;
-    showSelectAreaDlg(true);
-    if (m_pMainWindow)
-        m_pMainWindow->show();
+    // Left with Escape: the pick ends on the area as it was.
+    const RecordSetting& rec = zvRecorderSettings().q_record;
+    SelectAreaRect(QRect(rec.posRec, rec.szRec));
 }
 
 void QMainWgt::ShowPointAreaDlg()

@@ -32,14 +32,6 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-start_app() {
-    if [ -n "$cpus" ]; then
-        HOME=$home TMPDIR=$home taskset -c "$cpus" "$app" >"$home/stderr" 2>&1 &
-    else
-        HOME=$home TMPDIR=$home "$app" >"$home/stderr" 2>&1 &
-    fi
-    pid=$!
-}
 alive() { kill -0 "$pid" 2>/dev/null; }
 still_running() { alive; }
 # Clicks at x, y of window $1.
@@ -61,7 +53,7 @@ ended() {
 }
 
 # First start writes the defaults; then the countdown goes off and the log on.
-start_app
+start_app "$home/stderr"
 wait_for main_window 60 >/dev/null || { echo "history_rounds: no main window"; exit 0; }
 kill "$pid"
 wait "$pid" 2>/dev/null
@@ -71,7 +63,7 @@ xmlstarlet ed -L -u '//q_general.bShowCount' -v 0 -u '//bc_show_logs' -v 1 "$set
 log=$(dirname "$settings")/log.txt
 videos="$home/Documents/Zenvora Screen Recorder/Converted/Video"
 
-start_app
+start_app "$home/stderr"
 main=$(wait_for main_window 60) || { echo "history_rounds: no main window"; exit 0; }
 sleep 2
 if [ -n "$cpus" ] && [ "$busy" -gt 0 ]; then

@@ -35,14 +35,6 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-start_app() {
-    if [ -n "$cpus" ]; then
-        HOME=$home TMPDIR=$home taskset -c "$cpus" "$app" >/dev/null 2>&1 &
-    else
-        HOME=$home TMPDIR=$home "$app" >/dev/null 2>&1 &
-    fi
-    pid=$!
-}
 kb() { awk -v k="$1" '$1 == k":" { print $2 }' "$2"; }
 figures() {
     local rss pss anon hwm

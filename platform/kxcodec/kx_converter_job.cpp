@@ -336,12 +336,11 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
         alpha = sideAlpha || (d && (d->flags & AV_PIX_FMT_FLAG_ALPHA) && vs->codecpar->codec_id != AV_CODEC_ID_GIF);
     }
     zeroUs = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
-    if (std::strcmp(fmt->iformat->name, "ogg") == 0) {
-        const int64_t all = chainedOggLengthUs(stream, &firstLinkUs);
-        chained = all > 0;
-        if (chained) linkClock.start(fmt, fmt->nb_streams);
-    }
-    lengthUs = playableLengthUs(fmt, stream, name);
+    // A chain's length is all its links': the page scan that finds it is not made twice.
+    const int64_t all = std::strcmp(fmt->iformat->name, "ogg") == 0 ? chainedOggLengthUs(stream, &firstLinkUs) : -1;
+    chained = all > 0;
+    if (chained) linkClock.start(fmt, fmt->nb_streams);
+    lengthUs = chained ? all : playableLengthUs(fmt, stream, name);
     struct stat st;
     if (stream->kind == Stream::File && stream->fd >= 0 && ::fstat(stream->fd, &st) == 0 && S_ISREG(st.st_mode)) {
         openSize = int64_t(st.st_size);

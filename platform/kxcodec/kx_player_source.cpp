@@ -355,9 +355,11 @@ int openSource(Player* p, Stream* stream, const char* name, const char* filePath
     }
     for (unsigned i = 0; i < s.fmt->nb_streams; ++i)
         if (int(i) != p->vIndex && int(i) != p->aIndex) s.fmt->streams[i]->discard = AVDISCARD_ALL;
-    s.durationUs = playableLengthUs(s.fmt, stream, name);
+    // A chain's length is all its links': the page scan that finds it is not made twice.
+    const int64_t chained = std::strcmp(s.fmt->iformat->name, "ogg") == 0 ? chainedOggLengthUs(stream) : -1;
+    if (chained > 0) s.links.start(s.fmt, s.fmt->nb_streams);
+    s.durationUs = chained > 0 ? chained : playableLengthUs(s.fmt, stream, name);
     s.zeroUs = s.fmt->start_time != AV_NOPTS_VALUE ? s.fmt->start_time : 0;
-    if (std::strcmp(s.fmt->iformat->name, "ogg") == 0 && chainedOggLengthUs(stream) > 0) s.links.start(s.fmt, s.fmt->nb_streams);
     if (p->vIndex >= 0) takeFrameRate(p, s.fmt->streams[p->vIndex]);
     if (p->aIndex >= 0) {
         const AVCodecParameters* ap = s.fmt->streams[p->aIndex]->codecpar;
