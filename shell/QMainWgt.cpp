@@ -2727,12 +2727,15 @@ void QMainWgt::AutoStopCompleteActionExec(int action)
 void QMainWgt::FinishRecordPreview(bool bHistory)
 {
     const Record_Mode mode = currentRecordMode();
-    if (m_pMainWindow)
+    const bool history = zvRecorderSettings().q_general.bOpenHistory && bHistory;
+    // Hidden only behind History: an unmap and a map at once is only a chance
+    // for the window manager to lose the window.
+    if (m_pMainWindow && history)
         m_pMainWindow->hide();
     if (m_trayIcon)
         m_trayIcon->hide();
     TrayIconChanged(m_eRecordState);
-    if (zvRecorderSettings().q_general.bOpenHistory && bHistory) {
+    if (history) {
         if (m_pCameraToolbarWgt)
             m_pCameraToolbarWgt->hide();
         if (m_pFloatingCameraViewWgt)

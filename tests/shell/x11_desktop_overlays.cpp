@@ -302,8 +302,9 @@ protected:
         zvapp::setupIdentity();
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1920, 1080))
             << "the test display must be 1920x1080";
-        if (zvtest::desktopComposited())
+        if (zvtest::desktopComposited()) {
             ZV_WAIT_TRUE(ZvWindowShape::compositorActive());
+        }
         zvtest::run("xsetroot", {"-solid", kDesktop.name()});
         m_wallpaper.reset(new OverlaysWallpaper(kDesktop));
         m_settings = new QProjectSetting();
@@ -395,7 +396,9 @@ protected:
     void regionPick();
     void screenshot();
     void liveDrawing();
-    void desktopWhereOwnWindowsWere(bool wallpaper);
+    // What a picture of the screen shows where the program's own windows were.
+    enum class OwnWindowsGone { Pictures, Recording };
+    void desktopWhereOwnWindowsWere(bool wallpaper, OwnWindowsGone what);
 
     QProjectSetting* m_settings = nullptr;
     QWidget* m_host = nullptr;
@@ -968,7 +971,7 @@ TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
 // toolbar lies, a full-screen recording shows it: never black. The colour
 // expected is the one the screen shows where no window lies (a compositor
 // that no property tells of a wallpaper shows a colour of its own).
-void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper)
+void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper, OwnWindowsGone what)
 {
     ZV_REQUIRE_PULSE();
     ZV_REQUIRE_PROGRAM("ffmpeg");
@@ -1015,21 +1018,36 @@ void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper)
         return (out + "for " + overlaysDescribe(dimmed.rgb())).toStdString();
     };
 
-    // The region pick, a band begun and left with Escape: nothing picked.
-    const QRect areaBefore = m_widget->recordCrop()->getRecordRect();
-    QZVColorPickerTool* magnifier = m_widget->areaMagnifier();
-    m_widget->ShowPointAreaDlg();
-    ZV_WAIT_TRUE(overlaysExposed(magnifier));
-    EXPECT_TRUE(overlaysScreenShows(img, showsDimmedDesktop)) << "the pick shows where the main window stood: "
-                                                              << describe(img);
-    zvtest::xdotool({"mousedown", "1"}, 150);
-    for (int i = 1; i <= 4; ++i)
-        zvtest::xdotool({"mousemove", num(300 + 30 * i), num(300 + 20 * i)}, 40);
-    ZV_WAIT_EQ(magnifier->colorText(QColor()), QString("(120x80)"));
-    zvtest::xdotool({"key", "Escape"}, 0);
-    zvtest::xdotool({"mouseup", "1"}, 150);
-    ZV_WAIT_TRUE(overlaysExposed(m_host) && !magnifier->isVisible());
-    EXPECT_EQ(m_widget->recordCrop()->getRecordRect(), areaBefore);
+    if (what == OwnWindowsGone::Pictures) {
+        // The region pick, a band begun and left with Escape: nothing picked.
+        const QRect areaBefore = m_widget->recordCrop()->getRecordRect();
+        QZVColorPickerTool* magnifier = m_widget->areaMagnifier();
+        m_widget->ShowPointAreaDlg();
+        ZV_WAIT_TRUE(overlaysExposed(magnifier));
+        EXPECT_TRUE(overlaysScreenShows(img, showsDimmedDesktop)) << "the pick shows where the main window stood: "
+                                                                  << describe(img);
+        zvtest::xdotool({"mousedown", "1"}, 150);
+        for (int i = 1; i <= 4; ++i)
+            zvtest::xdotool({"mousemove", num(300 + 30 * i), num(300 + 20 * i)}, 40);
+        ZV_WAIT_EQ(magnifier->colorText(QColor()), QString("(120x80)"));
+        zvtest::xdotool({"key", "Escape"}, 0);
+        zvtest::xdotool({"mouseup", "1"}, 150);
+        ZV_WAIT_TRUE(overlaysExposed(m_host) && !magnifier->isVisible());
+        EXPECT_EQ(m_widget->recordCrop()->getRecordRect(), areaBefore);
+
+        // The screenshot's picture, with the main window back where it stood.
+        QTest::qWait(300);
+        m_widget->OnBtnScreenShot();
+        ZV_WAIT_TRUE(m_widget->screenShotDlg() && overlaysExposed(m_widget->screenShotDlg()));
+        EXPECT_TRUE(overlaysScreenShows(img, showsDimmedDesktop)) << "the screenshot shows where the main window stood: "
+                                                                  << describe(img);
+        // Its size label tells nothing of the band of before: no rectangle before
+        // the pointer moves, or what lies under it (the bare desktop: the monitor).
+        ZV_WAIT_TRUE(overlaysExposed(m_widget->shotMagnifier()));
+        const QString label = m_widget->shotMagnifier()->colorText(QColor());
+        EXPECT_TRUE(label == "(0x0)" || label == "(1920x1080)") << label.toStdString();
+        return;
+    }
 
     // A full-screen recording with the toolbar, which it leaves out.
     const QRect screen(0, 0, 1920, 1080);
@@ -1062,29 +1080,26 @@ void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper)
         << "where the toolbar lay at " << toolbarAt.x() << "," << toolbarAt.y() << " the recording shows "
         << overlaysDescribe(recorded.pixel(underToolbar.center())).toStdString() << " for "
         << overlaysDescribe(desktop.rgb()).toStdString();
-
-    // The screenshot's picture.
-    ZV_WAIT_TRUE(overlaysExposed(m_host));
-    QTest::qWait(300);
-    m_widget->OnBtnScreenShot();
-    ZV_WAIT_TRUE(m_widget->screenShotDlg() && overlaysExposed(m_widget->screenShotDlg()));
-    EXPECT_TRUE(overlaysScreenShows(img, showsDimmedDesktop)) << "the screenshot shows where the main window stood: "
-                                                              << describe(img);
-    // Its size label tells nothing of the band of before: no rectangle before
-    // the pointer moves, or what lies under it (the bare desktop: the monitor).
-    ZV_WAIT_TRUE(overlaysExposed(m_widget->shotMagnifier()));
-    const QString label = m_widget->shotMagnifier()->colorText(QColor());
-    EXPECT_TRUE(label == "(0x0)" || label == "(1920x1080)") << label.toStdString();
 }
 
 TEST_F(DesktopOverlays, PlainDesktopWhereOwnWindowsWere)
 {
-    desktopWhereOwnWindowsWere(false);
+    desktopWhereOwnWindowsWere(false, OwnWindowsGone::Pictures);
 }
 
 TEST_F(DesktopOverlays, WallpaperWhereOwnWindowsWere)
 {
-    desktopWhereOwnWindowsWere(true);
+    desktopWhereOwnWindowsWere(true, OwnWindowsGone::Pictures);
+}
+
+TEST_F(DesktopOverlays, PlainDesktopUnderTheRecordingToolbar)
+{
+    desktopWhereOwnWindowsWere(false, OwnWindowsGone::Recording);
+}
+
+TEST_F(DesktopOverlays, WallpaperUnderTheRecordingToolbar)
+{
+    desktopWhereOwnWindowsWere(true, OwnWindowsGone::Recording);
 }
 
 // The main window, moved by the user through the window manager (as xdotool
