@@ -1035,7 +1035,12 @@ void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper, OwnWindowsGone 
         ZV_WAIT_TRUE(overlaysExposed(m_host) && !magnifier->isVisible());
         EXPECT_EQ(m_widget->recordCrop()->getRecordRect(), areaBefore);
 
-        // The screenshot's picture, with the main window back where it stood.
+        // The screenshot's picture, with the main window back where it stood,
+        // and the whole screen as the record area: nothing of the program's
+        // own dims the screen around an area (the test's frame does not take
+        // the area's windows away with the main window, as the program's does).
+        m_widget->recordCrop()->setRecordRect(QPoint(0, 0), QSize(1920, 1080));
+        m_widget->recordDlgToArea(QRect(0, 0, 1920, 1080));
         QTest::qWait(300);
         m_widget->OnBtnScreenShot();
         ZV_WAIT_TRUE(m_widget->screenShotDlg() && overlaysExposed(m_widget->screenShotDlg()));
