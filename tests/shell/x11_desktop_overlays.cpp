@@ -30,6 +30,7 @@
 #include "PulseVirtualDevice.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -47,6 +48,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -190,6 +192,30 @@ QPoint overlaysCentreOnScreen(QWidget* w)
 bool overlaysExposed(QWidget* w)
 {
     return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+}
+
+// The process is stopped (by a signal).
+bool overlaysStopped(pid_t pid)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    return status.open(QIODevice::ReadOnly) && status.readAll().contains("\nState:\tT");
+}
+
+// The openbox of this test display (0 when none runs there): it names no
+// process of its own on the screen, so it is found by its environment.
+pid_t overlaysOpenboxPid()
+{
+    const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
+    QDirIterator it("/proc", {"[0-9]*"}, QDir::Dirs);
+    while (it.hasNext()) {
+        const QString dir = it.next();
+        QFile comm(dir + "/comm"), env(dir + "/environ");
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "openbox" || !env.open(QIODevice::ReadOnly))
+            continue;
+        if (env.readAll().split('\0').contains(display))
+            return pid_t(it.fileName().toInt());
+    }
+    return 0;
 }
 
 // A bright pattern that changes every 4 pixels across and every line down.
@@ -397,7 +423,7 @@ protected:
     void screenshot();
     void liveDrawing();
     // What a picture of the screen shows where the program's own windows were.
-    enum class OwnWindowsGone { Pictures, Recording };
+    enum class OwnWindowsGone { Pictures, PicturesWithTheManagerHeld, Recording };
     void desktopWhereOwnWindowsWere(bool wallpaper, OwnWindowsGone what);
 
     QProjectSetting* m_settings = nullptr;
@@ -1018,14 +1044,30 @@ void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper, OwnWindowsGone 
         return (out + "for " + overlaysDescribe(dimmed.rgb())).toStdString();
     };
 
-    if (what == OwnWindowsGone::Pictures) {
+    if (what != OwnWindowsGone::Recording) {
         // The region pick, a band begun and left with Escape: nothing picked.
         const QRect areaBefore = m_widget->recordCrop()->getRecordRect();
         QZVColorPickerTool* magnifier = m_widget->areaMagnifier();
+        // A starved window manager, held still while the pick starts: the main
+        // window's frame stays on the screen longer than the pick waits.
+        const pid_t manager = what == OwnWindowsGone::PicturesWithTheManagerHeld ? overlaysOpenboxPid() : 0;
+        if (what == OwnWindowsGone::PicturesWithTheManagerHeld && !manager)
+            GTEST_SKIP() << "no openbox runs on this display";
+        if (manager) {
+            // Let go by a process of its own too, should this one die meanwhile.
+            QProcess::startDetached("sh", {"-c", QString("sleep 3; kill -CONT %1").arg(manager)});
+            ::kill(manager, SIGSTOP);
+            // A signal lands when it lands: until then the manager still works.
+            ZV_WAIT_TRUE(overlaysStopped(manager));
+            // What this program asked of it before is left waiting too.
+            QTest::qWait(300);
+        }
         m_widget->ShowPointAreaDlg();
         ZV_WAIT_TRUE(overlaysExposed(magnifier));
-        EXPECT_TRUE(overlaysScreenShows(img, showsDimmedDesktop)) << "the pick shows where the main window stood: "
-                                                                  << describe(img);
+        const bool pickShows = overlaysScreenShows(img, showsDimmedDesktop);
+        if (manager)
+            ::kill(manager, SIGCONT);
+        EXPECT_TRUE(pickShows) << "the pick shows where the main window stood: " << describe(img);
         zvtest::xdotool({"mousedown", "1"}, 150);
         for (int i = 1; i <= 4; ++i)
             zvtest::xdotool({"mousemove", num(300 + 30 * i), num(300 + 20 * i)}, 40);
@@ -1095,6 +1137,11 @@ TEST_F(DesktopOverlays, PlainDesktopWhereOwnWindowsWere)
 TEST_F(DesktopOverlays, WallpaperWhereOwnWindowsWere)
 {
     desktopWhereOwnWindowsWere(true, OwnWindowsGone::Pictures);
+}
+
+TEST_F(DesktopOverlays, DesktopWhereOwnWindowsWereUnderAStarvedWindowManager)
+{
+    desktopWhereOwnWindowsWere(false, OwnWindowsGone::PicturesWithTheManagerHeld);
 }
 
 TEST_F(DesktopOverlays, PlainDesktopUnderTheRecordingToolbar)

@@ -60,12 +60,16 @@ bool ZvBackdrop::grab(const QRect& area, const QList<quintptr>& leftOut)
         if (id && id <= 0xffffffffu && !leftOut.contains(id))
             hidden.append(uint32_t(id));
     }
-    grabber.waitUntilGone(hidden, clipped, kHiddenWaitMs);
+    const bool gone = grabber.waitUntilGone(hidden, clipped, kHiddenWaitMs);
     QList<uint32_t> ids;
     for (quintptr id : leftOut) {
         if (id && id <= 0xffffffffu)
             ids.append(uint32_t(id));
     }
+    // A starved window manager may still show their frames, empty or with
+    // what they last held: left out like the others, what is beneath shows.
+    if (!gone)
+        ids += hidden;
     m_image = opaque(ids.isEmpty() ? grabber.grabArea(clipped) : grabber.grabAreaExcluding(clipped, ids));
     if (m_image.isNull())
         return false;
