@@ -147,10 +147,12 @@ TEST_F(LiveDrawingX11, StrokesStayAboveAndLetClicksThrough)
     ASSERT_TRUE(host.scene()->drawEnable());
     liveDrag(QPoint(200, 200), QPoint(400, 350));
     ZV_WAIT_EQ(host.scene()->drawItemCount(), 1);
+    // The stroke is there from the press on; it is done once the release
+    // has come (the events come from another process, in their own time).
+    ZV_WAIT_TRUE(host.box()->undoButton()->isEnabled());
     EXPECT_TRUE(host.scene()->selectedItems().isEmpty());
 
     // Undo removes it; a press far outside the recorded area draws nothing.
-    ASSERT_TRUE(host.box()->undoButton()->isEnabled());
     host.box()->undoButton()->click();
     EXPECT_EQ(host.scene()->drawItemCount(), 0);
     liveDrag(QPoint(1400, 800), QPoint(1500, 900));
@@ -158,6 +160,7 @@ TEST_F(LiveDrawingX11, StrokesStayAboveAndLetClicksThrough)
     EXPECT_EQ(host.scene()->drawItemCount(), 0);
     liveDrag(QPoint(200, 200), QPoint(400, 350));
     ZV_WAIT_EQ(host.scene()->drawItemCount(), 1);
+    ZV_WAIT_TRUE(host.box()->undoButton()->isEnabled());
 
     // Tool off: a drag on the stroke neither selects nor moves it.
     host.box()->shapePicker()->button(QZVItemKind::Rect)->click();
