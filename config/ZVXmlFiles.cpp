@@ -112,6 +112,29 @@ const char* xmlPast(const char* p, const char* end, const char* close)
     return end;
 }
 
+// The '>' that ends the markup p is in, outside quoted values and, with
+// `brackets`, outside a document type's internal subset; `end` when none.
+const char* xmlMarkupEnd(const char* p, const char* end, bool brackets)
+{
+    int depth = 0;
+    char quote = 0;
+    for (; p < end; ++p) {
+        if (quote) {
+            if (*p == quote)
+                quote = 0;
+        } else if (*p == '"' || *p == '\'') {
+            quote = *p;
+        } else if (brackets && *p == '[') {
+            ++depth;
+        } else if (brackets && *p == ']') {
+            --depth;
+        } else if (*p == '>' && depth <= 0) {
+            break;
+        }
+    }
+    return p;
+}
+
 } // namespace
 
 int openRegularFile(const QString& path)
@@ -140,39 +163,15 @@ int xmlNestingDepth(const QByteArray& text, int limit)
             p = xmlPast(p + 2, end, "?>");
         } else if (xmlStartsWith(p, end, "<!")) {
             // The document type: its internal subset in brackets may hold '>'.
-            int brackets = 0;
-            char quote = 0;
-            for (p += 2; p < end; ++p) {
-                if (quote) {
-                    if (*p == quote)
-                        quote = 0;
-                } else if (*p == '"' || *p == '\'') {
-                    quote = *p;
-                } else if (*p == '[') {
-                    ++brackets;
-                } else if (*p == ']') {
-                    --brackets;
-                } else if (*p == '>' && brackets <= 0) {
-                    ++p;
-                    break;
-                }
-            }
+            p = xmlMarkupEnd(p + 2, end, true);
+            if (p < end)
+                ++p;
         } else if (xmlStartsWith(p, end, "</")) {
             depth = qMax(0, depth - 1);
             p = xmlPast(p + 2, end, ">");
         } else {
             const char* tag = p;
-            char quote = 0;
-            for (++p; p < end; ++p) {
-                if (quote) {
-                    if (*p == quote)
-                        quote = 0;
-                } else if (*p == '"' || *p == '\'') {
-                    quote = *p;
-                } else if (*p == '>') {
-                    break;
-                }
-            }
+            p = xmlMarkupEnd(p + 1, end, false);
             if (p >= end || p[-1] != '/' || p - 1 == tag) {
                 deepest = qMax(deepest, ++depth);
                 if (deepest > limit)

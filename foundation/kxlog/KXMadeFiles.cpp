@@ -652,20 +652,33 @@ Held heldOpenByAnyProcess(dev_t dev, ino_t ino)
     return result;
 }
 
+namespace {
+
+// The names in the records' folder, with those of records not yet whole
+// (hidden names) when `unfinished`.
+std::vector<std::string> recordNames(int dir, bool unfinished)
+{
+    std::vector<std::string> names;
+    if (DIR* list = ::fdopendir(::dup(dir))) {
+        while (dirent* d = ::readdir(list)) {
+            if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0 &&
+                (unfinished || d->d_name[0] != '.'))
+                names.push_back(d->d_name);
+        }
+        ::closedir(list);
+    }
+    return names;
+}
+
+} // namespace
+
 std::vector<std::string> sweep(const timespec& before)
 {
     std::vector<std::string> removed;
     const int dir = openFolder(false);
     if (dir < 0)
         return removed;
-    std::vector<std::string> names;
-    if (DIR* list = ::fdopendir(::dup(dir))) {
-        while (dirent* d = ::readdir(list)) {
-            if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
-                names.push_back(d->d_name);
-        }
-        ::closedir(list);
-    }
+    const std::vector<std::string> names = recordNames(dir, true);
     const uid_t me = ::geteuid();
     std::vector<std::pair<Record, std::string>> folders; // with their record's name
     // Folders are judged first: removing a file in one changes its time, which
@@ -771,14 +784,7 @@ std::vector<LeftRecording> leftRecordings(const timespec& before)
     const int dir = openFolder(false);
     if (dir < 0)
         return left;
-    std::vector<std::string> names;
-    if (DIR* list = ::fdopendir(::dup(dir))) {
-        while (dirent* d = ::readdir(list)) {
-            if (d->d_name[0] != '.')
-                names.push_back(d->d_name);
-        }
-        ::closedir(list);
-    }
+    const std::vector<std::string> names = recordNames(dir, false);
     const uid_t me = ::geteuid();
     for (const std::string& key : names) {
         Record r;
