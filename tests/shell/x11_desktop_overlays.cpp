@@ -30,7 +30,6 @@
 #include "PulseVirtualDevice.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -48,7 +47,6 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -192,30 +190,6 @@ QPoint overlaysCentreOnScreen(QWidget* w)
 bool overlaysExposed(QWidget* w)
 {
     return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
-}
-
-// The process is stopped (by a signal).
-bool overlaysStopped(pid_t pid)
-{
-    QFile status(QString("/proc/%1/status").arg(pid));
-    return status.open(QIODevice::ReadOnly) && status.readAll().contains("\nState:\tT");
-}
-
-// The openbox of this test display (0 when none runs there): it names no
-// process of its own on the screen, so it is found by its environment.
-pid_t overlaysOpenboxPid()
-{
-    const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
-    QDirIterator it("/proc", {"[0-9]*"}, QDir::Dirs);
-    while (it.hasNext()) {
-        const QString dir = it.next();
-        QFile comm(dir + "/comm"), env(dir + "/environ");
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "openbox" || !env.open(QIODevice::ReadOnly))
-            continue;
-        if (env.readAll().split('\0').contains(display))
-            return pid_t(it.fileName().toInt());
-    }
-    return 0;
 }
 
 // A bright pattern that changes every 4 pixels across and every line down.
@@ -1050,23 +1024,16 @@ void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper, OwnWindowsGone 
         QZVColorPickerTool* magnifier = m_widget->areaMagnifier();
         // A starved window manager, held still while the pick starts: the main
         // window's frame stays on the screen longer than the pick waits.
-        const pid_t manager = what == OwnWindowsGone::PicturesWithTheManagerHeld ? overlaysOpenboxPid() : 0;
-        if (what == OwnWindowsGone::PicturesWithTheManagerHeld && !manager)
-            GTEST_SKIP() << "no openbox runs on this display";
-        if (manager) {
-            // Let go by a process of its own too, should this one die meanwhile.
-            QProcess::startDetached("sh", {"-c", QString("sleep 3; kill -CONT %1").arg(manager)});
-            ::kill(manager, SIGSTOP);
-            // A signal lands when it lands: until then the manager still works.
-            ZV_WAIT_TRUE(overlaysStopped(manager));
-            // What this program asked of it before is left waiting too.
-            QTest::qWait(300);
+        std::unique_ptr<zvtest::HeldWindowManager> manager;
+        if (what == OwnWindowsGone::PicturesWithTheManagerHeld) {
+            manager.reset(new zvtest::HeldWindowManager);
+            if (!manager->held())
+                GTEST_SKIP() << "no window manager found for this display";
         }
         m_widget->ShowPointAreaDlg();
         ZV_WAIT_TRUE(overlaysExposed(magnifier));
         const bool pickShows = overlaysScreenShows(img, showsDimmedDesktop);
-        if (manager)
-            ::kill(manager, SIGCONT);
+        manager.reset();
         EXPECT_TRUE(pickShows) << "the pick shows where the main window stood: " << describe(img);
         zvtest::xdotool({"mousedown", "1"}, 150);
         for (int i = 1; i <= 4; ++i)

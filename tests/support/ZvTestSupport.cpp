@@ -359,6 +359,39 @@ QString runningWindowManager()
     return q < 0 ? QString() : text.mid(q + 1).section('"', 0, 0).toLower();
 }
 
+HeldWindowManager::HeldWindowManager()
+{
+    const QString name = runningWindowManager();
+    const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
+    const QStringList entries = QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs);
+    for (const QString& entry : entries) {
+        QFile comm("/proc/" + entry + "/comm"), env("/proc/" + entry + "/environ");
+        if (name.isEmpty() || !comm.open(QIODevice::ReadOnly) || QString::fromLatin1(comm.readAll().trimmed()) != name
+            || !env.open(QIODevice::ReadOnly) || !env.readAll().split('\0').contains(display))
+            continue;
+        m_pid = entry.toLongLong();
+        break;
+    }
+    if (!m_pid)
+        return;
+    QProcess::startDetached("sh", {"-c", QString("sleep 5; kill -CONT %1").arg(m_pid)});
+    ::kill(pid_t(m_pid), SIGSTOP);
+    // A signal lands when it lands: until then the manager still works.
+    const QString status = QString("/proc/%1/status").arg(m_pid);
+    QTest::qWaitFor([&] {
+        QFile f(status);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("\nState:\tT");
+    }, 5000);
+    // What was asked of it before is left waiting too.
+    QTest::qWait(300);
+}
+
+HeldWindowManager::~HeldWindowManager()
+{
+    if (m_pid)
+        ::kill(pid_t(m_pid), SIGCONT);
+}
+
 bool havePulse()
 {
     if (!haveProgram("pactl"))

@@ -136,6 +136,22 @@ bool desktopComposited();
 QString runningWindowManager();
 bool havePulse();      // the test PulseAudio server answers
 
+// The display's window manager held still (SIGSTOP) for as long as this
+// lives, as a starved one stands: what it was asked before waits too. It
+// names no process of its own on the screen, so it is found by the name it
+// gives itself and the display in its environment; held() is false when none
+// is found. A process of its own lets it go after 5 s, should the test die.
+class HeldWindowManager
+{
+public:
+    HeldWindowManager();
+    ~HeldWindowManager();
+    bool held() const { return m_pid != 0; }
+
+private:
+    qint64 m_pid = 0;
+};
+
 } // namespace zvtest
 
 #define ZV_REQUIRE_DISPLAY()                                              \

@@ -2,13 +2,92 @@
 
 #include "X11ScreenGrabber.h"
 #include "ZvCompositor.h"
+#include "ZvNativeWindow.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QWindow>
 #include <QX11Info>
 
 #include <X11/Xlib.h>
+
+namespace {
+
+// The frame a window manager held each of this program's windows in, noted
+// as the window is hidden, while it is still mapped. A manager lets a hidden
+// window go in steps (i3: the window back to the root first, its frames
+// destroyed after), and for that moment shows the frame, empty, where the
+// window stood, with nothing on the screen tying it to the window any more.
+class HiddenFrames : public QObject
+{
+public:
+    explicit HiddenFrames(QObject* parent) : QObject(parent) { m_clock.start(); }
+
+    static HiddenFrames*& instance()
+    {
+        static HiddenFrames* frames = nullptr;
+        return frames;
+    }
+
+    // The frame of a window hidden a short while ago (0 when none is known).
+    quintptr frameOf(quintptr window) const
+    {
+        const auto it = m_notes.constFind(window);
+        return it != m_notes.constEnd() && m_clock.elapsed() - it->at < kRecentMs ? it->frame : 0;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Followed from its first showing: the note is taken before Qt unmaps it.
+        if (event->type() == QEvent::Show && watched->isWindowType())
+            connect(static_cast<QWindow*>(watched), &QWindow::visibleChanged, this, &HiddenFrames::visibleChanged,
+                    Qt::UniqueConnection);
+        return false;
+    }
+
+private:
+    static constexpr qint64 kRecentMs = 5000;
+    struct Note {
+        quintptr frame = 0;
+        qint64 at = 0;
+    };
+
+    void visibleChanged(bool visible)
+    {
+        auto* window = qobject_cast<QWindow*>(sender());
+        if (visible || !window || window->parent() || !window->handle() || !QX11Info::isPlatformX11())
+            return;
+        const qint64 now = m_clock.elapsed();
+        for (auto it = m_notes.begin(); it != m_notes.end();)
+            it = now - it->at >= kRecentMs ? m_notes.erase(it) : std::next(it);
+        const quintptr id = window->winId();
+        const quintptr frame = ZvNativeWindow::topLevelOf(id);
+        if (frame && frame != id)
+            m_notes.insert(id, Note{frame, now});
+        else
+            m_notes.remove(id);
+    }
+
+    QHash<quintptr, Note> m_notes;
+    QElapsedTimer m_clock;
+};
+
+void followHiddenFrames()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || HiddenFrames::instance())
+        return;
+    HiddenFrames::instance() = new HiddenFrames(app);
+    app->installEventFilter(HiddenFrames::instance());
+    QObject::connect(HiddenFrames::instance(), &QObject::destroyed, [] { HiddenFrames::instance() = nullptr; });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(followHiddenFrames)
 
 bool ZvBackdrop::grabIfNeeded(const QRect& area, const QList<quintptr>& leftOut)
 {
@@ -54,11 +133,22 @@ bool ZvBackdrop::grab(const QRect& area, const QList<quintptr>& leftOut)
     // Those hidden a moment ago may still show, in the manager's frame, or
     // with the windows beneath not drawn again yet: the picture waits for
     // the screen as it is without them. A program beneath that does not
-    // draw is waited for only so long.
-    QList<uint32_t> hidden;
+    // draw is waited for only so long. Their frames, as they were when the
+    // windows were hidden, are waited for too: a manager letting a window go
+    // may show its frame a moment after the window left it.
+    const HiddenFrames* notes = HiddenFrames::instance();
+    QList<uint32_t> hidden, frames;
     for (quintptr id : hiddenOwnWindows()) {
-        if (id && id <= 0xffffffffu && !leftOut.contains(id))
-            hidden.append(uint32_t(id));
+        if (!id || id > 0xffffffffu)
+            continue;
+        const quintptr frame = notes ? notes->frameOf(id) : 0;
+        if (frame && frame <= 0xffffffffu)
+            frames.append(uint32_t(frame));
+        if (leftOut.contains(id))
+            continue;
+        hidden.append(uint32_t(id));
+        if (frame && frame <= 0xffffffffu)
+            hidden.append(uint32_t(frame));
     }
     const bool gone = grabber.waitUntilGone(hidden, clipped, kHiddenWaitMs);
     QList<uint32_t> ids;
@@ -66,8 +156,12 @@ bool ZvBackdrop::grab(const QRect& area, const QList<quintptr>& leftOut)
         if (id && id <= 0xffffffffu)
             ids.append(uint32_t(id));
     }
-    // A starved window manager may still show their frames, empty or with
-    // what they last held: left out like the others, what is beneath shows.
+    // A frame still standing is left out like the window it held; a starved
+    // window manager may still show frames too, empty or with what they last
+    // held: left out like the others, what is beneath shows.
+    for (uint32_t f : qAsConst(frames))
+        if (!ids.contains(f))
+            ids.append(f);
     if (!gone)
         ids += hidden;
     m_image = opaque(ids.isEmpty() ? grabber.grabArea(clipped) : grabber.grabAreaExcluding(clipped, ids));

@@ -95,20 +95,9 @@ QMargins ZvNativeWindow::decorations(quintptr wid, bool* known)
         return extents;
     // The manager's frame: the window's ancestor just below the root.
     const Window client = Window(wid);
-    Window frame = client;
-    for (int depth = 0; depth < 32; ++depth) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int n = 0;
-        if (!XQueryTree(d, frame, &root, &parent, &children, &n))
-            return QMargins();
-        if (children)
-            XFree(children);
-        if (!parent || parent == root)
-            break;
-        frame = parent;
-    }
+    const Window frame = Window(topLevelOf(wid));
     XWindowAttributes f, c;
-    if (frame == client || !XGetWindowAttributes(d, frame, &f) || !XGetWindowAttributes(d, client, &c))
+    if (!frame || frame == client || !XGetWindowAttributes(d, frame, &f) || !XGetWindowAttributes(d, client, &c))
         return QMargins();
     int x = 0, y = 0;
     Window child;
@@ -122,6 +111,26 @@ QMargins ZvNativeWindow::decorations(quintptr wid, bool* known)
     if (known)
         *known = true;
     return m;
+}
+
+quintptr ZvNativeWindow::topLevelOf(quintptr wid)
+{
+    Display* d = dpy();
+    if (!d || !wid)
+        return 0;
+    Window w = Window(wid);
+    for (int depth = 0; depth < 32; ++depth) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n))
+            return 0;
+        if (children)
+            XFree(children);
+        if (!parent || parent == root)
+            return quintptr(w);
+        w = parent;
+    }
+    return 0;
 }
 
 void ZvNativeWindow::iconify(quintptr wid)
@@ -162,24 +171,10 @@ bool ZvNativeWindow::stackBelow(quintptr wid, const QList<quintptr>& others)
     if (!d || !wid)
         return false;
     const Window root = DefaultRootWindow(d);
-    // The root's child that holds a window: its frame, or itself.
-    auto topLevel = [&](Window w) {
-        for (;;) {
-            Window r = 0, parent = 0, *children = nullptr;
-            unsigned int n = 0;
-            if (!XQueryTree(d, w, &r, &parent, &children, &n))
-                return Window(0);
-            if (children)
-                XFree(children);
-            if (parent == root || !parent)
-                return w;
-            w = parent;
-        }
-    };
     QList<Window> tops;
     for (quintptr o : others) {
         if (o && isMapped(d, Window(o)))
-            tops << topLevel(Window(o));
+            tops << Window(topLevelOf(o));
     }
     Window r = 0, parent = 0, *children = nullptr;
     unsigned int n = 0;

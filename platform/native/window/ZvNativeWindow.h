@@ -26,6 +26,9 @@ public:
     // manager such as i3 draws borders it does not announce). `known` is
     // false while the window is not framed.
     static QMargins decorations(quintptr wid, bool* known = nullptr);
+    // The root's child that holds a window: the manager's frame, or the
+    // window itself when it is not framed; 0 when the window is unknown.
+    static quintptr topLevelOf(quintptr wid);
     static void iconify(quintptr wid);
     // A parent of 0 removes the hint.
     static void setTransientFor(quintptr child, quintptr parent);
