@@ -30,6 +30,7 @@
 #include "PulseVirtualDevice.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -938,8 +939,9 @@ TEST_F(DesktopOverlays, ScreenshotShowsTheScreenAsTheKeyFoundIt)
         return off == 0;
     };
     QImage during;
-    EXPECT_TRUE(overlaysScreenShows(during, sameScreen)) << "the screenshot is not the screen F6 found, "
-                                                         << firstOff.toStdString();
+    EXPECT_TRUE(overlaysScreenShows(during, sameScreen))
+        << "the screenshot is not the screen F6 found, " << firstOff.toStdString() << "; the program's log:\n"
+        << zvtest::readLines(p.logFile()).filter(QRegularExpression("Hotkey|[Ss]creenshot|Error")).join('\n').toStdString();
     // Where the main window lay over the other window, the picture shows
     // the other window (dimmed), as it is once the main window is gone.
     const QRect overlap = main.geometry.adjusted(8, 8, -8, -8) & otherOn.adjusted(8, 8, -8, -8);
