@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
+#include <QPointer>
 #include <QWindow>
 #include <QX11Info>
 
@@ -24,12 +25,6 @@ class HiddenFrames : public QObject
 {
 public:
     explicit HiddenFrames(QObject* parent) : QObject(parent) { m_clock.start(); }
-
-    static HiddenFrames*& instance()
-    {
-        static HiddenFrames* frames = nullptr;
-        return frames;
-    }
 
     // The frame of a window hidden a short while ago (0 when none is known).
     quintptr frameOf(quintptr window) const
@@ -75,14 +70,16 @@ private:
     QElapsedTimer m_clock;
 };
 
+// Gone with the application.
+QPointer<HiddenFrames> s_hiddenFrames;
+
 void followHiddenFrames()
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || HiddenFrames::instance())
+    if (!app || s_hiddenFrames)
         return;
-    HiddenFrames::instance() = new HiddenFrames(app);
-    app->installEventFilter(HiddenFrames::instance());
-    QObject::connect(HiddenFrames::instance(), &QObject::destroyed, [] { HiddenFrames::instance() = nullptr; });
+    s_hiddenFrames = new HiddenFrames(app);
+    app->installEventFilter(s_hiddenFrames);
 }
 
 } // namespace
@@ -136,18 +133,18 @@ bool ZvBackdrop::grab(const QRect& area, const QList<quintptr>& leftOut)
     // draw is waited for only so long. Their frames, as they were when the
     // windows were hidden, are waited for too: a manager letting a window go
     // may show its frame a moment after the window left it.
-    const HiddenFrames* notes = HiddenFrames::instance();
     QList<uint32_t> hidden, frames;
     for (quintptr id : hiddenOwnWindows()) {
         if (!id || id > 0xffffffffu)
             continue;
-        const quintptr frame = notes ? notes->frameOf(id) : 0;
-        if (frame && frame <= 0xffffffffu)
+        const quintptr frame = s_hiddenFrames ? s_hiddenFrames->frameOf(id) : 0;
+        const bool known = frame && frame <= 0xffffffffu;
+        if (known)
             frames.append(uint32_t(frame));
         if (leftOut.contains(id))
             continue;
         hidden.append(uint32_t(id));
-        if (frame && frame <= 0xffffffffu)
+        if (known)
             hidden.append(uint32_t(frame));
     }
     const bool gone = grabber.waitUntilGone(hidden, clipped, kHiddenWaitMs);
