@@ -54,6 +54,13 @@ def frames(t):
     t.add(APIC(encoding=3, mime='image/png', type=3, desc='front', data=png))
 ff('t.mp3', '-c:a', 'libmp3lame')
 t = ID3(); frames(t); t.save(d + '/t.mp3', v2_version=4)
+ff('v22.mp3', '-c:a', 'libmp3lame', '-map_metadata', '-1', '-id3v2_version', '0')
+def f22(name, body): return name + len(body).to_bytes(3, 'big') + body
+body = (f22(b'TT2', b'\x00Title') + f22(b'TXX', b'\x00Custom\x00kept') + f22(b'COM', b'\x00eng\x00words') +
+        f22(b'UFI', b'http://example.org\x00f00d') + f22(b'PIC', b'\x00PNG\x03\x00' + png))
+ss = lambda n: bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
+audio = open(d + '/v22.mp3', 'rb').read()
+open(d + '/v22.mp3', 'wb').write(b'ID3\x02\x00\x00' + ss(len(body)) + body + audio)
 ff('ape.mp3', '-c:a', 'libmp3lame', '-map_metadata', '-1', '-id3v2_version', '0')
 a = APEv2(); a['Title'] = 'Title'; a['Artist'] = 'Artist'; a['MUSICBRAINZ_TRACKID'] = 'f00d'; a.save(d + '/ape.mp3')
 ff('t.wav', '-c:a', 'pcm_s16le')
@@ -152,6 +159,7 @@ TEST_F(TagCarry, TrimsAndConversionsKeepEveryTagTheOutputCanHold) {
         {"t.wav", {"--copy", trim, range}, "trim.wav", "", {}},
         {"t.aiff", {"--copy", trim, range}, "trim.aiff", "", {}},
         {"t.mp3", {}, "from-mp3.wav", "", {}},
+        {"v22.mp3", {"--copy", trim, range}, "trim22.mp3", "", {}},
         {"t.m4a", {"--copy", trim, range}, "trim.m4a", "", {}},
         {"t.m4a", {}, "encoded.m4a", "", {}},
         {"t.flac", {"--copy", trim, range}, "trim.flac", "", {}},
