@@ -1013,7 +1013,30 @@ bool AudioTagId3v2Block::describesFile(const Frame& f)
     return desc == L"iTunSMPB";
 }
 
-bool AudioTagId3v2Block::Adopt(AudioTagBlock* source)
+std::wstring AudioTagId3v2Block::fieldKey(const Frame& f)
+{
+    std::wstring key(f.name.begin(), f.name.end());
+    if (f.id >= 0)
+        return L"#" + std::to_wstring(f.id); // TYER, TDAT, TDRC: one field
+    if (f.bytes.size() < 11 || f.bytes[9] != 0)
+        return key;
+    const std::vector<unsigned char> body(f.bytes.begin() + 10, f.bytes.end());
+    // Frames of one name that readers tell apart: by description (in any language), by owner.
+    size_t at;
+    if (f.name == "TXXX" || f.name == "WXXX")
+        at = 1;
+    else if (f.name == "COMM" || f.name == "USLT")
+        at = 4;
+    else if (f.name == "UFID" || f.name == "PRIV" || f.name == "POPM")
+        return key + L':' + decodeValue(0, body.data(), findTerminator(body, 0, false));
+    else
+        return key;
+    if (body.size() < at)
+        return key;
+    return key + L':' + decodeValue(body[0], body.data() + at, findTerminator(body, at, wideEncoding(body[0])) - at);
+}
+
+bool AudioTagId3v2Block::adopt(AudioTagBlock* source, bool keepOwnFields)
 {
     auto* from = source ? dynamic_cast<AudioTagId3v2Block*>(source->Unwrapped()) : nullptr;
     if (!from || from == this || !from->m_items || !m_items)
@@ -1022,11 +1045,37 @@ bool AudioTagId3v2Block::Adopt(AudioTagBlock* source)
     std::vector<Frame> frames = AudioTagAdoptEntries(from->m_frames, m_frames, describesFile, &adopted);
     if (!adopted)
         return false; // nothing of the source's own: this file's tag stays as it is
+    std::unique_ptr<AudioTagItemList> items(new AudioTagItemList(20));
+    AudioTagCopyItems(from->m_items, items.get(), m_slot);
+    std::string fieldLanguage[2] = {from->m_fieldLanguage[0], from->m_fieldLanguage[1]};
+    if (keepOwnFields) {
+        std::vector<std::wstring> theirs;
+        for (const Frame& f : from->m_frames)
+            theirs.push_back(fieldKey(f));
+        bool sourceHas[AudioTagItem_IdCount] = {};
+        for (const Frame& f : from->m_frames)
+            if (f.id >= 0 && f.id < AudioTagItem_IdCount)
+                sourceHas[f.id] = true;
+        for (const Frame& f : m_frames)
+            if (!describesFile(f) && std::find(theirs.begin(), theirs.end(), fieldKey(f)) == theirs.end())
+                frames.push_back(f);
+        for (int i = 0; i < m_items->Count(); ++i) {
+            const AudioTagItem it = m_items->Get(i);
+            if (it.id >= 0 && it.id < AudioTagItem_IdCount && !sourceHas[it.id])
+                items->Add(it);
+        }
+        for (int k = 0; k < 2; ++k)
+            if (fieldLanguage[k].empty())
+                fieldLanguage[k] = m_fieldLanguage[k];
+    }
     m_frames = std::move(frames);
-    AudioTagCopyItems(from->m_items, m_items, m_slot);
-    m_parsed = from->m_parsed;
-    m_fieldLanguage[0] = from->m_fieldLanguage[0];
-    m_fieldLanguage[1] = from->m_fieldLanguage[1];
+    AudioTagCopyItems(items.get(), m_items, m_slot);
+    if (keepOwnFields)
+        m_parsed.Take(m_items);
+    else
+        m_parsed = from->m_parsed;
+    m_fieldLanguage[0] = fieldLanguage[0];
+    m_fieldLanguage[1] = fieldLanguage[1];
     m_carry = true;
     return true;
 }

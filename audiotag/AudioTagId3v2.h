@@ -21,7 +21,8 @@ public:
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
     void DropCarried() override { m_carry = false; }
-    bool Adopt(AudioTagBlock* source) override;
+    bool Adopt(AudioTagBlock* source) override { return adopt(source, false); }
+    bool AdoptBeside(AudioTagBlock* source) override { return adopt(source, true); }
     // The names of the frames it carries without reading them into items, in their
     // order, each once (POPM, UFID, TXXX, ...).
     std::vector<std::string> CarriedFrames() const;
@@ -40,6 +41,10 @@ private:
     };
 
     int parse();
+    bool adopt(AudioTagBlock* source, bool keepOwnFields);
+    // What tells a frame's field from others: the item it gives, else its name with the
+    // description or owner that frames of that name are told apart by.
+    static std::wstring fieldKey(const Frame& f);
     // Reads the tag at offset; its length, 0 when none starts there.
     int64_t parseTag(AudioTagStreamView& view, int64_t offset, bool later);
     // Adds the item a frame gives; its id, or -1 when it is carried blind.

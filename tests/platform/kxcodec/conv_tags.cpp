@@ -80,6 +80,10 @@ ff('t.flac', '-c:a', 'flac')
 f = FLAC(d + '/t.flac')
 f['TITLE'] = 'Title'; f['ARTIST'] = ['A1', 'A2']; f['COMMENT'] = 'c'; f['MUSICBRAINZ_TRACKID'] = 'f00d'
 f.add_picture(front); f.add_picture(back); f.save()
+ff('id3.flac', '-c:a', 'flac')
+f = FLAC(d + '/id3.flac'); f['TITLE'] = 'FLAC title'; f['ARTIST'] = 'FLAC artist'; f['ALBUM'] = 'FLAC album'; f.save()
+t = ID3(); t.add(TIT2(encoding=3, text='ID3 title')); t.add(TXXX(encoding=3, desc='Custom', text='kept'))
+t.save(d + '/id3.flac', v2_version=3)
 for name, codec, kind in (('t.ogg', 'libvorbis', OggVorbis), ('t.opus', 'libopus', OggOpus)):
     ff(name, '-c:a', codec)
     o = kind(d + '/' + name)
@@ -182,6 +186,18 @@ TEST_F(TagCarry, TrimsAndConversionsKeepEveryTagTheOutputCanHold) {
         for (const QString& key : expected.keys())
             EXPECT_EQ(got[key].toString(), expected[key].toString()) << key.toStdString();
         for (const QString& key : got.keys()) EXPECT_TRUE(expected.contains(key)) << "new: " << key.toStdString();
+    }
+    // A FLAC's own fields, beside an ID3v2 tag in front of it, go into an MP3 where that
+    // tag lacks them.
+    {
+        const QString dst = m_dir.path() + "/from-flac.mp3";
+        const auto r = zvtest::run(zvtest::binDir() + "/kxtool", {"convert", src + "/id3.flac", dst}, 180000);
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        const QJsonObject got = tagsOf(dst, "");
+        EXPECT_EQ(got["TIT2"].toString(), "TIT2(encoding=<Encoding.UTF8: 3>, text=['ID3 title'])");
+        EXPECT_EQ(got["TXXX:Custom"].toString(), "TXXX(encoding=<Encoding.UTF8: 3>, desc='Custom', text=['kept'])");
+        EXPECT_EQ(got["TPE1"].toString(), "TPE1(encoding=<Encoding.UTF8: 3>, text=['FLAC artist'])");
+        EXPECT_EQ(got["TALB"].toString(), "TALB(encoding=<Encoding.UTF8: 3>, text=['FLAC album'])");
     }
     // Into a container with tags of another kind the text frames go as its fields; the log
     // names the frames that have none there.
