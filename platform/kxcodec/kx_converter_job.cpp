@@ -2,6 +2,7 @@
 // or packet copy, for every queued source in turn.
 #include "kx_compositor.h"
 #include "kx_converter.h"
+#include "kx_cues.h"
 #include "kx_subtitles.h"
 #include "kx_tables.h"
 
@@ -2084,6 +2085,7 @@ void Job::run() {
             ok = false;
         }
     }
+    if (ok && copyKind && !merger && !sources.empty()) ok = keepCuePoints(*sources[0], *out);
     const bool interrupted = stopFlag || aborted();
     // A merger ends by a stop once every source is written.
     const bool done = ok && (!interrupted || (merger && nextSource >= sources.size() && !aborted()));

@@ -122,3 +122,116 @@ TEST_F(Holds, MergedPartsStartWhereTheLongerStreamEnds) {
         EXPECT_NEAR(firstLoud / 44100.0, 3.0, 0.04) << "B's first sound";
     }
 }
+
+namespace {
+
+QByteArray le32(quint32 v) {
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+QByteArray riffChunk(const QByteArray& id, const QByteArray& body) {
+    return id + le32(quint32(body.size())) + body + (body.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+}
+
+// A WAV file's cue points: sample offset -> label, a text's region length as "~length".
+QMap<quint32, QString> wavCues(const QByteArray& d) {
+    QMap<quint32, quint32> offsetOf;
+    QMap<quint32, QString> out;
+    for (int i = 12; i + 8 <= d.size();) {
+        const QByteArray id = d.mid(i, 4);
+        const quint32 size = qFromLittleEndian<quint32>(d.constData() + i + 4);
+        const QByteArray body = d.mid(i + 8, int(size));
+        if (id == "cue ")
+            for (quint32 k = 0; k < qFromLittleEndian<quint32>(body.constData()); ++k)
+                offsetOf[qFromLittleEndian<quint32>(body.constData() + 4 + 24 * k)] =
+                    qFromLittleEndian<quint32>(body.constData() + 4 + 24 * k + 20);
+        if (id == "LIST" && body.startsWith("adtl"))
+            for (int j = 4; j + 8 <= body.size();) {
+                const quint32 n = qFromLittleEndian<quint32>(body.constData() + j + 4);
+                const QByteArray sub = body.mid(j + 8, int(n));
+                const quint32 point = qFromLittleEndian<quint32>(sub.constData());
+                out[offsetOf.value(point, 0xFFFFFFFF)] +=
+                    body.mid(j, 4) == "ltxt" ? "~" + QString::number(qFromLittleEndian<quint32>(sub.constData() + 4))
+                                             : QString::fromLatin1(sub.mid(4)).remove(QChar('\0'));
+                j += 8 + int(n + (n & 1));
+            }
+        i += 8 + int(size + (size & 1));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A copy trim keeps the cue points inside the range, moved with it: a FLAC's CUESHEET (its
+// tracks and index points, a lead-out at the new end) and a WAV's cue chunk with its labels
+// and texts. Each kept point lands on the same sound as in the source.
+TEST_F(Holds, CopyTrimsKeepCuePointsInTheRange) {
+    ZV_REQUIRE_PROGRAM("metaflac");
+    const QString noise = "anoisesrc=duration=6:sample_rate=44100:amplitude=0.3:seed=7";
+    // Tracks at 0, 2 and 3 s (the third with its index 1 at 4 s); the range is 1 to 5 s.
+    const QString flac = path("cue.flac");
+    ASSERT_TRUE(QFile::copy(kxtest::media("noise.flac", {"-f", "lavfi", "-i", noise, "-ac", "2", "-c:a", "flac"}), flac));
+    const QString sheet = path("cue.cue");
+    ASSERT_TRUE(zvtest::writeFile(sheet, "FILE \"cue.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                         "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n"
+                                         "  TRACK 03 AUDIO\n    INDEX 00 00:03:00\n    INDEX 01 00:04:00\n"));
+    ASSERT_EQ(zvtest::run("metaflac", {"--import-cuesheet-from=" + sheet, flac}).exitCode, 0);
+    // Points at 0.5, 2, 4 and 5.5 s with labels, and a text over 2 s from 4 s.
+    const QString wav = path("cue.wav");
+    {
+        QByteArray d = zvtest::readBytes(kxtest::media("noise.wav", {"-f", "lavfi", "-i", noise, "-ac", "2", "-c:a", "pcm_s16le"}));
+        ASSERT_GT(d.size(), 44);
+        const QList<QPair<quint32, QByteArray>> points = {{22050, "intro"}, {88200, "verse"}, {176400, "chorus"}, {242550, "outro"}};
+        QByteArray cue = le32(quint32(points.size())), adtl = "adtl";
+        for (int i = 0; i < points.size(); ++i) {
+            cue += le32(quint32(i + 1)) + le32(points[i].first) + "data" + le32(0) + le32(0) + le32(points[i].first);
+            adtl += riffChunk("labl", le32(quint32(i + 1)) + points[i].second + '\0');
+        }
+        adtl += riffChunk("ltxt", le32(3) + le32(88200) + "rgn " + QByteArray(8, '\0') + "region" + '\0');
+        d += riffChunk("cue ", cue) + riffChunk("LIST", adtl);
+        qToLittleEndian<quint32>(quint32(d.size() - 8), d.data() + 4);
+        ASSERT_TRUE(zvtest::writeFile(wav, d));
+    }
+    for (const QString& src : {flac, wav}) {
+        SCOPED_TRACE(src.toStdString());
+        const QString out = path(src.endsWith(".flac") ? "trim.flac" : "trim.wav");
+        const auto r = kx({"convert", src, out, "--copy", "--range", "1:4"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        // Where each kept point lies in the source and in the copy, in sample frames.
+        QList<QPair<qint64, qint64>> kept;
+        const QByteArray got = samples(out), had = samples(src);
+        const qint64 frames = got.size() / 4;
+        if (src.endsWith(".flac")) {
+            const QString list = QString::fromUtf8(zvtest::run("metaflac", {"--list", "--block-type=CUESHEET", out}).out);
+            QList<qint64> offsets;
+            QStringList numbers;
+            auto it = QRegularExpression("track\\[\\d+\\]\\s+offset: (\\d+)\\s+number: (\\d+)").globalMatch(list);
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                offsets << m.captured(1).toLongLong();
+                numbers << m.captured(2);
+            }
+            EXPECT_EQ(numbers, QStringList({"2", "3", "255"})) << list.toStdString();
+            ASSERT_EQ(offsets.size(), 3) << list.toStdString();
+            EXPECT_EQ(offsets[2], frames) << "the lead-out is the end";
+            EXPECT_TRUE(list.contains(QRegularExpression("offset: 44100\\s+number: 1"))) << "track 3's index 1, a second in";
+            kept = {{88200, offsets[0]}, {132300, offsets[1]}, {176400, offsets[1] + 44100}};
+            const auto t = zvtest::run("flac", {"-t", "-s", out});
+            EXPECT_EQ(t.exitCode, 0) << t.err.constData();
+        } else {
+            const QMap<quint32, QString> cues = wavCues(zvtest::readBytes(out));
+            ASSERT_EQ(cues.size(), 2) << cues.keys().size();
+            const QList<quint32> at = cues.keys();
+            EXPECT_EQ(cues.value(at[0]), "verse");
+            EXPECT_EQ(cues.value(at[1]), "chorus~" + QString::number(frames - at[1])) << "the text ends with the copy";
+            kept = {{88200, at[0]}, {176400, at[1]}};
+        }
+        for (const auto& [before, after] : kept) {
+            ASSERT_GT(after, 0);
+            ASSERT_LT(after + 100, frames);
+            EXPECT_EQ(got.mid(int(after * 4), 400), had.mid(int(before * 4), 400)) << "point at " << before;
+        }
+    }
+}
