@@ -3,6 +3,7 @@
 #include "kx_compositor.h"
 #include "kx_converter.h"
 #include "kx_cues.h"
+#include "kx_sound_depth.h"
 #include "kx_subtitles.h"
 #include "kx_tables.h"
 
@@ -723,6 +724,8 @@ bool Job::prepare(Source& first) {
             if (soundSource->fmt && soundSource->ai >= 0) {
                 ch = soundSource->fmt->streams[soundSource->ai]->codecpar->ch_layout.nb_channels;
                 sr = soundSource->fmt->streams[soundSource->ai]->codecpar->sample_rate;
+                acodec = keepSoundDepth(soundSource->fmt->streams[soundSource->ai]->codecpar, acodec, aid == 0, of, model,
+                                        soundSource->path);
             } else if (at) {
                 ch = int(at->channels ? at->channels : 2);
                 sr = int(at->sampleRate ? at->sampleRate : 44100);

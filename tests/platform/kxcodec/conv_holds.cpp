@@ -235,3 +235,39 @@ TEST_F(Holds, CopyTrimsKeepCuePointsInTheRange) {
         }
     }
 }
+
+// Lossless sound converted into a lossless format with no sample format asked for keeps
+// its own: 24-bit stays 24-bit, float stays float where the format holds it, and becomes
+// 24-bit (the most FLAC holds) with a line in the log where it does not.
+TEST_F(Holds, LosslessSoundKeepsItsSampleFormat) {
+    const QString noise = "anoisesrc=duration=1:sample_rate=48000:amplitude=0.3:seed=3";
+    const QString flac24 = kxtest::media("noise24.flac", {"-f", "lavfi", "-i", noise, "-ac", "2", "-c:a", "flac", "-sample_fmt", "s32"});
+    const QString flac16 = kxtest::media("noise16.flac", {"-f", "lavfi", "-i", noise, "-ac", "2", "-c:a", "flac", "-sample_fmt", "s16"});
+    const QString float32 = kxtest::media("noisef32.wav", {"-f", "lavfi", "-i", noise, "-ac", "2", "-c:a", "pcm_f32le"});
+    struct Case {
+        QString source, dst, codec;
+        int bits;
+        bool same;  // the decoded samples are the source's
+    };
+    const QList<Case> cases = {
+        {flac24, "24.flac", "flac", 24, true},    {flac24, "24.wav", "pcm_s24le", 24, true},
+        {flac24, "24.aiff", "pcm_s24be", 24, true}, {float32, "f.wav", "pcm_f32le", 32, true},
+        {float32, "f.flac", "flac", 24, false},   {flac16, "16.wav", "pcm_s16le", 16, true},
+    };
+    auto md5 = [](const QString& file) {
+        return QString::fromLatin1(
+            zvtest::run("ffmpeg", {"-v", "error", "-nostdin", "-i", file, "-map", "0:a", "-c:a", "pcm_f64le", "-f", "md5", "-"}).out);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.source + " -> " + c.dst).toStdString());
+        const QString out = path(c.dst);
+        const auto r = kx({"convert", c.source, out});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        const QJsonObject s = kxtest::ffprobe(out)["streams"].toArray().at(0).toObject();
+        EXPECT_EQ(s["codec_name"].toString(), c.codec);
+        const int bits = s["bits_per_raw_sample"].toString().toInt();
+        EXPECT_EQ(bits ? bits : s["bits_per_sample"].toInt(), c.bits);
+        if (c.same) EXPECT_EQ(md5(out), md5(c.source));
+        else EXPECT_TRUE(r.err.contains("24-bit")) << r.err.constData();
+    }
+}
