@@ -2,6 +2,8 @@
 // or packet copy, for every queued source in turn.
 #include "kx_compositor.h"
 #include "kx_converter.h"
+#include "kx_cues.h"
+#include "kx_sound_depth.h"
 #include "kx_subtitles.h"
 #include "kx_tables.h"
 
@@ -722,6 +724,8 @@ bool Job::prepare(Source& first) {
             if (soundSource->fmt && soundSource->ai >= 0) {
                 ch = soundSource->fmt->streams[soundSource->ai]->codecpar->ch_layout.nb_channels;
                 sr = soundSource->fmt->streams[soundSource->ai]->codecpar->sample_rate;
+                acodec = keepSoundDepth(soundSource->fmt->streams[soundSource->ai]->codecpar, acodec, aid == 0, of, model,
+                                        soundSource->path);
             } else if (at) {
                 ch = int(at->channels ? at->channels : 2);
                 sr = int(at->sampleRate ? at->sampleRate : 44100);
@@ -1060,11 +1064,10 @@ bool heldPictureFirst(Job& j, Run& r) {
     return ok;
 }
 
-// The last picture stays until `untilUs` (source µs): the output rate's slots up to there
-// repeat it, as a picture held by a variable frame rate is shown until the next one.
-bool holdLastPicture(Job& j, Run& r, int64_t untilUs) {
-    if (!j.out->venc || !r.lastPicture || r.firstVideo == INT64_MIN) return true;
-    const int64_t outT = r.offset + int64_t(double(untilUs - r.firstVideo) / r.speed);
+// The last picture stays until output time `outT`: the output rate's slots up to there
+// repeat it.
+bool holdLastPictureUntilOut(Job& j, Run& r, int64_t outT) {
+    if (!j.out->venc || !r.lastPicture) return true;
     const int64_t n = av_rescale_rnd(outT, j.rate.num, int64_t(j.rate.den) * 1000000, AV_ROUND_NEAR_INF);
     for (int64_t k = j.lastVideoPts + 1; k < n; ++k) {
         AVFrame* d = av_frame_clone(r.lastPicture);
@@ -1077,6 +1080,13 @@ bool holdLastPicture(Job& j, Run& r, int64_t untilUs) {
         r.videoEnd = std::max(r.videoEnd, av_rescale(k + 1, int64_t(j.rate.den) * 1000000, j.rate.num));
     }
     return true;
+}
+
+// The last picture stays until `untilUs` (source µs), as a picture held by a variable
+// frame rate is shown until the next one.
+bool holdLastPicture(Job& j, Run& r, int64_t untilUs) {
+    if (r.firstVideo == INT64_MIN) return true;
+    return holdLastPictureUntilOut(j, r, r.offset + int64_t(double(untilUs - r.firstVideo) / r.speed));
 }
 
 // A decoded picture at source time t (µs from the source's zero).
@@ -1200,14 +1210,15 @@ bool pullAudio(Job& j, Run& r) {
     return true;
 }
 
-// Silence up to output time `untilUs` (a merged source without sound, or a late start).
-bool padAudio(Job& j, int64_t untilUs) {
+// Silence up to output time `untilUs` (a merged source without sound, or a late start), in
+// whole blocks, or `exact`ly there.
+bool padAudio(Job& j, int64_t untilUs, bool exact = false) {
     AVCodecContext* enc = j.out->aenc;
     const int64_t target = av_rescale(untilUs, enc->sample_rate, 1000000);
     const int size = enc->frame_size > 0 ? enc->frame_size : 1024;
-    while (j.audioPts + size <= target) {
+    while (j.audioPts + size <= target || (exact && j.audioPts < target)) {
         AVFrame* f = av_frame_alloc();
-        f->nb_samples = size;
+        f->nb_samples = int(std::min<int64_t>(size, target - j.audioPts));
         f->format = enc->sample_fmt;
         f->sample_rate = enc->sample_rate;
         av_channel_layout_copy(&f->ch_layout, &enc->ch_layout);
@@ -1215,7 +1226,7 @@ bool padAudio(Job& j, int64_t untilUs) {
             av_frame_free(&f);
             return false;
         }
-        av_samples_set_silence(f->extended_data, 0, size, enc->ch_layout.nb_channels, enc->sample_fmt);
+        av_samples_set_silence(f->extended_data, 0, f->nb_samples, enc->ch_layout.nb_channels, enc->sample_fmt);
         const bool ok = encodeAudioFrame(j, f);
         av_frame_free(&f);
         if (!ok) return false;
@@ -1253,7 +1264,7 @@ bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
             r.chainFailed = true;
             return false;
         }
-        if (!padAudio(j, r.offset)) return false;
+        if (!padAudio(j, r.offset, j.merger)) return false;
         // Sound that begins after the start (a decoder that gives up its first frame, a
         // stream that starts late) keeps its place: silence comes first.
         const int lead = t0 > r.start + kEdgeUs ? int(std::min<int64_t>(av_rescale(t0 - r.start, sr, 1000000), 10 * sr)) : 0;
@@ -1997,9 +2008,13 @@ void Job::run() {
         // refer to stay hidden, in further picture tracks too.
         if (r.hideAfterEnd && (r.hiddenPictures > 0 || (s->copyVideo && extraPictures())))
             videoEditEndUs = r.end - r.copyBase + r.offset;
-        // The next source follows the pictures; sound only leads where there are none.
-        timelineUs = std::max(timelineUs, out->vst ? r.videoEnd : r.audioEnd);
-        if (ok && out->aenc && !s->isTracks() && s->ai < 0) ok = padAudio(*this, timelineUs);
+        // The next source follows the pictures; sound only leads where there are none. Merged
+        // parts join on one clock: the next starts where the longer of this one's streams
+        // ends, the shorter filled up with silence or its last picture held.
+        const bool joined = merger && !s->isTracks();
+        timelineUs = std::max(timelineUs, joined ? std::max(r.videoEnd, r.audioEnd) : out->vst ? r.videoEnd : r.audioEnd);
+        if (ok && joined) ok = holdLastPictureUntilOut(*this, r, timelineUs);
+        if (ok && out->aenc && !s->isTracks() && (s->ai < 0 || joined)) ok = padAudio(*this, timelineUs, joined);
         if (!ok) break;
         std::lock_guard<std::mutex> lock(m);
         if (stopFlag || aborted()) break;
@@ -2073,6 +2088,7 @@ void Job::run() {
             ok = false;
         }
     }
+    if (ok && copyKind && !merger && !sources.empty()) ok = keepCuePoints(*sources[0], *out);
     const bool interrupted = stopFlag || aborted();
     // A merger ends by a stop once every source is written.
     const bool done = ok && (!interrupted || (merger && nextSource >= sources.size() && !aborted()));

@@ -297,6 +297,11 @@ int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name
             const int64_t chained = chainedOggLengthUs(s);
             if (chained > 0) return chained;
         }
+        if (mp3StatesMoreThanItHolds(fmt, s)) {
+            // Counted from the frames as they decode: the padding is dropped by frame count too.
+            const int64_t end = packetsEndUs(s, name, 0);
+            if (end != INT64_MIN) return std::max<int64_t>(0, end - std::max<int64_t>(0, first));
+        }
         return std::max<int64_t>(0, statedLengthUs(fmt) - mp3PaddingUs(fmt, s, name));
     }
     // Read from the last packets, as far back as it takes to find one; from the start
