@@ -536,7 +536,25 @@ QString cueText(const QList<QPair<double, QString>>& cues) {
     return out.join(", ");
 }
 
-// ---- invariants of the picture as it is seen ----
+// ---- invariants of the picture as it is seen and the sound as it is kept ----
+
+// What a shape is judged on beyond what every edit keeps: the dimensions its group adds, or
+// its features name (a shape of an older group that carries the dimension).
+struct Judged {
+    bool aspect = false, fieldOrder = false, colour = false, bitDepth = false, details = false, cues = false;
+};
+
+Judged judged(const Shape& shape) {
+    auto has = [&](const char* d) { return shape.group == d || shape.features.contains(d); };
+    Judged j;
+    j.aspect = has("aspect");
+    j.fieldOrder = has("fieldorder");
+    j.colour = has("colour");
+    j.bitDepth = has("bitdepth");
+    j.details = has("details");
+    j.cues = has("cues");
+    return j;
+}
 
 // How far a picture may differ from the source's, as 64x36 RGB: what lossy codecs change
 // of testsrc2, well below a lost range (about 15), a wrong matrix's colours or an HDR picture
@@ -545,22 +563,23 @@ constexpr double kLookAlike = 9;
 
 // Display aspect, field order, colour description, rotation and HDR side data: a copy keeps
 // them; an encode carries them or changes the picture so it looks the same.
-QStringList pictureKept(const Stream& s, const Stream& r, bool copy, const Facts& sf, const Facts& rf) {
+QStringList pictureKept(const Judged& j, const Stream& s, const Stream& r, bool copy, const Facts& sf, const Facts& rf) {
     QStringList broken;
     // A picture turned by its display matrix may be turned in its pixels instead.
     const bool turned = !copy && s.rotation % 180 == 90 && r.rotation % 180 == 0;
     const double want = turned ? 1 / s.dar() : s.dar();
-    if (s.dar() > 0 && r.dar() > 0 && std::abs(r.dar() - want) > 0.02 * want)
+    if (j.aspect && s.dar() > 0 && r.dar() > 0 && std::abs(r.dar() - want) > 0.02 * want)
         broken << QString("display aspect %1 (%2x%3, SAR %4), the source's %5 (%6x%7, SAR %8)")
                       .arg(r.dar(), 0, 'f', 3).arg(r.width).arg(r.height).arg(r.sar, 0, 'f', 3)
                       .arg(want, 0, 'f', 3).arg(s.width).arg(s.height).arg(s.sar, 0, 'f', 3);
-    if (s.rotation != r.rotation && !turned)
+    if (j.details && s.rotation != r.rotation && !turned)
         broken << QString("turned %1 degrees, the source %2").arg(r.rotation).arg(s.rotation);
-    if (!s.fieldOrder.isEmpty() && !r.fieldOrder.isEmpty() && s.fieldOrder != r.fieldOrder) {
+    if (j.fieldOrder && !s.fieldOrder.isEmpty() && !r.fieldOrder.isEmpty() && s.fieldOrder != r.fieldOrder) {
         // Where the codec cannot code fields, progressive pictures are the way to keep the look.
         if (copy || codesFields(r.codec) || interlaced(r.fieldOrder) || !interlaced(s.fieldOrder))
             broken << QString("field order %1, the source's %2").arg(r.fieldOrder, s.fieldOrder);
     }
+    if (!j.colour) return broken;
     const QStringList sc = {s.range, s.matrix, s.transfer, s.primaries}, rc = {r.range, r.matrix, r.transfer, r.primaries};
     if (copy && sc != rc)
         broken << QString("colour %1, the source's %2").arg(rc.join('/'), sc.join('/'));
@@ -575,17 +594,17 @@ QStringList pictureKept(const Stream& s, const Stream& r, bool copy, const Facts
 }
 
 // The sound as it is kept: lossless into lossless keeps its bits (float may become 24-bit
-// FLAC), a copy keeps the layout, every edit keeps the layout when it keeps the channels.
-QStringList soundKept(const Stream& s, const Stream& r) {
+// FLAC), as a copy always does; the layout stays where the channels do.
+QStringList soundKept(const Judged& j, const Stream& s, const Stream& r, bool copy) {
     QStringList broken;
-    if (s.bits > 0 && lossless(r.codec)) {
+    if ((j.bitDepth || copy) && s.bits > 0 && lossless(r.codec)) {
         const bool floatToFlac = s.floating && r.codec == "flac" && r.bits >= 24;
         if (!floatToFlac && (r.bits < s.bits || (s.floating && !r.floating)))
             broken << QString("%1-bit%2 %3 became %4-bit%5 %6").arg(s.bits).arg(s.floating ? " float" : "", s.codec)
                           .arg(r.bits).arg(r.floating ? " float" : "", r.codec);
     }
     auto known = [](const QString& l) { return !l.isEmpty() && l != "unknown"; };
-    if (s.channels == r.channels && known(s.layout) && known(r.layout) && r.layout != s.layout)
+    if (j.details && s.channels == r.channels && known(s.layout) && known(r.layout) && r.layout != s.layout)
         broken << QString("channel layout %1, the source's %2").arg(r.layout, s.layout);
     return broken;
 }
@@ -773,11 +792,12 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
         }
     }
     // How the pictures are seen, how the sound is kept, what each track is called.
+    const Judged j = judged(c.shape);
     for (int i = 0; i < sv.size() && i < rv.size() && (copy || i == 0); ++i)
-        for (const QString& b : pictureKept(sv[i], rv[i], copy, sf, rf)) broken << QString("video %1: %2").arg(i).arg(b);
+        for (const QString& b : pictureKept(j, sv[i], rv[i], copy, sf, rf)) broken << QString("video %1: %2").arg(i).arg(b);
     for (int i = 0; i < sa.size() && i < ra.size() && (copy || i == 0); ++i)
-        for (const QString& b : soundKept(sa[i], ra[i])) broken << QString("audio %1: %2").arg(i).arg(b);
-    if (sameContainer) {
+        for (const QString& b : soundKept(j, sa[i], ra[i], copy)) broken << QString("audio %1: %2").arg(i).arg(b);
+    if (sameContainer && j.details) {
         for (const QString type : {"video", "audio", "subtitle"}) {
             const QList<Stream> a = sf.of(type), b = rf.of(type);
             for (int i = 0; i < a.size() && i < b.size() && (copy || i == 0); ++i)
@@ -871,7 +891,7 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
         }
     }
     // Cue points in the range stay, moved with the start.
-    if (copy && !s.tags.cues.isEmpty()) {
+    if (copy && j.cues && !s.tags.cues.isEmpty()) {
         QList<QPair<double, QString>> inRange;
         QString before;  // the point whose part the range starts in may stand at its start
         for (const auto& q : s.tags.cues) {
@@ -910,7 +930,7 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
             // Turned in its pixels, a picture is not compared with the source's as it is stored.
             const bool turned = sv0->rotation != rv0->rotation;
             const double d = distance(first, reference[best].rgb);
-            if (!turned && d > kLookAlike)
+            if (j.colour && !turned && d > kLookAlike)
                 broken << QString("the first picture looks unlike the source's%1 (difference %2, at most %3)")
                               .arg(toneMapped ? " tone-mapped" : "").arg(d, 0, 'f', 1).arg(kLookAlike);
             // On the result's clock: where the source showed it after the start (a picture held
@@ -978,7 +998,8 @@ QStringList Judge::judgeMerge(const Case& c, const Look& s, const QString& resul
     const Stream* sv = streamAt(s.facts, s.videoIndex);
     const Stream* rv = streamAt(rf, res.videoIndex);
     if (sv && rv)
-        for (const QString& b : pictureKept(*sv, *rv, c.edit == Edit::MergeCopy, s.facts, rf)) broken << "video: " + b;
+        for (const QString& b : pictureKept(judged(c.shape), *sv, *rv, c.edit == Edit::MergeCopy, s.facts, rf))
+            broken << "video: " + b;
     // Each part starts where the longer of the streams before it ends, its picture and sound
     // together.
     const double asked = s.length + second.length;

@@ -675,7 +675,7 @@ def flac_id3_shapes(c):
     if not c.shape("id3front.flac", "id3front.flac", "audio", ["id3-in-front"], edits=[TRIM, CONVTRIM, CONVERT],
                    targets=["mp3", "m4a"], carry={"artist": "Flac artist", "album": "Flac album"}):
         return
-    c.ffmpeg(audio_in() + AUDIO_CODECS["flac"], "id3front.flac")
+    c.ffmpeg(audio_in() + AUDIO_CODECS["flac"] + ["-sample_fmt", "s16"], "id3front.flac")
     f = FLAC(c.path("id3front.flac"))
     f["title"] = "Flac title"
     f["artist"] = "Flac artist"
@@ -695,7 +695,7 @@ def cue_shapes(c):
     # adtl labels (0.5, 1, 2 and 2.8 s): copies keep the points in range, moved to the start.
     if c.shape("cues.flac", "cues.flac", "audio", ["cue-points"], trims=[(0.5, 2.0), (1.1, 1.3)],
                edits=[TRIM, CONVTRIM, CONVERT, TAGS]):
-        c.ffmpeg(audio_in() + AUDIO_CODECS["flac"] + ["-metadata", "title=Cued"], "cues.flac")
+        c.ffmpeg(audio_in() + AUDIO_CODECS["flac"] + ["-sample_fmt", "s16", "-metadata", "title=Cued"], "cues.flac")
         f = FLAC(c.path("cues.flac"))
         sheet = mutagen.flac.CueSheet(None)
         sheet.media_catalog_number, sheet.lead_in_samples, sheet.compact_disc = b"", 0, False
