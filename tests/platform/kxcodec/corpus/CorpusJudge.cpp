@@ -921,9 +921,9 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
         } else {
             const QByteArray& first = res.pictures[0].rgb;
             const int best = likest(reference, first, expect);
-            // An edit list starts a copy inside the picture shown at the start: that one comes
-            // first, for the part of its frame after the start.
-            if (copy && best == expect - 1 && s.pictures[expect].time > at + 0.0005) expect = best;
+            // The picture on screen at the start may come first, for the part of its frame
+            // after the start (an edit list starts a copy inside it; an encode may start on it).
+            if (best == onScreenAt(s.pictures, at)) expect = best;
             if (best != expect)
                 broken << QString("the first picture is the source's at %1 s, not %2 s").arg(fmt(s.pictures[best].time - sf.start),
                                                                                              fmt(s.pictures[expect].time - sf.start));
