@@ -14,6 +14,10 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -407,6 +411,19 @@ Look look(const QString& path, int count, const QString& keep = {}) {
     l.path = path;
     const QString kept = keep.isEmpty() ? QString() : keep + "/" + QFileInfo(path).fileName();
     auto remembered = [&](const QString& ext) { return zvtest::readBytes(kept + "." + ext); };
+    // Suites of one group start together: one looks while the others wait for it.
+    int lock = -1;
+    if (!kept.isEmpty()) {
+        QDir().mkpath(keep);
+        lock = ::open(QFile::encodeName(kept + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (lock >= 0) ::flock(lock, LOCK_EX);
+    }
+    const struct Unlock {
+        int fd;
+        ~Unlock() {
+            if (fd >= 0) ::close(fd);
+        }
+    } unlock{lock};
     const bool have = !kept.isEmpty() && QFileInfo::exists(kept + ".done");
     const QByteArray json = have ? remembered("probe") : probeJson(path, count <= 0);
     QList<double> times;
@@ -417,7 +434,6 @@ Look look(const QString& path, int count, const QString& keep = {}) {
     const Stream* v = streamAt(l.facts, l.videoIndex);
     const bool toneMap = v && hdr(*v) && count <= 0;
     Decoded d;
-    if (!kept.isEmpty()) QDir().mkpath(keep);
     if (have) {
         d = Decoded{QString::fromUtf8(remembered("errors")), remembered("sound"), remembered("pictures"), remembered("sdr")};
     } else {

@@ -1,6 +1,7 @@
 // Every edit on every shape of the corpus: copy trims, conversion trims, conversions, merges,
 // tag writes and snapshots keep what they were not asked to change. One suite per group of
-// shapes and family of edits, so that they run side by side and each makes only its group.
+// shapes and family of edits, so that ctest runs them side by side and each makes and looks
+// at only its group.
 #include "CorpusJudge.h"
 
 #include <gtest/gtest.h>
@@ -8,22 +9,33 @@
 using corpus::Edit;
 
 namespace {
-const QList<Edit> kEveryEdit = {Edit::Probe,     Edit::CopyTrim, Edit::ConvTrim, Edit::Convert,
-                                Edit::Merge,     Edit::MergeCopy, Edit::TagWrite, Edit::Snapshot};
-}
+const QList<Edit> kCopies = {Edit::Probe, Edit::CopyTrim, Edit::MergeCopy, Edit::TagWrite};
+const QList<Edit> kEncodes = {Edit::ConvTrim, Edit::Convert, Edit::Merge, Edit::Snapshot};
+const QList<Edit> kEveryEdit = kCopies + kEncodes;
+}  // namespace
 
-// Every container and codec the format list offers.
-TEST(CorpusContainerCopies, KeepEverything) { corpus::checkAll("containers", {Edit::Probe, Edit::CopyTrim}); }
-TEST(CorpusContainerConversions, KeepEverythingButTheCodecs) {
-    corpus::checkAll("containers", {Edit::ConvTrim, Edit::Convert});
+// Every container and codec the format list offers: MP4's and Matroska's families, the others.
+TEST(CorpusIsoMkvCopies, KeepEverything) { corpus::checkAll("isomkv", {Edit::Probe, Edit::CopyTrim}); }
+TEST(CorpusIsoMkvConversions, KeepEverythingButTheCodecs) { corpus::checkAll("isomkv", {Edit::ConvTrim, Edit::Convert}); }
+TEST(CorpusIsoMkvMerges, JoinWholeStreams) { corpus::checkAll("isomkv", {Edit::Merge, Edit::MergeCopy}); }
+TEST(CorpusOtherCopies, KeepEverything) { corpus::checkAll("othercontainers", {Edit::Probe, Edit::CopyTrim}); }
+TEST(CorpusOtherConversions, KeepEverythingButTheCodecs) {
+    corpus::checkAll("othercontainers", {Edit::ConvTrim, Edit::Convert});
 }
-TEST(CorpusContainerMerges, JoinWholeStreams) { corpus::checkAll("containers", {Edit::Merge, Edit::MergeCopy}); }
-TEST(CorpusSnapshots, ShowThePictureAtTheTime) { corpus::checkAll("containers", {Edit::Snapshot}); }
-TEST(CorpusSoundFormats, KeepEverything) { corpus::checkAll("sound", kEveryEdit); }
+TEST(CorpusOtherMerges, JoinWholeStreams) { corpus::checkAll("othercontainers", {Edit::Merge, Edit::MergeCopy}); }
+// A snapshot between key pictures, in every container.
+TEST(CorpusSnapshots, ShowThePictureAtTheTime) {
+    corpus::checkAll("isomkv", {Edit::Snapshot});
+    corpus::checkAll("othercontainers", {Edit::Snapshot});
+}
+// Every sound format.
+TEST(CorpusSoundCopies, KeepEverything) { corpus::checkAll("sound", kCopies); }
+TEST(CorpusSoundConversions, KeepEverythingButTheCodecs) { corpus::checkAll("sound", kEncodes); }
 
 // The shapes real files have: start offsets, edit lists, held pictures, alpha, 10-bit,
 // turned pictures, timecodes, several tracks, chained Ogg; tags and covers of every kind.
-TEST(CorpusShapes, KeepEverything) { corpus::checkAll("shapes", kEveryEdit); }
+TEST(CorpusShapeCopies, KeepEverything) { corpus::checkAll("shapes", kCopies); }
+TEST(CorpusShapeConversions, KeepEverythingButTheCodecs) { corpus::checkAll("shapes", kEncodes); }
 TEST(CorpusTags, KeepEveryField) { corpus::checkAll("tags", kEveryEdit); }
 
 // How a picture is seen: display aspect, field order, colour and HDR.

@@ -236,13 +236,19 @@ TAGGED = {"mp3", "aac", "m4a", "ogg", "flac", "wav", "wma"}
 COVERED = {"mp4", "mov", "m4a", "mkv", "mp3"}
 
 
-def container_shapes(c):
+ISO_MKV = ("mp4", "mov", "3gp", "mkv", "webm")
+
+
+def container_shapes(c, iso_mkv):
     # Each pair is copied (its codec's packets in its container) and converted from the
     # middle to the end; the first pair of each container also converts whole, merges
     # encoded and takes a snapshot between key pictures (its container's index or packets);
-    # a copy merge joins each pair's own packets.
+    # a copy merge joins each pair's own packets. MP4's and Matroska's families make one
+    # group, the other containers another.
     seen = set()
     for ext, v, a, rate, extra, size in AV_PAIRS:
+        if (ext in ISO_MKV) != iso_mkv:
+            continue
         name = "%s.%s.%s" % (ext, v, a)
         file = name + "." + ext
         first = ext not in seen
@@ -261,6 +267,8 @@ def container_shapes(c):
                 args += ["-s", "720x576", "-r", "25"]
             c.ffmpeg(args, file)
 
+    if iso_mkv:
+        return
     # Formats with one way of being written each: DV at its standard size, GIF without sound.
     if c.shape("dv.dvvideo.pcm16", "dv.dvvideo.pcm16.dv", "av", trims=[(0.3, 0.6)]):
         c.ffmpeg(video_in(size="720x576", seconds=1.2) + audio_in(rate=48000, seconds=1.2)
@@ -342,7 +350,7 @@ def picture_shapes(c):
     if c.shape("vp9-10bit.webm", "vp9-10bit.webm", "video", ["10-bit"]):
         c.ffmpeg(video_in() + VIDEO_CODECS["vp9"] + ["-pix_fmt", "yuv420p10le"], "vp9-10bit.webm")
     # Turned by its display matrix.
-    if c.shape("rotated.mp4", "rotated.mp4", "av", ["rotation"]):
+    if c.shape("rotated.mp4", "rotated.mp4", "av", ["rotation", "details"]):
         c.ffmpeg(video_in() + audio_in() + VIDEO_CODECS["h264"] + AUDIO_CODECS["aac"], "rotated.mp4")
         turn_mp4(c.path("rotated.mp4"), 90)
     # The start timecode of a camera file.
@@ -793,7 +801,8 @@ def detail_shapes(c):
 
 # Each group's shapes, by the group's name.
 GROUPS = {
-    "containers": [container_shapes],
+    "isomkv": [lambda c: container_shapes(c, True)],
+    "othercontainers": [lambda c: container_shapes(c, False)],
     "sound": [sound_shapes],
     "shapes": [offset_shapes, vfr_shapes, picture_shapes, track_shapes, chained_shapes],
     "tags": [tag_shapes],
