@@ -988,8 +988,11 @@ QStringList Judge::judgeSnapshot(const Case& c, const Look& s, const QString& bm
     const bool toneMapped = v && hdr(*v);
     const QList<Picture> reference = toneMapped ? toneMappedOf(s, m_corpus + "/looks") : s.pictures;
     if (reference.size() != s.pictures.size()) return broken << "the source's tone-mapped pictures are missing";
-    const int expect = onScreenAt(s.pictures, c.start + s.facts.start);
+    const double at = c.start + s.facts.start;
+    int expect = onScreenAt(s.pictures, at);
     const int best = likest(reference, r.out, expect);
+    // A stream that starts a few milliseconds into the file may put the next picture there.
+    if (best == expect + 1 && s.pictures[best].time - at < 0.01) expect = best;
     if (best != expect)
         broken << QString("the snapshot at %1 s is the picture at %2 s, not %3 s").arg(fmt(c.start))
                       .arg(fmt(s.pictures[best].time - s.facts.start), fmt(s.pictures[expect].time - s.facts.start));
