@@ -856,21 +856,25 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
         const double ends = soundEnd(rf, rai, res.sound);
         if (ends < want - tol) broken << QString("the sound ends at %1 s, not %2 s").arg(fmt(ends), fmt(want));
     }
-    QList<Chapter> want;
-    for (const Chapter& ch : sf.chapters) {
-        const double from = std::max(ch.start - sf.start, c.start), to = std::min(ch.end - sf.start, c.start + asked);
-        if (to - from > 0.001) want << Chapter{from - c.start, to - c.start, ch.title};
-    }
-    if (want.size() != rf.chapters.size()) {
-        broken << QString("%1 chapters, %2 in the range").arg(rf.chapters.size()).arg(want.size());
-    } else {
-        for (int i = 0; i < want.size(); ++i) {
-            const Chapter& g = rf.chapters[i];
-            if (g.title != want[i].title || std::abs(g.start - rf.start - want[i].start) > 0.06 ||
-                std::abs(g.end - rf.start - want[i].end) > 0.06)
-                broken << QString("chapter %1 \"%2\" %3-%4, want \"%5\" %6-%7").arg(i).arg(g.title, fmt(g.start - rf.start),
-                                                                                    fmt(g.end - rf.start), want[i].title,
-                                                                                    fmt(want[i].start), fmt(want[i].end));
+    // Chapters in the range. Cue points (a FLAC CUESHEET, a WAV cue chunk), which ffprobe
+    // shows as chapters up to the next, are points: judged below.
+    if (s.tags.cues.isEmpty()) {
+        QList<Chapter> want;
+        for (const Chapter& ch : sf.chapters) {
+            const double from = std::max(ch.start - sf.start, c.start), to = std::min(ch.end - sf.start, c.start + asked);
+            if (to - from > 0.001) want << Chapter{from - c.start, to - c.start, ch.title};
+        }
+        if (want.size() != rf.chapters.size()) {
+            broken << QString("%1 chapters, %2 in the range").arg(rf.chapters.size()).arg(want.size());
+        } else {
+            for (int i = 0; i < want.size(); ++i) {
+                const Chapter& g = rf.chapters[i];
+                if (g.title != want[i].title || std::abs(g.start - rf.start - want[i].start) > 0.06 ||
+                    std::abs(g.end - rf.start - want[i].end) > 0.06)
+                    broken << QString("chapter %1 \"%2\" %3-%4, want \"%5\" %6-%7").arg(i).arg(g.title, fmt(g.start - rf.start),
+                                                                                        fmt(g.end - rf.start), want[i].title,
+                                                                                        fmt(want[i].start), fmt(want[i].end));
+            }
         }
     }
     // A start timecode moves with the start.
