@@ -264,22 +264,27 @@ const Stream* streamAt(const Facts& f, int index) {
     return nullptr;
 }
 
-// An HDR picture as it should look in SDR (BT.709): the judge's own tone map, from PQ or HLG
-// at SDR white's 100 nits.
-const char* kToneMap = "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709:t=bt709:m=bt709:r=tv,format=yuv420p";
+// An HDR picture as it may look in SDR (BT.709): from PQ or HLG at SDR white's 100 nits,
+// clipped above it or by Hable's curve (which dims it towards the mastering peak). A picture
+// shown with its PQ values as BT.709 (washed out) is like neither.
+const char* kToneMaps[] = {
+    "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709:t=bt709:m=bt709:r=tv,format=yuv420p",
+    "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=hable:desat=0,"
+    "zscale=t=bt709:m=bt709:r=tv,format=yuv420p"};
+const char* kToneMapNames[] = {"sdr", "hable"};
 
 // One ffmpeg decode of every picture and sound stream: what it says (errors), the first sound
 // stream as mono 8 kHz floats, the first picture stream's first `count` pictures (0: all) at
-// 64x36 RGB, and with `toneMapped` the same pictures tone-mapped to SDR.
+// 64x36 RGB, and with `toneMapped` the same pictures tone-mapped to SDR both ways.
 struct Decoded {
     QString errors;
-    QByteArray sound, pictures, toneMapped;
+    QByteArray sound, pictures, toneMapped[2];
 };
 
 Decoded decode(const QString& path, const Facts& f, int videoIndex, int audioIndex, int count, bool toneMapped,
                const QString& scratch) {
     QStringList args = {"-v", "error", "-nostdin", "-i", path, "-map", "0:V?", "-map", "0:a?", "-f", "null", "-"};
-    const QString sound = scratch + ".sound", pictures = scratch + ".pictures", sdr = scratch + ".sdr";
+    const QString sound = scratch + ".sound", pictures = scratch + ".pictures";
     if (audioIndex >= 0) {
         args << "-map" << "0:" + QString::number(audioIndex) << "-ac" << "1" << "-ar" << QString::number(kSoundRate)
              << "-f" << "f32le" << "-y" << sound;
@@ -289,9 +294,9 @@ Decoded decode(const QString& path, const Facts& f, int videoIndex, int audioInd
         const QStringList common = {"-map", "0:" + QString::number(videoIndex), "-fps_mode", "passthrough"};
         const QStringList limit = count > 0 ? QStringList{"-frames:v", QString::number(count)} : QStringList();
         args << common << limit << "-s" << size << "-pix_fmt" << "rgb24" << "-f" << "rawvideo" << "-y" << pictures;
-        if (toneMapped)
-            args << common << limit << "-vf" << kToneMap << "-s" << size << "-pix_fmt" << "rgb24" << "-f" << "rawvideo"
-                 << "-y" << sdr;
+        for (int i = 0; toneMapped && i < 2; ++i)
+            args << common << limit << "-vf" << kToneMaps[i] << "-s" << size << "-pix_fmt" << "rgb24" << "-f" << "rawvideo"
+                 << "-y" << scratch + "." + kToneMapNames[i];
     }
     Q_UNUSED(f);
     const auto r = zvtest::run("ffmpeg", args, 300000);
@@ -299,7 +304,8 @@ Decoded decode(const QString& path, const Facts& f, int videoIndex, int audioInd
     d.errors = QString::fromUtf8(r.err).trimmed();
     if (!r.finished) d.errors += "\n(the decode did not finish)";
     for (const auto& [file, into] : {std::make_pair(sound, &d.sound), std::make_pair(pictures, &d.pictures),
-                                     std::make_pair(sdr, &d.toneMapped)}) {
+                                     std::make_pair(scratch + ".sdr", &d.toneMapped[0]),
+                                     std::make_pair(scratch + ".hable", &d.toneMapped[1])}) {
         *into = zvtest::readBytes(file);
         QFile::remove(file);
     }
@@ -435,7 +441,8 @@ Look look(const QString& path, int count, const QString& keep = {}) {
     const bool toneMap = v && hdr(*v) && count <= 0;
     Decoded d;
     if (have) {
-        d = Decoded{QString::fromUtf8(remembered("errors")), remembered("sound"), remembered("pictures"), remembered("sdr")};
+        d = Decoded{QString::fromUtf8(remembered("errors")), remembered("sound"), remembered("pictures"),
+                    {remembered("sdr"), remembered("hable")}};
     } else {
         d = decode(path, l.facts, l.videoIndex, l.audioIndex, count, toneMap,
                    (kept.isEmpty() ? path : kept) + "." + QString::number(QCoreApplication::applicationPid()));
@@ -448,7 +455,8 @@ Look look(const QString& path, int count, const QString& keep = {}) {
     if (!kept.isEmpty() && !have) {
         for (const auto& [ext, bytes] : {std::make_pair("probe", json), std::make_pair("errors", d.errors.toUtf8()),
                                          std::make_pair("sound", d.sound), std::make_pair("pictures", d.pictures),
-                                         std::make_pair("sdr", d.toneMapped), std::make_pair("done", QByteArray("1"))}) {
+                                         std::make_pair("sdr", d.toneMapped[0]), std::make_pair("hable", d.toneMapped[1]),
+                                         std::make_pair("done", QByteArray("1"))}) {
             QSaveFile out(kept + "." + ext);
             if (out.open(QIODevice::WriteOnly)) {
                 out.write(bytes);
@@ -460,10 +468,10 @@ Look look(const QString& path, int count, const QString& keep = {}) {
 }
 
 // The tone-mapped pictures of an HDR source, remembered beside its look.
-QList<Picture> toneMappedOf(const Look& s, const QString& keep) {
+QList<Picture> toneMappedOf(const Look& s, const QString& keep, const char* name) {
     QList<double> times;
     for (const Picture& p : s.pictures) times << p.time;
-    return picturesFrom(zvtest::readBytes(keep + "/" + QFileInfo(s.path).fileName() + ".sdr"), times);
+    return picturesFrom(zvtest::readBytes(keep + "/" + QFileInfo(s.path).fileName() + "." + name), times);
 }
 
 // Mean difference of two pictures' RGB values (0..255); huge when either is missing.
@@ -472,6 +480,18 @@ double distance(const QByteArray& a, const QByteArray& b) {
     double sum = 0;
     for (int i = 0; i < a.size(); ++i) sum += std::abs(int(uchar(a[i])) - int(uchar(b[i])));
     return sum / a.size();
+}
+
+// An HDR source's pictures tone-mapped, the way `picture` is nearer to at `index`; empty
+// when they are missing.
+QList<Picture> toneMapped(const Look& s, const QString& keep, const QByteArray& picture, int index) {
+    QList<Picture> best;
+    for (const char* name : kToneMapNames) {
+        const QList<Picture> r = toneMappedOf(s, keep, name);
+        if (r.size() != s.pictures.size() || index < 0 || index >= r.size()) continue;
+        if (best.isEmpty() || distance(picture, r[index].rgb) < distance(picture, best[index].rgb)) best = r;
+    }
+    return best;
 }
 
 // The source's picture shown at `at` (seconds on its own clock).
@@ -932,10 +952,11 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
     if (s.videoIndex >= 0 && rvi >= 0 && !s.pictures.isEmpty()) {
         const Stream* sv0 = streamAt(sf, s.videoIndex);
         const Stream* rv0 = streamAt(rf, rvi);
-        const bool toneMapped = hdr(*sv0) && !hdr(*rv0);
-        const QList<Picture> reference = toneMapped ? toneMappedOf(s, m_corpus + "/looks") : s.pictures;
+        const bool sdr = hdr(*sv0) && !hdr(*rv0);
         const double at = c.start + sf.start;
         int expect = shownAt(s.pictures, at, sf.frame);
+        const QList<Picture> reference =
+            sdr && !res.pictures.isEmpty() ? toneMapped(s, m_corpus + "/looks", res.pictures[0].rgb, expect) : s.pictures;
         if (res.pictures.isEmpty() || reference.size() != s.pictures.size()) {
             broken << (res.pictures.isEmpty() ? "no picture decodes" : "the source's tone-mapped pictures are missing");
         } else {
@@ -952,7 +973,7 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
             const double d = distance(first, reference[best].rgb);
             if (j.colour && !turned && d > kLookAlike)
                 broken << QString("the first picture looks unlike the source's%1 (difference %2, at most %3)")
-                              .arg(toneMapped ? " tone-mapped" : "").arg(d, 0, 'f', 1).arg(kLookAlike);
+                              .arg(sdr ? " tone-mapped" : "").arg(d, 0, 'f', 1).arg(kLookAlike);
             // On the result's clock: where the source showed it after the start (a picture held
             // from before the start shows at the start), less the sound's lead.
             const double shown = res.pictures[0].time - rf.start;
@@ -989,21 +1010,22 @@ QStringList Judge::judgeSnapshot(const Case& c, const Look& s, const QString& bm
             broken << QString("the snapshot is %1x%2, the picture's display aspect %3").arg(m.captured(1), m.captured(2))
                           .arg(v->dar(), 0, 'f', 3);
     }
-    const bool toneMapped = v && hdr(*v);
-    const QList<Picture> reference = toneMapped ? toneMappedOf(s, m_corpus + "/looks") : s.pictures;
-    if (reference.size() != s.pictures.size()) return broken << "the source's tone-mapped pictures are missing";
+    const bool sdr = v && hdr(*v);
     const double at = c.start + s.facts.start;
     int expect = onScreenAt(s.pictures, at);
+    const QList<Picture> reference = sdr ? toneMapped(s, m_corpus + "/looks", r.out, expect) : s.pictures;
+    if (reference.size() != s.pictures.size()) return broken << "the source's tone-mapped pictures are missing";
     const int best = likest(reference, r.out, expect);
-    // A stream that starts a few milliseconds into the file may put the next picture there.
-    if (best == expect + 1 && s.pictures[best].time - at < 0.01) expect = best;
+    // A stream that starts a few milliseconds into the file may put the next picture less than
+    // half a frame after the time.
+    if (best == expect + 1 && s.pictures[best].time - at < s.facts.frame / 2) expect = best;
     if (best != expect)
         broken << QString("the snapshot at %1 s is the picture at %2 s, not %3 s").arg(fmt(c.start))
                       .arg(fmt(s.pictures[best].time - s.facts.start), fmt(s.pictures[expect].time - s.facts.start));
     const double d = distance(r.out, reference[expect].rgb);
     if (v && v->rotation == 0 && d > kLookAlike)
         broken << QString("the snapshot looks unlike the source's picture%1 (difference %2, at most %3)")
-                      .arg(toneMapped ? " tone-mapped" : "").arg(d, 0, 'f', 1).arg(kLookAlike);
+                      .arg(sdr ? " tone-mapped" : "").arg(d, 0, 'f', 1).arg(kLookAlike);
     return broken;
 }
 
@@ -1045,12 +1067,21 @@ QStringList Judge::judgeMerge(const Case& c, const Look& s, const QString& resul
                 soundAt = double(at - skip) / kSoundRate + ra->start - rf.start;
         }
         if (p->videoIndex >= 0 && !res.pictures.isEmpty() && !p->pictures.isEmpty()) {
-            // The result's picture most like the part's first, among those within half a second.
+            // The result's picture most like the part's first (as an SDR result shows an HDR
+            // part), among those within half a second.
+            QList<QByteArray> firsts = {p->pictures[0].rgb};
+            const Stream* pv = streamAt(p->facts, p->videoIndex);
+            if (pv && rv && hdr(*pv) && !hdr(*rv)) {
+                firsts.clear();
+                for (const char* name : kToneMapNames)
+                    if (const QList<Picture> t = toneMappedOf(*p, m_corpus + "/looks", name); !t.isEmpty()) firsts << t[0].rgb;
+            }
             double best = 1e9;
             for (const Picture& q : res.pictures) {
                 const double t = q.time - rf.start;
                 if (std::abs(t - offset) > 0.5) continue;
-                const double d = distance(q.rgb, p->pictures[0].rgb);
+                double d = 1e9;
+                for (const QByteArray& f : firsts) d = std::min(d, distance(q.rgb, f));
                 if (d < best - 0.01) best = d, pictureAt = t;
             }
             if (best > kLookAlike) {
