@@ -738,7 +738,11 @@ bool Job::prepare(Source& first) {
                 logError("%d sound channels are mixed down to %d for %s", wanted, most, acodec->name);
                 model.set(Key::ConfigSetAudioChannels, Args{int64_t(most)});
             }
-            if (!acodec || !o.addAudioEncoder(acodec, model, most, sr > 0 ? sr : 44100)) {
+            // The source's speakers where its channels stay as many.
+            const AVChannelLayout* layout =
+                soundSource->fmt && soundSource->ai >= 0 ? &soundSource->fmt->streams[soundSource->ai]->codecpar->ch_layout : nullptr;
+            if (!acodec || !(layout ? o.addAudioEncoder(acodec, model, most, sr > 0 ? sr : 44100, *layout)
+                                    : o.addAudioEncoder(acodec, model, most, sr > 0 ? sr : 44100))) {
                 logError("audio encoder or codec refused by %s", container.c_str());
                 return false;
             }

@@ -220,7 +220,7 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
 }
 
 AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, const EditModel& m,
-                                 int channelsDefault, int rateDefault) {
+                                 int channelsDefault, int rateDefault, const AVChannelLayout* layout) {
     AVCodecContext* ctx = avcodec_alloc_context3(c);
     if (!ctx) return nullptr;
     const char* muxer = fmt->oformat->name;
@@ -234,7 +234,15 @@ AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     const bool vcd = std::strcmp(muxer, "vcd") == 0;
     if (vcd) rate = 44100;
     ctx->sample_rate = encoderRate(c, rate);
-    av_channel_layout_default(&ctx->ch_layout, channels);
+    // Four channels are quad or 4.0, six 5.1 or 6.0: the default of the number would move
+    // the source's channels to other speakers.
+    bool taken = layout && layout->nb_channels == channels && layout->order == AV_CHANNEL_ORDER_NATIVE &&
+                 av_channel_layout_check(layout);
+    if (taken && c->ch_layouts) {
+        taken = false;
+        for (const AVChannelLayout* l = c->ch_layouts; l->nb_channels; ++l) taken = taken || !av_channel_layout_compare(l, layout);
+    }
+    if (!taken || av_channel_layout_copy(&ctx->ch_layout, layout) < 0) av_channel_layout_default(&ctx->ch_layout, channels);
     ctx->sample_fmt = encoderSampleFmt(c, int(m.get(field::AudioSampleFormat)));
     ctx->time_base = {1, ctx->sample_rate};
     ctx->thread_count = 1;
@@ -245,8 +253,10 @@ AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     if (c->capabilities & AV_CODEC_CAP_EXPERIMENTAL) ctx->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(ctx, c, nullptr) < 0) {
-        logError("cannot open the audio encoder %s", c->name);
         avcodec_free_context(&ctx);
+        // An encoder that has no way to state the layout takes the default one.
+        if (taken) return openAudioEncoder(fmt, st, c, m, channelsDefault, rateDefault, nullptr);
+        logError("cannot open the audio encoder %s", c->name);
         return nullptr;
     }
     AVStream* as = *st ? *st : avformat_new_stream(fmt, nullptr);
@@ -295,6 +305,13 @@ bool Output::addVideoEncoder(const AVCodec* c, uint32_t tag, int w, int h, AVRat
 bool Output::addAudioEncoder(const AVCodec* c, const EditModel& m, int channelsDefault, int rateDefault) {
     if (avformat_query_codec(fmt->oformat, c->id, FF_COMPLIANCE_NORMAL) == 0) return false;
     aenc = openAudioEncoder(fmt, &ast, c, m, channelsDefault, rateDefault);
+    return aenc != nullptr;
+}
+
+bool Output::addAudioEncoder(const AVCodec* c, const EditModel& m, int channelsDefault, int rateDefault,
+                             const AVChannelLayout& layout) {
+    if (avformat_query_codec(fmt->oformat, c->id, FF_COMPLIANCE_NORMAL) == 0) return false;
+    aenc = openAudioEncoder(fmt, &ast, c, m, channelsDefault, rateDefault, &layout);
     return aenc != nullptr;
 }
 

@@ -31,9 +31,11 @@ void applyQuality(AVCodecContext* ctx, const EditModel& m);
 AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
                                  AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
                                  bool live = false);
-// As above for sound; channels and rate not set in the model take the defaults given.
+// As above for sound; channels and rate not set in the model take the defaults given. The
+// channels are in `layout` where it has as many and the encoder takes it, else in the
+// default layout of their number.
 AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, const EditModel& m,
-                                 int channelsDefault, int rateDefault);
+                                 int channelsDefault, int rateDefault, const AVChannelLayout* layout = nullptr);
 
 struct Output {
     std::string container;       // engine name, lower case
@@ -76,6 +78,9 @@ struct Output {
     // Adds an encoded video stream of the given size and rate.
     bool addVideoEncoder(const AVCodec* c, uint32_t tag, int w, int h, AVRational rate, const EditModel& m);
     bool addAudioEncoder(const AVCodec* c, const EditModel& m, int channelsDefault, int rateDefault);
+    // The same in the source's channel layout where the channels stay as many.
+    bool addAudioEncoder(const AVCodec* c, const EditModel& m, int channelsDefault, int rateDefault,
+                         const AVChannelLayout& layout);
     // Adds a copied stream with the parameters given.
     AVStream* addCopy(const AVCodecParameters* par, AVRational timeBase, AVRational frameRate, AVRational sar);
     // Opens the destination (a file created/truncated, or a stream) and writes the header
