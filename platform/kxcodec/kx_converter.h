@@ -101,6 +101,9 @@ struct Source {
 int64_t keySeekPoint(Source& s, int64_t startUs);
 // Seeks the source to `atUs` after its start; 0 (or less) reads it from its first packet.
 int seekSource(Source& s, int64_t atUs);
+// Pictures of `s` encoded again that stay HDR keep its mastering display and light levels:
+// x265 writes them into the pictures, the container states them beside them.
+void keepMasteringDisplay(Output& o, Source& s);
 // For a copy whose lead-in an edit list hides: sets `heldTick` when the picture shown at
 // the start began before it and the next one comes a frame or more after it.
 void planHeldPicture(Source& s);

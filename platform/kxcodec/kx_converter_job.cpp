@@ -696,6 +696,7 @@ bool Job::prepare(Source& first) {
                          o.venc->codec->name);
                 return false;
             }
+            if (first.fmt) keepMasteringDisplay(o, first);
             rate = o.venc->framerate;
             outW = o.venc->width;
             outH = o.venc->height;
