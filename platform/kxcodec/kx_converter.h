@@ -104,6 +104,9 @@ int seekSource(Source& s, int64_t atUs);
 // Pictures of `s` encoded again that stay HDR keep its mastering display and light levels:
 // x265 writes them into the pictures, the container states them beside them.
 void keepMasteringDisplay(Output& o, Source& s);
+// Reads the source from its first packet again, what comes before its first picture too;
+// `guard` is held while its reader is replaced. False when it cannot be read from there.
+bool rewindSource(Source& s, std::mutex& guard);
 // For a copy whose lead-in an edit list hides: sets `heldTick` when the picture shown at
 // the start began before it and the next one comes a frame or more after it.
 void planHeldPicture(Source& s);

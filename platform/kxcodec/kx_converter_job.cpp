@@ -1561,7 +1561,8 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
         // Vorbis decodes its first packet into nothing, but the next one needs it: a copy
         // from the source's start keeps it, before the start as it was.
         const bool primer = t < 0 && r.start == 0 && ist->codecpar->codec_id == AV_CODEC_ID_VORBIS;
-        if (t + std::max<int64_t>(dur, 0) <= base && !primer) return true;
+        // Sound that ends by the start is left out (one of no stated length that starts there is not).
+        if ((dur > 0 ? t + dur <= base : t < base) && !primer) return true;
         if (!r.s.copyVideo) r.copyBase = r.start;
     }
     return writeCopied(j, r, pkt, ist, ost, video);
@@ -1609,7 +1610,12 @@ bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* o
     // Sound that begins before the end of what the previous source wrote (its hidden
     // lead-in) would overlap it.
     if (!video && last != INT64_MIN && outPts <= last) return true;
-    const int64_t endOut = pts + shift + std::max<int64_t>(dur, 0);
+    int64_t endOut = pts + shift + std::max<int64_t>(dur, 0);
+    // Sound ends with its last sample played: the padding its last packet says to drop is not.
+    size_t skipSize = 0;
+    const uint8_t* skip = video ? nullptr : av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &skipSize);
+    if (skip && skipSize >= 8 && ist->codecpar->sample_rate > 0)
+        endOut -= std::min<int64_t>(std::max<int64_t>(dur, 0), av_rescale(AV_RL32(skip + 4), 1000000, ist->codecpar->sample_rate));
     if (hidden < 0) (video ? r.videoEnd : r.audioEnd) = std::max(video ? r.videoEnd : r.audioEnd, endOut);
     if (!video && ost->codecpar->codec_id == AV_CODEC_ID_FLAC) {
         // Numbered from the output's first frame, not the source's.
@@ -1659,9 +1665,9 @@ bool runFile(Job& j, Run& r) {
         // Times are known only from the start on: seeking in a chain lands in the wrong link.
         s.linkClock.restart();
         seekSource(s, 0);
-    } else if (s.seekUs >= 0) seekSource(s, s.seekUs);
-    else if (r.start > 0) seekSource(s, r.start);
-    else if (s.fmt->pb && s.fmt->pb->seekable) seekSource(s, 0);
+    } else if (s.seekUs > 0) seekSource(s, s.seekUs);
+    else if (s.seekUs < 0 && r.start > 0) seekSource(s, r.start);
+    else rewindSource(s, j.m);
     const bool wantVideo = j.out->vst && s.vi >= 0;
     const bool wantAudio = j.out->ast && s.ai >= 0;
     if (wantVideo && !s.copyVideo) {
