@@ -2099,7 +2099,7 @@ void Job::run() {
             ok = false;
         }
     }
-    if (ok && copyKind && !merger && !sources.empty()) ok = keepCuePoints(*sources[0], *out);
+    if (ok && !merger && !sources.empty()) ok = keepCuePoints(*sources[0], *out, std::fabs(tempoOf(sources[0]->model) - 1) < 1e-6);
     const bool interrupted = stopFlag || aborted();
     // A merger ends by a stop once every source is written.
     const bool done = ok && (!interrupted || (merger && nextSource >= sources.size() && !aborted()));

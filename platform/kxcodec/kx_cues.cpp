@@ -321,14 +321,24 @@ bool sourceFlacCueSheet(const std::string& path, std::string& sheet) {
 
 }  // namespace
 
-bool keepCuePoints(const Source& s, const Output& out) {
-    if (!s.fmt || s.ai < 0 || s.path.empty() || out.path.empty() || !out.fmt || !out.ast || out.aenc) return true;
+bool keepCuePoints(const Source& s, const Output& out, bool ownSpeed) {
+    if (!s.fmt || s.ai < 0 || s.path.empty() || out.path.empty() || !out.fmt || !out.ast) return true;
     const char* demuxer = s.fmt->iformat->name;
     const char* muxer = out.fmt->oformat->name;
     const bool flac = std::strcmp(demuxer, "flac") == 0 && std::strcmp(muxer, "flac") == 0;
     const bool wav = std::strcmp(demuxer, "wav") == 0 && std::strcmp(muxer, "wav") == 0;
     const AVStream* st = s.fmt->streams[s.ai];
     const int rate = st->codecpar->sample_rate;
+    if (out.aenc) {
+        // Encoded again: the points hold where every sample is the source's, one for one.
+        auto lossless = [](AVCodecID id) {
+            const AVCodecDescriptor* d = avcodec_descriptor_get(id);
+            return d && (d->props & AV_CODEC_PROP_LOSSLESS);
+        };
+        if (!ownSpeed || !lossless(st->codecpar->codec_id) || !lossless(out.aenc->codec_id) ||
+            out.aenc->sample_rate != rate || out.aenc->initial_padding != 0)
+            return true;
+    }
     const size_t i = size_t(out.ast->index);
     if ((!flac && !wav) || rate <= 0 || i >= out.spans.size()) return true;
     const Output::Span sp = out.spans[i];

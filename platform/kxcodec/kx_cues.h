@@ -12,8 +12,10 @@ struct Output;
 
 // Writes into a finished copy of FLAC into FLAC or WAV into WAV (`out`, its file still
 // the job's own) the cue points of `s` that lie in the samples the copy holds, moved to
-// its start. True when there is nothing to keep too; false, with an "Error:" line, when
+// its start; into a conversion of such a file too, where lossless sound was encoded
+// losslessly at its own rate and, `ownSpeed`, played at its own speed (its samples are the
+// source's). True when there is nothing to keep too; false, with an "Error:" line, when
 // the file could not be written.
-bool keepCuePoints(const Source& s, const Output& out);
+bool keepCuePoints(const Source& s, const Output& out, bool ownSpeed);
 
 }  // namespace kx

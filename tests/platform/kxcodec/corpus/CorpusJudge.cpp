@@ -930,8 +930,11 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
                               .arg(lead * 1000, 0, 'f', 1).arg(allowed * 1000, 0, 'f', 1);
         }
     }
-    // Cue points in the range stay, moved with the start.
-    if (copy && j.cues && !s.tags.cues.isEmpty()) {
+    // Cue points in the range stay, moved with the start: in a copy, and where lossless sound
+    // is encoded losslessly into its own container at its own rate (each sample the source's).
+    const bool samplesKept = copy || (sameContainer && ss && rs && lossless(ss->codec) && lossless(rs->codec) &&
+                                      ss->sampleRate == rs->sampleRate);
+    if (samplesKept && j.cues && !s.tags.cues.isEmpty()) {
         QList<QPair<double, QString>> inRange;
         QString before;  // the point whose part the range starts in may stand at its start
         for (const auto& q : s.tags.cues) {
