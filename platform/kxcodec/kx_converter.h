@@ -21,8 +21,9 @@ namespace kx {
 using CommentFields = std::vector<std::pair<std::string, std::string>>;
 // The field a muxer writes in their place, its size theirs, until the file is finished.
 inline constexpr const char* kCommentReserve = "~";
-// The comments of a native FLAC file, or of the Ogg stream that began `streamIndex`-th.
-bool readVorbisComments(const std::string& path, int streamIndex, CommentFields& fields);
+// The comments of a native FLAC file, or of the Ogg stream that began `streamIndex`-th
+// (in the link whose first page lies at `from`, in a chained file).
+bool readVorbisComments(const std::string& path, int streamIndex, CommentFields& fields, int64_t from = 0);
 // Writes `fields` where a finished file's comments hold the reserved field (same size).
 bool writeReservedComments(const std::string& path, int streamIndex, const CommentFields& fields);
 // The bytes the fields take in a comment list.
@@ -101,6 +102,12 @@ struct Source {
 int64_t keySeekPoint(Source& s, int64_t startUs);
 // Seeks the source to `atUs` after its start; 0 (or less) reads it from its first packet.
 int seekSource(Source& s, int64_t atUs);
+// A range from `atUs` of a chained Ogg file that starts past its first link: the comments
+// of the link it starts in (each link is a file of its own, with its own tags). False
+// for a range in the first link and for other files.
+bool laterLinkComments(const Source& s, int64_t atUs, CommentFields& fields);
+// Comment fields as FFmpeg's tags: its names of the renamed ones, repeated fields joined.
+void commentTags(const CommentFields& fields, AVDictionary** tags);
 // Pictures of `s` encoded again that stay HDR keep its mastering display and light levels:
 // x265 writes them into the pictures, the container states them beside them.
 void keepMasteringDisplay(Output& o, Source& s);
@@ -212,6 +219,9 @@ struct Job {
     // their reserved room in the finished file's comments of stream `commentStream`.
     CommentFields reservedComments;
     int commentStream = 0;
+    // The range starts in a later link of a chained Ogg file: the tags are that link's, which
+    // the tag library (it reads the first link's) does not carry.
+    bool laterLinkTags = false;
 
     // Control and progress (read lock-free by polling callers).
     std::mutex m;

@@ -124,9 +124,9 @@ bool placeInFlac(int fd, CommentPlace& place) {
 }
 
 // Ogg: the second packet of the logical stream whose first page is the `index`-th
-// beginning page (streams are numbered in that order).
-bool placeInOgg(int fd, int index, CommentPlace& place) {
-    int64_t at = 0;
+// beginning page from `from` on (streams are numbered in that order).
+bool placeInOgg(int fd, int index, CommentPlace& place, int64_t from) {
+    int64_t at = from;
     int bos = 0;
     uint32_t serial = 0;
     bool found = false;
@@ -184,10 +184,10 @@ bool placeInOgg(int fd, int index, CommentPlace& place) {
     return false;
 }
 
-bool place(int fd, int index, CommentPlace& p) {
+bool place(int fd, int index, CommentPlace& p, int64_t from = 0) {
     uint8_t magic[4];
-    if (!readAt(fd, 0, magic, 4)) return false;
-    return std::memcmp(magic, "OggS", 4) == 0 ? placeInOgg(fd, index, p) : placeInFlac(fd, p);
+    if (!readAt(fd, from, magic, 4)) return false;
+    return std::memcmp(magic, "OggS", 4) == 0 ? placeInOgg(fd, index, p, from) : from == 0 && placeInFlac(fd, p);
 }
 
 std::string gather(int fd, const CommentPlace& p) {
@@ -202,12 +202,12 @@ std::string gather(int fd, const CommentPlace& p) {
 
 }  // namespace
 
-bool readVorbisComments(const std::string& path, int streamIndex, CommentFields& fields) {
+bool readVorbisComments(const std::string& path, int streamIndex, CommentFields& fields, int64_t from) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     CommentPlace p;
     std::string data;
-    if (place(fd, streamIndex, p)) data = gather(fd, p);
+    if (place(fd, streamIndex, p, from)) data = gather(fd, p);
     ::close(fd);
     std::string vendor;
     size_t end = 0;

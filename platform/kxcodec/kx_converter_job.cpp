@@ -789,26 +789,47 @@ bool Job::keepSourceExtras(Source& first) {
     if (std::strcmp(muxer, "avi") == 0 && !av_dict_get(o.fmt->metadata, "album", nullptr, 0))
         if (const AVDictionaryEntry* e = av_dict_get(first.fmt->metadata, "product", nullptr, 0))
             av_dict_set(&o.fmt->metadata, "album", e->value, 0);
+    // A range that starts in a later link of a chained Ogg file has that link's tags.
+    CommentFields linkFields;
+    laterLinkTags = laterLinkComments(first, int64_t(first.startUs), linkFields);
+    struct Tags {
+        AVDictionary* d = nullptr;
+        ~Tags() { av_dict_free(&d); }
+    } linkTags;
+    if (laterLinkTags) commentTags(linkFields, &linkTags.d);
+    auto tagsOf = [&](int i) -> const AVDictionary* {
+        return laterLinkTags && i == first.ai ? linkTags.d : first.fmt->streams[i]->metadata;
+    };
     // Ogg keeps a file's tags (Vorbis comments) with its sound stream.
     if (!av_dict_count(o.fmt->metadata) && first.ai >= 0 && std::strcmp(first.fmt->iformat->name, "ogg") == 0) {
-        copyTags(&o.fmt->metadata, first.fmt->streams[first.ai]->metadata, false);
+        copyTags(&o.fmt->metadata, tagsOf(first.ai), false);
     }
+    // Ogg writes its sound stream's tags over the file's.
+    const bool oggOut = isOneOfMuxers(muxer, {"ogg", "oga", "ogv", "opus", "spx"});
     auto keepStreamTags = [&](int i, AVStream* ost) {
         if (!ost || i < 0) return;
-        copyTags(&ost->metadata, first.fmt->streams[i]->metadata, true);
+        copyTags(&ost->metadata, tagsOf(i), true);
         ost->disposition = first.fmt->streams[i]->disposition & (AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED);
     };
-    if (copyKind) {
-        if (first.copyVideo) keepStreamTags(first.vi, o.vst);
-        keepStreamTags(first.ai, o.ast);
-    }
+    // A conversion's tracks are named and chosen as the source's were: their language and
+    // title, whether they play by default.
+    auto keepStreamNames = [&](int i, AVStream* ost) {
+        if (!ost || i < 0 || oggOut) return;
+        for (const char* key : {"language", "title"})
+            if (const AVDictionaryEntry* e = av_dict_get(tagsOf(i), key, nullptr, 0)) av_dict_set(&ost->metadata, key, e->value, 0);
+        ost->disposition = first.fmt->streams[i]->disposition & (AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED);
+    };
+    // A copy keeps them whether its pictures are copied or encoded again (then turned in
+    // their pixels: no longer by a tag).
+    for (const auto& [i, ost] : {std::pair{first.vi, o.vst}, std::pair{first.ai, o.ast}})
+        copyKind ? keepStreamTags(i, ost) : keepStreamNames(i, ost);
+    if (copyKind && o.vst && !first.copyVideo) av_dict_set(&o.vst->metadata, "rotate", nullptr, 0);
     const bool configuredCover = model.cover.handle != nullptr;
     if (!destStream && !first.path.empty()) {
         const std::string lost = tagFramesLost(first.path, muxer);
         if (!lost.empty()) logError("the tag frames %s of %s cannot be kept in %s", lost.c_str(), first.path.c_str(), muxer);
     }
-    // Ogg writes its sound stream's tags over the file's: the configured ones must win there too.
-    const bool oggOut = isOneOfMuxers(muxer, {"ogg", "oga", "ogv", "opus", "spx"});
+    // The configured tags must win over the sound stream's in Ogg too.
     if (oggOut && o.ast) {
         for (const auto& [key, value] : model.metadata)
             if (!value.empty()) av_dict_set(&o.ast->metadata, key == "year" ? "date" : key.c_str(), nullptr, 0);
@@ -819,7 +840,8 @@ bool Job::keepSourceExtras(Source& first) {
     reservedComments.clear();
     const bool comments = ((oggOut && o.ast) || std::strcmp(muxer, "flac") == 0) && !destStream;
     CommentFields raw;
-    const bool haveRaw = comments && first.ai >= 0 && !first.path.empty() && readVorbisComments(first.path, first.ai, raw);
+    const bool haveRaw = comments && first.ai >= 0 && !first.path.empty() &&
+                         (laterLinkTags ? (raw = linkFields, true) : readVorbisComments(first.path, first.ai, raw));
     bool rawPictures = false;
     if (haveRaw) {
         // FFmpeg's names of the fields it renames when it reads them.
@@ -2092,7 +2114,7 @@ void Job::run() {
     // The muxer ends the edit list after the last picture written, hidden or not.
     if (ok && videoEditEndUs > 0 && !out->path.empty() && !setVideoEditEnd(out->path, videoEditEndUs))
         logError("the end of %s could not be set: it plays on to the last picture written", out->path.c_str());
-    if (ok && !merger && !sources.empty() && !sources[0]->path.empty() && !out->path.empty()) {
+    if (ok && !merger && !laterLinkTags && !sources.empty() && !sources[0]->path.empty() && !out->path.empty()) {
         std::string why;
         if (!carrySourceTags(sources[0]->path, out->path, model, why)) {
             logError("Error: the tags of %s could not be kept (%s)", sources[0]->path.c_str(), why.c_str());

@@ -42,6 +42,7 @@ bool readOggPage(Stream* s, int64_t at, OggPage* p) {
 
 // The sound stream of one link and what its granule positions count.
 struct OggLink {
+    int64_t at = 0;  // the link's first page
     uint32_t serial = 0;
     bool audio = false;
     int64_t rate = 0, preSkip = 0, lastGranule = -1;
@@ -91,22 +92,23 @@ void LinkClock::apply(AVPacket* pkt) {
     end = std::max(end, ts + offset + std::max<int64_t>(pkt->duration, 0));
 }
 
-int64_t chainedOggLengthUs(Stream* s, int64_t* firstLinkUs) {
-    if (firstLinkUs) *firstLinkUs = -1;
-    if (!s) return -1;
+std::vector<OggLinkSpan> chainedOggLinks(Stream* s) {
+    if (!s) return {};
     const int64_t size = s->size();
     OggPage first, last;
-    if (size <= 0 || !readOggPage(s, 0, &first) || !lastOggPage(s, size, &last)) return -1;
+    if (size <= 0 || !readOggPage(s, 0, &first) || !lastOggPage(s, size, &last)) return {};
     // One link ends with a page of a stream it began with; a chain with one of its last link.
     // Files of several streams in one link are read through to be sure.
-    if (first.serial == last.serial) return -1;
+    if (first.serial == last.serial) return {};
     std::vector<OggLink> links;
     std::vector<OggLink> current;  // the streams of the link being read
     bool inHeaders = false;
+    int64_t linkAt = 0;
     auto close = [&] {
         for (const OggLink& l : current)
             if (l.audio && l.rate > 0) {
                 links.push_back(l);
+                links.back().at = linkAt;
                 break;
             }
         current.clear();
@@ -115,7 +117,10 @@ int64_t chainedOggLengthUs(Stream* s, int64_t* firstLinkUs) {
     for (int64_t at = 0; at < size && readOggPage(s, at, &p); at = p.bodyAt + p.bodySize) {
         if (p.type & 0x02) {
             // A stream begins: after data pages, a new link.
-            if (!inHeaders) close();
+            if (!inHeaders) {
+                close();
+                linkAt = at;
+            }
             inHeaders = true;
             OggLink l;
             l.serial = p.serial;
@@ -128,14 +133,20 @@ int64_t chainedOggLengthUs(Stream* s, int64_t* firstLinkUs) {
             if (l.serial == p.serial && p.granule >= 0) l.lastGranule = std::max(l.lastGranule, p.granule);
     }
     close();
-    if (links.size() < 2) return -1;
+    if (links.size() < 2) return {};
+    std::vector<OggLinkSpan> spans;
+    for (const OggLink& l : links)
+        spans.push_back({l.at, l.lastGranule > l.preSkip ? av_rescale(l.lastGranule - l.preSkip, 1000000, l.rate) : 0});
+    return spans;
+}
+
+int64_t chainedOggLengthUs(Stream* s, int64_t* firstLinkUs) {
+    if (firstLinkUs) *firstLinkUs = -1;
+    const std::vector<OggLinkSpan> links = chainedOggLinks(s);
+    if (links.empty()) return -1;
     int64_t total = 0;
-    for (size_t i = 0; i < links.size(); ++i) {
-        const OggLink& l = links[i];
-        const int64_t us = l.lastGranule > l.preSkip ? av_rescale(l.lastGranule - l.preSkip, 1000000, l.rate) : 0;
-        if (i == 0 && firstLinkUs) *firstLinkUs = us;
-        total += us;
-    }
+    for (const OggLinkSpan& l : links) total += l.lengthUs;
+    if (firstLinkUs) *firstLinkUs = links[0].lengthUs;
     return total;
 }
 

@@ -184,6 +184,12 @@ int64_t statedLengthUs(const AVFormatContext* fmt);
 // A chained Ogg file (links written one after another): the length of all its links, and
 // of the first in `firstLinkUs`; -1 when the file is one link.
 int64_t chainedOggLengthUs(Stream* s, int64_t* firstLinkUs = nullptr);
+// Each link of a chained Ogg file: where its first page lies and how long it plays. Empty
+// when the file is one link.
+struct OggLinkSpan {
+    int64_t at = 0, lengthUs = 0;
+};
+std::vector<OggLinkSpan> chainedOggLinks(Stream* s);
 // The links of a chained Ogg file start their times again near zero: with this clock the
 // packets of each link go on, per stream, from where the link before ended.
 class LinkClock {
