@@ -320,6 +320,8 @@ AVFrame* convertPicture(Session& s, const AVFrame* src, int64_t timeUs) {
                                             SWS_BILINEAR, nullptr, nullptr, nullptr);
             if (!s.fitSws) return nullptr;
             sws_scale(s.fitSws, src->data, src->linesize, 0, src->height, &dst, &dstStride);
+            // The scaler writes whole blocks of pixels, past the box into the bar beside it.
+            paintBars(s.canvas.data(), dstStride, W, H, fw, fh, 0xFF000000);
         }
         if (!s.overlay.empty()) s.compositor.apply(s.canvas.data(), dstStride, W, H, s.model, 1, timeUs);
         data = s.canvas.data();
