@@ -2,10 +2,12 @@
 // output stream on the recording's own encoder thread.
 #include "kx_compositor.h"
 #include "kx_encoder.h"
+#include "kx_flac.h"
 #include "kx_picture.h"
 #include "kx_recorder.h"
 #include "kx_recorder_testing.h"
 #include "kx_tables.h"
+#include "kx_wav.h"
 #include "KXMadeFiles.h"
 
 #include <algorithm>
@@ -656,6 +658,21 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
     s.idleCv.notify_all();
 }
 
+// A recording whose writing failed, finished where that takes no room on the disk: a WAV
+// or AIFF file's sizes and a FLAC file's length and seek points, each less a sample or frame
+// written in part; MP4/MOV fragments were cut to whole ones as the output ended. False
+// when it still lacks what its trailer would have written.
+bool finishWhereItLies(Session& s) {
+    const Stream* file = s.out.out;
+    if (!file || file->kind != Stream::File || file->key != 0 || file->path.empty() || !s.out.fmt) return false;
+    const char* muxer = s.out.fmt->oformat->name;
+    if (!s.out.fragmented.empty()) return s.out.keptUs >= 0;
+    if (std::strcmp(muxer, "wav") == 0) return finishWav(file->path) == 1;
+    if (std::strcmp(muxer, "aiff") == 0) return finishAiff(file->path) == 1;
+    if (std::strcmp(muxer, "flac") == 0) return finishFlacInPlace(file->path) == 1;
+    return false;
+}
+
 bool finishSession(Recorder* r, Session& s) {
     {
         // Capture ends here: the clock stands, so sound and pictures that come in while
@@ -672,7 +689,10 @@ bool finishSession(Recorder* r, Session& s) {
     if (s.thread.joinable()) s.thread.join();
     bool ok = !s.failed;
     if (!s.out.finish()) ok = false;  // trailer and flush; false without a header or on a write error
-    kxmade::forget(s.madeKey);         // stopped: the file is the user's, whole or not
+    // Stopped: the file is the user's. One whose trailer could not be written (a full
+    // disk) keeps its record until it states what it holds, so that a later start, with
+    // room again, finishes it as it finishes a killed one.
+    if (ok || finishWhereItLies(s)) kxmade::forget(s.madeKey);
     s.madeKey.clear();
     {
         std::lock_guard<std::mutex> lock(r->m);
