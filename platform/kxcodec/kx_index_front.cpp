@@ -409,7 +409,8 @@ int kxreal::RecorderFinishFile(const char* utf8Path) {
     const size_t dot = path.rfind('.');
     std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    ok = ok && kx::moveIndexToFront(path, ext == "mov" ? "mov" : "mp4", {});
+    const char* muxer = ext == "mov" ? "mov" : ext == "3gp" ? "3gp" : ext == "3g2" ? "3g2" : "mp4";
+    ok = ok && kx::moveIndexToFront(path, muxer, {});
     if (!ok) kx::logError("Error: %s stays fragmented: its index could not be moved to the front", utf8Path);
     return ok ? 1 : 0;
 }
