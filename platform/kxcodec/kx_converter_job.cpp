@@ -123,6 +123,19 @@ bool setFlacLength(const std::string& path, int64_t samples) {
     return ::close(fd) == 0 && ok;
 }
 
+// The same through an output stream the caller gave (no path to reopen): its header holds
+// the stream info of the copied stream's parameters, so nothing needs to be read back.
+bool setFlacLength(Stream* s, const AVCodecParameters* par, int64_t samples) {
+    const uint8_t* info = par->extradata_size == 34 ? par->extradata : par->extradata_size == 42 ? par->extradata + 8 : nullptr;
+    if (!s || !info || samples < 0 || samples >= (int64_t(1) << 36)) return false;
+    uint8_t tail[21];
+    std::memcpy(tail, info + 13, sizeof tail);
+    tail[0] = uint8_t((tail[0] & 0xF0) | ((samples >> 32) & 0x0F));
+    for (int k = 0; k < 4; ++k) tail[1 + k] = uint8_t(samples >> (8 * (3 - k)));
+    std::memset(tail + 5, 0, 16);
+    return s->writeAt(8 + 13, tail, sizeof tail) == int64_t(sizeof tail);
+}
+
 // The parts of a FLAC frame header: where its coded number begins and ends, where its
 // CRC-8 sits, and the frame's block size. False when `d` does not begin a valid header.
 struct FlacHeader {
@@ -2135,8 +2148,11 @@ void Job::run() {
                                     ? 0
                                     : av_rescale_q(sp.end - sp.firstDts, out->ast->time_base,
                                                    AVRational{1, std::max(1, out->ast->codecpar->sample_rate)});
-        if (out->path.empty() || !setFlacLength(out->path, samples))
-            logError("the length in the FLAC header of %s could not be set", out->path.c_str());
+        // A file that states a length it does not hold is no finished copy.
+        if (out->path.empty() ? !setFlacLength(out->out, out->ast->codecpar, samples) : !setFlacLength(out->path, samples)) {
+            logError("Error: the length in the FLAC header of %s could not be set", out->path.c_str());
+            ok = false;
+        }
     }
     if (ok && !reservedComments.empty() && !out->path.empty() &&
         !writeReservedComments(out->path, commentStream, reservedComments)) {

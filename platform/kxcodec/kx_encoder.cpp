@@ -473,12 +473,15 @@ bool Output::write(AVPacket* pkt) {
 
 void Output::keepWhatIsWritten() {
     fmt->flush_packets = 1;
+    // A stream that falls behind (an encoder that cannot keep up) holds the other's packets
+    // back only this long, not the muxer's ten seconds.
+    fmt->max_interleave_delta = 1000000;
     const char* name = fmt->oformat->name;
     if (std::strcmp(name, "matroska") == 0 || std::strcmp(name, "webm") == 0)
         av_opt_set_int(fmt->priv_data, "cluster_time_limit", 2000, 0);
     // Fragments need a plain file to be rewritten from at the end (not a ciphered one).
-    if ((std::strcmp(name, "mp4") == 0 || std::strcmp(name, "mov") == 0) && out && out->kind == Stream::File &&
-        out->key == 0 && !out->path.empty()) {
+    if (isOneOf(name, {"mp4", "mov", "3gp", "3g2"}) && out && out->kind == Stream::File && out->key == 0 &&
+        !out->path.empty()) {
         av_opt_set(fmt->priv_data, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
         av_opt_set_int(fmt->priv_data, "frag_duration", 2000000, 0);
         fragmented = out->path;
