@@ -641,7 +641,7 @@ void DesktopOverlays::liveDrawing()
     m_settings->q_record.bMicAudio = false;
     ASSERT_TRUE(m_settings->q_general.bExcludeToolbar);
     const QString helper = zvtest::binDir() + "/zv_colorwin";
-    QProcess white; // ended with the test
+    QProcess white;
     const bool overWindow = !zvtest::onI3() && QFileInfo::exists(helper);
     if (overWindow) {
         white.start(helper, {"ZvWhite", "ffffff", "120", "220", "560", "160", "ZvWhite"});
@@ -740,6 +740,8 @@ void DesktopOverlays::liveDrawing()
             << "the window under the stroke is not in the recording: "
             << overlaysDescribe(recorded.pixel(aboveStroke.center())).toStdString();
     }
+    white.kill();
+    white.waitForFinished(5000);
     // Where the toolbar's window lies in the area, the recording shows the desktop.
     const QRect underToolbar = QRect(320, 420, 400, 140).translated(-area.topLeft());
     EXPECT_GT(overlaysCount(recorded, underToolbar, [](QRgb p) { return overlaysNear(p, kDesktop, 12); }),
@@ -1183,7 +1185,7 @@ TEST_F(DesktopOverlays, ChangingWindowShowsItsChangesInTheRecording)
     QStringList names;
     for (const QColor& c : colours)
         names << c.name().mid(1);
-    QProcess changing; // ended with the test
+    QProcess changing;
     changing.start(helper, {"ZvChanging", names.join(','), "600", "400", "1200", "600", "ZvChanging"});
     ASSERT_TRUE(changing.waitForReadyRead(5000));
     const QString changingId = QString::fromLatin1(changing.readLine().trimmed());
@@ -1270,12 +1272,17 @@ TEST_F(DesktopOverlays, ChangingWindowShowsItsChangesInTheRecording)
             changes += k > 0 && shown[i][k] >= 0 && shown[i][k - 1] >= 0 && shown[i][k] != shown[i][k - 1];
             seq += shown[i][k] < 0 ? QString("-") : QString::number(shown[i][k]);
         }
-        const bool beneath = toolbarAt.contains(points[i]);
-        EXPECT_GE(known, shown[i].size() - 2) << "at " << points[i].x() << "," << points[i].y()
-                                              << (beneath ? " beneath the toolbar" : "") << ": " << seq.toStdString();
-        EXPECT_GE(changes, 2) << "at " << points[i].x() << "," << points[i].y()
-                                                << (beneath ? " beneath the toolbar" : "") << ": " << seq.toStdString();
+        const std::string where = QString("at %1,%2%3: %4")
+                                      .arg(points[i].x())
+                                      .arg(points[i].y())
+                                      .arg(toolbarAt.contains(points[i]) ? " beneath the toolbar" : "")
+                                      .arg(seq)
+                                      .toStdString();
+        EXPECT_GE(known, shown[i].size() - 2) << where;
+        EXPECT_GE(changes, 2) << where;
     }
+    changing.kill();
+    changing.waitForFinished(5000);
 }
 
 // The main window, moved by the user through the window manager (as xdotool
