@@ -163,6 +163,14 @@ QByteArray probeJson(const QString& path, bool allFrames) {
     return r.exitCode == 0 ? r.out : QByteArray();
 }
 
+// WebM's alpha mode as the reader states it: a copy that also carries it as a track tag (as
+// FFmpeg's own copies do) is read with the tag's upper-case name.
+QString alphaMode(const QJsonObject& tags) {
+    for (auto it = tags.begin(); it != tags.end(); ++it)
+        if (it.key().compare("alpha_mode", Qt::CaseInsensitive) == 0) return it.value().toString();
+    return {};
+}
+
 Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
     Facts f;
     if (!o.contains("format")) return f;
@@ -199,7 +207,7 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
         st.tags = s["tags"].toObject();
         st.alpha = st.pixFmt.contains("yuva") || st.pixFmt.contains("rgba") || st.pixFmt.contains("bgra") ||
                    st.pixFmt.contains("argb") || st.pixFmt.contains("gbrap") || st.pixFmt.startsWith("ya") ||
-                   st.tags["alpha_mode"].toString() == "1";
+                   alphaMode(st.tags) == "1";
         st.width = s["width"].toInt();
         st.height = s["height"].toInt();
         const double sar = ratio(s["sample_aspect_ratio"].toString(), ':');
@@ -548,6 +556,42 @@ QString timecodePlus(const QString& tc, int frames, int fps) {
         .arg(n % 60, 2, 10, QChar('0')).arg(ff, 2, 10, QChar('0'));
 }
 
+// The tags of a chained Ogg file where a range starting at `at` seconds begins: each link
+// is a file of its own with its own comments, and mutagen reads only the first link's. The
+// links are cut apart at the pages that begin their streams and looked at one by one.
+Tags linkTagsAt(const Look& s, double at, const QString& work) {
+    const QByteArray d = zvtest::readBytes(s.path);
+    QList<int> starts;
+    bool inHeaders = false;
+    for (int i = 0; i + 27 <= d.size() && d.mid(i, 4) == "OggS";) {
+        const int segments = uchar(d[i + 26]);
+        if (i + 27 + segments > d.size()) break;
+        int body = 0;
+        for (int k = 0; k < segments; ++k) body += uchar(d[i + 27 + k]);
+        const bool begins = uchar(d[i + 5]) & 0x02;
+        if (begins && !inHeaders) starts << i;
+        inHeaders = begins;
+        i += 27 + segments + body;
+    }
+    double begins = 0;
+    for (int k = 0; k < starts.size(); ++k) {
+        const int end = k + 1 < starts.size() ? starts[k + 1] : d.size();
+        const QString part = QString("%1/link%2.%3").arg(work).arg(k).arg(QFileInfo(s.path).suffix());
+        QFile f(part);
+        if (!f.open(QIODevice::WriteOnly) || f.write(d.mid(starts[k], end - starts[k])) != end - starts[k]) return s.tags;
+        f.close();
+        const Facts lf = parseFacts(QJsonDocument::fromJson(probeJson(part, false)).object(), nullptr);
+        begins += lf.ok ? lf.length() : 0;
+        if (at < begins - 1e-3 || k + 1 == starts.size()) {
+            const Tags t = k == 0 ? s.tags : tagReader().read(part);
+            QFile::remove(part);
+            return t;
+        }
+        QFile::remove(part);
+    }
+    return s.tags;
+}
+
 QStringList minus(QStringList a, const QStringList& b) {
     for (const QString& x : b) a.removeOne(x);
     return a;
@@ -850,7 +894,8 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
                 broken << QString("tag %1: \"%2\" became \"%3\"").arg(it.key(), it.value(), rf.tags.value(it.key()));
         }
         if (s.tags.kind != "none") {
-            const QStringList lost = minus(s.tags.fields, res.tags.fields);
+            const Tags was = c.shape.features.contains("chained") && c.start > 0 ? linkTagsAt(s, c.start, m_work) : s.tags;
+            const QStringList lost = minus(was.fields, res.tags.fields);
             if (!lost.isEmpty()) broken << "fields lost: " + lost.join(" | ");
             const QStringList lostPictures = minus(s.tags.pictures, res.tags.pictures);
             if (!lostPictures.isEmpty()) broken << "pictures lost: " + lostPictures.join(" | ");
