@@ -1705,9 +1705,12 @@ bool writeCopied(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* o
     // lead-in) would overlap it.
     if (!video && last != INT64_MIN && outPts <= last) return true;
     int64_t endOut = pts + shift + std::max<int64_t>(dur, 0);
-    // Sound ends with its last sample played: the padding its last packet says to drop is not.
+    // Sound ends with its last sample played: the padding its last packet says to drop is not,
+    // where the container drops it there (Matroska's discard padding). Elsewhere the packet
+    // plays whole and the next part starts after it.
     size_t skipSize = 0;
-    const uint8_t* skip = video ? nullptr : av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &skipSize);
+    const bool dropsPadding = isOneOfMuxers(j.out->fmt->oformat->name, {"matroska", "webm"});
+    const uint8_t* skip = video || !dropsPadding ? nullptr : av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &skipSize);
     if (skip && skipSize >= 8 && ist->codecpar->sample_rate > 0)
         endOut -= std::min<int64_t>(std::max<int64_t>(dur, 0), av_rescale(AV_RL32(skip + 4), 1000000, ist->codecpar->sample_rate));
     if (hidden < 0) (video ? r.videoEnd : r.audioEnd) = std::max(video ? r.videoEnd : r.audioEnd, endOut);
