@@ -83,6 +83,23 @@ public:
 
     void markFailed() { m_supported = false; }
 
+    // Up to `count` free segments of `size`, made now and every page written once:
+    // the pictures that take them later neither wait for them nor fault them in.
+    void keepReady(size_t size, int count)
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        int ready = 0;
+        for (Seg* s : m_free)
+            ready += s->size == size ? 1 : 0;
+        for (; ready < count; ++ready) {
+            Seg* s = create(size);
+            if (!s)
+                return;
+            std::memset(s->addr, 0, size);
+            m_free.push_back(s);
+        }
+    }
+
     void dropFree()
     {
         std::lock_guard<std::mutex> g(m_mutex);
@@ -457,6 +474,10 @@ QImage X11ScreenGrabber::grabTracked(const QRect& r)
     // Read whole: the first time, for another area, every few seconds, and when
     // the last picture is still held (it is not ours to write into then).
     if (m_mirror.isNull() || m_mirrorRect != r || !m_mirror.isDetached() || m_sinceFull.elapsed() >= kFullReadMs) {
+        // A new area: the segments of this picture, of the changed parts and of a
+        // composed picture are made with the first picture, ahead of the others.
+        if (m_mirror.isNull() || m_mirrorRect != r)
+            m_pool->keepReady((size_t)r.width() * r.height() * 4, 3);
         m_mirror = QImage(); // its segment goes back to the pool, to be taken again at once
         m_mirrorSeg = nullptr;
         // Cleared before the read: what is drawn from here on is read next time.
@@ -943,10 +964,24 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
         return img;
     if (!redirectFor(cut))
         return img; // no Composite: the window stays in rather than a hole
-    // The pooled picture is shared memory; compose into a picture of our own.
-    img = img.copy();
-    // The desktop only where no window beneath hides it.
-    const Wallpaper paper = cut.bare.isEmpty() ? Wallpaper() : wallpaper(r);
+    // The pooled picture is shared memory; compose into a picture of our own. Its
+    // memory comes from the pool too, back there when the picture goes: fresh memory
+    // costs a fault a page, a quarter of a second for a whole screen on a busy machine.
+    ShmPool::Seg* seg = shmActive() && img.format() == QImage::Format_RGB32
+                            ? m_pool->take(size_t(img.width()) * img.height() * 4)
+                            : nullptr;
+    QImage own = seg ? QImage(seg->addr, img.width(), img.height(), img.width() * 4, QImage::Format_RGB32,
+                              &ShmPool::release, seg)
+                     : QImage(img.size(), img.format());
+    if (own.bytesPerLine() == img.bytesPerLine())
+        std::memcpy(own.bits(), img.constBits(), size_t(img.sizeInBytes()));
+    else
+        for (int y = 0; y < img.height(); ++y)
+            std::memcpy(own.scanLine(y), img.constScanLine(y), size_t(img.width()) * 4);
+    img = std::move(own);
+    // The desktop only where no window beneath hides it (its picture made no
+    // larger than that: the server paints every pixel of it).
+    const Wallpaper paper = cut.bare.isEmpty() ? Wallpaper() : wallpaper(cut.bare.boundingRect());
     for (const QRect& part : cut.bare)
         paintBackground(img, r, part, paper);
     {
