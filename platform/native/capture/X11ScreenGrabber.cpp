@@ -213,11 +213,15 @@ void X11ScreenGrabber::handleEvent(void* event)
     }
 }
 
-bool X11ScreenGrabber::waitUntilGone(const QList<uint32_t>& windows, const QRect& area, int ms)
+bool X11ScreenGrabber::waitUntilGone(const QList<uint32_t>& windows, const QRect& area, int ms,
+                                     const std::function<void()>& hide)
 {
     xcb_connection_t* c = m_x.conn();
-    if (!c)
+    if (!c) {
+        if (hide)
+            hide();
         return true;
+    }
     QElapsedTimer clock;
     clock.start();
     const QRect r = clipToRoot(area, true);
@@ -240,8 +244,11 @@ bool X11ScreenGrabber::waitUntilGone(const QList<uint32_t>& windows, const QRect
         covered += shapeOf(t) & r;
         m_shapes.remove(top);
     }
-    if (going.isEmpty())
+    if (going.isEmpty()) {
+        if (hide)
+            hide();
         return true;
+    }
     // What is drawn on the screen from here on (the damage extension wants
     // the client's version first).
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_damage_id);
@@ -253,6 +260,19 @@ bool X11ScreenGrabber::waitUntilGone(const QList<uint32_t>& windows, const QRect
         xcb_damage_create(c, damage, m_x.root(), XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
         damageEvent = ext->first_event + XCB_DAMAGE_NOTIFY;
     }
+    // Drawing reported after this point came after the windows left: when this
+    // hides them, what is drawn from the moment they go counts (the server has
+    // taken the mark before the hide is asked for).
+    bool marked = false;
+    uint16_t since = 0;
+    if (hide) {
+        if (damage) {
+            since = uint16_t(xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE).sequence);
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            marked = true;
+        }
+        hide();
+    }
     // Gone: unmapped by the program and then its frame by the manager.
     bool gone = false;
     while (!gone && clock.elapsed() < ms) {
@@ -262,8 +282,8 @@ bool X11ScreenGrabber::waitUntilGone(const QList<uint32_t>& windows, const QRect
         if (!gone)
             QThread::msleep(5);
     }
-    // Drawing reported after this request came after the windows left.
-    const uint16_t since = damage ? uint16_t(xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE).sequence) : 0;
+    if (!marked && damage)
+        since = uint16_t(xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE).sequence);
     QRegion want = covered;
     if (!m_x.compositorActive()) {
         // The root's own background is painted by the server as a window
