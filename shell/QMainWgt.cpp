@@ -589,6 +589,9 @@ void QMainWgt::InitRecordObj()
     connect(m_pRecordObj, &QRecordObject::emitRecordFailed, this, &QMainWgt::OnRecordFailed, Qt::QueuedConnection);
     connect(m_pRecordObj, &QRecordObject::emitLowDiskSpace, this, &QMainWgt::OnLowDiskSpace);
     connect(m_pRecordObj, &QRecordObject::sigSaving, this, &QMainWgt::OnRecordSaving);
+    // A scheduled start that falls due while a stop saves its file starts after it.
+    if (m_pTaskCtrl)
+        connect(m_pRecordObj, &QRecordObject::sigSaving, m_pTaskCtrl, &QRecordTaskCtrl::holdStarts);
     connect(m_pRecordObj, &QRecordObject::emitSnapshot, this, &QMainWgt::OnAddSnapshotToXML);
     m_pRecordObj->SetRecordMode(currentRecordMode());
 
