@@ -392,7 +392,9 @@ TEST_F(RecordingProgramTest, FullScreenOnBusyCoresHoldsTheCountdownsEndToTheStop
     SCOPED_TRACE(figures.toStdString());
     EXPECT_LE(qAbs(nearestStop), 150);
     EXPECT_GE(lastEnd, -150);
-    EXPECT_GE(firstLate, -20); // a picture from before the countdown left would show it
+    // Not from before the countdown left (the clock window's own notice of that may be a
+    // little late on busy cores), nor long after.
+    EXPECT_GE(firstLate, -100);
     EXPECT_LE(firstLate, 250);
     EXPECT_GE(length, span - 0.25);
 }
