@@ -493,9 +493,9 @@ bool QRecordObject::beginRecorder()
         InitCursor();
         // The first frame slot gets its picture now: the screen as the recording begins.
         if (m_nCaptureTimer) {
-            m_bInStartOrStop = true;
+            m_bInStart = true;
             captureTick();
-            m_bInStartOrStop = false;
+            m_bInStart = false;
         }
         return true;
     }
@@ -544,9 +544,9 @@ void QRecordObject::stopRecorder()
     // The file ends with the screen as it is at the stop, not as the last tick left it
     // (a tick that waited behind a slow one, or behind the stop itself).
     if (m_nCaptureTimer) {
-        m_bInStartOrStop = true;
+        m_bInStop = true;
         captureTick();
-        m_bInStartOrStop = false;
+        m_bInStop = false;
     }
     killTimers();
     m_pCapturer->SetTrackChanges(false);
@@ -846,9 +846,11 @@ bool QRecordObject::findCaptureOrigin(QPoint* origin)
     zvx11::X11WindowEntry entry;
     if (!windows.isOpen() || !windows.windowEntry(uint32_t(id & 0xffffffffull), &entry) || entry.bounds.isEmpty() ||
         entry.bounds.width() <= 69) {
-        // Told from the event loop when a start or a stop takes the picture: not in
-        // the middle of either.
-        if (m_bInStartOrStop)
+        // A recording that is stopping anyway is not stopped again; the start's picture
+        // tells it from the event loop, not in the middle of the start.
+        if (m_bInStop)
+            return false;
+        if (m_bInStart)
             QMetaObject::invokeMethod(this, &QRecordObject::emitAccidentStop, Qt::QueuedConnection);
         else
             emit emitAccidentStop();

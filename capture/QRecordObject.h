@@ -179,7 +179,8 @@ private:
 
     bool m_bStopped = false;
     bool m_bPrepared = false;
-    bool m_bInStartOrStop = false; // the picture taken as a recording begins or ends
+    bool m_bInStart = false; // the picture taken as a recording begins
+    bool m_bInStop = false; // the last picture, taken at the stop
     int m_nCaptureTimer = 0;
     int m_nSlotTimer = 0; // one shot as the next frame slot begins
     int m_nTimeTimer = 0;
