@@ -1,6 +1,6 @@
 // The program records the whole screen on two cores shared with busy loops, beside a
 // window that shows the clock as a code: the file is read back by that clock. Run on
-// each desktop (with and without a compositor), whose whole-screen grabs differ.
+// openbox and on i3.
 #include "ProgramFixture.h"
 #include "PulseVirtualDevice.h"
 #include "ZvClockCode.h"
@@ -227,6 +227,7 @@ TEST_F(FullScreenProgramTest, OnBusyCoresHoldsTheCountdownsEndToTheStop)
         "-u", "//q_record.posRec", "-v", "0,0",
         "-u", "//q_record.szRec", "-v", QString("%1,%2,0,0").arg(screen.width()).arg(screen.height()),
         "-u", "//q_autostop.bAutoStop", "-v", "0",
+        "-u", "//COMMON/bc_show_logs", "-v", "1",
     };
     ASSERT_EQ(0, zvtest::run("xmlstarlet", QStringList{"ed", "-L"} + edits + QStringList{p.settingsFile()}).exitCode);
 
@@ -288,4 +289,8 @@ TEST_F(FullScreenProgramTest, OnBusyCoresHoldsTheCountdownsEndToTheStop)
     EXPECT_GE(firstLate, -100);
     EXPECT_LE(firstLate, 250);
     EXPECT_GE(length, span - 0.25);
+    // The program's own account (grabs, missed frame slots, the stop's times) for a failure.
+    QFile log(p.logFile());
+    if (HasFailure() && log.open(QIODevice::ReadOnly))
+        std::fprintf(stderr, "%s\n", log.readAll().right(3000).constData());
 }
