@@ -323,10 +323,18 @@ void QRecordObject::stopEngine()
 
 bool QRecordObject::startRecorder(QString path, float volume, bool video)
 {
+    return prepareRecorder(path, volume, video) && beginRecorder();
+}
+
+bool QRecordObject::prepareRecorder(QString path, float volume, bool video)
+{
     if (m_bStopping) {
         m_strLastError = tr("The previous recording is still being saved.");
         return false;
     }
+    // A recording prepared and never begun ends unseen.
+    if (m_bPrepared)
+        stopRecorder();
     m_strLastError.clear();
     m_bSpaceWarned = false;
     m_bFailing = false;
@@ -411,8 +419,11 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
         KXCodec_RecorderSetDataChannels(m_hRecorder, m_nWaveDataChannels);
 
     const bool started = KXCodec_RecorderStart(m_hRecorder, out, param->pFormatName ? param->pFormatName : "", config);
-    // The engine's clock started as its start returned.
+    // The engine's clock started as its start returned; it stands until the recording
+    // begins, which gives the pause back.
     const long long clockStart = ZvClock::monotonicUs();
+    if (started)
+        KXCodec_RecorderPause(m_hRecorder);
     if (!started) {
         m_strLastError = QString::fromUtf8(KXCodec_RecorderGetError(m_hRecorder));
         if (m_strLastError.isEmpty())
@@ -439,25 +450,38 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
     KXLog("[UI] ========================AUDIO_MIC=========================== %s", flag(s && s->q_record.bMicAudio));
     KXLog("[UI] ========================AUDIO_MIC  VALID=========================== %s",
           flag(s && s->q_record.bMicAudioUsable));
-    m_pSystemAudio->setStartRecorder(true);
-    m_pMicAudio->setStartRecorder(true);
 
+    // Captures follow the slots the engine keeps, which may differ from what was asked:
+    // its own rate when none is set (the 10 ms tick would grab four pictures a slot for
+    // it to drop), or the nearest its encoder takes. An engine that does not tell gets
+    // the rate asked for.
+    m_llSlotNum = KXCodec_RecorderGetFrameRateNum(m_hRecorder);
+    m_llSlotDen = KXCodec_RecorderGetFrameRateDen(m_hRecorder);
+    if (m_llSlotNum <= 0 || m_llSlotDen <= 0) {
+        const VideoEncParam& vp = param->VideoParam;
+        m_llSlotNum = vp.nFrameRate ? vp.nFrameRate : vp.nFrameRate_fps;
+        m_llSlotDen = vp.nFrameRate ? 100 : vp.nFrameRate_scale;
+        if (m_llSlotNum <= 0 || m_llSlotDen <= 0)
+            m_llSlotNum = 0;
+    }
+    delete param;
+    m_llClockStart = clockStart;
+    m_bPrepared = true;
+    return true;
+}
+
+bool QRecordObject::beginRecorder()
+{
+    if (!m_bPrepared)
+        return false;
+    m_bPrepared = false;
+    // The clock runs from here: what stood still since the start is the first pause.
+    const uint64_t waited = KXCodec_RecorderResume(m_hRecorder);
     if (KXCodec_RecorderGetState(m_hRecorder) == 1) {
-        // Captures follow the slots the engine keeps, which may differ from what
-        // was asked: its own rate when none is set (the 10 ms tick would grab four
-        // pictures a slot for it to drop), or the nearest its encoder takes. An
-        // engine that does not tell gets the rate asked for.
-        m_llSlotNum = KXCodec_RecorderGetFrameRateNum(m_hRecorder);
-        m_llSlotDen = KXCodec_RecorderGetFrameRateDen(m_hRecorder);
-        if (m_llSlotNum <= 0 || m_llSlotDen <= 0) {
-            const VideoEncParam& vp = param->VideoParam;
-            m_llSlotNum = vp.nFrameRate ? vp.nFrameRate : vp.nFrameRate_fps;
-            m_llSlotDen = vp.nFrameRate ? 100 : vp.nFrameRate_scale;
-            if (m_llSlotNum <= 0 || m_llSlotDen <= 0)
-                m_llSlotNum = 0;
-        }
-        m_llClockStart = clockStart;
-        m_llPausedTotal = 0;
+        m_llPausedTotal = (long long)waited;
+        m_pMicAudio->SetPauseDuration(waited);
+        m_pSystemAudio->setStartRecorder(true);
+        m_pMicAudio->setStartRecorder(true);
         m_llLastSlot = -1;
         m_llCapturedFrames = 0;
         m_llMissedSlots = 0;
@@ -466,17 +490,18 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
         startTimers(false);
         m_bStopped = false;
         m_nRecordTime = 0;
-        delete param;
         InitCursor();
-        // The first frame slot gets its picture now, not a tick later.
-        if (m_nCaptureTimer)
-            QMetaObject::invokeMethod(this, [this] { if (m_nCaptureTimer) captureTick(); }, Qt::QueuedConnection);
+        // The first frame slot gets its picture now: the screen as the recording begins.
+        if (m_nCaptureTimer) {
+            m_bInStart = true;
+            captureTick();
+            m_bInStart = false;
+        }
         return true;
     }
     // The engine stopped at once: no recording ran, so none is announced.
     m_bInfoPending = false;
     stopRecorder();
-    delete param;
     return false;
 }
 
@@ -510,10 +535,19 @@ void QRecordObject::killTimers()
 
 void QRecordObject::stopRecorder()
 {
+    const bool unbegun = m_bPrepared;
+    m_bPrepared = false;
     // The captures hand what they still keep to the recorder before it stops.
     m_pCameraRecord->StopRecord();
     m_pSystemAudio->setStop();
     m_pMicAudio->setStop();
+    // The file ends with the screen as it is at the stop, not as the last tick left it
+    // (a tick that waited behind a slow one, or behind the stop itself).
+    if (m_nCaptureTimer) {
+        m_bInStop = true;
+        captureTick();
+        m_bInStop = false;
+    }
     killTimers();
     m_pCapturer->SetTrackChanges(false);
     m_pCapturer->ReleaseSpareMemory(); // a whole screen's pictures are 8 MB each
@@ -526,6 +560,12 @@ void QRecordObject::stopRecorder()
     KXCodec_RecorderClose(m_hRecorder);
     if (!engineError.isEmpty())
         m_strLastError = engineError;
+    if (unbegun) {
+        // Stopped before it began: nothing was recorded, and no file or entry is left.
+        m_bInfoPending = false;
+        QFile::remove(m_strRecordPath);
+        KXLog("[UI] The recording was stopped before it began");
+    }
     // What the file holds, not what the clock said: a failed write keeps less.
     if (m_bInfoPending) {
         const qint64 held = durationOfFile();
@@ -806,7 +846,14 @@ bool QRecordObject::findCaptureOrigin(QPoint* origin)
     zvx11::X11WindowEntry entry;
     if (!windows.isOpen() || !windows.windowEntry(uint32_t(id & 0xffffffffull), &entry) || entry.bounds.isEmpty() ||
         entry.bounds.width() <= 69) {
-        emit emitAccidentStop();
+        // A recording that is stopping anyway is not stopped again; the start's picture
+        // tells it from the event loop, not in the middle of the start.
+        if (m_bInStop)
+            return false;
+        if (m_bInStart)
+            QMetaObject::invokeMethod(this, &QRecordObject::emitAccidentStop, Qt::QueuedConnection);
+        else
+            emit emitAccidentStop();
         return false;
     }
     const QRect b = entry.bounds;

@@ -41,6 +41,14 @@ public:
     ~QRecordObject() override;
 
     bool startRecorder(QString path, float volume, bool video);
+    // startRecorder in two steps, so the heavy part can run while a countdown shows:
+    // prepareRecorder opens the file and the encoder and starts the sound captures with
+    // the recording's clock standing; beginRecorder starts the clock and the picture
+    // captures. A prepared recording that is stopped before it begins leaves no file and
+    // announces nothing.
+    bool prepareRecorder(QString path, float volume, bool video);
+    bool beginRecorder();
+    bool isPrepared() const { return m_bPrepared; }
     void stopRecorder();
     void pauseRecorder();
     void continueRecorder();
@@ -170,6 +178,9 @@ private:
     static long long now();
 
     bool m_bStopped = false;
+    bool m_bPrepared = false;
+    bool m_bInStart = false; // the picture taken as a recording begins
+    bool m_bInStop = false; // the last picture, taken at the stop
     int m_nCaptureTimer = 0;
     int m_nSlotTimer = 0; // one shot as the next frame slot begins
     int m_nTimeTimer = 0;

@@ -12,6 +12,7 @@ namespace {
 
 const QSize kReciprocalSize(345, 308);
 const QSize kReciprocalSizeAlt(346, 309);
+const int kGoneWaitMs = 400;
 
 } // namespace
 
@@ -94,7 +95,9 @@ void QReciprocalDlg::OnReciprocalCount()
     update();
     if (m_nCount <= 0) {
         m_timer->stop();
-        hide();
+        // The recording's first picture follows at once: off the screen, with what it
+        // covered drawn again, before the caller's exec returns (a short while at most).
+        ZvBackdrop::hideAndWait(internalWinId(), [this] { hide(); }, kGoneWaitMs);
         resize(kReciprocalSize);
     }
 }

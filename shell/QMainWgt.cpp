@@ -589,6 +589,9 @@ void QMainWgt::InitRecordObj()
     connect(m_pRecordObj, &QRecordObject::emitRecordFailed, this, &QMainWgt::OnRecordFailed, Qt::QueuedConnection);
     connect(m_pRecordObj, &QRecordObject::emitLowDiskSpace, this, &QMainWgt::OnLowDiskSpace);
     connect(m_pRecordObj, &QRecordObject::sigSaving, this, &QMainWgt::OnRecordSaving);
+    // A scheduled start that falls due while a stop saves its file starts after it.
+    if (m_pTaskCtrl)
+        connect(m_pRecordObj, &QRecordObject::sigSaving, m_pTaskCtrl, &QRecordTaskCtrl::holdStarts);
     connect(m_pRecordObj, &QRecordObject::emitSnapshot, this, &QMainWgt::OnAddSnapshotToXML);
     m_pRecordObj->SetRecordMode(currentRecordMode());
 
@@ -2221,8 +2224,43 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
             OnFilterWindowFail();
     }
 
-    if (bShowReciprocal && general.bShowCount)
+    // The file, the encoder and the sound are made ready while the countdown shows: the
+    // recording begins as it ends.
+    m_strRecordFilePath.clear();
+    QString path;
+    if (!CreateNewRecordOutpath(path)) {
+        // Nothing was recorded: no History after it.
+        StopRecord(false, false);
+        showRecordError(tr("The output path is invalid!"));
+        return;
+    }
+    const float volume = m_pSelectRecordInputWgt ? m_pSelectRecordInputWgt->getDeviceVolume() : 100.0f;
+    if (!m_pRecordObj || !m_pRecordObj->prepareRecorder(path, volume, m_bRecordVideo)) {
+        StopRecord(false, false);
+        showRecordError(startFailureText(path));
+        return;
+    }
+
+    if (bShowReciprocal && general.bShowCount) {
         startReciprocalDlg();
+        // Stopped while it counted (the tray's Stop): the prepared recording is gone.
+        if (!IsRecording())
+            return;
+    }
+    // The camera picture, which is recorded, in its recording look from the first frame.
+    if ((mode == RecordMode_Screen || mode == RecordMode_Game) && m_pVideoModePreviewWgt) {
+        m_pVideoModePreviewWgt->SetIsRecording(true);
+        if (m_pCameraDeviceWgt && m_pCameraDeviceWgt->HasCamera() && m_pCameraDeviceWgt->IsCameraOn()
+            && general.bHideWebcam)
+            m_pVideoModePreviewWgt->SetHiddenWaitImage(true);
+    }
+    // Now, before the windows of the recording show: they are left out of its picture
+    // or are the program's own, and showing them takes a while on a busy machine.
+    if (!m_pRecordObj->beginRecorder()) {
+        StopRecord(false, false);
+        showRecordError(startFailureText(path));
+        return;
+    }
 
     resetLiveDrawing();
     if (mode == RecordMode_Screen && m_pDrawScreenWgt && m_pDrawScreenViewDlg) {
@@ -2255,31 +2293,10 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
         }
     }
 
-    if ((mode == RecordMode_Screen || mode == RecordMode_Game) && m_pVideoModePreviewWgt) {
-        m_pVideoModePreviewWgt->SetIsRecording(true);
-        if (m_pCameraDeviceWgt && m_pCameraDeviceWgt->HasCamera() && m_pCameraDeviceWgt->IsCameraOn()
-            && general.bHideWebcam)
-            m_pVideoModePreviewWgt->SetHiddenWaitImage(true);
-    }
-
     TrayIconChanged(m_eRecordState);
     if (m_pRecordingToolbarWgt)
         m_pRecordingToolbarWgt->setRecordState(true);
 
-    m_strRecordFilePath.clear();
-    QString path;
-    if (!CreateNewRecordOutpath(path)) {
-        // Nothing was recorded: no History after it.
-        StopRecord(false, false);
-        showRecordError(tr("The output path is invalid!"));
-        return;
-    }
-    const float volume = m_pSelectRecordInputWgt ? m_pSelectRecordInputWgt->getDeviceVolume() : 100.0f;
-    if (!m_pRecordObj || !m_pRecordObj->startRecorder(path, volume, m_bRecordVideo)) {
-        StopRecord(false, false);
-        showRecordError(startFailureText(path));
-        return;
-    }
     // Only a recording that runs is announced to the task executor.
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordStart();
@@ -2300,10 +2317,9 @@ void QMainWgt::startReciprocalDlg()
     dlg.move(around.left() + (around.width() - dlg.width()) / 2, around.top() + (around.height() - dlg.height()) / 2);
     dlg.setWindowFlags(dlg.windowFlags() | Qt::WindowStaysOnTopHint);
     m_bCountdown = true;
+    // It leaves the screen before exec returns: the recording begins then.
     dlg.exec();
     m_bCountdown = false;
-    // The countdown must be gone from the screen before the first frame.
-    QThread::msleep(400);
     if (overlayMode && m_pVideoModePreviewWgt)
         m_pVideoModePreviewWgt->SetHiddenWaitImage(overlayHidden);
 }

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QTimer>
 
 namespace {
 
@@ -100,8 +101,31 @@ void QRecordTaskCtrl::OnWaitExecTimer()
         return;
     }
     m_lastAnnounced = m_nextStart;
-    emit emitExecTaskInfo(m_pWaitTask);
+    if (m_bHeld)
+        m_heldStart = m_nextStart; // announced when the hold ends
+    else
+        emit emitExecTaskInfo(m_pWaitTask);
     refreshWaitExecTask();
+}
+
+void QRecordTaskCtrl::holdStarts(bool hold)
+{
+    m_bHeld = hold;
+    if (hold || !m_heldStart)
+        return;
+    const qulonglong start = m_heldStart;
+    m_heldStart = 0;
+    // From the event loop: what released the hold (the end of a stop) finishes first.
+    // The task is looked up again: the list may have changed meanwhile.
+    QTimer::singleShot(0, this, [this, start] {
+        if (m_bHeld) {
+            m_heldStart = start;
+            return;
+        }
+        auto* task = m_pManager ? dynamic_cast<QRecordTaskInfo*>(m_pManager->getNextExecTask(start - 1)) : nullptr;
+        if (task && nextTaskTime(*task, start - 1) == start)
+            emit emitExecTaskInfo(task);
+    });
 }
 
 void QRecordTaskCtrl::setExecTask(QRecordTaskInfo* task, int limitMs)

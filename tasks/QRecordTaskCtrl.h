@@ -38,6 +38,9 @@ signals:
     void emitExecTaskStop();
 
 public slots:
+    // While held (the last recording is still being saved) a task that falls due waits;
+    // it starts once the hold ends.
+    void holdStarts(bool hold);
     void OnRecordStart();
     void OnRecordPause();
     void OnRecordResume();
@@ -63,4 +66,6 @@ private:
     bool m_bRunning = false;
     bool m_bFirstArming = true;
     qulonglong m_lastAnnounced = 0;
+    bool m_bHeld = false;
+    qulonglong m_heldStart = 0; // the start that fell due while held; 0 when none
 };

@@ -186,12 +186,13 @@ TEST_F(RoadTest, CutWhilePausedStartsTheNextFilePaused)
     ASSERT_EQ(RecordState_Paused, m_widget->GetRecordState());
     m_fake->clearLog();
     m_widget->OnHotkeyCut();
+    // The first file ends, the next starts and is left paused.
     const std::vector<std::string> calls =
-        m_fake->calls({"RecorderStart", "RecorderPause", "RecorderStop"});
-    ASSERT_EQ(3u, calls.size());
+        m_fake->calls({"RecorderStart", "RecorderPause", "RecorderResume", "RecorderStop"});
+    ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(0u, calls[0].rfind("RecorderStop", 0));
     EXPECT_EQ(0u, calls[1].rfind("RecorderStart", 0));
-    EXPECT_EQ(0u, calls[2].rfind("RecorderPause", 0));
+    EXPECT_EQ(0u, calls.back().rfind("RecorderPause", 0));
     EXPECT_EQ(RecordState_Paused, m_widget->GetRecordState());
     EXPECT_EQ(1, historyEntries()); // the first segment
     m_widget->OnTrayPauseResume();
@@ -536,4 +537,58 @@ TEST_F(RoadTest, ToolbarKeyDoesNothingDuringTheCountdown)
     EXPECT_FALSE(shownDuringCountdown);
     EXPECT_EQ(RecordState_Recording, m_widget->GetRecordState());
     m_widget->OnTrayStopRecord();
+}
+
+// The file, the encoder and the sound are made ready before the countdown shows, the
+// recording's clock standing; it runs from the countdown's end. A Stop while it counts
+// leaves nothing: no entry in History, and nothing begins when the countdown ends.
+TEST_F(RoadTest, CountdownEndBeginsTheRecordingMadeReadyBeforeIt)
+{
+    m_settings->q_general.bShowCount = true;
+    build();
+    const auto index = [](const std::vector<std::string>& calls, const char* name) {
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].rfind(name, 0) == 0)
+                return int(i);
+        return -1;
+    };
+    for (const bool stopWhileCounting : {false, true}) {
+        SCOPED_TRACE(stopWhileCounting ? "stopped while it counts" : "the countdown ends");
+        m_fake->clearLog();
+        const int entries = historyEntries();
+        bool seen = false;
+        std::vector<std::string> whileCounting;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || seen || QString(modal->metaObject()->className()) != "QReciprocalDlg")
+                return;
+            seen = true;
+            whileCounting = m_fake->calls({"Recorder"});
+            if (stopWhileCounting)
+                m_widget->OnTrayStopRecord();
+            modal->close();
+        });
+        poll.start(20);
+        m_widget->OnBtnRecord();
+        poll.stop();
+        ASSERT_TRUE(seen) << "no countdown";
+        const int started = index(whileCounting, "RecorderStart(");
+        ASSERT_GE(started, 0) << "nothing was made ready while the countdown showed";
+        EXPECT_GT(index(whileCounting, "RecorderPause("), started);
+        EXPECT_LT(index(whileCounting, "RecorderResume("), 0);
+        EXPECT_LT(index(whileCounting, "RecorderPushVideoFrame"), 0);
+        const std::vector<std::string> all = m_fake->calls({"Recorder"});
+        EXPECT_EQ(1u, m_fake->calls({"RecorderStart("}).size());
+        if (stopWhileCounting) {
+            EXPECT_EQ(RecordState_Stopped, m_widget->GetRecordState());
+            EXPECT_LT(index(all, "RecorderResume("), 0);
+            EXPECT_EQ(entries, historyEntries());
+        } else {
+            EXPECT_EQ(RecordState_Recording, m_widget->GetRecordState());
+            EXPECT_GT(index(all, "RecorderResume("), int(whileCounting.size()) - 1);
+            m_widget->OnTrayStopRecord();
+            EXPECT_EQ(entries + 1, historyEntries());
+        }
+    }
 }

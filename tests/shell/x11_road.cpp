@@ -18,17 +18,28 @@
 #include "QWndSelectWgt.h"
 #include "QZVAppShortcutManager.h"
 #include "QZVGridListView.h"
+#include "QRecordObject.h"
+#include "QRecordTaskCtrl.h"
+#include "QRecordTaskInfo.h"
+#include "QRecordTaskManager.h"
+#include "ZvTaskTime.h"
+#include "kx_recorder_testing.h"
 
 #include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -328,4 +339,86 @@ TEST_F(RoadX11Test, ShutDownCompletionAsksAndSavesBeforeThePowerRequest)
         else
             EXPECT_EQ("poweroff saved=1", calls.join(", ").toStdString());
     }
+}
+
+// A scheduled start that falls due while the stop before it still saves its file (an
+// encoder that is behind) waits for the save and then starts, rather than being refused.
+TEST_F(RoadX11Test, ATaskDueWhileAStopSavesStartsOnceTheFileIsSaved)
+{
+    m_settings->q_record.bSystemAudioUsable = true;
+    m_settings->q_outputpath.strAudioOPath = m_out;
+    ZvSimulatedTime clock(QDateTime::currentMSecsSinceEpoch());
+    const qint64 due = clock.now() + 60000;
+    QRecordTaskManager writer; // kept to the end: at its end it marks a passed task done
+    {
+        auto* t = new QRecordTaskInfo;
+        writer.InitNewTaskInfo(*t);
+        t->StartTime = due;
+        t->RepeatType = 0;
+        t->StateType = QZVTaskBaseInfo::StateActive;
+        t->nc_record_type = QRecordTaskInfo::RecordAudio;
+        t->nc_record_audio = QRecordTaskInfo::AudioSystem;
+        t->nc_stop_type = QRecordTaskInfo::StopByHand;
+        t->nc_completion_type = 0;
+        writer.addTask(t);
+        QDir().mkpath(QZVProjectPath::getAppDataPath());
+        writer.saveTaskList(QRecordTaskManager::defaultTaskListPath());
+    }
+    build();
+    ASSERT_EQ(qulonglong(due), m_widget->taskCtrl()->nextStart());
+    // The start goes to the widget as the program sends it; one announced while the stop
+    // still saves is noted and kept from it (started there, it would stop that stop).
+    bool saving = false;
+    bool announcedWhileSaving = false;
+    QObject::connect(m_widget->recordObject(), &QRecordObject::sigSaving, m_widget, [&](bool on) { saving = on; });
+    QRecordTaskCtrl* ctrl = m_widget->taskCtrl();
+    ASSERT_TRUE(QObject::disconnect(ctrl, &QRecordTaskCtrl::emitExecTaskInfo, m_widget, &QMainWgt::StartRecordTask));
+    QObject::connect(ctrl, &QRecordTaskCtrl::emitExecTaskInfo, m_widget, [&](QRecordTaskInfo* info) {
+        if (saving)
+            announcedWhileSaving = true;
+        else
+            m_widget->StartRecordTask(info);
+    });
+
+    m_widget->OnBtnRecord();
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    recordABit();
+    void* engine = m_widget->recordObject()->GetRecorderHandle();
+    kxcodec_testing::recorderHoldEncoder(engine, true);
+    // The task falls due while the stop saves; the save ends a moment later.
+    bool dueWhileSaving = false;
+    QObject::connect(m_widget->recordObject(), &QRecordObject::sigSaving, m_widget, [&](bool on) {
+        if (!on)
+            return;
+        clock.advanceTo(due);
+        dueWhileSaving = m_widget->GetRecordState() == RecordState_Stopped;
+        QTimer::singleShot(300, m_widget, [engine] { kxcodec_testing::recorderHoldEncoder(engine, false); });
+    });
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(30), [&] { return done; }))
+            kxcodec_testing::recorderHoldEncoder(engine, false);
+    });
+    m_widget->OnTrayStopRecord();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    ASSERT_TRUE(dueWhileSaving) << "the stop did not wait for its encoder";
+    EXPECT_FALSE(announcedWhileSaving);
+    EXPECT_EQ(1, recordings().size());
+    EXPECT_EQ(1, historyEntries());
+
+    ZV_WAIT_TRUE_FOR(m_widget->GetRecordState() == RecordState_Recording, 10000);
+    EXPECT_TRUE(m_widget->isRecorderTask());
+    EXPECT_EQ(RecordMode_AudioOnly, m_widget->recordObject()->GetRecordMode());
+    recordABit();
+    m_widget->OnTrayStopRecord();
+    EXPECT_EQ(2, recordings().size());
+    EXPECT_EQ(2, historyEntries());
 }

@@ -83,6 +83,23 @@ public:
 
     void markFailed() { m_supported = false; }
 
+    // Up to `count` free segments of `size`, made now and every page written once:
+    // the pictures that take them later neither wait for them nor fault them in.
+    void keepReady(size_t size, int count)
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        int ready = 0;
+        for (Seg* s : m_free)
+            ready += s->size == size ? 1 : 0;
+        for (; ready < count; ++ready) {
+            Seg* s = create(size);
+            if (!s)
+                return;
+            std::memset(s->addr, 0, size);
+            m_free.push_back(s);
+        }
+    }
+
     void dropFree()
     {
         std::lock_guard<std::mutex> g(m_mutex);
@@ -196,11 +213,15 @@ void X11ScreenGrabber::handleEvent(void* event)
     }
 }
 
-bool X11ScreenGrabber::waitUntilGone(const QList<uint32_t>& windows, const QRect& area, int ms)
+bool X11ScreenGrabber::waitUntilGone(const QList<uint32_t>& windows, const QRect& area, int ms,
+                                     const std::function<void()>& hide)
 {
     xcb_connection_t* c = m_x.conn();
-    if (!c)
+    if (!c) {
+        if (hide)
+            hide();
         return true;
+    }
     QElapsedTimer clock;
     clock.start();
     const QRect r = clipToRoot(area, true);
@@ -223,8 +244,11 @@ bool X11ScreenGrabber::waitUntilGone(const QList<uint32_t>& windows, const QRect
         covered += shapeOf(t) & r;
         m_shapes.remove(top);
     }
-    if (going.isEmpty())
+    if (going.isEmpty()) {
+        if (hide)
+            hide();
         return true;
+    }
     // What is drawn on the screen from here on (the damage extension wants
     // the client's version first).
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_damage_id);
@@ -236,6 +260,19 @@ bool X11ScreenGrabber::waitUntilGone(const QList<uint32_t>& windows, const QRect
         xcb_damage_create(c, damage, m_x.root(), XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
         damageEvent = ext->first_event + XCB_DAMAGE_NOTIFY;
     }
+    // Drawing reported after this point came after the windows left: when this
+    // hides them, what is drawn from the moment they go counts (the server has
+    // taken the mark before the hide is asked for).
+    bool marked = false;
+    uint16_t since = 0;
+    if (hide) {
+        if (damage) {
+            since = uint16_t(xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE).sequence);
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            marked = true;
+        }
+        hide();
+    }
     // Gone: unmapped by the program and then its frame by the manager.
     bool gone = false;
     while (!gone && clock.elapsed() < ms) {
@@ -245,8 +282,8 @@ bool X11ScreenGrabber::waitUntilGone(const QList<uint32_t>& windows, const QRect
         if (!gone)
             QThread::msleep(5);
     }
-    // Drawing reported after this request came after the windows left.
-    const uint16_t since = damage ? uint16_t(xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE).sequence) : 0;
+    if (!marked && damage)
+        since = uint16_t(xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE).sequence);
     QRegion want = covered;
     if (!m_x.compositorActive()) {
         // The root's own background is painted by the server as a window
@@ -457,6 +494,10 @@ QImage X11ScreenGrabber::grabTracked(const QRect& r)
     // Read whole: the first time, for another area, every few seconds, and when
     // the last picture is still held (it is not ours to write into then).
     if (m_mirror.isNull() || m_mirrorRect != r || !m_mirror.isDetached() || m_sinceFull.elapsed() >= kFullReadMs) {
+        // A new area: the segments of this picture, of the changed parts and of a
+        // composed picture are made with the first picture, ahead of the others.
+        if (m_mirror.isNull() || m_mirrorRect != r)
+            m_pool->keepReady((size_t)r.width() * r.height() * 4, 3);
         m_mirror = QImage(); // its segment goes back to the pool, to be taken again at once
         m_mirrorSeg = nullptr;
         // Cleared before the read: what is drawn from here on is read next time.
@@ -958,10 +999,24 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
         return img;
     if (!redirectFor(cut))
         return img; // no Composite: the window stays in rather than a hole
-    // The pooled picture is shared memory; compose into a picture of our own.
-    img = img.copy();
-    // The desktop only where no window beneath hides it.
-    const Wallpaper paper = cut.bare.isEmpty() ? Wallpaper() : wallpaper(r);
+    // The pooled picture is shared memory; compose into a picture of our own. Its
+    // memory comes from the pool too, back there when the picture goes: fresh memory
+    // costs a fault a page, a quarter of a second for a whole screen on a busy machine.
+    ShmPool::Seg* seg = shmActive() && img.format() == QImage::Format_RGB32
+                            ? m_pool->take(size_t(img.width()) * img.height() * 4)
+                            : nullptr;
+    QImage own = seg ? QImage(seg->addr, img.width(), img.height(), img.width() * 4, QImage::Format_RGB32,
+                              &ShmPool::release, seg)
+                     : QImage(img.size(), img.format());
+    if (own.bytesPerLine() == img.bytesPerLine())
+        std::memcpy(own.bits(), img.constBits(), size_t(img.sizeInBytes()));
+    else
+        for (int y = 0; y < img.height(); ++y)
+            std::memcpy(own.scanLine(y), img.constScanLine(y), size_t(img.width()) * 4);
+    img = std::move(own);
+    // The desktop only where no window beneath hides it (its picture made no
+    // larger than that: the server paints every pixel of it).
+    const Wallpaper paper = cut.bare.isEmpty() ? Wallpaper() : wallpaper(cut.bare.boundingRect());
     for (const QRect& part : cut.bare)
         paintBackground(img, r, part, paper);
     {

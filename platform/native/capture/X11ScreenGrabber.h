@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 struct xcb_damage_notify_event_t;
@@ -50,8 +51,10 @@ public:
     // and what they covered of `area` has been drawn again: where the root
     // shows beneath them the server paints its background itself, elsewhere
     // the programs beneath (or the compositor) repaint. False when the time
-    // ran out first.
-    bool waitUntilGone(const QList<uint32_t>& windows, const QRect& area, int ms);
+    // ran out first. `hide`, when given, takes them off the screen once their
+    // place is noted and the repainting is watched (so none is missed).
+    bool waitUntilGone(const QList<uint32_t>& windows, const QRect& area, int ms,
+                       const std::function<void()>& hide = {});
     // A window's own content, rect relative to the window (invalid: whole).
     QImage grabWindow(uint32_t window, const QRect& rectInWindow = QRect());
     // Start keeping window contents off-screen ahead of the first picture

@@ -115,6 +115,25 @@ QList<quintptr> ZvBackdrop::hiddenOwnWindows()
     return out;
 }
 
+bool ZvBackdrop::hideAndWait(quintptr window, const std::function<void()>& hide, int ms)
+{
+    const bool x11 = QX11Info::isPlatformX11() && QX11Info::display();
+    if (!x11 || !window || window > 0xffffffffu) {
+        hide();
+        return true;
+    }
+    zvx11::X11ScreenGrabber grabber;
+    if (!grabber.isOpen()) {
+        hide();
+        return true;
+    }
+    // The hide goes out on the program's own connection: sent before the wait looks.
+    return grabber.waitUntilGone({uint32_t(window)}, grabber.rootRect(), ms, [&] {
+        hide();
+        XSync(QX11Info::display(), False);
+    });
+}
+
 bool ZvBackdrop::grab(const QRect& area, const QList<quintptr>& leftOut)
 {
     clear();

@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
+
 class QPainter;
 
 // What lies under a see-through overlay, for when nothing can show through:
@@ -33,6 +35,9 @@ public:
     static QList<quintptr> hiddenOwnWindows();
     // How long a picture waits at most for the screen without them.
     static constexpr int kHiddenWaitMs = 700;
+    // Hides this program's top-level `window` with `hide` and returns once it has
+    // left the screen and what it covered has been drawn again, or `ms` passed.
+    static bool hideAndWait(quintptr window, const std::function<void()>& hide, int ms);
     void clear();
     bool isNull() const { return m_image.isNull(); }
     const QImage& image() const { return m_image; }
