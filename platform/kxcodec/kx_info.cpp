@@ -811,6 +811,14 @@ unsigned char* kxreal::InfoGetVideoImage(KXCodecInfoHandle h, uint64_t timeUs, u
     av_packet_free(&pkt);
     av_frame_free(&frame);
     if (!best) return nullptr;
+    // High dynamic range pictures as the player shows them: tone-mapped to BT.709.
+    if (frameColours(best, PictureDesc::of(st->codecpar)).highDynamicRange()) {
+        ToneMapper mapper;
+        if (AVFrame* mapped = mapper.map(best)) {
+            av_frame_free(&best);
+            best = mapped;
+        }
+    }
 
     // Display size (sample aspect applied), then the orientation.
     int srcW = best->width, srcH = best->height;
@@ -830,9 +838,7 @@ unsigned char* kxreal::InfoGetVideoImage(KXCodecInfoHandle h, uint64_t timeUs, u
                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (sws) {
         Pixels bgra(size_t(scaleW) * scaleH * 4);
-        uint8_t* dst[4] = {bgra.data(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {scaleW * 4, 0, 0, 0};
-        sws_scale(sws, best->data, best->linesize, 0, srcH, dst, dstStride);
+        swsToBgra(sws, best, bgra.data(), scaleW * 4, scaleW, scaleH);
         sws_freeContext(sws);
         if (rot || flp) {
             int ow, oh;

@@ -157,6 +157,8 @@ void closeMedia(Player* p) {
     clearQueues(p);
     Source& s = p->src;
     av_frame_free(&s.current);
+    s.look = PictureDesc();
+    s.toneMapper.reset();
     p->currentPts = -1;
     p->hasPicture = false;
     p->srcW = p->srcH = 0;

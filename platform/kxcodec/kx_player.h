@@ -30,6 +30,7 @@
 #include "kx_compositor.h"
 #include "kx_model.h"
 #include "kx_picture.h"
+#include "kx_picture_desc.h"
 #include "kx_sound.h"
 #include "kx_subtitles.h"
 
@@ -147,6 +148,8 @@ struct Source {
     SwrContext* swr = nullptr;
     int rotation = 0, flip = 0;
     AVRational sar{0, 1};  // the shape of the pixels as the file states it (0: the pictures')
+    PictureDesc look;      // the picture stream's description (colours where pictures state none)
+    std::unique_ptr<ToneMapper> toneMapper;  // high dynamic range pictures are shown as BT.709
     int64_t durationUs = 0;
     int64_t zeroUs = 0;  // the file's first presented sample: every stream's times count from it
     LinkClock links;  // a chained Ogg file: its links play one after another

@@ -130,7 +130,19 @@ void clearQueues(Player* p) {
     p->levels.lock()->samples.clear();
 }
 
+// High dynamic range pictures are shown as an edit into SDR makes them: tone-mapped to
+// BT.709 (PQ values shown as BT.709 look dim and grey). As they are where mapping fails.
+static AVFrame* shownInStandardRange(Source& s, AVFrame* f) {
+    if (!f || !frameColours(f, s.look).highDynamicRange()) return f;
+    if (!s.toneMapper) s.toneMapper = std::make_unique<ToneMapper>();
+    AVFrame* mapped = s.toneMapper->map(f);
+    if (!mapped) return f;
+    av_frame_free(&f);
+    return mapped;
+}
+
 void setCurrent(Player* p, AVFrame* f) {
+    f = shownInStandardRange(p->src, f);
     av_frame_free(&p->src.current);
     p->src.current = f;
     ++p->src.currentSerial;
@@ -271,7 +283,9 @@ void takeFrameRate(Player* p, const AVStream* st) {
     if (r.num > 0 && r.den > 0) p->frameDur = std::max<int64_t>(1000, av_rescale(1000000, r.den, r.num));
     p->src.rotation = streamRotation(st);
     p->src.flip = streamFlip(st);
-    p->src.sar = PictureDesc::of(p->src.fmt, st).sar;
+    p->src.look = PictureDesc::of(p->src.fmt, st);
+    p->src.sar = p->src.look.sar;
+    p->src.toneMapper.reset();
 }
 
 }  // namespace

@@ -566,12 +566,14 @@ def aspect_shapes(c):
 
 def field_order_shapes(c):
     # Interlaced pictures, top and bottom field first: H.264 coded as fields, MPEG-2 of DVDs.
+    # ffmpeg hands x264 each picture's field order (-top; bottom first when not given), which
+    # overrides tff=1 from the lookahead's end on: without it the file turns bottom first.
     for order, ext in (("tff", "mp4"), ("bff", "mkv")):
         name = "%s.h264.%s" % (order, ext)
         if c.shape(name, name, "av", ["interlaced"], edits=ALL_EDITS, snapshots=[1.4]):
             c.ffmpeg(video_in() + audio_in() + VIDEO_CODECS["h264"]
-                     + ["-flags", "+ildct+ilme", "-x264-params", order + "=1", "-field_order",
-                        "tt" if order == "tff" else "bb"] + AUDIO_CODECS["aac"], name)
+                     + ["-flags", "+ildct+ilme", "-x264-params", order + "=1", "-top", "1" if order == "tff" else "0",
+                        "-field_order", "tt" if order == "tff" else "bb"] + AUDIO_CODECS["aac"], name)
     for order, ext, audio, muxer in (("tff", "mpg", "ac3", "vob"), ("bff", "ts", "mp2", "mpegts")):
         name = "%s.mpeg2.%s" % (order, ext)
         if c.shape(name, name, "av", ["interlaced"], trims=[(1.1, 1.3), (1.3, 1.5)], edits=ALL_EDITS,
