@@ -156,6 +156,10 @@ bool QRecordAudioObject::capture()
     KXCodec_FrameSetAudioLayout(m_hFrame, KX_CHANNEL_LAYOUT_STEREO);
 
     m_bStreamLevelsOnly = m_bLevelsOnly;
+    // A recording of the system sound starts with the device running: its sound
+    // counts from the stream's first block.
+    if (m_nType == TypeSystemSound && !m_bStreamLevelsOnly)
+        zvaudio::resumeVirtualDevice();
     m_nLevelBlocks = 0;
     m_nLevelMax = 0;
     zvaudio::PulseCaptureStream stream;

@@ -347,6 +347,53 @@ TEST_F(ProgramTest, VirtualDeviceIsTheOutputOnlyWhileRunning)
     zvtest::run("pactl", {"set-default-sink", speaker});
 }
 
+// The system-sound device costs the sound server nothing while nothing plays
+// into it, what plays is heard, and the program leaves the server as it found
+// it: the same modules, and the real output not kept running by a loopback of
+// silence.
+TEST_F(ProgramTest, SoundServerRestsWhileNothingPlaysAndAfterTheEnd)
+{
+    ZV_REQUIRE_PROGRAM("pacat");
+    auto pactl = [](const QStringList& args) {
+        qputenv("LC_ALL", "C");
+        return QString::fromUtf8(zvtest::run("pactl", args).out);
+    };
+    auto sinkState = [&](const QString& sink) {
+        for (const QString& l : pactl({"list", "short", "sinks"}).split('\n'))
+            if (l.section('\t', 1, 1) == sink)
+                return l.section('\t', 4, 4).trimmed();
+        return QString();
+    };
+    QString speaker = pactl({"get-default-sink"}).trimmed();
+    if (speaker == zvaudio::kVirtualSinkName)
+        speaker = "zv_test_sink";
+    pactl({"set-default-sink", speaker});
+    const QString modules = pactl({"list", "short", "modules"});
+    ASSERT_NE(sinkState(speaker), "RUNNING") << "something else plays: " << pactl({"list", "short", "sink-inputs"}).toStdString();
+
+    Program p;
+    p.start();
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    EXPECT_TRUE(waitFor([&] { return sinkState(speaker) != "RUNNING"; }))
+        << "the output runs while nothing plays: " << pactl({"list", "short", "modules"}).toStdString();
+    {
+        // Into the default output, the device while the program runs.
+        QProcess player;
+        player.start("pacat", {"--playback", "/dev/zero"});
+        ASSERT_TRUE(player.waitForStarted(5000));
+        EXPECT_TRUE(waitFor([&] { return sinkState(speaker) == "RUNNING"; })) << "what plays is not passed on";
+        player.kill();
+        player.waitForFinished(5000);
+    }
+    EXPECT_TRUE(waitFor([&] { return sinkState(speaker) != "RUNNING"; }));
+    p.stop();
+    ASSERT_TRUE(p.waitExit());
+    EXPECT_EQ(pactl({"list", "short", "modules"}), modules);
+    EXPECT_EQ(pactl({"list", "short", "sink-inputs"}).trimmed(), "");
+    EXPECT_NE(sinkState(speaker), "RUNNING");
+    EXPECT_NE(sinkState(zvaudio::kVirtualSinkName), "SUSPENDED") << "what is played into it later would wait";
+}
+
 // The hotkeys alone drive a recording: start, pause, resume, cut and stop give
 // two files, the paused time left out of the first, and two history entries.
 TEST_F(ProgramTest, HotkeysDriveARecordingWithAPauseAndACut)
