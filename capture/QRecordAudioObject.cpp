@@ -18,10 +18,10 @@
 
 namespace {
 
-// A meters-only stream: frames the server hands on at a time (50 ms) and
-// blocks per level sent.
-const int kLevelsFragmentFrames = zvaudio::PulseCaptureStream::kSampleRate / 20;
-const int kBlocksPerLevel = 2;
+// A meters-only stream: frames the server hands on at a time (100 ms) and
+// blocks per level sent (about ten levels a second, what a meter can show).
+const int kLevelsFragmentFrames = zvaudio::PulseCaptureStream::kSampleRate / 10;
+const int kBlocksPerLevel = 4;
 
 uint32_t trackSeek(void*, uint64_t)
 {

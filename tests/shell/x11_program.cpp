@@ -394,6 +394,46 @@ TEST_F(ProgramTest, SoundServerRestsWhileNothingPlaysAndAfterTheEnd)
     EXPECT_NE(sinkState(zvaudio::kVirtualSinkName), "SUSPENDED") << "what is played into it later would wait";
 }
 
+// A level meter's sound stream runs only while its source is switched on: the
+// server would otherwise wake the program for every block of a microphone that
+// is off (and shows nothing).
+TEST_F(ProgramTest, MicrophoneMeterStreamRunsOnlyWhileTheMicrophoneIsOn)
+{
+    auto pactl = [](const QStringList& args) {
+        qputenv("LC_ALL", "C");
+        return QString::fromUtf8(zvtest::run("pactl", args).out).trimmed();
+    };
+    const QString module = pactl({"load-module", "module-sine-source", "source_name=zv_test_mic", "frequency=440"});
+    ASSERT_FALSE(module.isEmpty());
+    const QString oldSource = pactl({"get-default-source"});
+    pactl({"set-default-source", "zv_test_mic"});
+    QString mic;
+    for (const QString& l : pactl({"list", "short", "sources"}).split('\n'))
+        if (l.section('\t', 1, 1) == "zv_test_mic")
+            mic = l.section('\t', 0, 0);
+    auto micStreams = [&] {
+        int n = 0;
+        for (const QString& l : pactl({"list", "short", "source-outputs"}).split('\n'))
+            n += l.section('\t', 1, 1) == mic ? 1 : 0;
+        return n;
+    };
+
+    Program p;
+    p.start();
+    const WinInfo w = p.mainWindow();
+    EXPECT_FALSE(w.id.isEmpty());
+    if (!w.id.isEmpty()) {
+        // The microphone's switch, off at the defaults (top right of its panel).
+        click(w, 684, 96);
+        EXPECT_TRUE(waitFor([&] { return micStreams() == 1; })) << "switched on: its meter reads it";
+        click(w, 684, 96);
+        EXPECT_TRUE(waitFor([&] { return micStreams() == 0; })) << "switched off: nothing reads it";
+    }
+    p.stop();
+    pactl({"set-default-source", oldSource});
+    pactl({"unload-module", module});
+}
+
 // The hotkeys alone drive a recording: start, pause, resume, cut and stop give
 // two files, the paused time left out of the first, and two history entries.
 TEST_F(ProgramTest, HotkeysDriveARecordingWithAPauseAndACut)
