@@ -369,7 +369,7 @@ TEST_F(ProgramTest, SoundServerRestsWhileNothingPlaysAndAfterTheEnd)
         speaker = "zv_test_sink";
     pactl({"set-default-sink", speaker});
     const QString modules = pactl({"list", "short", "modules"});
-    ASSERT_NE(sinkState(speaker), "RUNNING") << "something else plays: " << pactl({"list", "short", "sink-inputs"}).toStdString();
+    ASSERT_NE(sinkState(speaker).toStdString(), "RUNNING") << "something plays: " << pactl({"list", "short", "sink-inputs"}).toStdString();
 
     Program p;
     p.start();
@@ -388,10 +388,10 @@ TEST_F(ProgramTest, SoundServerRestsWhileNothingPlaysAndAfterTheEnd)
     EXPECT_TRUE(waitFor([&] { return sinkState(speaker) != "RUNNING"; }));
     p.stop();
     ASSERT_TRUE(p.waitExit());
-    EXPECT_EQ(pactl({"list", "short", "modules"}), modules);
-    EXPECT_EQ(pactl({"list", "short", "sink-inputs"}).trimmed(), "");
-    EXPECT_NE(sinkState(speaker), "RUNNING");
-    EXPECT_NE(sinkState(zvaudio::kVirtualSinkName), "SUSPENDED") << "what is played into it later would wait";
+    EXPECT_EQ(pactl({"list", "short", "modules"}).toStdString(), modules.toStdString());
+    EXPECT_EQ(pactl({"list", "short", "sink-inputs"}).trimmed().toStdString(), "");
+    EXPECT_NE(sinkState(speaker).toStdString(), "RUNNING");
+    EXPECT_NE(sinkState(zvaudio::kVirtualSinkName).toStdString(), "SUSPENDED") << "what is played into it later would wait";
 }
 
 // A level meter's sound stream runs only while its source is switched on: the
