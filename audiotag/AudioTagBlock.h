@@ -27,6 +27,9 @@ public:
     // that describe the file as written (its length, its encoder, its chapters) stay
     // this file's own. false, and nothing changes, for a block of another kind.
     virtual bool Adopt(AudioTagBlock* /*source*/) { return false; }
+    // As Adopt, and this block's fields that the source's tag lacks stay beside its
+    // entries. Blocks that do not tell fields apart take the source's tag whole.
+    virtual bool AdoptBeside(AudioTagBlock* source) { return Adopt(source); }
     // The block that holds the tag: this one, or the one a chunk wraps.
     virtual AudioTagBlock* Unwrapped() { return this; }
 };

@@ -460,7 +460,7 @@ int AudioTagFile::ClearAll()
     return 0;
 }
 
-int AudioTagFile::AdoptTags(AudioTagFile& source)
+int AudioTagFile::AdoptTags(AudioTagFile& source, bool keepOwnId3Fields)
 {
     if (m_container < 0 || source.m_container < 0 || &source == this)
         return -1;
@@ -481,7 +481,9 @@ int AudioTagFile::AdoptTags(AudioTagFile& source)
     for (int s = 0; s < AudioTagSlot_Count; ++s) {
         AudioTagBlock* from = source.m_blocks[s];
         AudioTagBlock* to = m_blocks[s];
-        if (!from || !to || !takes[s] || !to->Adopt(from))
+        if (!from || !to || !takes[s])
+            continue;
+        if (!(s == AudioTagSlot_Id3v2 && keepOwnId3Fields ? to->AdoptBeside(from) : to->Adopt(from)))
             continue;
         m_dirty[s] = 1;
         ++adopted;

@@ -67,8 +67,9 @@ public:
     // Takes, for a file made from `source` (a trim, a conversion), the tags of every kind
     // both files' containers keep, entry for entry as the source has them, in place of
     // this file's (the entries that describe a file as written stay its own); Save writes
-    // them. The number of tags taken, -1 when either file is not open.
-    int AdoptTags(AudioTagFile& source);
+    // them. The number of tags taken, -1 when either file is not open. With
+    // keepOwnId3Fields, this file's ID3v2 fields that the source's ID3v2 tag lacks stay.
+    int AdoptTags(AudioTagFile& source, bool keepOwnId3Fields = false);
 
 private:
     AudioTagBlock* buildContainerBlock(int container, AudioTagStream* stream);

@@ -3,6 +3,7 @@
 #include "AudioTagCarry.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -16,26 +17,22 @@ using AudioTagBytes::putBE32;
 
 namespace {
 
+// The item each frame gives (2.2 frames are read in their 2.3 form).
 struct FrameName
 {
     int id;
-    const char* v3;
-    const char* v2;
+    const char* name;
 };
 const FrameName Frames[] = {
-    {0, "TIT2", "TT2"}, {1, "TPE1", "TP1"}, {2, "TALB", "TAL"}, {3, "TCON", "TCO"},
-    {4, "TYER", "TYE"}, {4, "TDRC", nullptr}, {5, "TRCK", "TRK"}, {6, "COMM", "COM"},
-    {7, "TCOP", "TCR"}, {8, "USLT", "ULT"}, {9, "APIC", "PIC"}, {9, "GEOB", "GEO"},
-    {10, "TPE2", "TP2"}, {11, "TCOM", "TCM"}, {13, "TPOS", "TPA"},
+    {0, "TIT2"}, {1, "TPE1"}, {2, "TALB"}, {3, "TCON"}, {4, "TYER"}, {4, "TDRC"}, {5, "TRCK"}, {6, "COMM"},
+    {7, "TCOP"}, {8, "USLT"}, {9, "APIC"}, {9, "GEOB"}, {10, "TPE2"}, {11, "TCOM"}, {13, "TPOS"},
 };
 
-int lookupFrame(const char* name, int version)
+int lookupFrame(const char* name)
 {
-    for (const FrameName& f : Frames) {
-        const char* n = version == 2 ? f.v2 : f.v3;
-        if (n && std::memcmp(n, name, version == 2 ? 3 : 4) == 0)
+    for (const FrameName& f : Frames)
+        if (std::memcmp(f.name, name, 4) == 0)
             return f.id;
-    }
     return -1;
 }
 
@@ -60,13 +57,13 @@ const char* frameFor(int id)
 }
 
 // The 2.3 frames that complete TYER to a date: day and month, hour and minute.
-bool isDayMonth(const char* name, int version)
+bool isDayMonth(const char* name)
 {
-    return std::strcmp(name, version == 2 ? "TDA" : "TDAT") == 0;
+    return std::strcmp(name, "TDAT") == 0;
 }
-bool isTime(const char* name, int version)
+bool isTime(const char* name)
 {
-    return std::strcmp(name, version == 2 ? "TIM" : "TIME") == 0;
+    return std::strcmp(name, "TIME") == 0;
 }
 
 uint32_t synchsafe(const unsigned char* p)
@@ -507,6 +504,61 @@ ConvertedFrame convertFrame(const char* name, unsigned char status, unsigned cha
     return r;
 }
 
+// The 2.3 frame each 2.2 frame became; iTunes' own 2.2 frames too.
+const char* const Version2Names[][2] = {
+    {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"}, {"EQU", "EQUA"},
+    {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"LNK", "LINK"}, {"MCI", "MCDI"}, {"MLL", "MLLT"}, {"PIC", "APIC"},
+    {"POP", "POPM"}, {"REV", "RVRB"}, {"RVA", "RVAD"}, {"SLT", "SYLT"}, {"STC", "SYTC"}, {"TAL", "TALB"},
+    {"TBP", "TBPM"}, {"TCM", "TCOM"}, {"TCO", "TCON"}, {"TCR", "TCOP"}, {"TDA", "TDAT"}, {"TDY", "TDLY"},
+    {"TEN", "TENC"}, {"TFT", "TFLT"}, {"TIM", "TIME"}, {"TKE", "TKEY"}, {"TLA", "TLAN"}, {"TLE", "TLEN"},
+    {"TMT", "TMED"}, {"TOA", "TOPE"}, {"TOF", "TOFN"}, {"TOL", "TOLY"}, {"TOR", "TORY"}, {"TOT", "TOAL"},
+    {"TP1", "TPE1"}, {"TP2", "TPE2"}, {"TP3", "TPE3"}, {"TP4", "TPE4"}, {"TPA", "TPOS"}, {"TPB", "TPUB"},
+    {"TRC", "TSRC"}, {"TRD", "TRDA"}, {"TRK", "TRCK"}, {"TSI", "TSIZ"}, {"TSS", "TSSE"}, {"TT1", "TIT1"},
+    {"TT2", "TIT2"}, {"TT3", "TIT3"}, {"TXT", "TEXT"}, {"TXX", "TXXX"}, {"TYE", "TYER"}, {"UFI", "UFID"},
+    {"ULT", "USLT"}, {"WAF", "WOAF"}, {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"},
+    {"WPB", "WPUB"}, {"WXX", "WXXX"}, {"TCP", "TCMP"}, {"TST", "TSOT"}, {"TSP", "TSOP"}, {"TSA", "TSOA"},
+    {"TS2", "TSO2"}, {"TSC", "TSOC"}, {"GP1", "GRP1"}, {"MVN", "MVNM"}, {"MVI", "MVIN"}, {"PCS", "PCST"},
+    {"TDS", "TDES"}, {"TID", "TGID"}, {"WFD", "WFED"},
+};
+
+const char* nameFromVersion2(const unsigned char* name)
+{
+    for (const auto& n : Version2Names)
+        if (std::memcmp(n[0], name, 3) == 0)
+            return n[1];
+    return nullptr;
+}
+
+// A 2.2 frame body in its 2.3 form: a picture's image format becomes its MIME type and a
+// link names the 2.3 frame; every other body is laid out alike in both. False for a frame
+// 2.3 has no place for (CRM, and frames of no standard).
+bool bodyFromVersion2(const char* name3, const std::vector<unsigned char>& b, std::vector<unsigned char>& out)
+{
+    if (std::strcmp(name3, "APIC") == 0) {
+        if (b.size() < 4)
+            return false;
+        std::string format(reinterpret_cast<const char*>(b.data() + 1), 3);
+        for (char& c : format)
+            c = char(std::tolower((unsigned char)c));
+        const std::string mime = format == "jpg" ? "image/jpeg" : format == "-->" ? format : "image/" + format;
+        out.assign(b.begin(), b.begin() + 1);
+        out.insert(out.end(), mime.begin(), mime.end());
+        out.push_back(0);
+        out.insert(out.end(), b.begin() + 4, b.end());
+        return true;
+    }
+    if (std::strcmp(name3, "LINK") == 0) {
+        const char* linked = b.size() >= 3 ? nameFromVersion2(b.data()) : nullptr;
+        if (!linked)
+            return false;
+        out.assign(linked, linked + 4);
+        out.insert(out.end(), b.begin() + 3, b.end());
+        return true;
+    }
+    out = b;
+    return true;
+}
+
 // A date of the form yyyy[-MM-dd[THH:mm[:ss]]] as the 2.3 frames TYER, TDAT
 // (ddMM) and TIME (HHmm); false for text of another form.
 bool splitDate(const std::wstring& v, std::wstring& year, std::wstring& dayMonth, std::wstring& time)
@@ -662,8 +714,13 @@ int64_t AudioTagId3v2Block::parseTag(AudioTagStreamView& view, int64_t offset, b
         std::vector<unsigned char> plain; // the body as readers take it
         bool readable = true;
         if (version == 2) {
-            f.carriable = false; // 2.2 frames have no 2.3 name
-            plain = raw;
+            // Upgraded frame for frame: a rewrite keeps them as 2.3 readers take them.
+            const char* name3 = nameFromVersion2(fh);
+            if (!name3 || !bodyFromVersion2(name3, raw, plain))
+                continue;
+            std::memcpy(name, name3, 5);
+            f.name = name;
+            f.bytes = frameBytes(name, 0, 0, plain);
         } else if (version == 3) {
             f.name = name;
             f.bytes = frameBytes(name, fh[8], fh[9], raw);
@@ -690,15 +747,13 @@ int64_t AudioTagId3v2Block::parseTag(AudioTagStreamView& view, int64_t offset, b
         // A compressed or encrypted frame of a known kind is carried unread, and replaced
         // when its field is written.
         m_frameLanguage.clear();
-        const int id = readable ? readFrame(name, version, plain)
-            : isDayMonth(name, version) || isTime(name, version) ? int(AudioTagItem_Year)
-                                                                 : lookupFrame(name, version);
+        const int id = readable ? readFrame(name, plain)
+            : isDayMonth(name) || isTime(name) ? int(AudioTagItem_Year)
+                                               : lookupFrame(name);
         f.id = id;
         if (id >= 0 && version == 4 && !(frameFor(id) && f.name == frameFor(id)) &&
             !(id == AudioTagItem_CoverArt && f.name == "GEOB"))
             f.carriable = false; // TDRC: written as TYER, TDAT and TIME
-        if (version == 2 && id < 0)
-            continue; // no 2.3 name to carry it under
         if (version == 4 && f.bytes.empty() && id < 0)
             continue; // a 2.4 frame that no rewrite can keep right
         f.language = m_frameLanguage;
@@ -780,27 +835,23 @@ void AudioTagId3v2Block::mergePeopleLists()
         m_frames.erase(m_frames.begin() + long(lists[k]));
 }
 
-int AudioTagId3v2Block::readFrame(const char* name, int version, const std::vector<unsigned char>& body)
+int AudioTagId3v2Block::readFrame(const char* name, const std::vector<unsigned char>& body)
 {
-    if (isDayMonth(name, version) || isTime(name, version)) {
+    if (isDayMonth(name) || isTime(name)) {
         if (!body.empty())
-            (isTime(name, version) ? m_time : m_dayMonth) = joinedValues(body, 1, body[0]);
+            (isTime(name) ? m_time : m_dayMonth) = joinedValues(body, 1, body[0]);
         return AudioTagItem_Year;
     }
-    int id = lookupFrame(name, version);
+    int id = lookupFrame(name);
     if (id < 0 || body.size() < 2)
         return -1;
     const int enc = body[0];
     const bool wide = wideEncoding(enc);
     const size_t limit = size_t(AudioTagLoadLimit());
-    const bool isPic = std::strcmp(name, "APIC") == 0 || std::strcmp(name, "PIC") == 0;
-    const bool isGeo = std::strcmp(name, "GEOB") == 0 || std::strcmp(name, "GEO") == 0;
+    const bool isPic = std::strcmp(name, "APIC") == 0;
+    const bool isGeo = std::strcmp(name, "GEOB") == 0;
     if (isPic) {
-        size_t p = 1;
-        if (version == 2)
-            p += 3;
-        else
-            p = skipTerminated(body, 1, false);
+        size_t p = skipTerminated(body, 1, false);
         p += 1; // picture type
         if (p > body.size())
             return -1;
@@ -841,7 +892,7 @@ int AudioTagId3v2Block::readFrame(const char* name, int version, const std::vect
     if (!text.empty()) {
         const int before = m_items->Count();
         m_items->Add(m_slot, id, AudioTagItemType_Text, int(text.size() * 4), text.c_str());
-        if (id == AudioTagItem_Year && m_items->Count() > before && std::strcmp(name, version == 2 ? "TYE" : "TYER") == 0)
+        if (id == AudioTagItem_Year && m_items->Count() > before && std::strcmp(name, "TYER") == 0)
             m_yearIndex = before;
     }
     return id;
@@ -962,7 +1013,30 @@ bool AudioTagId3v2Block::describesFile(const Frame& f)
     return desc == L"iTunSMPB";
 }
 
-bool AudioTagId3v2Block::Adopt(AudioTagBlock* source)
+std::wstring AudioTagId3v2Block::fieldKey(const Frame& f)
+{
+    std::wstring key(f.name.begin(), f.name.end());
+    if (f.id >= 0)
+        return L"#" + std::to_wstring(f.id); // TYER, TDAT, TDRC: one field
+    if (f.bytes.size() < 11 || f.bytes[9] != 0)
+        return key;
+    const std::vector<unsigned char> body(f.bytes.begin() + 10, f.bytes.end());
+    // Frames of one name that readers tell apart: by description (in any language), by owner.
+    size_t at;
+    if (f.name == "TXXX" || f.name == "WXXX")
+        at = 1;
+    else if (f.name == "COMM" || f.name == "USLT")
+        at = 4;
+    else if (f.name == "UFID" || f.name == "PRIV" || f.name == "POPM")
+        return key + L':' + decodeValue(0, body.data(), findTerminator(body, 0, false));
+    else
+        return key;
+    if (body.size() < at)
+        return key;
+    return key + L':' + decodeValue(body[0], body.data() + at, findTerminator(body, at, wideEncoding(body[0])) - at);
+}
+
+bool AudioTagId3v2Block::adopt(AudioTagBlock* source, bool keepOwnFields)
 {
     auto* from = source ? dynamic_cast<AudioTagId3v2Block*>(source->Unwrapped()) : nullptr;
     if (!from || from == this || !from->m_items || !m_items)
@@ -971,11 +1045,37 @@ bool AudioTagId3v2Block::Adopt(AudioTagBlock* source)
     std::vector<Frame> frames = AudioTagAdoptEntries(from->m_frames, m_frames, describesFile, &adopted);
     if (!adopted)
         return false; // nothing of the source's own: this file's tag stays as it is
+    std::unique_ptr<AudioTagItemList> items(new AudioTagItemList(20));
+    AudioTagCopyItems(from->m_items, items.get(), m_slot);
+    std::string fieldLanguage[2] = {from->m_fieldLanguage[0], from->m_fieldLanguage[1]};
+    if (keepOwnFields) {
+        std::vector<std::wstring> theirs;
+        for (const Frame& f : from->m_frames)
+            theirs.push_back(fieldKey(f));
+        bool sourceHas[AudioTagItem_IdCount] = {};
+        for (const Frame& f : from->m_frames)
+            if (f.id >= 0 && f.id < AudioTagItem_IdCount)
+                sourceHas[f.id] = true;
+        for (const Frame& f : m_frames)
+            if (!describesFile(f) && std::find(theirs.begin(), theirs.end(), fieldKey(f)) == theirs.end())
+                frames.push_back(f);
+        for (int i = 0; i < m_items->Count(); ++i) {
+            const AudioTagItem it = m_items->Get(i);
+            if (it.id >= 0 && it.id < AudioTagItem_IdCount && !sourceHas[it.id])
+                items->Add(it);
+        }
+        for (int k = 0; k < 2; ++k)
+            if (fieldLanguage[k].empty())
+                fieldLanguage[k] = m_fieldLanguage[k];
+    }
     m_frames = std::move(frames);
-    AudioTagCopyItems(from->m_items, m_items, m_slot);
-    m_parsed = from->m_parsed;
-    m_fieldLanguage[0] = from->m_fieldLanguage[0];
-    m_fieldLanguage[1] = from->m_fieldLanguage[1];
+    AudioTagCopyItems(items.get(), m_items, m_slot);
+    if (keepOwnFields)
+        m_parsed.Take(m_items);
+    else
+        m_parsed = from->m_parsed;
+    m_fieldLanguage[0] = fieldLanguage[0];
+    m_fieldLanguage[1] = fieldLanguage[1];
     m_carry = true;
     return true;
 }

@@ -10,8 +10,8 @@ class AudioTagStreamView;
 // ID3v2 tags (2.2, 2.3, 2.4) at the start of a file, unsynchronised or not;
 // tags written back to back are read as one, the first tag's value of a field
 // winning. Written back as one 2.3 tag with UTF-16 text: frames the caller did
-// not change are carried over as they were, 2.4 frames in their 2.3 form (a
-// full date as TYER, TDAT and TIME), in their order.
+// not change are carried over as they were, 2.2 and 2.4 frames in their 2.3 form
+// (PIC as APIC with a MIME type, a full date as TYER, TDAT and TIME), in their order.
 class AudioTagId3v2Block : public AudioTagBlock
 {
 public:
@@ -21,7 +21,8 @@ public:
     int Write() override;
     AudioTagItemList* Items() override { return m_items; }
     void DropCarried() override { m_carry = false; }
-    bool Adopt(AudioTagBlock* source) override;
+    bool Adopt(AudioTagBlock* source) override { return adopt(source, false); }
+    bool AdoptBeside(AudioTagBlock* source) override { return adopt(source, true); }
     // The names of the frames it carries without reading them into items, in their
     // order, each once (POPM, UFID, TXXX, ...).
     std::vector<std::string> CarriedFrames() const;
@@ -40,10 +41,14 @@ private:
     };
 
     int parse();
+    bool adopt(AudioTagBlock* source, bool keepOwnFields);
+    // What tells a frame's field from others: the item it gives, else its name with the
+    // description or owner that frames of that name are told apart by.
+    static std::wstring fieldKey(const Frame& f);
     // Reads the tag at offset; its length, 0 when none starts there.
     int64_t parseTag(AudioTagStreamView& view, int64_t offset, bool later);
     // Adds the item a frame gives; its id, or -1 when it is carried blind.
-    int readFrame(const char* name, int version, const std::vector<unsigned char>& body);
+    int readFrame(const char* name, const std::vector<unsigned char>& body);
     // Whether a frame tells of the file as written (its length, encoder, chapters, the
     // encoder delay), which a file made from another keeps as its own.
     static bool describesFile(const Frame& f);

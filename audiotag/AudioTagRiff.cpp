@@ -473,6 +473,11 @@ bool AudioTagRiffId3Block::Adopt(AudioTagBlock* source)
     return m_tag && m_loaded && m_tag->Adopt(source);
 }
 
+bool AudioTagRiffId3Block::AdoptBeside(AudioTagBlock* source)
+{
+    return m_tag && m_loaded && m_tag->AdoptBeside(source);
+}
+
 AudioTagBlock* AudioTagRiffId3Block::Unwrapped()
 {
     return m_tag ? static_cast<AudioTagBlock*>(m_tag.get()) : this;

@@ -57,6 +57,7 @@ public:
     AudioTagItemList* Items() override;
     void DropCarried() override;
     bool Adopt(AudioTagBlock* source) override;
+    bool AdoptBeside(AudioTagBlock* source) override;
     AudioTagBlock* Unwrapped() override;
 
 private:

@@ -140,7 +140,8 @@ endfunction()
 #   and runtime folder), serialised only with the other suites there;
 #   DESKTOPS: for suites that read the screen: as I3, and again on each other
 #   desktop scripts/test starts (openbox with xcompmgr running, "xcompmgr";
-#   xfwm4 with its compositor off, "xfwm4"), named `<program>/<suite>@<desktop>`;
+#   xfwm4 with its compositor off, "xfwm4"; xfwm4 with its compositor on,
+#   "xfwm4cm"), named `<program>/<suite>@<desktop>`;
 #   PULSE: needs the test sound server;
 #   SLOW: left out by `scripts/test --quick` (ctest label "slow"). Test files
 #   are compiled in batches like the libraries, so file-local helper names must
@@ -155,7 +156,7 @@ function(zv_add_test name)
         list(APPEND desktops i3)
     endif()
     if(A_DESKTOPS)
-        list(APPEND desktops xcompmgr xfwm4)
+        list(APPEND desktops xcompmgr xfwm4 xfwm4cm)
     endif()
     add_executable(${name} ${A_SOURCES})
     # Batched test files put gtest fixtures of anonymous namespaces into a file

@@ -240,7 +240,7 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
         if (encodeAll) {
             j->sourceFormat = true;
             s.copyVideo = s.copyAudio = false;
-            s.headKeyUs = s.tailKeyUs = -1;
+            s.headKeyUs = s.tailKeyUs = s.tailFromUs = s.tailWarmUs = -1;
             s.seekUs = -1;
             sourceParameters(s, j->model);
             s.model = j->model;

@@ -6,6 +6,7 @@
 #include "kx_background.h"
 #include "kx_encoder.h"
 #include "kx_picture.h"
+#include "kx_picture_desc.h"
 #include "kx_recorder.h"
 
 #include <condition_variable>
@@ -45,6 +46,7 @@ struct Source {
     int64_t firstLinkUs = 0;
     LinkClock linkClock;
     int rotation = 0, flip = 0;
+    PictureDesc look;            // the pictures' shape, fields and colours, as stored
     // The pictures carry an alpha plane: in them, or beside them (VP8/VP9 in WebM, whose
     // alpha only a copy into Matroska keeps and only libvpx decodes).
     bool alpha = false, sideAlpha = false;
@@ -73,15 +75,21 @@ struct Source {
     // the start (a seek to the start itself may land after it in files without an index).
     int64_t seekUs = -1;
     // A copy that starts off a key frame elsewhere: the pictures up to the next key
-    // frame (at `headKeyUs`) are encoded again, with parameter set id `headParamId`, into
-    // packets like the source's (NAL lengths of `headLengthSize` bytes, 0: start codes).
+    // frame (at `headKeyUs`, and those of an open group shown before it) are encoded again,
+    // for H.264 with parameter set id `headParamId`, into packets like the source's (NAL
+    // lengths of `headLengthSize` bytes, 0: start codes).
     int64_t headKeyUs = -1;
     int headParamId = -1;
     int headLengthSize = 0;
     // A copy ending inside a group of pictures whose last pictures refer to one after the
     // end, elsewhere than MP4/MOV (nothing there hides it): the pictures from the key frame
-    // at `tailKeyUs` up to the end are encoded again, as the head's are.
+    // at `tailKeyUs` up to the end are encoded again, as the head's are. Pictures of an open
+    // group (MPEG-2) shown before that key frame but decoded after it are encoded with them,
+    // from `tailFromUs`; they refer to the group before, so the tail's decoder reads from
+    // its key frame at `tailWarmUs` on (-1: no such pictures).
     int64_t tailKeyUs = -1;
+    int64_t tailFromUs = -1;
+    int64_t tailWarmUs = -1;
 
     ~Source();
     // Picks the programme's first picture stream and the configured sound stream.
@@ -113,10 +121,10 @@ const char* x264Profile(int profile);
 // come out, in the source's time base and packet form.
 struct TrimHead {
     ~TrimHead();
-    // Whether the range can start with a re-encoded head: H.264, progressive, a key
-    // frame starting a new sequence after the start and before `endUs`, a free parameter
-    // set id. Sets the source's head fields; false leaves them and the caller encodes
-    // the whole range instead.
+    // Whether the range can start with a re-encoded head: H.264 (a key frame starting a
+    // new sequence, a free parameter set id) or MPEG-1/2 video (any key frame), a key
+    // frame after the start and before `endUs`. Sets the source's head fields; false
+    // leaves them and the caller encodes the whole range instead.
     static bool plan(Source& s, int64_t endUs);
     enum class Tail { None, Planned, Whole };
     // Whether the copy up to `endUs` needs a re-encoded tail: None when no picture before
@@ -144,6 +152,7 @@ private:
     std::vector<std::pair<int64_t, int64_t>> durations;  // picture time -> length, source ticks
     int64_t fromUs = 0, untilUs = 0;
     int64_t lastPts = INT64_MIN;
+    int64_t baseTs = AV_NOPTS_VALUE;  // the first picture's time: the encoder's count starts there
     bool started = false;  // a key picture came: decoding starts clean
     bool begun = false;    // a picture at or after `fromUs` was encoded
     AVFrame* held = nullptr;  // the latest picture before `fromUs`: it may still show there
@@ -171,6 +180,10 @@ struct Job {
     std::vector<BackgroundSound> backgrounds;
     bool backgroundsLoaded = false;
     SwsContext* sws = nullptr;
+    // What the video encoder states of its pictures (shape, fields, colours): the
+    // pictures are made to look like that.
+    PictureDesc outLook;
+    bool looksTold = false;             // what the output changes of them was logged (set up twice)
     const AVCodec* vcodec = nullptr;
     const AVCodec* acodec = nullptr;
     uint32_t vtag = 0;

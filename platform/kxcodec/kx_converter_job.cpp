@@ -2,6 +2,8 @@
 // or packet copy, for every queued source in turn.
 #include "kx_compositor.h"
 #include "kx_converter.h"
+#include "kx_cues.h"
+#include "kx_sound_depth.h"
 #include "kx_subtitles.h"
 #include "kx_tables.h"
 
@@ -119,6 +121,19 @@ bool setFlacLength(const std::string& path, int64_t samples) {
         ok = ::pwrite(fd, info + 13, 21, 8 + 13) == 21;
     }
     return ::close(fd) == 0 && ok;
+}
+
+// The same through an output stream the caller gave (no path to reopen): its header holds
+// the stream info of the copied stream's parameters, so nothing needs to be read back.
+bool setFlacLength(Stream* s, const AVCodecParameters* par, int64_t samples) {
+    const uint8_t* info = par->extradata_size == 34 ? par->extradata : par->extradata_size == 42 ? par->extradata + 8 : nullptr;
+    if (!s || !info || samples < 0 || samples >= (int64_t(1) << 36)) return false;
+    uint8_t tail[21];
+    std::memcpy(tail, info + 13, sizeof tail);
+    tail[0] = uint8_t((tail[0] & 0xF0) | ((samples >> 32) & 0x0F));
+    for (int k = 0; k < 4; ++k) tail[1 + k] = uint8_t(samples >> (8 * (3 - k)));
+    std::memset(tail + 5, 0, 16);
+    return s->writeAt(8 + 13, tail, sizeof tail) == int64_t(sizeof tail);
 }
 
 // The parts of a FLAC frame header: where its coded number begins and ends, where its
@@ -261,11 +276,17 @@ struct Run {
     std::vector<bool> extraKeyed;  // per output stream: a further picture track reached its first key picture
     std::vector<bool> extraEnded;  // per output stream: a further picture track reached its end
     SubtitleBurner subtitles;
+    // High dynamic range pictures into an output that keeps none: tone-mapped first.
+    bool toneMap = false;
+    ToneMapper toneMapper;
     std::vector<AVPacket*> pendingAudio;  // copied sound read before the first key picture
     std::vector<AVPacket*> heldVideo;     // copied pictures shown after the end, kept back
     AVFrame* lastPicture = nullptr;        // repeated where the output rate has no picture
     AVFrame* beforeStart = nullptr;        // the latest picture before the start: it may still show there
     std::unique_ptr<TrimHead> head;        // pictures before the first copied key frame, encoded again
+    AVPacket* headKey = nullptr;           // that key frame, read: the head takes the pictures shown before it
+    int64_t headDelay = 0;                 // its decode lead, source ticks
+    bool tailWarming = false;              // the tail's decoder reads the copied pictures too
     std::unique_ptr<TrimHead> tail;        // pictures from the last key frame before the end, encoded again
     bool tailStarted = false;
     int64_t tailDelay = 0;  // the tail's key picture's decode lead, source ticks
@@ -274,6 +295,7 @@ struct Run {
         for (AVPacket*& p : pendingAudio) av_packet_free(&p);
         for (AVPacket*& p : heldVideo) av_packet_free(&p);
         av_packet_free(&pendingVideo);
+        av_packet_free(&headKey);
         av_frame_free(&lastPicture);
         av_frame_free(&beforeStart);
     }
@@ -329,6 +351,7 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
         const AVStream* vs = fmt->streams[vi];
         rotation = streamRotation(vs);
         flip = streamFlip(vs);
+        look = PictureDesc::of(fmt, vs);
         const AVDictionaryEntry* mode = av_dict_get(vs->metadata, "alpha_mode", nullptr, 0);
         sideAlpha = mode && std::atoi(mode->value) == 1;
         const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(vs->codecpar->format));
@@ -336,6 +359,7 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
         alpha = sideAlpha || (d && (d->flags & AV_PIX_FMT_FLAG_ALPHA) && vs->codecpar->codec_id != AV_CODEC_ID_GIF);
     }
     zeroUs = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
+    if (vi >= 0 && look.fieldOrder == AV_FIELD_UNKNOWN) look.fieldOrder = firstPictureFields(fmt, vi, zeroUs);
     // A chain's length is all its links': the page scan that finds it is not made twice.
     const int64_t all = std::strcmp(fmt->iformat->name, "ogg") == 0 ? chainedOggLengthUs(stream, &firstLinkUs) : -1;
     chained = all > 0;
@@ -463,9 +487,10 @@ AVPixelFormat withAlphaPlane(AVPixelFormat f) {
     return AV_PIX_FMT_NONE;
 }
 
-// Opens the video encoder again for `want`, and for H.264 `profile`, with the colours of
-// `colours` when given. False (the encoder as it was) when it does not take them.
-bool reopenVideoEncoder(Output& o, AVPixelFormat want, const char* profile, const AVCodecParameters* colours) {
+// Opens the video encoder again for `want`, and for H.264 `profile`, stating of its
+// pictures what `look` gives at that format. False (the encoder as it was) when it does
+// not take them.
+bool reopenVideoEncoder(Output& o, AVPixelFormat want, const char* profile, const PictureDesc& look) {
     AVCodecContext* old = o.venc;
     const AVCodec* c = old->codec;
     AVCodecContext* ctx = avcodec_alloc_context3(c);
@@ -477,7 +502,6 @@ bool reopenVideoEncoder(Output& o, AVPixelFormat want, const char* profile, cons
     ctx->framerate = old->framerate;
     ctx->gop_size = old->gop_size;
     ctx->max_b_frames = old->max_b_frames;
-    ctx->sample_aspect_ratio = old->sample_aspect_ratio;
     ctx->thread_count = old->thread_count;
     ctx->flags = old->flags;
     ctx->bit_rate = old->bit_rate;
@@ -485,13 +509,8 @@ bool reopenVideoEncoder(Output& o, AVPixelFormat want, const char* profile, cons
     ctx->rc_buffer_size = old->rc_buffer_size;
     ctx->global_quality = old->global_quality;
     ctx->pix_fmt = want;
-    if (colours) {
-        ctx->color_range = colours->color_range;
-        ctx->color_primaries = colours->color_primaries;
-        ctx->color_trc = colours->color_trc;
-        ctx->colorspace = colours->color_space;
-        ctx->chroma_sample_location = colours->chroma_location;
-    }
+    describeEncoder(ctx, statedDesc(look, c, want));
+    ctx->sample_aspect_ratio = old->sample_aspect_ratio;
     if (profile) av_opt_set(ctx->priv_data, "profile", profile, 0);
     // ProRes keeps 4:4:4 and an alpha plane only in its 4444 profile.
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(want);
@@ -519,7 +538,7 @@ bool takesPixFmt(const AVCodec* c, AVPixelFormat f) {
 // takes them, so that a copy encoded again keeps the source's bit depth and chroma, and
 // its alpha plane (`alpha`: the source's pictures carry one, beside them or in them), in
 // the nearest format that keeps one where the encoder does not take the source's.
-void matchSourceFormat(Output& o, const AVCodecParameters* par, bool alpha) {
+void matchSourceFormat(Output& o, const AVCodecParameters* par, bool alpha, const PictureDesc& look) {
     AVCodecContext* old = o.venc;
     const AVCodec* c = old->codec;
     AVPixelFormat want = AVPixelFormat(par->format);
@@ -535,13 +554,13 @@ void matchSourceFormat(Output& o, const AVCodecParameters* par, bool alpha) {
                  av_get_pix_fmt_name(old->pix_fmt));
         return;
     }
-    if (!reopenVideoEncoder(o, want, profile, par))
+    if (!reopenVideoEncoder(o, want, profile, look))
         logError("%s refuses %s: the range is encoded as %s", c->name, av_get_pix_fmt_name(want),
                  av_get_pix_fmt_name(old->pix_fmt));
 }
 
 // A conversion of pictures with an alpha plane keeps it where the encoder takes one.
-void keepAlphaPlane(Output& o) {
+void keepAlphaPlane(Output& o, const PictureDesc& look) {
     const AVCodec* c = o.venc->codec;
     const AVPixelFormat want = withAlphaPlane(o.venc->pix_fmt);
     AVPixelFormat take = want != AV_PIX_FMT_NONE && takesPixFmt(c, want) ? want : AV_PIX_FMT_NONE;
@@ -549,7 +568,7 @@ void keepAlphaPlane(Output& o) {
         const AVPixelFormat near = avcodec_find_best_pix_fmt_of_list(c->pix_fmts, AV_PIX_FMT_YUVA444P, 1, nullptr);
         if (hasAlphaPlane(near)) take = near;
     }
-    if (take == AV_PIX_FMT_NONE || !reopenVideoEncoder(o, take, nullptr, nullptr))
+    if (take == AV_PIX_FMT_NONE || !reopenVideoEncoder(o, take, nullptr, look))
         logError("Warning: the alpha plane of the pictures is left out: %s holds none", c->name);
 }
 
@@ -641,34 +660,6 @@ bool Job::prepare(Source& first) {
             }
             int w = int(model.get(field::VideoWidth));
             int h = int(model.get(field::VideoHeight));
-            if (w <= 0 || h <= 0) {
-                // The processed picture's own size.
-                int sw = 0, sh = 0;
-                if (first.fmt) {
-                    sw = first.fmt->streams[first.vi]->codecpar->width;
-                    sh = first.fmt->streams[first.vi]->codecpar->height;
-                    if (first.rotation == 90 || first.rotation == 270) std::swap(sw, sh);
-                } else {
-                    sw = int(vt->width);
-                    sh = int(vt->height);
-                }
-                if (sw <= 0 || sh <= 0) return false;
-                Picture probe;
-                probe.width = sw;
-                probe.height = sh;
-                probe.bgra.assign(size_t(sw) * sh * 4, 0);
-                PictureSettings ps = PictureSettings::from(first.model);
-                ps.yOffset = 0, ps.saturation = 100, ps.contrast = 100, ps.hue = 0, ps.gamma = 0;
-                const Picture r = render(probe, ps, 0, 0);
-                w = r.width;
-                h = r.height;
-                // A picture with a side shorter than 2 is enlarged whole, keeping its shape.
-                if (w < 2 || h < 2) {
-                    const int k = (1 + std::min(sw, sh)) / std::min(sw, sh);
-                    w = sw * k;
-                    h = sh * k;
-                }
-            }
             const int64_t num = model.get(field::FrameRateNum), den = model.get(field::FrameRateDen);
             rate = num > 0 && den > 0 ? av_make_q(int(std::min<int64_t>(num, INT32_MAX)), int(std::min<int64_t>(den, INT32_MAX)))
                                       : first.frameRate();
@@ -679,15 +670,48 @@ bool Job::prepare(Source& first) {
                 w = 720, h = ntsc ? 480 : 576;
                 rate = ntsc ? AVRational{30000, 1001} : AVRational{25, 1};
             }
+            // The processed picture's own size where none is asked for, and what the
+            // encoder states of the pictures so that they look as the source's.
+            int sw = 0, sh = 0;
+            if (first.fmt) {
+                sw = first.fmt->streams[first.vi]->codecpar->width;
+                sh = first.fmt->streams[first.vi]->codecpar->height;
+                if (first.rotation == 90 || first.rotation == 270) std::swap(sw, sh);
+            } else {
+                sw = int(vt->width);
+                sh = int(vt->height);
+            }
+            if ((w <= 0 || h <= 0) && (sw <= 0 || sh <= 0)) return false;
+            PictureSettings ps = PictureSettings::from(first.model);
+            ps.yOffset = 0, ps.saturation = 100, ps.contrast = 100, ps.hue = 0, ps.gamma = 0;
+            const PicturePlan plan = planPictures(first.look.turned(first.rotation), sw, sh, first.rotation + (first.flip & 2),
+                                                  ps, w, h, vcodec, of->name, o.image);
+            if (w <= 0 || h <= 0) {
+                w = plan.width;
+                h = plan.height;
+                // A picture with a side shorter than 2 is enlarged whole, keeping its shape.
+                if (w < 2 || h < 2) {
+                    const int k = (1 + std::min(sw, sh)) / std::min(sw, sh);
+                    w = sw * k;
+                    h = sh * k;
+                }
+            }
+            const bool tellLooks = !looksTold;
+            looksTold = true;
+            if (tellLooks && !plan.changes.empty()) logError("Warning: %s", plan.changes.c_str());
             // Encoders take no side shorter than 2 (an even one where chroma is halved).
             if (w <= 0 || h <= 0) return false;
             while (w < 2 || h < 2) w *= 2, h *= 2;
-            if (!o.addVideoEncoder(vcodec, vtag, w, h, rate, model)) {
+            if (!o.addVideoEncoder(vcodec, vtag, w, h, rate, model, &plan.look)) {
                 logError("video encoder or codec refused by %s", container.c_str());
                 return false;
             }
-            if (sourceFormat && first.fmt) matchSourceFormat(o, first.fmt->streams[first.vi]->codecpar, first.alpha);
-            else if (first.alpha) keepAlphaPlane(o);
+            if (sourceFormat && first.fmt) matchSourceFormat(o, first.fmt->streams[first.vi]->codecpar, first.alpha, plan.look);
+            else if (first.alpha) keepAlphaPlane(o, plan.look);
+            outLook = statedDesc(plan.look, o.venc->codec, o.venc->pix_fmt);
+            if (tellLooks && first.look.highDynamicRange() && !outLook.highDynamicRange())
+                logError("Warning: the high dynamic range pictures are tone-mapped to BT.709: %s at %s keeps none",
+                         o.venc->codec->name, av_get_pix_fmt_name(o.venc->pix_fmt));
             // A copy encoded again keeps every plane, or is refused.
             if (sourceFormat && first.alpha && !hasAlphaPlane(o.venc->pix_fmt)) {
                 logError("Error: %s cannot encode the alpha plane of the pictures again: the copy would lose it",
@@ -722,6 +746,8 @@ bool Job::prepare(Source& first) {
             if (soundSource->fmt && soundSource->ai >= 0) {
                 ch = soundSource->fmt->streams[soundSource->ai]->codecpar->ch_layout.nb_channels;
                 sr = soundSource->fmt->streams[soundSource->ai]->codecpar->sample_rate;
+                acodec = keepSoundDepth(soundSource->fmt->streams[soundSource->ai]->codecpar, acodec, aid == 0, of, model,
+                                        soundSource->path);
             } else if (at) {
                 ch = int(at->channels ? at->channels : 2);
                 sr = int(at->sampleRate ? at->sampleRate : 44100);
@@ -993,9 +1019,17 @@ void Job::keepTimecode(Source& first) {
 
 namespace {
 
-// Processes one decoded picture into an encoder frame of the output size.
-AVFrame* processPicture(Job& j, Run& r, const AVFrame* f, int64_t t) {
+// Processes one decoded picture into an encoder frame of the output size, looking as the
+// encoder states: its pixels' shape, fields and colours.
+AVFrame* processPicture(Job& j, Run& r, const AVFrame* decoded, int64_t t) {
     AVCodecContext* enc = j.out->venc;
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> mapped(nullptr, [](AVFrame* f) { av_frame_free(&f); });
+    if (r.toneMap) {
+        mapped.reset(r.toneMapper.map(decoded));
+        if (!mapped) return nullptr;
+    }
+    const AVFrame* f = mapped ? mapped.get() : decoded;
+    const PictureDesc in = frameColours(f, r.s.look);
     if (r.fast && f->width == j.outW && f->height == j.outH && f->format == enc->pix_fmt) {
         AVFrame* c = av_frame_clone(f);
         if (c) c->pict_type = AV_PICTURE_TYPE_NONE;
@@ -1009,6 +1043,7 @@ AVFrame* processPicture(Job& j, Run& r, const AVFrame* f, int64_t t) {
         av_frame_free(&o);
         return nullptr;
     }
+    describeFrame(o, j.outLook);
     if (r.fast) {
         j.sws = sws_getCachedContext(j.sws, f->width, f->height, AVPixelFormat(f->format), j.outW, j.outH, enc->pix_fmt,
                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -1016,11 +1051,12 @@ AVFrame* processPicture(Job& j, Run& r, const AVFrame* f, int64_t t) {
             av_frame_free(&o);
             return nullptr;
         }
+        setScalerColours(j.sws, in, AVPixelFormat(f->format), j.outLook, enc->pix_fmt);
         sws_scale(j.sws, f->data, f->linesize, 0, f->height, o->data, o->linesize);
         return o;
     }
-    Picture src = toBgra(f, r.s.rotation, r.s.flip);
-    Picture p = render(src, r.pic, j.outW, j.outH);
+    Picture src = toBgra(f, r.s.rotation, r.s.flip, r.s.look.sar);
+    Picture p = render(src, r.pic, j.outW, j.outH, j.outLook.pixelAspect());
     if (p.empty()) {
         av_frame_free(&o);
         return nullptr;
@@ -1033,9 +1069,10 @@ AVFrame* processPicture(Job& j, Run& r, const AVFrame* f, int64_t t) {
         av_frame_free(&o);
         return nullptr;
     }
-    const uint8_t* in[1] = {p.bgra.data()};
+    setScalerColours(j.sws, PictureDesc::plain(), AV_PIX_FMT_BGRA, j.outLook, enc->pix_fmt);
+    const uint8_t* planes[1] = {p.bgra.data()};
     const int stride[1] = {p.width * 4};
-    sws_scale(j.sws, in, stride, 0, p.height, o->data, o->linesize);
+    sws_scale(j.sws, planes, stride, 0, p.height, o->data, o->linesize);
     return o;
 }
 
@@ -1060,11 +1097,10 @@ bool heldPictureFirst(Job& j, Run& r) {
     return ok;
 }
 
-// The last picture stays until `untilUs` (source µs): the output rate's slots up to there
-// repeat it, as a picture held by a variable frame rate is shown until the next one.
-bool holdLastPicture(Job& j, Run& r, int64_t untilUs) {
-    if (!j.out->venc || !r.lastPicture || r.firstVideo == INT64_MIN) return true;
-    const int64_t outT = r.offset + int64_t(double(untilUs - r.firstVideo) / r.speed);
+// The last picture stays until output time `outT`: the output rate's slots up to there
+// repeat it.
+bool holdLastPictureUntilOut(Job& j, Run& r, int64_t outT) {
+    if (!j.out->venc || !r.lastPicture) return true;
     const int64_t n = av_rescale_rnd(outT, j.rate.num, int64_t(j.rate.den) * 1000000, AV_ROUND_NEAR_INF);
     for (int64_t k = j.lastVideoPts + 1; k < n; ++k) {
         AVFrame* d = av_frame_clone(r.lastPicture);
@@ -1077,6 +1113,13 @@ bool holdLastPicture(Job& j, Run& r, int64_t untilUs) {
         r.videoEnd = std::max(r.videoEnd, av_rescale(k + 1, int64_t(j.rate.den) * 1000000, j.rate.num));
     }
     return true;
+}
+
+// The last picture stays until `untilUs` (source µs), as a picture held by a variable
+// frame rate is shown until the next one.
+bool holdLastPicture(Job& j, Run& r, int64_t untilUs) {
+    if (r.firstVideo == INT64_MIN) return true;
+    return holdLastPictureUntilOut(j, r, r.offset + int64_t(double(untilUs - r.firstVideo) / r.speed));
 }
 
 // A decoded picture at source time t (µs from the source's zero).
@@ -1200,14 +1243,15 @@ bool pullAudio(Job& j, Run& r) {
     return true;
 }
 
-// Silence up to output time `untilUs` (a merged source without sound, or a late start).
-bool padAudio(Job& j, int64_t untilUs) {
+// Silence up to output time `untilUs` (a merged source without sound, or a late start), in
+// whole blocks, or `exact`ly there.
+bool padAudio(Job& j, int64_t untilUs, bool exact = false) {
     AVCodecContext* enc = j.out->aenc;
     const int64_t target = av_rescale(untilUs, enc->sample_rate, 1000000);
     const int size = enc->frame_size > 0 ? enc->frame_size : 1024;
-    while (j.audioPts + size <= target) {
+    while (j.audioPts + size <= target || (exact && j.audioPts < target)) {
         AVFrame* f = av_frame_alloc();
-        f->nb_samples = size;
+        f->nb_samples = int(std::min<int64_t>(size, target - j.audioPts));
         f->format = enc->sample_fmt;
         f->sample_rate = enc->sample_rate;
         av_channel_layout_copy(&f->ch_layout, &enc->ch_layout);
@@ -1215,7 +1259,7 @@ bool padAudio(Job& j, int64_t untilUs) {
             av_frame_free(&f);
             return false;
         }
-        av_samples_set_silence(f->extended_data, 0, size, enc->ch_layout.nb_channels, enc->sample_fmt);
+        av_samples_set_silence(f->extended_data, 0, f->nb_samples, enc->ch_layout.nb_channels, enc->sample_fmt);
         const bool ok = encodeAudioFrame(j, f);
         av_frame_free(&f);
         if (!ok) return false;
@@ -1253,7 +1297,7 @@ bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
             r.chainFailed = true;
             return false;
         }
-        if (!padAudio(j, r.offset)) return false;
+        if (!padAudio(j, r.offset, j.merger)) return false;
         // Sound that begins after the start (a decoder that gives up its first frame, a
         // stream that starts late) keeps its place: silence comes first.
         const int lead = t0 > r.start + kEdgeUs ? int(std::min<int64_t>(av_rescale(t0 - r.start, sr, 1000000), 10 * sr)) : 0;
@@ -1432,6 +1476,60 @@ bool copyExtra(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost
                         av_rescale_q(dur, AV_TIME_BASE_Q, ost->time_base), j.extraDts[size_t(ost->index)]);
 }
 
+bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video);
+
+// The copy begins with its first key picture, at source time t: the pictures of the head
+// (encoded again) first, then the sound and further tracks read before it.
+bool beginCopy(Job& j, Run& r, int64_t t, std::vector<AVPacket*>& head, const AVStream* ist, AVStream* ost) {
+    r.gotKey = true;
+    r.keyAt = t;
+    // With a lead-in the start itself is output time 0 and the pictures
+    // from the key frame on come before it.
+    r.copyBase = r.s.leadInBeforeZero ? r.start : std::min(t, r.start);
+    bool ok = true;
+    for (AVPacket*& p : head) {
+        if (ok) ok = writeCopied(j, r, p, ist, ost, true);
+        av_packet_free(&p);
+    }
+    head.clear();
+    if (!ok) return false;
+    std::vector<AVPacket*> pending;
+    pending.swap(r.pendingAudio);
+    for (AVPacket*& p : pending) {
+        if (ok && p->stream_index == r.s.ai && j.out->ast)
+            ok = copyPacket(j, r, p, r.s.fmt->streams[r.s.ai], j.out->ast, false);
+        else if (AVStream* ost = ok ? extraOutput(j, p->stream_index) : nullptr)
+            ok = copyExtra(j, r, p, r.s.fmt->streams[p->stream_index], ost);
+        av_packet_free(&p);
+    }
+    return ok;
+}
+
+// A tail that encodes pictures of an open group shown before its key picture decodes the
+// copied pictures from the key picture before on: those refer to them.
+bool warmTail(Run& r, const AVPacket* pkt, int64_t t) {
+    if (!r.tail || r.tailStarted || r.s.tailWarmUs < 0) return true;
+    if (!r.tailWarming && !((pkt->flags & AV_PKT_FLAG_KEY) && t >= r.s.tailWarmUs - kEdgeUs)) return true;
+    r.tailWarming = true;
+    return r.tail->push(pkt);
+}
+
+// The head is whole once the pictures shown before its key picture have passed: its
+// pictures go first, then the key picture the copy begins with.
+bool finishHead(Job& j, Run& r, const AVStream* ist, AVStream* ost) {
+    if (!r.headKey) return true;
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> key(r.headKey, [](AVPacket* p) { av_packet_free(&p); });
+    r.headKey = nullptr;
+    std::vector<AVPacket*> head;
+    bool ok = r.head->finish(r.headDelay, head);
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> keyed(ok ? r.head->withSourceSets(key.get()) : nullptr,
+                                                          [](AVPacket* p) { av_packet_free(&p); });
+    const int64_t t = toUs(key->pts != AV_NOPTS_VALUE ? key->pts : key->dts, ist->time_base) - r.s.zeroUs;
+    ok = ok && keyed && beginCopy(j, r, t, head, ist, ost);
+    for (AVPacket*& p : head) av_packet_free(&p);
+    return ok && warmTail(r, key.get(), t) && writeCopied(j, r, keyed.get(), ist, ost, true);
+}
+
 // A packet copied as it is, its times moved onto the output timeline.
 bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* ost, bool video) {
     const int64_t pts = toUs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, ist->time_base);
@@ -1457,45 +1555,30 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             progress(j, t - r.start);
             return r.tail->push(pkt);
         }
-        std::vector<AVPacket*> head;
-        std::unique_ptr<AVPacket, void (*)(AVPacket*)> keyed(nullptr, [](AVPacket* p) { av_packet_free(&p); });
         if (r.head && !r.gotKey) {
-            // Up to the copy's key frame the pictures go to the head.
-            if (!(pkt->flags & AV_PKT_FLAG_KEY) || t < r.s.headKeyUs - kEdgeUs) {
+            // Up to the copy's key frame the pictures go to the head, and after it those of an
+            // open group shown before it (they refer to the group before): the head's decoder
+            // takes the key picture too, for them.
+            const bool key = (pkt->flags & AV_PKT_FLAG_KEY) && t >= r.s.headKeyUs - kEdgeUs;
+            if (!r.headKey && key) {
+                // The head's decode times lead as the key picture's do, so they keep rising into it.
+                const int64_t delay = pkt->dts != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE
+                                          ? pkt->pts - pkt->dts
+                                          : int64_t(ist->codecpar->video_delay) * std::max<int64_t>(pkt->duration, 0);
+                r.headDelay = std::max<int64_t>(delay, 0);
+                r.headKey = av_packet_clone(pkt);
+                return r.headKey && r.head->push(pkt);
+            }
+            if (!r.headKey || t < r.s.headKeyUs - kEdgeUs) {
                 progress(j, t - r.start);
                 return r.head->push(pkt);
             }
-            // The head's decode times lead as the key picture's do, so they keep rising into it.
-            const int64_t delay = pkt->dts != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE
-                                      ? pkt->pts - pkt->dts
-                                      : int64_t(ist->codecpar->video_delay) * std::max<int64_t>(pkt->duration, 0);
-            if (!r.head->finish(std::max<int64_t>(delay, 0), head)) return false;
-            keyed.reset(r.head->withSourceSets(pkt));
-            if (!keyed) return false;
+            if (!finishHead(j, r, ist, ost)) return false;
         }
         if (!r.gotKey) {
             if (!(pkt->flags & AV_PKT_FLAG_KEY)) return true;
-            r.gotKey = true;
-            r.keyAt = t;
-            // With a lead-in the start itself is output time 0 and the pictures
-            // from the key frame on come before it.
-            r.copyBase = r.s.leadInBeforeZero ? r.start : std::min(t, r.start);
-            bool ok = true;
-            for (AVPacket*& p : head) {
-                if (ok) ok = writeCopied(j, r, p, ist, ost, true);
-                av_packet_free(&p);
-            }
-            if (!ok) return false;
-            std::vector<AVPacket*> pending;
-            pending.swap(r.pendingAudio);
-            for (AVPacket*& p : pending) {
-                if (ok && p->stream_index == r.s.ai && j.out->ast)
-                    ok = copyPacket(j, r, p, r.s.fmt->streams[r.s.ai], j.out->ast, false);
-                else if (AVStream* ost = ok ? extraOutput(j, p->stream_index) : nullptr)
-                    ok = copyExtra(j, r, p, r.s.fmt->streams[p->stream_index], ost);
-                av_packet_free(&p);
-            }
-            if (!ok) return false;
+            std::vector<AVPacket*> none;
+            if (!beginCopy(j, r, t, none, ist, ost)) return false;
         }
         if (t < std::min(r.copyBase, r.keyAt) - kEdgeUs) return true;
         if (t >= r.end - kEdgeUs) {
@@ -1527,7 +1610,7 @@ bool copyPacket(Job& j, Run& r, AVPacket* pkt, const AVStream* ist, AVStream* os
             for (AVPacket*& p : held) av_packet_free(&p);
             if (!ok) return false;
         }
-        if (keyed) return writeCopied(j, r, keyed.get(), ist, ost, true);
+        if (!warmTail(r, pkt, t)) return false;
     } else {
         if (r.aDone) return true;
         if (t >= r.end - kEdgeUs) {
@@ -1666,8 +1749,10 @@ bool runFile(Job& j, Run& r) {
     }
     if (wantVideo && s.copyVideo && s.tailKeyUs >= 0) {
         r.tail = std::make_unique<TrimHead>();
-        if (!r.tail->open(s, s.tailKeyUs, r.end)) return false;
+        if (!r.tail->open(s, s.tailFromUs >= 0 ? s.tailFromUs : s.tailKeyUs, r.end)) return false;
     }
+    // Copied MPEG-1/2 pictures whose packets state no presentation time get theirs.
+    MpegPictureClock clock(wantVideo && s.copyVideo ? s.fmt->streams[s.vi] : nullptr);
     AVPacket* pkt = av_packet_alloc();
     bool ok = true;
     while (ok && !(r.vDone && r.aDone)) {
@@ -1688,6 +1773,7 @@ bool runFile(Job& j, Run& r) {
             break;
         }
         s.linkClock.apply(pkt);
+        if (pkt->stream_index == s.vi) pkt->pts = clock.pts(pkt);
         const AVStream* st = s.fmt->streams[pkt->stream_index];
         if ((pkt->stream_index == s.vi || pkt->stream_index == s.ai) && pkt->pts != AV_NOPTS_VALUE)
             r.readUntil = std::max(r.readUntil, toUs(pkt->pts + std::max<int64_t>(pkt->duration, 0), st->time_base) - s.zeroUs);
@@ -1731,7 +1817,7 @@ bool runFile(Job& j, Run& r) {
                  s.path.empty() ? "the source" : s.path.c_str(), double(r.readUntil) / 1e6, double(stated) / 1e6);
     }
     if (wantVideo && s.copyVideo) {
-        ok = finishTail(j, r, s.fmt->streams[s.vi], j.out->vst);
+        ok = finishHead(j, r, s.fmt->streams[s.vi], j.out->vst) && finishTail(j, r, s.fmt->streams[s.vi], j.out->vst);
         // The last picture lasts until the end when one after it was read, or the stream's end.
         const AVStream* st = s.fmt->streams[s.vi];
         int64_t until = r.end;
@@ -1988,8 +2074,11 @@ void Job::run() {
             const int64_t subIndex = s->model.get(field::SubtlIndex);
             if (!subFile.empty()) r.subtitles.build(outW, outH, subFile, -1, s->model);
             else if (subIndex >= 0 && !s->path.empty()) r.subtitles.build(outW, outH, s->path, int(subIndex), s->model);
+            // High dynamic range pictures into an output that keeps none are tone-mapped.
+            r.toneMap = s->look.highDynamicRange() && !outLook.highDynamicRange();
+            const PictureDesc shown = r.toneMap ? PictureDesc::bt709() : s->look;
             r.fast = pictureNeutral(r.pic) && r.overlay.empty() && !r.subtitles.active() && s->rotation == 0 &&
-                     s->flip == 0 && sw == outW && sh == outH;
+                     s->flip == 0 && sw == outW && sh == outH && s->look.sameShape(outLook) && shown.sameColours(outLook);
         }
         ok = s->isTracks() ? runTracks(*this, r) : runFile(*this, r);
         if (!ok) break;
@@ -1997,9 +2086,13 @@ void Job::run() {
         // refer to stay hidden, in further picture tracks too.
         if (r.hideAfterEnd && (r.hiddenPictures > 0 || (s->copyVideo && extraPictures())))
             videoEditEndUs = r.end - r.copyBase + r.offset;
-        // The next source follows the pictures; sound only leads where there are none.
-        timelineUs = std::max(timelineUs, out->vst ? r.videoEnd : r.audioEnd);
-        if (ok && out->aenc && !s->isTracks() && s->ai < 0) ok = padAudio(*this, timelineUs);
+        // The next source follows the pictures; sound only leads where there are none. Merged
+        // parts join on one clock: the next starts where the longer of this one's streams
+        // ends, the shorter filled up with silence or its last picture held.
+        const bool joined = merger && !s->isTracks();
+        timelineUs = std::max(timelineUs, joined ? std::max(r.videoEnd, r.audioEnd) : out->vst ? r.videoEnd : r.audioEnd);
+        if (ok && joined) ok = holdLastPictureUntilOut(*this, r, timelineUs);
+        if (ok && out->aenc && !s->isTracks() && (s->ai < 0 || joined)) ok = padAudio(*this, timelineUs, joined);
         if (!ok) break;
         std::lock_guard<std::mutex> lock(m);
         if (stopFlag || aborted()) break;
@@ -2055,8 +2148,11 @@ void Job::run() {
                                     ? 0
                                     : av_rescale_q(sp.end - sp.firstDts, out->ast->time_base,
                                                    AVRational{1, std::max(1, out->ast->codecpar->sample_rate)});
-        if (out->path.empty() || !setFlacLength(out->path, samples))
-            logError("the length in the FLAC header of %s could not be set", out->path.c_str());
+        // A file that states a length it does not hold is no finished copy.
+        if (out->path.empty() ? !setFlacLength(out->out, out->ast->codecpar, samples) : !setFlacLength(out->path, samples)) {
+            logError("Error: the length in the FLAC header of %s could not be set", out->path.c_str());
+            ok = false;
+        }
     }
     if (ok && !reservedComments.empty() && !out->path.empty() &&
         !writeReservedComments(out->path, commentStream, reservedComments)) {
@@ -2073,6 +2169,7 @@ void Job::run() {
             ok = false;
         }
     }
+    if (ok && copyKind && !merger && !sources.empty()) ok = keepCuePoints(*sources[0], *out);
     const bool interrupted = stopFlag || aborted();
     // A merger ends by a stop once every source is written.
     const bool done = ok && (!interrupted || (merger && nextSource >= sources.size() && !aborted()));

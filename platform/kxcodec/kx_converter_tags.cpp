@@ -134,7 +134,10 @@ bool carrySourceTags(const std::string& source, const std::string& output, const
     InPlaceStream stream(fd);
     AudioTagFile to;
     bool ok = true;
-    if (to.OpenStream(&stream) == 0 && to.AdoptTags(from) > 0) {
+    // FFmpeg reads a FLAC's own comments, not an ID3v2 tag in front of it: the frames the
+    // muxer wrote are the FLAC's fields, which stay where the ID3v2 tag lacks them.
+    const bool flacFields = from.ContainerType() == AudioTagContainer_Flac;
+    if (to.OpenStream(&stream) == 0 && to.AdoptTags(from, flacFields) > 0) {
         // The configured tags over the source's, as the muxer had them.
         const auto date = model.metadata.find("date");
         const bool haveDate = date != model.metadata.end() && !date->second.empty();

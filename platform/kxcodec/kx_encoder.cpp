@@ -1,4 +1,5 @@
 #include "kx_encoder.h"
+#include "kx_picture_desc.h"
 #include "kx_tables.h"
 #include "kx_x265.h"
 #include "KXMadeFiles.h"
@@ -136,7 +137,7 @@ void applyQuality(AVCodecContext* ctx, const EditModel& m) {
 
 AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
                                  AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
-                                 bool live) {
+                                 bool live, const PictureDesc* look) {
     w &= ~1;
     h &= ~1;
     if (w <= 0 || h <= 0) return nullptr;
@@ -151,6 +152,14 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     ctx->pix_fmt = encoderPixFmt(c);
     ctx->gop_size = everyPictureKey ? 1 : std::max(1, int(2 * av_q2d(rate) + 0.5));
     ctx->sample_aspect_ratio = {1, 1};
+    if (look) {
+        // High dynamic range pictures keep ten bits where the codec states their transfer.
+        if (look->highDynamicRange()) {
+            const AVPixelFormat deep = highDynamicRangeFormat(c, AV_PIX_FMT_YUV420P10LE);
+            if (deep != AV_PIX_FMT_NONE) ctx->pix_fmt = deep;
+        }
+        describeEncoder(ctx, statedDesc(*look, c, ctx->pix_fmt));
+    }
     const int64_t ax = m.get(field::AspectX), ay = m.get(field::AspectY);
     if (ax > 0 && ay > 0) ctx->sample_aspect_ratio = av_d2q((double(ax) / double(ay)) / (double(w) / h), 1000);
     ctx->thread_count = onePicture ? 1 : threadCount();  // one picture gains nothing from frame threads
@@ -286,9 +295,10 @@ bool Output::create(const std::string& name) {
     return true;
 }
 
-bool Output::addVideoEncoder(const AVCodec* c, uint32_t tag, int w, int h, AVRational rate, const EditModel& m) {
+bool Output::addVideoEncoder(const AVCodec* c, uint32_t tag, int w, int h, AVRational rate, const EditModel& m,
+                             const PictureDesc* look) {
     if (avformat_query_codec(fmt->oformat, c->id, FF_COMPLIANCE_NORMAL) == 0) return false;
-    venc = openVideoEncoder(fmt, &vst, c, tag, w, h, rate, m, image, container == "framedump");
+    venc = openVideoEncoder(fmt, &vst, c, tag, w, h, rate, m, image, container == "framedump", false, look);
     return venc != nullptr;
 }
 
@@ -463,12 +473,15 @@ bool Output::write(AVPacket* pkt) {
 
 void Output::keepWhatIsWritten() {
     fmt->flush_packets = 1;
+    // A stream that falls behind (an encoder that cannot keep up) holds the other's packets
+    // back only this long, not the muxer's ten seconds.
+    fmt->max_interleave_delta = 1000000;
     const char* name = fmt->oformat->name;
     if (std::strcmp(name, "matroska") == 0 || std::strcmp(name, "webm") == 0)
         av_opt_set_int(fmt->priv_data, "cluster_time_limit", 2000, 0);
     // Fragments need a plain file to be rewritten from at the end (not a ciphered one).
-    if ((std::strcmp(name, "mp4") == 0 || std::strcmp(name, "mov") == 0) && out && out->kind == Stream::File &&
-        out->key == 0 && !out->path.empty()) {
+    if (isOneOf(name, {"mp4", "mov", "3gp", "3g2"}) && out && out->kind == Stream::File && out->key == 0 &&
+        !out->path.empty()) {
         av_opt_set(fmt->priv_data, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
         av_opt_set_int(fmt->priv_data, "frag_duration", 2000000, 0);
         fragmented = out->path;

@@ -15,6 +15,8 @@ struct AVFilterContext;
 
 namespace kx {
 
+struct PictureDesc;
+
 // Engine container name (lower case) -> muxer name; null when nothing can write it.
 const char* muxerFor(const std::string& name, bool* image);
 // Encoder of an engine codec id (0 = the container's default); null when none.
@@ -27,10 +29,13 @@ void applyQuality(AVCodecContext* ctx, const EditModel& m);
 // Opens a video encoder for pictures of w x h into `fmt` and describes it on *st (a new
 // stream when null). `onePicture`: an image container; `everyPictureKey`: no inter pictures;
 // `live`: a recording, whose pictures leave the encoder as they are encoded, not held back
-// for look-ahead. Null on failure (nothing is added then).
+// for look-ahead. `look`: what the pictures should look like (pixel shape, fields,
+// colours; high dynamic range at ten bits where the encoder keeps it), stated as
+// statedDesc() gives; square, progressive and unstated without. Null on failure
+// (nothing is added then).
 AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
                                  AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
-                                 bool live = false);
+                                 bool live = false, const PictureDesc* look = nullptr);
 // As above for sound; channels and rate not set in the model take the defaults given.
 AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, const EditModel& m,
                                  int channelsDefault, int rateDefault);
@@ -74,7 +79,8 @@ struct Output {
     // Resolves the container; 0 on failure.
     bool create(const std::string& container);
     // Adds an encoded video stream of the given size and rate.
-    bool addVideoEncoder(const AVCodec* c, uint32_t tag, int w, int h, AVRational rate, const EditModel& m);
+    bool addVideoEncoder(const AVCodec* c, uint32_t tag, int w, int h, AVRational rate, const EditModel& m,
+                         const PictureDesc* look = nullptr);
     bool addAudioEncoder(const AVCodec* c, const EditModel& m, int channelsDefault, int rateDefault);
     // Adds a copied stream with the parameters given.
     AVStream* addCopy(const AVCodecParameters* par, AVRational timeBase, AVRational frameRate, AVRational sar);

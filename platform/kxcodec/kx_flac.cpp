@@ -300,39 +300,49 @@ int64_t flacLengthFromFramesUs(Stream* s) {
     return int64_t(samples * 1000000 / h.rate);
 }
 
-int finishFlac(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return 0;
-    struct stat st;
+namespace {
+
+// What finishing a FLAC file writes: its header again, with the length in its stream info
+// and seek points after it, and where its whole frames end.
+struct FlacFinish {
+    std::vector<uint8_t> head;
+    int64_t audioAt = 0;  // where the frames start, in the file as it is
+    int64_t end = 0;      // where the whole frames end
+};
+
+// 1 planned, 2 nothing to do (not such a file, or no whole frame in it), 0 failed.
+// `sameSize`: the new header takes the old one's place exactly (the seek points go into
+// the padding, fewer of them where it is short), for a file finished where it lies.
+int planFlacFinish(const FlacReadAt& read, int64_t size, bool sameSize, FlacFinish& plan) {
     FlacHeader h;
-    const FlacReadAt read = readerOf(fd);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !readFlacHeader(read, int64_t(st.st_size), h) || h.totalSamples != 0) {
-        ::close(fd);
-        return 2;
-    }
-    const int64_t size = int64_t(st.st_size);
+    if (!readFlacHeader(read, size, h) || h.totalSamples != 0) return 2;
     const FlacFrames whole = wholeFrames(read, size, h);
     // A killed writer leaves at most its last frame half written; more past the whole
     // frames is damage this does not mend (the file keeps it, and plays as far as it can).
-    if (whole.frames.empty() || size - whole.end > largestFrame(h)) {
-        ::close(fd);
-        return 2;
-    }
+    if (whole.frames.empty() || size - whole.end > largestFrame(h)) return 2;
     const FlacFrameAt& last = whole.frames.back();
     const uint64_t total = std::min<uint64_t>(last.sample + uint64_t(last.blockSize), (uint64_t(1) << 36) - 1);
+    int64_t padding = -1;
+    for (const FlacHeader::Block& b : h.blocks)
+        if (b.type == 1) padding = b.length;
 
-    // A seek point about every 10 s: the frame that holds that sample.
+    // A seek point about every 10 s: the frame that holds that sample. In place, as many
+    // as the padding holds, spread wider where it holds fewer.
     std::vector<uint8_t> seekTable;
-    if (!h.hasSeekTable) {
-        const uint64_t every = uint64_t(h.rate) * 10;
+    for (uint64_t every = uint64_t(h.rate) * 10; !h.hasSeekTable; every *= 2) {
+        seekTable.clear();
         uint64_t target = 0;
-        for (size_t i = 0; i < whole.frames.size(); ++i) {
-            const FlacFrameAt& f = whole.frames[i];
+        for (const FlacFrameAt& f : whole.frames) {
             if (f.sample + uint64_t(f.blockSize) <= target) continue;
             putBE(seekTable, f.sample, 8);
             putBE(seekTable, uint64_t(f.at - h.audioAt), 8);
             putBE(seekTable, uint64_t(f.blockSize), 2);
             while (target < f.sample + uint64_t(f.blockSize)) target += every;
+        }
+        if (!sameSize || padding >= int64_t(seekTable.size()) + 4) break;
+        if (seekTable.size() <= 18) {  // not even one fits
+            seekTable.clear();
+            break;
         }
     }
 
@@ -340,16 +350,11 @@ int finishFlac(const std::string& path) {
     // blocks as they were, the padding (less what the seek points took of it) last.
     std::vector<uint8_t> head = {'f', 'L', 'a', 'C'};
     std::vector<std::vector<uint8_t>> blocks;
-    int64_t padding = -1;
-    bool ok = true;
     for (const FlacHeader::Block& b : h.blocks) {
-        if (b.type == 1) {
-            padding = b.length;
-            continue;
-        }
+        if (b.type == 1) continue;
         std::vector<uint8_t> block(4 + size_t(b.length));
-        ok = ok && read(b.at, block.data(), int64_t(block.size())) == int64_t(block.size());
-        if (b.type == 0 && ok) {
+        if (read(b.at, block.data(), int64_t(block.size())) != int64_t(block.size())) return 0;
+        if (b.type == 0) {
             uint8_t* info = block.data() + 4;
             info[13] = uint8_t((info[13] & 0xF0) | ((total >> 32) & 0x0F));
             for (int k = 0; k < 4; ++k) info[14 + k] = uint8_t(total >> (24 - 8 * k));
@@ -373,13 +378,32 @@ int finishFlac(const std::string& path) {
         blocks[i][0] = uint8_t((blocks[i][0] & 0x7F) | (i + 1 == blocks.size() ? 0x80 : 0));
         head.insert(head.end(), blocks[i].begin(), blocks[i].end());
     }
+    if (sameSize && int64_t(head.size()) != h.audioAt) return 0;
+    plan.head = std::move(head);
+    plan.audioAt = h.audioAt;
+    plan.end = whole.end;
+    return 1;
+}
 
-    const std::string tmp = ok ? siblingTempFile(path, st.st_mode & 07777) : std::string();
+}  // namespace
+
+int finishFlac(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return 0;
+    struct stat st;
+    const FlacReadAt read = readerOf(fd);
+    FlacFinish plan;
+    const int planned = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? 2 : planFlacFinish(read, int64_t(st.st_size), false, plan);
+    if (planned != 1) {
+        ::close(fd);
+        return planned;
+    }
+    const std::string tmp = siblingTempFile(path, st.st_mode & 07777);
     const int out = tmp.empty() ? -1 : ::open(tmp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    ok = out >= 0 && writeAllTo(out, head.data(), head.size());
+    bool ok = out >= 0 && writeAllTo(out, plan.head.data(), plan.head.size());
     std::vector<uint8_t> buf(1 << 20);
-    for (int64_t at = h.audioAt; ok && at < whole.end;) {
-        const int64_t n = std::min<int64_t>(int64_t(buf.size()), whole.end - at);
+    for (int64_t at = plan.audioAt; ok && at < plan.end;) {
+        const int64_t n = std::min<int64_t>(int64_t(buf.size()), plan.end - at);
         ok = read(at, buf.data(), n) == n && writeAllTo(out, buf.data(), size_t(n));
         at += n;
     }
@@ -397,6 +421,30 @@ int finishFlac(const std::string& path) {
     kxmade::remove(tmp);
     logError("Error: %s could not be given its length: it stays as the killed recording left it", path.c_str());
     return 0;
+}
+
+int finishFlacInPlace(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return 0;
+    struct stat st;
+    FlacFinish plan;
+    const int planned = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? 2 : planFlacFinish(readerOf(fd), int64_t(st.st_size), true, plan);
+    if (planned != 1) {
+        ::close(fd);
+        return planned;
+    }
+    // The half-written frame goes first: a file cut off here still states no length.
+    bool ok = plan.end == int64_t(st.st_size) || ::ftruncate(fd, off_t(plan.end)) == 0;
+    for (size_t done = 0; ok && done < plan.head.size();) {
+        const ssize_t w = ::pwrite(fd, plan.head.data() + done, plan.head.size() - done, off_t(done));
+        if (w < 0 && errno == EINTR) continue;
+        ok = w > 0;
+        if (ok) done += size_t(w);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (!ok) logError("Error: %s could not be given its length: %s", path.c_str(), std::strerror(errno));
+    return ok ? 1 : 0;
 }
 
 }  // namespace kx

@@ -20,5 +20,9 @@ int64_t flacLengthFromFramesUs(Stream* s);
 // over it only when whole. 1 rewritten, 2 nothing to do (not such a file, or no whole
 // frame in it), 0 failed (the file is left as it was).
 int finishFlac(const std::string& path);
+// The same where the file lies, for a disk with no room for a copy (a recording stopped by
+// a full disk): the half-written frame cut off, then the header rewritten at its own size,
+// the seek points in its padding (fewer where it is short).
+int finishFlacInPlace(const std::string& path);
 
 }  // namespace kx

@@ -2,6 +2,7 @@
 // copy into a temporary file beside it, renamed over it only when complete.
 #include "kx_encoder.h"
 #include "kx_flac.h"
+#include "kx_wav.h"
 #include "kx_objects.h"
 #include "KXMadeFiles.h"
 
@@ -384,10 +385,18 @@ int kxreal::RecorderFinishFile(const char* utf8Path) {
     int64_t whole = 0;
     struct stat st;
     const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    // A FLAC recording states its length only once finished.
+    // A FLAC recording states its length only once finished, a WAV or AIFF recording its sizes.
     if (const int flac = regular ? kx::finishFlac(path) : 2; flac != 2) {
         ::close(fd);
         return flac;
+    }
+    if (const int wav = regular ? kx::finishWav(path) : 2; wav != 2) {
+        ::close(fd);
+        return wav;
+    }
+    if (const int aiff = regular ? kx::finishAiff(path) : 2; aiff != 2) {
+        ::close(fd);
+        return aiff;
     }
     const bool mp4 = regular && kx::scanTopBoxes(fd, int64_t(st.st_size), &fragmented, &whole);
     if (!mp4 || !fragmented) {
@@ -400,7 +409,8 @@ int kxreal::RecorderFinishFile(const char* utf8Path) {
     const size_t dot = path.rfind('.');
     std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    ok = ok && kx::moveIndexToFront(path, ext == "mov" ? "mov" : "mp4", {});
+    const char* muxer = ext == "mov" ? "mov" : ext == "3gp" ? "3gp" : ext == "3g2" ? "3g2" : "mp4";
+    ok = ok && kx::moveIndexToFront(path, muxer, {});
     if (!ok) kx::logError("Error: %s stays fragmented: its index could not be moved to the front", utf8Path);
     return ok ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // thumbnails (as BMP image buffers) of a local file or an engine stream.
 #include "kx_flac.h"
 #include "kx_objects.h"
+#include "kx_picture_desc.h"
 #include "kx_tables.h"
 
 #include <algorithm>
@@ -296,6 +297,11 @@ int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name
         if (s && fmt->iformat && std::strcmp(fmt->iformat->name, "ogg") == 0) {
             const int64_t chained = chainedOggLengthUs(s);
             if (chained > 0) return chained;
+        }
+        if (mp3StatesMoreThanItHolds(fmt, s)) {
+            // Counted from the frames as they decode: the padding is dropped by frame count too.
+            const int64_t end = packetsEndUs(s, name, 0);
+            if (end != INT64_MIN) return std::max<int64_t>(0, end - std::max<int64_t>(0, first));
         }
         return std::max<int64_t>(0, statedLengthUs(fmt) - mp3PaddingUs(fmt, s, name));
     }
@@ -754,7 +760,13 @@ unsigned char* kxreal::InfoGetVideoImage(KXCodecInfoHandle h, uint64_t timeUs, u
     AVFormatContext* fmt = in->fmt;
     const int64_t target = av_rescale_q(int64_t(std::min<uint64_t>(timeUs, INT64_MAX / 2)), AV_TIME_BASE_Q, st->time_base) +
                            (st->start_time != AV_NOPTS_VALUE ? st->start_time : 0);
-    if (av_seek_frame(fmt, st->index, target, AVSEEK_FLAG_BACKWARD) < 0)
+    // Decoding starts at a key picture at or before the time: a seek by time alone may land
+    // after it (MPEG-TS, MPEG-PS) and give the next one.
+    const int64_t zeroUs = av_rescale_q(st->start_time != AV_NOPTS_VALUE ? st->start_time : 0, st->time_base, AV_TIME_BASE_Q);
+    auto seekTo = [&](int64_t atUs) { return seekFromZero(fmt, zeroUs, atUs); };
+    const int64_t from =
+        keyPointBefore(fmt, st->index, zeroUs, int64_t(std::min<uint64_t>(timeUs, INT64_MAX / 2)), seekTo);
+    if ((from >= 0 ? seekTo(from) : av_seek_frame(fmt, st->index, target, AVSEEK_FLAG_BACKWARD)) < 0)
         av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE);
 
     AVPacket* pkt = av_packet_alloc();

@@ -1,5 +1,6 @@
 // How long a file plays, counted from its first presented sample: what its streams state,
-// less an MP3's encoder delay and padding, and every link of a chained Ogg file.
+// less an MP3's encoder delay and padding, and every link of a chained Ogg file; what an
+// MP3 holds where its header claims more than its bytes can.
 #include "kx_objects.h"
 
 #include <algorithm>
@@ -147,6 +148,31 @@ int64_t statedLengthUs(const AVFormatContext* fmt) {
     if (fmt->iformat && std::strncmp(fmt->iformat->name, "mov,", 4) == 0 && start > 0)
         return std::max<int64_t>(0, fmt->duration - start);
     return fmt->duration;
+}
+
+bool mp3StatesMoreThanItHolds(const AVFormatContext* fmt, Stream* s) {
+    if (!fmt || !fmt->iformat || std::strcmp(fmt->iformat->name, "mp3") != 0 || !s) return false;
+    // Without a Xing or VBRI header the length comes from the file's size already.
+    if (fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || fmt->duration <= 0) return false;
+    int rate = 0;
+    for (unsigned i = 0; i < fmt->nb_streams && !rate; ++i)
+        if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) rate = fmt->streams[i]->codecpar->sample_rate;
+    int64_t bytes = s->size();
+    if (rate <= 0 || bytes <= 0) return false;
+    // The sound starts after the ID3v2 tags in front.
+    for (int64_t at = 0;;) {
+        uint8_t h[10];
+        if (s->readAt(uint64_t(at), h, 10) != 10 || std::memcmp(h, "ID3", 3) != 0) break;
+        const int64_t body = int64_t(h[6] & 0x7F) << 21 | int64_t(h[7] & 0x7F) << 14 | int64_t(h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+        const int64_t size = 10 + body + (h[3] >= 4 && (h[5] & 0x10) ? 10 : 0);
+        at += size;
+        bytes -= size;
+    }
+    // No frame is smaller than the lowest bitrate gives: 32 kbit/s in MPEG-1, 8 in MPEG-2 and 2.5
+    // (a frame may round down by a byte: a hundredth spares it).
+    const int64_t lowest = rate >= 32000 ? 32000 : 8000;
+    const int64_t fewestBytes = av_rescale(fmt->duration, lowest, 8 * int64_t(AV_TIME_BASE)) * 99 / 100;
+    return fewestBytes > bytes;
 }
 
 int64_t mp3PaddingUs(const AVFormatContext* fmt, Stream* s, const char* name) {

@@ -25,6 +25,8 @@ bool sameCodecs(const Source& a, const Source& b) {
     const AVCodecParameters *av = par(a, a.vi), *bv = par(b, b.vi), *aa = par(a, a.ai), *ba = par(b, b.ai);
     if ((av != nullptr) != (bv != nullptr) || (aa != nullptr) != (ba != nullptr)) return false;
     if (av && (av->codec_id != bv->codec_id || av->width != bv->width || av->height != bv->height)) return false;
+    // The output states the first source's pixel shape: another would be shown squashed.
+    if (av && !a.look.sameShape(b.look)) return false;
     if (aa && (aa->codec_id != ba->codec_id || aa->sample_rate != ba->sample_rate ||
                aa->ch_layout.nb_channels != ba->ch_layout.nb_channels))
         return false;

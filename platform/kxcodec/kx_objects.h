@@ -199,6 +199,9 @@ private:
     const AVFormatContext* fmt_ = nullptr;
     std::vector<std::pair<int64_t, int64_t>> links_;  // per stream: offset added, end reached (its units)
 };
+// Whether an MP3's Xing or VBRI header counts more frames than its bytes hold at the lowest
+// bitrate there is (a header that lies, or a file cut off): its length is then what it holds.
+bool mp3StatesMoreThanItHolds(const AVFormatContext* fmt, Stream* s);
 // An MP3's encoder delay and end padding, which its stated length counts in: 0 for other files.
 int64_t mp3PaddingUs(const AVFormatContext* fmt, Stream* s, const char* name);
 AVCodecContext* openDecoder(const AVStream* st);

@@ -1,4 +1,5 @@
 #include "kx_picture.h"
+#include "kx_picture_desc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +64,7 @@ PictureSettings PictureSettings::from(const EditModel& m) {
     return s;
 }
 
-Picture toBgra(const AVFrame* f, int rotation, int flip) {
+Picture toBgra(const AVFrame* f, int rotation, int flip, AVRational sar) {
     Picture p;
     if (!f || f->width <= 0 || f->height <= 0) return p;
     Pixels buf(size_t(f->width) * f->height * 4);
@@ -84,13 +85,23 @@ Picture toBgra(const AVFrame* f, int rotation, int flip) {
         p.width = f->width;
         p.height = f->height;
     }
+    if (sar.num <= 0 || sar.den <= 0) sar = f->sample_aspect_ratio;
+    if (sar.num > 0 && sar.den > 0) {
+        p.pixelAspect = av_q2d(sar);
+        if ((rotation / 90) % 2) p.pixelAspect = 1 / p.pixelAspect;
+    }
     return p;
 }
 
 void swsToBgra(SwsContext* sws, const AVFrame* f, uint8_t* dst, int dstStride, int w, int h) {
-    if (f->colorspace == AVCOL_SPC_BT709)
-        sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), f->color_range == AVCOL_RANGE_JPEG,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    // The matrix and range the picture states (the scaler's own guess, BT.601, where it
+    // states none).
+    if (f->colorspace != AVCOL_SPC_UNSPECIFIED || f->color_range != AVCOL_RANGE_UNSPECIFIED) {
+        PictureDesc in;
+        in.matrix = f->colorspace;
+        in.range = f->color_range;
+        setScalerColours(sws, in, AVPixelFormat(f->format), PictureDesc::plain(), AV_PIX_FMT_BGRA);
+    }
     uint8_t* out[4] = {dst, nullptr, nullptr, nullptr};
     int outStride[4] = {dstStride, 0, 0, 0};
     sws_scale(sws, f->data, f->linesize, 0, f->height, out, outStride);
@@ -102,8 +113,8 @@ void swsToBgra(SwsContext* sws, const AVFrame* f, uint8_t* dst, int dstStride, i
         }
 }
 
-double contentAspect(int w, int h, const PictureSettings& s) {
-    return s.aspectX > 0 && s.aspectY > 0 ? double(s.aspectX) / s.aspectY : double(w) / h;
+double contentAspect(int w, int h, const PictureSettings& s, double pixelAspect) {
+    return s.aspectX > 0 && s.aspectY > 0 ? double(s.aspectX) / s.aspectY : double(w) * pixelAspect / h;
 }
 
 void fitBox(int outW, int outH, double aspect, int* fw, int* fh) {
@@ -133,6 +144,20 @@ uint8_t* fitPad(Picture& out, int outW, int outH, double aspect, bool pad, uint3
             out.bgra[i + 3] = uint8_t(padColor >> 24);
         }
     return out.bgra.data() + (size_t((outH - *fh) / 2) * outW + (outW - *fw) / 2) * 4;
+}
+
+void paintBars(uint8_t* picture, int stride, int W, int H, int fw, int fh, uint32_t color) {
+    if (fw >= W && fh >= H) return;
+    const int left = (W - fw) / 2, top = (H - fh) / 2;
+    for (int y = 0; y < H; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(picture + size_t(y) * stride);
+        if (y < top || y >= top + fh) {
+            std::fill(row, row + W, color);
+        } else {
+            std::fill(row, row + left, color);
+            std::fill(row + left + fw, row + W, color);
+        }
+    }
 }
 
 Picture scaled(const Picture& src, int w, int h) {
@@ -214,18 +239,23 @@ int quarterTurns(const PictureSettings& s) { return ((int(std::lround(s.rotate /
 // cut later to 1280 x 718).
 int defaultHeight(int h) { return h > 2 ? h & ~1 : h; }
 
-// The width of that height with the picture's shape, never wider than the picture rounded
-// down to even as its height is (4097 x 2 gives 4096 x 2, as 3 x 3 gives 2 x 2), unless an
-// aspect is set.
-int defaultWidth(int h, int w0, int h0, const PictureSettings& s) {
-    int w = std::max(2, evenRound(h * contentAspect(w0, h0, s)));
-    if (!(s.aspectX > 0 && s.aspectY > 0) && w0 >= 2) w = std::min(w, w0 & ~1);
+// The width of that height with the picture's shape (in pixels of the shape `outPA`),
+// never wider than the picture rounded down to even as its height is (4097 x 2 gives
+// 4096 x 2, as 3 x 3 gives 2 x 2) where the pixels keep their shape, unless an aspect is set.
+int defaultWidth(int h, int w0, int h0, const PictureSettings& s, double pa, double outPA) {
+    int w = std::max(2, evenRound(h * contentAspect(w0, h0, s, pa) / outPA));
+    if (!(s.aspectX > 0 && s.aspectY > 0) && w0 >= 2 && std::fabs(pa - outPA) < 1e-6) w = std::min(w, w0 & ~1);
     return w;
 }
 
 }  // namespace
 
-bool renderedSize(int srcW, int srcH, const PictureSettings& s, int outW, int outH, int* w, int* h) {
+double turnedPixelAspect(double pixelAspect, const PictureSettings& s) {
+    return quarterTurns(s) % 180 ? 1 / pixelAspect : pixelAspect;
+}
+
+bool renderedSize(int srcW, int srcH, const PictureSettings& s, int outW, int outH, int* w, int* h, double pixelAspect,
+                  double outPixelAspect) {
     if (outW > 0 && outH > 0) {
         *w = outW;
         *h = outH;
@@ -236,12 +266,13 @@ bool renderedSize(int srcW, int srcH, const PictureSettings& s, int outW, int ou
     cropRect(srcW, srcH, s, &L, &T, &CW, &CH);
     if (quarterTurns(s) % 180) std::swap(CW, CH);
     *h = defaultHeight(CH);
-    *w = defaultWidth(*h, CW, CH, s);
+    *w = defaultWidth(*h, CW, CH, s, turnedPixelAspect(pixelAspect, s), outPixelAspect);
     return true;
 }
 
-Picture render(const Picture& src, const PictureSettings& s, int outW, int outH) {
+Picture render(const Picture& src, const PictureSettings& s, int outW, int outH, double outPixelAspect) {
     if (src.empty()) return {};
+    if (!(outPixelAspect > 0)) outPixelAspect = 1;
     // Crop.
     const int W = src.width, H = src.height;
     int L, T, CW, CH;
@@ -252,6 +283,7 @@ Picture render(const Picture& src, const PictureSettings& s, int outW, int outH)
     } else {
         cur.width = CW;
         cur.height = CH;
+        cur.pixelAspect = src.pixelAspect;
         cur.bgra.resize(size_t(CW) * CH * 4);
         for (int y = 0; y < CH; ++y)
             std::memcpy(cur.bgra.data() + size_t(y) * CW * 4, src.bgra.data() + (size_t(T + y) * W + L) * 4, size_t(CW) * 4);
@@ -261,6 +293,7 @@ Picture render(const Picture& src, const PictureSettings& s, int outW, int outH)
     if (rot || s.mirror) {
         Picture t;
         t.bgra = orient(cur.bgra.data(), cur.width * 4, cur.width, cur.height, 0, s.mirror ? 1 : 0, &t.width, &t.height);
+        const double pa = turnedPixelAspect(cur.pixelAspect, s);
         if (rot) {
             Picture r;
             r.bgra = orient(t.bgra.data(), t.width * 4, t.width, t.height, rot, 0, &r.width, &r.height);
@@ -268,19 +301,23 @@ Picture render(const Picture& src, const PictureSettings& s, int outW, int outH)
         } else {
             cur = std::move(t);
         }
+        cur.pixelAspect = pa;
     }
     // Output size: the content keeps its display aspect (or the one set) unless stretched.
-    const double aspect = contentAspect(cur.width, cur.height, s);
+    const double aspect = contentAspect(cur.width, cur.height, s, cur.pixelAspect);
     // The own size is the aspect already, up to the rounding: no bar for that pixel.
     const bool ownSize = outW <= 0 || outH <= 0;
     if (ownSize) {
         outH = defaultHeight(cur.height);
-        outW = defaultWidth(outH, cur.width, cur.height, s);
+        outW = defaultWidth(outH, cur.width, cur.height, s, cur.pixelAspect, outPixelAspect);
     }
     Picture out;
     int fw, fh;
-    uint8_t* at = fitPad(out, outW, outH, aspect, s.pad && !ownSize, s.padColor, &fw, &fh);
+    // The box of the content's aspect in pixels of the output's shape.
+    uint8_t* at = fitPad(out, outW, outH, aspect / outPixelAspect, s.pad && !ownSize, s.padColor, &fw, &fh);
     scaleInto(cur, at, outW * 4, fw, fh);
+    if (s.pad && !ownSize) paintBars(out.bgra.data(), outW * 4, outW, outH, fw, fh, s.padColor);
+    out.pixelAspect = outPixelAspect;
     // Colour.
     if (!s.colourNeutral()) {
         const double c = s.contrast / 100.0, sat = s.saturation / 100.0;

@@ -32,27 +32,40 @@ struct PictureSettings {
 struct Picture {
     Pixels bgra;
     int width = 0, height = 0;  // stride = width * 4
+    double pixelAspect = 1;     // a pixel's width over its height as the picture is shown
     bool empty() const { return width <= 0 || height <= 0; }
 };
 
-// Converts any decoded picture to BGRA at its own size (display orientation applied).
-Picture toBgra(const AVFrame* f, int rotation, int flip);
-// Converts f through sws, made for f's size and format to BGRA of w x h, into dst: BT.709
-// where f says so, opaque unless f's format carries alpha. dst's buffer has kScalerSlack
-// bytes of room after its last row (Pixels, or FFmpeg's own frame buffers).
+// Converts any decoded picture to BGRA at its own size (display orientation applied). Its
+// pixels have the shape `sar` gives (turned with it), the frame's own where that is 0.
+Picture toBgra(const AVFrame* f, int rotation, int flip, AVRational sar = {0, 1});
+// Converts f through sws, made for f's size and format to BGRA of w x h, into dst, in the
+// matrix and range f states, opaque unless f's format carries alpha. dst's buffer has
+// kScalerSlack bytes of room after its last row (Pixels, or FFmpeg's own frame buffers).
 void swsToBgra(::SwsContext* sws, const AVFrame* f, uint8_t* dst, int dstStride, int w, int h);
-// The display aspect of w x h content: the one set, else its own.
-double contentAspect(int w, int h, const PictureSettings& s);
+// The display aspect of w x h content whose pixels have the shape `pixelAspect`: the one
+// set, else its own.
+double contentAspect(int w, int h, const PictureSettings& s, double pixelAspect = 1);
 // The largest box of that aspect inside outW x outH (at least 1 x 1).
 void fitBox(int outW, int outH, double aspect, int* fw, int* fh);
 // Makes out an outW x outH picture for content of that aspect: with pad, the content gets
 // the largest box of its aspect, centred, and the bars the pad colour. Returns where the
 // content goes (stride outW * 4) and sets its size.
 uint8_t* fitPad(Picture& out, int outW, int outH, double aspect, bool pad, uint32_t padColor, int* fw, int* fh);
-// Renders through the stages; outW/outH 0 = the processed picture's own size.
-Picture render(const Picture& src, const PictureSettings& s, int outW, int outH);
-// Size of what render() makes of a srcW x srcH picture; false when neither is known.
-bool renderedSize(int srcW, int srcH, const PictureSettings& s, int outW, int outH, int* w, int* h);
+// Paints everything of a W x H picture (stride bytes a row) outside the fw x fh box
+// centred in it with `color`: the scaler writes whole blocks of pixels, past the box's
+// right edge into the bar beside it, after the bars were filled.
+void paintBars(uint8_t* picture, int stride, int W, int H, int fw, int fh, uint32_t color);
+// Renders through the stages; outW/outH 0 = the processed picture's own size. The result's
+// pixels have the shape `outPixelAspect`: an output that states the source's shape keeps
+// its pixel grid, any other gets square pixels at the content's display aspect.
+Picture render(const Picture& src, const PictureSettings& s, int outW, int outH, double outPixelAspect = 1);
+// Size of what render() makes of a srcW x srcH picture (pixels of the shape `pixelAspect`);
+// false when neither is known.
+bool renderedSize(int srcW, int srcH, const PictureSettings& s, int outW, int outH, int* w, int* h,
+                  double pixelAspect = 1, double outPixelAspect = 1);
+// The shape of the pixels after the settings turn the picture.
+double turnedPixelAspect(double pixelAspect, const PictureSettings& s);
 // Scales a BGRA picture (no aspect handling).
 Picture scaled(const Picture& src, int w, int h);
 // Applies the key colour in place (alpha 0 on keyed pixels, soft edge).

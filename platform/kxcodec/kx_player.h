@@ -147,6 +147,7 @@ struct Source {
     AVCodecContext* adec = nullptr;
     SwrContext* swr = nullptr;
     int rotation = 0, flip = 0;
+    AVRational sar{0, 1};  // the shape of the pixels as the file states it (0: the pictures')
     int64_t durationUs = 0;
     int64_t zeroUs = 0;  // the file's first presented sample: every stream's times count from it
     LinkClock links;  // a chained Ogg file: its links play one after another

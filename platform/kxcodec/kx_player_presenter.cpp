@@ -14,6 +14,12 @@ namespace kx {
 
 namespace {
 
+// The shape of the decoded pictures' pixels: the file's, else the picture's own.
+double pixelAspectOf(const Source& s, const AVFrame* f) {
+    const AVRational sar = s.sar.num > 0 && s.sar.den > 0 ? s.sar : f->sample_aspect_ratio;
+    return sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+}
+
 // Nothing of the picture pipeline but the scale to the output size (and the
 // pad around it): the decoded picture can go there in one conversion.
 bool plainPicture(const Source& s, const PictureSettings& ps, int outW, int outH) {
@@ -28,11 +34,13 @@ bool plainPicture(const Source& s, const PictureSettings& ps, int outW, int outH
 bool renderPlain(Source& s, const AVFrame* f, const PictureSettings& ps, int outW, int outH, Picture* out) {
     if (!f || f->width <= 0 || f->height <= 0) return false;
     int fw, fh;
-    uint8_t* at = fitPad(*out, outW, outH, contentAspect(f->width, f->height, ps), ps.pad, ps.padColor, &fw, &fh);
+    uint8_t* at = fitPad(*out, outW, outH, contentAspect(f->width, f->height, ps, pixelAspectOf(s, f)), ps.pad,
+                         ps.padColor, &fw, &fh);
     s.presentSws = sws_getCachedContext(s.presentSws, f->width, f->height, AVPixelFormat(f->format), fw, fh,
                                         AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!s.presentSws) return false;
     swsToBgra(s.presentSws, f, at, outW * 4, fw, fh);
+    if (ps.pad) paintBars(out->bgra.data(), outW * 4, outW, outH, fw, fh, ps.padColor);
     return true;
 }
 
@@ -137,7 +145,7 @@ AVFrame* viewPicture(Player* p, const EditModel& m, const PictureSettings& ps, u
     int cw = vw, ch = vh;
     if (p->openW > 0 && p->openH > 0 && ps.pad) {
         int fw, fh;
-        fitBox(int(p->openW), int(p->openH), contentAspect(f->width, f->height, ps), &fw, &fh);
+        fitBox(int(p->openW), int(p->openH), contentAspect(f->width, f->height, ps, pixelAspectOf(s, f)), &fw, &fh);
         cw = std::clamp(int(std::lround(double(fw) * vw / p->openW)), 1, vw);
         ch = std::clamp(int(std::lround(double(fh) * vh / p->openH)), 1, vh);
         if (cw != vw || ch != vh)
@@ -153,6 +161,7 @@ AVFrame* viewPicture(Player* p, const EditModel& m, const PictureSettings& ps, u
         return nullptr;
     }
     swsToBgra(s.viewSws, f, out->data[0] + size_t((vh - ch) / 2) * stride + size_t((vw - cw) / 2) * 4, stride, cw, ch);
+    if (cw != vw || ch != vh) paintBars(out->data[0], stride, vw, vh, cw, ch, ps.padColor);
     av_frame_free(&s.viewFrame);
     s.viewFrame = out;
     s.viewKey = key;
@@ -167,7 +176,7 @@ Picture processed(Player* p, const EditModel& settings, uint64_t generation, Pic
     Picture out;
     if (src || !plainPicture(s, ps, int(p->openW), int(p->openH)) ||
         !renderPlain(s, s.current, ps, int(p->openW), int(p->openH), &out)) {
-        Picture own = toBgra(s.current, s.rotation, s.flip);
+        Picture own = toBgra(s.current, s.rotation, s.flip, s.sar);
         out = render(own, ps, int(p->openW), int(p->openH));
         if (src) *src = std::move(own);
     }

@@ -1,10 +1,12 @@
 // The player's source: demuxing and decoding a file or stream (or taking what live
 // tracks hold), the queue of decoded pictures, seeks, steps and stream switches.
 // Everything here runs on the worker, or on the opener before the worker starts.
+#include "kx_picture_desc.h"
 #include "kx_player.h"
 #include "kx_tables.h"
 
 #include <algorithm>
+#include <cmath>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -136,9 +138,13 @@ void setCurrent(Player* p, AVFrame* f) {
     p->currentPts = t == INT64_MIN ? 0 : t;
     p->hasPicture = f != nullptr;
     p->renderedStale = true;
+    // The upright picture at its display aspect: pixels of another shape are as wide as shown.
     const bool turned = (p->src.rotation / 90) % 2 != 0;
-    p->srcW = f ? (turned ? f->height : f->width) : 0;
-    p->srcH = f ? (turned ? f->width : f->height) : 0;
+    AVRational sar = p->src.sar.num > 0 && p->src.sar.den > 0 ? p->src.sar : f ? f->sample_aspect_ratio : AVRational{0, 1};
+    const double pa = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+    const int shownW = f ? std::max(1, int(std::lround(f->width * pa))) : 0;
+    p->srcW = f ? (turned ? f->height : shownW) : 0;
+    p->srcH = f ? (turned ? shownW : f->height) : 0;
 }
 
 // Seeks and decodes the picture at the target: mode 0 the first picture at or after
@@ -161,8 +167,13 @@ void doSeek(Player* p, int64_t target, int mode) {
             // Every link of a chain has times near zero of its own: from the start, read on to the target.
             av_seek_frame(s.fmt, -1, 0, AVSEEK_FLAG_BYTE);
             s.links.restart();
-        } else if (av_seek_frame(s.fmt, si, ts, AVSEEK_FLAG_BACKWARD) < 0) {
-            av_seek_frame(s.fmt, -1, 0, AVSEEK_FLAG_BACKWARD);
+        } else {
+            // From a key picture at or before the target: a seek by time alone may land
+            // after it (MPEG-TS, MPEG-PS) and decoding would begin at the next one.
+            auto seekTo = [&](int64_t at) { return seekFromZero(s.fmt, s.zeroUs, at); };
+            const int64_t from = p->vIndex >= 0 ? keyPointBefore(s.fmt, p->vIndex, s.zeroUs, target, seekTo) : -1;
+            if ((from >= 0 ? seekTo(from) : av_seek_frame(s.fmt, si, ts, AVSEEK_FLAG_BACKWARD)) < 0)
+                av_seek_frame(s.fmt, -1, 0, AVSEEK_FLAG_BACKWARD);
         }
         if (s.vdec) avcodec_flush_buffers(s.vdec);
         if (s.adec) avcodec_flush_buffers(s.adec);
@@ -260,6 +271,7 @@ void takeFrameRate(Player* p, const AVStream* st) {
     if (r.num > 0 && r.den > 0) p->frameDur = std::max<int64_t>(1000, av_rescale(1000000, r.den, r.num));
     p->src.rotation = streamRotation(st);
     p->src.flip = streamFlip(st);
+    p->src.sar = PictureDesc::of(p->src.fmt, st).sar;
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // output stream on the recording's own encoder thread.
 #include "kx_compositor.h"
 #include "kx_encoder.h"
+#include "kx_flac.h"
 #include "kx_picture.h"
 #include "kx_recorder.h"
 #include "kx_recorder_testing.h"
 #include "kx_tables.h"
+#include "kx_wav.h"
 #include "KXMadeFiles.h"
 
 #include <algorithm>
@@ -44,6 +46,8 @@ constexpr int64_t kMaxBacklogUs = 1000000;
 // What the muxer holds goes to the file at least this often (recording time): a killed
 // recording keeps all but about this much of what was encoded.
 constexpr int64_t kFlushEveryUs = 500000;
+// A repeat this far behind the clock is one the encoder is late for.
+constexpr int64_t kEmptyRepeatBehindUs = 200000;
 
 struct QueuedPicture {
     AVFrame* bgra = nullptr;  // source picture as pushed
@@ -131,6 +135,9 @@ struct Session {
     // ---- video ----
     bool hasVideo = false;
     bool gapsAllowed = false;  // the container places pictures by their time stamps: slots may be left out
+    bool emptyRepeats = false; // Theora in Ogg: a late repeat may be a packet of no bytes
+    int64_t pictureSerial = 0; // counts the pictures that became lastEncoded
+    int64_t sentPicture = -1;  // the one last sent to the encoder
     VideoPlan vplan;
     std::mutex vm;
     std::condition_variable vcv, idleCv;
@@ -320,6 +327,8 @@ AVFrame* convertPicture(Session& s, const AVFrame* src, int64_t timeUs) {
                                             SWS_BILINEAR, nullptr, nullptr, nullptr);
             if (!s.fitSws) return nullptr;
             sws_scale(s.fitSws, src->data, src->linesize, 0, src->height, &dst, &dstStride);
+            // The scaler writes whole blocks of pixels, past the box into the bar beside it.
+            paintBars(s.canvas.data(), dstStride, W, H, fw, fh, 0xFF000000);
         }
         if (!s.overlay.empty()) s.compositor.apply(s.canvas.data(), dstStride, W, H, s.model, 1, timeUs);
         data = s.canvas.data();
@@ -357,26 +366,50 @@ void notify(Recorder* r, Session& s, const AVFrame* picture, int64_t slot) {
     delete f;
 }
 
+// A slot that shows the picture before it again, as a packet of no bytes: Theora's own
+// dropped frame, which players show as the picture before (costs no encoding).
+bool writeEmptyRepeat(Session& s, int64_t slot) {
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt) return false;
+    pkt->pts = pkt->dts = av_rescale_q(slot, s.out.venc->time_base, s.out.vst->time_base);
+    pkt->duration = av_rescale_q(1, s.out.venc->time_base, s.out.vst->time_base);
+    pkt->stream_index = s.out.vst->index;
+    const bool ok = s.out.write(pkt);
+    av_packet_free(&pkt);
+    return ok;
+}
+
 bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
     if (!s.lastEncoded) return false;
-    std::function<void()> hook;
-    {
-        std::lock_guard<std::mutex> lock(r->m);
-        hook = r->onEncode;
+    // A repeat the encoder is late for does not cost an encoding where the container can
+    // show the picture again without one (Ogg's Theora cannot leave a slot out): the
+    // encoder spends its time on the pictures that are new.
+    const bool empty = s.emptyRepeats && s.sentPicture == s.pictureSerial &&
+                       s.slotTimeUs(slot) < s.wallNow() - kEmptyRepeatBehindUs;
+    bool ok;
+    if (empty) {
+        ok = writeEmptyRepeat(s, slot);
+    } else {
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> lock(r->m);
+            hook = r->onEncode;
+        }
+        if (hook) hook();
+        AVFrame* f = av_frame_alloc();
+        av_frame_ref(f, s.lastEncoded);
+        f->pts = slot;
+        ok = avcodec_send_frame(s.out.venc, f) >= 0;
+        av_frame_free(&f);
+        s.sentPicture = s.pictureSerial;
     }
-    if (hook) hook();
-    AVFrame* f = av_frame_alloc();
-    av_frame_ref(f, s.lastEncoded);
-    f->pts = slot;
-    const bool ok = avcodec_send_frame(s.out.venc, f) >= 0;
-    av_frame_free(&f);
     s.lastEncodedSlot = slot;
     s.written++;
     if (!ok) {
         s.failed = true;
         return false;
     }
-    writePackets(s, s.out.venc, s.out.vst);
+    if (!empty) writePackets(s, s.out.venc, s.out.vst);
     notify(r, s, s.lastBgra ? s.lastBgra : s.lastEncoded, slot);
     return true;
 }
@@ -422,6 +455,7 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
     if (!s.lastEncoded) {
         // The first picture also fills the slots before it, so the video starts with the sound.
         s.lastEncoded = converted;
+        ++s.pictureSerial;
         s.lastBgra = p.bgra;
         converted = nullptr;
         p.bgra = nullptr;
@@ -446,6 +480,7 @@ void handlePicture(Recorder* r, Session& s, QueuedPicture& p) {
         s.encPool.give(s.lastEncoded);
         s.bgraPool.give(s.lastBgra);
         s.lastEncoded = converted;
+        ++s.pictureSerial;
         s.lastBgra = p.bgra;
         p.bgra = nullptr;
     }
@@ -656,6 +691,21 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
     s.idleCv.notify_all();
 }
 
+// A recording whose writing failed, finished where that takes no room on the disk: a WAV
+// or AIFF file's sizes and a FLAC file's length and seek points, each less a sample or frame
+// written in part; MP4/MOV fragments were cut to whole ones as the output ended. False
+// when it still lacks what its trailer would have written.
+bool finishWhereItLies(Session& s) {
+    const Stream* file = s.out.out;
+    if (!file || file->kind != Stream::File || file->key != 0 || file->path.empty() || !s.out.fmt) return false;
+    const char* muxer = s.out.fmt->oformat->name;
+    if (!s.out.fragmented.empty()) return s.out.keptUs >= 0;
+    if (std::strcmp(muxer, "wav") == 0) return finishWav(file->path) == 1;
+    if (std::strcmp(muxer, "aiff") == 0) return finishAiff(file->path) == 1;
+    if (std::strcmp(muxer, "flac") == 0) return finishFlacInPlace(file->path) == 1;
+    return false;
+}
+
 bool finishSession(Recorder* r, Session& s) {
     {
         // Capture ends here: the clock stands, so sound and pictures that come in while
@@ -672,7 +722,10 @@ bool finishSession(Recorder* r, Session& s) {
     if (s.thread.joinable()) s.thread.join();
     bool ok = !s.failed;
     if (!s.out.finish()) ok = false;  // trailer and flush; false without a header or on a write error
-    kxmade::forget(s.madeKey);         // stopped: the file is the user's, whole or not
+    // Stopped: the file is the user's. One whose trailer could not be written (a full
+    // disk) keeps its record until it states what it holds, so that a later start, with
+    // room again, finishes it as it finishes a killed one.
+    if (ok || finishWhereItLies(s)) kxmade::forget(s.madeKey);
     s.madeKey.clear();
     {
         std::lock_guard<std::mutex> lock(r->m);
@@ -852,6 +905,8 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
 
     for (const char* timed : {"mp4", "mov", "matroska", "webm", "flv", "mpegts", "avi"})
         if (std::strcmp(of->name, timed) == 0) s->gapsAllowed = true;
+    s->emptyRepeats = s->hasVideo && s->vplan.codec->id == AV_CODEC_ID_THEORA &&
+                      (std::strcmp(of->name, "ogg") == 0 || std::strcmp(of->name, "ogv") == 0);
     if (!o.attach({}, out)) return fail("cannot write the output");
     // A kill may cut the recording off before anything playable reaches the file: the
     // record lets the next start tell such a file of ours from a user's. (An enciphered

@@ -6,6 +6,7 @@
 // where pictures before the end refer to one after it, those from the last key frame
 // before the end on are encoded again, so none after the end is shown.
 #include "kx_converter.h"
+#include "kx_picture_desc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,61 +96,11 @@ void noteParameterIds(const uint8_t* nal, int size, std::vector<bool>& used) {
 
 }  // namespace
 
-int seekSource(Source& s, int64_t atUs) {
-    // The start itself is sought a second ahead of it: in files without an index a seek
-    // to the start time can land past the first key picture.
-    if (atUs <= 0) {
-        const int64_t ahead = s.zeroUs - 1000000;
-        if (avformat_seek_file(s.fmt, -1, INT64_MIN, ahead, ahead, 0) >= 0) return 0;
-        if (avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs, s.zeroUs, 0) >= 0) return 0;
-        // A cut-off file with no index at its end (Matroska) refuses both and is left at
-        // its end: its first packet is found by its position.
-        int64_t pos = -1;
-        for (unsigned i = 0; i < s.fmt->nb_streams; ++i)
-            if (const AVIndexEntry* e = avformat_index_get_entry(s.fmt->streams[i], 0))
-                if (e->pos >= 0 && (pos < 0 || e->pos < pos)) pos = e->pos;
-        return pos >= 0 ? av_seek_frame(s.fmt, -1, pos, AVSEEK_FLAG_BYTE) : -1;
-    }
-    return avformat_seek_file(s.fmt, -1, INT64_MIN, s.zeroUs + atUs, s.zeroUs + atUs, 0);
-}
+int seekSource(Source& s, int64_t atUs) { return seekFromZero(s.fmt, s.zeroUs, atUs); }
 
 int64_t keySeekPoint(Source& s, int64_t startUs) {
     if (!s.fmt || s.vi < 0) return -1;
-    const AVStream* st = s.fmt->streams[s.vi];
-    AVPacket* pkt = av_packet_alloc();
-    if (!pkt) return -1;
-    // After a seek to `at`, does a key picture at or before the start come before the
-    // pictures after it?
-    auto keyFirst = [&](int64_t at) {
-        if (seekSource(s, at) < 0) return false;
-        bool found = false;
-        for (int n = 0; n < 100000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
-            bool done = false;
-            if (pkt->stream_index == s.vi) {
-                const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-                const int64_t td = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : ts;
-                if (ts != AV_NOPTS_VALUE) {
-                    const int64_t t = headToUs(ts, st->time_base) - s.zeroUs;
-                    found = (pkt->flags & AV_PKT_FLAG_KEY) && t <= startUs + kHeadEdgeUs;
-                    done = found || headToUs(td, st->time_base) - s.zeroUs > startUs + kHeadEdgeUs;
-                }
-            }
-            av_packet_unref(pkt);
-            if (done) break;
-        }
-        return found;
-    };
-    int64_t point = -1;
-    for (int64_t back = 0;; back = back ? back * 2 : 1000000) {
-        const int64_t at = std::max<int64_t>(0, startUs - back);
-        if (keyFirst(at)) {
-            point = at;
-            break;
-        }
-        if (back > 64000000 || at == 0) break;
-    }
-    av_packet_free(&pkt);
-    return point;
+    return keyPointBefore(s.fmt, s.vi, s.zeroUs, startUs, [&](int64_t at) { return seekSource(s, at); });
 }
 
 void planHeldPicture(Source& s) {
@@ -219,22 +170,37 @@ TrimHead::~TrimHead() {
 
 namespace {
 
-// Whether the source's pictures can be encoded again into packets like its own: H.264,
-// progressive, a picture format x264 takes, NAL lengths of 4 bytes (or start codes).
-// Notes the parameter set ids its header uses.
+// The encoder that makes packets like the source's: libx264 for H.264, FFmpeg's own for
+// MPEG-1 and MPEG-2 video; null for other codecs.
+const AVCodec* headEncoder(const AVCodecParameters* par) {
+    switch (par->codec_id) {
+    case AV_CODEC_ID_H264: return avcodec_find_encoder_by_name("libx264");
+    case AV_CODEC_ID_MPEG2VIDEO: return avcodec_find_encoder_by_name("mpeg2video");
+    case AV_CODEC_ID_MPEG1VIDEO: return avcodec_find_encoder_by_name("mpeg1video");
+    default: return nullptr;
+    }
+}
+
+bool isH264(const Source& s) { return s.fmt->streams[s.vi]->codecpar->codec_id == AV_CODEC_ID_H264; }
+
+// Whether the source's pictures can be encoded again into packets like its own: H.264 with
+// NAL lengths of 4 bytes (or start codes), or MPEG-1/2 video, in a picture format the
+// encoder takes. Notes the parameter set ids an H.264 header uses.
 bool reencodable(const Source& s, std::vector<bool>& used, int& lengthSize) {
     if (!s.fmt || s.vi < 0) return false;
     const AVCodecParameters* par = s.fmt->streams[s.vi]->codecpar;
-    if (par->codec_id != AV_CODEC_ID_H264) return false;
-    if (par->field_order != AV_FIELD_PROGRESSIVE && par->field_order != AV_FIELD_UNKNOWN) return false;
-    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
-    if (!x264 || !x264->pix_fmts) return false;
+    const AVCodec* enc = headEncoder(par);
+    if (!enc || !enc->pix_fmts) return false;
     bool formatOk = false;
-    for (const AVPixelFormat* f = x264->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) formatOk = formatOk || *f == par->format;
+    for (const AVPixelFormat* f = enc->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) formatOk = formatOk || *f == par->format;
     if (!formatOk || par->width <= 0 || par->height <= 0) return false;
 
     used.assign(32, false);
     lengthSize = 0;
+    if (par->codec_id != AV_CODEC_ID_H264) return true;
+    // x264's interlaced pictures ahead of copied ones lose pictures in FFmpeg's decoder, which
+    // then reorders the copied ones too late (Matroska): those ranges are encoded whole.
+    if (s.look.interlaced()) return false;
     const uint8_t* ex = par->extradata;
     const int exSize = par->extradata_size;
     if (exSize >= 7 && ex[0] == 1) {
@@ -273,6 +239,8 @@ bool TrimHead::plan(Source& s, int64_t endUs) {
     int lengthSize = 0;
     if (!reencodable(s, used, lengthSize)) return false;
     const AVStream* st = s.fmt->streams[s.vi];
+    const bool h264 = isH264(s);
+    MpegPictureClock clock(st);
 
     const int64_t start = int64_t(s.startUs);
     const int64_t seekTo = keySeekPoint(s, start);
@@ -289,15 +257,19 @@ bool TrimHead::plan(Source& s, int64_t endUs) {
     bool idr = false;
     for (int n = 0; n < 100000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
         if (pkt->stream_index == s.vi) {
+            pkt->pts = clock.pts(pkt);
             const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
             const int64_t t = ts == AV_NOPTS_VALUE ? INT64_MIN : headToUs(ts, st->time_base) - s.zeroUs;
             if (ts != AV_NOPTS_VALUE && (pkt->flags & AV_PKT_FLAG_KEY) && t > start + kHeadEdgeUs) {
                 if (t < endUs - kHeadEdgeUs) {
                     key = t;
-                    forEachNal(pkt->data, pkt->size, lengthSize, [&](const uint8_t* nal, int size) {
-                        idr = idr || (nal[0] & 0x1F) == 5;
-                        noteParameterIds(nal, size, used);
-                    });
+                    // An MPEG-1/2 group starts with any key picture; an H.264 sequence only with an IDR one.
+                    idr = !h264;
+                    if (h264)
+                        forEachNal(pkt->data, pkt->size, lengthSize, [&](const uint8_t* nal, int size) {
+                            idr = idr || (nal[0] & 0x1F) == 5;
+                            noteParameterIds(nal, size, used);
+                        });
                 }
                 av_packet_unref(pkt);
                 break;
@@ -311,7 +283,7 @@ bool TrimHead::plan(Source& s, int64_t endUs) {
     }
     av_packet_free(&pkt);
     if (key < 0 || !idr) return false;
-    const int id = firstFreeId(used);
+    const int id = h264 ? firstFreeId(used) : 0;
     if (id < 0) return false;
     s.seekUs = seekTo;
     s.headKeyUs = key;
@@ -320,11 +292,37 @@ bool TrimHead::plan(Source& s, int64_t endUs) {
     return true;
 }
 
+namespace {
+
+// The first key picture read after a seek to `at` (source µs); -1 when none comes.
+int64_t firstKeyAfter(Source& s, int64_t at) {
+    if (at < 0 || seekSource(s, at) < 0) return -1;
+    const AVStream* st = s.fmt->streams[s.vi];
+    MpegPictureClock clock(st);
+    AVPacket* pkt = av_packet_alloc();
+    int64_t key = -1;
+    for (int n = 0; pkt && n < 100000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
+        if (pkt->stream_index == s.vi) {
+            pkt->pts = clock.pts(pkt);
+            const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            if ((pkt->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE) key = headToUs(ts, st->time_base) - s.zeroUs;
+        }
+        av_packet_unref(pkt);
+        if (key >= 0) break;
+    }
+    av_packet_free(&pkt);
+    return key;
+}
+
+}  // namespace
+
 TrimHead::Tail TrimHead::planTail(Source& s, int64_t endUs) {
     std::vector<bool> used;
     int lengthSize = 0;
     if (endUs == INT64_MAX || !reencodable(s, used, lengthSize)) return Tail::None;
     const AVStream* st = s.fmt->streams[s.vi];
+    const bool h264 = isH264(s);
+    MpegPictureClock clock(st);
     const int64_t seekTo = keySeekPoint(s, endUs);
     if (seekTo < 0 || seekSource(s, seekTo) < 0)
         return Tail::None;
@@ -332,10 +330,13 @@ TrimHead::Tail TrimHead::planTail(Source& s, int64_t endUs) {
     if (!pkt) return Tail::None;
     // In decoding order up to the end: the last key picture before it, and whether a
     // picture shown before the end comes after one shown after it (and so may refer to it).
-    int64_t key = -1;
+    // Pictures of an open group shown before its key picture come after it: they are the
+    // tail's too.
+    int64_t key = -1, from = -1;
     bool idr = false, pastEnd = false, refersPast = false;
     std::vector<bool> keyUsed;
     for (int n = 0; n < 100000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
+        if (pkt->stream_index == s.vi) pkt->pts = clock.pts(pkt);
         const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         if (pkt->stream_index != s.vi || ts == AV_NOPTS_VALUE) {
             av_packet_unref(pkt);
@@ -343,40 +344,51 @@ TrimHead::Tail TrimHead::planTail(Source& s, int64_t endUs) {
         }
         const int64_t td = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : ts;
         const int64_t t = headToUs(ts, st->time_base) - s.zeroUs;
-        // Everything decoded from here on is shown after the end.
-        if (headToUs(td, st->time_base) - s.zeroUs >= endUs - kHeadEdgeUs ||
-            ((pkt->flags & AV_PKT_FLAG_KEY) && t >= endUs - kHeadEdgeUs)) {
+        // Everything decoded from here on is shown after the end (a key picture after it
+        // may still come before pictures of its open group shown before the end).
+        if (headToUs(td, st->time_base) - s.zeroUs >= endUs - kHeadEdgeUs) {
             av_packet_unref(pkt);
             break;
         }
         if (t >= endUs - kHeadEdgeUs) {
             pastEnd = true;
         } else if ((pkt->flags & AV_PKT_FLAG_KEY)) {
-            key = t;
-            idr = false;
+            key = from = t;
+            idr = !h264;
             pastEnd = refersPast = false;  // nothing before a new key picture matters
             keyUsed = used;
-            forEachNal(pkt->data, pkt->size, lengthSize, [&](const uint8_t* nal, int size) {
-                idr = idr || (nal[0] & 0x1F) == 5;
-                noteParameterIds(nal, size, keyUsed);
-            });
-        } else if (pastEnd) {
-            refersPast = true;
+            if (h264)
+                forEachNal(pkt->data, pkt->size, lengthSize, [&](const uint8_t* nal, int size) {
+                    idr = idr || (nal[0] & 0x1F) == 5;
+                    noteParameterIds(nal, size, keyUsed);
+                });
+        } else {
+            if (pastEnd) refersPast = true;
+            if (key >= 0 && t < key) from = std::min(from, t);
         }
         av_packet_unref(pkt);
     }
     av_packet_free(&pkt);
     if (!refersPast || key < 0 || !idr) return Tail::None;
     const int64_t copyFrom = s.headKeyUs >= 0 ? s.headKeyUs : int64_t(s.startUs);
-    if (key <= copyFrom + kHeadEdgeUs) return Tail::Whole;
-    if (s.headParamId >= 0 && keyUsed[size_t(s.headParamId)]) return Tail::None;  // the head's id is taken here
+    if (from <= copyFrom + kHeadEdgeUs) return Tail::Whole;
+    if (h264 && s.headParamId >= 0 && keyUsed[size_t(s.headParamId)]) return Tail::None;  // the head's id is taken here
     if (s.headParamId < 0) {
-        const int id = firstFreeId(keyUsed);
+        const int id = h264 ? firstFreeId(keyUsed) : 0;
         if (id < 0) return Tail::None;
         s.headParamId = id;
         s.headLengthSize = lengthSize;
     }
     s.tailKeyUs = key;
+    s.tailFromUs = from;
+    s.tailWarmUs = -1;
+    if (from < key - kHeadEdgeUs) {
+        // The key picture before: from there the tail's decoder has what those refer to.
+        const AVRational r = s.frameRate();
+        const int64_t frame = av_rescale(1000000, r.den, r.num);
+        s.tailWarmUs = firstKeyAfter(s, keySeekPoint(s, from - frame));
+        if (s.tailWarmUs < 0 || s.tailWarmUs >= key - kHeadEdgeUs) s.tailWarmUs = copyFrom;
+    }
     return Tail::Planned;
 }
 
@@ -386,34 +398,39 @@ bool TrimHead::open(Source& s, int64_t from, int64_t until) {
     untilUs = until;
     const AVStream* st = s.fmt->streams[s.vi];
     dec = openDecoder(st);
-    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
-    if (!dec || !x264) return false;
-    enc = avcodec_alloc_context3(x264);
-    if (!enc) return false;
     const AVCodecParameters* par = st->codecpar;
+    const AVCodec* codec = headEncoder(par);
+    if (!dec || !codec) return false;
+    enc = avcodec_alloc_context3(codec);
+    if (!enc) return false;
     enc->width = par->width;
     enc->height = par->height;
     enc->pix_fmt = AVPixelFormat(par->format);
     enc->time_base = st->time_base;
     enc->framerate = s.frameRate();
-    enc->sample_aspect_ratio = par->sample_aspect_ratio;
-    enc->color_range = par->color_range;
-    enc->color_primaries = par->color_primaries;
-    enc->color_trc = par->color_trc;
-    enc->colorspace = par->color_space;
-    enc->chroma_sample_location = par->chroma_location;
+    // The pictures look as the source's: the pixels' shape, the fields, the colours.
+    describeEncoder(enc, s.look);
     // Pictures in their own order (the copied part's reordering follows it), one key
     // picture at the start only, and quality near the source's.
     enc->max_b_frames = 0;
-    enc->gop_size = 1 << 20;
     enc->thread_count = threadCount() > 0 ? threadCount() : 0;
-    av_opt_set(enc->priv_data, "preset", "veryfast", 0);
-    av_opt_set(enc->priv_data, "crf", "18", 0);
-    const std::string params = "sps-id=" + std::to_string(s.headParamId);
-    av_opt_set(enc->priv_data, "x264-params", params.c_str(), 0);
-    // The source's profile, so that the stream does not change profile where the copy begins.
-    if (const char* profile = x264Profile(par->profile)) av_opt_set(enc->priv_data, "profile", profile, 0);
-    if (avcodec_open2(enc, x264, nullptr) < 0) {
+    if (par->codec_id == AV_CODEC_ID_H264) {
+        enc->gop_size = 1 << 20;
+        av_opt_set(enc->priv_data, "preset", "veryfast", 0);
+        av_opt_set(enc->priv_data, "crf", "18", 0);
+        const std::string params = "sps-id=" + std::to_string(s.headParamId);
+        av_opt_set(enc->priv_data, "x264-params", params.c_str(), 0);
+        // The source's profile, so that the stream does not change profile where the copy begins.
+        if (const char* profile = x264Profile(par->profile)) av_opt_set(enc->priv_data, "profile", profile, 0);
+    } else {
+        // A group as long as a head or a tail can be (one of the source's), at a fixed fine quantiser.
+        enc->gop_size = 600;
+        enc->flags |= AV_CODEC_FLAG_QSCALE;
+        enc->global_quality = 2 * FF_QP2LAMBDA;
+        // Their encoders count in frames.
+        enc->time_base = av_inv_q(enc->framerate);
+    }
+    if (avcodec_open2(enc, codec, nullptr) < 0) {
         logError("cannot open the encoder for the start of the trim");
         return false;
     }
@@ -427,7 +444,9 @@ bool TrimHead::receive(bool flush) {
     bool ok = f != nullptr;
     const AVStream* st = src->fmt->streams[src->vi];
     auto send = [&](AVFrame* p, int64_t ts, int64_t duration) {
-        p->pts = ts;
+        // An encoder that counts in frames counts from the first picture's time.
+        if (baseTs == AV_NOPTS_VALUE) baseTs = ts;
+        p->pts = av_rescale_q(ts - baseTs, st->time_base, enc->time_base);
         p->pict_type = AV_PICTURE_TYPE_NONE;
         durations.emplace_back(ts, duration);
         lastPts = ts;
@@ -503,6 +522,7 @@ bool TrimHead::finish(int64_t delay, std::vector<AVPacket*>& out, bool fromZero)
     const bool ramp = fromZero && count > 0 && delay > 0 && count * frameTicks > delay + count;
     for (size_t i = 0; i < ready.size(); ++i) {
         AVPacket*& p = ready[i];
+        const int64_t pts = av_rescale_q(p->pts, enc->time_base, st->time_base) + (baseTs == AV_NOPTS_VALUE ? 0 : baseTs);
         AVPacket* o = av_packet_alloc();
         if (!o) return false;
         if (src->headLengthSize > 0) {
@@ -522,11 +542,11 @@ bool TrimHead::finish(int64_t delay, std::vector<AVPacket*>& out, bool fromZero)
             av_packet_free(&o);
             return false;
         }
-        o->pts = p->pts;
-        o->dts = p->pts - (ramp ? av_rescale(delay, int64_t(i), count) : delay);
+        o->pts = pts;
+        o->dts = pts - (ramp ? av_rescale(delay, int64_t(i), count) : delay);
         o->duration = frameTicks;
         for (const auto& d : durations)
-            if (d.first == p->pts && d.second > 0) o->duration = d.second;
+            if (d.first == pts && d.second > 0) o->duration = d.second;
         o->flags = p->flags & AV_PKT_FLAG_KEY;
         out.push_back(o);
         av_packet_free(&p);
@@ -557,7 +577,10 @@ AVPacket* TrimHead::withSourceSets(const AVPacket* key) const {
             }
         }
     } else if (src->headLengthSize == 0 && exSize > 0) {
-        sets.assign(ex, ex + exSize);
+        // An MPEG-1/2 key picture that begins with its sequence header has it already.
+        const bool ownHeader = par->codec_id != AV_CODEC_ID_H264 && key->size >= 4 && key->data[0] == 0 &&
+                               key->data[1] == 0 && key->data[2] == 1 && key->data[3] == 0xB3;
+        if (!ownHeader) sets.assign(ex, ex + exSize);
     }
     AVPacket* o = av_packet_alloc();
     if (!o || av_new_packet(o, int(sets.size()) + key->size) < 0 || av_packet_copy_props(o, key) < 0) {

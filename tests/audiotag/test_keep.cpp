@@ -669,3 +669,52 @@ a.save()
     EXPECT_EQ(framesOf(plain), "TPE1=Bo\n");
     EXPECT_EQ(attest::run({"ffmpeg", "-v", "error", "-nostdin", "-i", plain, "-f", "null", "-"}).err, "");
 }
+
+// An ID3v2.2 tag (three-letter frames) is written back as 2.3 frame for frame: frames without
+// a field of the library (TXX, UFI, POP, an iTunes TCP) keep their place and values, and the
+// picture keeps its description and type with its image format as a MIME type.
+TEST_F(AudioTagKeep, VersionTwoTwoTagKeepsEveryFrame)
+{
+    const char* const make = R"(
+import sys, subprocess
+path, jpg = sys.argv[1], open(sys.argv[2], 'rb').read()
+subprocess.run(['ffmpeg', '-v', 'error', '-nostdin', '-y', '-f', 'lavfi', '-i', 'sine=d=1', '-map_metadata', '-1',
+                '-id3v2_version', '0', path], check=True)
+def f(name, body): return name + len(body).to_bytes(3, 'big') + body
+body = (f(b'TT2', b'\x00Old') + f(b'TP1', b'\x01\xff\xfeA\x00n\x00n\x00') + f(b'TXX', b'\x00Custom\x00kept') +
+        f(b'COM', b'\x00eng\x00words') + f(b'COM', b'\x00engnote\x00described') + f(b'TYE', b'\x002020') +
+        f(b'TDA', b'\x000403') + f(b'UFI', b'http://example.org\x00f00d') + f(b'POP', b'r@example.org\x00\xc4\x03') +
+        f(b'TCP', b'\x001') + f(b'PIC', b'\x00JPG\x03\x00' + jpg) + f(b'WXX', b'\x00home\x00http://example.org/'))
+ss = lambda n: bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
+audio = open(path, 'rb').read()
+open(path, 'wb').write(b'ID3\x02\x00\x00' + ss(len(body) + 64) + body + bytes(64) + audio)
+)";
+    // Every frame as mutagen reads it, the picture by its fields; the text's encoding apart.
+    const char* const dump = R"(
+import sys, hashlib
+from mutagen.id3 import ID3, APIC
+t = ID3(sys.argv[1]); out = ['version %d.%d' % t.version[:2]]
+for f in t.values():
+    if isinstance(f, APIC): out.append('APIC %s %d %r %s' % (f.mime, f.type, f.desc, hashlib.sha256(f.data).hexdigest()))
+    else:
+        if hasattr(f, 'encoding'): f.encoding = 3
+        out.append(repr(f))
+print('\n'.join(sorted(out)))
+)";
+    const std::string path = m_dir + "/v22.mp3";
+    ASSERT_EQ(attest::run({attest::python(), "-c", make, path, g_keepDir + "/small.jpg"}).code, 0);
+    const std::string md5 = audioMd5(path);
+    const attest::Run before = attest::run({attest::python(), "-c", dump, path});
+    ASSERT_EQ(before.code, 0) << before.err;
+    ASSERT_NE(before.out.find("TXXX(encoding=<Encoding.UTF8: 3>, desc='Custom', text=['kept'])"), std::string::npos)
+        << before.out;
+    std::string expected = replaced(before.out, "version 2.2", "version 2.3");
+    expected = replaced(expected, "text=['Old']", "text=['new']");
+
+    ASSERT_EQ(tool({"set", path, "title=new"}).code, 0);
+    const attest::Run after = attest::run({attest::python(), "-c", dump, path});
+    EXPECT_EQ(after.out, expected);
+    EXPECT_NE(after.out.find("APIC image/jpeg 3 ''"), std::string::npos) << after.out;
+    EXPECT_EQ(audioMd5(path), md5);
+    EXPECT_NE(tool({"dump", path}).out.find("id3v2 title=new\n"), std::string::npos);
+}

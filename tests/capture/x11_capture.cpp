@@ -23,6 +23,7 @@
 #include <memory>
 
 #include <xcb/composite.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -721,6 +722,111 @@ TEST_F(X11CaptureTest, OnlyWhatLiesBeneathALeftOutWindowIsKeptOffScreen)
     grab.setTrackChanges(false);
     EXPECT_FALSE(kept(greenTop));
     xcb_disconnect(own);
+}
+
+// During a recording (changes tracked) a window beneath a left-out one shows
+// as it changes: also one with rounded corners (a shaped frame, which never
+// draws outside its shape), and one whose content a compositor keeps already
+// and which draws only what changes (a clock's digits), never because it was
+// asked to.
+TEST_F(X11CaptureTest, WindowBeneathALeftOutOneShowsItsChanges)
+{
+    const struct
+    {
+        const char* what;
+        bool rounded;
+        bool keptByCompositor;
+    } cases[] = {{"rounded corners", true, false}, {"kept off-screen by a compositor", false, true}};
+    const auto sync = [](xcb_connection_t* c) { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
+    const QRect below(1000, 500, 300, 200), over(1200, 600, 300, 200), area(900, 400, 700, 500);
+    // Where the left-out window lies over the other, its corner apart, and a
+    // small part of that.
+    const QRect inside = (below & over).adjusted(0, 0, -6, -6);
+    const QRect spot(inside.center(), QSize(20, 20));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+        xcb_connection_t* compositor = xcb_connect(nullptr, nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(own) || xcb_connection_has_error(compositor));
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(own)).data;
+        const auto window = [&](const QRect& g, uint32_t background) {
+            const xcb_window_t w = xcb_generate_id(own);
+            const uint32_t attrs[] = {background, 1};
+            xcb_create_window(own, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(g.x()), int16_t(g.y()),
+                              uint16_t(g.width()), uint16_t(g.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              screen->root_visual,
+                              (background == XCB_BACK_PIXMAP_NONE ? XCB_CW_BACK_PIXMAP : XCB_CW_BACK_PIXEL) |
+                                  XCB_CW_OVERRIDE_REDIRECT,
+                              attrs);
+            return w;
+        };
+        const xcb_window_t changing = window(below, c.keptByCompositor ? XCB_BACK_PIXMAP_NONE : 0x00c000);
+        if (c.rounded) {
+            const int16_t w = int16_t(below.width()), h = int16_t(below.height());
+            const xcb_rectangle_t shape[] = {{4, 0, uint16_t(w - 8), 1},
+                                             {2, 1, uint16_t(w - 4), 1},
+                                             {1, 2, uint16_t(w - 2), 2},
+                                             {0, 4, uint16_t(w), uint16_t(h - 8)},
+                                             {1, int16_t(h - 4), uint16_t(w - 2), 2},
+                                             {2, int16_t(h - 2), uint16_t(w - 4), 1},
+                                             {4, int16_t(h - 1), uint16_t(w - 8), 1}};
+            xcb_shape_rectangles(own, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, changing, 0, 0,
+                                 7, shape);
+        }
+        xcb_map_window(own, changing);
+        const xcb_gcontext_t gc = xcb_generate_id(own);
+        xcb_create_gc(own, gc, changing, 0, nullptr);
+        // The first time all of it, then only the spot when it draws itself.
+        const auto paint = [&](uint32_t rgb, bool all) {
+            if (c.keptByCompositor) {
+                const QRect r = all ? QRect(QPoint(0, 0), below.size()) : spot.translated(-below.topLeft());
+                const xcb_rectangle_t part{int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())};
+                xcb_change_gc(own, gc, XCB_GC_FOREGROUND, &rgb);
+                xcb_poly_fill_rectangle(own, changing, gc, 1, &part);
+            } else {
+                xcb_change_window_attributes(own, changing, XCB_CW_BACK_PIXEL, &rgb);
+                xcb_clear_area(own, 0, changing, 0, 0, 0, 0);
+            }
+            sync(own);
+        };
+        sync(own);
+        if (c.keptByCompositor)
+            xcb_composite_redirect_window(compositor, changing, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        sync(compositor);
+        paint(0x00c000, true);
+        const xcb_window_t leftOut = window(over, 0xff0000);
+        xcb_map_window(own, leftOut);
+        sync(own);
+
+        zvx11::X11ScreenGrabber grab;
+        EXPECT_TRUE(grab.setTrackChanges(true));
+        const QList<uint32_t> leaveOut{leftOut};
+        EXPECT_TRUE(grab.prepareLeavingOut(area, leaveOut));
+        QString why;
+        const auto shows = [&](QRgb rgb, const QRect& where) {
+            return QTest::qWaitFor(
+                [&] {
+                    return allColour(grab.grabAreaExcluding(area, leaveOut).copy(where.translated(-area.topLeft())), rgb,
+                                     0, &why);
+                },
+                20000);
+        };
+        bool live = shows(qRgb(0, 0xc0, 0), inside);
+        EXPECT_TRUE(live) << "first colour: " << why.toStdString();
+        for (const QRgb rgb : {qRgb(0, 0, 255), qRgb(0xc0, 0xc0, 0)}) {
+            if (!live)
+                break;
+            paint(rgb & 0xffffff, false);
+            live = shows(rgb, c.keptByCompositor ? spot : inside);
+            EXPECT_TRUE(live) << "after a change to " << std::hex << rgb << ": " << why.toStdString();
+        }
+        grab.setTrackChanges(false);
+        xcb_destroy_window(own, leftOut);
+        xcb_destroy_window(own, changing);
+        sync(own);
+        xcb_disconnect(compositor);
+        xcb_disconnect(own);
+    }
 }
 
 TEST_F(X11CaptureTest, ChangeTrackedGrabsShowWhatIsOnScreen)

@@ -358,6 +358,19 @@ protected:
         ASSERT_FALSE(main->id.isEmpty()) << "the main window did not show";
     }
 
+    // The compositor of the tests "WithCompositor": xcompmgr, started over
+    // openbox, or the one xfwm4 brings itself; the desktop with xcompmgr
+    // running runs the other tests. Skips the test elsewhere (check
+    // IsSkipped() and HasFatalFailure() after).
+    void useCompositor()
+    {
+        const QString wm = zvtest::windowManager();
+        if (wm == QLatin1String("openbox"))
+            ASSERT_NO_FATAL_FAILURE(startCompositor());
+        else if (wm != QLatin1String("xfwm4cm"))
+            GTEST_SKIP() << "the test starts its compositor over openbox, or takes xfwm4's; the desktop with xcompmgr "
+                            "running runs the other tests";
+    }
     void startCompositor()
     {
         m_compositor.reset(new QProcess);
@@ -617,7 +630,9 @@ void DesktopOverlays::screenshot()
 // Live drawing while recording: the pen on the recording toolbar, a stroke
 // in the recorded area, Escape, the pen again, then the toolbar's Stop button
 // while drawing. The toolbar lies partly in the recorded area, which leaves it
-// out: so does the picture recorded under the strokes.
+// out: so does the picture recorded under the strokes. The stroke goes over a
+// white window of another program (but on i3, which would lay that window over
+// the whole screen).
 void DesktopOverlays::liveDrawing()
 {
     ZV_REQUIRE_PULSE();
@@ -625,6 +640,19 @@ void DesktopOverlays::liveDrawing()
     m_settings->q_record.bSystemAudio = false;
     m_settings->q_record.bMicAudio = false;
     ASSERT_TRUE(m_settings->q_general.bExcludeToolbar);
+    const QString helper = zvtest::binDir() + "/zv_colorwin";
+    QProcess white;
+    const bool overWindow = !zvtest::onI3() && QFileInfo::exists(helper);
+    if (overWindow) {
+        white.start(helper, {"ZvWhite", "ffffff", "120", "220", "560", "160", "ZvWhite"});
+        ASSERT_TRUE(white.waitForReadyRead(5000));
+        const QString id = QString::fromLatin1(white.readLine().trimmed());
+        QImage shown;
+        EXPECT_TRUE(overlaysScreenShows(shown, [&](const QImage& i) {
+            const QRect at = zvprogram::winInfo(id).geometry;
+            return at.contains(QRect(300, 270, 200, 50)) && overlaysNear(i.pixel(400, 300), Qt::white, 4);
+        })) << "the white window does not lie under the stroke";
+    }
     build(QPoint(300, 400));
     if (HasFatalFailure())
         return;
@@ -705,6 +733,15 @@ void DesktopOverlays::liveDrawing()
     EXPECT_GT(overlaysCount(recorded, inFile, [](QRgb p) { return qRed(p) > 170 && qGreen(p) < 90 && qBlue(p) < 90; }),
               100)
         << "the stroke is not in the recording: " << overlaysDescribe(recorded.pixel(inFile.center())).toStdString();
+    if (overWindow) {
+        const QRect aboveStroke = QRect(300, 272, 200, 10).translated(-area.topLeft());
+        EXPECT_GT(overlaysCount(recorded, aboveStroke, [](QRgb p) { return overlaysNear(p, Qt::white, 12); }),
+                  aboveStroke.width() * aboveStroke.height() * 9 / 10)
+            << "the window under the stroke is not in the recording: "
+            << overlaysDescribe(recorded.pixel(aboveStroke.center())).toStdString();
+    }
+    white.kill();
+    white.waitForFinished(5000);
     // Where the toolbar's window lies in the area, the recording shows the desktop.
     const QRect underToolbar = QRect(320, 420, 400, 140).translated(-area.topLeft());
     EXPECT_GT(overlaysCount(recorded, underToolbar, [](QRgb p) { return overlaysNear(p, kDesktop, 12); }),
@@ -1110,6 +1147,8 @@ TEST_F(DesktopOverlays, WallpaperWhereOwnWindowsWere)
 
 TEST_F(DesktopOverlays, DesktopWhereOwnWindowsWereUnderAStarvedWindowManager)
 {
+    if (zvtest::windowManager() == QLatin1String("xfwm4cm"))
+        GTEST_SKIP() << "the window manager draws the screen too: held still, it shows nothing new";
     desktopWhereOwnWindowsWere(false, OwnWindowsGone::PicturesWithTheManagerHeld);
 }
 
@@ -1121,6 +1160,129 @@ TEST_F(DesktopOverlays, PlainDesktopUnderTheRecordingToolbar)
 TEST_F(DesktopOverlays, WallpaperUnderTheRecordingToolbar)
 {
     desktopWhereOwnWindowsWere(true, OwnWindowsGone::Recording);
+}
+
+// A recording of the whole screen, its toolbar left out (and, with a
+// compositor, the record-area frame over everything): a window of another
+// program that changes all the time shows its changes in the file, beneath the
+// toolbar as elsewhere. It takes the next of its colours every 150 ms; the
+// file's pictures are read five times a second. How many pictures a second the
+// recording takes is no matter here (composing the screen from the windows'
+// contents is slow on a loaded machine), only that they follow the window.
+TEST_F(DesktopOverlays, ChangingWindowShowsItsChangesInTheRecording)
+{
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("ffmpeg");
+    ZV_REQUIRE_PROGRAM("xwininfo");
+    const QString helper = zvtest::binDir() + "/zv_colorwin";
+    if (!QFileInfo::exists(helper))
+        GTEST_SKIP() << "helper window program not built";
+    m_settings->q_record.bSystemAudio = false;
+    m_settings->q_record.bMicAudio = false;
+    ASSERT_TRUE(m_settings->q_general.bExcludeToolbar);
+    const QList<QColor> colours = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 255, 0),
+                                   QColor(255, 0, 255)};
+    QStringList names;
+    for (const QColor& c : colours)
+        names << c.name().mid(1);
+    QProcess changing;
+    changing.start(helper, {"ZvChanging", names.join(','), "600", "400", "1200", "600", "ZvChanging"});
+    ASSERT_TRUE(changing.waitForReadyRead(5000));
+    const QString changingId = QString::fromLatin1(changing.readLine().trimmed());
+    // Which of the colours a pixel shows; -1 for none of them.
+    const auto colourAt = [&](const QImage& img, QPoint at) {
+        for (int i = 0; i < colours.size(); ++i)
+            if (overlaysNear(img.pixel(at), colours[i], 60))
+                return i;
+        return -1;
+    };
+    QImage img;
+    ZV_WAIT_TRUE(zvprogram::winInfo(changingId).viewable);
+    ASSERT_TRUE(overlaysScreenShows(img, [&](const QImage& i) {
+        return colourAt(i, zvprogram::winInfo(changingId).geometry.center()) >= 0;
+    }));
+    build(QPoint(1000, 600));
+    if (HasFatalFailure())
+        return;
+
+    const QRect screen(0, 0, 1920, 1080);
+    m_widget->recordCrop()->setRecordRect(screen.topLeft(), screen.size());
+    m_widget->recordDlgToArea(screen);
+    m_widget->OnBtnRecord();
+    ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
+    QRecordingToolbarWgt* toolbar = m_widget->recordingToolbar();
+    ZV_WAIT_TRUE(toolbar->isVisible() && overlaysExposed(toolbar->window()));
+    auto* stop = toolbar->findChild<QZVBaseButton*>("m_btnStop");
+    ASSERT_TRUE(stop);
+    const QString started = toolbar->m_labTime->text();
+    QString seen = started;
+    int ticks = 0;
+    ZV_WAIT_TRUE([&] {
+        if (toolbar->m_labTime->text() != seen) {
+            seen = toolbar->m_labTime->text();
+            ++ticks;
+        }
+        return ticks >= 5;
+    }());
+    const QRect toolbarAt = overlaysRootRect(toolbar);
+    const QRect window = zvprogram::winInfo(changingId).geometry;
+    const QPoint stopAt = overlaysCentreOnScreen(stop);
+    overlaysClickAt(stopAt);
+    ZV_WAIT_EQ(m_widget->GetRecordState(), RecordState_Stopped);
+
+    // Beneath the toolbar, away from Stop (the pointer shows there at the
+    // end), and in the window away from the toolbar.
+    QList<QPoint> points;
+    const QRect under = toolbarAt.adjusted(8, 8, -8, -8) & window.adjusted(8, 8, -8, -8);
+    for (int i = 0; i < 5; ++i) {
+        const QPoint at(under.left() + under.width() * i / 4, under.center().y());
+        if (under.contains(at) && (at - stopAt).manhattanLength() > 60)
+            points << at;
+    }
+    ASSERT_FALSE(points.isEmpty()) << "the toolbar at " << toolbarAt.x() << "," << toolbarAt.y() << " "
+                                   << toolbarAt.width() << "x" << toolbarAt.height() << " does not lie over the window at "
+                                   << window.x() << "," << window.y();
+    for (const QPoint& at : {window.topLeft() + QPoint(60, 60), window.bottomLeft() + QPoint(60, -60)})
+        if (!toolbarAt.adjusted(-40, -40, 40, 40).contains(at))
+            points << at;
+
+    const QStringList files = QDir(m_settings->q_outputpath.strVideoOPath).entryList({"REC_*"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString frames = QDir::homePath() + "/frames";
+    ASSERT_TRUE(QDir().mkpath(frames));
+    const zvtest::RunResult r =
+        zvtest::run("ffmpeg", {"-v", "error", "-i", m_settings->q_outputpath.strVideoOPath + "/" + files[0], "-vf", "fps=5",
+                               frames + "/f%03d.png"},
+                    60000);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QStringList pictures = QDir(frames).entryList({"f*.png"}, QDir::Files, QDir::Name);
+    ASSERT_GE(pictures.size(), 20) << "a recording of four seconds or more";
+    QVector<QVector<int>> shown(points.size());
+    for (const QString& name : pictures) {
+        const QImage picture(frames + "/" + name);
+        ASSERT_EQ(picture.size(), screen.size());
+        for (int i = 0; i < points.size(); ++i)
+            shown[i] << colourAt(picture, points[i]);
+    }
+    for (int i = 0; i < points.size(); ++i) {
+        int changes = 0, known = 0;
+        QString seq;
+        for (int k = 0; k < shown[i].size(); ++k) {
+            known += shown[i][k] >= 0;
+            changes += k > 0 && shown[i][k] >= 0 && shown[i][k - 1] >= 0 && shown[i][k] != shown[i][k - 1];
+            seq += shown[i][k] < 0 ? QString("-") : QString::number(shown[i][k]);
+        }
+        const std::string where = QString("at %1,%2%3: %4")
+                                      .arg(points[i].x())
+                                      .arg(points[i].y())
+                                      .arg(toolbarAt.contains(points[i]) ? " beneath the toolbar" : "")
+                                      .arg(seq)
+                                      .toStdString();
+        EXPECT_GE(known, shown[i].size() - 2) << where;
+        EXPECT_GE(changes, 2) << where;
+    }
+    changing.kill();
+    changing.waitForFinished(5000);
 }
 
 // The main window, moved by the user through the window manager (as xdotool
@@ -1173,25 +1335,25 @@ TEST_F(DesktopOverlays, LiveDrawingWithoutCompositor)
 
 TEST_F(DesktopOverlays, RegionPickWithCompositor)
 {
-    if (zvtest::windowManager() != QLatin1String("openbox"))
-        GTEST_SKIP() << "the test starts its compositor over openbox; the desktop with one runs the other tests";
-    ASSERT_NO_FATAL_FAILURE(startCompositor());
+    useCompositor();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     regionPick();
 }
 
 TEST_F(DesktopOverlays, ScreenshotWithCompositor)
 {
-    if (zvtest::windowManager() != QLatin1String("openbox"))
-        GTEST_SKIP() << "the test starts its compositor over openbox; the desktop with one runs the other tests";
-    ASSERT_NO_FATAL_FAILURE(startCompositor());
+    useCompositor();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     screenshot();
 }
 
 TEST_F(DesktopOverlays, LiveDrawingWithCompositor)
 {
-    if (zvtest::windowManager() != QLatin1String("openbox"))
-        GTEST_SKIP() << "the test starts its compositor over openbox; the desktop with one runs the other tests";
-    ASSERT_NO_FATAL_FAILURE(startCompositor());
+    useCompositor();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     liveDrawing();
 }
 

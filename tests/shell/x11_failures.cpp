@@ -15,12 +15,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,14 +42,43 @@ int busyLoops()
     return qMax(2, sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2);
 }
 
-// Those loops, running until stop() or the end of the scope.
+// Microseconds of the monotonic clock, the one the program's log lines give times by.
+qint64 monotonicNowUs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// The last two CPUs this process may use (the one, where it may use only one).
+std::vector<int> lastTwoCpus()
+{
+    cpu_set_t cpus;
+    std::vector<int> two;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+        for (int c = CPU_SETSIZE - 1; c >= 0 && two.size() < 2; --c)
+            if (CPU_ISSET(c, &cpus))
+                two.insert(two.begin(), c);
+    return two;
+}
+
+// Those loops, running until stop() or the end of the scope; with `pinned`, one for each
+// of those CPUs, kept on them.
 class BusyCores
 {
 public:
-    BusyCores()
+    explicit BusyCores(const std::vector<int>& pinned = {})
     {
-        for (int i = 0; i < busyLoops(); ++i)
-            m_loops.emplace_back([this] {
+        const int loops = pinned.empty() ? busyLoops() : int(pinned.size());
+        for (int i = 0; i < loops; ++i)
+            m_loops.emplace_back([this, pinned] {
+                if (!pinned.empty()) {
+                    cpu_set_t on;
+                    CPU_ZERO(&on);
+                    for (int c : pinned)
+                        CPU_SET(c, &on);
+                    pthread_setaffinity_np(pthread_self(), sizeof on, &on);
+                }
                 volatile unsigned long long n = 0;
                 while (m_spin.load(std::memory_order_relaxed))
                     n = n + 1;
@@ -459,6 +491,17 @@ QString firstEncoderOf(const QString& mediaType)
     return historyQuery(list, "string(//Encoders/Encoder[@mediaType='" + mediaType + "' and @srotId='1']/@name)");
 }
 
+// How long a stream of a file lasts: where its last packets end, or where the container
+// says it ends when that is later (Theora's dropped frames are packets of no bytes, which
+// ffprobe does not list, and the pictures before them stay shown until Ogg's granule says).
+double shownSeconds(const QString& file, const char* select)
+{
+    const zvtest::RunResult r = zvtest::run(
+        "ffprobe", {"-v", "error", "-select_streams", select, "-show_entries", "stream=duration", "-of", "csv=p=0", file},
+        30000);
+    return qMax(heldSeconds(file, select), QString::fromUtf8(r.out).trimmed().toDouble());
+}
+
 class KilledRecordingTest : public FailingRecordingTest
 {
 protected:
@@ -616,49 +659,72 @@ class KilledOnABusyMachineTest : public KilledRecordingTest
 };
 } // namespace
 
-// Killed five seconds after the start on a machine with every core busy, in MP4 and in
-// WebM (VP8 720p, the encoder that falls furthest behind there): at least half of it is in
-// the file, as the file is without any finishing.
-TEST_F(KilledOnABusyMachineTest, FiveSecondsInKeepsAtLeastHalfOfIt)
+// Killed six seconds after the start with the program on two cores that two busy loops keep
+// busy, in OGV (Theora 720p, an encoder that needs a core of its own), WebM (VP8 720p) and
+// MP4: after the next start the recording comes back with all but at most its last two
+// seconds, picture and sound.
+TEST_F(KilledOnABusyMachineTest, SixSecondsInOnTwoBusyCoresComesBackAllButTwoSeconds)
 {
     struct Case
     {
         const char* mediaType;
         const char* encoder;
     };
-    for (const Case& c : {Case{"MP4", "Same as source"}, Case{"WEBM", "VP8 720p"}}) {
+    const std::vector<int> cpus = lastTwoCpus();
+    ASSERT_FALSE(cpus.empty());
+    QStringList onCpus;
+    for (int c : cpus)
+        onCpus << QString::number(c);
+    for (const Case& c : {Case{"OGV", "Theora 720p"}, Case{"WEBM", "VP8 720p"}, Case{"MP4", "Same as source"}}) {
         SCOPED_TRACE(c.mediaType);
-        QTemporaryDir out("/tmp/zvfive-XXXXXX");
+        QTemporaryDir out("/tmp/zvsix-XXXXXX");
         ASSERT_TRUE(out.isValid());
         Program p;
         prepare(p, out.path(), false, 0, QSize(1280, 720));
         const zvtest::RunResult edit = setFormat(p, c.mediaType, c.encoder);
         ASSERT_EQ(0, edit.exitCode) << edit.err.constData();
-        p.start();
+        p.setProgram("taskset");
+        p.start({"-c", onCpus.join(','), Program::program()});
         const WinInfo w = p.mainWindow();
         ASSERT_FALSE(w.id.isEmpty());
 
-        BusyCores busy;
+        BusyCores busy(cpus);
         clickRecord(w);
-        // Five seconds from the moment the recording's clock started (the log says so
-        // right after; seen here a little later still).
-        const bool started = waitFor([&] { return logOf(p).contains("timer Start"); }, 60000);
-        QElapsedTimer sinceStart;
-        sinceStart.start();
-        waitFor([&] { return sinceStart.elapsed() >= 5000; }, 10000);
-        if (started)
+        // Six seconds from the moment the recording's clock started, on the clock the log
+        // line gives it by.
+        const QRegularExpression startLine("timer Start: (\\d+)");
+        qint64 startUs = -1, killedUs = -1;
+        waitFor([&] {
+            const QRegularExpressionMatch m = startLine.match(logOf(p));
+            startUs = m.hasMatch() ? m.captured(1).toLongLong() : -1;
+            return startUs > 0;
+        }, 60000);
+        if (startUs > 0) {
+            waitFor([&] { return monotonicNowUs() >= startUs + 6000000; }, 20000);
+            killedUs = monotonicNowUs();
             kill9(p);
-        const double killedAfter = sinceStart.elapsed() / 1000.0;
+        }
+        const double recorded = (killedUs - startUs) / 1e6;
         busy.stop();
-        ASSERT_TRUE(started) << "the recording never started";
+        ASSERT_GT(startUs, 0) << "the recording never started";
         p.stop();
 
         const QStringList files = recordingsIn(out.path());
         ASSERT_EQ(1, files.size());
-        const double video = heldSeconds(files[0], "v:0"), audio = heldSeconds(files[0], "a:0");
-        std::printf("%s killed after %.1f s: %lld bytes, %.2f s of picture and %.2f s of sound in the file\n",
-                    c.mediaType, killedAfter, (long long)QFileInfo(files[0]).size(), video, audio);
-        EXPECT_GE(video, 2.5);
-        EXPECT_GE(audio, 2.5);
+        const QString file = files[0];
+        const double killedVideo = shownSeconds(file, "v:0"), killedAudio = shownSeconds(file, "a:0");
+        const QString history = p.dataDir() + "/RecordHistory.xml";
+        p.setProgram(QString());
+        p.start();
+        ASSERT_FALSE(p.mainWindow().id.isEmpty());
+        const QString item = "/ROOTITEM/HISTORY_ITEM[@FilePath='" + file + "']/@";
+        EXPECT_TRUE(waitFor([&] { return historyQuery(history, "string(" + item + "Category)") == "Recovered"; }, 60000))
+            << zvtest::readFile(history).toStdString() << logOf(p).right(2000).toStdString();
+        p.stop();
+        const double video = shownSeconds(file, "v:0"), audio = shownSeconds(file, "a:0");
+        std::printf("%s killed %.2f s in: the file held %.2f s of picture and %.2f s of sound, recovered %.2f s and %.2f s\n",
+                    c.mediaType, recorded, killedVideo, killedAudio, video, audio);
+        EXPECT_GE(video, recorded - 2.0);
+        EXPECT_GE(audio, recorded - 2.0);
     }
 }

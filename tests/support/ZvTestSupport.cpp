@@ -344,7 +344,7 @@ bool onI3()
 
 bool desktopComposited()
 {
-    return windowManager() == QLatin1String("xcompmgr");
+    return windowManager() == QLatin1String("xcompmgr") || windowManager() == QLatin1String("xfwm4cm");
 }
 
 QString runningWindowManager()

@@ -125,8 +125,9 @@ void answerNextModal(std::function<void(T*)> act)
 bool haveDisplay();    // a real X display (not offscreen)
 // The desktop of the test display: "i3" in the run of a program registered
 // with zv_add_test(... I3) on the tiling display, "xcompmgr" (openbox with
-// that compositor running) or "xfwm4" (its compositor off) in the runs of one
-// registered with DESKTOPS, "openbox" otherwise.
+// that compositor running), "xfwm4" (its compositor off) or "xfwm4cm" (its
+// compositor on) in the runs of one registered with DESKTOPS, "openbox"
+// otherwise.
 QString windowManager();
 bool onI3();
 // Whether the desktop runs a compositor of its own.

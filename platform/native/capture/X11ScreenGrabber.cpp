@@ -739,15 +739,18 @@ X11ScreenGrabber::Cut X11ScreenGrabber::cutFor(const QRect& area, const QList<ui
             over.append(t);
     }
     // Only the windows that show somewhere in the cut, top down: an opaque one
-    // hides what lies under it there (it is drawn over its whole frame).
+    // hides what lies under it there (it is drawn over its whole shape).
     QRegion open = cut.region;
     for (int i = over.size() - 1; i >= 0 && !open.isEmpty(); --i) {
         const X11Connection::TopLevel& t = over.at(i);
         if (!open.intersects(t.outer))
             continue;
+        const QRegion shown = shapeOf(t);
+        if (!open.intersects(shown))
+            continue;
         cut.beneath.prepend(t);
         if (t.depth != 32)
-            open -= t.outer;
+            open -= shown;
     }
     cut.bare = open;
     return cut;
@@ -816,10 +819,23 @@ bool X11ScreenGrabber::redirectFor(const Cut& cut)
             changed = true;
         }
     for (const X11Connection::TopLevel& t : cut.beneath) {
-        if (m_offScreen.contains(t.id) || !m_x.redirectWindow(t.id))
+        if (m_offScreen.contains(t.id))
+            continue;
+        // Named before redirecting: only a window no one kept off-screen yet
+        // gets new content, a copy of the screen. One a compositor keeps
+        // (every window, with one) has its own, complete and current.
+        uint32_t kept = m_content.value(t.id);
+        if (!kept && (kept = m_x.nameWindowPixmap(t.id)))
+            m_content.insert(t.id, kept);
+        if (!m_x.redirectWindow(t.id))
             continue;
         m_offScreen.insert(t.id);
-        const QRegion part = cut.region & t.outer;
+        changed = true;
+        if (kept)
+            continue;
+        // What it can draw over: nothing outside its shape (a frame's
+        // rounded corners) is ever drawn, so it is not waited for.
+        const QRegion part = cut.region & shapeOf(t);
         const QPoint origin = t.outer.topLeft() + QPoint(t.border, t.border);
         // Told as it draws (while changes are tracked), so the pictures know
         // when the part has been repainted.
@@ -835,7 +851,6 @@ bool X11ScreenGrabber::redirectFor(const Cut& cut)
         }
         if (!part.isEmpty())
             exposeBeneath(t.id, origin, part, 0);
-        changed = true;
     }
     if (changed)
         xcb_flush(m_x.conn());
@@ -959,7 +974,9 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
     for (const QRect& part : cut.region) {
         QPainter p(&img);
         for (const X11Connection::TopLevel& t : cut.beneath) { // bottom to top
-            const QRect v = t.outer.intersected(part);
+            // Outside its shape its content holds nothing it drew.
+            const QRegion shown = shapeOf(t) & part;
+            const QRect v = shown.boundingRect();
             if (v.isEmpty())
                 continue;
             // None yet: its redirection was refused, or it is mapped this moment.
@@ -969,6 +986,7 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
             const QImage c = m_x.readDrawable(pix, v.translated(-t.outer.topLeft()), t.depth);
             if (c.isNull())
                 continue;
+            p.setClipRegion(shown.translated(-r.topLeft()));
             p.setCompositionMode(c.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
                                                      : QPainter::CompositionMode_Source);
             p.drawImage(v.topLeft() - r.topLeft(), c);

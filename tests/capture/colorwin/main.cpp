@@ -1,8 +1,10 @@
 // A plain coloured top-level window for capture tests:
-//   zv_colorwin <title> <rrggbb> <x> <y> <width> <height> [class]
+//   zv_colorwin <title> <rrggbb>[,<rrggbb>...] <x> <y> <width> <height> [class]
 // A title or class of "-" leaves that property unset.
 // The server paints the background itself, so the window stays correct
-// without any drawing code. Runs until killed.
+// without any drawing code. Given several colours, the window takes the next
+// one every 150 ms, round and round, as a clock or a video changes. Runs until
+// killed.
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
@@ -22,11 +24,20 @@ static xcb_atom_t atom(xcb_connection_t* c, const char* name)
 int main(int argc, char** argv)
 {
     if (argc < 7) {
-        fprintf(stderr, "usage: %s title rrggbb x y w h [class]\n", argv[0]);
+        fprintf(stderr, "usage: %s title rrggbb[,rrggbb...] x y w h [class]\n", argv[0]);
         return 2;
     }
     const char* title = argv[1];
-    const uint32_t color = (uint32_t)strtoul(argv[2], nullptr, 16);
+    uint32_t colors[16];
+    int ncolors = 0;
+    for (const char* p = argv[2]; ncolors < 16;) {
+        char* end = nullptr;
+        colors[ncolors++] = (uint32_t)strtoul(p, &end, 16);
+        if (*end != ',')
+            break;
+        p = end + 1;
+    }
+    const uint32_t color = colors[0];
     const int x = atoi(argv[3]), y = atoi(argv[4]), w = atoi(argv[5]), h = atoi(argv[6]);
     const char* cls = argc > 7 ? argv[7] : "ZvColorWin";
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -59,6 +70,19 @@ int main(int argc, char** argv)
     xcb_flush(c);
     printf("%u\n", win);
     fflush(stdout);
+    if (ncolors > 1) {
+        for (int i = 1;; ++i) {
+            usleep(150000);
+            const uint32_t next = colors[i % ncolors];
+            xcb_change_window_attributes(c, win, XCB_CW_BACK_PIXEL, &next);
+            xcb_clear_area(c, 0, win, 0, 0, 0, 0);
+            xcb_flush(c);
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c))
+                free(e);
+            if (xcb_connection_has_error(c))
+                break;
+        }
+    }
     while (xcb_generic_event_t* e = xcb_wait_for_event(c))
         free(e);
     xcb_disconnect(c);

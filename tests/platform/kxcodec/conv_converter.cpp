@@ -263,6 +263,44 @@ TEST_F(Converter, StreamToEncipheredStream) {
     KXCodec_InfoRelease(info);
 }
 
+// A copy-trimmed FLAC into a stream the caller gave (no path to reopen) states the samples
+// it holds, not the source's length, and tests clean.
+TEST_F(Converter, CopiedFlacIntoAStreamStatesTheLengthItHolds) {
+    ZV_REQUIRE_PROGRAM("flac");
+    const QString src = media("five.flac", {"-f", "lavfi", "-i", "sine=d=5", "-c:a", "flac"});
+    KXCodecStreamHandle in = KXCodec_StreamOpenFile(src.toUtf8().constData(), 0);
+    KXCodecStreamHandle o = KXCodec_StreamCreate();
+    ASSERT_TRUE(in && o);
+    KXCodecConverterHandle c = KXCodec_ConverterCreateS(-1);
+    ASSERT_EQ(KXCodec_ConverterOpenStreamToStream(c, in, o, "flac", nullptr), 1);
+    KXCodec_StreamRelease(in);
+    KXCodec_ConverterSetTimeRange(c, 1000000, 2000000);
+    ASSERT_EQ(KXCodec_ConverterStart(c), 1);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!KXCodec_ConverterIsCompleted(c) && !KXCodec_ConverterIsStopped(c) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(KXCodec_ConverterIsCompleted(c), 1);
+    KXCodec_ConverterRelease(c);
+    QByteArray bytes(int(KXCodec_StreamGetSize(o)), '\0');
+    KXCodec_StreamSeek(o, 0);
+    ASSERT_EQ(KXCodec_StreamRead(o, bytes.data(), uint64_t(bytes.size())), bytes.size());
+    KXCodec_StreamRelease(o);
+    const QString copy = out("streamed.flac");
+    ASSERT_TRUE(zvtest::writeFile(copy, bytes));
+    // Whole frames of the range: a frame more at either end at most.
+    const zvtest::RunResult packets =
+        zvtest::run("ffprobe", {"-v", "error", "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", copy});
+    double held = 0;
+    for (const QByteArray& line : packets.out.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() >= 2) held = std::max(held, f[0].toDouble() + f[1].toDouble());
+    }
+    EXPECT_NEAR(held, 2.0, 0.2);
+    EXPECT_NEAR(formatDuration(kxtest::ffprobe(copy)), held, 0.001);
+    const zvtest::RunResult tested = zvtest::run("flac", {"-t", "-s", copy});
+    EXPECT_EQ(tested.exitCode, 0) << tested.err.constData();
+}
+
 // The configured sound stream is used; -1 leaves the sound out.
 TEST_F(Converter, AudioStreamChoice) {
     const QString src = media("two.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i",

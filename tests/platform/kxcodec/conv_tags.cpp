@@ -54,6 +54,13 @@ def frames(t):
     t.add(APIC(encoding=3, mime='image/png', type=3, desc='front', data=png))
 ff('t.mp3', '-c:a', 'libmp3lame')
 t = ID3(); frames(t); t.save(d + '/t.mp3', v2_version=4)
+ff('v22.mp3', '-c:a', 'libmp3lame', '-map_metadata', '-1', '-id3v2_version', '0')
+def f22(name, body): return name + len(body).to_bytes(3, 'big') + body
+body = (f22(b'TT2', b'\x00Title') + f22(b'TXX', b'\x00Custom\x00kept') + f22(b'COM', b'\x00eng\x00words') +
+        f22(b'UFI', b'http://example.org\x00f00d') + f22(b'PIC', b'\x00PNG\x03\x00' + png))
+ss = lambda n: bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
+audio = open(d + '/v22.mp3', 'rb').read()
+open(d + '/v22.mp3', 'wb').write(b'ID3\x02\x00\x00' + ss(len(body)) + body + audio)
 ff('ape.mp3', '-c:a', 'libmp3lame', '-map_metadata', '-1', '-id3v2_version', '0')
 a = APEv2(); a['Title'] = 'Title'; a['Artist'] = 'Artist'; a['MUSICBRAINZ_TRACKID'] = 'f00d'; a.save(d + '/ape.mp3')
 ff('t.wav', '-c:a', 'pcm_s16le')
@@ -73,6 +80,10 @@ ff('t.flac', '-c:a', 'flac')
 f = FLAC(d + '/t.flac')
 f['TITLE'] = 'Title'; f['ARTIST'] = ['A1', 'A2']; f['COMMENT'] = 'c'; f['MUSICBRAINZ_TRACKID'] = 'f00d'
 f.add_picture(front); f.add_picture(back); f.save()
+ff('id3.flac', '-c:a', 'flac')
+f = FLAC(d + '/id3.flac'); f['TITLE'] = 'FLAC title'; f['ARTIST'] = 'FLAC artist'; f['ALBUM'] = 'FLAC album'; f.save()
+t = ID3(); t.add(TIT2(encoding=3, text='ID3 title')); t.add(TXXX(encoding=3, desc='Custom', text='kept'))
+t.save(d + '/id3.flac', v2_version=3)
 for name, codec, kind in (('t.ogg', 'libvorbis', OggVorbis), ('t.opus', 'libopus', OggOpus)):
     ff(name, '-c:a', codec)
     o = kind(d + '/' + name)
@@ -152,6 +163,7 @@ TEST_F(TagCarry, TrimsAndConversionsKeepEveryTagTheOutputCanHold) {
         {"t.wav", {"--copy", trim, range}, "trim.wav", "", {}},
         {"t.aiff", {"--copy", trim, range}, "trim.aiff", "", {}},
         {"t.mp3", {}, "from-mp3.wav", "", {}},
+        {"v22.mp3", {"--copy", trim, range}, "trim22.mp3", "", {}},
         {"t.m4a", {"--copy", trim, range}, "trim.m4a", "", {}},
         {"t.m4a", {}, "encoded.m4a", "", {}},
         {"t.flac", {"--copy", trim, range}, "trim.flac", "", {}},
@@ -174,6 +186,18 @@ TEST_F(TagCarry, TrimsAndConversionsKeepEveryTagTheOutputCanHold) {
         for (const QString& key : expected.keys())
             EXPECT_EQ(got[key].toString(), expected[key].toString()) << key.toStdString();
         for (const QString& key : got.keys()) EXPECT_TRUE(expected.contains(key)) << "new: " << key.toStdString();
+    }
+    // A FLAC's own fields, beside an ID3v2 tag in front of it, go into an MP3 where that
+    // tag lacks them.
+    {
+        const QString dst = m_dir.path() + "/from-flac.mp3";
+        const auto r = zvtest::run(zvtest::binDir() + "/kxtool", {"convert", src + "/id3.flac", dst}, 180000);
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        const QJsonObject got = tagsOf(dst, "");
+        EXPECT_EQ(got["TIT2"].toString(), "TIT2(encoding=<Encoding.UTF8: 3>, text=['ID3 title'])");
+        EXPECT_EQ(got["TXXX:Custom"].toString(), "TXXX(encoding=<Encoding.UTF8: 3>, desc='Custom', text=['kept'])");
+        EXPECT_EQ(got["TPE1"].toString(), "TPE1(encoding=<Encoding.UTF8: 3>, text=['FLAC artist'])");
+        EXPECT_EQ(got["TALB"].toString(), "TALB(encoding=<Encoding.UTF8: 3>, text=['FLAC album'])");
     }
     // Into a container with tags of another kind the text frames go as its fields; the log
     // names the frames that have none there.

@@ -6,6 +6,7 @@
 #include "kx_recorder_testing.h"
 #include "kxcodec.h"
 #include "kxcodec_testing.h"
+#include "KXMadeFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -260,6 +262,47 @@ TEST_F(RecorderBacklogTest, FailedRecordingSaysWhyAfterItsStop) {
     KXCodec_FrameRelease(vf);
 }
 
+namespace {
+
+quint32 le32At(const QByteArray& d, int at) {
+    return quint32(uchar(d[at])) | quint32(uchar(d[at + 1])) << 8 | quint32(uchar(d[at + 2])) << 16 |
+           quint32(uchar(d[at + 3])) << 24;
+}
+
+quint32 be32At(const QByteArray& d, int at) {
+    return quint32(uchar(d[at])) << 24 | quint32(uchar(d[at + 1])) << 16 | quint32(uchar(d[at + 2])) << 8 |
+           quint32(uchar(d[at + 3]));
+}
+
+// What is wrong with the sizes of a 16-bit stereo WAV or AIFF file whose sound is its last
+// chunk: the file's size, the sound's and, in AIFF, the count of sample frames, each against
+// the whole samples the file holds; empty when nothing is.
+std::string pcmSizesWrong(const QString& path) {
+    const QByteArray d = zvtest::readBytes(path);
+    QStringList wrong;
+    if (d.startsWith("RIFF")) {
+        const int data = d.indexOf("data");
+        if (data < 12) return "no sound chunk";
+        const qint64 sound = d.size() - data - 8;
+        if (le32At(d, 4) != quint32(d.size() - 8)) wrong << QString("RIFF size %1 of %2 bytes").arg(le32At(d, 4)).arg(d.size());
+        if (le32At(d, data + 4) != quint32(sound)) wrong << QString("data size %1 of %2").arg(le32At(d, data + 4)).arg(sound);
+        if (sound % 4) wrong << "a sample written in part";
+    } else if (d.startsWith("FORM")) {
+        const int comm = d.indexOf("COMM"), ssnd = d.indexOf("SSND");
+        if (comm < 12 || ssnd < comm) return "no sound chunk";
+        const qint64 sound = d.size() - ssnd - 16;  // after the offset and block size fields
+        if (be32At(d, 4) != quint32(d.size() - 8)) wrong << QString("FORM size %1 of %2 bytes").arg(be32At(d, 4)).arg(d.size());
+        if (be32At(d, ssnd + 4) != quint32(sound + 8)) wrong << QString("SSND size %1 of %2").arg(be32At(d, ssnd + 4)).arg(sound + 8);
+        if (be32At(d, comm + 10) != quint32(sound / 4)) wrong << QString("%1 sample frames of %2").arg(be32At(d, comm + 10)).arg(sound / 4);
+        if (sound % 4) wrong << "a sample written in part";
+    } else {
+        return "neither WAV nor AIFF";
+    }
+    return wrong.join(", ").toStdString();
+}
+
+}  // namespace
+
 // A recording killed outright in each container the recorder writes: the probe tells the
 // length it holds where the container states none, finishing it gives a file that states
 // it (MP4/MOV in fragments with the index in front; Matroska, WebM, AVI and ASF copied;
@@ -406,5 +449,100 @@ TEST_F(KilledRecordingFileTest, FlacWithoutItsLengthIsMeasuredFromItsFrames) {
         const zvtest::RunResult tail = zvtest::run("ffmpeg", {"-v", "error", "-ss", "9.5", "-i", file, "-f", "null", "-"});
         EXPECT_EQ(tail.err, QByteArray());
         EXPECT_EQ(KXCodec_RecorderFinishFile(file.toUtf8().constData()), 2) << "a finished file is left as it is";
+    }
+}
+
+// A sound recording in WAV or AIFF killed outright, with the last sample written in part:
+// the killed file states no sizes; finishing gives it those of its whole samples in place,
+// and it plays clean for as long as they last.
+TEST_F(KilledRecordingFileTest, PcmSoundIsGivenTheSizesOfItsWholeSamples) {
+    struct Case {
+        const char* format;
+        const char* name;
+        const char* acodec;
+    };
+    for (const Case& c : {Case{"wav", "killed.wav", "65536"}, Case{"aiff", "killed.aiff", "65537"}}) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(c.name);
+        QProcess p;
+        p.start(zvtest::binDir() + "/kxtool", {"record", "--seconds", "2000", "--tone", "--format", c.format, "--vcodec",
+                                               "-1", "--acodec", c.acodec, out});
+        ASSERT_TRUE(p.waitForStarted(20000));
+        for (int i = 0; i < 600 && QFileInfo(out).size() < 400000; ++i) QThread::msleep(100);
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(20000);
+        {
+            QFile f(out);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("\x01\x02", 2);  // half of a sample
+        }
+        ASSERT_NE(pcmSizesWrong(out), "");
+        const qint64 killedSize = QFileInfo(out).size();
+
+        EXPECT_EQ(KXCodec_RecorderFinishFile(out.toUtf8().constData()), 1);
+        EXPECT_EQ(pcmSizesWrong(out), "");
+        EXPECT_EQ(QFileInfo(out).size(), killedSize - 2);
+        EXPECT_EQ(rectest::decodeErrors(out).toStdString(), "");
+        EXPECT_NEAR(ffprobeSeconds(out), heldSeconds(out), 0.03);
+        EXPECT_GT(ffprobeSeconds(out), 2.0);
+        EXPECT_EQ(KXCodec_RecorderFinishFile(out.toUtf8().constData()), 2) << "a finished file is left as it is";
+    }
+}
+
+namespace {
+class FullDiskRecordingTest : public RecorderBacklogTest {};
+}  // namespace
+
+// The disk fills during a recording (a file size limit, which fails the writes as a full
+// disk does): the stopped FLAC file states its length and has seek points, the WAV file its
+// sizes with whole samples, both where they lie; the Matroska file, whose length and index
+// need room, keeps its record for the next start, which finishes it once there is room.
+TEST_F(FullDiskRecordingTest, StoppedRecordingIsFinishedOrLeftForTheNextStart) {
+    ZV_REQUIRE_PROGRAM("flac");
+    ZV_REQUIRE_PROGRAM("prlimit");
+    struct Case {
+        const char* format;
+        const char* name;
+        const char* vcodec;
+        const char* acodec;
+        bool finishedAtStop;
+    };
+    const Case cases[] = {{"flac", "full.flac", "-1", "86028", true},
+                          {"wav", "full.wav", "-1", "65536", true},
+                          {"aiff", "full.aiff", "-1", "65537", true},
+                          {"matroska", "full.mkv", "28", "86018", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(c.name);
+        // The tool records until its writes fail, then stops; a signal on the failed write
+        // would end it instead.
+        const zvtest::RunResult r = zvtest::run(
+            "sh",
+            {"-c", "trap '' XFSZ; exec prlimit --fsize=3000000 \"$0\" record --seconds 2000 --size 320x240 --tone "
+                   "--format \"$1\" --vcodec \"$2\" --acodec \"$3\" \"$4\"",
+             zvtest::binDir() + "/kxtool", c.format, c.vcodec, c.acodec, out},
+            120000);
+        ASSERT_NE(r.exitCode, 0) << "the writes never failed";
+        ASSERT_TRUE(r.err.contains("File too large")) << r.err.constData();
+        const double held = heldSeconds(out);
+        ASSERT_GT(held, 1.0);
+        const bool left = [&] {
+            for (const kxmade::LeftRecording& l : kxmade::leftRecordings(timespec{std::time(nullptr) + 60, 0}))
+                if (QString::fromStdString(l.path) == out) return true;
+            return false;
+        }();
+        EXPECT_EQ(left, !c.finishedAtStop) << "the record of a file the stop could not finish stays, and only that";
+        if (!c.finishedAtStop) {
+            // The next start, with room again.
+            EXPECT_EQ(KXCodec_RecorderFinishFile(out.toUtf8().constData()), 1);
+        }
+        EXPECT_EQ(rectest::decodeErrors(out).toStdString(), "");
+        EXPECT_NEAR(ffprobeSeconds(out), held, 0.1) << "the file states the length it holds";
+        if (std::strcmp(c.format, "flac") == 0) {
+            const zvtest::RunResult tested = zvtest::run("flac", {"-t", "-s", out});
+            EXPECT_EQ(tested.exitCode, 0) << tested.err.constData();
+            EXPECT_TRUE(flacBlocks(out).contains(3)) << "no seek points";
+        }
+        if (std::strcmp(c.format, "wav") == 0 || std::strcmp(c.format, "aiff") == 0) EXPECT_EQ(pcmSizesWrong(out), "");
     }
 }

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
-#include <QVector>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,8 +43,8 @@ double clockTime(const QString& s) {
     return p[0].toDouble() * 3600 + p[1].toDouble() * 60 + p[2].toDouble();
 }
 
-double rate(const QString& r) {
-    const QStringList p = r.split('/');
+double ratio(const QString& r, QChar sep = '/') {
+    const QStringList p = r.split(sep);
     const double n = p.value(0).toDouble(), d = p.value(1, "1").toDouble();
     return d > 0 ? n / d : 0;
 }
@@ -53,15 +59,33 @@ bool staleTag(const QString& key) {
 
 QString fmt(double v) { return QString::number(v, 'f', 3); }
 
+// A colour field as the file states it: empty where it says nothing.
+QString stated(const QJsonValue& v) {
+    const QString s = v.toString();
+    return s == "unknown" || s == "unspecified" || s == "reserved" ? QString() : s;
+}
+
+bool interlaced(const QString& order) { return order == "tt" || order == "bb" || order == "tb" || order == "bt"; }
+bool hdr(const Stream& v) { return v.transfer == "smpte2084" || v.transfer == "arib-std-b67"; }
+
+// Codecs that code a picture as two fields, and lossless sound codecs.
+bool codesFields(const QString& codec) {
+    return QStringList{"h264", "hevc", "mpeg2video", "mpeg4", "dvvideo", "prores", "vc1"}.contains(codec);
+}
+bool lossless(const QString& codec) {
+    return codec.startsWith("pcm_") || QStringList{"flac", "alac", "wavpack", "tta", "mlp", "truehd"}.contains(codec);
+}
+
 }  // namespace
 
-QList<Shape> load(const QStringList& only, QString* folder, QString* error) {
+QList<Shape> load(const QString& group, const QStringList& only, QString* folder, QString* error) {
     const QString maker = script("make_corpus.py");
-    const QString key = "kxcorpus\n" + zvtest::readFile(maker) + "\n" + only.join(',');
+    const QString key = "kxcorpus\n" + zvtest::readFile(maker) + "\n" + group + "\n" + only.join(',');
     QString why;
     const QString dir = zvtest::cachedFolder(key, [&](const QString& out) {
         QStringList args = {maker, out};
         if (!only.isEmpty()) args << "--only" << only.join(',');
+        if (!group.isEmpty()) args << "--group" << group;
         const auto r = zvtest::run(python(), args, 900000);
         why = QString::fromUtf8(r.err);
         return r.finished && r.exitCode == 0;
@@ -79,9 +103,17 @@ QList<Shape> load(const QStringList& only, QString* folder, QString* error) {
         s.name = o["name"].toString();
         s.file = o["file"].toString();
         s.kind = o["kind"].toString();
+        s.group = o["group"].toString();
         for (const auto& f : o["features"].toArray()) s.features << f.toString();
         for (const auto& e : o["edits"].toArray()) s.edits << e.toString();
         for (const auto& t : o["trims"].toArray()) s.trims << qMakePair(t.toArray()[0].toDouble(), t.toArray()[1].toDouble());
+        for (const auto& t : o["convtrims"].toArray())
+            s.convTrims << qMakePair(t.toArray()[0].toDouble(), t.toArray()[1].toDouble());
+        for (const auto& t : o["targets"].toArray()) s.targets << t.toString();
+        s.mergeWith = o["merge_with"].toString();
+        for (const auto& t : o["snapshots"].toArray()) s.snapshots << t.toDouble();
+        const QJsonObject carry = o["carry"].toObject();
+        for (auto it = carry.begin(); it != carry.end(); ++it) s.carry[it.key()] = it.value().toString();
         shapes << s;
     }
     if (shapes.isEmpty()) *error = "the corpus lists no shapes";
@@ -113,13 +145,27 @@ QString Facts::timecode() const {
     return tags.value("timecode");
 }
 
-Facts probe(const QString& path) {
+namespace {
+
+// ---- looking at a file: one probe, one decode ----
+
+constexpr int kPicW = 64, kPicH = 36, kPicSize = kPicW * kPicH * 3, kSoundRate = 8000;
+
+// ffprobe's streams, format, chapters, packet lengths and the first pictures' times and side
+// data (every picture's with `allFrames`).
+QByteArray probeJson(const QString& path, bool allFrames) {
+    QStringList args = {"-v", "error", "-show_format", "-show_streams", "-show_chapters", "-show_entries",
+                        "packet=stream_index,duration_time:frame=stream_index,media_type,best_effort_timestamp_time:"
+                        "frame_side_data=side_data_type",
+                        "-of", "json"};
+    if (!allFrames) args << "-read_intervals" << "%+#24";
+    const auto r = zvtest::run("ffprobe", args << path, 180000);
+    return r.exitCode == 0 ? r.out : QByteArray();
+}
+
+Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
     Facts f;
-    const auto r = zvtest::run("ffprobe", {"-v", "error", "-show_format", "-show_streams", "-show_chapters",
-                                           "-show_entries", "packet=stream_index,duration_time", "-read_intervals",
-                                           "%+#24", "-of", "json", path});
-    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
-    if (r.exitCode != 0 || !o.contains("format")) return f;
+    if (!o.contains("format")) return f;
     f.ok = true;
     const QJsonObject format = o["format"].toObject();
     f.format = format["format_name"].toString();
@@ -127,19 +173,27 @@ Facts probe(const QString& path) {
     f.duration = number(format["duration"]);
     const QJsonObject ftags = format["tags"].toObject();
     for (auto it = ftags.begin(); it != ftags.end(); ++it) f.tags[it.key().toLower()] = it.value().toString();
+    // Asked for both, ffprobe lists packets and frames together.
+    QJsonArray packets = o["packets"].toArray(), frames = o["frames"].toArray();
+    for (const auto& v : o["packets_and_frames"].toArray())
+        (v.toObject()["type"].toString() == "packet" ? packets : frames).append(v);
     QMap<int, double> packetLength;
-    for (const auto& v : o["packets"].toArray()) {
+    for (const auto& v : packets) {
         const QJsonObject p = v.toObject();
         const double d = number(p["duration_time"], 0);
         const int i = p["stream_index"].toInt();
         if (d > 0) packetLength[i] = std::max(packetLength.value(i), d);
     }
+    int firstVideo = -1;
     for (const auto& v : o["streams"].toArray()) {
         const QJsonObject s = v.toObject();
         Stream st;
         st.index = s["index"].toInt();
         st.type = s["codec_type"].toString();
-        if (s["disposition"].toObject()["attached_pic"].toInt()) st.type = "cover";
+        const QJsonObject disposition = s["disposition"].toObject();
+        if (disposition["attached_pic"].toInt()) st.type = "cover";
+        st.isDefault = disposition["default"].toInt();
+        st.forced = disposition["forced"].toInt();
         st.codec = s["codec_name"].toString();
         st.pixFmt = s["pix_fmt"].toString();
         st.tags = s["tags"].toObject();
@@ -148,17 +202,33 @@ Facts probe(const QString& path) {
                    st.tags["alpha_mode"].toString() == "1";
         st.width = s["width"].toInt();
         st.height = s["height"].toInt();
+        const double sar = ratio(s["sample_aspect_ratio"].toString(), ':');
+        st.sar = sar > 0 ? sar : 1;
+        st.fieldOrder = stated(s["field_order"]);
+        st.range = stated(s["color_range"]);
+        st.matrix = stated(s["color_space"]);
+        st.transfer = stated(s["color_transfer"]);
+        st.primaries = stated(s["color_primaries"]);
+        for (const auto& sd : s["side_data_list"].toArray())
+            if (sd.toObject().contains("rotation")) st.rotation = (sd.toObject()["rotation"].toInt() % 360 + 360) % 360;
         st.sampleRate = s["sample_rate"].toString().toInt();
         st.channels = s["channels"].toInt();
+        st.layout = s["channel_layout"].toString();
+        if (st.type == "audio" && lossless(st.codec)) {
+            st.bits = s["bits_per_raw_sample"].toString().toInt();
+            if (st.bits <= 0) st.bits = s["bits_per_sample"].toInt();
+            st.floating = st.codec.startsWith("pcm_f");
+        }
         st.start = number(s["start_time"], f.start);
         const double d = number(s["duration"]);
         st.end = d >= 0 ? st.start + d : -1;
         // Matroska's per-stream DURATION tag is where the stream ends.
         for (auto it = st.tags.begin(); d < 0 && it != st.tags.end(); ++it)
             if (it.key().compare("duration", Qt::CaseInsensitive) == 0) st.end = clockTime(it.value().toString());
-        if (st.type == "video" && f.frame == 0) {
-            const double r = rate(s["avg_frame_rate"].toString());
-            const double rr = rate(s["r_frame_rate"].toString());
+        if (st.type == "video" && firstVideo < 0) {
+            firstVideo = st.index;
+            const double r = ratio(s["avg_frame_rate"].toString());
+            const double rr = ratio(s["r_frame_rate"].toString());
             f.frame = std::max(r > 0 ? 1 / r : 0.0, rr > 0 && rr < 1000 ? 1 / rr : 0.0);
         }
         // Vorbis mixes short and long blocks: a packet may last a long one.
@@ -170,157 +240,16 @@ Facts probe(const QString& path) {
         const QJsonObject c = v.toObject();
         f.chapters << Chapter{number(c["start_time"], 0), number(c["end_time"], 0), c["tags"].toObject()["title"].toString()};
     }
+    bool first = true;
+    for (const auto& v : frames) {
+        const QJsonObject fr = v.toObject();
+        if (fr["stream_index"].toInt() != firstVideo) continue;
+        if (first)
+            for (const auto& sd : fr["side_data_list"].toArray()) f.pictureSideData << sd.toObject()["side_data_type"].toString();
+        first = false;
+        if (pictureTimes) *pictureTimes << number(fr["best_effort_timestamp_time"], 0);
+    }
     return f;
-}
-
-Tags tags(const QString& path) {
-    Tags t;
-    const auto r = zvtest::run(python(), {script("corpus_tags.py"), path});
-    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
-    t.kind = r.exitCode == 0 ? o["kind"].toString() : "error";
-    for (const auto& v : o["fields"].toArray()) t.fields << v.toString();
-    for (const auto& v : o["pictures"].toArray()) t.pictures << v.toString();
-    if (t.kind == "asf") {
-        // The same field in the content description and as an attribute is one field.
-        QStringList unique;
-        for (const QString& f : t.fields) {
-            const QString k = f.section('=', 0, 0).toLower() + "=" + f.section('=', 1);
-            if (!unique.contains(k)) unique << k;
-        }
-        t.fields = unique;
-    }
-    return t;
-}
-
-QString decodeErrors(const QString& path) {
-    const auto r = zvtest::run("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-map", "0:V?", "-map", "0:a?", "-f",
-                                          "null", "-"},
-                               180000);
-    return QString::fromUtf8(r.err).trimmed();
-}
-
-QString editName(Edit e) {
-    switch (e) {
-    case Edit::Probe: return "probe";
-    case Edit::CopyTrim: return "copytrim";
-    case Edit::ConvTrim: return "convtrim";
-    case Edit::Convert: return "convert";
-    case Edit::Merge: return "merge";
-    case Edit::MergeCopy: return "mergecopy";
-    case Edit::TagWrite: return "tagwrite";
-    }
-    return {};
-}
-
-Edit editFromName(const QString& name) {
-    for (Edit e : {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim, Edit::Convert, Edit::Merge, Edit::MergeCopy, Edit::TagWrite})
-        if (editName(e) == name) return e;
-    return Edit::CopyTrim;
-}
-
-QString Case::label() const {
-    QString l = shape.name + "/" + editName(edit);
-    if (edit == Edit::CopyTrim || edit == Edit::ConvTrim) l += "@" + QString::number(start) + ":" + QString::number(length);
-    return l;
-}
-
-QList<Case> cases(const QList<Shape>& shapes, const QList<Edit>& edits) {
-    QList<Case> out;
-    for (const Shape& s : shapes) {
-        for (Edit e : edits) {
-            if (e != Edit::Probe && !s.edits.contains(editName(e))) continue;
-            if (e == Edit::CopyTrim || e == Edit::ConvTrim) {
-                // Conversion trims take the first range; copy trims every one.
-                for (const auto& t : s.trims) {
-                    out << Case{s, e, t.first, t.second};
-                    if (e == Edit::ConvTrim) break;
-                }
-            } else {
-                out << Case{s, e, 0, 0};
-            }
-        }
-    }
-    return out;
-}
-
-// ---- sources ----
-
-struct Picture {
-    double time = 0;
-    QByteArray grey;  // 64 x 36
-};
-
-struct Source {
-    QString path;
-    Facts facts;
-    Tags tagsRead;
-    QString errors;
-    int videoIndex = -1, audioIndex = -1;  // the first picture and sound streams
-    QList<Picture> pictures;
-    QVector<float> sound;  // mono, 8 kHz, from the sound stream's start
-    bool picturesRead = false, soundRead = false;
-    double length = -1;  // heldLength()
-};
-
-namespace {
-
-constexpr int kGreyW = 64, kGreyH = 36, kSoundRate = 8000;
-
-QList<Picture> picturesOf(const QString& path, int index, int count) {
-    QList<Picture> out;
-    QStringList args = {"-v", "error", "-nostdin", "-i", path, "-map", "0:" + QString::number(index), "-fps_mode",
-                        "passthrough"};
-    if (count > 0) args << "-frames:v" << QString::number(count);
-    args << "-s" << QString("%1x%2").arg(kGreyW).arg(kGreyH) << "-pix_fmt" << "gray" << "-f" << "rawvideo" << "-";
-    const QByteArray raw = zvtest::run("ffmpeg", args, 180000).out;
-    QStringList probeArgs = {"-v", "error", "-select_streams", QString::number(index), "-show_entries",
-                             "frame=best_effort_timestamp_time", "-of", "csv=p=0"};
-    if (count > 0) probeArgs << "-read_intervals" << QString("%+#%1").arg(count + 40);
-    const QByteArray times = zvtest::run("ffprobe", probeArgs << path, 180000).out;
-    QList<double> t;
-    for (const QByteArray& line : times.split('\n'))
-        if (!line.trimmed().isEmpty() && (count <= 0 || t.size() < count)) t << line.trimmed().replace(",", "").toDouble();
-    const int size = kGreyW * kGreyH;
-    for (int i = 0; (i + 1) * size <= raw.size() && i < t.size(); ++i) out << Picture{t[i], raw.mid(i * size, size)};
-    return out;
-}
-
-double greyDistance(const QByteArray& a, const QByteArray& b) {
-    if (a.isEmpty() || a.size() != b.size()) return 1e9;
-    double sum = 0;
-    for (int i = 0; i < a.size(); ++i) sum += std::abs(int(uchar(a[i])) - int(uchar(b[i])));
-    return sum / a.size();
-}
-
-QVector<float> soundOf(const QString& path, int index, double seconds) {
-    QStringList args = {"-v", "error", "-nostdin", "-i", path, "-map", "0:" + QString::number(index)};
-    if (seconds > 0) args << "-t" << QString::number(seconds);
-    args << "-ac" << "1" << "-ar" << QString::number(kSoundRate) << "-f" << "f32le" << "-";
-    const QByteArray raw = zvtest::run("ffmpeg", args, 180000).out;
-    QVector<float> out(raw.size() / 4);
-    std::memcpy(out.data(), raw.constData(), size_t(out.size()) * 4);
-    return out;
-}
-
-// Where `part` lies in `whole`, searched around `expected` (samples): the best offset and
-// its normalised correlation.
-QPair<int, double> locate(const QVector<float>& whole, const QVector<float>& part, int expected, int radius) {
-    int best = expected;
-    double bestC = -2;
-    double pp = 0;
-    for (float x : part) pp += double(x) * x;
-    for (int off = expected - radius; off <= expected + radius; ++off) {
-        if (off < 0 || off + part.size() > whole.size()) continue;
-        double xy = 0, ww = 0;
-        for (int i = 0; i < part.size(); ++i) {
-            const double w = whole[off + i];
-            xy += w * part[i];
-            ww += w * w;
-        }
-        const double c = ww > 0 && pp > 0 ? xy / std::sqrt(ww * pp) : -1;
-        if (c > bestC) bestC = c, best = off;
-    }
-    return {best, bestC};
 }
 
 int firstOf(const Facts& f, const QString& type) {
@@ -333,6 +262,66 @@ const Stream* streamAt(const Facts& f, int index) {
     for (const Stream& s : f.streams)
         if (s.index == index) return &s;
     return nullptr;
+}
+
+// An HDR picture as it may look in SDR (BT.709): from PQ or HLG at SDR white's 100 nits,
+// clipped above it or by Hable's curve (which dims it towards the mastering peak). A picture
+// shown with its PQ values as BT.709 (washed out) is like neither.
+const char* kToneMaps[] = {
+    "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709:t=bt709:m=bt709:r=tv,format=yuv420p",
+    "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=hable:desat=0,"
+    "zscale=t=bt709:m=bt709:r=tv,format=yuv420p"};
+const char* kToneMapNames[] = {"sdr", "hable"};
+
+// One ffmpeg decode of every picture and sound stream: what it says (errors), the first sound
+// stream as mono 8 kHz floats, the first picture stream's first `count` pictures (0: all) at
+// 64x36 RGB, and with `toneMapped` the same pictures tone-mapped to SDR both ways.
+struct Decoded {
+    QString errors;
+    QByteArray sound, pictures, toneMapped[2];
+};
+
+Decoded decode(const QString& path, const Facts& f, int videoIndex, int audioIndex, int count, bool toneMapped,
+               const QString& scratch) {
+    QStringList args = {"-v", "error", "-nostdin", "-i", path, "-map", "0:V?", "-map", "0:a?", "-f", "null", "-"};
+    const QString sound = scratch + ".sound", pictures = scratch + ".pictures";
+    if (audioIndex >= 0) {
+        args << "-map" << "0:" + QString::number(audioIndex) << "-ac" << "1" << "-ar" << QString::number(kSoundRate)
+             << "-f" << "f32le" << "-y" << sound;
+    }
+    const QString size = QString("%1x%2").arg(kPicW).arg(kPicH);
+    if (videoIndex >= 0) {
+        const QStringList common = {"-map", "0:" + QString::number(videoIndex), "-fps_mode", "passthrough"};
+        const QStringList limit = count > 0 ? QStringList{"-frames:v", QString::number(count)} : QStringList();
+        args << common << limit << "-s" << size << "-pix_fmt" << "rgb24" << "-f" << "rawvideo" << "-y" << pictures;
+        for (int i = 0; toneMapped && i < 2; ++i)
+            args << common << limit << "-vf" << kToneMaps[i] << "-s" << size << "-pix_fmt" << "rgb24" << "-f" << "rawvideo"
+                 << "-y" << scratch + "." + kToneMapNames[i];
+    }
+    Q_UNUSED(f);
+    const auto r = zvtest::run("ffmpeg", args, 300000);
+    Decoded d;
+    d.errors = QString::fromUtf8(r.err).trimmed();
+    if (!r.finished) d.errors += "\n(the decode did not finish)";
+    for (const auto& [file, into] : {std::make_pair(sound, &d.sound), std::make_pair(pictures, &d.pictures),
+                                     std::make_pair(scratch + ".sdr", &d.toneMapped[0]),
+                                     std::make_pair(scratch + ".hable", &d.toneMapped[1])}) {
+        *into = zvtest::readBytes(file);
+        QFile::remove(file);
+    }
+    return d;
+}
+
+QList<Picture> picturesFrom(const QByteArray& raw, const QList<double>& times) {
+    QList<Picture> out;
+    for (int i = 0; (i + 1) * kPicSize <= raw.size() && i < times.size(); ++i) out << Picture{times[i], raw.mid(i * kPicSize, kPicSize)};
+    return out;
+}
+
+QVector<float> soundFrom(const QByteArray& raw) {
+    QVector<float> out(raw.size() / 4);
+    std::memcpy(out.data(), raw.constData(), size_t(out.size()) * 4);
+    return out;
 }
 
 // Where a sound stream ends on its file's clock: what it decodes to, from its start. ffprobe
@@ -354,6 +343,198 @@ double heldLength(const Facts& f, int audioIndex, const QVector<float>& sound) {
         break;
     }
     return end >= 0 && (pictures || audioIndex >= 0) ? end : f.length();
+}
+
+// mutagen's view through one corpus_tags.py that serves every file of the process.
+class TagReader {
+public:
+    Tags read(const QString& path) {
+        QByteArray line;
+        if (start()) {
+            m_process.write(path.toUtf8() + "\n");
+            while (!line.endsWith('\n') && (m_process.canReadLine() || m_process.waitForReadyRead(60000)))
+                line += m_process.readLine();
+        }
+        if (!line.endsWith('\n')) {
+            // The server is gone: one run for this file, and a new server next time.
+            m_process.kill();
+            m_process.waitForFinished(5000);
+            const auto r = zvtest::run(python(), {script("corpus_tags.py"), path});
+            line = r.exitCode == 0 ? r.out : QByteArray();
+        }
+        return parse(line);
+    }
+
+    ~TagReader() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(5000)) m_process.kill();
+        }
+    }
+
+private:
+    bool start() {
+        if (m_process.state() == QProcess::Running) return true;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(python(), {script("corpus_tags.py"), "--serve"});
+        return m_process.waitForStarted(10000);
+    }
+
+    static Tags parse(const QByteArray& line) {
+        Tags t;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        t.kind = o.isEmpty() ? "error" : o["kind"].toString();
+        for (const auto& v : o["fields"].toArray()) t.fields << v.toString();
+        for (const auto& v : o["pictures"].toArray()) t.pictures << v.toString();
+        for (const auto& v : o["cues"].toArray()) {
+            const QString c = v.toString();
+            t.cues << qMakePair(c.section(' ', 0, 0).toDouble(), c.section(' ', 1));
+        }
+        if (t.kind == "asf") {
+            // The same field in the content description and as an attribute is one field.
+            QStringList unique;
+            for (const QString& f : t.fields) {
+                const QString k = f.section('=', 0, 0).toLower() + "=" + f.section('=', 1);
+                if (!unique.contains(k)) unique << k;
+            }
+            t.fields = unique;
+        }
+        return t;
+    }
+
+    QProcess m_process;
+};
+
+TagReader& tagReader() {
+    static TagReader reader;
+    return reader;
+}
+
+// Looks at a file once. `count` pictures are decoded (0: all); a source looks at all of them
+// and is remembered in `keep` (a folder beside the corpus) for the next process.
+Look look(const QString& path, int count, const QString& keep = {}) {
+    Look l;
+    l.path = path;
+    const QString kept = keep.isEmpty() ? QString() : keep + "/" + QFileInfo(path).fileName();
+    auto remembered = [&](const QString& ext) { return zvtest::readBytes(kept + "." + ext); };
+    // Suites of one group start together: one looks while the others wait for it.
+    int lock = -1;
+    if (!kept.isEmpty()) {
+        QDir().mkpath(keep);
+        lock = ::open(QFile::encodeName(kept + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (lock >= 0) ::flock(lock, LOCK_EX);
+    }
+    const struct Unlock {
+        int fd;
+        ~Unlock() {
+            if (fd >= 0) ::close(fd);
+        }
+    } unlock{lock};
+    const bool have = !kept.isEmpty() && QFileInfo::exists(kept + ".done");
+    const QByteArray json = have ? remembered("probe") : probeJson(path, count <= 0);
+    QList<double> times;
+    l.facts = parseFacts(QJsonDocument::fromJson(json).object(), &times);
+    if (!l.facts.ok) return l;
+    l.videoIndex = firstOf(l.facts, "video");
+    l.audioIndex = firstOf(l.facts, "audio");
+    const Stream* v = streamAt(l.facts, l.videoIndex);
+    const bool toneMap = v && hdr(*v) && count <= 0;
+    Decoded d;
+    if (have) {
+        d = Decoded{QString::fromUtf8(remembered("errors")), remembered("sound"), remembered("pictures"),
+                    {remembered("sdr"), remembered("hable")}};
+    } else {
+        d = decode(path, l.facts, l.videoIndex, l.audioIndex, count, toneMap,
+                   (kept.isEmpty() ? path : kept) + "." + QString::number(QCoreApplication::applicationPid()));
+    }
+    l.errors = d.errors;
+    l.sound = soundFrom(d.sound);
+    l.pictures = picturesFrom(d.pictures, times);
+    l.tags = tagReader().read(path);
+    l.length = heldLength(l.facts, l.audioIndex, l.sound);
+    if (!kept.isEmpty() && !have) {
+        for (const auto& [ext, bytes] : {std::make_pair("probe", json), std::make_pair("errors", d.errors.toUtf8()),
+                                         std::make_pair("sound", d.sound), std::make_pair("pictures", d.pictures),
+                                         std::make_pair("sdr", d.toneMapped[0]), std::make_pair("hable", d.toneMapped[1]),
+                                         std::make_pair("done", QByteArray("1"))}) {
+            QSaveFile out(kept + "." + ext);
+            if (out.open(QIODevice::WriteOnly)) {
+                out.write(bytes);
+                out.commit();
+            }
+        }
+    }
+    return l;
+}
+
+// The tone-mapped pictures of an HDR source, remembered beside its look.
+QList<Picture> toneMappedOf(const Look& s, const QString& keep, const char* name) {
+    QList<double> times;
+    for (const Picture& p : s.pictures) times << p.time;
+    return picturesFrom(zvtest::readBytes(keep + "/" + QFileInfo(s.path).fileName() + "." + name), times);
+}
+
+// Mean difference of two pictures' RGB values (0..255); huge when either is missing.
+double distance(const QByteArray& a, const QByteArray& b) {
+    if (a.isEmpty() || a.size() != b.size()) return 1e9;
+    double sum = 0;
+    for (int i = 0; i < a.size(); ++i) sum += std::abs(int(uchar(a[i])) - int(uchar(b[i])));
+    return sum / a.size();
+}
+
+// An HDR source's pictures tone-mapped, the way `picture` is nearer to at `index`; empty
+// when they are missing.
+QList<Picture> toneMapped(const Look& s, const QString& keep, const QByteArray& picture, int index) {
+    QList<Picture> best;
+    for (const char* name : kToneMapNames) {
+        const QList<Picture> r = toneMappedOf(s, keep, name);
+        if (r.size() != s.pictures.size() || index < 0 || index >= r.size()) continue;
+        if (best.isEmpty() || distance(picture, r[index].rgb) < distance(picture, best[index].rgb)) best = r;
+    }
+    return best;
+}
+
+// The source's picture shown at `at` (seconds on its own clock).
+int shownAt(const QList<Picture>& pictures, double at, double frame) {
+    for (int i = 0; i < pictures.size(); ++i)
+        if (pictures[i].time >= at - 0.0005) return pictures[i].time - at < frame - 0.0005 || i == 0 ? i : i - 1;
+    return pictures.size() - 1;
+}
+
+// The picture on screen at `at`: the last that starts by then.
+int onScreenAt(const QList<Picture>& pictures, double at) {
+    int i = 0;
+    while (i + 1 < pictures.size() && pictures[i + 1].time <= at + 0.0005) ++i;
+    return i;
+}
+
+// The picture of `pictures` near `expect` (three either side) that `picture` is most like.
+int likest(const QList<Picture>& pictures, const QByteArray& picture, int expect) {
+    int best = expect;
+    for (int i = std::max(0, expect - 3); i <= std::min<int>(pictures.size() - 1, expect + 3); ++i)
+        if (distance(picture, pictures[i].rgb) < distance(picture, pictures[best].rgb) - 0.01) best = i;
+    return best;
+}
+
+// Where `part` lies in `whole`, searched around `expected` (samples): the best offset and
+// its normalised correlation.
+QPair<int, double> locate(const QVector<float>& whole, const QVector<float>& part, int expected, int radius) {
+    int best = expected;
+    double bestC = -2;
+    double pp = 0;
+    for (float x : part) pp += double(x) * x;
+    for (int off = expected - radius; off <= expected + radius; ++off) {
+        if (off < 0 || off + part.size() > whole.size()) continue;
+        double xy = 0, ww = 0;
+        for (int i = 0; i < part.size(); ++i) {
+            const double w = whole[off + i];
+            xy += w * part[i];
+            ww += w * w;
+        }
+        const double c = ww > 0 && pp > 0 ? xy / std::sqrt(ww * pp) : -1;
+        if (c > bestC) bestC = c, best = off;
+    }
+    return {best, bestC};
 }
 
 // "HH:MM:SS:FF" moved on by `frames` at `fps`; empty when it does not read.
@@ -385,38 +566,158 @@ bool holdsAlpha(const QString& codec) {
     return QStringList{"vp8", "vp9", "png", "prores", "qtrle", "ffv1", "rawvideo", "apng", "webp"}.contains(codec);
 }
 
+QString cueText(const QList<QPair<double, QString>>& cues) {
+    QStringList out;
+    for (const auto& c : cues) out << fmt(c.first) + " " + c.second;
+    return out.join(", ");
+}
+
+// ---- invariants of the picture as it is seen and the sound as it is kept ----
+
+// What a shape is judged on beyond what every edit keeps: the dimensions its group adds, or
+// its features name (a shape of an older group that carries the dimension).
+struct Judged {
+    bool aspect = false, fieldOrder = false, colour = false, bitDepth = false, details = false, cues = false;
+};
+
+Judged judged(const Shape& shape) {
+    auto has = [&](const char* d) { return shape.group == d || shape.features.contains(d); };
+    Judged j;
+    j.aspect = has("aspect");
+    j.fieldOrder = has("fieldorder");
+    j.colour = has("colour");
+    j.bitDepth = has("bitdepth");
+    j.details = has("details");
+    j.cues = has("cues");
+    return j;
+}
+
+// How far a picture may differ from the source's, as 64x36 RGB: what lossy codecs change
+// of testsrc2, well below a lost range (about 15), a wrong matrix's colours or an HDR picture
+// shown as SDR (about 40).
+constexpr double kLookAlike = 9;
+
+// Display aspect, field order, colour description, rotation and HDR side data: a copy keeps
+// them; an encode carries them or changes the picture so it looks the same.
+QStringList pictureKept(const Judged& j, const Stream& s, const Stream& r, bool copy, const Facts& sf, const Facts& rf) {
+    QStringList broken;
+    // A picture turned by its display matrix may be turned in its pixels instead.
+    const bool turned = !copy && s.rotation % 180 == 90 && r.rotation % 180 == 0;
+    const double want = turned ? 1 / s.dar() : s.dar();
+    if (j.aspect && s.dar() > 0 && r.dar() > 0 && std::abs(r.dar() - want) > 0.02 * want)
+        broken << QString("display aspect %1 (%2x%3, SAR %4), the source's %5 (%6x%7, SAR %8)")
+                      .arg(r.dar(), 0, 'f', 3).arg(r.width).arg(r.height).arg(r.sar, 0, 'f', 3)
+                      .arg(want, 0, 'f', 3).arg(s.width).arg(s.height).arg(s.sar, 0, 'f', 3);
+    if (j.details && s.rotation != r.rotation && !turned)
+        broken << QString("turned %1 degrees, the source %2").arg(r.rotation).arg(s.rotation);
+    if (j.fieldOrder && !s.fieldOrder.isEmpty() && !r.fieldOrder.isEmpty() && s.fieldOrder != r.fieldOrder) {
+        // Where the codec cannot code fields, progressive pictures are the way to keep the look.
+        if (copy || codesFields(r.codec) || interlaced(r.fieldOrder) || !interlaced(s.fieldOrder))
+            broken << QString("field order %1, the source's %2").arg(r.fieldOrder, s.fieldOrder);
+    }
+    if (!j.colour) return broken;
+    const QStringList sc = {s.range, s.matrix, s.transfer, s.primaries}, rc = {r.range, r.matrix, r.transfer, r.primaries};
+    if (copy && sc != rc)
+        broken << QString("colour %1, the source's %2").arg(rc.join('/'), sc.join('/'));
+    if (!copy && hdr(s) && hdr(r) && (r.primaries != s.primaries || r.transfer != s.transfer))
+        broken << QString("HDR colour %1, the source's %2").arg(rc.join('/'), sc.join('/'));
+    // HDR10 keeps its mastering display and light levels wherever it stays HDR.
+    if (hdr(s) && hdr(r)) {
+        for (const QString sd : {"Mastering display metadata", "Content light level metadata"})
+            if (sf.pictureSideData.contains(sd) && !rf.pictureSideData.contains(sd)) broken << sd.toLower() + " lost";
+    }
+    return broken;
+}
+
+// The sound as it is kept: lossless into lossless keeps its bits (float may become 24-bit
+// FLAC), as a copy always does; the layout stays where the channels do.
+QStringList soundKept(const Judged& j, const Stream& s, const Stream& r, bool copy) {
+    QStringList broken;
+    if ((j.bitDepth || copy) && s.bits > 0 && lossless(r.codec)) {
+        const bool floatToFlac = s.floating && r.codec == "flac" && r.bits >= 24;
+        if (!floatToFlac && (r.bits < s.bits || (s.floating && !r.floating)))
+            broken << QString("%1-bit%2 %3 became %4-bit%5 %6").arg(s.bits).arg(s.floating ? " float" : "", s.codec)
+                          .arg(r.bits).arg(r.floating ? " float" : "", r.codec);
+    }
+    auto known = [](const QString& l) { return !l.isEmpty() && l != "unknown"; };
+    if (j.details && s.channels == r.channels && known(s.layout) && known(r.layout) && r.layout != s.layout)
+        broken << QString("channel layout %1, the source's %2").arg(r.layout, s.layout);
+    return broken;
+}
+
+// A stream's language, title and dispositions, where both containers name them.
+QStringList detailsKept(const QString& what, const Stream& s, const Stream& r, bool sameContainer) {
+    QStringList broken;
+    for (const QString key : {"language", "title"}) {
+        const QString a = s.tags[key].toString();
+        if (!a.isEmpty() && a != "und" && r.tags[key].toString() != a)
+            broken << QString("%1's %2 \"%3\" became \"%4\"").arg(what, key, a, r.tags[key].toString());
+    }
+    if (sameContainer && (s.isDefault != r.isDefault || s.forced != r.forced))
+        broken << QString("%1 default %2 forced %3, the source's %4 %5").arg(what).arg(r.isDefault).arg(r.forced)
+                      .arg(s.isDefault).arg(s.forced);
+    return broken;
+}
+
 }  // namespace
+
+// ---- edits ----
+
+QString editName(Edit e) {
+    switch (e) {
+    case Edit::Probe: return "probe";
+    case Edit::CopyTrim: return "copytrim";
+    case Edit::ConvTrim: return "convtrim";
+    case Edit::Convert: return "convert";
+    case Edit::Merge: return "merge";
+    case Edit::MergeCopy: return "mergecopy";
+    case Edit::TagWrite: return "tagwrite";
+    case Edit::Snapshot: return "snapshot";
+    }
+    return {};
+}
+
+QString Case::label() const {
+    QString l = shape.name + "/" + editName(edit);
+    if (!target.isEmpty()) l += ">" + target;
+    if (edit == Edit::CopyTrim || edit == Edit::ConvTrim) l += "@" + QString::number(start) + ":" + QString::number(length);
+    if (edit == Edit::Snapshot) l += "@" + QString::number(start);
+    return l;
+}
+
+QList<Case> cases(const QList<Shape>& shapes, const QList<Edit>& edits) {
+    QList<Case> out;
+    for (const Shape& s : shapes) {
+        for (Edit e : edits) {
+            if (e != Edit::Probe && !s.edits.contains(editName(e))) continue;
+            if (e == Edit::CopyTrim || e == Edit::ConvTrim) {
+                for (const auto& t : e == Edit::CopyTrim ? s.trims : s.convTrims) out << Case{s, e, t.first, t.second, {}};
+            } else if (e == Edit::Snapshot) {
+                for (double at : s.snapshots) out << Case{s, e, at, 0, {}};
+            } else {
+                out << Case{s, e, 0, 0, {}};
+                if (e == Edit::Convert)
+                    for (const QString& t : s.targets) out << Case{s, e, 0, 0, t};
+            }
+        }
+    }
+    return out;
+}
 
 Judge::Judge(const QString& corpusFolder, const QString& workFolder) : m_corpus(corpusFolder), m_work(workFolder) {}
 Judge::~Judge() = default;
 
-std::shared_ptr<Source> Judge::source(const QString& file) {
+std::shared_ptr<Look> Judge::source(const QString& file) {
     auto& s = m_sources[file];
-    if (!s) {
-        s = std::make_shared<Source>();
-        s->path = m_corpus + "/" + file;
-        s->facts = probe(s->path);
-        s->tagsRead = tags(s->path);
-        s->errors = decodeErrors(s->path);
-        s->videoIndex = firstOf(s->facts, "video");
-        s->audioIndex = firstOf(s->facts, "audio");
-    }
-    if (!s->picturesRead && s->videoIndex >= 0) {
-        s->pictures = picturesOf(s->path, s->videoIndex, 0);
-        s->picturesRead = true;
-    }
-    if (!s->soundRead && s->audioIndex >= 0) {
-        s->sound = soundOf(s->path, s->audioIndex, 0);
-        s->soundRead = true;
-    }
-    if (s->length < 0) s->length = heldLength(s->facts, s->audioIndex, s->sound);
+    if (!s) s = std::make_shared<Look>(look(m_corpus + "/" + file, 0, m_corpus + "/looks"));
     return s;
 }
 
 QStringList Judge::run(const Case& c, QString* log) {
     const auto s = source(c.shape.file);
     if (!s->facts.ok) return {"the source does not probe"};
-    const QString result = QString("%1/%2-%3.%4").arg(m_work).arg(++m_counter).arg(editName(c.edit), c.shape.ext());
+    const QString ext = c.target.isEmpty() ? c.shape.ext() : c.target;
+    const QString result = QString("%1/%2-%3.%4").arg(m_work).arg(++m_counter).arg(editName(c.edit), ext);
     QStringList args;
     const QString tool = zvtest::binDir() + "/kxtool";
     zvtest::RunResult r;
@@ -426,6 +727,13 @@ QStringList Judge::run(const Case& c, QString* log) {
         *log = QString::fromUtf8(r.out + r.err);
         if (r.exitCode != 0) return {"the probe fails"};
         return judgeProbe(*s, *log);
+    case Edit::Snapshot: {
+        const QString bmp = result + ".bmp";
+        r = zvtest::run(tool, {"snapshot", s->path, "--at", QString::number(c.start), bmp}, 120000);
+        *log = QString::fromUtf8(r.out + r.err);
+        if (!r.finished || r.exitCode != 0) return {"the snapshot fails (exit " + QString::number(r.exitCode) + ")"};
+        return judgeSnapshot(c, *s, bmp, *log);
+    }
     case Edit::TagWrite: {
         QFile::remove(result);
         if (!QFile::copy(s->path, result)) return {"the source could not be copied"};
@@ -433,11 +741,13 @@ QStringList Judge::run(const Case& c, QString* log) {
         break;
     }
     case Edit::Merge:
-    case Edit::MergeCopy:
-        args = QStringList{"merge", s->path, s->path, result};
+    case Edit::MergeCopy: {
+        const QString second = c.shape.mergeWith.isEmpty() ? s->path : source(c.shape.mergeWith)->path;
+        args = QStringList{"merge", s->path, second, result};
         if (c.edit == Edit::MergeCopy) args << "--copy";
         r = zvtest::run(tool, args, 300000);
         break;
+    }
     default:
         args = QStringList{"convert", s->path, result};
         if (c.edit == Edit::CopyTrim) args << "--copy";
@@ -460,9 +770,7 @@ QStringList Judge::run(const Case& c, QString* log) {
     }
     if (r.exitCode != 0) return {"the edit failed (exit " + QString::number(r.exitCode) + ")"};
     if (!QFileInfo::exists(result)) return {"no result file"};
-    const QString errors = decodeErrors(result);
-    if (!errors.isEmpty() && s->errors.isEmpty()) broken << "the result does not decode cleanly: " + errors.left(300);
-    if (c.shape.ext() == "flac") {
+    if (ext == "flac") {
         const auto t = zvtest::run("flac", {"-t", "-s", result});
         if (t.exitCode != 0) broken << "flac -t fails: " + QString::fromUtf8(t.err).left(300);
     }
@@ -470,24 +778,27 @@ QStringList Judge::run(const Case& c, QString* log) {
     case Edit::TagWrite: broken << judgeTagWrite(c, *s, result); break;
     case Edit::Merge:
     case Edit::MergeCopy: broken << judgeMerge(c, *s, result); break;
-    default: broken << judgeTrim(c, *s, result); break;
+    default: broken << judgeEdit(c, *s, result); break;
     }
     if (broken.isEmpty()) QFile::remove(result);
     return broken;
 }
 
-QStringList Judge::judgeTrim(const Case& c, const Source& s, const QString& result) {
+QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result) {
     QStringList broken;
     const bool copy = c.edit == Edit::CopyTrim;
+    const bool sameContainer = c.target.isEmpty();
     const Facts& sf = s.facts;
-    const Facts rf = probe(result);
+    const Look res = look(result, 1);
+    const Facts& rf = res.facts;
     if (!rf.ok) return {"the result does not probe"};
+    if (!res.errors.isEmpty() && s.errors.isEmpty()) broken << "the result does not decode cleanly: " + res.errors.left(300);
     // A copy may start up to a sound packet before the range (where the container cannot
     // start inside one) and end with the picture shown at the end: a frame and a packet.
     // A conversion's encoder may add its priming and fill its last frame: two packets. The
     // source's own offset between its picture and sound streams (ASF's writer) comes on top.
-    const QList<Stream> sv0 = sf.of("video"), sa0 = sf.of("audio");
-    const double skew = !sv0.isEmpty() && !sa0.isEmpty() ? std::abs(sv0[0].start - sa0[0].start) : 0.0;
+    const QList<Stream> sv = sf.of("video"), sa = sf.of("audio"), rv = rf.of("video"), ra = rf.of("audio");
+    const double skew = !sv.isEmpty() && !sa.isEmpty() ? std::abs(sv[0].start - sa[0].start) : 0.0;
     const double tol = sf.frame + (copy ? 1 : 2) * sf.packet + skew + 0.005;
 
     // Streams and planes.
@@ -512,64 +823,83 @@ QStringList Judge::judgeTrim(const Case& c, const Source& s, const QString& resu
                 broken << QString("%1 streams: %2 in the result").arg(type).arg(b.size());
             if (type == "video" && !a.isEmpty() && !b.isEmpty() && a[0].alpha && holdsAlpha(b[0].codec) && !b[0].alpha)
                 broken << "the alpha plane is lost though " + b[0].codec + " holds one";
-        } else if (type == "attachment" || type == "cover") {
+        } else if ((type == "attachment" || type == "cover") && sameContainer) {
             if (a.size() != b.size()) broken << QString("%1s: %2 in the source, %3 in the result").arg(type).arg(a.size()).arg(b.size());
         }
     }
+    // How the pictures are seen, how the sound is kept, what each track is called.
+    const Judged j = judged(c.shape);
+    for (int i = 0; i < sv.size() && i < rv.size() && (copy || i == 0); ++i)
+        for (const QString& b : pictureKept(j, sv[i], rv[i], copy, sf, rf)) broken << QString("video %1: %2").arg(i).arg(b);
+    for (int i = 0; i < sa.size() && i < ra.size() && (copy || i == 0); ++i)
+        for (const QString& b : soundKept(j, sa[i], ra[i], copy)) broken << QString("audio %1: %2").arg(i).arg(b);
+    if (sameContainer && j.details) {
+        for (const QString type : {"video", "audio", "subtitle"}) {
+            const QList<Stream> a = sf.of(type), b = rf.of(type);
+            for (int i = 0; i < a.size() && i < b.size() && (copy || i == 0); ++i)
+                broken << detailsKept(QString("%1 %2").arg(type).arg(i), a[i], b[i], copy);
+        }
+    }
 
-    // Tags and covers, as ffprobe and mutagen read them.
-    for (auto it = sf.tags.begin(); it != sf.tags.end(); ++it) {
-        if (staleTag(it.key())) continue;
+    // Tags and covers, as ffprobe and mutagen read them: all of them within a container, the
+    // shape's own list into another.
+    if (sameContainer) {
+        for (auto it = sf.tags.begin(); it != sf.tags.end(); ++it) {
+            if (staleTag(it.key())) continue;
+            if (rf.tags.value(it.key()) != it.value())
+                broken << QString("tag %1: \"%2\" became \"%3\"").arg(it.key(), it.value(), rf.tags.value(it.key()));
+        }
+        if (s.tags.kind != "none") {
+            const QStringList lost = minus(s.tags.fields, res.tags.fields);
+            if (!lost.isEmpty()) broken << "fields lost: " + lost.join(" | ");
+            const QStringList lostPictures = minus(s.tags.pictures, res.tags.pictures);
+            if (!lostPictures.isEmpty()) broken << "pictures lost: " + lostPictures.join(" | ");
+        }
+    }
+    for (auto it = c.shape.carry.begin(); it != c.shape.carry.end(); ++it)
         if (rf.tags.value(it.key()) != it.value())
             broken << QString("tag %1: \"%2\" became \"%3\"").arg(it.key(), it.value(), rf.tags.value(it.key()));
-    }
-    const Tags rt = tags(result);
-    if (s.tagsRead.kind != "none") {
-        const QStringList lost = minus(s.tagsRead.fields, rt.fields);
-        if (!lost.isEmpty()) broken << "fields lost: " + lost.join(" | ");
-        const QStringList lostPictures = minus(s.tagsRead.pictures, rt.pictures);
-        if (!lostPictures.isEmpty()) broken << "pictures lost: " + lostPictures.join(" | ");
-    }
 
     // The range: its length, where each stream ends, the chapters in it.
-    const int ra = firstOf(rf, "audio");
-    const QVector<float> sound = ra >= 0 ? soundOf(result, ra, 0) : QVector<float>();
+    const int rai = res.audioIndex;
     const double asked = c.length > 0 ? c.length : s.length - c.start;
-    const double got = heldLength(rf, ra, sound);
-    if (std::abs(got - asked) > tol)
-        broken << QString("length %1 s, asked %2 s (within %3)").arg(fmt(got), fmt(asked), fmt(tol));
-    const QList<Stream> sv = sf.of("video"), rv = rf.of("video");
+    if (std::abs(res.length - asked) > tol)
+        broken << QString("length %1 s, asked %2 s (within %3)").arg(fmt(res.length), fmt(asked), fmt(tol));
     for (int i = 0; i < sv.size() && i < rv.size() && (copy || i == 0); ++i) {
         if (sv[i].end < 0 || rv[i].end < 0) continue;
         const double want = std::min(asked, sv[i].end - sf.start - c.start);
         const double ends = rv[i].end - rf.start;
         if (ends < want - tol) broken << QString("video stream %1 ends at %2 s, not %3 s").arg(i).arg(fmt(ends), fmt(want));
     }
-    if (ra >= 0 && s.audioIndex >= 0) {
+    if (rai >= 0 && s.audioIndex >= 0) {
         const double want = std::min(asked, soundEnd(sf, s.audioIndex, s.sound) - c.start);
-        const double ends = soundEnd(rf, ra, sound);
+        const double ends = soundEnd(rf, rai, res.sound);
         if (ends < want - tol) broken << QString("the sound ends at %1 s, not %2 s").arg(fmt(ends), fmt(want));
     }
-    QList<Chapter> want;
-    for (const Chapter& ch : sf.chapters) {
-        const double from = std::max(ch.start - sf.start, c.start), to = std::min(ch.end - sf.start, c.start + asked);
-        if (to - from > 0.001) want << Chapter{from - c.start, to - c.start, ch.title};
-    }
-    if (want.size() != rf.chapters.size()) {
-        broken << QString("%1 chapters, %2 in the range").arg(rf.chapters.size()).arg(want.size());
-    } else {
-        for (int i = 0; i < want.size(); ++i) {
-            const Chapter& g = rf.chapters[i];
-            if (g.title != want[i].title || std::abs(g.start - rf.start - want[i].start) > 0.06 ||
-                std::abs(g.end - rf.start - want[i].end) > 0.06)
-                broken << QString("chapter %1 \"%2\" %3-%4, want \"%5\" %6-%7").arg(i).arg(g.title, fmt(g.start - rf.start),
-                                                                                    fmt(g.end - rf.start), want[i].title,
-                                                                                    fmt(want[i].start), fmt(want[i].end));
+    // Chapters in the range. Cue points (a FLAC CUESHEET, a WAV cue chunk), which ffprobe
+    // shows as chapters up to the next, are points: judged below.
+    if (s.tags.cues.isEmpty()) {
+        QList<Chapter> want;
+        for (const Chapter& ch : sf.chapters) {
+            const double from = std::max(ch.start - sf.start, c.start), to = std::min(ch.end - sf.start, c.start + asked);
+            if (to - from > 0.001) want << Chapter{from - c.start, to - c.start, ch.title};
+        }
+        if (want.size() != rf.chapters.size()) {
+            broken << QString("%1 chapters, %2 in the range").arg(rf.chapters.size()).arg(want.size());
+        } else {
+            for (int i = 0; i < want.size(); ++i) {
+                const Chapter& g = rf.chapters[i];
+                if (g.title != want[i].title || std::abs(g.start - rf.start - want[i].start) > 0.06 ||
+                    std::abs(g.end - rf.start - want[i].end) > 0.06)
+                    broken << QString("chapter %1 \"%2\" %3-%4, want \"%5\" %6-%7").arg(i).arg(g.title, fmt(g.start - rf.start),
+                                                                                        fmt(g.end - rf.start), want[i].title,
+                                                                                        fmt(want[i].start), fmt(want[i].end));
+            }
         }
     }
     // A start timecode moves with the start.
     const QString tc = sf.timecode();
-    if (!tc.isEmpty() && !s.facts.of("video").isEmpty()) {
+    if (!tc.isEmpty() && !sv.isEmpty()) {
         const int fps = int(std::lround(1 / std::max(sf.frame, 1e-3)));
         const QString expect = timecodePlus(tc, int(std::floor(c.start * fps + 1e-6)), fps);
         if (rf.timecode() != expect) broken << "timecode " + rf.timecode() + ", want " + expect;
@@ -578,18 +908,18 @@ QStringList Judge::judgeTrim(const Case& c, const Source& s, const QString& resu
     // Where the result's start lies in the source, told by its sound: at the range start,
     // or up to a sound packet before it where the container cannot start inside a packet
     // (or hide an encoder's priming).
-    const Stream* sa = streamAt(sf, s.audioIndex);
-    const Stream* rs = streamAt(rf, ra);
+    const Stream* ss = streamAt(sf, s.audioIndex);
+    const Stream* rs = streamAt(rf, rai);
     double lead = 0;
-    if (sa && rs && !s.sound.isEmpty()) {
+    if (ss && rs && !s.sound.isEmpty()) {
         // From 50 ms in: an encoder's priming may come first where the container cannot hide it.
         const int skip = kSoundRate / 20;
-        const QVector<float> part = sound.mid(skip, int(0.3 * kSoundRate));
+        const QVector<float> part = res.sound.mid(skip, int(0.3 * kSoundRate));
         if (part.size() < kSoundRate / 20) {
             broken << "too little sound decodes";
         } else {
             const double rel = rs->start - rf.start + 0.05;  // that sample, on the result's clock
-            const int expected = int(std::lround((c.start + rel + sf.start - sa->start) * kSoundRate));
+            const int expected = int(std::lround((c.start + rel + sf.start - ss->start) * kSoundRate));
             const auto [at, corr] = locate(s.sound, part, expected, kSoundRate / 4);
             lead = double(at - expected) / kSoundRate;
             const double allowed = std::max(sf.packet, rf.packet) + 0.003;
@@ -600,44 +930,62 @@ QStringList Judge::judgeTrim(const Case& c, const Source& s, const QString& resu
                               .arg(lead * 1000, 0, 'f', 1).arg(allowed * 1000, 0, 'f', 1);
         }
     }
-    // The first picture is the one shown at the start, and shows with the sound it had.
-    const int rvi = firstOf(rf, "video");
-    if (s.videoIndex >= 0 && rvi >= 0 && !s.pictures.isEmpty()) {
-        const QList<Picture> first = picturesOf(result, rvi, 1);
-        const double at = c.start + sf.start;
-        int expect = -1;
-        for (int i = 0; i < s.pictures.size(); ++i) {
-            if (s.pictures[i].time >= at - 0.0005) {
-                expect = s.pictures[i].time - at < sf.frame - 0.0005 || i == 0 ? i : i - 1;
-                break;
-            }
+    // Cue points in the range stay, moved with the start.
+    if (copy && j.cues && !s.tags.cues.isEmpty()) {
+        QList<QPair<double, QString>> inRange;
+        QString before;  // the point whose part the range starts in may stand at its start
+        for (const auto& q : s.tags.cues) {
+            if (q.first < c.start - 0.0005) before = q.second;
+            else if (q.first < c.start + asked - 0.0005) inRange << qMakePair(q.first - c.start - lead, q.second);
         }
-        if (expect < 0) expect = s.pictures.size() - 1;
-        if (first.isEmpty()) {
-            broken << "no picture decodes";
+        if (!before.isEmpty() && !res.tags.cues.isEmpty() && res.tags.cues[0].first < 0.01 &&
+            res.tags.cues[0].second == before && (inRange.isEmpty() || inRange[0].first > 0.01))
+            inRange.prepend(qMakePair(0.0, before));
+        bool same = inRange.size() == res.tags.cues.size();
+        for (int i = 0; same && i < inRange.size(); ++i)
+            same = inRange[i].second == res.tags.cues[i].second && std::abs(inRange[i].first - res.tags.cues[i].first) < 0.01;
+        if (!same) broken << "cue points [" + cueText(res.tags.cues) + "], want [" + cueText(inRange) + "]";
+    }
+    // The first picture is the one shown at the start, and shows with the sound it had; it
+    // looks like it (an HDR source turned SDR like the judge's tone map).
+    const int rvi = res.videoIndex;
+    if (s.videoIndex >= 0 && rvi >= 0 && !s.pictures.isEmpty()) {
+        const Stream* sv0 = streamAt(sf, s.videoIndex);
+        const Stream* rv0 = streamAt(rf, rvi);
+        const bool sdr = hdr(*sv0) && !hdr(*rv0);
+        const double at = c.start + sf.start;
+        int expect = shownAt(s.pictures, at, sf.frame);
+        const QList<Picture> reference =
+            sdr && !res.pictures.isEmpty() ? toneMapped(s, m_corpus + "/looks", res.pictures[0].rgb, expect) : s.pictures;
+        if (res.pictures.isEmpty() || reference.size() != s.pictures.size()) {
+            broken << (res.pictures.isEmpty() ? "no picture decodes" : "the source's tone-mapped pictures are missing");
         } else {
-            int best = expect;
-            for (int i = std::max(0, expect - 3); i <= std::min<int>(s.pictures.size() - 1, expect + 3); ++i)
-                if (greyDistance(first[0].grey, s.pictures[i].grey) < greyDistance(first[0].grey, s.pictures[best].grey) - 0.01)
-                    best = i;
-            // An edit list starts a copy inside the picture shown at the start: that one comes
-            // first, for the part of its frame after the start.
-            if (copy && best == expect - 1 && s.pictures[expect].time > at + 0.0005) expect = best;
+            const QByteArray& first = res.pictures[0].rgb;
+            const int best = likest(reference, first, expect);
+            // The picture on screen at the start may come first, for the part of its frame
+            // after the start (an edit list starts a copy inside it; an encode may start on it).
+            if (best == onScreenAt(s.pictures, at)) expect = best;
             if (best != expect)
                 broken << QString("the first picture is the source's at %1 s, not %2 s").arg(fmt(s.pictures[best].time - sf.start),
                                                                                              fmt(s.pictures[expect].time - sf.start));
+            // Turned in its pixels, a picture is not compared with the source's as it is stored.
+            const bool turned = sv0->rotation != rv0->rotation;
+            const double d = distance(first, reference[best].rgb);
+            if (j.colour && !turned && d > kLookAlike)
+                broken << QString("the first picture looks unlike the source's%1 (difference %2, at most %3)")
+                              .arg(sdr ? " tone-mapped" : "").arg(d, 0, 'f', 1).arg(kLookAlike);
             // On the result's clock: where the source showed it after the start (a picture held
             // from before the start shows at the start), less the sound's lead.
-            const double shown = first[0].time - rf.start;
-            const double want = std::max(0.0, s.pictures[expect].time - at) - lead;
-            if (std::abs(shown - want) > sf.frame + sf.packet + 0.003)
-                broken << QString("the first picture shows at %1 s, not %2 s").arg(fmt(shown), fmt(want));
+            const double shown = res.pictures[0].time - rf.start;
+            const double wantAt = std::max(0.0, s.pictures[expect].time - at) - lead;
+            if (std::abs(shown - wantAt) > sf.frame + sf.packet + 0.003)
+                broken << QString("the first picture shows at %1 s, not %2 s").arg(fmt(shown), fmt(wantAt));
         }
     }
     return broken;
 }
 
-QStringList Judge::judgeProbe(const Source& s, const QString& out) {
+QStringList Judge::judgeProbe(const Look& s, const QString& out) {
     const QRegularExpressionMatch m = QRegularExpression("duration_us=(\\d+)").match(out);
     const double said = m.hasMatch() ? m.captured(1).toDouble() / 1e6 : -1;
     const double tol = std::max(s.facts.frame, s.facts.packet) + 0.005;
@@ -646,32 +994,122 @@ QStringList Judge::judgeProbe(const Source& s, const QString& out) {
     return {};
 }
 
-QStringList Judge::judgeMerge(const Case&, const Source& s, const QString& result) {
+QStringList Judge::judgeSnapshot(const Case& c, const Look& s, const QString& bmp, const QString& out) {
     QStringList broken;
-    const Facts rf = probe(result);
+    const auto r = zvtest::run("ffmpeg", {"-v", "error", "-nostdin", "-i", bmp, "-s", QString("%1x%2").arg(kPicW).arg(kPicH),
+                                          "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+    if (r.out.size() != kPicSize || s.pictures.isEmpty()) return {"the snapshot does not read"};
+    QFile::remove(bmp);
+    // The tool prints the picture's size.
+    const QRegularExpressionMatch m = QRegularExpression("^(\\d+)x(\\d+)$", QRegularExpression::MultilineOption).match(out);
+    const Stream* v = streamAt(s.facts, s.videoIndex);
+    // Stored at the display aspect, turned as it is shown.
+    if (m.hasMatch() && v && v->rotation == 0) {
+        const double got = m.captured(1).toDouble() / std::max(1.0, m.captured(2).toDouble());
+        if (std::abs(got - v->dar()) > 0.02 * v->dar())
+            broken << QString("the snapshot is %1x%2, the picture's display aspect %3").arg(m.captured(1), m.captured(2))
+                          .arg(v->dar(), 0, 'f', 3);
+    }
+    const bool sdr = v && hdr(*v);
+    const double at = c.start + s.facts.start;
+    int expect = onScreenAt(s.pictures, at);
+    const QList<Picture> reference = sdr ? toneMapped(s, m_corpus + "/looks", r.out, expect) : s.pictures;
+    if (reference.size() != s.pictures.size()) return broken << "the source's tone-mapped pictures are missing";
+    const int best = likest(reference, r.out, expect);
+    // A stream that starts a few milliseconds into the file may put the next picture less than
+    // half a frame after the time.
+    if (best == expect + 1 && s.pictures[best].time - at < s.facts.frame / 2) expect = best;
+    if (best != expect)
+        broken << QString("the snapshot at %1 s is the picture at %2 s, not %3 s").arg(fmt(c.start))
+                      .arg(fmt(s.pictures[best].time - s.facts.start), fmt(s.pictures[expect].time - s.facts.start));
+    const double d = distance(r.out, reference[expect].rgb);
+    if (v && v->rotation == 0 && d > kLookAlike)
+        broken << QString("the snapshot looks unlike the source's picture%1 (difference %2, at most %3)")
+                      .arg(sdr ? " tone-mapped" : "").arg(d, 0, 'f', 1).arg(kLookAlike);
+    return broken;
+}
+
+QStringList Judge::judgeMerge(const Case& c, const Look& s, const QString& result) {
+    QStringList broken;
+    const Look& second = c.shape.mergeWith.isEmpty() ? s : *source(c.shape.mergeWith);
+    const Look res = look(result, 0);
+    const Facts& rf = res.facts;
     if (!rf.ok) return {"the result does not probe"};
+    if (!res.errors.isEmpty() && s.errors.isEmpty()) broken << "the result does not decode cleanly: " + res.errors.left(300);
     const double tol = std::max(s.facts.frame, s.facts.packet) + 0.005;
     for (const QString type : {"video", "audio"})
         if (!s.facts.of(type).isEmpty() && rf.of(type).size() != 1)
             broken << QString("%1 streams: %2 in the merge").arg(type).arg(rf.of(type).size());
-    const double asked = 2 * s.length;
-    const int ra = firstOf(rf, "audio");
-    const double got = heldLength(rf, ra, ra >= 0 ? soundOf(result, ra, 0) : QVector<float>());
-    if (std::abs(got - asked) > 2 * tol)
-        broken << QString("length %1 s, the sources hold %2 s").arg(fmt(got), fmt(asked));
+    const Stream* sv = streamAt(s.facts, s.videoIndex);
+    const Stream* rv = streamAt(rf, res.videoIndex);
+    if (sv && rv)
+        for (const QString& b : pictureKept(judged(c.shape), *sv, *rv, c.edit == Edit::MergeCopy, s.facts, rf))
+            broken << "video: " + b;
+    // Each part starts where the longer of the streams before it ends, its picture and sound
+    // together.
+    const double asked = s.length + second.length;
+    if (std::abs(res.length - asked) > 2 * tol)
+        broken << QString("length %1 s, the parts hold %2 s").arg(fmt(res.length), fmt(asked));
+    double offset = 0;
+    int part = 0;
+    for (const Look* p : {&s, &second}) {
+        ++part;
+        double soundAt = -1, pictureAt = -1;
+        if (p->audioIndex >= 0 && res.audioIndex >= 0 && !p->sound.isEmpty()) {
+            const int skip = kSoundRate / 20;
+            const QVector<float> piece = p->sound.mid(skip, int(0.3 * kSoundRate));
+            const Stream* ra = streamAt(rf, res.audioIndex);
+            const int expected = int(std::lround((offset - (ra->start - rf.start)) * kSoundRate)) + skip;
+            const auto [at, corr] = locate(res.sound, piece, expected, kSoundRate / 2);
+            if (corr < 0.6)
+                broken << QString("part %1's sound is not near %2 s (correlation %3)").arg(part).arg(fmt(offset)).arg(corr, 0, 'f', 2);
+            else
+                soundAt = double(at - skip) / kSoundRate + ra->start - rf.start;
+        }
+        if (p->videoIndex >= 0 && !res.pictures.isEmpty() && !p->pictures.isEmpty()) {
+            // The result's picture most like the part's first (as an SDR result shows an HDR
+            // part), among those within half a second.
+            QList<QByteArray> firsts = {p->pictures[0].rgb};
+            const Stream* pv = streamAt(p->facts, p->videoIndex);
+            if (pv && rv && hdr(*pv) && !hdr(*rv)) {
+                firsts.clear();
+                for (const char* name : kToneMapNames)
+                    if (const QList<Picture> t = toneMappedOf(*p, m_corpus + "/looks", name); !t.isEmpty()) firsts << t[0].rgb;
+            }
+            double best = 1e9;
+            for (const Picture& q : res.pictures) {
+                const double t = q.time - rf.start;
+                if (std::abs(t - offset) > 0.5) continue;
+                double d = 1e9;
+                for (const QByteArray& f : firsts) d = std::min(d, distance(q.rgb, f));
+                if (d < best - 0.01) best = d, pictureAt = t;
+            }
+            if (best > kLookAlike) {
+                broken << QString("part %1's first picture is not near %2 s").arg(part).arg(fmt(offset));
+                pictureAt = -1;
+            }
+        }
+        if (soundAt >= 0 && std::abs(soundAt - offset) > tol)
+            broken << QString("part %1's sound starts at %2 s, not %3 s").arg(part).arg(fmt(soundAt), fmt(offset));
+        if (pictureAt >= 0 && std::abs(pictureAt - offset) > tol)
+            broken << QString("part %1's picture starts at %2 s, not %3 s").arg(part).arg(fmt(pictureAt), fmt(offset));
+        if (soundAt >= 0 && pictureAt >= 0 && std::abs(soundAt - pictureAt) > s.facts.frame + 0.005)
+            broken << QString("part %1's picture and sound are %2 ms apart").arg(part).arg((pictureAt - soundAt) * 1000, 0, 'f', 0);
+        offset += p->length;
+    }
     return broken;
 }
 
-QStringList Judge::judgeTagWrite(const Case&, const Source& s, const QString& result) {
+QStringList Judge::judgeTagWrite(const Case&, const Look& s, const QString& result) {
     QStringList broken;
-    const Tags rt = tags(result);
+    const Tags rt = tagReader().read(result);
     QStringList before, after;
     // mutagen's fields where it reads the file's tags, ffprobe's otherwise (WAV's INFO).
-    QStringList was = s.tagsRead.fields, is = rt.fields;
-    if (s.tagsRead.kind == "none" && rt.kind == "none") {
+    QStringList was = s.tags.fields, is = rt.fields;
+    if (s.tags.kind == "none" && rt.kind == "none") {
         was.clear();
         is.clear();
-        const Facts rf = probe(result);
+        const Facts rf = parseFacts(QJsonDocument::fromJson(probeJson(result, false)).object(), nullptr);
         for (auto it = s.facts.tags.begin(); it != s.facts.tags.end(); ++it)
             if (!staleTag(it.key())) was << it.key() + "=" + it.value();
         for (auto it = rf.tags.begin(); it != rf.tags.end(); ++it)
@@ -704,8 +1142,10 @@ QStringList Judge::judgeTagWrite(const Case&, const Source& s, const QString& re
             replaced = replaced || (family(g) == family(f) && (g.endsWith("=Corpus edit") || g.endsWith("=Corpus note")));
         if (!replaced) broken << "field removed, not replaced: " + f;
     }
-    if (minus(s.tagsRead.pictures, rt.pictures) != QStringList() || rt.pictures.size() != s.tagsRead.pictures.size())
+    if (minus(s.tags.pictures, rt.pictures) != QStringList() || rt.pictures.size() != s.tags.pictures.size())
         broken << "pictures changed: " + rt.pictures.join(" | ");
+    if (cueText(rt.cues) != cueText(s.tags.cues))
+        broken << "cue points [" + cueText(rt.cues) + "], the source's [" + cueText(s.tags.cues) + "]";
     auto soundSum = [](const QString& p) {
         return zvtest::run("ffmpeg", {"-v", "error", "-nostdin", "-i", p, "-map", "0:a", "-f", "md5", "-"}).out.trimmed();
     };
@@ -713,11 +1153,11 @@ QStringList Judge::judgeTagWrite(const Case&, const Source& s, const QString& re
     return broken;
 }
 
-void checkAll(const QStringList& only, const QList<Edit>& edits) {
+void checkAll(const QString& group, const QList<Edit>& edits, const QStringList& only) {
     for (const char* p : {"ffmpeg", "ffprobe", "flac"})
         if (!zvtest::haveProgram(p)) GTEST_SKIP() << "no " << p;
     QString folder, error;
-    const QList<Shape> shapes = load(only, &folder, &error);
+    const QList<Shape> shapes = load(group, only, &folder, &error);
     ASSERT_FALSE(shapes.isEmpty()) << error.toStdString();
     QTemporaryDir work(QDir::tempPath() + "/kxcorpus-XXXXXX");
     ASSERT_TRUE(work.isValid());

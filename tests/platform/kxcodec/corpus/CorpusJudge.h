@@ -1,6 +1,8 @@
 // The corpus of media shapes (tests/platform/kxcodec/corpus/make_corpus.py), the edits run
 // on it through kxtool and audiotag, and the judge of their results: ffprobe, an ffmpeg
 // decode, mutagen (corpus_tags.py) and `flac -t` against the invariants every edit keeps.
+// Each file is looked at once (one probe, one decode) and every invariant reads that look;
+// a source's look is kept beside the corpus for every process that judges edits of it.
 #pragma once
 
 #include <QJsonArray>
@@ -9,6 +11,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -17,14 +20,20 @@ namespace corpus {
 // One file of the corpus and what applies to it (from manifest.json).
 struct Shape {
     QString name, file, kind;  // kind: "av", "audio" or "video"
+    QString group;
     QStringList features, edits;
-    QList<QPair<double, double>> trims;  // start and length in seconds (length 0: to the end)
+    QList<QPair<double, double>> trims;  // copy trims: start and length in seconds (length 0: to the end)
+    QList<QPair<double, double>> convTrims;  // conversion trims
+    QStringList targets;                 // further containers a conversion goes to
+    QString mergeWith;                   // the file a merge joins after this one (empty: itself)
+    QList<double> snapshots;             // times a snapshot is taken at
+    QMap<QString, QString> carry;        // format tags every edit keeps
     QString ext() const { return file.section('.', -1); }
 };
 
-// The corpus, made once per build tree; `only` names the shapes wanted (empty: all).
-// Empty with a reason in `error` when it cannot be made.
-QList<Shape> load(const QStringList& only, QString* folder, QString* error);
+// One group of the corpus, made once per build tree; `only` names the shapes wanted (empty:
+// all of the group). Empty with a reason in `error` when it cannot be made.
+QList<Shape> load(const QString& group, const QStringList& only, QString* folder, QString* error);
 
 struct Stream {
     int index = 0;
@@ -34,6 +43,17 @@ struct Stream {
     int width = 0, height = 0, sampleRate = 0, channels = 0;
     double start = 0, end = -1;  // seconds; end -1 when unknown
     QJsonObject tags;
+    // How the picture is seen: pixel shape, fields, colour; what the display matrix turns.
+    double sar = 1;
+    QString fieldOrder;                           // progressive, tt, bb, tb, bt; empty: unknown
+    QString range, matrix, transfer, primaries;  // empty where the file says nothing
+    int rotation = 0;
+    // How the sound is kept: bits per sample (0: not lossless), float, its layout.
+    int bits = 0;
+    bool floating = false;
+    QString layout;
+    bool isDefault = false, forced = false;
+    double dar() const { return height > 0 ? width * sar / height : 0; }
 };
 
 struct Chapter {
@@ -41,10 +61,12 @@ struct Chapter {
     QString title;
 };
 
-// What mutagen reads: fields as "KEY=VALUE" and pictures as "type mime md5".
+// What mutagen reads: fields as "KEY=VALUE", pictures as "type mime md5 description" and cue
+// points as "seconds label".
 struct Tags {
     QString kind;  // id3, mp4, vorbis, asf, none, error
     QStringList fields, pictures;
+    QList<QPair<double, QString>> cues;
 };
 
 // ffprobe's view of a file.
@@ -56,35 +78,46 @@ struct Facts {
     QList<Chapter> chapters;
     QMap<QString, QString> tags;  // format tags, keys in lower case
     double frame = 0, packet = 0;  // a video frame's and a sound packet's length (0: none)
+    QStringList pictureSideData;   // side data of the first picture (mastering display, ...)
     QList<Stream> of(const QString& type) const;
     // From the first presented sample to the end of the last stream, as the probe counts.
     double length() const;
     QString timecode() const;
 };
 
-Facts probe(const QString& path);
-Tags tags(const QString& path);
-// Lines ffmpeg prints while decoding every picture and sound stream.
-QString decodeErrors(const QString& path);
+struct Picture {
+    double time = 0;
+    QByteArray rgb;  // 64 x 36, RGB
+};
+
+// A file looked at once: its facts, its first pictures (or all), its sound, what the decode
+// said, its tags.
+struct Look {
+    QString path;
+    Facts facts;
+    Tags tags;
+    QString errors;
+    int videoIndex = -1, audioIndex = -1;  // the first picture and sound streams
+    QList<Picture> pictures;
+    QVector<float> sound;  // mono, 8 kHz, from the sound stream's start
+    double length = -1;    // from the first presented sample to the end of what decodes
+};
 
 // What an edit was and what it should give.
 // Probe: the engine's probe says the length the file holds, counted from its first sample.
-enum class Edit { Probe, CopyTrim, ConvTrim, Convert, Merge, MergeCopy, TagWrite };
+enum class Edit { Probe, CopyTrim, ConvTrim, Convert, Merge, MergeCopy, TagWrite, Snapshot };
 QString editName(Edit e);
-Edit editFromName(const QString& name);
 
 struct Case {
     Shape shape;
     Edit edit = Edit::CopyTrim;
-    double start = 0, length = 0;  // the range (length 0: to the end)
+    double start = 0, length = 0;  // the range (length 0: to the end); a snapshot's time
+    QString target;                // the result's container (empty: the shape's own)
     QString label() const;         // "shape/edit@start:length"
 };
 
 // Every case of the shapes' edits.
 QList<Case> cases(const QList<Shape>& shapes, const QList<Edit>& edits);
-
-// A source's facts, pictures and sound, worked out once per source and process.
-struct Source;
 
 class Judge {
 public:
@@ -95,18 +128,19 @@ public:
     QStringList run(const Case& c, QString* log);
 
 private:
-    std::shared_ptr<Source> source(const QString& file);
-    QStringList judgeTrim(const Case& c, const Source& s, const QString& result);
-    QStringList judgeMerge(const Case& c, const Source& s, const QString& result);
-    QStringList judgeTagWrite(const Case& c, const Source& s, const QString& result);
-    QStringList judgeProbe(const Source& s, const QString& out);
+    std::shared_ptr<Look> source(const QString& file);
+    QStringList judgeEdit(const Case& c, const Look& s, const QString& result);
+    QStringList judgeMerge(const Case& c, const Look& s, const QString& result);
+    QStringList judgeTagWrite(const Case& c, const Look& s, const QString& result);
+    QStringList judgeSnapshot(const Case& c, const Look& s, const QString& bmp, const QString& out);
+    QStringList judgeProbe(const Look& s, const QString& out);
     QString m_corpus, m_work;
-    QMap<QString, std::shared_ptr<Source>> m_sources;
+    QMap<QString, std::shared_ptr<Look>> m_sources;
     int m_counter = 0;
 };
 
-// Runs every case and reports each broken invariant as a failure naming the case. Every
-// shape of `only` (empty: the whole corpus) with the edits given.
-void checkAll(const QStringList& only, const QList<Edit>& edits);
+// Runs every case of the group's shapes (all of them when `only` is empty) with the edits
+// given and reports each broken invariant as a failure naming the case.
+void checkAll(const QString& group, const QList<Edit>& edits, const QStringList& only = {});
 
 }  // namespace corpus

@@ -1,14 +1,58 @@
-// Every edit on every shape of the corpus: copy trims, conversion trims, conversions,
-// merges and tag writes keep what they were not asked to change. One suite per edit, so
-// that they run side by side.
+// Every edit on every shape of the corpus: copy trims, conversion trims, conversions, merges,
+// tag writes and snapshots keep what they were not asked to change. One suite per group of
+// shapes and family of edits, so that ctest runs them side by side and each makes and looks
+// at only its group.
 #include "CorpusJudge.h"
 
 #include <gtest/gtest.h>
 
 using corpus::Edit;
 
-TEST(CorpusCopyTrims, KeepEverything) { corpus::checkAll({}, {Edit::Probe, Edit::CopyTrim}); }
-TEST(CorpusConversionTrims, KeepEverythingButTheCodecs) { corpus::checkAll({}, {Edit::ConvTrim}); }
-TEST(CorpusConversions, KeepEverythingButTheCodecs) { corpus::checkAll({}, {Edit::Convert}); }
-TEST(CorpusMerges, JoinWholeStreams) { corpus::checkAll({}, {Edit::Merge, Edit::MergeCopy}); }
-TEST(CorpusTagWrites, ChangeOnlyTheFields) { corpus::checkAll({}, {Edit::TagWrite}); }
+namespace {
+const QList<Edit> kCopies = {Edit::Probe, Edit::CopyTrim, Edit::MergeCopy, Edit::TagWrite};
+const QList<Edit> kEncodes = {Edit::ConvTrim, Edit::Convert, Edit::Merge, Edit::Snapshot};
+const QList<Edit> kEveryEdit = kCopies + kEncodes;
+}  // namespace
+
+// Every container and codec the format list offers: MP4's and Matroska's families, the others.
+TEST(CorpusIsoMkvCopies, KeepEverything) { corpus::checkAll("isomkv", {Edit::Probe, Edit::CopyTrim}); }
+TEST(CorpusIsoMkvConversions, KeepEverythingButTheCodecs) { corpus::checkAll("isomkv", {Edit::ConvTrim, Edit::Convert}); }
+TEST(CorpusIsoMkvMerges, JoinWholeStreams) { corpus::checkAll("isomkv", {Edit::Merge, Edit::MergeCopy}); }
+TEST(CorpusOtherCopies, KeepEverything) { corpus::checkAll("othercontainers", {Edit::Probe, Edit::CopyTrim}); }
+TEST(CorpusOtherConversions, KeepEverythingButTheCodecs) {
+    corpus::checkAll("othercontainers", {Edit::ConvTrim, Edit::Convert});
+}
+TEST(CorpusOtherMerges, JoinWholeStreams) { corpus::checkAll("othercontainers", {Edit::Merge, Edit::MergeCopy}); }
+// A snapshot between key pictures, in every container.
+TEST(CorpusSnapshots, ShowThePictureAtTheTime) {
+    corpus::checkAll("isomkv", {Edit::Snapshot});
+    corpus::checkAll("othercontainers", {Edit::Snapshot});
+}
+// Every sound format.
+TEST(CorpusSoundCopies, KeepEverything) { corpus::checkAll("sound", kCopies); }
+TEST(CorpusSoundConversions, KeepEverythingButTheCodecs) { corpus::checkAll("sound", kEncodes); }
+
+// The shapes real files have: start offsets, edit lists, held pictures, alpha, 10-bit,
+// turned pictures, timecodes, several tracks, chained Ogg; tags and covers of every kind.
+TEST(CorpusShapeCopies, KeepEverything) { corpus::checkAll("shapes", kCopies); }
+TEST(CorpusShapeConversions, KeepEverythingButTheCodecs) { corpus::checkAll("shapes", kEncodes); }
+TEST(CorpusTags, KeepEveryField) { corpus::checkAll("tags", kEveryEdit); }
+
+// How a picture is seen: display aspect, field order, colour and HDR.
+TEST(CorpusDisplayAspect, KeptByEveryEdit) { corpus::checkAll("aspect", kEveryEdit); }
+TEST(CorpusFieldOrder, KeptByEveryEdit) { corpus::checkAll("fieldorder", kEveryEdit); }
+TEST(CorpusColour, KeptOrToneMapped) { corpus::checkAll("colour", kEveryEdit); }
+
+// What sound files carry: ID3v2.2 frames, headers whose length lies, FLAC with an ID3v2 tag
+// in front, cue points, more than 16 bits.
+TEST(CorpusId3v22, EveryFrameSurvives) { corpus::checkAll("id3v22", kEveryEdit); }
+TEST(CorpusLyingHeaders, LengthsFromWhatTheFileHolds) { corpus::checkAll("lying", kEveryEdit); }
+TEST(CorpusFlacWithId3, FlacFieldsSurvive) { corpus::checkAll("flacid3", kEveryEdit); }
+TEST(CorpusCuePoints, KeptInRange) { corpus::checkAll("cues", kEveryEdit); }
+TEST(CorpusBitDepth, LosslessKeepsItsBits) { corpus::checkAll("bitdepth", kEveryEdit); }
+
+// Merges of parts whose picture and sound differ in length stay in sync.
+TEST(CorpusMergeClock, PartsInSync) { corpus::checkAll("mergeclock", kEveryEdit); }
+
+// What else real files carry: stream languages, titles, dispositions, layouts, rotation.
+TEST(CorpusStreamDetails, KeptByEveryEdit) { corpus::checkAll("details", kEveryEdit); }

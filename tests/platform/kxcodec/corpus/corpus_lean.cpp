@@ -9,7 +9,8 @@
 using corpus::Edit;
 
 TEST(CorpusLean, EditsKeepEverything) {
-    corpus::checkAll({"tracks.mkv", "alpha.vp9.webm", "offset3.mp4", "chained.ogg", "held-video.mkv", "end.mp3",
-                      "timecode.mov", "wma.wmav2"},
-                     {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim});
+    corpus::checkAll({},
+                     {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim},
+                     {"tracks.mkv", "alpha.vp9.webm", "offset3.mp4", "chained.ogg", "held-video.mkv", "end.mp3",
+                      "timecode.mov", "wma.wmav2"});
 }

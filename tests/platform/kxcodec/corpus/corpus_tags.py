@@ -2,17 +2,21 @@
 """mutagen's view of the tags of files, for comparing a result with its source.
 
     corpus_tags.py FILE...
+    corpus_tags.py --serve     (one file name a line on standard input, one answer a line)
 
-Prints one JSON object per file and line: {"kind": ..., "fields": [...], "pictures": [...]}.
-A field is "KEY=VALUE" with the key as the format names one field (an ID3 frame with its
-language and description, an MP4 atom, a Vorbis comment, an ASF attribute); binary values
-are given by their MD5, so that two files compare as sets of fields. Pictures are
-"type mime md5". Fields that describe the writing, not the content (encoder, length),
-are left out. "kind" is "none" when mutagen reads no tags from the file.
+Prints one JSON object per file and line: {"kind": ..., "fields": [...], "pictures": [...],
+"cues": [...]}. A field is "KEY=VALUE" with the key as the format names one field (an ID3
+frame with its language and description, an MP4 atom, a Vorbis comment, an ASF attribute);
+binary values are given by their MD5, so that two files compare as sets of fields. Pictures
+are "type mime md5 description". Cue points are "seconds label": a FLAC CUESHEET's tracks
+(the lead-out left out) and a WAV's `cue ` points with their LIST adtl labels. Fields that
+describe the writing, not the content (encoder, length), are left out. "kind" is "none"
+when mutagen reads no tags from the file.
 """
 import base64
 import hashlib
 import json
+import struct
 import sys
 
 import mutagen
@@ -35,7 +39,7 @@ def id3_fields(tags, out, pics):
             continue
         key = frame.HashKey
         if fid == "APIC":
-            pics.append("%d %s %s" % (frame.type, frame.mime, md5(frame.data)))
+            pics.append("%d %s %s %s" % (frame.type, frame.mime, md5(frame.data), frame.desc))
             continue
         if isinstance(frame, id3.TextFrame):
             value = "/".join(str(t) for t in frame.text)
@@ -81,7 +85,7 @@ def vorbis_fields(tags, out, pics):
             continue
         if upper == "METADATA_BLOCK_PICTURE":
             p = Picture(base64.b64decode(value))
-            pics.append("%d %s %s" % (p.type, p.mime, md5(p.data)))
+            pics.append("%d %s %s %s" % (p.type, p.mime, md5(p.data), p.desc))
             continue
         out.append("%s=%s" % (upper, value))
 
@@ -132,11 +136,64 @@ def describe(path):
                 out.append("%s=%s" % (key, value))
     if f is not None and hasattr(f, "pictures"):
         for p in f.pictures:
-            pics.append("%d %s %s" % (p.type, p.mime, md5(p.data)))
-    return {"kind": kind, "fields": sorted(out), "pictures": sorted(pics)}
+            pics.append("%d %s %s %s" % (p.type, p.mime, md5(p.data), p.desc))
+    return {"kind": kind, "fields": sorted(out), "pictures": sorted(pics), "cues": cues(path, f)}
+
+
+def cues(path, f):
+    out = []
+    sheet = getattr(f, "cuesheet", None)
+    if sheet is not None and f.info.sample_rate:
+        for track in sheet.tracks:
+            if track.track_number in (170, 255):
+                continue
+            at = track.start_offset + (track.indexes[0].index_offset if track.indexes else 0)
+            out.append((at / f.info.sample_rate, "track %d" % track.track_number))
+    elif path.lower().endswith(".wav"):
+        out = wav_cues(path)
+    return ["%.4f %s" % c for c in sorted(out)]
+
+
+def wav_cues(path):
+    """The `cue ` chunk's points in seconds with their LIST adtl labels."""
+    with open(path, "rb") as fh:
+        data = fh.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        return []
+    rate, points, labels = 0, {}, {}
+    at = 12
+    while at + 8 <= len(data):
+        cid, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+        body = data[at + 8:at + 8 + size]
+        if cid == b"fmt " and len(body) >= 8:
+            rate = struct.unpack("<I", body[4:8])[0]
+        elif cid == b"cue " and len(body) >= 4:
+            for i in range(struct.unpack("<I", body[:4])[0]):
+                p = body[4 + 24 * i:28 + 24 * i]
+                if len(p) == 24:
+                    name, _, _, _, _, offset = struct.unpack("<II4sIII", p)
+                    points[name] = offset
+        elif cid == b"LIST" and body[:4] == b"adtl":
+            sub = 4
+            while sub + 8 <= len(body):
+                sid, ssize = body[sub:sub + 4], struct.unpack("<I", body[sub + 4:sub + 8])[0]
+                if sid == b"labl" and ssize >= 4:
+                    labels[struct.unpack("<I", body[sub + 8:sub + 12])[0]] = \
+                        body[sub + 12:sub + 8 + ssize].split(b"\0")[0].decode("latin-1")
+                sub += 8 + ssize + (ssize & 1)
+        if size == 0xFFFFFFFF:
+            break
+        at += 8 + size + (size & 1)
+    if not rate:
+        return []
+    return [(offset / rate, labels.get(name, "")) for name, offset in points.items()]
 
 
 def main():
+    if sys.argv[1:] == ["--serve"]:
+        for line in sys.stdin:
+            print(json.dumps(describe(line.rstrip("\n")), ensure_ascii=False), flush=True)
+        return
     for path in sys.argv[1:]:
         print(json.dumps(describe(path), ensure_ascii=False))
 

@@ -1,13 +1,18 @@
 #!/usr/bin/python3
 """Makes the corpus of media shapes the edit tests run on, with ffmpeg and mutagen.
 
-    make_corpus.py OUTDIR [--only NAME,NAME...]
+    make_corpus.py OUTDIR [--only NAME,NAME...] [--group NAME]
 
 Every container and codec the format list offers, crossed with the shapes real files
 have (start offsets, edit lists, variable frame rates with held pictures, alpha,
 10-bit, two video tracks, chapters, attachments, chained Ogg, multi-language and
-binary tag frames, freeform atoms, covers of every kind, streamed sizes). Writes
-OUTDIR/manifest.json: one entry per file with the edits that apply to it.
+binary tag frames, freeform atoms, covers of every kind, streamed sizes), and the
+shapes of picture and sound that edits must keep as they are seen or heard: display
+aspect, field order, colour descriptions and HDR, MPEG streams, ID3v2.2, lying length
+headers, cue points, bit depth, merges of parts of unequal streams. Each shape belongs to
+one group; --group makes one group only, so that the suites of groups make their files
+side by side. Writes OUTDIR/manifest.json: one entry per file with the edits that apply
+to it.
 
 Pictures are testsrc2 (every picture differs) and sound a chirp (no two instants
 sound alike), so a result can be placed against its source by picture and sound.
@@ -37,16 +42,19 @@ CONVERT = "convert"
 MERGE = "merge"
 MERGECOPY = "mergecopy"
 TAGS = "tagwrite"
+SNAPSHOT = "snapshot"
 
 
 class Corpus:
-    def __init__(self, out, only=None):
+    def __init__(self, out, only=None, group=None):
         self.out = out
         self.only = only
+        self.group = group
+        self.current = None
         self.shapes = []
 
     def want(self, name):
-        return self.only is None or name in self.only
+        return (self.only is None or name in self.only) and (self.group is None or self.group == self.current)
 
     def path(self, name):
         return os.path.join(self.out, name)
@@ -57,12 +65,23 @@ class Corpus:
         if r.returncode != 0:
             raise RuntimeError("ffmpeg failed for %s: %s" % (name, r.stderr))
 
-    def shape(self, name, file, kind, features=(), trims=((1.1, 1.3),), edits=(TRIM, CONVTRIM, CONVERT)):
-        """Records a shape; true when it is wanted, and the caller then makes its file."""
+    def shape(self, name, file, kind, features=(), trims=((1.1, 1.3),), edits=(TRIM, CONVTRIM, CONVERT),
+              targets=(), merge_with=None, snapshots=(), carry=None, convtrims=None):
+        """Records a shape; true when it is wanted, and the caller then makes its file.
+
+        targets: further containers a conversion goes to (by extension); merge_with: the
+        file a merge joins after this one (else the file itself); snapshots: times a
+        snapshot is taken at; carry: format tags (ffprobe's keys) every edit keeps;
+        convtrims: the ranges of conversion trims (else the first of the trims)."""
         if not self.want(name):
             return False
-        self.shapes.append({"name": name, "file": file, "kind": kind, "features": list(features),
-                            "trims": [list(t) for t in trims], "edits": list(edits)})
+        if snapshots and SNAPSHOT not in edits:
+            edits = list(edits) + [SNAPSHOT]
+        self.shapes.append({"name": name, "file": file, "kind": kind, "group": self.current,
+                            "features": list(features), "trims": [list(t) for t in trims], "edits": list(edits),
+                            "targets": list(targets), "merge_with": merge_with, "snapshots": list(snapshots),
+                            "carry": carry or {},
+                            "convtrims": [list(t) for t in (convtrims if convtrims is not None else trims[:1])]})
         return True
 
 
@@ -73,9 +92,9 @@ def video_in(size=SIZE, rate=RATE, seconds=SECONDS, pix=None):
     return ["-f", "lavfi", "-t", str(seconds), "-i", src]
 
 
-def audio_in(rate=44100, seconds=SECONDS, channels=2):
+def audio_in(rate=44100, seconds=SECONDS, channels=2, layout=None):
     expr = "|".join([CHIRP] * channels)
-    return ["-f", "lavfi", "-t", str(seconds), "-i", "aevalsrc=%s:s=%d" % (expr, rate)]
+    return ["-f", "lavfi", "-t", str(seconds), "-i", "aevalsrc=%s:s=%d" % (expr, rate) + (":c=" + layout if layout else "")]
 
 
 TAGS_FF = ["-metadata", "title=Corpus title", "-metadata", "artist=Corpus artist", "-metadata",
@@ -217,15 +236,29 @@ TAGGED = {"mp3", "aac", "m4a", "ogg", "flac", "wav", "wma"}
 COVERED = {"mp4", "mov", "m4a", "mkv", "mp3"}
 
 
-def plain_shapes(c):
+ISO_MKV = ("mp4", "mov", "3gp", "mkv", "webm")
+
+
+def container_shapes(c, iso_mkv):
+    # Each pair is copied (its codec's packets in its container) and converted from the
+    # middle to the end; the first pair of each container also converts whole, merges
+    # encoded and takes a snapshot between key pictures (its container's index or packets);
+    # a copy merge joins each pair's own packets. MP4's and Matroska's families make one
+    # group, the other containers another.
+    seen = set()
     for ext, v, a, rate, extra, size in AV_PAIRS:
+        if (ext in ISO_MKV) != iso_mkv:
+            continue
         name = "%s.%s.%s" % (ext, v, a)
         file = name + "." + ext
-        edits = [TRIM, CONVTRIM, CONVERT]
+        first = ext not in seen
+        seen.add(ext)
+        edits = [TRIM, CONVTRIM] + ([CONVERT] if first else [])
         if ext in ("mp4", "mkv", "webm", "ts", "mov"):
-            edits += [MERGE, MERGECOPY]
+            edits += ([MERGE] if first else []) + [MERGECOPY]
         features = ["tags"] + (["chapters"] if ext in ("mkv", "mp4", "mov") else [])
-        if c.shape(name, file, "av", features, edits=edits):
+        if c.shape(name, file, "av", features, edits=edits, snapshots=[1.4] if first else [],
+                   convtrims=[(1.1, 1.3)] if first else [(1.1, 0)]):
             args = video_in(size=size) + audio_in(rate=rate)
             if ext in ("mkv", "mp4", "mov"):
                 args += ["-i", chapters_file(c), "-map", "0", "-map", "1", "-map_chapters", "2"]
@@ -234,6 +267,17 @@ def plain_shapes(c):
                 args += ["-s", "720x576", "-r", "25"]
             c.ffmpeg(args, file)
 
+    if iso_mkv:
+        return
+    # Formats with one way of being written each: DV at its standard size, GIF without sound.
+    if c.shape("dv.dvvideo.pcm16", "dv.dvvideo.pcm16.dv", "av", trims=[(0.3, 0.6)]):
+        c.ffmpeg(video_in(size="720x576", seconds=1.2) + audio_in(rate=48000, seconds=1.2)
+                 + ["-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"], "dv.dvvideo.pcm16.dv")
+    if c.shape("gif.gif", "gif.gif.gif", "video", trims=[(0.5, 1.0)]):
+        c.ffmpeg(video_in(size="160x90", rate=10, seconds=2) + ["-c:v", "gif"], "gif.gif.gif")
+
+
+def sound_shapes(c):
     for ext, a, rate, extra in AUDIO_ONLY:
         name = "%s.%s" % (ext, a)
         file = name + "." + ext
@@ -244,13 +288,6 @@ def plain_shapes(c):
             edits.append(TAGS)
         if c.shape(name, file, "audio", ["tags"], edits=edits):
             c.ffmpeg(audio_in(rate=rate) + AUDIO_CODECS[a] + extra + TAGS_FF, file)
-
-    # Formats with one way of being written each: DV at its standard size, GIF without sound.
-    if c.shape("dv.dvvideo.pcm16", "dv.dvvideo.pcm16.dv", "av", trims=[(0.3, 0.6)]):
-        c.ffmpeg(video_in(size="720x576", seconds=1.2) + audio_in(rate=48000, seconds=1.2)
-                 + ["-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"], "dv.dvvideo.pcm16.dv")
-    if c.shape("gif.gif", "gif.gif.gif", "video", trims=[(0.5, 1.0)]):
-        c.ffmpeg(video_in(size="160x90", rate=10, seconds=2) + ["-c:v", "gif"], "gif.gif.gif")
 
 
 # ---- shapes of real files ----
@@ -313,9 +350,9 @@ def picture_shapes(c):
     if c.shape("vp9-10bit.webm", "vp9-10bit.webm", "video", ["10-bit"]):
         c.ffmpeg(video_in() + VIDEO_CODECS["vp9"] + ["-pix_fmt", "yuv420p10le"], "vp9-10bit.webm")
     # Turned by its display matrix.
-    if c.shape("rotated.mp4", "rotated.mp4", "av", ["rotation"]):
-        c.ffmpeg(video_in() + audio_in() + VIDEO_CODECS["h264"] + AUDIO_CODECS["aac"]
-                 + ["-metadata:s:v", "rotate=90"], "rotated.mp4")
+    if c.shape("rotated.mp4", "rotated.mp4", "av", ["rotation", "details"]):
+        c.ffmpeg(video_in() + audio_in() + VIDEO_CODECS["h264"] + AUDIO_CODECS["aac"], "rotated.mp4")
+        turn_mp4(c.path("rotated.mp4"), 90)
     # The start timecode of a camera file.
     if c.shape("timecode.mov", "timecode.mov", "av", ["timecode"], trims=[(0.5, 1.5)]):
         c.ffmpeg(video_in() + audio_in() + VIDEO_CODECS["h264"] + AUDIO_CODECS["aac"]
@@ -506,20 +543,304 @@ def tag_shapes(c):
             f.write(data)
 
 
-GROUPS = [plain_shapes, offset_shapes, vfr_shapes, picture_shapes, track_shapes, chained_shapes, tag_shapes]
+# ---- how a picture looks: display aspect, field order, colour ----
+
+ALL_EDITS = [TRIM, CONVTRIM, CONVERT, MERGE, MERGECOPY]
+
+
+def aspect_shapes(c):
+    # Anamorphic pictures: H.264 stored 360x288 with pixels 16:15 wide (4:3 on screen), and
+    # DVD MPEG-2 at 16:9 in MPG (VOB) and TS.
+    for ext in ("mp4", "mkv"):
+        name = "sar.h264." + ext
+        if c.shape(name, name, "av", ["anamorphic"], edits=ALL_EDITS, snapshots=[1.4]):
+            c.ffmpeg(video_in(size="360x288") + audio_in(rate=48000) + ["-vf", "setsar=16/15"]
+                     + VIDEO_CODECS["h264"] + AUDIO_CODECS["aac"], name)
+    for ext, audio, muxer in (("mpg", "ac3", "vob"), ("ts", "mp2", "mpegts")):
+        name = "wide.mpeg2." + ext
+        if c.shape(name, name, "av", ["anamorphic"], trims=[(1.1, 1.3), (1.3, 1.5)], edits=ALL_EDITS,
+                   snapshots=[1.4]):
+            c.ffmpeg(video_in(size="352x288") + audio_in(rate=48000) + VIDEO_CODECS["mpeg2"] + ["-bf", "2", "-aspect", "16:9"]
+                     + AUDIO_CODECS[audio] + ["-f", muxer], name)
+
+
+def field_order_shapes(c):
+    # Interlaced pictures, top and bottom field first: H.264 coded as fields, MPEG-2 of DVDs.
+    for order, ext in (("tff", "mp4"), ("bff", "mkv")):
+        name = "%s.h264.%s" % (order, ext)
+        if c.shape(name, name, "av", ["interlaced"], edits=ALL_EDITS, snapshots=[1.4]):
+            c.ffmpeg(video_in() + audio_in() + VIDEO_CODECS["h264"]
+                     + ["-flags", "+ildct+ilme", "-x264-params", order + "=1", "-field_order",
+                        "tt" if order == "tff" else "bb"] + AUDIO_CODECS["aac"], name)
+    for order, ext, audio, muxer in (("tff", "mpg", "ac3", "vob"), ("bff", "ts", "mp2", "mpegts")):
+        name = "%s.mpeg2.%s" % (order, ext)
+        if c.shape(name, name, "av", ["interlaced"], trims=[(1.1, 1.3), (1.3, 1.5)], edits=ALL_EDITS,
+                   snapshots=[1.4]):
+            c.ffmpeg(video_in(size="352x288") + audio_in(rate=48000) + VIDEO_CODECS["mpeg2"]
+                     + ["-flags", "+ildct+ilme", "-top", "1" if order == "tff" else "0", "-bf", "2"]
+                     + AUDIO_CODECS[audio] + ["-f", muxer], name)
+
+
+# testsrc2 as BT.709 pictures put into BT.2020 with the PQ curve, SDR white at 100 nits: an
+# HDR10 file that looks like the SDR original once tone-mapped.
+HDR_FILTER = ("format=yuv420p,setparams=color_primaries=bt709:color_trc=bt709:colorspace=bt709:range=tv,"
+              "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt2020:t=smpte2084:m=bt2020nc:r=tv,"
+              "format=yuv420p10le")
+HDR_X265 = ("log-level=error:keyint=25:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:hdr10=1:"
+            "master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1):max-cll=1000,400")
+
+
+def colour_shapes(c):
+    # HDR10: HEVC 10-bit, BT.2020 primaries and matrix, the PQ curve, mastering display.
+    for ext in ("mp4", "mkv"):
+        name = "hdr10.hevc." + ext
+        if c.shape(name, name, "av", ["hdr", "colour"], edits=ALL_EDITS, snapshots=[1.4]):
+            c.ffmpeg(video_in() + audio_in() + ["-vf", HDR_FILTER, "-c:v", "libx265", "-preset", "ultrafast",
+                                                "-x265-params", HDR_X265, "-pix_fmt", "yuv420p10le"]
+                     + (["-tag:v", "hvc1"] if ext == "mp4" else []) + AUDIO_CODECS["aac"], name)
+    # SD pictures in BT.601, and full-range pictures, each told by their tags.
+    if c.shape("bt601.h264.mp4", "bt601.h264.mp4", "av", ["colour"], edits=ALL_EDITS, snapshots=[1.4]):
+        c.ffmpeg(video_in() + audio_in() + ["-vf", "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p"]
+                 + VIDEO_CODECS["h264"] + ["-colorspace", "smpte170m", "-color_primaries", "smpte170m",
+                                           "-color_trc", "smpte170m"] + AUDIO_CODECS["aac"], "bt601.h264.mp4")
+    if c.shape("full.h264.mkv", "full.h264.mkv", "av", ["colour"], edits=ALL_EDITS, snapshots=[1.4]):
+        c.ffmpeg(video_in() + audio_in() + ["-vf", "scale=out_color_matrix=bt709:out_range=pc,format=yuv420p"]
+                 + VIDEO_CODECS["h264"] + ["-color_range", "pc", "-colorspace", "bt709", "-color_primaries",
+                                           "bt709", "-color_trc", "bt709"] + AUDIO_CODECS["aac"], "full.h264.mkv")
+
+
+# ---- what sound files carry: ID3v2.2, lying length headers, cue points, bit depth ----
+
+def id3v22_tag(frames):
+    """An ID3v2.2 tag (three-letter frames, three-byte sizes) of (id, body) pairs."""
+    body = b"".join(fid.encode() + struct.pack(">I", len(data))[1:] + data for fid, data in frames)
+    size = len(body)
+    syncsafe = bytes([(size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F, size & 0x7F])
+    return b"ID3\x02\x00\x00" + syncsafe + body
+
+
+def v22_text(text, utf16=False):
+    return b"\x01" + text.encode("utf-16") + b"\0\0" if utf16 else b"\x00" + text.encode("latin-1")
+
+
+def id3v22_shapes(c):
+    # An MP3 tagged by an old ripper: ID3v2.2 with user text (TXX), comments in two languages,
+    # lyrics and a picture with an empty description (PIC).
+    if not c.shape("v22.mp3", "v22.mp3", "audio", ["id3v2.2"], edits=[TRIM, CONVTRIM, CONVERT, TAGS]):
+        return
+    png, jpg = pictures(c)
+    c.ffmpeg(audio_in() + AUDIO_CODECS["mp3"] + ["-write_id3v2", "0"], "plain22.mp3")
+    frames = [
+        ("TT2", v22_text("Corpus title")),
+        ("TP1", v22_text("Corpus artist", utf16=True)),
+        ("TAL", v22_text("Corpus album")),
+        ("TYE", v22_text("2003")),
+        ("TCO", v22_text("(17)Rock")),
+        ("TRK", v22_text("3/12")),
+        ("COM", b"\x00eng" + b"\0" + "An English comment".encode("latin-1")),
+        ("COM", b"\x01deu" + "".encode("utf-16") + b"\0\0" + "Ein Kommentar".encode("utf-16") + b"\0\0"),
+        ("TXX", b"\x00MusicBrainz Album Id\x005a6b7c8d-0000-4000-8000-000000000022"),
+        ("TXX", b"\x00Mood\x00Calm"),
+        ("ULT", b"\x00eng" + b"\0" + b"Words of the song"),
+        ("PIC", b"\x00PNG\x03\x00" + read(png)),
+        ("PIC", b"\x00JPG\x04Back\x00" + read(jpg)),
+    ]
+    with open(c.path("v22.mp3"), "wb") as f:
+        f.write(id3v22_tag(frames) + read(c.path("plain22.mp3")))
+    os.unlink(c.path("plain22.mp3"))
+
+
+def lying_shapes(c):
+    # A VBR MP3 of 3 s whose Xing header, or a VBRI header in its place, counts 6 hours of
+    # frames: lengths come from what the file holds, and a range past it is refused.
+    frames = 6 * 3600 * 44100 // 1152
+    for kind in ("xing", "vbri"):
+        name = "%s-lies.mp3" % kind
+        if not c.shape(name, name, "audio", ["lying-header"], trims=[(1.1, 1.3), (2.0, 3.0)],
+                       edits=[TRIM, CONVTRIM, CONVERT]):
+            continue
+        c.ffmpeg(audio_in() + ["-c:a", "libmp3lame", "-q:a", "4", "-write_id3v2", "0"], name)
+        data = bytearray(read(c.path(name)))
+        at = data.find(b"Xing")
+        if at < 0:
+            raise RuntimeError("no Xing header in " + name)
+        if kind == "xing":
+            flags = struct.unpack(">I", data[at + 4:at + 8])[0]
+            if not flags & 1:
+                raise RuntimeError("the Xing header counts no frames")
+            data[at + 8:at + 12] = struct.pack(">I", frames)
+        else:
+            # VBRI: version, delay, quality, bytes, frames, then an empty table.
+            vbri = b"VBRI" + struct.pack(">HHHIIHHHH", 1, 576, 75, len(data) * 1000, frames, 0, 1, 2, 0)
+            data[at:at + 120] = vbri + bytes(120 - len(vbri))
+        with open(c.path(name), "wb") as f:
+            f.write(data)
+
+
+def flac_id3_shapes(c):
+    # A FLAC a tagger put an ID3v2 tag in front of: the FLAC's own fields hold what the ID3
+    # tag lacks, and every edit carries both.
+    if not c.shape("id3front.flac", "id3front.flac", "audio", ["id3-in-front"], edits=[TRIM, CONVTRIM, CONVERT],
+                   targets=["mp3", "m4a"], carry={"artist": "Flac artist", "album": "Flac album"}):
+        return
+    c.ffmpeg(audio_in() + AUDIO_CODECS["flac"] + ["-sample_fmt", "s16"], "id3front.flac")
+    f = FLAC(c.path("id3front.flac"))
+    f["title"] = "Flac title"
+    f["artist"] = "Flac artist"
+    f["album"] = "Flac album"
+    f.save()
+    t = id3.ID3()
+    t.add(id3.TIT2(encoding=3, text="Id3 title"))
+    t.save(c.path("front.id3"), v2_version=3)
+    data = read(c.path("front.id3")) + read(c.path("id3front.flac"))
+    os.unlink(c.path("front.id3"))
+    with open(c.path("id3front.flac"), "wb") as out:
+        out.write(data)
+
+
+def cue_shapes(c):
+    # FLAC with a CUESHEET (tracks at 0, 1 and 2 s) and WAV with a `cue ` chunk and its LIST
+    # adtl labels (0.5, 1, 2 and 2.8 s): copies keep the points in range, moved to the start.
+    if c.shape("cues.flac", "cues.flac", "audio", ["cue-points"], trims=[(0.5, 2.0), (1.1, 1.3)],
+               edits=[TRIM, CONVTRIM, CONVERT, TAGS]):
+        c.ffmpeg(audio_in() + AUDIO_CODECS["flac"] + ["-sample_fmt", "s16", "-metadata", "title=Cued"], "cues.flac")
+        f = FLAC(c.path("cues.flac"))
+        sheet = mutagen.flac.CueSheet(None)
+        sheet.media_catalog_number, sheet.lead_in_samples, sheet.compact_disc = b"", 0, False
+        sheet.tracks = []
+        for number, at in ((1, 0), (2, 44100), (3, 88200), (255, 3 * 44100)):
+            track = mutagen.flac.CueSheetTrack(number, at, b"", 0, False)
+            if number != 255:
+                track.indexes.append(mutagen.flac.CueSheetTrackIndex(1, 0))
+            sheet.tracks.append(track)
+        f.metadata_blocks.append(sheet)
+        f.save()
+    if c.shape("cues.wav", "cues.wav", "audio", ["cue-points"], trims=[(0.8, 1.5), (1.1, 1.3)],
+               edits=[TRIM, CONVTRIM, CONVERT, TAGS]):
+        c.ffmpeg(audio_in() + AUDIO_CODECS["pcm16"] + ["-metadata", "title=Cued"], "cues.wav")
+        points = [(1, 0.5, "Intro"), (2, 1.0, "Verse"), (3, 2.0, "Chorus"), (4, 2.8, "End")]
+        cue = struct.pack("<I", len(points)) + b"".join(
+            struct.pack("<II4sIII", n, int(t * 44100), b"data", 0, 0, int(t * 44100)) for n, t, _ in points)
+        labels = b""
+        for n, _, text in points:
+            body = struct.pack("<I", n) + text.encode() + b"\0"
+            labels += b"labl" + struct.pack("<I", len(body)) + body + (b"\0" if len(body) % 2 else b"")
+        adtl = b"adtl" + labels
+        data = bytearray(read(c.path("cues.wav")))
+        data += b"cue " + struct.pack("<I", len(cue)) + cue + b"LIST" + struct.pack("<I", len(adtl)) + adtl
+        data[4:8] = struct.pack("<I", len(data) - 8)
+        with open(c.path("cues.wav"), "wb") as f:
+            f.write(data)
+
+
+def bit_depth_shapes(c):
+    # Lossless sound deeper than 16 bits, converted into other lossless containers.
+    if c.shape("s24.flac", "s24.flac", "audio", ["24-bit"], edits=[TRIM, CONVTRIM, CONVERT], targets=["wav"]):
+        c.ffmpeg(audio_in(rate=48000) + ["-c:a", "flac", "-sample_fmt", "s32", "-bits_per_raw_sample", "24"],
+                 "s24.flac")
+    for codec, targets in (("pcm24", ["flac", "aiff"]), ("pcmf32", ["flac"])):
+        name = "%s.wav" % codec
+        if c.shape(name, name, "audio", ["deep"], edits=[CONVTRIM, CONVERT], targets=targets):
+            c.ffmpeg(audio_in(rate=48000) + AUDIO_CODECS[codec], name)
+
+
+# ---- merges of parts whose streams differ in length ----
+
+OTHER_VIDEO = "testsrc=size=%s:rate=%d" % (SIZE, RATE)
+OTHER_CHIRP = "sin(2*PI*(900*t-120*t*t))"
+
+
+def merge_clock_shapes(c):
+    # A: picture 1 s, sound 3 s; B: 3 s of both, other pictures and sound. B follows A where
+    # A's sound ends, its picture and sound together.
+    for ext in ("mp4", "mkv"):
+        name, other = "short-picture." + ext, "other." + ext
+        if not c.shape(name, name, "av", ["sound-outlasts-picture"], edits=[MERGE, MERGECOPY], merge_with=other):
+            continue
+        c.ffmpeg(video_in(seconds=1) + audio_in(seconds=3) + VIDEO_CODECS["h264"] + AUDIO_CODECS["aac"], name)
+        c.ffmpeg(["-f", "lavfi", "-t", "3", "-i", OTHER_VIDEO, "-f", "lavfi", "-t", "3", "-i",
+                  "aevalsrc=%s|%s:s=44100" % (OTHER_CHIRP, OTHER_CHIRP)] + VIDEO_CODECS["h264"] + AUDIO_CODECS["aac"],
+                 other)
+
+
+# ---- what else real files carry ----
+
+def turn_mp4(path, degrees):
+    """Sets the first track's display matrix to turn its pictures (this FFmpeg writes none
+    from a rotate tag)."""
+    data = bytearray(read(path))
+    at = data.find(b"tkhd")
+    if at < 0 or data[at + 4] != 0:
+        raise RuntimeError("no version 0 tkhd in " + path)
+    one, w = 0x10000, 0x40000000
+    cos, sin = {0: (1, 0), 90: (0, 1), 180: (-1, 0), 270: (0, -1)}[degrees]
+    matrix = [cos * one, sin * one, 0, -sin * one, cos * one, 0, 0, 0, w]
+    data[at + 44:at + 80] = struct.pack(">9i", *matrix)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def detail_shapes(c):
+    # Stream languages, titles and dispositions (the second sound track not the default), a
+    # quad layout, a picture turned by its display matrix (MP4): copies keep them, conversions
+    # keep the first tracks'.
+    for ext in ("mkv", "mp4"):
+        name = "details." + ext
+        if not c.shape(name, name, "av", ["languages", "dispositions", "layout", "rotation"],
+                       edits=[TRIM, CONVTRIM, CONVERT]):
+            continue
+        args = video_in() + audio_in(rate=48000, channels=4, layout="quad") + audio_in(rate=48000, channels=1)
+        args += ["-map", "0", "-map", "1", "-map", "2"] + VIDEO_CODECS["h264"] + AUDIO_CODECS["aac"]
+        args += ["-metadata:s:a:0", "language=fra", "-metadata:s:a:0",
+                 "title=Principal", "-metadata:s:a:1", "language=eng", "-metadata:s:a:1", "title=Commentary",
+                 "-metadata:s:v:0", "language=fra", "-disposition:a:0", "default", "-disposition:a:1", "0"]
+        c.ffmpeg(args, name)
+        if ext == "mp4":
+            turn_mp4(c.path(name), 270)
+
+
+# Each group's shapes, by the group's name.
+GROUPS = {
+    "isomkv": [lambda c: container_shapes(c, True)],
+    "othercontainers": [lambda c: container_shapes(c, False)],
+    "sound": [sound_shapes],
+    "shapes": [offset_shapes, vfr_shapes, picture_shapes, track_shapes, chained_shapes],
+    "tags": [tag_shapes],
+    "aspect": [aspect_shapes],
+    "fieldorder": [field_order_shapes],
+    "colour": [colour_shapes],
+    "id3v22": [id3v22_shapes],
+    "lying": [lying_shapes],
+    "flacid3": [flac_id3_shapes],
+    "mergeclock": [merge_clock_shapes],
+    "cues": [cue_shapes],
+    "bitdepth": [bit_depth_shapes],
+    "details": [detail_shapes],
+}
 
 
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     out = sys.argv[1]
-    only = None
-    if len(sys.argv) > 3 and sys.argv[2] == "--only":
-        only = set(sys.argv[3].split(","))
+    only, group = None, None
+    args = sys.argv[2:]
+    while len(args) >= 2:
+        if args[0] == "--only":
+            only = set(args[1].split(","))
+        elif args[0] == "--group":
+            group = args[1]
+            if group not in GROUPS:
+                sys.exit("no group " + group)
+        else:
+            sys.exit(__doc__)
+        args = args[2:]
     os.makedirs(out, exist_ok=True)
-    c = Corpus(out, only)
-    for make in GROUPS:
-        make(c)
+    c = Corpus(out, only, group)
+    for name, makers in GROUPS.items():
+        c.current = name
+        for make in makers:
+            make(c)
     with open(c.path("manifest.json"), "w") as f:
         json.dump({"shapes": c.shapes}, f, indent=1, ensure_ascii=False)
 
