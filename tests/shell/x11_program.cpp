@@ -349,8 +349,8 @@ TEST_F(ProgramTest, VirtualDeviceIsTheOutputOnlyWhileRunning)
 
 // The system-sound device costs the sound server nothing while nothing plays
 // into it, what plays is heard, and the program leaves the server as it found
-// it: the same modules, and the real output not kept running by a loopback of
-// silence.
+// it before its first start, but for the device it installs (its sink and
+// source): no loopback, and the real output not kept running by silence.
 TEST_F(ProgramTest, SoundServerRestsWhileNothingPlaysAndAfterTheEnd)
 {
     ZV_REQUIRE_PROGRAM("pacat");
@@ -364,12 +364,21 @@ TEST_F(ProgramTest, SoundServerRestsWhileNothingPlaysAndAfterTheEnd)
                 return l.section('\t', 4, 4).trimmed();
         return QString();
     };
+    // Modules by name and arguments (indexes change as modules come and go).
+    auto modules = [&] {
+        QStringList out;
+        for (const QString& l : pactl({"list", "short", "modules"}).split('\n', Qt::SkipEmptyParts))
+            out << l.section('\t', 1, 2).trimmed();
+        return out;
+    };
+    ASSERT_TRUE(zvaudio::removeVirtualDevice(20000));
     QString speaker = pactl({"get-default-sink"}).trimmed();
-    if (speaker == zvaudio::kVirtualSinkName)
+    if (speaker.isEmpty() || speaker == zvaudio::kVirtualSinkName)
         speaker = "zv_test_sink";
     pactl({"set-default-sink", speaker});
-    const QString modules = pactl({"list", "short", "modules"});
-    ASSERT_NE(sinkState(speaker).toStdString(), "RUNNING") << "something plays: " << pactl({"list", "short", "sink-inputs"}).toStdString();
+    ASSERT_TRUE(waitFor([&] { return sinkState(speaker) != "RUNNING"; }))
+        << "something plays: " << pactl({"list", "short", "sink-inputs"}).toStdString();
+    const QStringList before = modules();
 
     Program p;
     p.start();
@@ -388,9 +397,15 @@ TEST_F(ProgramTest, SoundServerRestsWhileNothingPlaysAndAfterTheEnd)
     EXPECT_TRUE(waitFor([&] { return sinkState(speaker) != "RUNNING"; }));
     p.stop();
     ASSERT_TRUE(p.waitExit());
-    EXPECT_EQ(pactl({"list", "short", "modules"}).toStdString(), modules.toStdString());
+    QStringList added = modules();
+    for (const QString& m : before)
+        EXPECT_TRUE(added.removeOne(m)) << "gone: " << m.toStdString();
+    ASSERT_EQ(added.size(), 2) << added.join("; ").toStdString();
+    added.sort();
+    EXPECT_TRUE(added[0].startsWith("module-null-sink\tsink_name=" + QString(zvaudio::kVirtualSinkName))) << added[0].toStdString();
+    EXPECT_TRUE(added[1].startsWith("module-remap-source\t")) << added[1].toStdString();
     EXPECT_EQ(pactl({"list", "short", "sink-inputs"}).trimmed().toStdString(), "");
-    EXPECT_NE(sinkState(speaker).toStdString(), "RUNNING");
+    EXPECT_TRUE(waitFor([&] { return sinkState(speaker) != "RUNNING"; })) << "the output is kept running after the end";
     EXPECT_NE(sinkState(zvaudio::kVirtualSinkName).toStdString(), "SUSPENDED") << "what is played into it later would wait";
 }
 
