@@ -18,10 +18,10 @@
 
 namespace {
 
-// A meters-only stream: frames the server hands on at a time (50 ms) and
-// blocks per level sent.
-const int kLevelsFragmentFrames = zvaudio::PulseCaptureStream::kSampleRate / 20;
-const int kBlocksPerLevel = 2;
+// A meters-only stream: frames the server hands on at a time (100 ms) and
+// blocks per level sent (about ten levels a second, what a meter can show).
+const int kLevelsFragmentFrames = zvaudio::PulseCaptureStream::kSampleRate / 10;
+const int kBlocksPerLevel = 4;
 
 uint32_t trackSeek(void*, uint64_t)
 {
@@ -156,6 +156,10 @@ bool QRecordAudioObject::capture()
     KXCodec_FrameSetAudioLayout(m_hFrame, KX_CHANNEL_LAYOUT_STEREO);
 
     m_bStreamLevelsOnly = m_bLevelsOnly;
+    // A recording of the system sound starts with the device running: its sound
+    // counts from the stream's first block.
+    if (m_nType == TypeSystemSound && !m_bStreamLevelsOnly)
+        zvaudio::resumeVirtualDevice();
     m_nLevelBlocks = 0;
     m_nLevelMax = 0;
     zvaudio::PulseCaptureStream stream;

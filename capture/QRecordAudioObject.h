@@ -36,8 +36,8 @@ public:
     KXCodecTrackHandle getTrack() const { return m_hTrack; }
     void setListend(bool listen) { m_bListen = listen; }
     void setStartRecorder(bool recording) { m_bRecording = recording; }
-    // The stream only feeds level meters: the server hands it about 50 ms at a
-    // time and one level (the loudest block's) goes out for each two blocks,
+    // The stream only feeds level meters: the server hands it about 100 ms at a
+    // time and one level (the loudest block's) goes out for each four blocks,
     // instead of every 23 ms. Takes effect at the next start.
     void setLevelsOnly(bool levelsOnly) { m_bLevelsOnly = levelsOnly; }
     void SetPauseDuration(unsigned long long duration);

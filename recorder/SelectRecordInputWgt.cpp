@@ -2,6 +2,7 @@
 
 #include "MacAudioDevice.h"
 #include "PulseDevices.h"
+#include "PulseVirtualDevice.h"
 #include "QInitCtrlStyle.h"
 #include "QLumpProgress.h"
 #include "QProjectConfig.h"
@@ -67,6 +68,7 @@ SelectRecordInputWgt::SelectRecordInputWgt(QWidget* parent) : QZVWidget(parent)
     InitDeviceLib();
     getOldOutputDevice();
     installAudioDevice();
+    m_pDeviceKeeper.reset(new zvaudio::VirtualDeviceKeeper);
     InitVirtualDevice();
     InitMicDevice();
     // Lists and volumes follow the server's change events; a change of our own
@@ -94,6 +96,8 @@ SelectRecordInputWgt::~SelectRecordInputWgt()
 {
     m_pDeviceWatch.reset();
     setOldOutPutDevice();
+    // After the default went back: what still plays into the device was routed there.
+    m_pDeviceKeeper.reset();
     DestroyDevLib();
     if (m_pRefreshTimer)
         m_pRefreshTimer->stop();

@@ -23,6 +23,7 @@ class QZVComboBox;
 class QZVMenu;
 namespace zvaudio {
 class PulseDeviceWatch;
+class VirtualDeviceKeeper;
 }
 
 // The microphone combo's texts and current index (-1 for none).
@@ -144,6 +145,8 @@ private:
     QString m_strMonitoredOutput;
     QTimer* m_pRefreshTimer = nullptr;  // holds server changes off after a volume change of ours
     std::unique_ptr<zvaudio::PulseDeviceWatch> m_pDeviceWatch;
+    // The device works (its loopback loaded, its sink running) only while sound passes.
+    std::unique_ptr<zvaudio::VirtualDeviceKeeper> m_pDeviceKeeper;
     std::atomic<bool> m_bChangeQueued{false};
     bool m_bDevicesChanged = false;
     bool m_bListening = false;

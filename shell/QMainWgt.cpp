@@ -554,10 +554,18 @@ void QMainWgt::InitVolumeObj()
 void QMainWgt::startVolumeListen()
 {
     m_bVolumeListenSet = true;
-    if (m_pSystemAudioObj)
-        m_pSystemAudioObj->setStart();
+    m_bVolumeListening = true;
+    // A source that is off shows no level, so its stream stays closed: the
+    // server would wake this process for every block of it.
+    const RecordSetting& rec = zvRecorderSettings().q_record;
+    if (m_pSystemAudioObj) {
+        if (rec.bSystemAudio)
+            m_pSystemAudioObj->setStart();
+        else
+            m_pSystemAudioObj->setStop();
+    }
     if (m_pMicAudioObj) {
-        if (zvRecorderSettings().q_record.bMicAudioUsable)
+        if (rec.bMicAudioUsable && rec.bMicAudio)
             m_pMicAudioObj->setStart();
         else
             m_pMicAudioObj->setStop();
@@ -569,6 +577,7 @@ void QMainWgt::startVolumeListen()
 void QMainWgt::stopVolumeListen()
 {
     m_bVolumeListenSet = true;
+    m_bVolumeListening = false;
     if (m_pSystemAudioObj)
         m_pSystemAudioObj->setStop();
     if (m_pMicAudioObj)
@@ -709,6 +718,9 @@ void QMainWgt::SubRunningThreadCnt()
 
 void QMainWgt::OnVolumeDeviceStateChanged()
 {
+    // A source switched on or off opens or closes its meter's stream.
+    if (m_bVolumeListening && !IsRecording())
+        startVolumeListen();
     if (currentRecordMode() != RecordMode_AudioOnly)
         return;
     const RecordSetting& rec = zvRecorderSettings().q_record;

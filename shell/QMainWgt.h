@@ -376,6 +376,7 @@ private:
     std::thread m_taskDaemonThread; // registers with the scheduler program
     bool m_bTearingDown = false;    // start-up work still waiting for the first paint is dropped
     bool m_bVolumeListenSet = false; // the meters were started or stopped since the start
+    bool m_bVolumeListening = false; // the meters are wanted now (started last)
     bool m_bRecordVideo = true;
     bool m_bMicAudioBackup = false;
     bool m_bFirstCameraStart = true;

@@ -8,6 +8,7 @@
 #include "kxcodec_testing.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <dlfcn.h>
 #include <mutex>
@@ -28,6 +29,7 @@ namespace {
 
 std::atomic<bool> g_opened{false};
 std::atomic<bool> g_asideStarted{false};
+std::atomic<int> g_asideDelayMs{0};  // a test's slow machine
 std::string g_openedOn; // the name of the thread that opened it, written before g_opened
 
 void* filterLibrary()
@@ -69,8 +71,14 @@ void kx::openFiltersAside()
         return;
     std::thread([] {
         pthread_setname_np(pthread_self(), "kx-filters");
+        if (const int delay = g_asideDelayMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         filterLibrary();
     }).detach();
+}
+
+void kxcodec_testing::delayFilterLibrary(int ms)
+{
+    g_asideDelayMs.store(ms);
 }
 
 std::string kxcodec_testing::filterLibraryOpenedOn()

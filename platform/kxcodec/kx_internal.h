@@ -84,8 +84,8 @@ bool soundOutputDisabled();
 
 // The filter library is opened on first use (kx_filter_loader.cpp), which loads some
 // forty libraries. A thread that must not wait for that (the sound thread) asks
-// filtersOpen() and goes without its filter until it is; openFiltersAside() opens the
-// library on a thread of its own.
+// filtersOpen(); openFiltersAside() opens the library on a thread of its own, and the
+// player holds its sound until it is in.
 bool filtersOpen();
 void openFiltersAside();
 

@@ -186,6 +186,7 @@ void closeMedia(Player* p) {
     s.durationUs = 0;
     p->state.store(Closed);
     setClock(p, 0);
+    p->clock.lock()->awaitingFilters = false;
 }
 
 // ---- calls ----
@@ -279,6 +280,7 @@ int written::PlayerOpenTracks(KXCodecPlayerHandle h, KXCodecTrackHandle video, K
     setClock(p, 0);
     p->state.store(Paused);
     if (p->kind != KX_PLAYER_SILENT && a) startSound(p);
+    holdForFilters(p);
     startWorker(p);
     return 1;
 }
@@ -303,6 +305,7 @@ int written::PlayerPlay(KXCodecPlayerHandle h) {
     const int st = p->state.load();
     if (st == Completed) return 1;
     if (st != Playing) {
+        holdForFilters(p);  // the first sound heard is filtered already
         rebaseClock(p);
         p->state.store(Playing);
     }
@@ -408,7 +411,7 @@ int written::PlayerChangeSpeed(KXCodecPlayerHandle h, int percent) {
     rebaseClock(p);
     p->speed.store(std::clamp(percent <= 0 ? 100 : percent, 10, 1600));
     rebaseClock(p);
-    if (p->speed.load() != 100) openFiltersAside();  // the tempo filter, ready before the sound thread wants it
+    holdForFilters(p);
     return 1;
 }
 

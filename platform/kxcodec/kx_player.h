@@ -131,6 +131,7 @@ struct Levels {
 
 struct ClockState {
     int64_t base = 0, wallBase = 0;
+    bool awaitingFilters = false;  // held at `base` until the filter library is in
 };
 
 // Decoding state: the worker's while it runs (see above).
@@ -257,6 +258,12 @@ void freezeClockAt(Player* p, int64_t t, int state);
 // Pulls the clock an eighth of the way toward the position the listener hears now,
 // when that is close (the sound position reported by the server).
 void pullClockToward(Player* p, int64_t heardUs);
+// The clock stands while the sound waits for the filter library (holdForFilters); it
+// runs on from where it stood once the library is in.
+bool clockHeld(Player* p);
+// When the settings or the speed want the filter library and it is not in yet: opens it
+// aside and holds the clock, so that neither sound nor pictures go on without the filters.
+void holdForFilters(Player* p);
 
 // ---- sound ----
 void pushAudio(Player* p, AVFrame* f);
@@ -270,6 +277,9 @@ void refreshBackgrounds(Player* p);
 int64_t mediaEnd(Player* p);
 void soundLoop(Player* p);
 void startSound(Player* p);
+// The sound of these settings at this speed goes through the filter library (the
+// equaliser, a tempo other than 100).
+bool soundNeedsFilters(const Player* p, const EditModel& m, int speed);
 
 // ---- presenter ----
 bool playRound(Player* p);

@@ -7,10 +7,39 @@
 
 namespace kx {
 
+namespace {
+
+// The clock lock held: releases a hold once the filter library is in; true while it holds.
+bool stillHeld(ClockState& c) {
+    if (!c.awaitingFilters) return false;
+    if (!filtersOpen()) return true;
+    c.awaitingFilters = false;
+    c.wallBase = nowUs();
+    return false;
+}
+
+}  // namespace
+
 int64_t clockNow(Player* p) {
     auto c = p->clock.lock();
-    if (p->state.load() != Playing) return c->base;
+    if (p->state.load() != Playing || stillHeld(*c)) return c->base;
     return c->base + (nowUs() - c->wallBase) * p->speed.load() / 100;
+}
+
+bool clockHeld(Player* p) {
+    auto c = p->clock.lock();
+    return stillHeld(*c);
+}
+
+void holdForFilters(Player* p) {
+    if (filtersOpen()) return;
+    const bool needed = p->settings.with([&](Settings& s) { return soundNeedsFilters(p, s.model, p->speed.load()); });
+    if (!needed) return;
+    openFiltersAside();
+    auto c = p->clock.lock();
+    if (c->awaitingFilters) return;
+    if (p->state.load() == Playing) c->base += (nowUs() - c->wallBase) * p->speed.load() / 100;
+    c->awaitingFilters = true;
 }
 
 void setClock(Player* p, int64_t t) {
@@ -29,7 +58,7 @@ void freezeClockAt(Player* p, int64_t t, int state) {
 
 void pullClockToward(Player* p, int64_t heardUs) {
     auto c = p->clock.lock();
-    if (p->state.load() != Playing) return;
+    if (p->state.load() != Playing || stillHeld(*c)) return;
     const int64_t now = c->base + (nowUs() - c->wallBase) * p->speed.load() / 100;
     if (std::llabs(heardUs - now) < 120000) c->base += (heardUs - now) / 8;
 }

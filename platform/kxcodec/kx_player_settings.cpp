@@ -32,6 +32,7 @@ int storeSetting(Player* p, std::string key, Args args) {
         if (s->batch == 0) ++s->generation;
         reshow = s->batch == 0 && s->model.get(field::ShowWhenSetting) != 0;
     }
+    holdForFilters(p);
     if (reshow && p->state.load() != Playing) post(p, [](PendingRequest& r) { r.show = true; }, false);
     return 1;
 }
@@ -70,6 +71,7 @@ int written::PlayerEndSettings(KXCodecPlayerHandle h) {
         s->pending = EditModel();
         ++s->generation;
     }
+    holdForFilters(p);
     if (p->worker.joinable() && p->state.load() != Playing) post(p, [](PendingRequest& r) { r.show = true; }, false);
     return 1;
 }

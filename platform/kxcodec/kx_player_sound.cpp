@@ -85,8 +85,23 @@ void mixBackgroundSound(Player* p, std::vector<float>& buf, int64_t ptsUs) {
     av_frame_free(&f);
 }
 
+// The equaliser's bands; true when one of them changes the sound.
+bool equaliserBands(const EditModel& m, std::vector<double>* freqs = nullptr, std::vector<double>* gains = nullptr) {
+    const Args* a = m.find(Key::PlayerSetAudioEqualize);
+    if (!a || a->size() < 2) return false;
+    const auto* f = std::get_if<std::vector<double>>(&(*a)[0]);
+    const auto* g = std::get_if<std::vector<double>>(&(*a)[1]);
+    if (!f || !g) return false;
+    bool any = false;
+    for (size_t i = 0; i < f->size() && i < g->size(); ++i) any = any || ((*f)[i] > 0 && (*g)[i] != 0);
+    if (any && freqs) *freqs = *f;
+    if (any && gains) *gains = *g;
+    return any;
+}
+
 // The equaliser of presented sound: the converter's filter chain, kept while the
-// bands, rate and channels stay the same.
+// bands, rate and channels stay the same. The sound waits for the filter library
+// (holdForFilters) before it gets here.
 struct SoundEqualiser {
     AudioChain chain;
     std::vector<double> freqs, gains;
@@ -95,19 +110,8 @@ struct SoundEqualiser {
 
     void apply(const EditModel& m, std::vector<float>& buf, int outRate, int outChannels) {
         std::vector<double> f, g;
-        if (const Args* a = m.find(Key::PlayerSetAudioEqualize); a && a->size() >= 2) {
-            if (auto* v = std::get_if<std::vector<double>>(&(*a)[0])) f = *v;
-            if (auto* v = std::get_if<std::vector<double>>(&(*a)[1])) g = *v;
-        }
-        bool any = false;
-        for (size_t i = 0; i < f.size() && i < g.size(); ++i) any = any || (f[i] > 0 && g[i] != 0);
-        if (!any || buf.empty() || outChannels <= 0) {
+        if (!equaliserBands(m, &f, &g) || buf.empty() || outChannels <= 0 || !filtersOpen()) {
             built = false;
-            return;
-        }
-        if (!filtersOpen()) {
-            // The bands apply from the block after the filters are in.
-            openFiltersAside();
             return;
         }
         AVFrame* frame = av_frame_alloc();
@@ -152,6 +156,11 @@ struct SoundEqualiser {
 
 }  // namespace
 
+bool soundNeedsFilters(const Player* p, const EditModel& m, int speed) {
+    if (p->outChannels <= 0) return false;
+    return equaliserBands(m) || (p->soundActive && speed != 100);
+}
+
 void dropSoundBefore(Player* p, int64_t start) {
     auto fifo = p->fifo.lock();
     if (fifo->valid && fifo->pts < start) dropFrames(p, *fifo, size_t((start - fifo->pts) * p->outRate / 1000000));
@@ -159,6 +168,17 @@ void dropSoundBefore(Player* p, int64_t start) {
 
 // Presents the sound due by `clock` without sound output: levels and background only.
 void consumeAudioUpTo(Player* p, int64_t clock) {
+    {
+        auto fifo = p->fifo.lock();
+        if (!fifo->valid || fifo->samples.empty() || clock <= fifo->pts) return;
+    }
+    // The settings are read before the sound is taken (their lock comes first): sound
+    // they want filtered waits for the filters, with the clock.
+    const EditModel settings = settingsCopy(p);
+    if (soundNeedsFilters(p, settings, p->speed.load()) && !filtersOpen()) {
+        holdForFilters(p);
+        return;
+    }
     std::vector<float> taken;
     int64_t takenPts = 0;
     {
@@ -171,9 +191,9 @@ void consumeAudioUpTo(Player* p, int64_t clock) {
     }
     // The worker presents the sound of one player for its whole life.
     thread_local SoundEqualiser equaliser;
-    equaliser.apply(settingsCopy(p), taken, p->outRate, p->outChannels);
+    equaliser.apply(settings, taken, p->outRate, p->outChannels);
     mixBackgroundSound(p, taken, takenPts);
-    if (settingInt(p, field::AudioWaveData)) keepLevels(p, taken, takenPts);
+    if (settings.get(field::AudioWaveData)) keepLevels(p, taken, takenPts);
 }
 
 void padSilence(Player* p, int64_t from, int64_t until) {
@@ -315,7 +335,6 @@ void soundLoop(Player* p) {
     const size_t chunk = size_t(std::max(256, p->outRate / 50));  // 20 ms
     std::vector<float> buf;
     while (true) {
-        int64_t pts = 0;
         {
             auto fifo = p->fifo.lock();
             p->fifoCv.wait_for(fifo.lock(), std::chrono::milliseconds(20), [&] {
@@ -330,6 +349,21 @@ void soundLoop(Player* p) {
                 continue;
             }
             if (p->state.load() != Playing || fifo->samples.empty()) continue;
+        }
+        // The settings are read before the sound is taken (their lock comes first): sound
+        // they want filtered waits for the filters, with the clock.
+        const EditModel s = settingsCopy(p);
+        const int speed = p->speed.load();
+        if (soundNeedsFilters(p, s, speed) && !filtersOpen()) holdForFilters(p);
+        if (clockHeld(p)) {
+            auto fifo = p->fifo.lock();
+            p->fifoCv.wait_for(fifo.lock(), std::chrono::milliseconds(5), [&] { return p->quit || fifo->flush; });
+            continue;
+        }
+        int64_t pts = 0;
+        {
+            auto fifo = p->fifo.lock();
+            if (p->quit || fifo->flush || p->state.load() != Playing || fifo->samples.empty()) continue;
             // Sound that fell far behind the clock (the server stalled) is skipped.
             const int64_t clock = clockNow(p);
             if (fifo->valid && fifo->pts < clock - 200000) {
@@ -342,7 +376,6 @@ void soundLoop(Player* p) {
             pts = fifo->pts;
             dropFrames(p, *fifo, n);
         }
-        const EditModel s = settingsCopy(p);
         equaliser.apply(s, buf, p->outRate, p->outChannels);
         // The edit's volume is the source's; background sound joins after it, and the
         // output volume and mute apply to both.
@@ -361,14 +394,11 @@ void soundLoop(Player* p) {
         }
         if (s.get(field::AudioWaveData)) keepLevels(p, buf, pts);
         const size_t frames = buf.size() / size_t(p->outChannels);
-        const int speed = p->speed.load();
         // The server gets until the block is due by the clock to take it: one that stops
         // taking sound must not stop the presenting (levels, background sound, the clock).
         const int64_t written = pts + int64_t(frames) * 1000000 / p->outRate;
         const int64_t waitUs = std::max<int64_t>(0, written - clockNow(p)) * 100 / std::max(1, speed);
         bool whole;
-        // Until the filters are in, the sound keeps its own tempo.
-        if (speed != 100 && !filtersOpen()) openFiltersAside();
         if (speed != 100 && filtersOpen()) {
             const std::vector<float> stretched = tempo.process(buf, p->outRate, p->outChannels, speed);
             const size_t n = stretched.size() / size_t(p->outChannels);

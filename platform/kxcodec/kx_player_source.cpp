@@ -409,6 +409,7 @@ int openSource(Player* p, Stream* stream, const char* name, const char* filePath
     doSeek(p, 0, 1);
     p->state.store(Paused);
     if (p->kind != KX_PLAYER_SILENT && (p->aIndex < 0 || s.swr)) startSound(p);
+    holdForFilters(p);  // settings made before the open: the library loads while the file waits
     startWorker(p);
     return 1;
 }

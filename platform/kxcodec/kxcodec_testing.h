@@ -31,5 +31,7 @@ int liveObjects(const char* family);
 
 // The name of the thread that opened the filter library; empty while it is not open.
 std::string filterLibraryOpenedOn();
+// The filter library, opened aside, comes only this much later (a loaded machine).
+void delayFilterLibrary(int ms);
 
 }  // namespace kxcodec_testing

@@ -18,6 +18,7 @@ void QZVTaskThread::stopAndWait()
     {
         QMutexLocker lock(&m_mutex);
         m_stop = true;
+        m_stopped.wakeAll();
     }
     wait();
 }
@@ -90,8 +91,12 @@ bool QZVTaskThread::runPass()
 
 void QZVTaskThread::run()
 {
-    while (runPass())
-        msleep(PassMs);
+    // A stop (the scheduler program quitting on a signal) need not wait for the pass.
+    while (runPass()) {
+        QMutexLocker lock(&m_mutex);
+        if (!m_stop)
+            m_stopped.wait(&m_mutex, PassMs);
+    }
 }
 
 #include "moc_QZVTaskThread.cpp"

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -46,6 +47,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_refresh{false};
     QMutex m_mutex;
+    QWaitCondition m_stopped;  // ends the wait between passes at once
     qulonglong m_lead = 0;
     qulonglong m_due = 0;
     QZVTaskBaseInfo m_task;

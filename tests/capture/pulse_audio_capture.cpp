@@ -236,7 +236,7 @@ TEST(QRecordAudioObject, CaptureThreadSleepsUntilItsStop)
     EXPECT_EQ(threadSwitches("zv-mic-audio"), -1) << "the stop wakes the thread and it has ended";
 }
 
-TEST(QRecordAudioObject, LevelsOnlyStreamSendsTheLouderOfEachTwoBlocks)
+TEST(QRecordAudioObject, LevelsOnlyStreamSendsTheLouderOfEachFourBlocks)
 {
     ZV_REQUIRE_PULSE();
     kxfake::FakeEngine fake;
@@ -248,13 +248,13 @@ TEST(QRecordAudioObject, LevelsOnlyStreamSendsTheLouderOfEachTwoBlocks)
     int blocks = 0;
     ASSERT_TRUE(waitUntil([&] {
         pushes(fake, "TrackPushFrame", &blocks);
-        return blocks >= 7;
+        return blocks >= 13;
     }));
     audio.setStop();
     pushes(fake, "TrackPushFrame", &blocks);
     ASSERT_FALSE(volume.isEmpty());
     EXPECT_EQ(volume.takeLast()[0].toInt(), -10000) << "the end of the capture";
-    EXPECT_EQ(volume.count(), blocks / 2);
+    EXPECT_EQ(volume.count(), blocks / 4);
 }
 
 TEST(QRecordAudioObject, SystemMeterStreamRestsWhileNothingPlaysIntoTheDevice)

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace zvprogram {
 
@@ -145,20 +146,21 @@ public:
         m_proc.waitForStarted(10000);
     }
 
-    // Scheduler programs ("planrunner") that this run started: they keep
-    // running after the program, so they are found by this run's home.
-    QList<qint64> schedulers() const
+    // Processes that this run's programs started and that keep running after
+    // them (the scheduler program, a recording it started): found by this run's
+    // home. `exe` limits them to one program's name.
+    QList<qint64> startedHere(const QString& exe = QString()) const
     {
         QList<qint64> pids;
         const QByteArray home = "HOME=" + QFile::encodeName(m_home);
         for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             bool number = false;
             const qint64 pid = entry.toLongLong(&number);
-            if (!number)
+            if (!number || pid == qint64(::getpid()))
                 continue;
             // A copy whose folder is already gone reads "planrunner (deleted)".
-            const QString exe = QFileInfo(QFile::symLinkTarget("/proc/" + entry + "/exe")).fileName();
-            if (exe != "planrunner" && exe != "planrunner (deleted)")
+            const QString name = QFileInfo(QFile::symLinkTarget("/proc/" + entry + "/exe")).fileName();
+            if (!exe.isEmpty() && name != exe && name != exe + " (deleted)")
                 continue;
             QFile environ("/proc/" + entry + "/environ");
             if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(home))
@@ -166,13 +168,18 @@ public:
         }
         return pids;
     }
+    // Scheduler programs ("planrunner") that this run started.
+    QList<qint64> schedulers() const { return startedHere("planrunner"); }
+    // Ends what this run's programs left running: the scheduler program quits
+    // on SIGTERM; anything that does not in time is killed.
     void stopSchedulers()
     {
-        for (qint64 pid : schedulers())
+        for (qint64 pid : startedHere())
             ::kill(pid_t(pid), SIGTERM);
-        if (!waitFor([&] { return schedulers().isEmpty(); }, 10000)) {
-            for (qint64 pid : schedulers())
+        if (!waitFor([&] { return startedHere().isEmpty(); }, 10000)) {
+            for (qint64 pid : startedHere())
                 ::kill(pid_t(pid), SIGKILL);
+            waitFor([&] { return startedHere().isEmpty(); }, 5000);
         }
     }
 

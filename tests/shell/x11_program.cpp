@@ -347,6 +347,108 @@ TEST_F(ProgramTest, VirtualDeviceIsTheOutputOnlyWhileRunning)
     zvtest::run("pactl", {"set-default-sink", speaker});
 }
 
+// The system-sound device costs the sound server nothing while nothing plays
+// into it, what plays is heard, and the program leaves the server as it found
+// it before its first start, but for the device it installs (its sink and
+// source): no loopback, and the real output not kept running by silence.
+TEST_F(ProgramTest, SoundServerRestsWhileNothingPlaysAndAfterTheEnd)
+{
+    ZV_REQUIRE_PROGRAM("pacat");
+    auto pactl = [](const QStringList& args) {
+        qputenv("LC_ALL", "C");
+        return QString::fromUtf8(zvtest::run("pactl", args).out);
+    };
+    auto sinkState = [&](const QString& sink) {
+        for (const QString& l : pactl({"list", "short", "sinks"}).split('\n'))
+            if (l.section('\t', 1, 1) == sink)
+                return l.section('\t', 4, 4).trimmed();
+        return QString();
+    };
+    // Modules by name and arguments (indexes change as modules come and go).
+    auto modules = [&] {
+        QStringList out;
+        for (const QString& l : pactl({"list", "short", "modules"}).split('\n', Qt::SkipEmptyParts))
+            out << l.section('\t', 1, 2).trimmed();
+        return out;
+    };
+    ASSERT_TRUE(zvaudio::removeVirtualDevice(20000));
+    QString speaker = pactl({"get-default-sink"}).trimmed();
+    if (speaker.isEmpty() || speaker == zvaudio::kVirtualSinkName)
+        speaker = "zv_test_sink";
+    pactl({"set-default-sink", speaker});
+    ASSERT_TRUE(waitFor([&] { return sinkState(speaker) != "RUNNING"; }))
+        << "something plays: " << pactl({"list", "short", "sink-inputs"}).toStdString();
+    const QStringList before = modules();
+
+    Program p;
+    p.start();
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    EXPECT_TRUE(waitFor([&] { return sinkState(speaker) != "RUNNING"; }))
+        << "the output runs while nothing plays: " << pactl({"list", "short", "modules"}).toStdString();
+    {
+        // Into the default output, the device while the program runs.
+        QProcess player;
+        player.start("pacat", {"--playback", "/dev/zero"});
+        ASSERT_TRUE(player.waitForStarted(5000));
+        EXPECT_TRUE(waitFor([&] { return sinkState(speaker) == "RUNNING"; })) << "what plays is not passed on";
+        player.kill();
+        player.waitForFinished(5000);
+    }
+    EXPECT_TRUE(waitFor([&] { return sinkState(speaker) != "RUNNING"; }));
+    p.stop();
+    ASSERT_TRUE(p.waitExit());
+    QStringList added = modules();
+    for (const QString& m : before)
+        EXPECT_TRUE(added.removeOne(m)) << "gone: " << m.toStdString();
+    ASSERT_EQ(added.size(), 2) << added.join("; ").toStdString();
+    added.sort();
+    EXPECT_TRUE(added[0].startsWith("module-null-sink\tsink_name=" + QString(zvaudio::kVirtualSinkName))) << added[0].toStdString();
+    EXPECT_TRUE(added[1].startsWith("module-remap-source\t")) << added[1].toStdString();
+    EXPECT_EQ(pactl({"list", "short", "sink-inputs"}).trimmed().toStdString(), "");
+    EXPECT_TRUE(waitFor([&] { return sinkState(speaker) != "RUNNING"; })) << "the output is kept running after the end";
+    EXPECT_NE(sinkState(zvaudio::kVirtualSinkName).toStdString(), "SUSPENDED") << "what is played into it later would wait";
+}
+
+// A level meter's sound stream runs only while its source is switched on: the
+// server would otherwise wake the program for every block of a microphone that
+// is off (and shows nothing).
+TEST_F(ProgramTest, MicrophoneMeterStreamRunsOnlyWhileTheMicrophoneIsOn)
+{
+    auto pactl = [](const QStringList& args) {
+        qputenv("LC_ALL", "C");
+        return QString::fromUtf8(zvtest::run("pactl", args).out).trimmed();
+    };
+    const QString module = pactl({"load-module", "module-sine-source", "source_name=zv_test_mic", "frequency=440"});
+    ASSERT_FALSE(module.isEmpty());
+    const QString oldSource = pactl({"get-default-source"});
+    pactl({"set-default-source", "zv_test_mic"});
+    QString mic;
+    for (const QString& l : pactl({"list", "short", "sources"}).split('\n'))
+        if (l.section('\t', 1, 1) == "zv_test_mic")
+            mic = l.section('\t', 0, 0);
+    auto micStreams = [&] {
+        int n = 0;
+        for (const QString& l : pactl({"list", "short", "source-outputs"}).split('\n'))
+            n += l.section('\t', 1, 1) == mic ? 1 : 0;
+        return n;
+    };
+
+    Program p;
+    p.start();
+    const WinInfo w = p.mainWindow();
+    EXPECT_FALSE(w.id.isEmpty());
+    if (!w.id.isEmpty()) {
+        // The microphone's switch, off at the defaults (top right of its panel).
+        click(w, 684, 96);
+        EXPECT_TRUE(waitFor([&] { return micStreams() == 1; })) << "switched on: its meter reads it";
+        click(w, 684, 96);
+        EXPECT_TRUE(waitFor([&] { return micStreams() == 0; })) << "switched off: nothing reads it";
+    }
+    p.stop();
+    pactl({"set-default-source", oldSource});
+    pactl({"unload-module", module});
+}
+
 // The hotkeys alone drive a recording: start, pause, resume, cut and stop give
 // two files, the paused time left out of the first, and two history entries.
 TEST_F(ProgramTest, HotkeysDriveARecordingWithAPauseAndACut)

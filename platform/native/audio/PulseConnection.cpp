@@ -79,23 +79,27 @@ void PulseConnection::onContextState(pa_context* ctx, void* user) {
     pa_operation* op = pa_context_subscribe(
         ctx,
         pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER |
-                               PA_SUBSCRIPTION_MASK_SINK_INPUT),
+                               PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
         nullptr, nullptr);
     if (op) pa_operation_unref(op);
-    self->notifyListeners(true, true);  // what was listed before may have changed meanwhile
+    // What was listed before may have changed meanwhile.
+    for (Changes which : {Changes::Devices, Changes::Playback, Changes::Recording}) self->notifyListeners(which);
 }
 
 void PulseConnection::onSubscribeEvent(pa_context*, int type, uint32_t, void* user) {
-    // A player starting or pausing is no news to the device lists.
-    const bool playback = (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT;
-    static_cast<PulseConnection*>(user)->notifyListeners(!playback, playback);
+    // A stream starting or pausing is no news to the device lists.
+    const int facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    static_cast<PulseConnection*>(user)->notifyListeners(facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT ? Changes::Playback
+                                                         : facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT
+                                                             ? Changes::Recording
+                                                             : Changes::Devices);
 }
 
-void PulseConnection::notifyListeners(bool devices, bool playback) {
-    if (devices) ++m_changes;
+void PulseConnection::notifyListeners(Changes which) {
+    if (which == Changes::Devices) ++m_changes;
     signalLoop(m_loop);  // wakes waitFor() predicates that follow changeCount()
     for (auto& l : m_listeners)
-        if (l.second.which == Changes::Devices ? devices : playback) l.second.fn();
+        if (l.second.which == which) l.second.fn();
 }
 
 int PulseConnection::addChangeListener(std::function<void()> fn, Changes which) {

@@ -64,9 +64,10 @@ public:
     pa_threaded_mainloop* mainloop() const { return m_loop; }
 
     // What a listener follows: sinks, sources and the server (defaults,
-    // volumes, devices coming and going), or the playback streams (sink
-    // inputs starting, moving, pausing and ending).
-    enum class Changes { Devices, Playback };
+    // volumes, devices coming and going), the playback streams (sink inputs
+    // starting, moving, pausing and ending), or the record streams (source
+    // outputs, the same).
+    enum class Changes { Devices, Playback, Recording };
 
     // Calls fn on the main loop's thread, lock held, whenever the server
     // reports a change of that kind and after each (re)connection. fn must
@@ -91,7 +92,7 @@ private:
     void dropContext();
     static void onContextState(pa_context* ctx, void* user);
     static void onSubscribeEvent(pa_context* ctx, int type, uint32_t index, void* user);
-    void notifyListeners(bool devices, bool playback);
+    void notifyListeners(Changes which);
 
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_ctx = nullptr;

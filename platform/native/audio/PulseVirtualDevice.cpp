@@ -147,6 +147,27 @@ struct LoadResult {
     uint32_t index = PA_INVALID_INDEX;
 };
 
+// The end of a simple operation: done and whether the server did it.
+struct Outcome {
+    bool done = false;
+    bool ok = false;
+    static void take(pa_context*, int success, void* u) {
+        auto* o = static_cast<Outcome*>(u);
+        o->ok = success != 0;
+        o->done = true;
+    }
+};
+
+bool resumeSink(PulseSession& s) {
+    Outcome o;
+    return s.finish(pa_context_suspend_sink_by_name(s.ctx(), kVirtualSinkName, 0, &Outcome::take, &o), o.done) && o.ok;
+}
+
+bool unloadModule(PulseSession& s, uint32_t index) {
+    Outcome o;
+    return s.finish(pa_context_unload_module(s.ctx(), index, &Outcome::take, &o), o.done) && o.ok;
+}
+
 bool loadModule(PulseSession& s, const char* name, const std::string& args) {
     LoadResult r;
     const bool ran = s.finish(pa_context_load_module(
@@ -197,8 +218,6 @@ std::string loopbackTarget(const PulseDeviceLists& devices) {
 }
 
 bool ensureVirtualDevice(int timeoutMs) {
-    PulseDeviceLists devices;
-    listPulseDevices(devices, timeoutMs);
     PulseSession s(timeoutMs);
     Snapshot snap;
     if (!s.connect() || !snapshot(s, &snap)) {
@@ -209,18 +228,20 @@ bool ensureVirtualDevice(int timeoutMs) {
         !loadModule(s, "module-null-sink",
                     std::string("sink_name=") + kVirtualSinkName + " sink_properties=" + describedAs()))
         return false;
+    // A keeper that was killed may have left it suspended: what plays into it would wait.
+    if (snap.sinkExists) resumeSink(s);
     if (!snap.sourceExists &&
         !loadModule(s, "module-remap-source",
                     "master=" + monitorName() + " source_name=" + kVirtualSourceName +
                         " source_properties=" + describedAs()))
         return false;
-    // Forward to the real output; never into the device itself.
-    const std::string realOutput = loopbackTarget(devices);
-    if (!hasLoopback(snap) && !realOutput.empty())
-        loadModule(s, "module-loopback", "source=" + monitorName() + " sink=" + realOutput +
-                                             " source_dont_move=true latency_msec=60");
     Snapshot after;
     return snapshot(s, &after) && after.sinkExists && after.sourceExists;
+}
+
+bool resumeVirtualDevice(int timeoutMs) {
+    PulseSession s(timeoutMs);
+    return s.connect() && resumeSink(s);
 }
 
 int virtualSinkPlayers(int timeoutMs) {
@@ -246,6 +267,234 @@ int virtualSinkPlayers(int timeoutMs) {
                   c.done))
         return -1;
     return c.players;
+}
+
+namespace {
+
+// Who uses the device now.
+struct DeviceUse {
+    bool sinkExists = false;
+    bool suspended = false;
+    int players = 0;                  // streams playing into the sink, not paused
+    std::vector<uint32_t> inputs;     // every stream into the sink
+    int recorders = 0;                // programs' streams recording its monitor or its source, not paused
+    std::vector<uint32_t> loopbacks;  // module indices
+    std::string loopbackSink;         // where the first loopback plays
+};
+
+bool deviceUse(PulseSession& s, DeviceUse* use) {
+    struct Sink {
+        bool done = false;
+        uint32_t index = PA_INVALID_INDEX, monitor = PA_INVALID_INDEX;
+        bool suspended = false;
+    } sink;
+    if (!s.finish(pa_context_get_sink_info_by_name(
+                      s.ctx(), kVirtualSinkName,
+                      [](pa_context*, const pa_sink_info* i, int eol, void* u) {
+                          auto* k = static_cast<Sink*>(u);
+                          if (eol == 0 && i) {
+                              k->index = i->index;
+                              k->monitor = i->monitor_source;
+                              k->suspended = i->state == PA_SINK_SUSPENDED;
+                          }
+                          if (eol != 0) k->done = true;
+                      },
+                      &sink),
+                  sink.done))
+        return false;
+    use->sinkExists = sink.index != PA_INVALID_INDEX;
+    use->suspended = sink.suspended;
+    if (!use->sinkExists) return true;
+    struct Source {
+        bool done = false;
+        uint32_t index = PA_INVALID_INDEX;
+    } source;
+    if (!s.finish(pa_context_get_source_info_by_name(
+                      s.ctx(), kVirtualSourceName,
+                      [](pa_context*, const pa_source_info* i, int eol, void* u) {
+                          auto* k = static_cast<Source*>(u);
+                          if (eol == 0 && i) k->index = i->index;
+                          if (eol != 0) k->done = true;
+                      },
+                      &source),
+                  source.done))
+        return false;
+    struct Streams {
+        bool done = false;
+        uint32_t sink, monitor, source;
+        DeviceUse* use;
+    } streams{false, sink.index, sink.monitor, source.index, use};
+    if (!s.finish(pa_context_get_sink_input_info_list(
+                      s.ctx(),
+                      [](pa_context*, const pa_sink_input_info* i, int eol, void* u) {
+                          auto* st = static_cast<Streams*>(u);
+                          if (eol != 0) {
+                              st->done = true;
+                              return;
+                          }
+                          if (!i || i->sink != st->sink) return;
+                          st->use->inputs.push_back(i->index);
+                          if (!i->corked) ++st->use->players;
+                      },
+                      &streams),
+                  streams.done))
+        return false;
+    streams.done = false;
+    // The device's own modules record its monitor too (the remapped source, the
+    // loopback): only programs' streams count.
+    if (!s.finish(pa_context_get_source_output_info_list(
+                      s.ctx(),
+                      [](pa_context*, const pa_source_output_info* i, int eol, void* u) {
+                          auto* st = static_cast<Streams*>(u);
+                          if (eol != 0) {
+                              st->done = true;
+                              return;
+                          }
+                          if (i && (i->source == st->monitor || i->source == st->source) &&
+                              i->client != PA_INVALID_INDEX && !i->corked)
+                              ++st->use->recorders;
+                      },
+                      &streams),
+                  streams.done))
+        return false;
+    Snapshot snap;
+    if (!snapshot(s, &snap)) return false;
+    const std::string from = "source=" + monitorName();
+    for (const Module& m : snap.modules) {
+        if (m.name != "module-loopback" || !mentions(m, from.c_str())) continue;
+        if (use->loopbacks.empty()) {
+            const size_t at = m.argument.find("sink=");
+            if (at != std::string::npos)
+                use->loopbackSink = m.argument.substr(at + 5, m.argument.find(' ', at) - (at + 5));
+        }
+        use->loopbacks.push_back(m.index);
+    }
+    return true;
+}
+
+bool suspendSink(PulseSession& s, bool suspend) {
+    Outcome o;
+    const bool ok = s.finish(pa_context_suspend_sink_by_name(s.ctx(), kVirtualSinkName, suspend, &Outcome::take, &o),
+                             o.done) &&
+                    o.ok;
+    if (!ok)
+        KXLog("Error: [Audio] the virtual device could not be %s: %s", suspend ? "suspended" : "resumed",
+              s.lastError().c_str());
+    return ok;
+}
+
+std::string loopbackCommand(const std::string& realOutput) {
+    return "source=" + monitorName() + " sink=" + realOutput + " source_dont_move=true latency_msec=60";
+}
+
+}  // namespace
+
+VirtualDeviceKeeper::VirtualDeviceKeeper(int idleMs) : m_idleMs(idleMs) { m_thread = std::thread([this] { run(); }); }
+
+VirtualDeviceKeeper::~VirtualDeviceKeeper() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void VirtualDeviceKeeper::wake() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_news = true;
+    }
+    m_wake.notify_all();
+}
+
+void VirtualDeviceKeeper::run() {
+    PulseConnection& pulse = PulseConnection::instance();
+    const int players = pulse.addChangeListener([this] { wake(); }, PulseConnection::Changes::Playback);
+    const int recorders = pulse.addChangeListener([this] { wake(); }, PulseConnection::Changes::Recording);
+    bool idle = false;  // unused and still working since idleSince
+    Clock::time_point idleSince;
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (!m_stop) {
+        const auto woken = [this] { return m_stop || m_news; };
+        if (idle)
+            m_wake.wait_until(lock, idleSince + std::chrono::milliseconds(m_idleMs), woken);
+        else
+            m_wake.wait(lock, woken);
+        if (m_stop) break;
+        m_news = false;
+        lock.unlock();
+        DeviceUse use;
+        bool answered;
+        {
+            PulseSession s(2000);
+            answered = s.connect() && deviceUse(s, &use);
+        }
+        if (!answered || !use.sinkExists) {
+            idle = false;
+        } else if (use.players > 0 || use.recorders > 0) {
+            idle = false;
+            // The loopback first: the sink's first sound goes to it.
+            if (use.loopbacks.empty()) {
+                PulseDeviceLists devices;
+                listPulseDevices(devices, 2000);
+                const std::string realOutput = loopbackTarget(devices);
+                PulseSession s(2000);
+                if (!realOutput.empty() && s.connect()) loadModule(s, "module-loopback", loopbackCommand(realOutput));
+            }
+            if (use.suspended) {
+                PulseSession s(2000);
+                if (s.connect()) suspendSink(s, false);
+            }
+        } else if (!use.suspended || !use.loopbacks.empty()) {
+            if (!idle) {
+                idle = true;
+                idleSince = Clock::now();
+            } else if (Clock::now() - idleSince >= std::chrono::milliseconds(m_idleMs)) {
+                idle = false;
+                // Suspended first: a stream starting meanwhile waits rather than
+                // playing into a sink nobody hears.
+                PulseSession s(2000);
+                if (s.connect() && suspendSink(s, true))
+                    for (uint32_t m : use.loopbacks) unloadModule(s, m);
+            }
+        } else {
+            idle = false;
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    pulse.removeChangeListener(players);
+    pulse.removeChangeListener(recorders);
+
+    // Left usable without the keeper: streams still playing into the device go
+    // where the loopback played them, then the loopback goes and the sink runs.
+    DeviceUse use;
+    {
+        PulseSession s(2000);
+        if (!s.connect() || !deviceUse(s, &use) || !use.sinkExists) return;
+    }
+    std::string realOutput = use.loopbackSink;
+    if (!use.inputs.empty() && realOutput.empty()) {
+        PulseDeviceLists devices;
+        listPulseDevices(devices, 2000);
+        realOutput = loopbackTarget(devices);
+    }
+    PulseSession s(3000);
+    if (!s.connect()) return;
+    if (!use.inputs.empty()) {
+        for (uint32_t input : use.inputs) {
+            Outcome o;
+            if (realOutput.empty() ||
+                !s.finish(pa_context_move_sink_input_by_name(s.ctx(), input, realOutput.c_str(), &Outcome::take, &o),
+                          o.done) ||
+                !o.ok)
+                KXLog("Error: [Audio] a stream playing into the virtual device could not be moved to %s",
+                      realOutput.c_str());
+        }
+    }
+    for (uint32_t m : use.loopbacks) unloadModule(s, m);
+    if (use.suspended) suspendSink(s, false);
 }
 
 bool removeVirtualDevice(int timeoutMs) {

@@ -9,6 +9,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -221,4 +222,82 @@ TEST(KxPlayerSound, TheFilterLibraryIsNotOpenedOnTheSoundThread) {
     const QString out = QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
     EXPECT_EQ(child.exitCode(), 0) << qPrintable(out);
     EXPECT_TRUE(out.contains("opened on: kx-filters\n")) << qPrintable(out);
+}
+
+namespace {
+
+// Runs one case of a test in a process of its own, where nothing opened the filter
+// library before; `childCase` is set in its environment. Returns its output.
+QString runFilterChild(const char* test, const char* childCase, int* exitCode) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZV_FILTER_CASE", childCase);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KxPlayerSound.") + test});
+    const bool finished = child.waitForFinished(60000);
+    if (!finished) child.kill(), child.waitForFinished(5000);
+    *exitCode = finished ? child.exitCode() : -1;
+    return QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
+}
+
+}  // namespace
+
+// The equaliser and another tempo are heard from the first sound, however long the
+// filter library takes to come in (delayed here, as on a loaded machine): playback
+// waits for it, its clock standing, and then plays every block filtered.
+TEST(KxPlayerSound, EqualiserAndTempoApplyFromTheFirstSound) {
+    ZV_REQUIRE_PULSE();
+    KX_REQUIRE_FFMPEG();
+    const QString tone = kxtest::media("tone1k4.wav", {"-f", "lavfi", "-i", "sine=frequency=1000:duration=4", "-ac", "2"});
+    const QByteArray childCase = qgetenv("ZV_FILTER_CASE");
+    if (!childCase.isEmpty()) {
+        ASSERT_EQ(kxcodec_testing::filterLibraryOpenedOn(), "") << "opened before the test";
+        kxcodec_testing::delayFilterLibrary(600);
+        const bool equalise = childCase.startsWith("equaliser");
+        kxcodec_testing::setNoSoundOutput(childCase.endsWith("without-output"));
+        KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
+        ASSERT_EQ(KXCodec_PlayerOpenFile(p, tone.toUtf8().constData(), 0, 0, 0, 0), 1);
+        KXCodec_PlayerEnableAudioWaveData(p, 1);
+        const double freqs[] = {1000}, gains[] = {-20};
+        if (equalise) KXCodec_PlayerSetAudioEqualize(p, freqs, gains, 1);
+        else KXCodec_PlayerChangeSpeed(p, 200);
+        KXCodec_PlayerPlay(p);
+        uint64_t ranWithout = 0;  // the clock while the library was not in
+        int loudest = 0, values = 0;
+        EXPECT_TRUE(waitForSound([&] {
+            const uint64_t at = KXCodec_PlayerGetPlayTime(p);
+            if (kxcodec_testing::filterLibraryOpenedOn().empty()) ranWithout = std::max(ranWithout, at);
+            if (KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1)) {
+                uint64_t from = 0;
+                for (int i = 0; i < 8; ++i) from |= uint64_t(block[16 + i]) << (8 * i);
+                uint32_t rate = 0;
+                std::memcpy(&rate, block + 28, 4);
+                const uint32_t count = KXCodec_WaveDataGetCount(block);
+                const auto* v = reinterpret_cast<const uint16_t*>(block + 44);
+                // A sample value each, of the tone's steady part: the equaliser rings as it
+                // starts (20 ms) and when the tone ends (the sound runs ahead of the clock).
+                for (uint32_t c = 0; c < KXCodec_WaveDataGetChannels(block); ++c)
+                    for (uint32_t i = 0; i < count; ++i)
+                        if (const uint64_t at = from + uint64_t(i) * 1000000 / std::max(1u, rate); at >= 20000 && at < 3000000) {
+                            loudest = std::max(loudest, int(v[c * count + i]));
+                            ++values;
+                        }
+                KXCodec_PlayerFreeAudioWaveData(p, block);
+            }
+            return at >= 2000000 || KXCodec_PlayerIsCompleted(p) == 1;
+        }));
+        KXCodec_PlayerRelease(p);
+        EXPECT_EQ(ranWithout, 0u) << "the clock ran before the filters were in";
+        if (equalise) {
+            const double peak = kxtest::peakOf(tone);
+            EXPECT_GT(values, 44100) << "half a second of sound presented";
+            EXPECT_LT(loudest, peak * 0.316) << "no sound louder than -10 dB of the tone's " << peak;
+        }
+        return;
+    }
+    for (const char* c : {"equaliser", "equaliser-without-output", "tempo"}) {
+        int exitCode = 0;
+        const QString out = runFilterChild("EqualiserAndTempoApplyFromTheFirstSound", c, &exitCode);
+        EXPECT_EQ(exitCode, 0) << c << "\n" << qPrintable(out);
+    }
 }

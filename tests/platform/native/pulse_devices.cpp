@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <QTest>
 #include <QThread>
 
 #include <atomic>
@@ -82,7 +84,7 @@ TEST(AudioDeviceInstaller, LoadsTheDeviceOnceAndThenStaysQuiet)
     const QString desc = QString("Description: ") + zvaudio::kVirtualDeviceName;
     EXPECT_EQ(countLines(pactl({"list", "sinks"}), desc), 1);
     EXPECT_EQ(countLines(pactl({"list", "sources"}), desc), 1) << "the monitor is described otherwise";
-    EXPECT_EQ(loopbackArguments().size(), 1);
+    EXPECT_EQ(loopbackArguments().size(), 0) << "the loopback comes only while sound passes";
     const QString text = log.lines().join('\n');
     EXPECT_TRUE(text.contains(QRegularExpression("\\[CC\\]coreaudiod PID is: \\d+ \\(0\\)"))) << text.toStdString();
     EXPECT_TRUE(text.contains("[CC]Start install the driver"));
@@ -102,18 +104,25 @@ TEST(AudioDeviceInstaller, LoadsTheDeviceOnceAndThenStaysQuiet)
 TEST(AudioDeviceInstaller, LoopsBackToAnotherOutputWhenTheDeviceIsTheDefault)
 {
     ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("pacat");
     zvaudio::removeVirtualDevice(20000);
     const QString realDefault = defaultSink();
     ASSERT_FALSE(realDefault.isEmpty());
     ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
-    // A run that ended early left the device as the default and its loopback gone.
-    for (const QString& l : loopbackArguments())
-        pactl({"unload-module", l.section('\t', 0, 0)});
+    // As while the program runs (or after a run that ended early): the device is the default.
     pactl({"set-default-sink", zvaudio::kVirtualSinkName});
-    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
-    const QStringList loops = loopbackArguments();
-    ASSERT_EQ(loops.size(), 1);
-    EXPECT_TRUE(loops[0].contains("sink=" + realDefault + " ")) << loops[0].toStdString();
+    {
+        zvaudio::VirtualDeviceKeeper keeper;
+        QProcess player;
+        player.start("pacat", {"--playback", "/dev/zero"});
+        ASSERT_TRUE(player.waitForStarted(5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return loopbackArguments().size() == 1; }, 20000));
+        const QStringList loops = loopbackArguments();
+        ASSERT_EQ(loops.size(), 1);
+        EXPECT_TRUE(loops[0].contains("sink=" + realDefault + " ")) << loops[0].toStdString();
+        player.kill();
+        player.waitForFinished(5000);
+    }
     pactl({"set-default-sink", realDefault});
     EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
 }

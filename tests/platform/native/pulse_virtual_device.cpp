@@ -3,15 +3,88 @@
 #include "PulseVirtualDevice.h"
 #include "ZvTestSupport.h"
 
+#include <QProcess>
+#include <QTest>
+
 namespace {
 int moduleCount()
 {
     const QByteArray out = zvtest::run("pactl", {"list", "short", "modules"}).out.trimmed();
     return out.isEmpty() ? 0 : out.split('\n').size();
 }
+
+QString pactlShort(const QString& what)
+{
+    qputenv("LC_ALL", "C");
+    return QString::fromUtf8(zvtest::run("pactl", {"list", "short", what}).out);
+}
+
+// The state column of a sink ("RUNNING", "IDLE", "SUSPENDED"), empty when there is none.
+QString sinkState(const QString& sink)
+{
+    for (const QString& l : pactlShort("sinks").split('\n'))
+        if (l.section('\t', 1, 1) == sink)
+            return l.section('\t', 4, 4).trimmed();
+    return QString();
+}
+
+// The loopbacks from the device, by their arguments.
+QStringList deviceLoopbacks()
+{
+    QStringList out;
+    for (const QString& l : pactlShort("modules").split('\n'))
+        if (l.contains("module-loopback") && l.contains(zvaudio::kVirtualSinkName))
+            out << l.section('\t', 2);
+    return out;
+}
+
+// The sink each stream of a program plays into, by the stream's index.
+QString sinkOfInput(const QString& input)
+{
+    for (const QString& l : pactlShort("sink-inputs").split('\n'))
+        if (l.section('\t', 0, 0) == input)
+            return l.section('\t', 1, 1);
+    return QString();
+}
+
+QString sinkIndex(const QString& sink)
+{
+    for (const QString& l : pactlShort("sinks").split('\n'))
+        if (l.section('\t', 1, 1) == sink)
+            return l.section('\t', 0, 0);
+    return QString();
+}
+
+// A program playing silence into a sink until it is ended; its stream's index.
+struct SilencePlayer
+{
+    QProcess process;
+    QString input;
+    bool start(const QString& sink)
+    {
+        const QString before = pactlShort("sink-inputs");
+        process.start("pacat", {"--playback", "--device=" + sink, "/dev/zero"});
+        if (!process.waitForStarted(5000))
+            return false;
+        return QTest::qWaitFor([&] {
+            for (const QString& l : pactlShort("sink-inputs").split('\n'))
+                if (!l.trimmed().isEmpty() && !before.contains(l.section('\t', 0, 0) + "\t")) {
+                    input = l.section('\t', 0, 0);
+                    return true;
+                }
+            return false;
+        }, 20000);
+    }
+    ~SilencePlayer()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
 } // namespace
 
-TEST(PulseVirtualDevice, LoadsOnceWithLoopbackAndUnloads)
+TEST(PulseVirtualDevice, LoadsOnceAndUnloads)
 {
     ZV_REQUIRE_PULSE();
     zvaudio::removeVirtualDevice(20000);
@@ -23,8 +96,8 @@ TEST(PulseVirtualDevice, LoadsOnceWithLoopbackAndUnloads)
     EXPECT_TRUE(st.serverAnswered);
     EXPECT_TRUE(st.sink);
     EXPECT_TRUE(st.source);
-    EXPECT_TRUE(st.loopback) << "forwarded to the real output";
-    EXPECT_EQ(moduleCount(), before + 3);
+    EXPECT_FALSE(st.loopback) << "the loopback comes only while sound passes";
+    EXPECT_EQ(moduleCount(), before + 2);
 
     std::vector<zvaudio::AudioSourceInfo> sources;
     ASSERT_TRUE(zvaudio::listPulseSources(sources));
@@ -36,7 +109,7 @@ TEST(PulseVirtualDevice, LoadsOnceWithLoopbackAndUnloads)
 
     // A second request loads nothing more.
     ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
-    EXPECT_EQ(moduleCount(), before + 3);
+    EXPECT_EQ(moduleCount(), before + 2);
 
     EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
     const auto gone = zvaudio::queryVirtualDevice();
@@ -56,4 +129,57 @@ TEST(PulseVirtualDevice, NoServerFailsQuickly)
         qunsetenv("PULSE_SERVER");
     else
         qputenv("PULSE_SERVER", saved);
+}
+
+// The device costs the server nothing while no sound passes: the keeper loads
+// the loopback and runs the sink while a stream plays into it, and suspends the
+// sink and unloads the loopback a moment after. Ending it leaves the device
+// usable without it: what still plays into it goes to the real output.
+TEST(PulseVirtualDevice, KeeperRunsTheDeviceOnlyWhileSoundPasses)
+{
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("pacat");
+    zvaudio::removeVirtualDevice(20000);
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+    const QString device = zvaudio::kVirtualSinkName;
+    const QString realOutput = QString::fromUtf8(zvtest::run("pactl", {"get-default-sink"}).out).trimmed();
+    ASSERT_NE(realOutput, device);
+    const int modules = moduleCount();
+    const auto working = [&] {
+        return sinkState(device) == "RUNNING" && deviceLoopbacks().size() == 1 && sinkState(realOutput) == "RUNNING";
+    };
+    const auto resting = [&] { return sinkState(device) == "SUSPENDED" && deviceLoopbacks().isEmpty(); };
+    SilencePlayer stillPlaying;
+    {
+        zvaudio::VirtualDeviceKeeper keeper(300);
+        EXPECT_TRUE(QTest::qWaitFor(resting, 20000)) << sinkState(device).toStdString();
+        EXPECT_NE(sinkState(realOutput), "RUNNING");
+
+        {
+            SilencePlayer player;
+            ASSERT_TRUE(player.start(device));
+            EXPECT_TRUE(QTest::qWaitFor(working, 20000))
+                << sinkState(device).toStdString() << " " << deviceLoopbacks().join(", ").toStdString();
+            const QStringList loops = deviceLoopbacks();
+            ASSERT_EQ(loops.size(), 1);
+            EXPECT_TRUE(loops[0].contains("sink=" + realOutput + " ")) << loops[0].toStdString();
+        }
+        EXPECT_TRUE(QTest::qWaitFor(resting, 20000)) << sinkState(device).toStdString();
+        EXPECT_NE(sinkState(realOutput), "RUNNING");
+
+        // A recording about to start lets the sink run at once (suspended again after).
+        EXPECT_TRUE(zvaudio::resumeVirtualDevice());
+        EXPECT_NE(sinkState(device), "SUSPENDED");
+        ASSERT_EQ(QProcess::execute("pactl", {"suspend-sink", device, "1"}), 0);
+
+        // A stream that starts into the suspended sink is let through.
+        ASSERT_TRUE(stillPlaying.start(device));
+        EXPECT_TRUE(QTest::qWaitFor(working, 20000)) << sinkState(device).toStdString();
+    }
+    // Ended while a stream played into the device: the stream plays on, to the real output.
+    EXPECT_TRUE(deviceLoopbacks().isEmpty());
+    EXPECT_EQ(sinkOfInput(stillPlaying.input), sinkIndex(realOutput));
+    EXPECT_EQ(moduleCount(), modules);
+    EXPECT_NE(sinkState(device), "SUSPENDED") << "a stream played into the device later would be held";
+    EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
 }
