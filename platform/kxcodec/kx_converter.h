@@ -116,6 +116,12 @@ int seekSource(Source& s, int64_t atUs);
 bool laterLinkComments(const Source& s, int64_t atUs, CommentFields& fields);
 // Comment fields as FFmpeg's tags: its names of the renamed ones, repeated fields joined.
 void commentTags(const CommentFields& fields, AVDictionary** tags);
+// A video encoder not yet open with `old`'s options, size, clock, group and rate; null
+// when none can be made.
+AVCodecContext* encoderLike(const AVCodecContext* old);
+// Opens `ctx` (taken) in place of the output's video encoder, its stream stated anew with
+// the container's tag kept; false, the encoder and stream as they were, when it won't open.
+bool openInPlaceOf(Output& o, AVCodecContext* ctx);
 // Pictures of `s` encoded again that stay HDR keep its mastering display and light levels:
 // x265 writes them into the pictures, the container states them beside them.
 void keepMasteringDisplay(Output& o, Source& s);

@@ -465,6 +465,40 @@ void sourceParameters(Source& s, EditModel& m) {
 
 // ---- Job ----
 
+AVCodecContext* encoderLike(const AVCodecContext* old) {
+    AVCodecContext* ctx = avcodec_alloc_context3(old->codec);
+    if (!ctx) return nullptr;
+    if (old->priv_data && ctx->priv_data) av_opt_copy(ctx->priv_data, old->priv_data);
+    ctx->width = old->width;
+    ctx->height = old->height;
+    ctx->time_base = old->time_base;
+    ctx->framerate = old->framerate;
+    ctx->gop_size = old->gop_size;
+    ctx->max_b_frames = old->max_b_frames;
+    ctx->sample_aspect_ratio = old->sample_aspect_ratio;
+    ctx->thread_count = old->thread_count;
+    ctx->flags = old->flags;
+    ctx->bit_rate = old->bit_rate;
+    ctx->rc_max_rate = old->rc_max_rate;
+    ctx->rc_buffer_size = old->rc_buffer_size;
+    ctx->global_quality = old->global_quality;
+    return ctx;
+}
+
+bool openInPlaceOf(Output& o, AVCodecContext* ctx) {
+    const uint32_t tag = o.vst->codecpar->codec_tag;
+    if (avcodec_open2(ctx, ctx->codec, nullptr) < 0 || avcodec_parameters_from_context(o.vst->codecpar, ctx) < 0) {
+        avcodec_parameters_from_context(o.vst->codecpar, o.venc);
+        o.vst->codecpar->codec_tag = tag;
+        avcodec_free_context(&ctx);
+        return false;
+    }
+    o.vst->codecpar->codec_tag = tag;
+    avcodec_free_context(&o.venc);
+    o.venc = ctx;
+    return true;
+}
+
 namespace {
 
 bool hasAlphaPlane(AVPixelFormat f) {
@@ -491,41 +525,17 @@ AVPixelFormat withAlphaPlane(AVPixelFormat f) {
 // pictures what `look` gives at that format. False (the encoder as it was) when it does
 // not take them.
 bool reopenVideoEncoder(Output& o, AVPixelFormat want, const char* profile, const PictureDesc& look) {
-    AVCodecContext* old = o.venc;
-    const AVCodec* c = old->codec;
-    AVCodecContext* ctx = avcodec_alloc_context3(c);
+    const AVCodec* c = o.venc->codec;
+    AVCodecContext* ctx = encoderLike(o.venc);
     if (!ctx) return false;
-    if (old->priv_data && ctx->priv_data) av_opt_copy(ctx->priv_data, old->priv_data);
-    ctx->width = old->width;
-    ctx->height = old->height;
-    ctx->time_base = old->time_base;
-    ctx->framerate = old->framerate;
-    ctx->gop_size = old->gop_size;
-    ctx->max_b_frames = old->max_b_frames;
-    ctx->thread_count = old->thread_count;
-    ctx->flags = old->flags;
-    ctx->bit_rate = old->bit_rate;
-    ctx->rc_max_rate = old->rc_max_rate;
-    ctx->rc_buffer_size = old->rc_buffer_size;
-    ctx->global_quality = old->global_quality;
     ctx->pix_fmt = want;
     describeEncoder(ctx, statedDesc(look, c, want));
-    ctx->sample_aspect_ratio = old->sample_aspect_ratio;
+    ctx->sample_aspect_ratio = o.venc->sample_aspect_ratio;
     if (profile) av_opt_set(ctx->priv_data, "profile", profile, 0);
     // ProRes keeps 4:4:4 and an alpha plane only in its 4444 profile.
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(want);
     if (std::strcmp(c->name, "prores_ks") == 0 && d && d->log2_chroma_w == 0) av_opt_set_int(ctx->priv_data, "profile", 4, 0);
-    const uint32_t tag = o.vst->codecpar->codec_tag;
-    if (avcodec_open2(ctx, c, nullptr) < 0 || avcodec_parameters_from_context(o.vst->codecpar, ctx) < 0) {
-        avcodec_parameters_from_context(o.vst->codecpar, old);
-        o.vst->codecpar->codec_tag = tag;
-        avcodec_free_context(&ctx);
-        return false;
-    }
-    o.vst->codecpar->codec_tag = tag;
-    avcodec_free_context(&o.venc);
-    o.venc = ctx;
-    return true;
+    return openInPlaceOf(o, ctx);
 }
 
 bool takesPixFmt(const AVCodec* c, AVPixelFormat f) {

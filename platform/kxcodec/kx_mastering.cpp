@@ -67,25 +67,11 @@ long units(AVRational r, int per) { return r.den ? long(double(r.num) * per / r.
 
 // Opens x265 again with `extra` among its parameters, all else as it was.
 bool reopenX265(Output& o, AVDictionary* extra) {
-    AVCodecContext* old = o.venc;
-    AVCodecContext* ctx = avcodec_alloc_context3(old->codec);
+    const AVCodecContext* old = o.venc;
+    AVCodecContext* ctx = encoderLike(old);
     if (!ctx) return false;
-    if (old->priv_data && ctx->priv_data) av_opt_copy(ctx->priv_data, old->priv_data);
-    ctx->width = old->width;
-    ctx->height = old->height;
     ctx->pix_fmt = old->pix_fmt;
-    ctx->time_base = old->time_base;
-    ctx->framerate = old->framerate;
-    ctx->gop_size = old->gop_size;
-    ctx->max_b_frames = old->max_b_frames;
-    ctx->sample_aspect_ratio = old->sample_aspect_ratio;
     ctx->field_order = old->field_order;
-    ctx->thread_count = old->thread_count;
-    ctx->flags = old->flags;
-    ctx->bit_rate = old->bit_rate;
-    ctx->rc_max_rate = old->rc_max_rate;
-    ctx->rc_buffer_size = old->rc_buffer_size;
-    ctx->global_quality = old->global_quality;
     ctx->color_range = old->color_range;
     ctx->color_primaries = old->color_primaries;
     ctx->color_trc = old->color_trc;
@@ -96,17 +82,8 @@ bool reopenX265(Output& o, AVDictionary* extra) {
     av_dict_copy(&params, extra, 0);
     av_opt_set_dict_val(ctx->priv_data, "x265-params", params, 0);
     av_dict_free(&params);
-    const uint32_t tag = o.vst->codecpar->codec_tag;
-    if (avcodec_open2(ctx, ctx->codec, nullptr) < 0 || avcodec_parameters_from_context(o.vst->codecpar, ctx) < 0) {
-        avcodec_parameters_from_context(o.vst->codecpar, old);
-        o.vst->codecpar->codec_tag = tag;
-        avcodec_free_context(&ctx);
-        return false;
-    }
+    if (!openInPlaceOf(o, ctx)) return false;
     keepX265OnOurCpus(threadCount() > 0 ? threadCount() : usableCpuCount());
-    o.vst->codecpar->codec_tag = tag;
-    avcodec_free_context(&o.venc);
-    o.venc = ctx;
     return true;
 }
 
