@@ -21,6 +21,7 @@
 #include "QZVFormatManager.h"
 #include "QZVProjectSetting.h"
 #include "bench_proc.h"
+#include "bench_scene.h"
 #include "kxcodec.h"
 
 #include <QApplication>
@@ -48,38 +49,6 @@ namespace {
 
 const int kWidth = 1280;
 const int kHeight = 720;
-
-// A bar that moves every few milliseconds over a dark area, so that every frame slot has
-// a picture of its own.
-class KillScene : public QWidget
-{
-public:
-    explicit KillScene(bool still) : m_still(still)
-    {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        setGeometry(0, 0, kWidth, kHeight);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        m_clock.start();
-        auto* t = new QTimer(this);
-        t->setTimerType(Qt::PreciseTimer);
-        connect(t, &QTimer::timeout, this, [this] { update(); });
-        t->start(8);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const qint64 ms = m_still ? 0 : m_clock.elapsed();
-        p.fillRect(rect(), QColor(20, 20, 30));
-        p.fillRect(int(ms / 2 % (kWidth - 200)), 100, 200, 400, QColor(0, 160, 255));
-        p.drawText(40, 650, QString::number(ms));
-    }
-
-private:
-    QElapsedTimer m_clock;
-    bool m_still;
-};
 
 // The containers of the format list, each with the format it offers first.
 struct Row
@@ -235,7 +204,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() > 1 && args[1] == "--scene") {
-        KillScene scene(args.size() > 2 && args[2] == "still");
+        zvbench::MovingBarScene scene(kWidth, kHeight, args.size() > 2 && args[2] == "still");
         scene.show();
         return app.exec();
     }

@@ -13,6 +13,7 @@
 #include "QProjectSetting.h"
 #include "QRecordObject.h"
 #include "QZVProjectSetting.h"
+#include "bench_scene.h"
 #include "bench_proc.h"
 #include "kx_recorder_testing.h"
 
@@ -38,37 +39,6 @@ namespace {
 
 const int kWidth = 1280;
 const int kHeight = 720;
-
-// A bar that moves every few milliseconds over a dark area, so that every frame slot has
-// a picture of its own.
-class StopScene : public QWidget
-{
-public:
-    StopScene()
-    {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        setGeometry(0, 0, kWidth, kHeight);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        m_clock.start();
-        auto* t = new QTimer(this);
-        t->setTimerType(Qt::PreciseTimer);
-        connect(t, &QTimer::timeout, this, [this] { update(); });
-        t->start(8);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const qint64 ms = m_clock.elapsed();
-        p.fillRect(rect(), QColor(20, 20, 30));
-        p.fillRect(int(ms / 2 % (kWidth - 200)), 100, 200, 400, QColor(0, 160, 255));
-        p.drawText(40, 650, QString::number(ms));
-    }
-
-private:
-    QElapsedTimer m_clock;
-};
 
 // One recording (child mode): prints "stop_ms N written N dropped N".
 int recordAndStop(const QString& file, const QString& format, int seconds)
@@ -162,7 +132,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() > 1 && args[1] == "--scene") {
-        StopScene scene;
+        zvbench::MovingBarScene scene(kWidth, kHeight);
         scene.show();
         return app.exec();
     }
