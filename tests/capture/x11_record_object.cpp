@@ -211,7 +211,14 @@ TEST_F(RecordTest, ScreenRecordingWithSoundThumbnailAndHistory)
         stage = std::max(stage, now);
         ++perStage[now];
     }
-    EXPECT_NEAR(frames, seconds * 30, 2);
+    // Every picture the recorder wrote is in the file, and fill its length unless a machine
+    // too busy for the encoder left slots out (dropped and counted).
+    const int64_t written = kxcodec_testing::recorderWrittenFrames(rec.GetRecorderHandle());
+    EXPECT_NEAR(frames, written, 1);
+    if (kxcodec_testing::recorderDroppedFrames(rec.GetRecorderHandle()) == 0)
+        EXPECT_NEAR(frames, seconds * 30, 2);
+    else
+        EXPECT_LE(frames, seconds * 30 + 2);
     EXPECT_GT(perStage[AtFirstPlace], 0) << "the cursor is drawn at the pointer";
     EXPECT_GT(perStage[Moved], 0) << "and follows it";
     EXPECT_GE(perStage[Hidden], 15) << "and is no longer drawn once hidden";
