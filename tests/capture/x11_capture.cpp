@@ -829,6 +829,131 @@ TEST_F(X11CaptureTest, WindowBeneathALeftOutOneShowsItsChanges)
     }
 }
 
+// Under a compositor a left-out window with an alpha channel over the whole
+// area (a see-through overlay) shows only where it draws: only there is the
+// picture composed from the windows beneath; elsewhere it is the screen as the
+// compositor shows it, live, and no window's content is read for it. What the
+// overlay draws later is left out too.
+TEST_F(X11CaptureTest, SeeThroughLeftOutWindowUnderACompositorIsLeftOutWhereItDraws)
+{
+    if (zvtest::windowManager() != QLatin1String("openbox"))
+        GTEST_SKIP() << "the test starts its own compositor over openbox";
+    ZV_REQUIRE_PROGRAM("xcompmgr");
+    const auto sync = [](xcb_connection_t* c) { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
+    zvx11::X11ScreenGrabber grab;
+    ASSERT_TRUE(grab.isOpen());
+    ASSERT_FALSE(grab.connection().compositorActive());
+    QProcess compositor;
+    compositor.start("xcompmgr", QStringList());
+    ASSERT_TRUE(compositor.waitForStarted(10000));
+    struct Stop
+    {
+        QProcess& p;
+        ~Stop()
+        {
+            p.terminate();
+            if (!p.waitForFinished(10000))
+                p.kill();
+            p.waitForFinished(5000);
+        }
+    } stop{compositor};
+    ZV_WAIT_TRUE(grab.connection().compositorActive());
+
+    xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(own));
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(own)).data;
+    xcb_visualid_t argb = 0;
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem && !argb; xcb_depth_next(&d))
+        if (d.data->depth == 32 && xcb_depth_visuals_length(d.data) > 0)
+            argb = xcb_depth_visuals(d.data)[0].visual_id;
+    ASSERT_NE(argb, 0u) << "no visual with an alpha channel";
+    // The overlay covers the area; it draws a band at its top, over the desktop.
+    // Three windows lie beneath the rest of it.
+    const QRect area(900, 300, 600, 400), band(900, 300, 600, 30), outside(1700, 900, 1, 1);
+    const QList<QRect> below{{900, 400, 200, 300}, {1100, 400, 200, 300}, {1300, 400, 200, 300}};
+    const uint32_t colours[] = {0x0000c0, 0x00c000, 0xc0c000};
+    QList<xcb_window_t> beneath;
+    for (int i = 0; i < below.size(); ++i) {
+        const xcb_window_t w = xcb_generate_id(own);
+        const uint32_t attrs[] = {colours[i], 1};
+        const QRect& g = below[i];
+        xcb_create_window(own, XCB_COPY_FROM_PARENT, w, screen->root, int16_t(g.x()), int16_t(g.y()),
+                          uint16_t(g.width()), uint16_t(g.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, attrs);
+        xcb_map_window(own, w);
+        beneath << w;
+    }
+    const xcb_colormap_t cmap = xcb_generate_id(own);
+    xcb_create_colormap(own, XCB_COLORMAP_ALLOC_NONE, cmap, screen->root, argb);
+    const xcb_window_t overlay = xcb_generate_id(own);
+    const uint32_t attrs[] = {0 /* clear */, 0, 1, cmap};
+    xcb_create_window(own, 32, overlay, screen->root, int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
+                      uint16_t(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, argb,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP, attrs);
+    xcb_map_window(own, overlay);
+    const xcb_gcontext_t gc = xcb_generate_id(own);
+    const uint32_t red = 0xffff0000;
+    xcb_create_gc(own, gc, overlay, XCB_GC_FOREGROUND, &red);
+    const auto draw = [&](const QRect& r) { // root coordinates
+        const xcb_rectangle_t part{int16_t(r.x() - area.x()), int16_t(r.y() - area.y()), uint16_t(r.width()),
+                                   uint16_t(r.height())};
+        xcb_poly_fill_rectangle(own, overlay, gc, 1, &part);
+        sync(own);
+    };
+    sync(own);
+    draw(band);
+    // The compositor shows the band over the desktop, and the windows through the rest.
+    ZV_WAIT_TRUE(allColour(grab.grabArea(band), qRgb(255, 0, 0)));
+    ZV_WAIT_TRUE(allColour(grab.grabArea(below[1]), colours[1]));
+    const QRgb desktop = grab.grabArea(outside).pixel(0, 0);
+
+    EXPECT_TRUE(grab.setTrackChanges(true));
+    const QList<uint32_t> leaveOut{overlay};
+    EXPECT_TRUE(grab.prepareLeavingOut(area, leaveOut));
+    QString why;
+    const auto shows = [&](const QRect& where, QRgb rgb) {
+        return QTest::qWaitFor(
+            [&] { return allColour(grab.grabAreaExcluding(area, leaveOut).copy(where.translated(-area.topLeft())), rgb, 0, &why); },
+            20000);
+    };
+    EXPECT_TRUE(shows(band, desktop)) << "the band is left out: " << why.toStdString();
+    for (int i = 0; i < below.size(); ++i)
+        EXPECT_TRUE(shows(below[i], colours[i])) << "window " << i << ": " << why.toStdString();
+
+    // Standing still, a picture asks for the screen's changes and for what lies
+    // beneath the band only: none of the windows seen through the overlay.
+    xcb_connection_t* c = grab.connection().conn();
+    const auto sequence = [c] {
+        xcb_get_input_focus_cookie_t k = xcb_get_input_focus(c);
+        free(xcb_get_input_focus_reply(c, k, nullptr));
+        return k.sequence;
+    };
+    const unsigned before = sequence();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_FALSE(grab.grabAreaExcluding(area, leaveOut).isNull());
+    // (The desktop's colour may be asked again once meanwhile.)
+    EXPECT_LE(sequence() - before, 10u * 3 + 6) << "ten pictures and the probe";
+
+    // A window seen through it shows its changes; what the overlay draws later is left out.
+    const uint32_t changed = 0xc000c0;
+    xcb_change_window_attributes(own, beneath[0], XCB_CW_BACK_PIXEL, &changed);
+    xcb_clear_area(own, 0, beneath[0], 0, 0, 0, 0);
+    sync(own);
+    EXPECT_TRUE(shows(below[0], changed)) << why.toStdString();
+    const QRect spot = QRect(below[2].center(), QSize(40, 40));
+    draw(spot);
+    ZV_WAIT_TRUE(allColour(grab.grabArea(spot), qRgb(255, 0, 0)));
+    EXPECT_TRUE(shows(spot, colours[2])) << "the spot drawn later is left out: " << why.toStdString();
+
+    grab.setTrackChanges(false);
+    xcb_destroy_window(own, overlay);
+    for (xcb_window_t w : beneath)
+        xcb_destroy_window(own, w);
+    xcb_free_colormap(own, cmap);
+    sync(own);
+    xcb_disconnect(own);
+}
+
 TEST_F(X11CaptureTest, ChangeTrackedGrabsShowWhatIsOnScreen)
 {
     // A window of our own, drawn on through a connection of its own, while one

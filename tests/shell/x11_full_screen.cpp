@@ -1,6 +1,6 @@
 // The program records the whole screen on two cores shared with busy loops, beside a
 // window that shows the clock as a code: the file is read back by that clock. Run on
-// openbox and on i3.
+// every desktop, with and without a compositor.
 #include "ProgramFixture.h"
 #include "PulseVirtualDevice.h"
 #include "ZvClockCode.h"

@@ -163,6 +163,7 @@ X11ScreenGrabber::~X11ScreenGrabber()
 {
     setTrackChanges(false);
     dropWallpaper();
+    m_contentPool.reset();
     m_pool.reset();
 }
 
@@ -186,6 +187,7 @@ void X11ScreenGrabber::handleEvent(void* event)
         // Its redirection and damage object went with it.
         m_offScreen.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
         m_fresh.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
+        m_drawn.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
         m_windowsStale = true;
         break;
     case XCB_CREATE_NOTIFY:
@@ -206,7 +208,7 @@ void X11ScreenGrabber::handleEvent(void* event)
         if (type == m_shapeEvent)
             m_shapes.remove(reinterpret_cast<xcb_shape_notify_event_t*>(ev)->affected_window);
         else if (type == m_damageEvent)
-            noteRepaint(reinterpret_cast<xcb_damage_notify_event_t*>(ev));
+            noteDrawing(reinterpret_cast<xcb_damage_notify_event_t*>(ev));
         // Drawing notices of the damage object, and errors of requests
         // nobody checked: only let go.
         break;
@@ -350,6 +352,10 @@ void X11ScreenGrabber::stopFollowing()
         m_following = false;
     }
     forgetWindows();
+    for (uint32_t id : m_drawn.keys())
+        forgetDrawn(id);
+    if (m_contentPool)
+        m_contentPool->dropFree();
     releaseAllOffScreen();
     xcb_flush(c);
 }
@@ -770,12 +776,15 @@ X11ScreenGrabber::Cut X11ScreenGrabber::cutFor(const QRect& area, const QList<ui
     for (uint32_t id : excluded)
         if (const uint32_t t = topLevelOf(id))
             excludedTops.insert(t);
+    for (uint32_t id : m_drawn.keys())
+        if (!excludedTops.contains(id))
+            forgetDrawn(id);
     QList<X11Connection::TopLevel> over; // the others over the area, bottom to top
     for (const X11Connection::TopLevel& t : tops) {
         if (!t.outer.intersects(area))
             continue;
         if (excludedTops.contains(t.id))
-            cut.region += shapeOf(t) & area;
+            cut.region += coveredBy(t) & area;
         else
             over.append(t);
     }
@@ -896,6 +905,159 @@ bool X11ScreenGrabber::redirectFor(const Cut& cut)
     if (changed)
         xcb_flush(m_x.conn());
     return true;
+}
+
+void X11ScreenGrabber::noteDrawing(const xcb_damage_notify_event_t* ev)
+{
+    auto it = m_drawn.find(ev->drawable);
+    if (it == m_drawn.end() || it->damage != ev->damage) {
+        noteRepaint(ev);
+        return;
+    }
+    // Reports from before the subtract are the creation's; its content is read whole then.
+    if (uint16_t(ev->sequence - it->since) < 0x8000)
+        it->dirty += QRect(ev->area.x + it->border, ev->area.y + it->border, ev->area.width, ev->area.height);
+}
+
+bool X11ScreenGrabber::composited()
+{
+    // Asked now and then: a compositor that starts or stops makes no window event here.
+    if (!m_compositedAge.isValid() || m_compositedAge.elapsed() >= 1000) {
+        m_composited = m_x.compositorActive();
+        m_compositedAge.start();
+    }
+    return m_composited;
+}
+
+bool X11ScreenGrabber::damageReady()
+{
+    xcb_connection_t* c = m_x.conn();
+    const xcb_query_extension_reply_t* ext = c ? xcb_get_extension_data(c, &xcb_damage_id) : nullptr;
+    if (!ext || !ext->present)
+        return false;
+    if (!m_damageVersioned) {
+        // The extension wants the client's version first.
+        free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+        m_damageVersioned = true;
+    }
+    m_damageEvent = ext->first_event + XCB_DAMAGE_NOTIFY;
+    return true;
+}
+
+namespace {
+
+// Where a picture with an alpha channel is not clear: a row's runs, rows
+// alike joined into one band, which is the order QRegion keeps itself.
+QRegion notClear(const QImage& img)
+{
+    QVector<QRect> rects;
+    QVector<QPair<int, int>> band, row;
+    int bandTop = 0;
+    const auto close = [&](int bottom) {
+        for (const auto& run : qAsConst(band))
+            rects.append(QRect(run.first, bandTop, run.second - run.first, bottom - bandTop));
+    };
+    for (int y = 0; y < img.height(); ++y) {
+        row.clear();
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width();) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < img.width() && qAlpha(line[x]) != 0)
+                ++x;
+            row.append({start, x});
+        }
+        if (row != band) {
+            close(y);
+            band = row;
+            bandTop = y;
+        }
+    }
+    close(img.height());
+    QRegion out;
+    if (!rects.isEmpty())
+        out.setRects(rects.constData(), rects.size());
+    return out;
+}
+
+} // namespace
+
+QRegion X11ScreenGrabber::coveredBy(const X11Connection::TopLevel& t)
+{
+    const QRegion shape = shapeOf(t);
+    // Without a compositor the server shows such a window itself, clear parts
+    // and all (black), so all of its shape is left out.
+    if (t.depth != 32 || !m_following || !composited() || !damageReady())
+        return shape;
+    xcb_connection_t* c = m_x.conn();
+    const QRect whole(QPoint(0, 0), t.outer.size());
+    auto it = m_drawn.find(t.id);
+    if (it == m_drawn.end()) {
+        Drawn d;
+        d.damage = xcb_generate_id(c);
+        d.border = t.border;
+        xcb_damage_create(c, d.damage, t.id, XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
+        d.since = uint16_t(xcb_damage_subtract(c, d.damage, XCB_NONE, XCB_NONE).sequence);
+        it = m_drawn.insert(t.id, d);
+    }
+    if (it->size != whole.size()) {
+        it->size = whole.size();
+        it->border = t.border;
+        it->shows = QRegion();
+        it->dirty = whole;
+    }
+    if (!it->dirty.isEmpty()) {
+        // Read after the damage object was made: what it draws from here on
+        // is reported, and read again with the next picture.
+        const QRect part = it->dirty.boundingRect() & whole;
+        const uint32_t pix = part.isEmpty() ? 0 : contentOf(t);
+        const QImage img = pix ? readContent(pix, part) : QImage();
+        if (!part.isEmpty() && img.isNull())
+            return shape;
+        it->shows -= part;
+        if (!img.isNull())
+            it->shows += notClear(img).translated(part.topLeft());
+        it->dirty = QRegion();
+    }
+    return it->shows.translated(t.outer.topLeft()) & shape;
+}
+
+QImage X11ScreenGrabber::readContent(uint32_t pixmap, const QRect& part)
+{
+    // A whole screen's worth through the socket and fresh memory takes most of
+    // a second on busy cores; shared memory kept for the next read does not.
+    xcb_connection_t* c = m_x.conn();
+    if (shmActive() && qint64(part.width()) * part.height() >= 256 * 256) {
+        if (!m_contentPool)
+            m_contentPool = std::make_shared<ShmPool>(c);
+        if (ShmPool::Seg* s = m_contentPool->take(size_t(part.width()) * part.height() * 4)) {
+            xcb_generic_error_t* e = nullptr;
+            xcb_shm_get_image_reply_t* rep = xcb_shm_get_image_reply(
+                c,
+                xcb_shm_get_image(c, pixmap, int16_t(part.x()), int16_t(part.y()), uint16_t(part.width()),
+                                  uint16_t(part.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s->xid, 0),
+                &e);
+            free(e);
+            const bool ok = rep && rep->depth == 32;
+            free(rep);
+            if (ok)
+                return QImage(s->addr, part.width(), part.height(), part.width() * 4,
+                              QImage::Format_ARGB32_Premultiplied, &ShmPool::release, s);
+            ShmPool::release(s);
+        }
+    }
+    return m_x.readDrawable(pixmap, part, 32);
+}
+
+void X11ScreenGrabber::forgetDrawn(uint32_t window)
+{
+    const Drawn d = m_drawn.take(window);
+    // Unchecked: a window gone took its damage object with it.
+    if (d.damage && m_x.conn())
+        xcb_damage_destroy(m_x.conn(), d.damage);
 }
 
 void X11ScreenGrabber::noteRepaint(const xcb_damage_notify_event_t* ev)

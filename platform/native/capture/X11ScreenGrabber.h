@@ -44,7 +44,9 @@ public:
     // As grabArea, but the given windows (any window id; their top-level
     // frames are meant) are left out: where one of them overlaps the area the
     // picture is composed from the other windows, bottom to top, over the
-    // desktop background. Without overlap this is one root grab.
+    // desktop background. Without overlap this is one root grab. Under a
+    // compositor a left-out window with an alpha channel overlaps only where
+    // it is not clear.
     QImage grabAreaExcluding(const QRect& area, const QList<uint32_t>& excluded);
     // Waits, at most `ms` milliseconds, until those of the given windows
     // (their top-level frames are meant) that show now have left the screen
@@ -150,6 +152,26 @@ private:
         QRegion got;
     };
     void noteRepaint(const xcb_damage_notify_event_t* ev);
+    void noteDrawing(const xcb_damage_notify_event_t* ev);
+    // Under a compositor a window with an alpha channel shows only where it
+    // is not clear: the compositor blends it, and the screen shows what lies
+    // beneath the rest. What it covers (root coordinates) is read from its
+    // content once and then only where it draws (DAMAGE); its shape when that
+    // cannot be read.
+    struct Drawn
+    {
+        uint32_t damage = 0;
+        uint16_t since = 0; // the request after which its reports are drawing
+        int border = 0;
+        QSize size;    // the window's (border included) when it was read
+        QRegion dirty; // drawn since, window coordinates
+        QRegion shows; // where it is not clear, window coordinates
+    };
+    QRegion coveredBy(const X11Connection::TopLevel& t);
+    bool composited();
+    bool damageReady();
+    void forgetDrawn(uint32_t window);
+    QImage readContent(uint32_t pixmap, const QRect& part); // depth 32
     void forgetFresh(uint32_t window);
     void exposeBeneath(uint32_t window, QPoint origin, const QRegion& region, int depth);
 
@@ -186,6 +208,11 @@ private:
     Wallpaper m_wallpaper;
     QElapsedTimer m_wallpaperAge;
     int m_shapeEvent = -1;
+    bool m_damageVersioned = false;
+    QHash<uint32_t, Drawn> m_drawn; // left-out windows with an alpha channel
+    std::shared_ptr<ShmPool> m_contentPool; // for reading their content
+    bool m_composited = false;
+    QElapsedTimer m_compositedAge;
 };
 
 } // namespace zvx11
