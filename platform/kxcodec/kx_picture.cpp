@@ -277,45 +277,48 @@ Picture render(const Picture& src, const PictureSettings& s, int outW, int outH,
     const int W = src.width, H = src.height;
     int L, T, CW, CH;
     cropRect(W, H, s, &L, &T, &CW, &CH);
-    Picture cur;
-    if (L == 0 && T == 0 && CW == W && CH == H) {
-        cur = src;
-    } else {
-        cur.width = CW;
-        cur.height = CH;
-        cur.pixelAspect = src.pixelAspect;
-        cur.bgra.resize(size_t(CW) * CH * 4);
+    // The source itself where nothing is cut or turned: a whole picture copied for nothing
+    // costs a playback more than its scaling.
+    Picture own;
+    const Picture* cur = &src;
+    if (!(L == 0 && T == 0 && CW == W && CH == H)) {
+        own.width = CW;
+        own.height = CH;
+        own.pixelAspect = src.pixelAspect;
+        own.bgra.resize(size_t(CW) * CH * 4);
         for (int y = 0; y < CH; ++y)
-            std::memcpy(cur.bgra.data() + size_t(y) * CW * 4, src.bgra.data() + (size_t(T + y) * W + L) * 4, size_t(CW) * 4);
+            std::memcpy(own.bgra.data() + size_t(y) * CW * 4, src.bgra.data() + (size_t(T + y) * W + L) * 4, size_t(CW) * 4);
+        cur = &own;
     }
     // Rotate and mirror.
     const int rot = quarterTurns(s);
     if (rot || s.mirror) {
         Picture t;
-        t.bgra = orient(cur.bgra.data(), cur.width * 4, cur.width, cur.height, 0, s.mirror ? 1 : 0, &t.width, &t.height);
-        const double pa = turnedPixelAspect(cur.pixelAspect, s);
+        t.bgra = orient(cur->bgra.data(), cur->width * 4, cur->width, cur->height, 0, s.mirror ? 1 : 0, &t.width, &t.height);
+        const double pa = turnedPixelAspect(cur->pixelAspect, s);
         if (rot) {
             Picture r;
             r.bgra = orient(t.bgra.data(), t.width * 4, t.width, t.height, rot, 0, &r.width, &r.height);
-            cur = std::move(r);
+            own = std::move(r);
         } else {
-            cur = std::move(t);
+            own = std::move(t);
         }
-        cur.pixelAspect = pa;
+        own.pixelAspect = pa;
+        cur = &own;
     }
     // Output size: the content keeps its display aspect (or the one set) unless stretched.
-    const double aspect = contentAspect(cur.width, cur.height, s, cur.pixelAspect);
+    const double aspect = contentAspect(cur->width, cur->height, s, cur->pixelAspect);
     // The own size is the aspect already, up to the rounding: no bar for that pixel.
     const bool ownSize = outW <= 0 || outH <= 0;
     if (ownSize) {
-        outH = defaultHeight(cur.height);
-        outW = defaultWidth(outH, cur.width, cur.height, s, cur.pixelAspect, outPixelAspect);
+        outH = defaultHeight(cur->height);
+        outW = defaultWidth(outH, cur->width, cur->height, s, cur->pixelAspect, outPixelAspect);
     }
     Picture out;
     int fw, fh;
     // The box of the content's aspect in pixels of the output's shape.
     uint8_t* at = fitPad(out, outW, outH, aspect / outPixelAspect, s.pad && !ownSize, s.padColor, &fw, &fh);
-    scaleInto(cur, at, outW * 4, fw, fh);
+    scaleInto(*cur, at, outW * 4, fw, fh);
     if (s.pad && !ownSize) paintBars(out.bgra.data(), outW * 4, outW, outH, fw, fh, s.padColor);
     out.pixelAspect = outPixelAspect;
     // Colour.

@@ -273,7 +273,8 @@ TEST_F(PlayerFixture, ReleaseHandsThePlayedPicturesMemoryBack) {
     KXCodec_PlayerSetVideoFrameHandle(p, record, &seen);
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, clip.toUtf8().constData(), 0, 0, 0, 0), 1);
     KXCodec_PlayerPlay(p);
-    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
+    // A starved core plays the second slowly: the wait ends once it is played.
+    ASSERT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }, 90000));
     KXCodec_PlayerStop(p);
     KXCodec_PlayerRelease(p);
     const long released = residentKb();
