@@ -744,6 +744,19 @@ TEST_F(ProgramTest, HistoryShowsRecordingsOfChangingSizesOneAfterAnother)
             chooseArea(217); // Full Screen
         } else if (round == 2) {
             chooseArea(242); // Select area to record: the same 600 x 400 again, dragged
+            // A drag before the selection covers the screen selects nothing.
+            const QStringList screen = QString::fromLatin1(zvtest::run("xdotool", {"getdisplaygeometry"}).out).split(' ');
+            const QSize screenSize(screen.value(0).toInt(), screen.value(1).trimmed().toInt());
+            auto selecting = [&] {
+                const zvtest::RunResult r = zvtest::run(
+                    "xdotool", {"search", "--onlyvisible", "--pid", QString::number(p.process().processId()), ""});
+                for (const QByteArray& id : r.out.split('\n'))
+                    if (!id.trimmed().isEmpty() && winInfo(QString::fromLatin1(id.trimmed())).geometry.size() == screenSize)
+                        return true;
+                return false;
+            };
+            ASSERT_TRUE(waitFor([&] { return !winInfo(w.id).viewable && selecting(); }, 20000)) << "no area selection";
+            pause(300);
             zvtest::run("xdotool", {"mousemove", "300", "200", "mousedown", "1"});
             for (const char* at : {"600 400", "900 600"}) {
                 pause(200);
