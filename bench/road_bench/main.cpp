@@ -14,6 +14,7 @@
 // home of its own. Prints each run and the medians with their ranges; figures only, it
 // never fails on them.
 #include "ZvClockCode.h"
+#include "ZvClockDriver.h"
 #include "bench_proc.h"
 
 #include <QCoreApplication>
@@ -65,94 +66,6 @@ bool waitMainWindow(int ms)
     return false;
 }
 
-// The clock window: its code, the keys it presses, the countdown it sees leave.
-class Clock
-{
-public:
-    bool start(int x, int y)
-    {
-        m_proc.start(QCoreApplication::applicationDirPath() + "/zv_clockwin", {QString::number(x), QString::number(y)});
-        return m_proc.waitForStarted(10000) && !line(10000).isEmpty();
-    }
-    ~Clock()
-    {
-        m_proc.kill();
-        m_proc.waitForFinished(5000);
-    }
-    qint64 pressF7()
-    {
-        m_proc.write("key ffc4\n");
-        m_proc.waitForBytesWritten(5000);
-        for (QString l; !(l = line(10000)).isEmpty();) {
-            if (l.startsWith("sent "))
-                return l.mid(5).toLongLong();
-            note(l);
-        }
-        return -1;
-    }
-    qint64 countdownGone(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (m_gone < 0 && t.elapsed() < ms) {
-            const QString l = line(int(ms - t.elapsed()));
-            if (l.isEmpty())
-                break;
-            note(l);
-        }
-        return m_gone;
-    }
-
-private:
-    QString line(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!m_proc.canReadLine() && t.elapsed() < ms)
-            m_proc.waitForReadyRead(int(qMax<qint64>(1, ms - t.elapsed())));
-        return m_proc.canReadLine() ? QString::fromLatin1(m_proc.readLine()).trimmed() : QString();
-    }
-    void note(const QString& l)
-    {
-        const QStringList w = l.split(' ');
-        if (w.size() == 5 && w[0] == "map" && (w[2] == "345" || w[2] == "346"))
-            m_countdown = w[1];
-        else if (w.size() == 3 && w[0] == "unmap" && w[1] == m_countdown)
-            m_gone = w[2].toLongLong();
-    }
-    QProcess m_proc;
-    QString m_countdown;
-    qint64 m_gone = -1;
-};
-
-class BusyLoops
-{
-public:
-    explicit BusyLoops(const QList<int>& cores)
-    {
-        for (int core : cores)
-            m_loops.emplace_back([this, core] {
-                cpu_set_t one;
-                CPU_ZERO(&one);
-                CPU_SET(core, &one);
-                pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-                volatile unsigned long long n = 0;
-                while (m_spin.load(std::memory_order_relaxed))
-                    n = n + 1;
-            });
-    }
-    ~BusyLoops()
-    {
-        m_spin = false;
-        for (std::thread& t : m_loops)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> m_spin{true};
-    std::vector<std::thread> m_loops;
-};
-
 struct Run
 {
     double startLag = -1, stopWait = -1, held = 0, end = 0;
@@ -190,8 +103,8 @@ Run oneRun(int seconds, const QList<int>& cores, bool busy, bool countdown, QSiz
                            QString("%1,%2,0,0").arg(screen.width()).arg(screen.height()), "-u", "//q_autostop.bAutoStop",
                            "-v", "0", "-u", "//COMMON/bc_show_logs", "-v", "1", data + "/ProjectDatas.xml"});
     const int clockY = screen.height() - 120;
-    Clock clock;
-    if (!clock.start(kClockX, clockY))
+    zvclock::ClockWindow clock;
+    if (!clock.start(QCoreApplication::applicationDirPath() + "/zv_clockwin", QPoint(kClockX, clockY)))
         return r;
     QStringList coreList;
     for (int c : cores)
@@ -203,9 +116,9 @@ Run oneRun(int seconds, const QList<int>& cores, bool busy, bool countdown, QSiz
         return r;
     QThread::msleep(1000);
     const QString log = data + "/log.txt";
-    std::unique_ptr<BusyLoops> loops;
+    std::unique_ptr<zvclock::PinnedBusyLoops> loops;
     if (busy)
-        loops.reset(new BusyLoops(cores));
+        loops.reset(new zvclock::PinnedBusyLoops(cores));
     const qint64 pressed = clock.pressF7();
     const qint64 begins = countdown ? clock.countdownGone(60000) : pressed;
     if (pressed < 0 || begins < 0)

@@ -4,6 +4,7 @@
 #include "ProgramFixture.h"
 #include "PulseVirtualDevice.h"
 #include "ZvClockCode.h"
+#include "ZvClockDriver.h"
 #include "ZvTestSupport.h"
 
 #include <QDir>
@@ -57,105 +58,6 @@ protected:
 } // namespace
 
 namespace {
-
-// The clock window (zv_clockwin) beside the program: its code on the screen, the keys it
-// presses and the windows it sees come and go, all on the clock of the code.
-class ClockWindow
-{
-public:
-    bool start(QPoint at)
-    {
-        m_at = at;
-        m_proc.start(zvtest::binDir() + "/zv_clockwin", {QString::number(at.x()), QString::number(at.y())});
-        return m_proc.waitForStarted(10000) && !line(10000).isEmpty();
-    }
-    ~ClockWindow()
-    {
-        m_proc.kill();
-        m_proc.waitForFinished(5000);
-    }
-    QPoint at() const { return m_at; }
-    // Presses and releases F7; the clock as the press went out, or -1.
-    qint64 pressF7()
-    {
-        m_proc.write("key ffc4\n");
-        m_proc.waitForBytesWritten(5000);
-        QString l;
-        while (!(l = line(10000)).isEmpty()) {
-            if (l.startsWith("sent "))
-                return l.mid(5).toLongLong();
-            note(l);
-        }
-        return -1;
-    }
-    // When the countdown (the window mapped at its size) left the screen, or -1.
-    qint64 countdownGone(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (m_gone < 0 && t.elapsed() < ms) {
-            const QString l = line(int(ms - t.elapsed()));
-            if (l.isEmpty())
-                break;
-            note(l);
-        }
-        return m_gone;
-    }
-
-private:
-    QString line(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!m_proc.canReadLine() && t.elapsed() < ms)
-            m_proc.waitForReadyRead(int(qMax<qint64>(1, ms - t.elapsed())));
-        return m_proc.canReadLine() ? QString::fromLatin1(m_proc.readLine()).trimmed() : QString();
-    }
-    void note(const QString& l)
-    {
-        const QStringList w = l.split(' ');
-        if (w.size() == 5 && w[0] == "map" && (w[2] == "345" || w[2] == "346"))
-            m_countdown = w[1];
-        else if (w.size() == 3 && w[0] == "unmap" && w[1] == m_countdown)
-            m_gone = w[2].toLongLong();
-    }
-
-    QProcess m_proc;
-    QPoint m_at;
-    QString m_countdown;
-    qint64 m_gone = -1;
-};
-
-// One busy loop on each of the given cores, until the end of the scope.
-class PinnedBusyLoops
-{
-public:
-    explicit PinnedBusyLoops(const QList<int>& cores)
-    {
-        for (int core : cores)
-            m_loops.emplace_back([this, core] {
-                cpu_set_t one;
-                CPU_ZERO(&one);
-                CPU_SET(core, &one);
-                pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-                volatile unsigned long long n = 0;
-                while (m_spin.load(std::memory_order_relaxed))
-                    n = n + 1;
-            });
-    }
-    ~PinnedBusyLoops() { stop(); }
-    void stop()
-    {
-        m_spin = false;
-        for (std::thread& t : m_loops)
-            t.join();
-        m_loops.clear();
-    }
-
-private:
-    std::atomic<bool> m_spin{true};
-    std::vector<std::thread> m_loops;
-};
 
 // The first two cores this test may run on.
 QList<int> twoCores()
@@ -232,8 +134,8 @@ TEST_F(FullScreenProgramTest, OnBusyCoresHoldsTheCountdownsEndToTheStop)
     ASSERT_EQ(0, zvtest::run("xmlstarlet", QStringList{"ed", "-L"} + edits + QStringList{p.settingsFile()}).exitCode);
 
     // Bottom left: away from the countdown in the middle and the toolbar at the top.
-    ClockWindow clock;
-    ASSERT_TRUE(clock.start(QPoint(40, screen.height() - 120)));
+    zvclock::ClockWindow clock;
+    ASSERT_TRUE(clock.start(zvtest::binDir() + "/zv_clockwin", QPoint(40, screen.height() - 120)));
     QStringList coreList;
     for (int c : cores)
         coreList << QString::number(c);
@@ -242,7 +144,7 @@ TEST_F(FullScreenProgramTest, OnBusyCoresHoldsTheCountdownsEndToTheStop)
     const WinInfo w = p.mainWindow();
     ASSERT_FALSE(w.id.isEmpty());
 
-    PinnedBusyLoops loops(cores);
+    zvclock::PinnedBusyLoops loops(cores);
     const qint64 pressed = clock.pressF7();
     ASSERT_GE(pressed, 0);
     const qint64 begins = clock.countdownGone(30000);
