@@ -199,7 +199,8 @@ public:
     }
 
     // The main window once it is mapped at its final size.
-    WinInfo mainWindow(int ms = 20000)
+    // A start on starved cores (a few hundred libraries, the sound server) can take long.
+    WinInfo mainWindow(int ms = 60000)
     {
         WinInfo found;
         waitFor([&] {
