@@ -1155,6 +1155,19 @@ QImage X11ScreenGrabber::grabAreaExcluding(const QRect& area, const QList<uint32
         held.append({part, h});
     }
     QImage img = grabArea(r);
+    // A window that moved, came or went while the screen was read may show where the
+    // cut does not reach (its notice comes before the picture's reply): read again with
+    // the windows as they are now, once.
+    if (!m_regrabbing) {
+        handleEvents();
+        if (m_windowsStale) {
+            m_regrabbing = true;
+            img = QImage();
+            QImage again = grabAreaExcluding(area, excluded);
+            m_regrabbing = false;
+            return again;
+        }
+    }
     if (cut.region.isEmpty())
         releaseAllOffScreen();
     if (cut.region.isEmpty() || img.isNull())

@@ -192,6 +192,7 @@ private:
 
     bool m_following = false;
     bool m_windowsStale = true;
+    bool m_regrabbing = false; // reading the screen again after windows changed during a read
     QList<X11Connection::TopLevel> m_tops;
     QHash<uint32_t, uint32_t> m_topOf;
     QHash<uint32_t, QRegion> m_shapes;   // top-level -> its bounding shape, root coordinates
