@@ -114,6 +114,10 @@ struct Rendered {
     Picture picture;
     int64_t pts = -1;
     bool has = false;
+    // The last read-back's picture: a playing worker may deliver the next one at the
+    // view's size before the reader wakes.
+    Picture kept;
+    int64_t keptPts = -1;
 };
 
 struct SoundFifo {

@@ -246,8 +246,10 @@ void keepProcessed(Player* p) {
     const EditModel settings = settingsCopy(p, &generation);
     Picture out = processed(p, settings, generation, nullptr);
     auto r = p->rendered.lock();
-    r->picture = std::move(out);
+    r->picture = out;
     r->pts = p->currentPts;
+    r->kept = std::move(out);
+    r->keptPts = r->pts;
     r->has = true;
     p->renderedStale = false;
 }
@@ -269,13 +271,15 @@ static Picture heldPicture(Player* p, bool fresh, int64_t* pts = nullptr) {
     if (!pic.empty() || !p->hasPicture || (!viewOnly && !fresh)) return pic;
     if (onWorker(p))
         keepProcessed(p);
-    else if (p->worker.joinable())
+    else if (p->worker.joinable()) {
+        p->rendered.lock()->keptPts = -1;
         post(p, [](PendingRequest& r) { r.keep = true; }, true);
-    else
+    } else
         return pic;
     auto r = p->rendered.lock();
-    if (pts) *pts = r->pts;
-    return r->picture;
+    if (r->keptPts < 0) return Picture();
+    if (pts) *pts = r->keptPts;
+    return r->kept;
 }
 
 void clearCallbacks(Player* p) { *p->callbacks.lock() = Callbacks(); }
