@@ -1089,7 +1089,17 @@ void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper, OwnWindowsGone 
         // the area's windows away with the main window, as the program's does).
         m_widget->recordCrop()->setRecordRect(QPoint(0, 0), QSize(1920, 1080));
         m_widget->recordDlgToArea(QRect(0, 0, 1920, 1080));
-        QTest::qWait(300);
+        // As a user would: once the screen shows the area as it now is. The
+        // program repaints its windows from its event loop, a compositor shows
+        // them later still: the screen away from the main window (which meters
+        // may change) reads the same twice in a row and undimmed.
+        QImage before;
+        EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) {
+            const QImage left = i.copy(0, 0, mainAt.left(), i.height());
+            const bool still = left == before;
+            before = left;
+            return still && overlaysNear(i.pixel(60, 1040), desktop, 8);
+        })) << "the desktop stays " << overlaysDescribe(img.pixel(60, 1040)).toStdString();
         m_widget->OnBtnScreenShot();
         ZV_WAIT_TRUE(m_widget->screenShotDlg() && overlaysExposed(m_widget->screenShotDlg()));
         EXPECT_TRUE(overlaysScreenShows(img, showsDimmedDesktop)) << "the screenshot shows where the main window stood: "
