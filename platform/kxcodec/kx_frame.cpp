@@ -38,6 +38,40 @@ double sampleOf(const AVFrame* a, int channel, int frameIndex) {
 
 void putLE32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
 
+template <class T, class ToDouble>
+double peakOfRun(const uint8_t* base, size_t first, size_t step, int count, ToDouble toDouble) {
+    const T* p = reinterpret_cast<const T*>(base) + first;
+    double peak = 0;
+    for (int i = 0; i < count; ++i, p += step) peak = std::max(peak, std::fabs(toDouble(*p)));
+    return peak;
+}
+
+// The loudest |sample| of one channel over frames [start, end), as sampleOf
+// reads them, with the format looked at once per run instead of per sample:
+// meters read every captured block this way.
+double channelPeak(const AVFrame* a, int channel, int start, int end) {
+    const auto fmt = AVSampleFormat(a->format);
+    const int ch = a->ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(fmt);
+    const uint8_t* base = a->extended_data[planar ? channel : 0];
+    const size_t step = planar ? 1 : size_t(ch);
+    const size_t first = planar ? size_t(start) : size_t(start) * ch + channel;
+    const int n = end - start;
+    switch (fmt) {
+    case AV_SAMPLE_FMT_U8: case AV_SAMPLE_FMT_U8P:
+        return peakOfRun<uint8_t>(base, first, step, n, [](uint8_t v) { return (int(v) - 128) / 128.0; });
+    case AV_SAMPLE_FMT_S16: case AV_SAMPLE_FMT_S16P:
+        return peakOfRun<int16_t>(base, first, step, n, [](int16_t v) { return v / 32768.0; });
+    case AV_SAMPLE_FMT_S32: case AV_SAMPLE_FMT_S32P:
+        return peakOfRun<int32_t>(base, first, step, n, [](int32_t v) { return v / 2147483648.0; });
+    case AV_SAMPLE_FMT_FLT: case AV_SAMPLE_FMT_FLTP:
+        return peakOfRun<float>(base, first, step, n, [](float v) { return double(v); });
+    case AV_SAMPLE_FMT_DBL: case AV_SAMPLE_FMT_DBLP:
+        return peakOfRun<double>(base, first, step, n, [](double v) { return v; });
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 Frame::~Frame() { av_frame_free(&av); }
@@ -131,20 +165,22 @@ unsigned char* buildLevelBlock(const AVFrame* a, int binFrames, int64_t timeUs, 
     auto* values = reinterpret_cast<uint16_t*>(block + 44);
     for (int c = 0; c < ch; ++c) {
         for (uint32_t b = 0; b < count; ++b) {
-            double peak = 0;
             const int start = int(b) * binFrames, end = std::min(a->nb_samples, start + binFrames);
-            for (int i = start; i < end; ++i) {
-                double v;
-                if (ch == inCh) {
-                    v = std::fabs(sampleOf(a, c, i));
-                } else if (ch == 1) {
-                    v = 0;
-                    for (int k = 0; k < inCh; ++k) v += sampleOf(a, k, i);
-                    v = std::fabs(v / inCh);
-                } else {
-                    v = std::fabs(sampleOf(a, std::min(c, inCh - 1), i));
+            double peak = 0;
+            if (ch == inCh) {
+                peak = channelPeak(a, c, start, end);
+            } else {
+                for (int i = start; i < end; ++i) {
+                    double v;
+                    if (ch == 1) {
+                        v = 0;
+                        for (int k = 0; k < inCh; ++k) v += sampleOf(a, k, i);
+                        v = std::fabs(v / inCh);
+                    } else {
+                        v = std::fabs(sampleOf(a, std::min(c, inCh - 1), i));
+                    }
+                    peak = std::max(peak, v);
                 }
-                peak = std::max(peak, v);
             }
             values[size_t(c) * count + b] = uint16_t(std::lround(std::min(1.0, peak) * 32767));
         }
