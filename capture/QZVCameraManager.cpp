@@ -5,6 +5,7 @@
 #include <QCamera>
 #include <QCameraInfo>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QTimer>
 
 namespace {
@@ -13,14 +14,25 @@ namespace {
 // thirty libraries, a large part of the program's start) to look at the
 // video device nodes. Without any node, and with no other plugin folder or
 // camera source named in the environment, that list is empty.
-bool noCameraToList()
+bool camerasAreDeviceNodes()
 {
     for (const char* name : {"QT_PLUGIN_PATH", "QT_GSTREAMER_CAMERABIN_VIDEOSRC", "QT_MULTIMEDIA_PREFERRED_PLUGINS"})
         if (qEnvironmentVariableIsSet(name))
             return false;
+    return true;
+}
+
+bool noCameraToList()
+{
+    if (!camerasAreDeviceNodes())
+        return false;
     // The nodes as the plugin looks for them.
     return QDir(QStringLiteral("/dev"), QStringLiteral("video*"), QDir::NoSort, QDir::System).count() == 0;
 }
+
+// A camera plugged in or out: its node comes or goes, and udev sets its owner
+// and mode just after. The list is read again once the burst has settled.
+const int kNodeSettleMs = 500;
 
 } // namespace
 
@@ -129,18 +141,42 @@ bool QZVCameraManager::StartWatch()
 {
     if (!m_pWatchTimer)
         return false;
+    // Cameras that are video nodes are followed by the changes of /dev, so an
+    // idle program does not list the folder every second; a source found
+    // some other way (a plugin named in the environment) is polled.
+    if (camerasAreDeviceNodes() && !m_pNodeWatch) {
+        m_pNodeWatch = new QFileSystemWatcher;
+        if (m_pNodeWatch->addPath(QStringLiteral("/dev"))) {
+            connect(m_pNodeWatch, &QFileSystemWatcher::directoryChanged, m_pWatchTimer, [this] {
+                m_pWatchTimer->start(kNodeSettleMs);
+            });
+        } else {
+            delete m_pNodeWatch;
+            m_pNodeWatch = nullptr;
+        }
+    }
+    if (m_pNodeWatch) {
+        m_pWatchTimer->setSingleShot(true);
+        m_pWatchTimer->stop();
+        return true;
+    }
+    m_pWatchTimer->setSingleShot(false);
     m_pWatchTimer->start(1000);
     return true;
 }
 
 void QZVCameraManager::StopWatch()
 {
+    delete m_pNodeWatch;
+    m_pNodeWatch = nullptr;
     if (m_pWatchTimer && m_pWatchTimer->isActive())
         m_pWatchTimer->stop();
 }
 
 void QZVCameraManager::ReleaseDeviceWatcher()
 {
+    delete m_pNodeWatch;
+    m_pNodeWatch = nullptr;
     if (!m_pWatchTimer)
         return;
     m_pWatchTimer->stop();

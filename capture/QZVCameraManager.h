@@ -5,10 +5,11 @@
 #include <QList>
 #include <QObject>
 
+class QFileSystemWatcher;
 class QTimer;
 
 // The process-wide camera list: scans, test starts, the default camera and a
-// once-a-second watch that reports changes.
+// watch that reports changes (of the video nodes in /dev, or once a second).
 class QZVCameraManager : public QObject
 {
     Q_OBJECT
@@ -43,4 +44,5 @@ private:
     static QList<CameraInfo> m_lstCamera;
     static bool m_bCheck;
     QTimer* m_pWatchTimer = nullptr;
+    QFileSystemWatcher* m_pNodeWatch = nullptr;
 };
