@@ -184,13 +184,15 @@ TEST_F(FullScreenProgramTest, OnBusyCoresHoldsTheCountdownsEndToTheStop)
                                     "from it, the latest %3 ms; %4 s held for %5 s between")
                                 .arg(firstLate).arg(nearestStop).arg(lastEnd).arg(length).arg(span);
     SCOPED_TRACE(figures.toStdString());
-    EXPECT_LE(qAbs(nearestStop), 150);
-    EXPECT_GE(lastEnd, -150);
+    // A stress run's busy loops come on top of the test's own: the program reacts later.
+    const int load = zvtest::loadScale();
+    EXPECT_LE(qAbs(nearestStop), 150 * load);
+    EXPECT_GE(lastEnd, -150 * load);
     // Not from before the countdown left (the clock window's own notice of that may be a
     // little late on busy cores), nor long after.
-    EXPECT_GE(firstLate, -100);
-    EXPECT_LE(firstLate, 250);
-    EXPECT_GE(length, span - 0.25);
+    EXPECT_GE(firstLate, -100 * load);
+    EXPECT_LE(firstLate, 250 * load);
+    EXPECT_GE(length, span - 0.25 * load);
     // The program's own account (grabs, missed frame slots, the stop's times) for a failure.
     QFile log(p.logFile());
     if (HasFailure() && log.open(QIODevice::ReadOnly))

@@ -347,6 +347,13 @@ bool desktopComposited()
     return windowManager() == QLatin1String("xcompmgr") || windowManager() == QLatin1String("xfwm4cm");
 }
 
+int loadScale()
+{
+    bool ok = false;
+    const int scale = qEnvironmentVariableIntValue("ZV_TIMEOUT_SCALE", &ok);
+    return ok && scale > 1 ? scale : 1;
+}
+
 QString runningWindowManager()
 {
     const RunResult check = run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, 10000);

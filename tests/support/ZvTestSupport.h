@@ -136,6 +136,10 @@ bool desktopComposited();
 // check window), lower case; empty when none runs.
 QString runningWindowManager();
 bool havePulse();      // the test PulseAudio server answers
+// How many times the run's load exceeds what a test plans for (ZV_TIMEOUT_SCALE: a
+// stress run's busy loops leave each test a third of a core); 1 otherwise. Figures a
+// test measures on busy cores of its own widen by it.
+int loadScale();
 
 // The display's window manager held still (SIGSTOP) for as long as this
 // lives, as a starved one stands: what it was asked before waits too. It
