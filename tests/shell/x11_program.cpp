@@ -241,8 +241,12 @@ TEST_F(ProgramTest, LogHeaderHotkeyAndAbout)
     pause(500);
     EXPECT_EQ(1, logLines(p.logFile()).filter("[UI] Hotkey 1").size());
     const QDir videos(p.home() + "/Documents/Zenvora Screen Recorder/Converted/Video");
+    // The file is made during the countdown already: the recording runs once the
+    // main window has become the toolbar.
     EXPECT_TRUE(waitFor([&] { return !videos.entryList({"REC_*"}, QDir::Files).isEmpty(); }, 20000))
         << "the countdown did not end in a recording";
+    EXPECT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() != QSize(900, 284); }, 20000))
+        << "the main window did not become the toolbar";
     zvtest::run("xdotool", {"key", "F7"});
     EXPECT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(900, 284); }, 20000));
     EXPECT_EQ(2, logLines(p.logFile()).filter("[UI] Hotkey 1").size());
