@@ -4,6 +4,7 @@
 #include "ZvTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -56,8 +57,11 @@ TEST(CoderThreads, HevcConversionKeepsToTheCpusTheProcessMayUse) {
                 if (f.size() > 4096) return true;
             return false;
         };
+        // Until it has written or ended: on a starved CPU x265's lookahead takes a while.
         bool seen = false;
-        for (int i = 0; i < 600 && tool.state() == QProcess::Running && !seen; ++i) {
+        QElapsedTimer waited;
+        waited.start();
+        while (tool.state() == QProcess::Running && !seen && waited.elapsed() < 120000) {
             seen = written();
             if (!seen) tool.waitForFinished(50);
         }
