@@ -18,15 +18,27 @@ namespace {
 int planeCount(AVPixelFormat f) { return av_pix_fmt_count_planes(f); }
 
 // Sample value as a fraction of full scale.
-double sampleAt(const uint8_t* base, AVSampleFormat fmt, size_t index) {
+double fraction(uint8_t v) { return (int(v) - 128) / 128.0; }
+double fraction(int16_t v) { return v / 32768.0; }
+double fraction(int32_t v) { return v / 2147483648.0; }
+double fraction(float v) { return v; }
+double fraction(double v) { return v; }
+
+// f(samples) with `base` read as the samples of `fmt`; 0 for a format of no samples.
+template <class F>
+double bySampleType(AVSampleFormat fmt, const uint8_t* base, F&& f) {
     switch (fmt) {
-    case AV_SAMPLE_FMT_U8: case AV_SAMPLE_FMT_U8P: return (int(base[index]) - 128) / 128.0;
-    case AV_SAMPLE_FMT_S16: case AV_SAMPLE_FMT_S16P: return reinterpret_cast<const int16_t*>(base)[index] / 32768.0;
-    case AV_SAMPLE_FMT_S32: case AV_SAMPLE_FMT_S32P: return reinterpret_cast<const int32_t*>(base)[index] / 2147483648.0;
-    case AV_SAMPLE_FMT_FLT: case AV_SAMPLE_FMT_FLTP: return reinterpret_cast<const float*>(base)[index];
-    case AV_SAMPLE_FMT_DBL: case AV_SAMPLE_FMT_DBLP: return reinterpret_cast<const double*>(base)[index];
+    case AV_SAMPLE_FMT_U8: case AV_SAMPLE_FMT_U8P: return f(base);
+    case AV_SAMPLE_FMT_S16: case AV_SAMPLE_FMT_S16P: return f(reinterpret_cast<const int16_t*>(base));
+    case AV_SAMPLE_FMT_S32: case AV_SAMPLE_FMT_S32P: return f(reinterpret_cast<const int32_t*>(base));
+    case AV_SAMPLE_FMT_FLT: case AV_SAMPLE_FMT_FLTP: return f(reinterpret_cast<const float*>(base));
+    case AV_SAMPLE_FMT_DBL: case AV_SAMPLE_FMT_DBLP: return f(reinterpret_cast<const double*>(base));
     default: return 0;
     }
+}
+
+double sampleAt(const uint8_t* base, AVSampleFormat fmt, size_t index) {
+    return bySampleType(fmt, base, [&](const auto* samples) { return fraction(samples[index]); });
 }
 
 double sampleOf(const AVFrame* a, int channel, int frameIndex) {
@@ -38,38 +50,20 @@ double sampleOf(const AVFrame* a, int channel, int frameIndex) {
 
 void putLE32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
 
-template <class T, class ToDouble>
-double peakOfRun(const uint8_t* base, size_t first, size_t step, int count, ToDouble toDouble) {
-    const T* p = reinterpret_cast<const T*>(base) + first;
-    double peak = 0;
-    for (int i = 0; i < count; ++i, p += step) peak = std::max(peak, std::fabs(toDouble(*p)));
-    return peak;
-}
-
 // The loudest |sample| of one channel over frames [start, end), as sampleOf
 // reads them, with the format looked at once per run instead of per sample:
 // meters read every captured block this way.
 double channelPeak(const AVFrame* a, int channel, int start, int end) {
     const auto fmt = AVSampleFormat(a->format);
-    const int ch = a->ch_layout.nb_channels;
     const bool planar = av_sample_fmt_is_planar(fmt);
-    const uint8_t* base = a->extended_data[planar ? channel : 0];
-    const size_t step = planar ? 1 : size_t(ch);
-    const size_t first = planar ? size_t(start) : size_t(start) * ch + channel;
-    const int n = end - start;
-    switch (fmt) {
-    case AV_SAMPLE_FMT_U8: case AV_SAMPLE_FMT_U8P:
-        return peakOfRun<uint8_t>(base, first, step, n, [](uint8_t v) { return (int(v) - 128) / 128.0; });
-    case AV_SAMPLE_FMT_S16: case AV_SAMPLE_FMT_S16P:
-        return peakOfRun<int16_t>(base, first, step, n, [](int16_t v) { return v / 32768.0; });
-    case AV_SAMPLE_FMT_S32: case AV_SAMPLE_FMT_S32P:
-        return peakOfRun<int32_t>(base, first, step, n, [](int32_t v) { return v / 2147483648.0; });
-    case AV_SAMPLE_FMT_FLT: case AV_SAMPLE_FMT_FLTP:
-        return peakOfRun<float>(base, first, step, n, [](float v) { return double(v); });
-    case AV_SAMPLE_FMT_DBL: case AV_SAMPLE_FMT_DBLP:
-        return peakOfRun<double>(base, first, step, n, [](double v) { return v; });
-    default: return 0;
-    }
+    const size_t step = planar ? 1 : size_t(a->ch_layout.nb_channels);
+    const size_t first = planar ? size_t(start) : size_t(start) * step + channel;
+    return bySampleType(fmt, a->extended_data[planar ? channel : 0], [&](const auto* samples) {
+        double peak = 0;
+        for (size_t i = first, n = size_t(end - start); n > 0; --n, i += step)
+            peak = std::max(peak, std::fabs(fraction(samples[i])));
+        return peak;
+    });
 }
 
 }  // namespace
