@@ -34,11 +34,15 @@ qint64 playToTheEnd(const QString& file, int speed) {
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
     EXPECT_EQ(KXCodec_PlayerOpenFile(p, file.toUtf8().constData(), 0, 0, 0, 0), 1);
     KXCodec_PlayerChangeSpeed(p, speed);
+    KXCodec_PlayerPlay(p);
+    // Timed from the moment the clock runs: before that the stream opens and a speed
+    // other than the file's own loads the filter library, long on a starved machine.
+    uint64_t startUs = 0;
+    EXPECT_TRUE(waitForSound([&] { return (startUs = KXCodec_PlayerGetPlayTime(p)) > 0; }));
     QElapsedTimer t;
     t.start();
-    KXCodec_PlayerPlay(p);
     EXPECT_TRUE(waitForSound([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
-    const qint64 ms = t.elapsed();
+    const qint64 ms = t.elapsed() + qint64(startUs / 10 / uint64_t(speed));
     KXCodec_PlayerRelease(p);
     return ms;
 }
