@@ -17,9 +17,14 @@
 
 namespace zvtest {
 
-// <build>/testmedia, or a folder under /tmp outside a configured build.
+// ZV_TEST_MEDIA_DIR (the sanitizer builds share the plain build's media: only
+// ffmpeg and python make them), else <build>/testmedia, or a folder under /tmp
+// outside a configured build.
 inline std::filesystem::path mediaCacheRoot()
 {
+    const char* shared = std::getenv("ZV_TEST_MEDIA_DIR");
+    if (shared && *shared)
+        return std::filesystem::path(shared);
     const char* build = std::getenv("ZV_TEST_BINARY_DIR");
     if (build && *build)
         return std::filesystem::path(build) / "testmedia";
