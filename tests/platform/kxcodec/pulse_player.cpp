@@ -30,21 +30,31 @@ bool waitForSound(const std::function<bool()>& cond) {
     return cond();
 }
 
-qint64 playToTheEnd(const QString& file, int speed) {
+struct Played {
+    qint64 fromPlay = 0;   // wall time from the play call: the sound cannot end sooner
+    qint64 fromClock = 0;  // from the moment the player's clock runs, plus the media before it
+};
+
+Played playToTheEnd(const QString& file, int speed) {
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
     EXPECT_EQ(KXCodec_PlayerOpenFile(p, file.toUtf8().constData(), 0, 0, 0, 0), 1);
     KXCodec_PlayerChangeSpeed(p, speed);
+    QElapsedTimer sincePlay;
+    sincePlay.start();
     KXCodec_PlayerPlay(p);
-    // Timed from the moment the clock runs: before that the stream opens and a speed
-    // other than the file's own loads the filter library, long on a starved machine.
+    // Before the clock runs the stream opens and a speed other than the file's own
+    // loads the filter library, long on a starved machine: what two speeds are
+    // compared by starts when the clock does.
     uint64_t startUs = 0;
     EXPECT_TRUE(waitForSound([&] { return (startUs = KXCodec_PlayerGetPlayTime(p)) > 0; }));
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(waitForSound([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
-    const qint64 ms = t.elapsed() + qint64(startUs / 10 / uint64_t(speed));
+    Played played;
+    played.fromClock = t.elapsed() + qint64(startUs / 10 / uint64_t(speed));
+    played.fromPlay = sincePlay.elapsed();
     KXCodec_PlayerRelease(p);
-    return ms;
+    return played;
 }
 
 }  // namespace
@@ -77,10 +87,10 @@ TEST(KxPlayerSound, ToneLastsItsLengthAndShowsAsAStream) {
 TEST(KxPlayerSound, DoubleSpeedHalvesThePlayingTime) {
     ZV_REQUIRE_PULSE();
     KX_REQUIRE_FFMPEG();
-    const qint64 normal = playToTheEnd(tone2s(), 100);
-    const qint64 twice = playToTheEnd(tone2s(), 200);
-    EXPECT_GE(twice, 900) << "still played through the server";
-    EXPECT_LT(double(twice), normal * 0.75) << "normal " << normal << " ms";
+    const Played normal = playToTheEnd(tone2s(), 100);
+    const Played twice = playToTheEnd(tone2s(), 200);
+    EXPECT_GE(twice.fromPlay, 900) << "still played through the server";
+    EXPECT_LT(double(twice.fromClock), normal.fromClock * 0.75) << "normal " << normal.fromClock << " ms";
 }
 
 namespace {
