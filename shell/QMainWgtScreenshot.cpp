@@ -183,9 +183,14 @@ void QMainWgt::OnBtnScreenShot()
     m_bScreenShotReady = false;
 
     // The main window goes first: the picture is the screen without it, as
-    // the server shows it once it is gone (not a hole where it stood).
-    if (m_pMainWindow)
-        m_pMainWindow->hide();
+    // the server shows it once it is gone (not a hole where it stood). A
+    // compositor shows it a while after its frame went: the picture waits
+    // for the screen drawn again where it stood.
+    if (m_pMainWindow) {
+        QWidget* main = m_pMainWindow;
+        const quintptr id = main->isVisible() ? quintptr(main->winId()) : 0;
+        ZvBackdrop::hideAndWait(id, [main] { main->hide(); }, ZvBackdrop::kHiddenWaitMs);
+    }
     QImage image;
     {
         QList<quintptr> filters;

@@ -48,9 +48,12 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -411,7 +414,7 @@ protected:
     void screenshot();
     void liveDrawing();
     // What a picture of the screen shows where the program's own windows were.
-    enum class OwnWindowsGone { Pictures, PicturesWithTheManagerHeld, Recording };
+    enum class OwnWindowsGone { Pictures, PicturesWithTheManagerHeld, PicturesWithTheCompositorBehind, Recording };
     void desktopWhereOwnWindowsWere(bool wallpaper, OwnWindowsGone what);
 
     QProjectSetting* m_settings = nullptr;
@@ -1100,7 +1103,30 @@ void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper, OwnWindowsGone 
             before = left;
             return still && overlaysNear(i.pixel(60, 1040), desktop, 8);
         })) << "the desktop stays " << overlaysDescribe(img.pixel(60, 1040)).toStdString();
+        // A compositor that is behind still shows the main window after the
+        // manager took its frame away: held still from before the button to a
+        // moment after it, then let go.
+        std::thread release;
+        if (what == OwnWindowsGone::PicturesWithTheCompositorBehind) {
+            ASSERT_TRUE(m_compositor);
+            const pid_t pid = pid_t(m_compositor->processId());
+            ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+            const QString status = QString("/proc/%1/status").arg(pid);
+            const bool stopped = QTest::qWaitFor([&] {
+                QFile f(status);
+                return f.open(QIODevice::ReadOnly) && f.readAll().contains("\nState:\tT");
+            }, 5000);
+            if (!stopped)
+                ::kill(pid, SIGCONT);
+            ASSERT_TRUE(stopped) << "the compositor did not stop";
+            release = std::thread([pid] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                ::kill(pid, SIGCONT);
+            });
+        }
         m_widget->OnBtnScreenShot();
+        if (release.joinable())
+            release.join();
         ZV_WAIT_TRUE(m_widget->screenShotDlg() && overlaysExposed(m_widget->screenShotDlg()));
         EXPECT_TRUE(overlaysScreenShows(img, showsDimmedDesktop)) << "the screenshot shows where the main window stood: "
                                                                   << describe(img);
@@ -1160,6 +1186,14 @@ TEST_F(DesktopOverlays, DesktopWhereOwnWindowsWereUnderAStarvedWindowManager)
     if (zvtest::windowManager() == QLatin1String("xfwm4cm"))
         GTEST_SKIP() << "the window manager draws the screen too: held still, it shows nothing new";
     desktopWhereOwnWindowsWere(false, OwnWindowsGone::PicturesWithTheManagerHeld);
+}
+
+TEST_F(DesktopOverlays, DesktopWhereOwnWindowsWereUnderACompositorBehind)
+{
+    if (zvtest::windowManager() != QLatin1String("openbox"))
+        GTEST_SKIP() << "the test holds a compositor of its own, started over openbox";
+    ASSERT_NO_FATAL_FAILURE(startCompositor());
+    desktopWhereOwnWindowsWere(false, OwnWindowsGone::PicturesWithTheCompositorBehind);
 }
 
 TEST_F(DesktopOverlays, PlainDesktopUnderTheRecordingToolbar)
