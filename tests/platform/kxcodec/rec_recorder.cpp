@@ -215,7 +215,18 @@ TEST_F(RecorderTest, KilledRecordingKeepsWhatWasWritten) {
             EXPECT_EQ(zvtest::run("ffmpeg", {"-v", "error", "-i", out, "-map", "0:a", "-f", "null", "-"}, 120000).err, "");
         else if (std::strcmp(c.format, "matroska") == 0 || std::strcmp(c.format, "webm") == 0)
             EXPECT_EQ(rectest::decodeErrors(out).remove(QRegularExpression("^\\[matroska,webm @ 0x[0-9a-f]+\\] File ended prematurely$")), "");
-        else
+        else if (std::strcmp(c.format, "mp4") == 0 || std::strcmp(c.format, "mov") == 0) {
+            // Fragments: the whole ones decode clean, a fragment the kill cut short is left out.
+            const qint64 whole = rectest::wholeFragmentsEnd(out);
+            QString judged = out;
+            if (whole < QFileInfo(out).size()) {
+                judged = file(QString("whole_") + c.name);
+                QFile from(out), to(judged);
+                ASSERT_TRUE(from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly));
+                ASSERT_EQ(to.write(from.read(whole)), whole);
+            }
+            EXPECT_EQ(rectest::decodeErrors(judged), "");
+        } else
             EXPECT_EQ(rectest::decodeErrors(out), "");
         EXPECT_GE(decodedSeconds(out, "0:a"), recorded - c.lacks);
         EXPECT_GE(decodedSeconds(out, "0:v"), recorded - c.lacks);
