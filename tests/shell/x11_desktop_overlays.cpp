@@ -1110,12 +1110,7 @@ void DesktopOverlays::desktopWhereOwnWindowsWere(bool wallpaper, OwnWindowsGone 
         if (what == OwnWindowsGone::PicturesWithTheCompositorBehind) {
             ASSERT_TRUE(m_compositor);
             const pid_t pid = pid_t(m_compositor->processId());
-            ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-            const QString status = QString("/proc/%1/status").arg(pid);
-            const bool stopped = QTest::qWaitFor([&] {
-                QFile f(status);
-                return f.open(QIODevice::ReadOnly) && f.readAll().contains("\nState:\tT");
-            }, 5000);
+            const bool stopped = zvtest::stopProcess(pid);
             if (!stopped)
                 ::kill(pid, SIGCONT);
             ASSERT_TRUE(stopped) << "the compositor did not stop";

@@ -366,6 +366,18 @@ QString runningWindowManager()
     return q < 0 ? QString() : text.mid(q + 1).section('"', 0, 0).toLower();
 }
 
+bool stopProcess(qint64 pid)
+{
+    if (::kill(pid_t(pid), SIGSTOP) != 0)
+        return false;
+    // A signal lands when it lands: until then the process still works.
+    const QString status = QString("/proc/%1/status").arg(pid);
+    return QTest::qWaitFor([&] {
+        QFile f(status);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("\nState:\tT");
+    }, 5000);
+}
+
 HeldWindowManager::HeldWindowManager()
 {
     const QString name = runningWindowManager();
@@ -382,13 +394,7 @@ HeldWindowManager::HeldWindowManager()
     if (!m_pid)
         return;
     QProcess::startDetached("sh", {"-c", QString("sleep 5; kill -CONT %1").arg(m_pid)});
-    ::kill(pid_t(m_pid), SIGSTOP);
-    // A signal lands when it lands: until then the manager still works.
-    const QString status = QString("/proc/%1/status").arg(m_pid);
-    QTest::qWaitFor([&] {
-        QFile f(status);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains("\nState:\tT");
-    }, 5000);
+    stopProcess(m_pid);
     // What was asked of it before is left waiting too.
     QTest::qWait(300);
 }

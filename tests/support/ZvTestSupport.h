@@ -141,6 +141,9 @@ bool havePulse();      // the test PulseAudio server answers
 // test measures on busy cores of its own widen by it.
 int loadScale();
 
+// Stops process `pid` (SIGSTOP); true once it stands still (within 5 s).
+bool stopProcess(qint64 pid);
+
 // The display's window manager held still (SIGSTOP) for as long as this
 // lives, as a starved one stands: what it was asked before waits too. It
 // names no process of its own on the screen, so it is found by the name it
