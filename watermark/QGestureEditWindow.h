@@ -23,6 +23,7 @@ public:
 
     // Call once per window: each call connects the subject again.
     void setGestureSubject(QBaseGestureSubject* subject);
+    QBaseGestureSubject* gestureSubject() const { return m_pGestureSubject; }
     // Places the widget: the largest centred rectangle of the video's ratio.
     void setVideoElementSize(int width, int height);
     QZVGOGestureManager* getGestureManager() const { return m_pGestureManager; }

@@ -11,6 +11,7 @@
 #include "QZVBaseCropController.h"
 #include "QZVVEBaseWKGestureSubject.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -340,22 +341,43 @@ TEST_F(PreviewOpen, ObserversAreToldInOrderAndAReplacedControllerComesLast)
 
 TEST_F(PreviewOpen, ManagerAndWidgetGoInEitherOrder)
 {
-    // Run under the address sanitizer: nothing may touch what the other freed.
     {
+        // The manager goes first: the widget it leaves keeps nothing of the manager's.
         QDQVEPlayerWgt widget;
-        QVEPlayerManager manager;
-        manager.setPlayerWgtProxy(&widget);
+        {
+            QVEPlayerManager manager;
+            manager.setPlayerWgtProxy(&widget);
+            ASSERT_NE(nullptr, widget.GestureEditWindow()->gestureSubject());
+        }
+        EXPECT_EQ(nullptr, widget.GestureEditWindow()->gestureSubject())
+            << "the gesture window still points at the manager's freed item subject";
+        widget.GestureEditWindow()->mousePressGetGestureDatas();
+        emit widget.emitOpenFinishSet();
     }
     {
+        // The widget goes first: the manager and its crop controller let go of it and
+        // open nothing through it.
+        PreviewLoggingSetting setting;
+        previewSource(setting, QSize(640, 360), false);
         QVEPlayerManager manager;
         {
             QDQVEPlayerWgt widget;
             manager.setPlayerWgtProxy(&widget);
+            ASSERT_EQ(&widget, manager.getCropController()->playerWgt());
+            ASSERT_NE(nullptr, manager.getCropController()->cropBorderFrame());
         }
+        EXPECT_EQ(nullptr, manager.getCropController()->playerWgt());
+        EXPECT_EQ(nullptr, manager.getCropController()->cropBorderFrame());
+        manager.setMediaSettingInfo(&setting);
         manager.getCropController()->updatedCropInfoUi();
+        manager.connectPlayerCropCtrol();
         manager.openPlayerObject();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(0, previewCount(fake, "StreamOpenFile("));
+        const auto log = setting.entries();
+        EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), "openMediaInit"));
+        EXPECT_EQ(nullptr, manager.getCropController()->playerWgt());
     }
-    SUCCEED();
 }
 
 TEST_F(PreviewOpen, DisplayRatioResizesTheSourcePictureOnlyWhenItChanges)
