@@ -62,13 +62,14 @@ TEST(MediaElementWindow, PlacesTheElementAndShowsPlayingPictures)
     manager.setMediaPreviewWindow(&surface);
     ASSERT_TRUE(manager.setPlayFile(video, 320, 240, 3));
     manager.onPlay();
-    // A loaded machine may start late: wait for a lit picture, then for a
-    // different one at least 500 ms later.
+    // A loaded machine may start late: wait for a lit picture, then for it to move.
     QImage first;
     QTRY_VERIFY_WITH_TIMEOUT(!mostlyBlack(first = screenshotOf(surface)), 20000);
     QImage second;
-    QTest::qWait(500);
-    QTRY_VERIFY_WITH_TIMEOUT((second = screenshotOf(surface)) != first, 20000);
+    // Playing: the picture changes, then changes again (not one late repaint).
+    QImage between;
+    QTRY_VERIFY_WITH_TIMEOUT((between = screenshotOf(surface)) != first, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT((second = screenshotOf(surface)) != between && second != first, 20000);
     EXPECT_FALSE(mostlyBlack(second));
     manager.onStop();
 }

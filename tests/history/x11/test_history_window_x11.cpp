@@ -42,6 +42,8 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QWindow>
 #include <QTableView>
 #include <QTimer>
 
@@ -335,7 +337,10 @@ TEST_F(HistoryWindowTest, FullScreenShowsTheBarOnlyUnderTheMouse)
     ASSERT_TRUE(w->isFullScreenMode());
     EXPECT_FALSE(w->m_pHistoryListWgt->isVisible());
     EXPECT_FALSE(w->m_btnDelete->isVisible());
-    QTest::qWait(500);  // the window settles at its full-screen size
+    // The bar is placed once the window has its full-screen size.
+    ZV_WAIT_TRUE(w->windowHandle() && w->windowHandle()->geometry() == w->windowHandle()->screen()->geometry());
+    ZV_WAIT_TRUE(w->m_wgtPlayControl->mapToGlobal(QPoint(0, w->m_wgtPlayControl->height()))
+                     .y() >= w->windowHandle()->screen()->geometry().bottom() - 1);
     const QRect bar(w->m_wgtPlayControl->mapToGlobal(QPoint(0, 0)), w->m_wgtPlayControl->size());
     QCursor::setPos(bar.center());
     ZV_WAIT_TRUE(w->m_wgtPlayControl->isVisible());

@@ -52,8 +52,10 @@ TEST(EditingDialogX11, PlayingPicturesShowInTheMediaPage)
     QImage first;
     QTRY_VERIFY_WITH_TIMEOUT(editDlgX11Lit(first = editDlgX11Shot(*media)) > 100, 20000);
     QImage second;
-    QTest::qWait(500);
-    QTRY_VERIFY_WITH_TIMEOUT((second = editDlgX11Shot(*media)) != first, 20000);
+    // Playing: the picture changes, then changes again (not one late repaint).
+    QImage between;
+    QTRY_VERIFY_WITH_TIMEOUT((between = editDlgX11Shot(*media)) != first, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT((second = editDlgX11Shot(*media)) != between && second != first, 20000);
     // The page's border stays outside the picture.
     EXPECT_EQ(qGray(first.pixel(2, media->height() / 2)), qGray(second.pixel(2, media->height() / 2)));
     const QImage trim = editDlgX11Shot(*dlg.trimForm());
