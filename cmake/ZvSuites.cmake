@@ -56,6 +56,8 @@ if(NOT EXISTS "${zv_list}" OR "${zv_prog}" IS_NEWER_THAN "${zv_list}"
         string(APPEND zv_text "math(EXPR zv_tmo \"${zv_t} * \${zv_scale}\")\n")
         string(APPEND zv_text "add_test([==[${zv_test}]==] [==[${zv_prog}]==] [==[--gtest_filter=${zv_suite}.*]==])\n")
         string(APPEND zv_text "set_tests_properties([==[${zv_test}]==] PROPERTIES WORKING_DIRECTORY [==[${zv_workdir}]==] TIMEOUT \${zv_tmo}")
+        # Whatever a test starts carries its name, so a process it leaves running is named with it.
+        string(APPEND zv_text " ENVIRONMENT \"ZV_TEST_NAME=${zv_test}\"")
         if(zv_labels)
             string(APPEND zv_text " LABELS [==[${zv_labels}]==]")
         endif()
@@ -75,7 +77,7 @@ if(NOT EXISTS "${zv_list}" OR "${zv_prog}" IS_NEWER_THAN "${zv_list}"
             if(zv_labels)
                 set(zv_desk_labels "${zv_labels};${zv_desk}")
             endif()
-            set(zv_env "ZV_TEST_WM=${zv_desk};DISPLAY=\$ENV{ZV_${zv_DESK}_DISPLAY};XDG_RUNTIME_DIR=\$ENV{ZV_${zv_DESK}_RUNTIME_DIR}")
+            set(zv_env "ZV_TEST_NAME=${zv_test}@${zv_desk};ZV_TEST_WM=${zv_desk};DISPLAY=\$ENV{ZV_${zv_DESK}_DISPLAY};XDG_RUNTIME_DIR=\$ENV{ZV_${zv_DESK}_RUNTIME_DIR}")
             string(APPEND zv_env ";PULSE_RUNTIME_PATH=\$ENV{ZV_${zv_DESK}_RUNTIME_DIR}/pulse;PULSE_SERVER=unix:\$ENV{ZV_${zv_DESK}_RUNTIME_DIR}/pulse/native")
             string(APPEND zv_text "if(DEFINED ENV{ZV_${zv_DESK}_DISPLAY} AND DEFINED ENV{ZV_${zv_DESK}_RUNTIME_DIR})\n")
             string(APPEND zv_text "  add_test([==[${zv_test}@${zv_desk}]==] [==[${zv_prog}]==] [==[--gtest_filter=${zv_suite}.*]==])\n")
