@@ -5,6 +5,7 @@
 #include "CAVEncodeParam.h"
 #include "KXLogFile.h"
 #include "MD5.h"
+#include "PulseDevices.h"
 #include "QBaseCapturer.h"
 #include "QConverterSetting.h"
 #include "QIAnyUtil.h"
@@ -384,8 +385,17 @@ bool QRecordObject::prepareRecorder(QString path, float volume, bool video)
     KXCodec_ConfigSetAudioBackgroundMixMode(config, 1);
     KXCodec_ConfigSetAudioBackgroundIndex(config, 0);
 
-    const bool systemOn = s && s->q_record.bSystemAudio;
-    const bool micOn = s && s->q_record.bMicAudio && s->q_record.bMicAudioUsable;
+    bool systemOn = s && s->q_record.bSystemAudio;
+    bool micOn = s && s->q_record.bMicAudio && s->q_record.bMicAudioUsable;
+    // Without a sound server nothing can be heard: a picture is recorded
+    // without a sound track (rather than a silent one), and no capture starts
+    // only to fail and interrupt the recording with a notice.
+    const bool picture = m_bRecordVideo && param->VideoParam.nFormatID != -1 && m_eRecordMode != RecordMode_AudioOnly;
+    if (picture && !zvaudio::pulseServerAnswers()) {
+        KXLog("[UI] No sound server is reachable: this recording has no sound");
+        KXCodec_ConfigSetAudioCodec(config, -1);
+        systemOn = micOn = false;
+    }
     const bool both = systemOn && micOn;
     if (both) {
         // The microphone goes into its own track, mixed in as slot 0.

@@ -1,5 +1,6 @@
 #include "SelectRecordInputWgt.h"
 
+#include "KXLogFile.h"
 #include "MacAudioDevice.h"
 #include "PulseDevices.h"
 #include "PulseVirtualDevice.h"
@@ -68,6 +69,7 @@ SelectRecordInputWgt::SelectRecordInputWgt(QWidget* parent) : QZVWidget(parent)
     InitDeviceLib();
     getOldOutputDevice();
     installAudioDevice();
+    m_bNoSoundServer = !zvaudio::pulseServerAnswers();
     m_pDeviceKeeper.reset(new zvaudio::VirtualDeviceKeeper);
     InitVirtualDevice();
     InitMicDevice();
@@ -212,6 +214,18 @@ void SelectRecordInputWgt::installAudioDevice()
     // objects open their streams on it next.
     ZvCommonInterface::installAudioDriverWithPath(QZVProjectPath::getResourcePath() + "/driver/"
                                                   + kVirtualDeviceName + ".driver");
+}
+
+void SelectRecordInputWgt::lookForLateSoundServer()
+{
+    if (!m_bNoSoundServer || !zvaudio::pulseServerAnswers())
+        return;
+    m_bNoSoundServer = false;
+    KXLog("[UI] A sound server answers now: the sound devices are set up");
+    getOldOutputDevice();
+    installAudioDevice();
+    InitVirtualDevice();
+    InitMicDevice();
 }
 
 void SelectRecordInputWgt::InitVirtualDevice()

@@ -58,6 +58,9 @@ public:
     void InitDeviceLib();
     void DestroyDevLib();
     void InitProgress(QZVBaseProgress* progress);
+    // Built without a sound server: when one answers now, the routing and the
+    // microphone list are set up as at construction. Quick when none answers.
+    void lookForLateSoundServer();
 
     void resetControlLocation() override;
 
@@ -149,6 +152,7 @@ private:
     std::unique_ptr<zvaudio::VirtualDeviceKeeper> m_pDeviceKeeper;
     std::atomic<bool> m_bChangeQueued{false};
     bool m_bDevicesChanged = false;
+    bool m_bNoSoundServer = false;  // none answered when the routing was set up
     bool m_bListening = false;
     bool m_bPausedByHide = false;  // listening stopped because the panel was hidden
     int m_nMeterTimer = 0;

@@ -2246,6 +2246,9 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
         showRecordError(tr("The output path is invalid!"));
         return;
     }
+    // A sound server started after the program is found here, before the sound is set up.
+    if (m_pSelectRecordInputWgt)
+        m_pSelectRecordInputWgt->lookForLateSoundServer();
     const float volume = m_pSelectRecordInputWgt ? m_pSelectRecordInputWgt->getDeviceVolume() : 100.0f;
     if (!m_pRecordObj || !m_pRecordObj->prepareRecorder(path, volume, m_bRecordVideo)) {
         StopRecord(false, false);

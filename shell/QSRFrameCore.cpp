@@ -27,11 +27,30 @@ void QSRFrameCore::checkDeviceOnTimer(QObject* sender)
     if (!qobject_cast<QTimer*>(sender))
         return;
     m_deviceTimer->stop();
-    zvframe::checkVirtualDevice(&m_coreFrame, m_mainWgt);
+    if (m_deviceLook.joinable())
+        return;
+    // Without a sound server the look would keep the window from drawing: it
+    // runs beside it, and the answer comes back on this thread.
+    m_deviceLook = std::thread([this] {
+        const zvframe::SoundDeviceLook found = zvframe::lookForVirtualDevice(m_stopDeviceLook);
+        if (m_stopDeviceLook)
+            return;
+        QMetaObject::invokeMethod(&m_coreFrame, [this, found] {
+            zvframe::reportVirtualDevice(&m_coreFrame, m_mainWgt, found);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void QSRFrameCore::endDeviceLook()
+{
+    m_stopDeviceLook = true;
+    if (m_deviceLook.joinable())
+        m_deviceLook.join();
 }
 
 void QSRFrameCore::releaseTimersAndMainWidget()
 {
+    endDeviceLook();
     for (QTimer** t : { &m_updateTimer, &m_deviceTimer }) {
         if (!*t)
             continue;

@@ -7,7 +7,9 @@
 #include <QRect>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 class QBaseDrawWidget;
 class QMainWgt;
@@ -25,7 +27,7 @@ public:
 
 protected:
     QSRFrameCore(QWidget& frame, QBaseDrawWidget& painter) : m_coreFrame(frame), m_corePainter(painter) {}
-    ~QSRFrameCore() = default;
+    ~QSRFrameCore() { endDeviceLook(); }
 
     // The start-up repaint nudge after 200 ms and the sound-device check after
     // 250 ms, each reaching the frame's own slot.
@@ -39,10 +41,11 @@ protected:
         QObject::connect(m_deviceTimer, &QTimer::timeout, frame, onDevice);
         m_deviceTimer->start(250);
     }
-    // The timer slots' work; a call that no timer made does nothing.
+    // The timer slots' work; a call that no timer made does nothing. The
+    // device look runs on a thread of its own and reports back to the frame.
     void repaintOnTimer(QObject* sender);
     void checkDeviceOnTimer(QObject* sender);
-    // Stops and deletes the timers, then the main widget.
+    // Ends the device look, stops and deletes the timers, then the main widget.
     void releaseTimersAndMainWidget();
 
     // Makes the main widget in `mode` on `parent`, switches a screenshot frame
@@ -85,6 +88,10 @@ protected:
     QSystemTrayIcon* m_trayIcon = nullptr;
 
 private:
+    void endDeviceLook();
+
     QWidget& m_coreFrame;
     QBaseDrawWidget& m_corePainter;
+    std::thread m_deviceLook;
+    std::atomic<bool> m_stopDeviceLook{false};
 };

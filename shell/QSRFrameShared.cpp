@@ -21,6 +21,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 const char* const kFrameProductTitle = "Zenvora Screen Recorder";
 const char* const kVirtualDeviceName = "DOZozed Aruvud";
@@ -95,32 +98,57 @@ void nudgeRepaint(QWidget& frame)
     });
 }
 
-void checkVirtualDevice(QWidget* frame, QMainWgt* mainWgt)
+SoundDeviceLook lookForVirtualDevice(const std::atomic<bool>& stop)
 {
     KXCodecDeviceList list = KXCodec_DeviceListCreate(2);
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        KXCodec_DeviceListRefresh(list, 1);
-        const int n = KXCodec_DeviceListGetCount(list);
-        for (int i = 0; i < n; ++i) {
-            const char* name = KXCodec_DeviceListGetName(list, i);
-            if (name && QString::fromUtf8(name).compare(kVirtualDeviceName, Qt::CaseInsensitive) == 0) {
-                KXCodec_DeviceListRelease(list);
-                return;
-            }
+    SoundDeviceLook found = SoundDeviceLook::Missing;
+    for (int attempt = 0; attempt < 10 && found == SoundDeviceLook::Missing; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (stop) {
+            found = SoundDeviceLook::Found;
+            break;
         }
-        ZvCommonInterface::Sleep(100000);
+        if (!KXCodec_DeviceListRefresh(list, 1)) {
+            found = SoundDeviceLook::NoServer;
+            break;
+        }
+        const int n = KXCodec_DeviceListGetCount(list);
+        for (int i = 0; i < n && found == SoundDeviceLook::Missing; ++i) {
+            const char* name = KXCodec_DeviceListGetName(list, i);
+            if (name && QString::fromUtf8(name).compare(kVirtualDeviceName, Qt::CaseInsensitive) == 0)
+                found = SoundDeviceLook::Found;
+        }
     }
     KXCodec_DeviceListRelease(list);
-    KXLog("[UI] %s", "The virtual audio device was not found");
+    return found;
+}
+
+void reportVirtualDevice(QWidget* frame, QMainWgt* mainWgt, SoundDeviceLook found)
+{
+    if (found == SoundDeviceLook::Found)
+        return;
+    QString text;
+    QZVMessageBox::Icon icon = QZVMessageBox::ErrorIcon;
+    if (found == SoundDeviceLook::NoServer) {
+        KXLog("[UI] No sound server is reachable: recordings will have no sound");
+        text = QCoreApplication::translate("QSRBaseMainWindow",
+                                           "No sound server is reachable, so recordings will have no sound.\n"
+                                           "The screen can still be recorded. Sound needs PulseAudio "
+                                           "(or PipeWire's PulseAudio layer).");
+        icon = QZVMessageBox::WarningIcon;
+    } else {
+        KXLog("[UI] %s", "The virtual audio device was not found");
+        text = QCoreApplication::translate("QSRBaseMainWindow",
+                                           "Audio driver installation failed, please close the "
+                                           "antivirus software \nor firewall and run the current "
+                                           "program again.");
+    }
+    KXLog("[UI] Message: %s", text.toUtf8().constData());
     if (mainWgt)
         mainWgt->OnShowAraeRecordDlg();
-    QZVMessageBox::ShowMessage(frame,
-                               QCoreApplication::translate("QSRBaseMainWindow",
-                                                           "Audio driver installation failed, please close the "
-                                                           "antivirus software \nor firewall and run the current "
-                                                           "program again."),
-                               QCoreApplication::translate("QSRBaseMainWindow", "Information"),
-                               QZVMessageBox::ErrorIcon, QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+    QZVMessageBox::ShowMessage(frame, text, QCoreApplication::translate("QSRBaseMainWindow", "Information"), icon,
+                               QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
     if (mainWgt)
         mainWgt->OnShowAraeRecordDlg();
 }

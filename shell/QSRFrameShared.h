@@ -4,6 +4,8 @@
 
 #include <QPoint>
 #include <QRect>
+
+#include <atomic>
 #include <functional>
 
 class QBaseDrawWidget;
@@ -32,9 +34,20 @@ void measureScreenScale();
 // waits for the window manager (ZvWindowHints::remap), so the show may come later.
 void nudgeRepaint(QWidget& frame);
 
-// Looks for the virtual sound device up to ten times; when it is missing,
-// logs, and tells the user with the record area out of the way.
-void checkVirtualDevice(QWidget* frame, QMainWgt* mainWgt);
+// What the look for the virtual sound device found.
+enum class SoundDeviceLook { Found, Missing, NoServer };
+
+// Looks for the virtual sound device up to ten times about 100 ms apart; a
+// look that no sound server answers ends it (there is nothing to wait for).
+// Only asks the media engine, so it runs off the user-interface thread; `stop`
+// ends it early (it then reports Found: nothing to tell).
+SoundDeviceLook lookForVirtualDevice(const std::atomic<bool>& stop);
+
+// On the user-interface thread: when the device is missing, logs, and tells
+// the user with the record area out of the way: that no sound server is
+// reachable and recordings will have no sound, or that the device could not
+// be made.
+void reportVirtualDevice(QWidget* frame, QMainWgt* mainWgt, SoundDeviceLook found);
 
 // Between the normal form and the recording toolbar.
 struct SwitchContext

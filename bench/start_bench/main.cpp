@@ -12,6 +12,11 @@
 // then, its minor page faults by then (each a trip through the hypervisor on a
 // virtual machine, where they are much of the start's CPU), a bare Qt window's
 // figures as the floor, and the ratios to the peer.
+// The application also starts without a sound server (PULSE_SERVER naming a
+// socket that does not exist), beside its start with one: the start must not
+// wait for sound. Each start gets its own runtime folder, so the one with a
+// server is pointed at the caller's server (PULSE_SERVER, else the native
+// socket of the caller's runtime folder).
 // ZV_START_VARIANTS adds variants of the application, each started with some
 // environment of its own (a tuning switched off, a library loaded at start).
 // Figures only; nothing fails on them.
@@ -342,11 +347,11 @@ void report(const std::string& what, const Series& s)
 {
     const std::vector<double> ok = valid(s.ms);
     if (ok.empty()) {
-        printf("  %-34s no window drawn in %zu runs\n", what.c_str(), s.ms.size());
+        printf("  %-40s no window drawn in %zu runs\n", what.c_str(), s.ms.size());
         return;
     }
     const std::vector<double> cpu = valid(s.cpu), mainCpu = valid(s.mainCpu);
-    printf("  %-34s median %6.0f ms [%4.0f-%4.0f]   CPU %5.0f ms [%4.0f-%4.0f], main thread %5.0f ms, %6.0f faults"
+    printf("  %-40s median %6.0f ms [%4.0f-%4.0f]   CPU %5.0f ms [%4.0f-%4.0f], main thread %5.0f ms, %6.0f faults"
            "   (%zu of %zu drawn)\n",
            what.c_str(), median(s.ms), ok.front(), ok.back(), median(s.cpu), cpu.empty() ? -1.0 : cpu.front(),
            cpu.empty() ? -1.0 : cpu.back(), median(s.mainCpu), median(s.faults), ok.size(), s.ms.size());
@@ -355,9 +360,9 @@ void report(const std::string& what, const Series& s)
 void ratio(const char* what, double ours, double peer, const char* goal)
 {
     if (ours < 0 || peer <= 0)
-        printf("  %-34s -\n", what);
+        printf("  %-40s -\n", what);
     else
-        printf("  %-34s %.2fx%s\n", what, ours / peer, goal);
+        printf("  %-40s %.2fx%s\n", what, ours / peer, goal);
 }
 
 std::string findInPath(const std::string& name)
@@ -371,6 +376,19 @@ std::string findInPath(const std::string& name)
             return full;
     }
     return std::string();
+}
+
+// The caller's sound server as a PULSE_SERVER value, or "" when none is found.
+std::string soundServerOfCaller()
+{
+    if (const char* s = getenv("PULSE_SERVER"))
+        return s;
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (!runtime)
+        return std::string();
+    const std::string socket = std::string(runtime) + "/pulse/native";
+    struct stat st;
+    return stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) ? "unix:" + socket : std::string();
 }
 
 } // namespace
@@ -401,6 +419,15 @@ int main(int argc, char** argv)
 
     std::vector<Program> programs;
     programs.push_back({"Zenvora Screen Recorder", dir + "/zenvora-screen-recorder", {}, "Zenvora Screen Recorder", {}});
+    const std::string server = soundServerOfCaller();
+    if (!server.empty())
+        programs[0].env.push_back("PULSE_SERVER=" + server);
+    else
+        fprintf(stderr, "start_bench: no sound server found: both starts of the application are without one\n");
+    Program soundless = programs[0];
+    soundless.label = "Zenvora, no sound server";
+    soundless.env = {"PULSE_SERVER=unix:/nonexistent/zv-start-bench-no-sound-server"};
+    programs.push_back(soundless);
     // Variants of the application in the same run, each with an environment of
     // its own: ZV_START_VARIANTS="label:NAME=VALUE,NAME=VALUE;label:..."
     if (const char* v = getenv("ZV_START_VARIANTS")) {
@@ -448,6 +475,9 @@ int main(int argc, char** argv)
         report(programs[p].label + ", fresh HOME", fresh[p]);
         report(programs[p].label + ", second start", again[p]);
     }
+    printf("without a sound server against with one (goal: no slower):\n");
+    ratio("fresh HOME, time", median(fresh[1].ms), median(fresh[0].ms), "");
+    ratio("second start, time", median(again[1].ms), median(again[0].ms), "");
     if (ssr.empty()) {
         printf("  SimpleScreenRecorder is not installed (apt-get install simplescreenrecorder): no peer figures\n");
     } else {

@@ -121,3 +121,35 @@ TEST_F(InputPanelPulse, PlayedToneLightsTheSystemMeter)
         player.kill();
     player.waitForFinished(5000);
 }
+
+// Built while no sound server answered, the panel leaves the outputs alone and
+// lists no microphone; asked to look again once a server answers (a recording
+// starting), it sets everything up as at a start with the server.
+TEST_F(InputPanelPulse, ServerThatCameLaterIsSetUpOnTheNextLook)
+{
+    const auto micTexts = [](SelectRecordInputWgt& panel) {
+        QStringList mics;
+        for (int i = 0; i < panel.micCombo()->count(); ++i)
+            mics << panel.micCombo()->itemText(i);
+        return mics;
+    };
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server");
+    auto panel = std::make_unique<SelectRecordInputWgt>(nullptr);
+    const QStringList before = micTexts(*panel);
+    panel->lookForLateSoundServer(); // still none
+    const QStringList stillNone = micTexts(*panel);
+    if (saved.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
+    EXPECT_EQ(QStringList{"No Mic Device"}, before);
+    EXPECT_EQ(QStringList{"No Mic Device"}, stillNone);
+    EXPECT_EQ(m_speaker, pactlText({"get-default-sink"}));
+
+    panel->lookForLateSoundServer();
+    EXPECT_EQ("zv_dozozed_aruvud", pactlText({"get-default-sink"}));
+    EXPECT_TRUE(micTexts(*panel).contains("PanelMic")) << micTexts(*panel).join("|").toStdString();
+    panel.reset();
+    EXPECT_EQ(m_speaker, pactlText({"get-default-sink"}));
+}

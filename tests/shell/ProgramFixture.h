@@ -127,8 +127,15 @@ public:
         for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
                               "QT_QPA_PLATFORM"})
             e.remove(v);
+        if (m_noSoundServer) {
+            // A server named where none listens; the runtime folder holds no socket either.
+            e.insert("PULSE_SERVER", "unix:" + m_dir.path() + "/run/pulse/no-sound-server");
+            e.remove("PULSE_RUNTIME_PATH");
+        }
         return e;
     }
+    // Later starts find no sound server.
+    void withoutSoundServer() { m_noSoundServer = true; }
 
     static QString program() { return zvtest::binDir() + "/zenvora-screen-recorder"; }
     // Runs another copy of the program (one with its own folder around it).
@@ -248,6 +255,7 @@ private:
     QString m_home;
     QString m_program;
     QProcess m_proc;
+    bool m_noSoundServer = false;
 };
 
 } // namespace zvprogram

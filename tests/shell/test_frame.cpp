@@ -189,31 +189,60 @@ TEST_F(FrameTest, LogOnWritesTheHeaderAndOffersShowLogs)
     EXPECT_FALSE(cfg->m_bShowLogs);
 }
 
+// The device looked for beside the window: missing where a sound server answers
+// (ten looks), or no server at all (one look, nothing to wait for). Either way
+// one box, with what the user can do about it.
 TEST_F(FrameTest, MissingDeviceShowsOneInformationBox)
 {
-    m_fake->answer("DeviceListGetCount", {0});
-    int boxes = 0;
-    QString text;
-    // Answer the box as soon as it shows.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QZVMessageBox*>(w);
-            if (box && box->isVisible()) {
-                ++boxes;
-                text = box->getMessage();
-                box->done(QZVMessageBox::ResultOk);
+    struct Case
+    {
+        const char* what;
+        int64_t serverAnswers;
+        QString text;
+        QZVMessageBox::Icon icon;
+        size_t looks;
+    };
+    const Case cases[] = {
+        {"device missing", 1,
+         "Audio driver installation failed, please close the antivirus software \n"
+         "or firewall and run the current program again.",
+         QZVMessageBox::ErrorIcon, 10},
+        {"no sound server", 0,
+         "No sound server is reachable, so recordings will have no sound.\nThe screen can still be recorded. "
+         "Sound needs PulseAudio (or PipeWire's PulseAudio layer).",
+         QZVMessageBox::WarningIcon, 1},
+    };
+    for (const Case& c : cases) {
+        m_fake->clearLog();
+        m_fake->answer("DeviceListGetCount", {0});
+        m_fake->answer("DeviceListRefresh", {c.serverAnswers});
+        int boxes = 0;
+        QString text;
+        QZVMessageBox::Icon icon = QZVMessageBox::NoIcon;
+        // Answer the box as soon as it shows.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QZVMessageBox*>(w);
+                if (box && box->isVisible()) {
+                    ++boxes;
+                    text = box->getMessage();
+                    icon = box->getMessageIcon();
+                    box->done(QZVMessageBox::ResultOk);
+                }
             }
-        }
-    });
-    poll.start(50);
-    build();
-    QTest::qWait(1500);
-    EXPECT_EQ(1, boxes);
-    EXPECT_EQ("Audio driver installation failed, please close the antivirus software \n"
-              "or firewall and run the current program again.",
-              text);
-    EXPECT_EQ(10u, m_fake->calls({"DeviceListRefresh"}).size());
+        });
+        poll.start(50);
+        build();
+        QTRY_VERIFY_WITH_TIMEOUT(boxes > 0, 20000);
+        QTest::qWait(300);
+        EXPECT_EQ(1, boxes) << c.what;
+        EXPECT_EQ(c.text, text) << c.what;
+        EXPECT_EQ(c.icon, icon) << c.what;
+        EXPECT_EQ(c.looks, m_fake->calls({"DeviceListRefresh"}).size()) << c.what;
+        delete m_window;
+        m_window = nullptr;
+    }
 }
 
 TEST_F(FrameTest, DialogVariantSharesTheFrameButLeavesOutAnalyticsAndTheCloseChoice)

@@ -150,3 +150,64 @@ TEST_F(RecordingProgramTest, QuitCompletionEndsTheProgramAfterTheRecording)
     EXPECT_NEAR(3.0, probe(m_out.path() + "/" + files[0]).duration, 0.5);
     EXPECT_EQ("0", p.xpath("//q_autostop.bAutoStop"));
 }
+
+// Started where no sound server answers: the program says so once, plainly, and a
+// screen recording goes ahead with the picture alone, in a file that plays.
+TEST_F(RecordingProgramTest, WithoutASoundServerItSaysSoAndRecordsThePictureAlone)
+{
+    ZV_REQUIRE_PROGRAM("ffmpeg");
+    Program p;
+    p.withoutSoundServer();
+    p.writeSettings("<bc_show_logs>1</bc_show_logs>");
+    prepare(p, 3000, 0);
+    QFile::remove(p.logFile());
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+
+    // The message shows in a box of its own, over the window.
+    const QString told = "[UI] Message: No sound server is reachable, so recordings will have no sound.";
+    ASSERT_TRUE(waitFor([&] { return zvtest::readFile(p.logFile()).contains(told); }, 20000))
+        << zvtest::readFile(p.logFile()).right(2000).toStdString();
+    WinInfo box;
+    ASSERT_TRUE(waitFor([&] {
+        for (const WinInfo& o : windowsNamed(kTitle)) {
+            if (o.viewable && o.id != w.id) {
+                box = o;
+                return true;
+            }
+        }
+        return false;
+    }, 20000)) << "no message box on the screen";
+    // The user closes it.
+    zvtest::run("xdotool", {"windowactivate", "--sync", box.id, "key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return !winInfo(box.id).viewable; }, 15000)) << "the box did not close";
+
+    clickRecord(w);
+    EXPECT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(600, 44); }, 15000))
+        << "the recording did not start";
+    const QString history = p.dataDir() + "/RecordHistory.xml";
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(history); }, 30000)) << "no history after the rule's stop";
+    EXPECT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(900, 284); }, 15000));
+
+    const QStringList files = recordings();
+    ASSERT_EQ(1, files.size()) << files.join(", ").toStdString();
+    const QString file = m_out.path() + "/" + files[0];
+    const Probe probed = probe(file);
+    EXPECT_EQ(QStringList{"h264"}, probed.codecs) << "a picture and no sound track";
+    EXPECT_EQ(640, probed.width);
+    EXPECT_EQ(480, probed.height);
+    EXPECT_NEAR(3.0, probed.duration, 0.5);
+    const zvtest::RunResult decoded = zvtest::run("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"}, 60000);
+    EXPECT_EQ(0, decoded.exitCode);
+    EXPECT_TRUE(decoded.err.trimmed().isEmpty()) << decoded.err.constData();
+    EXPECT_EQ("1", xmlQuery(history, "count(/ROOTITEM/HISTORY_ITEM)"));
+
+    // Told once in the start, and not again by the recording.
+    p.stop();
+    const QString log = zvtest::readFile(p.logFile());
+    EXPECT_EQ(1, log.count("[UI] Message: ")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Audio driver installation failed"));
+    EXPECT_FALSE(log.contains("problem with your audio device"));
+    EXPECT_TRUE(log.contains("No sound server is reachable: this recording has no sound"));
+}

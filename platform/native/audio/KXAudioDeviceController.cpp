@@ -151,9 +151,11 @@ void KXAudioDeviceController::installAudioDriverWithPath(const std::string&)
     KXLog("[CC]Start install the driver");
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (!zvaudio::queryVirtualDevice().serverAnswered) {
+            // No server to load it into: a missing or refused socket does not
+            // change by waiting, and the caller copes without the device.
             KXLog("[CC]Install driver failure*** >>(%d)", -1);
-            usleep(200 * 1000);
-            continue;
+            KXLog("Error: [Audio] no sound server is reachable; sound cannot be recorded");
+            return;
         }
         if (!zvaudio::ensureVirtualDevice()) {
             KXLog("[CC]Install driver failure*** <<(%d)", 1);

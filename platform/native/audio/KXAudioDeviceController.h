@@ -17,7 +17,8 @@ public:
     // Loads the system-sound device into the user's own sound server when it is
     // not there yet: no bundle, no script, no rights. The path is the resource
     // path callers pass; nothing is read from it. A present device is neither
-    // loaded nor logged; otherwise up to ten attempts, each logged.
+    // loaded nor logged; otherwise up to ten attempts, each logged. Without a
+    // sound server it gives up after the first look.
     static void installAudioDriverWithPath(const std::string& path);
 
     // The primitives below address a device by the server's index. A type of 1

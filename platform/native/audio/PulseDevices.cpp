@@ -75,6 +75,11 @@ void onSuccess(pa_context*, int success, void* u) { static_cast<Success*>(u)->ok
 
 }  // namespace
 
+bool pulseServerAnswers(int timeoutMs) {
+    PulseConnection::Lock lock;
+    return lock.context(timeoutMs) != nullptr;
+}
+
 bool listPulseDevices(PulseDeviceLists& out, int timeoutMs) {
     out = PulseDeviceLists();
     PulseConnection::Lock lock;

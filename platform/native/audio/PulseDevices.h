@@ -24,6 +24,11 @@ struct PulseDeviceLists {
     std::string defaultInput;
 };
 
+// True when the user's sound server answers within timeoutMs. Without one a
+// missing or refused socket answers at once; a later call connects again, so a
+// server started meanwhile is found.
+bool pulseServerAnswers(int timeoutMs = 1000);
+
 // False when no server answers within timeoutMs (the lists are then empty).
 bool listPulseDevices(PulseDeviceLists& out, int timeoutMs = 2000);
 

@@ -101,6 +101,28 @@ TEST(AudioDeviceInstaller, LoadsTheDeviceOnceAndThenStaysQuiet)
     EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
 }
 
+// Without a sound server there is nothing to load the device into and nothing
+// to wait for: one look, one failure line, and the next look finds the server.
+TEST(AudioDeviceInstaller, WithoutASoundServerGivesUpAfterTheFirstLook)
+{
+    ZV_REQUIRE_PULSE();
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/zv-no-sound-server");
+    TestLog log;
+    KXAudioDeviceController::installAudioDriverWithPath("/nowhere/driver/DOZozed Aruvud.driver");
+    const bool answered = zvaudio::pulseServerAnswers();
+    if (saved.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
+    const QStringList lines = log.lines();
+    EXPECT_EQ(1, lines.filter("[CC]Install driver failure*** >>(-1)").size()) << lines.join('\n').toStdString();
+    EXPECT_EQ(1, lines.filter("Error: [Audio] no sound server is reachable").size());
+    EXPECT_TRUE(lines.filter("[CC]Install driver successfully!").isEmpty());
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(zvaudio::pulseServerAnswers()) << "the server is found again on the next look";
+}
+
 TEST(AudioDeviceInstaller, LoopsBackToAnotherOutputWhenTheDeviceIsTheDefault)
 {
     ZV_REQUIRE_PULSE();
