@@ -18,8 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <memory>
+
 #include <sys/xattr.h>
 
 namespace {
@@ -328,7 +328,7 @@ TEST_F(Export, EngineReasonsReachTheMessageAndTheLog)
         const char* name;
         QString source;
         const char* format;
-        rlim_t sizeLimit;  // 0: none; otherwise a full disk where no small one can be mounted
+        unsigned long long sizeLimit;  // 0: none; otherwise a full disk where no small one can be mounted
         QString reason;
     } cases[] = {
         {"refused before writing", attached, "mp4", 0,
@@ -344,18 +344,12 @@ TEST_F(Export, EngineReasonsReachTheMessageAndTheLog)
         ZVConverterObject job;
         Spies spies(job);
         job.setConvertParamConfig(config);
-        struct rlimit old;
-        getrlimit(RLIMIT_FSIZE, &old);
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        if (c.sizeLimit) {
-            struct rlimit small = old;
-            small.rlim_cur = c.sizeLimit;
-            setrlimit(RLIMIT_FSIZE, &small);
-        }
+        std::unique_ptr<zvtest::FileSizeLimit> limit;
+        if (c.sizeLimit)
+            limit = std::make_unique<zvtest::FileSizeLimit>(c.sizeLimit);
         job.startToConverter();
         const bool ended = QTest::qWaitFor([&]() { return spies.finish.count() == 1; }, 60000);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        limit.reset();
         ASSERT_TRUE(ended);
         EXPECT_FALSE(spies.finish.at(0).at(0).toBool());
         EXPECT_EQ(c.reason, job.failureReason());

@@ -21,9 +21,6 @@
 #include <QPainter>
 #include <QTimer>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
 
 QString tagsAppData(const QString& name)
@@ -137,15 +134,10 @@ TEST_F(HistoryTagsTest, ReadsTagsWithTheDateAsYearAndWritesThemBack)
     });
     stored.title = "Lost";
     settings->setAudioTagInfo(stored);
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
-    list.WriteID3TagInfo();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        zvtest::FileSizeLimit limit(4 * 1024);
+        list.WriteID3TagInfo();
+    }
     EXPECT_EQ(shown.toStdString(), ("Failed to set audio tag into the file!\nNo space left on the disk: " + tone).toStdString());
     const auto kept = zvtest::run("ffprobe", {"-v", "error", "-show_entries", "format_tags=title", "-of",
                                               "default=nw=1:nk=1", tone});

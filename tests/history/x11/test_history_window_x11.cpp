@@ -46,9 +46,8 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
+#include <memory>
 
 namespace {
 
@@ -424,16 +423,9 @@ TEST_F(HistoryWindowTest, FailedAndCancelledExportsKeepEverything)
     settings->q_outputpath.strVideoOPath = homePath() + "/out/video";
     {
         zvtest::CapturedLog log;
-        struct rlimit old;
-        getrlimit(RLIMIT_FSIZE, &old);
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        exportClipRange(*w, answers, [&]() {
-            struct rlimit small = old;
-            small.rlim_cur = 24 * 1024;
-            setrlimit(RLIMIT_FSIZE, &small);
-        });
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        std::unique_ptr<zvtest::FileSizeLimit> limit;
+        exportClipRange(*w, answers, [&]() { limit = std::make_unique<zvtest::FileSizeLimit>(24 * 1024); });
+        limit.reset();
         EXPECT_EQ(answers.messages.last().toStdString(), "Export failed!\ncannot write to the output: File too large");
         EXPECT_TRUE(log.text().contains("[KXCodec] cannot write to the output: File too large")) << log.text().toStdString();
         EXPECT_TRUE(log.text().contains("Error: [UI] export failed: cannot write to the output: File too large"));

@@ -25,12 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <thread>
 #include <tuple>
 #include <vector>
-#include <sys/resource.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -654,15 +652,9 @@ TEST_F(Converter, StopFinalisesAndWriteErrorRemoves) {
 
     // A write failure (the file size limit) ends the job stopped and leaves no file.
     const QString failed = out("failed.mp4");
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
+    zvtest::FileSizeLimit limit(64 * 1024);
     const JobResult r = convert(longMp4(), failed, "mp4", cfg);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.lift();
     KXCodec_ConfigRelease(cfg);
     EXPECT_EQ(r.start, 1);
     EXPECT_EQ(r.completed, 0);
@@ -777,15 +769,9 @@ TEST_F(Converter, ExistingFileIsReplacedOnlyOnSuccess) {
     KXCodecConfigHandle cfg = fastConfig();
 
     // A write failure (the file size limit) half way.
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
+    zvtest::FileSizeLimit limit(64 * 1024);
     const JobResult failed = convert(longMp4(), dst, "mp4", cfg);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.lift();
     EXPECT_EQ(failed.start, 1);
     EXPECT_EQ(failed.stopped, 1);
     EXPECT_EQ(sha256Of(dst), before);
