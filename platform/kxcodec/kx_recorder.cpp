@@ -740,11 +740,11 @@ bool finishSession(Recorder* r, Session& s) {
     s.madeKey.clear();
     {
         std::lock_guard<std::mutex> lock(r->m);
-        const std::string logged = ok || !s.out.error.empty() ? std::string() : s.reason.text();
-        r->lastError = ok                    ? std::string()
-                       : !s.out.error.empty() ? s.out.error
-                       : !logged.empty()      ? logged
-                                              : std::string("the recording could not be written");
+        // A write error's system text first, else what the recording's threads logged first.
+        std::string why;
+        if (!ok) why = !s.out.error.empty() ? s.out.error : s.reason.text();
+        if (!ok && why.empty()) why = "the recording could not be written";
+        r->lastError = why;
     }
     // A recording that failed (a full disk) reports the time that reached the file.
     r->finalTimeUs = ok ? s.endUs : std::min(s.endUs, s.out.writtenEndUs());
