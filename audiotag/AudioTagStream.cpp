@@ -591,3 +591,16 @@ int MoveStreamRegion(AudioTagStream* stream, int64_t offset, int64_t oldLength, 
     }
     return 0;
 }
+
+const char* AudioTagErrorText(int error)
+{
+    switch (error) {
+    case AudioTagError_Missing: return "no such file";
+    case AudioTagError_NotPermitted: return "not permitted";
+    case AudioTagError_NotAFile: return "not a file";
+    case AudioTagError_NotRecognised: return "not a recognised audio file";
+    case AudioTagError_NoSpace: return "no space left on the disk";
+    case AudioTagError_Io: return "a read or write failed";
+    }
+    return nullptr;
+}

@@ -32,6 +32,9 @@ enum AudioTagFileError {
     AudioTagError_Io = 6,           // any other failure of a read or write
 };
 
+// An AudioTagFileError in words ("no space left on the disk"); null for none or an unknown one.
+const char* AudioTagErrorText(int error);
+
 // A file opened by a wide (UTF-32) path. Mode 0 read-only, 1 read with writes
 // through a copy, 2 read-write created and truncated (written in place).
 //

@@ -99,6 +99,18 @@ void CAVConverter::ReleaseCovertert()
     m_pParam = nullptr;
 }
 
+std::string CAVConverter::LastError() const
+{
+    std::lock_guard<std::mutex> lock(m_errorLock);
+    return m_lastError;
+}
+
+void CAVConverter::keepEngineError(const char* text)
+{
+    std::lock_guard<std::mutex> lock(m_errorLock);
+    m_lastError = text ? text : "";
+}
+
 void CAVConverter::send(unsigned int value, convertState state)
 {
     if (m_callback)
@@ -142,6 +154,7 @@ bool CAVConverter::StartConvert(const char* source, const char* destination, CAV
 
     m_bAsyncOpen = asyncOpen;
     m_bPartial = false;
+    keepEngineError(nullptr);
     void* h = param->bTagsOnly ? KXCodec_ConverterCreateS(-1) : KXCodec_ConverterCreate(-1);
     if (!h)
         return false;
@@ -196,8 +209,10 @@ bool CAVConverter::StartConvert(const char* source, const char* destination, CAV
     KXCodec_ConfigRelease(m_hConfig);
     m_hConfig = nullptr;
     m_bCancel = false;
-    if (started != 1)
+    if (started != 1) {
+        keepEngineError(KXCodec_ConverterGetError(h));
         return false;
+    }
     m_bMergerMode = false;
     {
         std::lock_guard<std::mutex> lock(m_stateLock);
@@ -382,6 +397,7 @@ void CAVConverter::OnExecute()
                 KXLog("[UI] Converter_Start------m_bCancelled----stop");
                 send(100, convertState_Cancelled);
             } else {
+                keepEngineError(KXCodec_ConverterGetError(m_hConverter));
                 send(0, convertState_Failed);
                 releaseEngineHandle();
                 KXLog("[UI] Converter_Start------fail");
@@ -448,8 +464,10 @@ void CAVConverter::pollConverter(float initialShare)
         return;
     case Failed:
         // The engine gave up on its own (a full disk, an encoder error).
+        keepEngineError(KXCodec_ConverterGetError(h));
         releaseEngineHandle();
-        KXLog("Error: [UI] the conversion stopped before its end: %s", m_pDstPath ? m_pDstPath : "");
+        KXLog("Error: [UI] the conversion stopped before its end: %s: %s", m_pDstPath ? m_pDstPath : "",
+              LastError().c_str());
         send(0, convertState_Failed);
         break;
     case Finished:
@@ -592,6 +610,7 @@ bool CAVConverter::StartMerger(const char* destination, CAVEncodeParam* param)
         return false;
     // One merger at a time: an earlier one is stopped and released.
     StopMerger(true);
+    keepEngineError(nullptr);
     void* m = KXCodec_MergerCreate(-1);
     if (!m)
         return false;
@@ -602,6 +621,8 @@ bool CAVConverter::StartMerger(const char* destination, CAVEncodeParam* param)
     const int opened = KXCodec_MergerOpen(m, destination, param->pFormatName ? param->pFormatName : "", cfg);
     const int started = opened == 1 ? KXCodec_MergerStart(m) : 0;
     KXCodec_ConfigRelease(cfg);
+    if (started != 1)
+        keepEngineError(KXCodec_MergerGetError(m));
     return started == 1;
 }
 
@@ -617,8 +638,10 @@ bool CAVConverter::AddMergerTask(const char* source, CAVEncodeParam* param, void
                                         : KXCodec_MergerAddFile(m_hMerger, source, param->nTimeRangeStart,
                                                                 param->nTimeRangeLength, cfg);
     KXCodec_ConfigRelease(cfg);
-    if (added != 1)
+    if (added != 1) {
+        keepEngineError(KXCodec_MergerGetError(m_hMerger));
         return false;
+    }
     {
         // A worker that already watches the merger sees this source before it
         // can take the merger for completed: it reads completion under the lock.
@@ -731,7 +754,8 @@ void CAVConverter::pollMerger()
         }
         break;
     case Failed:
-        KXLog("Error: [UI] the merger stopped before its end");
+        keepEngineError(KXCodec_MergerGetError(m));
+        KXLog("Error: [UI] the merger stopped before its end: %s", LastError().c_str());
         if (callback)
             callback(0, user, convertState_Failed);
         break;
@@ -860,6 +884,7 @@ bool CAVConverter::StartWithTrack(const char* destination, CAVEncodeParam* param
             return false;
     }
     ReleaseThread();
+    keepEngineError(nullptr);
     void* h = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_stateLock);
@@ -903,7 +928,11 @@ bool CAVConverter::StartWithTrack(const char* destination, CAVEncodeParam* param
             }
             result = KXCodec_ConverterIsStopped(h) != 1;
         }
+        if (!result && !m_bCancel)
+            keepEngineError(KXCodec_ConverterGetError(h));
         KXCodec_ConverterClose(h);
+    } else {
+        keepEngineError(KXCodec_ConverterGetError(h));
     }
     ReleaseAllTracks();
     m_bCancel = false;

@@ -39,6 +39,7 @@ public:
                       ConvertCallback callback, bool asyncOpen) override;
     void StopConvert() override;
     bool WasPartial() const override { return m_bPartial.load(); }
+    std::string LastError() const override;
 
     bool StartMerger(const char* destination, CAVEncodeParam* param) override;
     bool AddMergerTask(const char* source, CAVEncodeParam* param, void* user, ConvertCallback callback) override;
@@ -72,6 +73,8 @@ private:
     void releaseEngineHandle();
     void pollConverter(float initialShare);
     void pollMerger();
+    // Keeps the engine's reason of a failure (null or empty: none known).
+    void keepEngineError(const char* text);
 
     void* m_hConverter = nullptr;
     void* m_hMerger = nullptr;
@@ -90,6 +93,9 @@ private:
 
     ConvertCallback m_mergerCallback = nullptr;  // with m_pUser, under m_stateLock while a merge is watched
     ConvertCallback m_callback = nullptr;
+
+    mutable std::mutex m_errorLock;  // the worker writes the reason, the caller reads it
+    std::string m_lastError;
 
     // Tracks may be filled from another thread while StartWithTrack waits.
     std::mutex m_trackLock;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CAVEncodeParam;
 
@@ -60,6 +61,9 @@ public:
     // After a finished job: its source ended before the length it states (cut off),
     // so only the part that could be read was converted.
     virtual bool WasPartial() const { return false; }
+    // Why the last job failed, in the engine's words (a full disk, a stream the container
+    // cannot hold); empty when it did not fail or the engine gave no reason.
+    virtual std::string LastError() const { return std::string(); }
 
     // Merger: ranges of several sources one after another into one output.
     // The callback gets growing percentages (progress), then one finished or

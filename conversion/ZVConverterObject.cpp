@@ -174,6 +174,7 @@ void ZVConverterObject::startToConverter()
     m_config.strOutputPath = path;
     m_lastState = 0;
     m_partial = false;
+    m_failureReason.clear();
     emit emitConvertedStart();
     if (!reserved) {
         KXLog("Error: [UI] cannot create the export file %s", path.toUtf8().constData());
@@ -187,7 +188,9 @@ void ZVConverterObject::startToConverter()
     CAVEncodeParam defaults;
     CAVEncodeParam* param = m_config.pEncodeParam ? m_config.pEncodeParam : &defaults;
     if (!m_pConverter->StartConvert(source.constData(), output.constData(), param, this, convertPro, false)) {
-        KXLog("Error: [UI] the export did not start: %s", source.constData());
+        m_failureReason = QString::fromStdString(m_pConverter->LastError());
+        KXLog("Error: [UI] the export did not start: %s: %s", source.constData(),
+              m_failureReason.isEmpty() ? "no reason given" : m_failureReason.toUtf8().constData());
         m_lastState = convertState_Failed;
         destroyConverter();
         m_endShown = true;
@@ -251,6 +254,8 @@ void ZVConverterObject::UpdataConverPro(uint32_t pro, convertState state)
             m_reservedPath.clear();  // the file is the export's now
         else
             discardReservedOutput();
+        if (state == convertState_Failed && m_pConverter)
+            m_failureReason = QString::fromStdString(m_pConverter->LastError());
     }
     emit emitConvertedFinish(state == convertState_Finished);
 }

@@ -64,6 +64,9 @@ public:
     bool wasCancelled() const { return m_lastState.load() == convertState_Cancelled; }
     // The last finished job converted only the readable part of a cut-off source.
     bool wasPartial() const { return m_partial.load(); }
+    // Why the last job failed, in the engine's words; empty when it did not fail or the
+    // engine gave no reason.
+    QString failureReason() const { return m_failureReason; }
 
 signals:
     void seedConvertPro(uint32_t pro, convertState state);
@@ -83,6 +86,7 @@ private:
     ConvertConfig m_config;
     IAVConverter* m_pConverter = nullptr;
     QString m_reservedPath;               // the file this job created and may remove
+    QString m_failureReason;
     std::atomic<bool> m_partial {false};
     std::atomic<int> m_lastState {0};     // last state the converter sent
     // The relay runs behind the worker: an end the worker sent may still be

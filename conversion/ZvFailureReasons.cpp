@@ -26,11 +26,13 @@ QString sourceProblem(const QString& source)
 
 } // namespace
 
-QString ZvFailureReasons::exportFailure(const QString& source, const QString& output)
+QString ZvFailureReasons::exportFailure(const QString& source, const QString& output, const QString& engineReason)
 {
     const QString missing = sourceProblem(source);
     if (!missing.isEmpty())
         return missing;
+    if (!engineReason.isEmpty())
+        return engineReason;
     const QString folder = QFileInfo(output).absolutePath();
     // A disk that filled during the job: what is left is below what one more second needs.
     const QString folderProblem = ZvSafeFiles::outputFolderProblem(folder, 1024 * 1024);
@@ -39,11 +41,13 @@ QString ZvFailureReasons::exportFailure(const QString& source, const QString& ou
     return tr("The source could not be converted to its end; it may be damaged or cut short: %1").arg(source);
 }
 
-QString ZvFailureReasons::tagWriteFailure(const QString& path)
+QString ZvFailureReasons::tagWriteFailure(const QString& path, const QString& writerReason)
 {
     const QString missing = sourceProblem(path);
     if (!missing.isEmpty())
         return missing;
+    if (!writerReason.isEmpty())
+        return writerReason.left(1).toUpper() + writerReason.mid(1) + QStringLiteral(": ") + path;
     const QFileInfo fi(path);
     if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
         return tr("The file is read-only: %1").arg(path);

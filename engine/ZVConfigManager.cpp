@@ -377,11 +377,17 @@ void ZVConfigManager::setAudioTagInfoSettings(void* config, const VEAudioTagInfo
     }
 }
 
-bool ZVConfigManager::setAudioTagInfoSettings(const char* path, const VEAudioTagInfo& tags)
+bool ZVConfigManager::setAudioTagInfoSettings(const char* path, const VEAudioTagInfo& tags, QString* why)
 {
+    if (why)
+        why->clear();
     AudioTagFile* file = CreateAudioTagFile();
     if (!file)
         return false;
+    const auto reason = [file]() {
+        const char* text = AudioTagErrorText(file->LastError());
+        return text ? QString::fromUtf8(text) : QString();
+    };
     const zvtext::Utf32Buffer widePath = zvtext::utf8ToUtf32(path);
     bool written = false;
     if (widePath && file->Open(widePath.get()) == 0) {
@@ -425,11 +431,18 @@ bool ZVConfigManager::setAudioTagInfoSettings(const char* path, const VEAudioTag
             texts.push_back(std::move(wide));
         }
         written = file->Save() == 0;
+        const QString failure = written ? QString() : reason();
         file->Close();
-        if (!written)
-            logLine("Error: could not save the tags of " + QString::fromUtf8(path));
+        if (!written) {
+            logLine("Error: could not save the tags of " + QString::fromUtf8(path) + ": " + failure);
+            if (why)
+                *why = failure;
+        }
     } else {
-        logLine("Error: could not open for tags " + QString::fromUtf8(path ? path : ""));
+        const QString failure = widePath ? reason() : QString();
+        logLine("Error: could not open for tags " + QString::fromUtf8(path ? path : "") + ": " + failure);
+        if (why)
+            *why = failure;
     }
     DestroyAudioTagFile(file);
     return written;

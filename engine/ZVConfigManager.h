@@ -23,8 +23,9 @@ public:
     static void setConfigEqualizeSettings(void* config, const VEEqualizeSettings& settings);
     static void setAudioTagInfoSettings(void* config, const VEAudioTagInfo& tags);
     // Writes the tags straight into the file at the UTF-8 path. True only when
-    // the file opened and the tags were saved.
-    static bool setAudioTagInfoSettings(const char* path, const VEAudioTagInfo& tags);
+    // the file opened and the tags were saved; otherwise `why` (when given) gets the
+    // tag writer's reason ("no space left on the disk"), or stays empty when it gave none.
+    static bool setAudioTagInfoSettings(const char* path, const VEAudioTagInfo& tags, QString* why = nullptr);
 
     // The output subtitle codec of a lossless copy (engine numbering), 0 for none.
     static int subtitleCopyCodec(const VEEditConfig& editConfig);

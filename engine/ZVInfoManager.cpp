@@ -153,7 +153,7 @@ bool ZVInfoManager::setAudioTag(const VEAudioTagInfo& tag)
 
 bool ZVInfoManager::setAudioTag(const VEAudioTagInfo& tag, const QString& path)
 {
-    return ZVConfigManager::setAudioTagInfoSettings(path.toUtf8().constData(), tag);
+    return ZVConfigManager::setAudioTagInfoSettings(path.toUtf8().constData(), tag, &m_tagError);
 }
 
 QImage ZVInfoManager::scaleImageFromChar(const char* picture, int size)

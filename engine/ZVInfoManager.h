@@ -36,6 +36,8 @@ public:
     // True when the file opened and the tags were saved.
     bool setAudioTag(const VEAudioTagInfo& tag);
     bool setAudioTag(const VEAudioTagInfo& tag, const QString& path);
+    // Why the last tag write failed, in the tag writer's words; empty when it gave none.
+    QString lastTagError() const { return m_tagError; }
 
     // A picture record of the engine (bytes pointer, then a 32-bit count).
     static QImage scaleImageFromChar(const char* picture, int size);
@@ -47,4 +49,5 @@ public:
 private:
     ZVInfoClass* m_info = nullptr;
     QString m_path;
+    QString m_tagError;
 };

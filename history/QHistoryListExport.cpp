@@ -266,9 +266,10 @@ void QHistoryListWgtEx::convertedFinish(bool seccess)
     if (!written) {
         if (seccess)
             KXLog("Error: [UI] the export reported success without a file: %s", output.toUtf8().constData());
+        const QString engineReason = job ? job->failureReason() : QString();
         const QString reason = seccess                      ? historyExportTr("The export ended without writing %1").arg(output)
                                : job && job->wasCancelled() ? historyExportTr("The export was cancelled.")
-                                                            : ZvFailureReasons::exportFailure(config.strSourcePath, output);
+                                                            : ZvFailureReasons::exportFailure(config.strSourcePath, output, engineReason);
         dropExportSource();
         showExportFailed(reason);
         emit emitConvertFinish();

@@ -77,10 +77,11 @@ VEAudioTagInfo QHistoryListWgtEx::GetAudioTagInfo(QString path)
 
 void QHistoryListWgtEx::WriteID3TagInfo()
 {
-    if (!m_pCurrentChunk || WriteID3TagInfoToFile(m_pCurrentChunk))
+    QString why;
+    if (!m_pCurrentChunk || WriteID3TagInfoToFile(m_pCurrentChunk, &why))
         return;
     const QString reason =
-        ZvFailureReasons::tagWriteFailure(m_pCurrentChunk->Value(QStringLiteral("FilePath")).toQString());
+        ZvFailureReasons::tagWriteFailure(m_pCurrentChunk->Value(QStringLiteral("FilePath")).toQString(), why);
     KXLog("Error: [UI] tags not written: %s", reason.toUtf8().constData());
     QZVMessageBox::ShowMessage(parentWidget(),
                                QCoreApplication::translate("QObject", "Failed to set audio tag into the file!") +
@@ -89,7 +90,7 @@ void QHistoryListWgtEx::WriteID3TagInfo()
                                QFlags<QZVMessageBox::ButtonStyle>(9));
 }
 
-bool QHistoryListWgtEx::WriteID3TagInfoToFile(QHistoryChunk* chunk)
+bool QHistoryListWgtEx::WriteID3TagInfoToFile(QHistoryChunk* chunk, QString* why)
 {
     QVideoEditingSettings* settings = settingsOf(chunk);
     if (!settings)
@@ -97,7 +98,10 @@ bool QHistoryListWgtEx::WriteID3TagInfoToFile(QHistoryChunk* chunk)
     VEAudioTagInfo tags;
     settings->getAudioTagInfo(tags);
     ZVInfoManager manager;
-    return manager.setAudioTag(tags, chunk->Value(QStringLiteral("FilePath")).toQString());
+    const bool written = manager.setAudioTag(tags, chunk->Value(QStringLiteral("FilePath")).toQString());
+    if (!written && why)
+        *why = manager.lastTagError();
+    return written;
 }
 
 void QHistoryListWgtEx::audioTagChange(VEAudioTagInfo tagInfo, QString imagePath)

@@ -78,7 +78,8 @@ public:
 
     VEAudioTagInfo GetAudioTagInfo(QString path);
     void WriteID3TagInfo();
-    bool WriteID3TagInfoToFile(QHistoryChunk* chunk);
+    // `why` (when given) gets the tag writer's reason of a failure, empty when it gave none.
+    bool WriteID3TagInfoToFile(QHistoryChunk* chunk, QString* why = nullptr);
     bool saveThumbnailPath(QString& thumbnailPath, VEAudioTagInfo tagInfo, QString imagePath);
 
     // The editing dialog of the edit route comes from the library above the

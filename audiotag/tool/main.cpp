@@ -46,15 +46,8 @@ int fail(const char* what, const char* path)
 // The reason of a failed open or save, in words.
 const char* reason(int error, const char* fallback)
 {
-    switch (error) {
-    case AudioTagError_Missing: return "no such file";
-    case AudioTagError_NotPermitted: return "not permitted";
-    case AudioTagError_NotAFile: return "not a file";
-    case AudioTagError_NotRecognised: return "not a recognised audio file";
-    case AudioTagError_NoSpace: return "no space left on the disk";
-    case AudioTagError_Io: return "a read or write failed";
-    }
-    return fallback;
+    const char* text = AudioTagErrorText(error);
+    return text ? text : fallback;
 }
 
 int keyId(const std::string& key)

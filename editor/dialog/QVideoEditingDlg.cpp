@@ -17,6 +17,7 @@
 #include "ZVInfoClass.h"
 #include "ZVInfoManager.h"
 #include "ZVPlayerManager.h"
+#include "ZvFailureReasons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -424,8 +425,10 @@ void QVideoEditingDlg::onOK()
             emit emitAudioTagChange(config.audioTagInfo, thumbnail);
         } else {
             // A lost edit must not look like success.
-            KXLog("Error: [UI] the tags of %s could not be written", m_strFilePath.toUtf8().constData());
-            QZVMessageBox::ShowMessage(this, QObject::tr("The tags could not be saved to the file."),
+            const QString reason = ZvFailureReasons::tagWriteFailure(m_strFilePath, m_pInfoManager->lastTagError());
+            KXLog("Error: [UI] the tags of %s could not be written: %s", m_strFilePath.toUtf8().constData(),
+                  reason.toUtf8().constData());
+            QZVMessageBox::ShowMessage(this, QObject::tr("The tags could not be saved to the file.") + "\n" + reason,
                                        QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::ErrorIcon,
                                        QFlags<QZVMessageBox::ButtonStyle>(9));
         }

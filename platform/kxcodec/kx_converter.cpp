@@ -15,6 +15,7 @@ struct Converter : Object {
     std::unique_ptr<Job> job;
     std::atomic<bool> abortFlag{false};
     uint64_t start = 0, duration = 0;
+    Reason reason;  // why the last open, start or job failed
 
     void close() { job.reset(); }  // a job's end stops and joins its worker
 };
@@ -42,6 +43,7 @@ int openJob(Converter* c, std::unique_ptr<Source> src, const std::string& dest, 
     job->destPath = dest;
     job->destStream = destStream ? streamRef(destStream) : nullptr;
     job->extAbort = &c->abortFlag;
+    job->reason = &c->reason;
     src->model = job->model;
     if (c->copy) pictureNeutralModel(src->model);
     if (c->copy && !src->isTracks()) {
@@ -116,14 +118,20 @@ using namespace kx;
 #define KX_CONV(h, fail)        \
     auto* c = conv(h);          \
     if (!c) return fail;        \
-    std::lock_guard<std::mutex> lock(c->m)
+    std::lock_guard<std::mutex> lock(c->m); \
+    ReasonScope reasonScope(&c->reason)
+
+// An open begins a new job: what an earlier one failed of is forgotten.
+#define KX_CONV_OPEN(h) \
+    KX_CONV(h, 0);      \
+    c->reason.clear()
 
 KXCodecConverterHandle kxreal::ConverterCreate(int) { return new Converter(false); }
 KXCodecConverterHandle kxreal::ConverterCreateS(int) { return new Converter(true); }
 
 int kxreal::ConverterOpenFile(KXCodecConverterHandle h, const char* source, const char* dest, const char* format,
                               KXCodecConfigHandle cfg) {
-    KX_CONV(h, 0);
+    KX_CONV_OPEN(h);
     if (!dest || !*dest) return 0;
     return openFile(c, source, dest, nullptr, format, cfg);
 }
@@ -132,7 +140,7 @@ int kxreal::ConverterOpenDVD(KXCodecConverterHandle, const char*, const char*, c
 
 int kxreal::ConverterOpenStream(KXCodecConverterHandle h, KXCodecStreamHandle source, const char* dest, const char* format,
                                 KXCodecConfigHandle cfg) {
-    KX_CONV(h, 0);
+    KX_CONV_OPEN(h);
     auto* s = as<Stream>(source, FamStream);
     if (!s || !dest || !*dest) return 0;
     auto src = fileSource(c, s, "stream", cfg);
@@ -141,7 +149,7 @@ int kxreal::ConverterOpenStream(KXCodecConverterHandle h, KXCodecStreamHandle so
 
 int kxreal::ConverterOpenStreamToStream(KXCodecConverterHandle h, KXCodecStreamHandle source, KXCodecStreamHandle output,
                                         const char* format, KXCodecConfigHandle cfg) {
-    KX_CONV(h, 0);
+    KX_CONV_OPEN(h);
     auto* s = as<Stream>(source, FamStream);
     auto* o = as<Stream>(output, FamStream);
     if (!s || !o) return 0;
@@ -156,7 +164,7 @@ int kxreal::ConverterOpenDVDToStream(KXCodecConverterHandle, const char*, KXCode
 
 int kxreal::ConverterOpenTracks(KXCodecConverterHandle h, KXCodecTrackHandle v, KXCodecTrackHandle a, KXCodecTrackHandle t,
                                 const char* dest, const char* format, KXCodecConfigHandle cfg) {
-    KX_CONV(h, 0);
+    KX_CONV_OPEN(h);
     if (!dest || !*dest) return 0;
     return openTracks(c, v, a, t, dest, nullptr, format, cfg);
 }
@@ -164,7 +172,7 @@ int kxreal::ConverterOpenTracks(KXCodecConverterHandle h, KXCodecTrackHandle v, 
 int kxreal::ConverterOpenTracksToStream(KXCodecConverterHandle h, KXCodecTrackHandle v, KXCodecTrackHandle a,
                                         KXCodecTrackHandle t, KXCodecStreamHandle output, const char* format,
                                         KXCodecConfigHandle cfg) {
-    KX_CONV(h, 0);
+    KX_CONV_OPEN(h);
     auto* o = as<Stream>(output, FamStream);
     if (!o) return 0;
     return openTracks(c, v, a, t, {}, o, format, cfg);
@@ -190,6 +198,8 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
         j->resume();
         return j->stopped || j->completed ? 0 : 1;
     }
+    // The open went well: lines it logged were no failure of this job.
+    c->reason.clear();
     // Waits while the limit of running converters is reached.
     if (!acquireConverterSlot([c] { return c->abortFlag.load() || openAborted(); })) return 0;
     j->holdsSlot = true;
@@ -235,7 +245,7 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
             sourceParameters(s, j->model);
             s.model = j->model;
             pictureNeutralModel(s.model);
-            logError("the sound of %s is encoded again past its first link", s.path.c_str());
+            logNote("the sound of %s is encoded again past its first link", s.path.c_str());
         }
         if (encodeAll) {
             j->sourceFormat = true;
@@ -305,6 +315,11 @@ uint64_t kxreal::ConverterGetTotalTime(KXCodecConverterHandle h) {
 uint64_t kxreal::ConverterGetCurrentTime(KXCodecConverterHandle h) {
     auto* c = conv(h);
     return c && c->job ? c->job->current.load() : 0;
+}
+
+const char* kxreal::ConverterGetError(KXCodecConverterHandle h) {
+    auto* c = conv(h);
+    return c ? c->reason.forCaller() : "";
 }
 
 int kxreal::ConverterClose(KXCodecConverterHandle h) {

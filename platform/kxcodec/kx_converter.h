@@ -248,6 +248,7 @@ struct Job {
     std::thread worker;
     std::atomic<bool> abortFlag{false}, stopFlag{false}, pauseFlag{false};
     std::atomic<bool>* extAbort = nullptr;  // the owner's abort flag
+    Reason* reason = nullptr;               // the owner's: the worker's failure lines go there
     bool aborted() const { return abortFlag || (extAbort && *extAbort) || openAborted(); }
     std::atomic<bool> running{false}, paused{false}, stopped{false}, completed{false}, started{false};
     std::atomic<bool> keepOpen{false};  // merger: wait for more sources

@@ -560,12 +560,12 @@ void matchSourceFormat(Output& o, const AVCodecParameters* par, bool alpha, cons
         if (hasAlphaPlane(near)) want = near;
     }
     if (!takesPixFmt(c, want)) {
-        logError("%s does not take %s: the range is encoded as %s", c->name, av_get_pix_fmt_name(want),
+        logNote("%s does not take %s: the range is encoded as %s", c->name, av_get_pix_fmt_name(want),
                  av_get_pix_fmt_name(old->pix_fmt));
         return;
     }
     if (!reopenVideoEncoder(o, want, profile, look))
-        logError("%s refuses %s: the range is encoded as %s", c->name, av_get_pix_fmt_name(want),
+        logNote("%s refuses %s: the range is encoded as %s", c->name, av_get_pix_fmt_name(want),
                  av_get_pix_fmt_name(old->pix_fmt));
 }
 
@@ -579,7 +579,7 @@ void keepAlphaPlane(Output& o, const PictureDesc& look) {
         if (hasAlphaPlane(near)) take = near;
     }
     if (take == AV_PIX_FMT_NONE || !reopenVideoEncoder(o, take, nullptr, look))
-        logError("Warning: the alpha plane of the pictures is left out: %s holds none", c->name);
+        logNote("Warning: the alpha plane of the pictures is left out: %s holds none", c->name);
 }
 
 }  // namespace
@@ -708,7 +708,7 @@ bool Job::prepare(Source& first) {
             }
             const bool tellLooks = !looksTold;
             looksTold = true;
-            if (tellLooks && !plan.changes.empty()) logError("Warning: %s", plan.changes.c_str());
+            if (tellLooks && !plan.changes.empty()) logNote("Warning: %s", plan.changes.c_str());
             // Encoders take no side shorter than 2 (an even one where chroma is halved).
             if (w <= 0 || h <= 0) return false;
             while (w < 2 || h < 2) w *= 2, h *= 2;
@@ -720,7 +720,7 @@ bool Job::prepare(Source& first) {
             else if (first.alpha) keepAlphaPlane(o, plan.look);
             outLook = statedDesc(plan.look, o.venc->codec, o.venc->pix_fmt);
             if (tellLooks && first.look.highDynamicRange() && !outLook.highDynamicRange())
-                logError("Warning: the high dynamic range pictures are tone-mapped to BT.709: %s at %s keeps none",
+                logNote("Warning: the high dynamic range pictures are tone-mapped to BT.709: %s at %s keeps none",
                          o.venc->codec->name, av_get_pix_fmt_name(o.venc->pix_fmt));
             // A copy encoded again keeps every plane, or is refused.
             if (sourceFormat && first.alpha && !hasAlphaPlane(o.venc->pix_fmt)) {
@@ -768,7 +768,7 @@ bool Job::prepare(Source& first) {
             const int wanted = std::clamp(asked > 0 ? int(std::min<int64_t>(asked, 8)) : ch, 1, 8);
             const int most = acodec ? encoderChannels(acodec, wanted) : wanted;
             if (most != wanted) {
-                logError("%d sound channels are mixed down to %d for %s", wanted, most, acodec->name);
+                logNote("%d sound channels are mixed down to %d for %s", wanted, most, acodec->name);
                 model.set(Key::ConfigSetAudioChannels, Args{int64_t(most)});
             }
             // The source's speakers where its channels stay as many.
@@ -810,8 +810,8 @@ bool Job::keepSourceExtras(Source& first) {
     // Set up at the open and again at the start: what is left out is told once.
     const bool tell = !extrasTold;
     extrasTold = true;
-    auto logError = [tell](const char* f, auto... a) {
-        if (tell) kx::logError(f, a...);
+    auto logNote = [tell](const char* f, auto... a) {
+        if (tell) kx::logNote(f, a...);
     };
     const char* muxer = o.fmt->oformat->name;
     const bool matroska = std::strcmp(muxer, "matroska") == 0;
@@ -859,7 +859,7 @@ bool Job::keepSourceExtras(Source& first) {
     const bool configuredCover = model.cover.handle != nullptr;
     if (!destStream && !first.path.empty()) {
         const std::string lost = tagFramesLost(first.path, muxer);
-        if (!lost.empty()) logError("the tag frames %s of %s cannot be kept in %s", lost.c_str(), first.path.c_str(), muxer);
+        if (!lost.empty()) logNote("the tag frames %s of %s cannot be kept in %s", lost.c_str(), first.path.c_str(), muxer);
     }
     // The configured tags must win over the sound stream's in Ogg too.
     if (oggOut && o.ast) {
@@ -963,7 +963,7 @@ bool Job::keepSourceExtras(Source& first) {
                 }
             }
             if (!destStream && coverCarriedByTags(first.path, muxer)) continue;
-            logError("Warning: the cover (%s) cannot be kept in %s", codec, muxer);
+            logNote("Warning: the cover (%s) cannot be kept in %s", codec, muxer);
             continue;
         }
         // A start timecode is written again from the picture stream's tag (moved to the start),
@@ -979,7 +979,7 @@ bool Job::keepSourceExtras(Source& first) {
             }
         } else if (!copyKind) {
             // A conversion writes one picture and one sound stream, those asked for.
-            logError("Warning: the %s stream %u (%s) is left out of the conversion", kindName(par->codec_type), i, codec);
+            logNote("Warning: the %s stream %u (%s) is left out of the conversion", kindName(par->codec_type), i, codec);
             continue;
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO || par->codec_type == AVMEDIA_TYPE_SUBTITLE ||
                    par->codec_type == AVMEDIA_TYPE_VIDEO || par->codec_type == AVMEDIA_TYPE_DATA) {
@@ -995,7 +995,7 @@ bool Job::keepSourceExtras(Source& first) {
             }
         }
         if (copyKind) lose(kindName(par->codec_type), i, codec);
-        else logError("Warning: the %s stream %u (%s) cannot be kept in %s", kindName(par->codec_type), i, codec, muxer);
+        else logNote("Warning: the %s stream %u (%s) cannot be kept in %s", kindName(par->codec_type), i, codec, muxer);
     }
     if (!lost.empty()) {
         std::string all;
@@ -1859,7 +1859,7 @@ bool runFile(Job& j, Run& r) {
     const int64_t wanted = std::min(r.end, stated);
     if (!j.stopFlag && stated > 0 && r.readUntil != INT64_MIN && wanted - r.readUntil > 1000000) {
         j.partial = true;
-        logError("%s ends at %.2f s of the %.2f s it states: only that part is converted",
+        logNote("%s ends at %.2f s of the %.2f s it states: only that part is converted",
                  s.path.empty() ? "the source" : s.path.c_str(), double(r.readUntil) / 1e6, double(stated) / 1e6);
     }
     if (wantVideo && s.copyVideo) {
@@ -1995,7 +1995,7 @@ void Job::planMergedCopy(Source& s, bool leadIn) {
     }
     const int64_t end = s.durationUs ? int64_t(s.startUs + s.durationUs) : INT64_MAX;
     if (!TrimHead::plan(s, end))
-        logError("the pictures before the start of %s cannot be left out of the copy: they are shown", s.path.c_str());
+        logNote("the pictures before the start of %s cannot be left out of the copy: they are shown", s.path.c_str());
 }
 
 int64_t Job::slackUs(const Source& s) {
@@ -2094,7 +2094,7 @@ void Job::run() {
             // Covers go first, outside the interleaving of the timed streams.
             coversWritten = true;
             for (auto& c : covers)
-                if (av_write_frame(out->fmt, c.second) < 0) logError("the source's cover could not be written");
+                if (av_write_frame(out->fmt, c.second) < 0) logNote("the source's cover could not be written");
             dropCovers();
         }
         if (merger && copyKind && s->fmt && s->copyVideo) planMergedCopy(*s, timelineUs == 0 && hasEditLists(container));
@@ -2207,7 +2207,7 @@ void Job::run() {
     }
     // The muxer ends the edit list after the last picture written, hidden or not.
     if (ok && videoEditEndUs > 0 && !out->path.empty() && !setVideoEditEnd(out->path, videoEditEndUs))
-        logError("the end of %s could not be set: it plays on to the last picture written", out->path.c_str());
+        logNote("the end of %s could not be set: it plays on to the last picture written", out->path.c_str());
     if (ok && !merger && !laterLinkTags && !sources.empty() && !sources[0]->path.empty() && !out->path.empty()) {
         std::string why;
         if (!carrySourceTags(sources[0]->path, out->path, model, why)) {
@@ -2244,7 +2244,10 @@ bool Job::startWorker() {
     started = true;
     running = true;
     worker = std::thread([this] {
-        run();
+        {
+            ReasonScope scope(reason);
+            run();
+        }
         if (holdsSlot) {
             holdsSlot = false;
             releaseConverterSlot();

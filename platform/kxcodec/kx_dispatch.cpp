@@ -3,6 +3,7 @@
 #include "kx_internal.h"
 #include "kxcodec_dispatch.h"
 #include "kxcodec_testing.h"
+#include "KXLogFile.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -77,15 +78,60 @@ int logLevel() {
     return std::atoi(v) >= 2 ? 2 : 1;
 }
 
-void logError(const char* fmt, ...) {
-    if (!logLevel()) return;
+namespace {
+
+thread_local Reason* tReason = nullptr;
+
+void writeLine(const char* fmt, va_list ap, bool failure) {
     char line[1024];
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    // The program's log takes every line; it writes nothing unless the program keeps one.
+    KXLog("[KXCodec] %s", line);
+    if (logLevel()) std::fprintf(stderr, "kxcodec: %s\n", line);
+    if (failure && tReason) tReason->keep(line);
+}
+
+}  // namespace
+
+void logError(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(line, sizeof line, fmt, ap);
+    writeLine(fmt, ap, true);
     va_end(ap);
-    std::fprintf(stderr, "kxcodec: %s\n", line);
 }
+
+void logNote(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    writeLine(fmt, ap, false);
+    va_end(ap);
+}
+
+void Reason::clear() {
+    std::lock_guard<std::mutex> lock(m_);
+    text_.clear();
+}
+
+void Reason::keep(const char* line) {
+    static const char kPrefix[] = "Error: ";
+    if (std::strncmp(line, kPrefix, sizeof kPrefix - 1) == 0) line += sizeof kPrefix - 1;
+    std::lock_guard<std::mutex> lock(m_);
+    if (text_.empty()) text_ = line;
+}
+
+std::string Reason::text() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return text_;
+}
+
+const char* Reason::forCaller() const {
+    thread_local std::string copy;
+    copy = text();
+    return copy.c_str();
+}
+
+ReasonScope::ReasonScope(Reason* r) : prev_(tReason) { tReason = r; }
+ReasonScope::~ReasonScope() { tReason = prev_; }
 
 int64_t nowUs() {
     if (gClockSet.load()) {

@@ -194,7 +194,15 @@ AVFormatContext* openInput(Stream* s, const char* name, AVIOContext** ioOut, boo
 Stream* openLocalFile(const char* path) {
     if (!path || !*path) return nullptr;
     struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    if (::stat(path, &st) != 0) {
+        const int err = errno;
+        logError("cannot open %s: %s", path, std::strerror(err));
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        logError("not a regular file: %s", path);
+        return nullptr;
+    }
     return static_cast<Stream*>(kxreal::StreamOpenFile(path, 0));
 }
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <type_traits>
 
 namespace kxreal {
@@ -74,8 +76,39 @@ T failValue(const char* name) {
     }
 }
 
-// Failure lines go to stderr only when KXCODEC_LOG is set.
+// Why a call or job of an engine object failed, in the engine's words: the first failure
+// line logged for it since it was cleared (a leading "Error: " left off). Threads working
+// for the object keep lines into it through a ReasonScope; any thread may read it.
+class Reason {
+public:
+    void clear();
+    void keep(const char* line);  // only while it holds none
+    std::string text() const;
+    // A copy for a caller of the C interface, valid until the calling thread asks again.
+    const char* forCaller() const;
+
+private:
+    mutable std::mutex m_;
+    std::string text_;
+};
+
+// While one lives, the failure lines its thread logs are kept by `r` too (null: by none).
+class ReasonScope {
+public:
+    explicit ReasonScope(Reason* r);
+    ~ReasonScope();
+    ReasonScope(const ReasonScope&) = delete;
+    ReasonScope& operator=(const ReasonScope&) = delete;
+
+private:
+    Reason* prev_;
+};
+
+// A line that tells why something failed: it goes to the program's log (when the program
+// keeps one), to stderr when KXCODEC_LOG is set, and to the reason of the thread's scope.
 void logError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A line about what a job changes, leaves out or warns of: logged the same way, never a reason.
+void logNote(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int logLevel();
 
 // Monotonic clock in microseconds; tests may inject their own.

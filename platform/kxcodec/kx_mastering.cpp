@@ -116,7 +116,7 @@ void keepMasteringDisplay(Output& o, Source& s) {
     }
     if (m.light) av_dict_set(&extra, "max-cll", (std::to_string(m.cll.MaxCLL) + "," + std::to_string(m.cll.MaxFALL)).c_str(), 0);
     if (extra && !reopenX265(o, extra))
-        logError("Warning: the mastering display and light levels of %s are stated by the container only",
+        logNote("Warning: the mastering display and light levels of %s are stated by the container only",
                  s.path.empty() ? "the source" : s.path.c_str());
     av_dict_free(&extra);
 }

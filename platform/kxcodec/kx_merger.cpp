@@ -11,6 +11,7 @@ struct Merger : Object {
     const bool copy;
     std::mutex m;
     std::unique_ptr<Job> job;
+    Reason reason;  // why the last open, add, start or the merge failed
 
     void close() { job.reset(); }  // a job's end stops and joins its worker
 };
@@ -67,7 +68,8 @@ using namespace kx;
 #define KX_MERGER(h, fail)      \
     auto* mg = merger(h);       \
     if (!mg) return fail;       \
-    std::lock_guard<std::mutex> lock(mg->m)
+    std::lock_guard<std::mutex> lock(mg->m); \
+    ReasonScope reasonScope(&mg->reason)
 
 KXCodecMergerHandle kxreal::MergerCreate(int) { return new Merger(false); }
 KXCodecMergerHandle kxreal::MergerCreateS(int) { return new Merger(true); }
@@ -75,9 +77,11 @@ KXCodecMergerHandle kxreal::MergerCreateS(int) { return new Merger(true); }
 int kxreal::MergerOpen(KXCodecMergerHandle h, const char* dest, const char* format, KXCodecConfigHandle cfgHandle) {
     KX_MERGER(h, 0);
     mg->close();
+    mg->reason.clear();
     if (!dest || !*dest || !format) return 0;
     auto job = std::make_unique<Job>(mg->copy);
     job->merger = true;
+    job->reason = &mg->reason;
     job->keepOpen = true;
     if (auto* cfg = as<Config>(cfgHandle, FamConfig)) job->model = cfg->model;
     job->container = format;
@@ -85,14 +89,22 @@ int kxreal::MergerOpen(KXCodecMergerHandle h, const char* dest, const char* form
     // The container and the encoders it needs must exist now; the streams are set up
     // from the first source.
     Output probe;
-    if (!probe.create(format)) return 0;
+    if (!probe.create(format)) {
+        logError("no container %s", format);
+        return 0;
+    }
     if (!mg->copy) {
         uint32_t tag = 0;
         const int32_t vid = int32_t(job->model.get(field::VideoCodec));
         const int32_t aid = int32_t(job->model.get(field::AudioCodec));
-        if (vid > 0 && !encoderFor(vid, probe.fmt->oformat, true, &tag, {})) return 0;
-        if (aid > 0 && !encoderFor(aid, probe.fmt->oformat, false, &tag, job->model.get(field::AudioEncoderName)))
+        if (vid > 0 && !encoderFor(vid, probe.fmt->oformat, true, &tag, {})) {
+            logError("no video encoder %d for %s", int(vid), format);
             return 0;
+        }
+        if (aid > 0 && !encoderFor(aid, probe.fmt->oformat, false, &tag, job->model.get(field::AudioEncoderName))) {
+            logError("no audio encoder %d for %s", int(aid), format);
+            return 0;
+        }
     }
     mg->job = std::move(job);
     return 1;
@@ -128,7 +140,10 @@ int kxreal::MergerAddFile(KXCodecMergerHandle h, const char* path, uint64_t star
     src->model = cfg ? cfg->model : j->model;
     const bool opened = src->open(s, path, &j->abortFlag, src->model, false, mg->copy);
     streamUnref(s);
-    if (!opened) return 0;
+    if (!opened) {
+        logError("merger cannot open %s", path);
+        return 0;
+    }
     src->path = path;
     src->startUs = startUs;
     src->durationUs = durationUs;
@@ -139,7 +154,11 @@ int kxreal::MergerAddFile(KXCodecMergerHandle h, const char* path, uint64_t star
     }
     {
         std::lock_guard<std::mutex> jl(j->m);
-        if (mg->copy && !j->sources.empty() && !sameCodecs(*j->sources.front(), *src)) return 0;
+        if (mg->copy && !j->sources.empty() && !sameCodecs(*j->sources.front(), *src)) {
+            logError("Error: %s cannot be copied after %s: their codecs, sizes or sound formats differ", path,
+                     j->sources.front()->path.c_str());
+            return 0;
+        }
         if (mg->copy && flac) encodeFlacAgain(*src, j->sources.empty() ? j->model : src->model);
         j->total += src->length();
         j->sources.push_back(std::move(src));
@@ -187,6 +206,11 @@ uint64_t kxreal::MergerGetTotalTime(KXCodecMergerHandle h) {
 uint64_t kxreal::MergerGetCurrentTime(KXCodecMergerHandle h) {
     auto* mg = merger(h);
     return mg && mg->job ? mg->job->current.load() : 0;
+}
+
+const char* kxreal::MergerGetError(KXCodecMergerHandle h) {
+    auto* mg = merger(h);
+    return mg ? mg->reason.forCaller() : "";
 }
 
 int kxreal::MergerClose(KXCodecMergerHandle h) {

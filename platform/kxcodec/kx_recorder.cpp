@@ -124,6 +124,7 @@ struct Session {
     Output out;                // container, encoders and the packet writer (encoder thread)
     std::string madeKey;       // the record of the file made for this recording, until it ends
     std::atomic<bool> failed{false};
+    Reason reason;             // the first failure line of the recording's threads
 
     // ---- clock ----
     std::mutex clockM;
@@ -379,6 +380,12 @@ bool writeEmptyRepeat(Session& s, int64_t slot) {
     return ok;
 }
 
+void encoderRefused(const AVCodecContext* ctx, int r) {
+    char why[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(r, why, sizeof why);
+    logError("the encoder %s refused the recording: %s", ctx->codec ? ctx->codec->name : "?", why);
+}
+
 bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
     if (!s.lastEncoded) return false;
     // A repeat the encoder is late for does not cost an encoding where the container can
@@ -399,7 +406,9 @@ bool encodeSlot(Recorder* r, Session& s, int64_t slot) {
         AVFrame* f = av_frame_alloc();
         av_frame_ref(f, s.lastEncoded);
         f->pts = slot;
-        ok = avcodec_send_frame(s.out.venc, f) >= 0;
+        const int sent = avcodec_send_frame(s.out.venc, f);
+        ok = sent >= 0;
+        if (!ok) encoderRefused(s.out.venc, sent);
         av_frame_free(&f);
         s.sentPicture = s.pictureSerial;
     }
@@ -520,9 +529,10 @@ void encodeAudio(Session& s, const std::vector<float>& mixed, bool flush) {
         av_audio_fifo_read(s.fifo, reinterpret_cast<void**>(f->extended_data), n);
         f->pts = s.audioPts;
         s.audioPts += f->nb_samples;
-        const bool ok = avcodec_send_frame(ctx, f) >= 0;
+        const int sent = avcodec_send_frame(ctx, f);
         av_frame_free(&f);
-        if (!ok) {
+        if (sent < 0) {
+            encoderRefused(ctx, sent);
             s.failed = true;
             return;
         }
@@ -585,6 +595,7 @@ void emitAudio(Session& s, int64_t upToSamples, bool flush) {
 
 void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
     Session& s = *sp;
+    ReasonScope reasonScope(&s.reason);
     for (;;) {
         QueuedPicture p;
         bool stop = false, have = false;
@@ -729,7 +740,11 @@ bool finishSession(Recorder* r, Session& s) {
     s.madeKey.clear();
     {
         std::lock_guard<std::mutex> lock(r->m);
-        r->lastError = ok ? std::string() : s.out.error.empty() ? std::string("the recording could not be written") : s.out.error;
+        // A write error's system text first, else what the recording's threads logged first.
+        std::string why;
+        if (!ok) why = !s.out.error.empty() ? s.out.error : s.reason.text();
+        if (!ok && why.empty()) why = "the recording could not be written";
+        r->lastError = why;
     }
     // A recording that failed (a full disk) reports the time that reached the file.
     r->finalTimeUs = ok ? s.endUs : std::min(s.endUs, s.out.writtenEndUs());
@@ -737,10 +752,10 @@ bool finishSession(Recorder* r, Session& s) {
     r->lastDropped = s.dropped;
     r->lastLate = s.late;
     if (s.hasVideo)
-        logError("recording ended: %lld pictures written, %lld slots late (previous picture repeated), %lld pictures dropped",
+        logNote("recording ended: %lld pictures written, %lld slots late (previous picture repeated), %lld pictures dropped",
                  (long long)r->lastWritten, (long long)r->lastLate, (long long)r->lastDropped);
     if (s.hasAudio && s.mix.dropped() > 0)
-        logError("recording ended: %lld ms of sound dropped while the encoder was behind",
+        logNote("recording ended: %lld ms of sound dropped while the encoder was behind",
                  (long long)(samplesToUs(s.mix.dropped()) / 1000));
     return ok;
 }
@@ -816,11 +831,15 @@ int kxreal::RecorderStart(KXCodecRecorderHandle h, KXCodecStreamHandle outHandle
     if (cfg) s->model = cfg->model;
     std::string name(format);
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    // What the start logs first tells better why it failed than the step that failed.
+    Reason startReason;
+    ReasonScope reasonScope(&startReason);
     const auto fail = [&](const char* why) {
+        const std::string first = startReason.text();
         logError("recording into %s: %s", name.c_str(), why);
         {
             std::lock_guard<std::mutex> lock(r->m);
-            r->lastError = why;
+            r->lastError = first.empty() ? std::string(why) : first;
         }
         const std::string made = s->madeKey;
         s.reset();
@@ -1197,7 +1216,7 @@ int kxreal::RecorderSetSoundFile(KXCodecRecorderHandle h, const char* utf8Path) 
     std::lock_guard<std::mutex> lock(r->m);
     if (r->sounds.size() < 64) r->sounds[utf8Path] = clip;
     r->currentSound = clip;
-    if (!clip) logError("cannot decode the sound %s", utf8Path);
+    if (!clip) logNote("cannot decode the sound %s", utf8Path);
     return clip ? 1 : 0;
 }
 

@@ -66,7 +66,7 @@ const AVCodec* keepSoundDepth(const AVCodecParameters* source, const AVCodec* en
     if (!takes(encoder, AV_SAMPLE_FMT_S32)) return encoder;
     model.set(Key::ConfigSetAudioSampleFormat, Args{int64_t(KX_SAMPLE_S32)});
     if (isFloat || bits > 24)
-        logError("the %s sound of %s is written as 24-bit %s, the most it holds", isFloat ? "floating-point" : "32-bit",
+        logNote("the %s sound of %s is written as 24-bit %s, the most it holds", isFloat ? "floating-point" : "32-bit",
                  sourceName.c_str(), encoder->name);
     return encoder;
 }

@@ -260,7 +260,8 @@ KXCodecStreamHandle kxreal::StreamOpenFile(const char* utf8Path, int mode) {
     int fd = write ? ::open(utf8Path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644)
                    : ::open(utf8Path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        logError("cannot open %s", utf8Path);
+        const int err = errno;
+        logError("cannot open %s: %s", utf8Path, std::strerror(err));
         return nullptr;
     }
     struct stat st;

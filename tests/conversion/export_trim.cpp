@@ -3,6 +3,8 @@
 #include "CAVEncodeParam.h"
 #include "KxTestMedia.h"
 #include "ZVConverterObject.h"
+#include "ZvCapturedLog.h"
+#include "ZvFailureReasons.h"
 #include "ZvTestSupport.h"
 
 #include <QBuffer>
@@ -15,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <sys/xattr.h>
 
@@ -304,4 +308,56 @@ TEST_F(Export, FailuresEndOnceAndLeaveNothing)
         EXPECT_LT(t.elapsed(), 5000);
     }
     EXPECT_TRUE(trimFiles(folder()).isEmpty());
+}
+
+// A job the engine refuses, or gives up half way, ends with the engine's own reason: in
+// the job, in the text the failure message shows beside "Export failed!", and in the
+// program's log, the engine's line and the application's.
+TEST_F(Export, EngineReasonsReachTheMessageAndTheLog)
+{
+    // Any bytes under a font's type do: MP4 holds no attachment at all.
+    const QString font = m_dir.path() + "/font.ttf";
+    ASSERT_TRUE(zvtest::writeFile(font, QByteArray(2000, 'f')));
+    const QString attached = m_dir.path() + "/attached.mkv";
+    const auto made = zvtest::run("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25",
+                                             "-t", "2", "-c:v", "libx264", "-preset", "veryfast", "-attach", font,
+                                             "-metadata:s:1", "mimetype=application/x-truetype-font", attached});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    const struct
+    {
+        const char* name;
+        QString source;
+        const char* format;
+        unsigned long long sizeLimit;  // 0: none; otherwise a full disk where no small one can be mounted
+        QString reason;
+    } cases[] = {
+        {"refused before writing", attached, "mp4", 0,
+         "mp4 cannot hold the attachment stream 1 (ttf): the copy would lose it"},
+        {"the disk fills", source(tenSecondClip(), "clip.mp4"), "mp4", 64 * 1024,
+         "cannot write to the output: File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zvtest::CapturedLog log;
+        ConvertConfig config = historyJob(c.source, folder(), trimmed(0, 2000000));
+        config.pEncodeParam->setFormatName(c.format);
+        ZVConverterObject job;
+        Spies spies(job);
+        job.setConvertParamConfig(config);
+        std::unique_ptr<zvtest::FileSizeLimit> limit;
+        if (c.sizeLimit)
+            limit = std::make_unique<zvtest::FileSizeLimit>(c.sizeLimit);
+        job.startToConverter();
+        const bool ended = QTest::qWaitFor([&]() { return spies.finish.count() == 1; }, 60000);
+        limit.reset();
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(spies.finish.at(0).at(0).toBool());
+        EXPECT_EQ(c.reason, job.failureReason());
+        EXPECT_EQ(c.reason, ZvFailureReasons::exportFailure(c.source, job.getConvertParamConfig().strOutputPath,
+                                                            job.failureReason()));
+        const QString text = log.text();
+        EXPECT_TRUE(text.contains("[KXCodec] ") && text.contains(c.reason)) << text.toStdString();
+        EXPECT_GE(text.count(c.reason), 2) << "the engine's line and the application's" << text.toStdString();
+        EXPECT_TRUE(trimFiles(folder()).isEmpty());
+    }
 }

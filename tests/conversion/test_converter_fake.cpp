@@ -282,6 +282,7 @@ TEST(ConverterWorker, ReportsGrowingProgressThenOneEnd)
         {"engine gave up", {1000000}, {100000}, {0, 0, 0}, {0, 0, 1}, {{10, 6}, {0, 5}}},
         {"already complete", {1000000}, {0}, {1}, {0}, {{100, 2}}},
     };
+    const std::string why = "cannot write to the output: No space left on device";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kxfake::FakeEngine fake;
@@ -289,11 +290,14 @@ TEST(ConverterWorker, ReportsGrowingProgressThenOneEnd)
         fake.answer("ConverterGetCurrentTime", c.current);
         fake.answer("ConverterIsCompleted", c.completed);
         fake.answer("ConverterIsStopped", c.stopped);
+        fake.answerText("ConverterGetError", {why});
         CallbackLog log;
         CAVEncodeParam p = reencodeParams();
         IAVConverter* conv = CreateAVConverter();
         ASSERT_TRUE(conv->StartConvert("/in.mp4", "/out.mp4", &p, &log, CallbackLog::record, false));
         EXPECT_TRUE(log.waitFor([](const auto& s) { return endsWithState(s, 2) || endsWithState(s, 5); }));
+        // The engine's reason is asked for, before its handle goes, only when the job failed.
+        EXPECT_EQ(endsWithState(c.want, 5) ? why : std::string(), conv->LastError());
         DestroyAVConverter(conv);
         EXPECT_EQ(c.want, log.snapshot());
         // Exactly one release of the engine converter, by the worker.
@@ -336,10 +340,12 @@ TEST(ConverterWorker, FailedSynchronousStartsSendNothingAndStopAtOnce)
         SCOPED_TRACE(failing);
         kxfake::FakeEngine fake;
         fake.answer(failing, {0});
+        fake.answerText("ConverterGetError", {"mp4 cannot hold the attachment stream 2 (ttf): the copy would lose it"});
         CallbackLog log;
         CAVEncodeParam p = reencodeParams();
         IAVConverter* conv = CreateAVConverter();
         EXPECT_FALSE(conv->StartConvert("/in.mp4", "/out.mp4", &p, &log, CallbackLog::record, false));
+        EXPECT_EQ("mp4 cannot hold the attachment stream 2 (ttf): the copy would lose it", conv->LastError());
         QElapsedTimer t;
         t.start();
         conv->StopConvert();

@@ -98,12 +98,14 @@ TEST(MergerWorker, ReportsGrowingClampedProgressThenOneEnd)
         fake.answer("MergerGetCurrentTime", c.current);
         fake.answer("MergerIsCompleted", c.completed);
         fake.answer("MergerIsStopped", c.stopped);
+        fake.answerText("MergerGetError", {"cannot write to the output: File too large"});
         MergeLog log;
         CAVEncodeParam p = mergeParams();
         IAVConverter* conv = CreateAVConverter();
         ASSERT_TRUE(conv->StartMerger("/out.mp4", &p));
         ASSERT_TRUE(conv->AddMergerTask("/a.mp4", &p, &log, MergeLog::record));
         EXPECT_TRUE(log.waitFor([](const EventsMergerTracksProbe& s) { return countState(s, 2) + countState(s, 5) > 0; }));
+        EXPECT_EQ(countState(c.want, 5) ? "cannot write to the output: File too large" : "", conv->LastError());
         conv->StopMerger(false);
         EXPECT_EQ(c.want, log.snapshot());
         DestroyAVConverter(conv);
@@ -182,7 +184,9 @@ TEST(MergerWorker, FailedStartsAndAddsWatchNothing)
     EXPECT_FALSE(conv->StartMerger("/out.mp4", &p));
     EXPECT_TRUE(fake.calls({"MergerStart"}).empty());
     fake.answer("MergerAddFile", {0});
+    fake.answerText("MergerGetError", {"merger cannot open /a.mp4"});
     EXPECT_FALSE(conv->AddMergerTask("/a.mp4", &p, &log, MergeLog::record));
+    EXPECT_EQ("merger cannot open /a.mp4", conv->LastError());
     EXPECT_FALSE(conv->AddMergerTask(nullptr, &p, &log, MergeLog::record));
     DestroyAVConverter(conv);
     EXPECT_TRUE(log.snapshot().empty());

@@ -1,7 +1,7 @@
 // The edit configuration writer against the recording fake engine: the whole
 // default edit as a golden call list and log, the subtitle and audio stream
 // choice as a table, crop and watermark rules, and the tag writers.
-#include "EngineTestLog.h"
+#include "ZvCapturedLog.h"
 #include "KXCodecFake.h"
 #include "ZVConfigManager.h"
 #include "ZvTestSupport.h"
@@ -61,7 +61,7 @@ TEST(ConfigWriter, DefaultEditMatchesTheGoldenCallsAndLog)
     Calls calls;
     QStringList log;
     {
-        EngineTestLog capture;
+        zvtest::CapturedLog capture;
         calls = callsOf(fake, [](void* cfg) { ZVConfigManager::setEditConfig(cfg, VEEditConfig()); }, {""});
         log = capture.lines();
     }
@@ -85,7 +85,7 @@ TEST(ConfigWriter, DefaultEditMatchesTheGoldenCallsAndLog)
 TEST(ConfigWriter, NullConfigurationWritesNothing)
 {
     kxfake::FakeEngine fake;
-    EngineTestLog capture;
+    zvtest::CapturedLog capture;
     VEEditConfig edit;
     edit.watermarkSettings.textInfo.text = "x";
     edit.audioTagInfo.title = "t";
@@ -210,7 +210,7 @@ TEST(ConfigWriter, CropAspectPadAndFill)
     };
     for (const Case& k : cases) {
         kxfake::FakeEngine fake;
-        EngineTestLog capture;
+        zvtest::CapturedLog capture;
         const Calls calls = callsOf(fake, [&](void* cfg) {
             ZVConfigManager::setConfigCropSettings(cfg, k.crop, k.width, k.height);
         });
@@ -225,7 +225,7 @@ TEST(ConfigWriter, CropAspectPadAndFill)
 TEST(ConfigWriter, WatermarkPartsFontsAndLiteralLogText)
 {
     kxfake::FakeEngine fake;
-    EngineTestLog capture;
+    zvtest::CapturedLog capture;
     VEWatermarkSettings textOnly;
     textOnly.textInfo.text = "100% mine %s%n";
     textOnly.textInfo.font_name = "@Noto Sans";

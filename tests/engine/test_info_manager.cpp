@@ -366,9 +366,11 @@ TEST(InfoManager, TagWriterReportsFilesItCannotTag)
     m.createrPlayer();
     m.setMediaFile(Media::get().scratch("gone.mp3"), 0, false);
     EXPECT_FALSE(m.setAudioTag(tags)) << "missing file";
+    EXPECT_EQ(m.lastTagError(), "no such file");
     const QString text = Media::get().scratch("notes.txt");
     zvtest::writeFile(text, "plain text, not media");
     EXPECT_FALSE(m.setAudioTag(tags, text));
+    EXPECT_EQ(m.lastTagError(), "not a recognised audio file");
     EXPECT_EQ(zvtest::readFile(text), "plain text, not media") << "left untouched";
     EXPECT_FALSE(m.setAudioTag(tags, QString())) << "no path";
 }

@@ -1,8 +1,8 @@
 // RecordHistory.xml through the manager: the format read back by Python,
 // bad files, two managers on one file, and the signals of removals.
-#include "KXLogFile.h"
 #include "QHistoryChunk.h"
 #include "QHistoryManager.h"
+#include "ZvCapturedLog.h"
 #include "ZvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,23 +49,6 @@ QStringList pathsIn(const QString& file)
         paths << reader.GetItemAt(i)->Value("FilePath").toQString();
     return paths;
 }
-
-// The application log captured into a folder for one test.
-struct HistoryLog
-{
-    HistoryLog()
-    {
-        KXLogEnable(true);
-        KXLogInit(dir.path().toUtf8().constData(), "log.txt");
-    }
-    ~HistoryLog()
-    {
-        KXLogClose();
-        KXLogEnable(false);
-    }
-    QString text() const { return zvtest::readFile(dir.filePath("log.txt")); }
-    QTemporaryDir dir;
-};
 
 }  // namespace
 
@@ -137,7 +120,7 @@ TEST(HistoryFile, BadFilesGiveAnEmptyListAndAreKept)
     for (const Case& c : cases) {
         QFile::remove(file + ".bad");
         ASSERT_TRUE(zvtest::writeFile(file, c.content));
-        HistoryLog log;
+        zvtest::CapturedLog log;
         {
             QHistoryManager manager;
             EXPECT_FALSE(manager.ReadHistory(file, true));
@@ -179,7 +162,7 @@ TEST(HistoryFile, NestedAndSpecialFilesGiveAnEmptyListAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.make());
-        HistoryLog log;
+        zvtest::CapturedLog log;
         std::atomic<bool> done{false};
         std::thread reader([&] {
             QHistoryManager manager;
@@ -273,7 +256,7 @@ TEST(HistoryFile, ManagerWithoutASavePathWritesNothing)
         seed.AddHistoryItem(historyRecord("/one.mp4"), false);
     }
     const QByteArray before = zvtest::readBytes(file);
-    HistoryLog log;
+    zvtest::CapturedLog log;
     {
         QHistoryManager reader;
         ASSERT_TRUE(reader.ReadHistory(file, false));
@@ -289,7 +272,7 @@ TEST(HistoryFile, ManagerWithoutASavePathWritesNothing)
 TEST(HistoryFile, FailedSaveIsLogged)
 {
     QTemporaryDir dir;
-    HistoryLog log;
+    zvtest::CapturedLog log;
     QHistoryManager manager;
     manager.SetSaveAuto(false);
     manager.AddHistoryItem(historyRecord("/a.mp4"), false);

@@ -124,6 +124,24 @@ TEST_F(HistoryTagsTest, ReadsTagsWithTheDateAsYearAndWritesThemBack)
     const auto probe = zvtest::run("ffprobe", {"-v", "error", "-show_entries", "format_tags=title", "-of",
                                                "default=nw=1:nk=1", tone});
     EXPECT_EQ(QString::fromUtf8(probe.out).trimmed(), "Neuer Titel");
+
+    // A write that fails says why in the tag writer's words, not a guess: here a file size
+    // limit stands for a full disk (the tags go into a copy beside the file).
+    QString shown;
+    zvtest::answerNextModal<QZVMessageBox>([&](QZVMessageBox* box) {
+        shown = box->getMessage();
+        box->buttons().last()->click();
+    });
+    stored.title = "Lost";
+    settings->setAudioTagInfo(stored);
+    {
+        zvtest::FileSizeLimit limit(4 * 1024);
+        list.WriteID3TagInfo();
+    }
+    EXPECT_EQ(shown.toStdString(), ("Failed to set audio tag into the file!\nNo space left on the disk: " + tone).toStdString());
+    const auto kept = zvtest::run("ffprobe", {"-v", "error", "-show_entries", "format_tags=title", "-of",
+                                              "default=nw=1:nk=1", tone});
+    EXPECT_EQ(QString::fromUtf8(kept.out).trimmed(), "Neuer Titel");
 }
 
 TEST_F(HistoryTagsTest, ACoverBecomesAThumbnailNamedByThePicturePath)

@@ -2,7 +2,6 @@
 // recording fake standing in for the media engine: start checks, the output
 // names, pause and cut, stops with their history entry and completion action,
 // scheduled tasks, and the tray menu.
-#include "EngineTestLog.h"
 #include "KXCodecFake.h"
 #include "QConverterSetting.h"
 #include "QMainWgt.h"
@@ -22,6 +21,7 @@
 #include "QZVMessageBox.h"
 #include "QZVProjectSetting.h"
 #include "MainWgtFixture.h"
+#include "ZvCapturedLog.h"
 #include "ZvTestSupport.h"
 
 #include <QAbstractButton>
@@ -104,7 +104,7 @@ TEST_F(RoadTest, OutputNamesStayInTheFolderAndNeverRepeat)
 TEST_F(RoadTest, FailedStartsReturnToStoppedWithTheirMessage)
 {
     build();
-    EngineTestLog log;
+    zvtest::CapturedLog log;
     struct Case
     {
         const char* name;
@@ -296,7 +296,7 @@ TEST_F(RoadTest, TrayMenuCarriesTheHotkeyTexts)
 
 TEST_F(RoadTest, OccupiedHotkeyIsReportedOnTheTrayIcon)
 {
-    EngineTestLog log;
+    zvtest::CapturedLog log;
     build(); // no display: the hotkeys cannot be registered
     QSystemTrayIcon icon;
     QMenu menu;
@@ -359,7 +359,7 @@ TEST_F(RoadTest, RecordingNoticesShowInTheProgramWithoutANotificationArea)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineTestLog log;
+        zvtest::CapturedLog log;
         m_widget->OnBtnRecord();
         ASSERT_EQ(RecordState_Recording, m_widget->GetRecordState());
         c.raise();

@@ -74,6 +74,24 @@ private:
     qint64 m_pid = -1;
 };
 
+// While one lives, no file this process writes grows past `bytes` (RLIMIT_FSIZE; the
+// signal such a write raises is ignored, so the write fails with EFBIG): a full disk where
+// no small file system can be mounted. lift() ends it before the object does.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    void lift();
+
+private:
+    bool m_set = false;
+    unsigned long long m_old = 0;
+    void (*m_oldHandler)(int) = nullptr;
+};
+
 // A file made by `ffmpeg -v error -y <args> <name>` once per build tree and shared
 // by every test process (see ZvMediaCache.h); empty when ffmpeg is missing or fails.
 // Callers copy it before changing it.

@@ -28,6 +28,7 @@
 #include "QZVScreenDrawWidget.h"
 #include "QZVSelectShapeWgt.h"
 #include "ZVConverterObject.h"
+#include "ZvCapturedLog.h"
 #include "ZvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -219,14 +221,17 @@ protected:
             paths << w.m_pHistoryListWgt->recordOfProxyIndex(model->index(r, 0))->Value("FilePath").toQString();
         return paths;
     }
-    // Makes the clip current with a 2-5 s trim and presses Export.
-    void exportClipRange(QHistoryDlgEx& w, ModalAnswerer& answers)
+    // Makes the clip current with a 2-5 s trim and presses Export (`beforeExport` runs
+    // right before the press).
+    void exportClipRange(QHistoryDlgEx& w, ModalAnswerer& answers, const std::function<void()>& beforeExport = {})
     {
         w.m_pHistoryListWgt->ClickItemView(rowOf(w, clip));
         ZV_WAIT_TRUE(w.m_wgtPlay->playDuration() > 0);
         w.m_pHistoryListWgt->GetCurrentSettings()->setTrimTimeNoSeekPlayer(2000000, 5000000);
         w.m_wgtPlayControl->m_btnTrim->click();
         ZV_WAIT_TRUE(w.m_wgtPlayControl->m_btnExport->isEnabled());
+        if (beforeExport)
+            beforeExport();
         const int before = answers.messages.size();
         w.m_wgtPlayControl->m_btnExport->click();
         ZV_WAIT_TRUE_FOR(answers.messages.size() > before, 60000);
@@ -418,6 +423,22 @@ TEST_F(HistoryWindowTest, FailedAndCancelledExportsKeepEverything)
     EXPECT_EQ(rowPaths(*w), before);
     EXPECT_TRUE(QFileInfo::exists(clip));
 
+    // A disk that fills half way (a file size limit, where no small file system can be
+    // mounted): the engine's own reason is the message's, and the log has it.
+    settings->q_outputpath.strVideoOPath = homePath() + "/out/video";
+    {
+        zvtest::CapturedLog log;
+        std::unique_ptr<zvtest::FileSizeLimit> limit;
+        exportClipRange(*w, answers, [&]() { limit = std::make_unique<zvtest::FileSizeLimit>(24 * 1024); });
+        limit.reset();
+        EXPECT_EQ(answers.messages.last().toStdString(), "Export failed!\ncannot write to the output: File too large");
+        EXPECT_TRUE(log.text().contains("[KXCodec] cannot write to the output: File too large")) << log.text().toStdString();
+        EXPECT_TRUE(log.text().contains("Error: [UI] export failed: cannot write to the output: File too large"));
+    }
+    EXPECT_EQ(rowPaths(*w), before);
+    EXPECT_TRUE(QFileInfo::exists(clip));
+    EXPECT_FALSE(QFileInfo::exists(homePath() + "/out/video/clip_Trim_001.mp4"));
+
     // Cancelled while it runs: the job is told right after it started, before
     // its end can be shown, so the cancel holds however fast the job ends.
     settings->q_outputpath.strVideoOPath = homePath() + "/out/video";
@@ -425,7 +446,7 @@ TEST_F(HistoryWindowTest, FailedAndCancelledExportsKeepEverything)
     ZV_WAIT_TRUE(w->m_wgtPlay->playDuration() > 0);
     w->m_pHistoryListWgt->GetCurrentSettings()->setTrimTimeNoSeekPlayer(2000000, 5000000);
     w->m_pHistoryListWgt->OnExport(false);  // makes the job
-    ZV_WAIT_TRUE_FOR(answers.messages.size() == 2, 60000);
+    ZV_WAIT_TRUE_FOR(answers.messages.size() == 3, 60000);
     ASSERT_NE(w->m_pHistoryListWgt->converter(), nullptr);
     QObject::connect(w->m_pHistoryListWgt->converter(), &ZVConverterObject::emitConvertedStart,
                      w->m_pHistoryListWgt, [&]() {
@@ -433,7 +454,7 @@ TEST_F(HistoryWindowTest, FailedAndCancelledExportsKeepEverything)
                      });
     const QStringList withOne = rowPaths(*w);
     w->m_pHistoryListWgt->OnExport(true);
-    ZV_WAIT_TRUE_FOR(answers.messages.size() == 3, 60000);
+    ZV_WAIT_TRUE_FOR(answers.messages.size() == 4, 60000);
     EXPECT_EQ(answers.messages.last(), "Export failed!\nThe export was cancelled.");
     EXPECT_EQ(rowPaths(*w), withOne);
     EXPECT_TRUE(QFileInfo::exists(clip));
@@ -443,7 +464,7 @@ TEST_F(HistoryWindowTest, FailedAndCancelledExportsKeepEverything)
     ASSERT_NE(w->m_pHistoryListWgt->GetCurrentSettings(), nullptr);
     w->m_pHistoryListWgt->GetCurrentSettings()->setTrimTimeNoSeekPlayer(5000000, 2000000);
     w->m_pHistoryListWgt->OnExport(false);
-    ZV_WAIT_TRUE(answers.messages.size() == 4);
+    ZV_WAIT_TRUE(answers.messages.size() == 5);
     EXPECT_EQ(answers.messages.last(), "Export failed!\nThe range to export is empty.");
     EXPECT_EQ(rowPaths(*w), withOne);
 }

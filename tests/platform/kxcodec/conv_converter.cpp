@@ -1,6 +1,7 @@
 // Converter, merger, tracks written into files and the recognizer, checked from outside
 // with ffprobe and ffmpeg.
 #include "KxTestMedia.h"
+#include "ZvCapturedLog.h"
 #include "ZvTestSupport.h"
 #include "kx_compositor.h"
 #include "kx_objects.h"
@@ -20,15 +21,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <thread>
 #include <tuple>
 #include <vector>
-#include <sys/resource.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -91,6 +91,7 @@ struct JobResult {
     int open = 0, start = 0, completed = 0, stopped = 0;
     uint64_t total = 0, current = 0;
     bool progressMonotonic = true;
+    std::string error;  // the engine's reason of a failure
 };
 
 JobResult convert(const QString& src, const QString& dst, const char* format, KXCodecConfigHandle cfg, double start = 0,
@@ -114,6 +115,7 @@ JobResult convert(const QString& src, const QString& dst, const char* format, KX
         r.total = KXCodec_ConverterGetTotalTime(c);
         r.current = KXCodec_ConverterGetCurrentTime(c);
     }
+    r.error = KXCodec_ConverterGetError(c);
     KXCodec_ConverterClose(c);
     KXCodec_ConverterRelease(c);
     return r;
@@ -650,20 +652,15 @@ TEST_F(Converter, StopFinalisesAndWriteErrorRemoves) {
 
     // A write failure (the file size limit) ends the job stopped and leaves no file.
     const QString failed = out("failed.mp4");
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
+    zvtest::FileSizeLimit limit(64 * 1024);
     const JobResult r = convert(longMp4(), failed, "mp4", cfg);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.lift();
     KXCodec_ConfigRelease(cfg);
     EXPECT_EQ(r.start, 1);
     EXPECT_EQ(r.completed, 0);
     EXPECT_EQ(r.stopped, 1);
     EXPECT_FALSE(QFile::exists(failed));
+    EXPECT_EQ(r.error, "cannot write to the output: File too large");
 }
 
 TEST_F(Converter, RefusedJobsCreateNothing) {
@@ -671,21 +668,28 @@ TEST_F(Converter, RefusedJobsCreateNothing) {
     KXCodecConverterHandle c = KXCodec_ConverterCreate(-1);
     KXCodecConfigHandle wma = KXCodec_ConfigCreate();
     KXCodec_ConfigSetAudioCodec(wma, 86054);  // no encoder
+    // Each refusal says why in the engine's words.
     struct Case {
         const char* src;
         const char* format;
         KXCodecConfigHandle cfg;
+        std::string why;
     };
     const QByteArray sample = kxtest::sampleMp4().toUtf8();
     const QByteArray folder = kxtest::mediaDir().toUtf8();
-    const Case cases[] = {{"/nonexistent/a.mp4", "mp4", nullptr}, {sample.constData(), "ape", nullptr},
-                          {sample.constData(), "nosuchformat", nullptr}, {sample.constData(), "asf", wma},
-                          {folder.constData(), "mp4", nullptr}};
+    const Case cases[] = {
+        {"/nonexistent/a.mp4", "mp4", nullptr, "cannot open /nonexistent/a.mp4: No such file or directory"},
+        {sample.constData(), "ape", nullptr, "no container ape"},
+        {sample.constData(), "nosuchformat", nullptr, "no container nosuchformat"},
+        {sample.constData(), "asf", wma, "audio encoder or codec refused by asf"},
+        {folder.constData(), "mp4", nullptr, "not a regular file: " + folder.toStdString()},
+    };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.format);
         EXPECT_EQ(KXCodec_ConverterOpenFile(c, k.src, dst.toUtf8().constData(), k.format, k.cfg), 0);
         EXPECT_EQ(KXCodec_ConverterStart(c), 0);
         EXPECT_FALSE(QFile::exists(dst));
+        EXPECT_EQ(KXCodec_ConverterGetError(c), k.why);
     }
     // A range past the end is refused before anything is written.
     {
@@ -693,11 +697,16 @@ TEST_F(Converter, RefusedJobsCreateNothing) {
         EXPECT_EQ(r.start, 0);
         EXPECT_EQ(r.completed, 0);
         EXPECT_FALSE(QFile::exists(dst));
+        EXPECT_THAT(r.error, ::testing::StartsWith("the range 10.000-11.000 s ends past the end of "));
     }
     // Never onto its own source.
     const qint64 before = QFileInfo(kxtest::sampleMp4()).size();
     EXPECT_EQ(KXCodec_ConverterOpenFile(c, sample.constData(), sample.constData(), "mp4", nullptr), 0);
     EXPECT_EQ(QFileInfo(kxtest::sampleMp4()).size(), before);
+    EXPECT_EQ(KXCodec_ConverterGetError(c), "converter refuses to write onto its source " + sample.toStdString());
+    // An open that goes well forgets the reason of the one before.
+    EXPECT_EQ(KXCodec_ConverterOpenFile(c, sample.constData(), dst.toUtf8().constData(), "mp4", nullptr), 1);
+    EXPECT_STREQ(KXCodec_ConverterGetError(c), "");
     EXPECT_EQ(KXCodec_ConverterOpenDVD(c, sample.constData(), dst.toUtf8().constData(), "mp4", nullptr), 0);
     EXPECT_EQ(KXCodec_ConverterSetCoverImage(c), nullptr);
     EXPECT_EQ(KXCodec_ConverterStop(c), 1);
@@ -705,6 +714,34 @@ TEST_F(Converter, RefusedJobsCreateNothing) {
     KXCodec_ConfigRelease(wma);
     EXPECT_EQ(KXCodec_ConverterStart(nullptr), 0);
     EXPECT_EQ(KXCodec_ConverterIsCompleted(nullptr), 0);
+}
+
+// What a copy's container cannot hold refuses the job with the engine's reason, which also
+// reaches the program's log; what a conversion only leaves out is told there and is no
+// reason of anything.
+TEST_F(Converter, ReasonsOfRefusalsAreTheEnginesAndReachTheProgramsLog) {
+    // Any bytes under a font's type do: the container judges the stream by its codec.
+    const QString font = out("font.ttf");
+    ASSERT_TRUE(zvtest::writeFile(font, QByteArray(2000, 'f')));
+    const QString src = out("ttf.mkv");
+    const auto made = zvtest::run("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-t",
+                                             "2", "-c:v", "libx264", "-preset", "veryfast", "-attach", font,
+                                             "-metadata:s:1", "mimetype=application/x-truetype-font", src});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    zvtest::CapturedLog log;
+
+    const JobResult copy = convert(src, out("ttf-copy.mp4"), "mp4", nullptr, 0, 0, true);
+    EXPECT_EQ(copy.open, 0);
+    EXPECT_EQ(copy.error, "mp4 cannot hold the attachment stream 1 (ttf): the copy would lose it");
+    EXPECT_TRUE(log.text().contains("[KXCodec] Error: mp4 cannot hold the attachment stream 1 (ttf)")) << log.text().toStdString();
+
+    KXCodecConfigHandle cfg = fastConfig();
+    const JobResult converted = convert(src, out("ttf-conv.mp4"), "mp4", cfg);
+    KXCodec_ConfigRelease(cfg);
+    EXPECT_EQ(converted.completed, 1);
+    EXPECT_EQ(converted.error, "");
+    EXPECT_TRUE(log.text().contains("[KXCodec] Warning: the attachment stream 1 (ttf) cannot be kept in mp4"))
+        << log.text().toStdString();
 }
 
 namespace {
@@ -732,15 +769,9 @@ TEST_F(Converter, ExistingFileIsReplacedOnlyOnSuccess) {
     KXCodecConfigHandle cfg = fastConfig();
 
     // A write failure (the file size limit) half way.
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
+    zvtest::FileSizeLimit limit(64 * 1024);
     const JobResult failed = convert(longMp4(), dst, "mp4", cfg);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.lift();
     EXPECT_EQ(failed.start, 1);
     EXPECT_EQ(failed.stopped, 1);
     EXPECT_EQ(sha256Of(dst), before);
@@ -774,6 +805,7 @@ TEST_F(Converter, MergeRefusesItsOwnSource) {
             ASSERT_EQ(KXCodec_MergerStart(m), 1);
             EXPECT_EQ(KXCodec_MergerAddFile(m, keyedMp4().toUtf8().constData(), 0, 0, cfg), 1);
             EXPECT_EQ(KXCodec_MergerAddFile(m, own.toUtf8().constData(), 0, 0, cfg), 0);
+            EXPECT_EQ(KXCodec_MergerGetError(m), "the merger refuses to write onto its source " + own.toStdString());
             const auto deadline = Clock::now() + std::chrono::seconds(30);
             while (!KXCodec_MergerIsStopped(m) && Clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

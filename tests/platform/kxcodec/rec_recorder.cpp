@@ -352,6 +352,11 @@ TEST_F(RecorderTest, UnwritableContainerFailsAndLeavesNoFile) {
     RecorderRun run;
     EXPECT_EQ(run.start(file("x.ape"), "ape", RecorderRun::config(-1, 65536, 0, 0)), 0);
     EXPECT_FALSE(QFile::exists(file("x.ape")));
+    EXPECT_STREQ(KXCodec_RecorderGetError(run.rec), "no such container");
+    // A step that logged why it failed gives that reason: MPEG-4 takes no clock finer than 1/65535 s.
+    EXPECT_EQ(run.start(file("x.avi"), "avi", RecorderRun::config(KX_CODEC_MPEG4, -1, 160, 120, 100000, 1)), 0);
+    EXPECT_FALSE(QFile::exists(file("x.avi")));
+    EXPECT_STREQ(KXCodec_RecorderGetError(run.rec), "cannot open the video encoder mpeg4");
     EXPECT_EQ(run.start(file("x.wmv"), "asf", RecorderRun::config(72, 86024, 160, 120)), 0);
     EXPECT_FALSE(QFile::exists(file("x.wmv")));
     EXPECT_EQ(KXCodec_RecorderGetState(run.rec), 0);

@@ -1,4 +1,5 @@
-// The application log captured into a temporary file for one test.
+// The program's log (KXLog) captured into a temporary folder while one lives. Header only:
+// the test program links the log through the library it tests.
 #pragma once
 
 #include "KXLogFile.h"
@@ -8,26 +9,31 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-class EngineTestLog
+namespace zvtest {
+
+class CapturedLog
 {
 public:
-    EngineTestLog()
+    CapturedLog()
     {
         KXLogEnable(true);
         KXLogInit(m_dir.path().toUtf8().constData(), "log.txt");
     }
-    ~EngineTestLog()
+    ~CapturedLog()
     {
         KXLogClose();
         KXLogEnable(false);
     }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
 
+    QString text() const { return readFile(m_dir.path() + "/log.txt"); }
     // Lines without their time stamps, the build line left out.
     QStringList lines() const
     {
         static const QRegularExpression stamp("^\\[\\d+-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d\\d\\d\\] ");
         QStringList out;
-        for (QString line : zvtest::readLines(m_dir.path() + "/log.txt")) {
+        for (QString line : readLines(m_dir.path() + "/log.txt")) {
             line.remove(stamp);
             if (!line.startsWith("[CC]Build"))
                 out << line;
@@ -38,3 +44,5 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+} // namespace zvtest
