@@ -52,7 +52,7 @@ foreach(row IN LISTS zv_layer_rows)
         set(name "layering.${lower}.${kind}.${header}")
         add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${probe})
         # One build of the tree at a time.
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK zv_build_tree TIMEOUT 300)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK zv_build_tree TIMEOUT 300 PROCESSORS 2)
         if(kind STREQUAL "bad")
             set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${higher}: No such file")
         endif()

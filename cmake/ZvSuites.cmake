@@ -64,6 +64,15 @@ if(NOT EXISTS "${zv_list}" OR "${zv_prog}" IS_NEWER_THAN "${zv_list}"
         if(zv_lock)
             string(APPEND zv_text " RESOURCE_LOCK [==[${zv_lock}]==]")
         endif()
+        # ctest runs with two slots a core (scripts/test). A suite that works takes
+        # both; one of the first display and sound server, which runs alone of its kind
+        # and mostly waits for windows and sound in real time, takes one, so it runs
+        # beside the working suites instead of in place of one.
+        if(zv_lock STREQUAL "zv_shared_env")
+            string(APPEND zv_text " PROCESSORS 1")
+        else()
+            string(APPEND zv_text " PROCESSORS 2")
+        endif()
         # Only a suite of one test can be reported as skipped: in a larger
         # one a skipped case must not hide the others' results.
         if(zv_n EQUAL 1)
@@ -82,7 +91,7 @@ if(NOT EXISTS "${zv_list}" OR "${zv_prog}" IS_NEWER_THAN "${zv_list}"
             string(APPEND zv_text "if(DEFINED ENV{ZV_${zv_DESK}_DISPLAY} AND DEFINED ENV{ZV_${zv_DESK}_RUNTIME_DIR})\n")
             string(APPEND zv_text "  add_test([==[${zv_test}@${zv_desk}]==] [==[${zv_prog}]==] [==[--gtest_filter=${zv_suite}.*]==])\n")
             string(APPEND zv_text "  set_tests_properties([==[${zv_test}@${zv_desk}]==] PROPERTIES WORKING_DIRECTORY [==[${zv_workdir}]==] TIMEOUT \${zv_tmo}")
-            string(APPEND zv_text " LABELS \"${zv_desk_labels}\" RESOURCE_LOCK zv_${zv_desk}_env")
+            string(APPEND zv_text " LABELS \"${zv_desk_labels}\" RESOURCE_LOCK zv_${zv_desk}_env PROCESSORS 2")
             string(APPEND zv_text " ENVIRONMENT \"${zv_env}\"")
             if(zv_n EQUAL 1)
                 string(APPEND zv_text " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")

@@ -26,6 +26,7 @@ if(ZV_CLANGXX AND ZV_CLANG)
                 -DSEEDS=${CMAKE_SOURCE_DIR}/tests/fixtures/audiotag/seeds
                 -DSECONDS=${ZV_FUZZ_SECONDS}
                 -P ${CMAKE_CURRENT_LIST_DIR}/RunFuzz.cmake)
-        set_tests_properties(audiotag_fuzz_${parser} PROPERTIES TIMEOUT 120)
+        # A fuzzer works its whole time: a whole core (two of ctest's slots, scripts/test).
+        set_tests_properties(audiotag_fuzz_${parser} PROPERTIES TIMEOUT 120 PROCESSORS 2)
     endforeach()
 endif()
