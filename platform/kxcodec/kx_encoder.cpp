@@ -1,5 +1,6 @@
 #include "kx_encoder.h"
 #include "kx_picture_desc.h"
+#include "kx_speakers.h"
 #include "kx_tables.h"
 #include "kx_x265.h"
 #include "KXMadeFiles.h"
@@ -244,14 +245,13 @@ AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     if (vcd) rate = 44100;
     ctx->sample_rate = encoderRate(c, rate);
     // Four channels are quad or 4.0, six 5.1 or 6.0: the default of the number would move
-    // the source's channels to other speakers.
-    bool taken = layout && layout->nb_channels == channels && layout->order == AV_CHANNEL_ORDER_NATIVE &&
-                 av_channel_layout_check(layout);
-    if (taken && c->ch_layouts) {
-        taken = false;
-        for (const AVChannelLayout* l = c->ch_layouts; l->nb_channels; ++l) taken = taken || !av_channel_layout_compare(l, layout);
-    }
-    if (!taken || av_channel_layout_copy(&ctx->ch_layout, layout) < 0) av_channel_layout_default(&ctx->ch_layout, channels);
+    // the source's channels to other speakers. The encoder gets the nearest layout it states.
+    const bool taken = layout && layout->nb_channels == channels && layout->order == AV_CHANNEL_ORDER_NATIVE &&
+                       av_channel_layout_check(layout);
+    AVChannelLayout wanted{};
+    if (!taken || av_channel_layout_copy(&wanted, layout) < 0) av_channel_layout_default(&wanted, channels);
+    speakerLayout(c, wanted, &ctx->ch_layout);
+    av_channel_layout_uninit(&wanted);
     ctx->sample_fmt = encoderSampleFmt(c, int(m.get(field::AudioSampleFormat)));
     ctx->time_base = {1, ctx->sample_rate};
     ctx->thread_count = 1;
