@@ -839,6 +839,8 @@ bool Job::keepSourceExtras(Source& first) {
     if (!av_dict_count(o.fmt->metadata) && first.ai >= 0 && std::strcmp(first.fmt->iformat->name, "ogg") == 0) {
         copyTags(&o.fmt->metadata, tagsOf(first.ai), false);
     }
+    // Under the names this container gives them; what its muxer cannot write comes later.
+    laterTags = tagsForMuxer(&o.fmt->metadata, muxer);
     // Ogg writes its sound stream's tags over the file's.
     const bool oggOut = isOneOfMuxers(muxer, {"ogg", "oga", "ogv", "opus", "spx"});
     auto keepStreamTags = [&](int i, AVStream* ost) {
@@ -2213,7 +2215,7 @@ void Job::run() {
         logError("the end of %s could not be set: it plays on to the last picture written", out->path.c_str());
     if (ok && !merger && !laterLinkTags && !sources.empty() && !sources[0]->path.empty() && !out->path.empty()) {
         std::string why;
-        if (!carrySourceTags(sources[0]->path, out->path, model, why)) {
+        if (!carrySourceTags(sources[0]->path, out->path, model, laterTags, why)) {
             logError("Error: the tags of %s could not be kept (%s)", sources[0]->path.c_str(), why.c_str());
             ok = false;
         }

@@ -398,6 +398,9 @@ bool Output::writeHeader(const EditModel& m) {
         if (key == "year" && m.metadata.count("date") && !m.metadata.at("date").empty()) continue;
         av_dict_set(&fmt->metadata, key == "year" && container != "mp3" ? "date" : key.c_str(), value.c_str(), 0);
     }
+    // ADTS and AIFF files keep such tags only in an ID3v2 tag, which their muxers write when asked.
+    if (av_dict_count(fmt->metadata) && isOneOf(fmt->oformat->name, {"adts", "aiff"}))
+        av_opt_set_int(fmt->priv_data, "write_id3v2", 1, 0);
     for (auto& ch : m.chapters) {
         AVChapter* c = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
         if (!c) continue;
