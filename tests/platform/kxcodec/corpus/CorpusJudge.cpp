@@ -114,6 +114,9 @@ QList<Shape> load(const QString& group, const QStringList& only, QString* folder
         for (const auto& t : o["snapshots"].toArray()) s.snapshots << t.toDouble();
         const QJsonObject carry = o["carry"].toObject();
         for (auto it = carry.begin(); it != carry.end(); ++it) s.carry[it.key()] = it.value().toString();
+        const QJsonObject fields = o["fields"].toObject(), tones = o["tones"].toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it) s.fields[it.key()] = it.value().toString();
+        for (auto it = tones.begin(); it != tones.end(); ++it) s.tones[it.key()] = it.value().toDouble();
         shapes << s;
     }
     if (shapes.isEmpty()) *error = "the corpus lists no shapes";
@@ -703,6 +706,148 @@ QStringList detailsKept(const QString& what, const Stream& s, const Stream& r, b
     return broken;
 }
 
+
+// ---- tag fields under each kind of tag's own name, channels on their speakers ----
+
+// Whether the result's tags hold `field` ("lyrics", or a field of the user's own) with its
+// value under the name its kind of tag gives it: an ID3v2 USLT frame (in any language) or
+// TXXX frame, MP4's ©lyr or freeform atom, a Vorbis comment, an ASF attribute. Where mutagen
+// reads no tags (Matroska; an ID3v2 tag in front of ADTS, which it cannot sync past), the
+// name FFmpeg's reader gives it: an ID3v2 tag's lyrics are "lyrics-<language>" there.
+bool fieldHeld(const Tags& t, const Facts& f, const QString& field, const QString& value) {
+    const bool lyrics = field == "lyrics";
+    QString want;
+    if (t.kind == "id3") want = lyrics ? "USLT:" : "TXXX:" + field;
+    else if (t.kind == "mp4") want = lyrics ? QString::fromUtf8("\xc2\xa9lyr") : "----:com.apple.iTunes:" + field;
+    else if (t.kind == "vorbis") want = field.toUpper();
+    else if (t.kind == "asf") want = lyrics ? "WM/Lyrics" : field;
+    if (!want.isEmpty()) {
+        // Attribute names are read in lower case (TagReader).
+        const Qt::CaseSensitivity cs = t.kind == "asf" ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        for (const QString& kv : t.fields) {
+            const QString k = kv.section('=', 0, 0);
+            if (kv.section('=', 1) == value &&
+                (k.compare(want, cs) == 0 || (lyrics && t.kind == "id3" && k.startsWith(want))))
+                return true;
+        }
+        return false;
+    }
+    const bool id3 = f.format == "aac" || f.format == "aiff" || f.format == "mp3";
+    for (auto it = f.tags.begin(); it != f.tags.end(); ++it)
+        if (it.value() == value && (it.key() == field.toLower() || (lyrics && id3 && it.key().startsWith("lyrics-"))))
+            return true;
+    return false;
+}
+
+// FFmpeg's names of a layout's channels in their order ("5.1(side)", "6 channels (FL+FR+...)");
+// empty for a layout it names no speakers of.
+QStringList channelNames(const QString& layout, int channels) {
+    static const QMap<QString, QString> known = [] {
+        QMap<QString, QString> m;
+        bool standard = false;
+        for (const QString& line : QString::fromUtf8(zvtest::run("ffmpeg", {"-hide_banner", "-layouts"}).out).split('\n')) {
+            if (line.startsWith("Standard channel layouts")) standard = true;
+            const QStringList p = line.simplified().split(' ');
+            if (standard && p.size() == 2 && p[0] != "NAME") m[p[0]] = p[1];
+        }
+        return m;
+    }();
+    const QRegularExpressionMatch custom = QRegularExpression("\\(([A-Z0-9+]+)\\)$").match(layout);
+    const QStringList names = (known.contains(layout) ? known[layout] : custom.hasMatch() ? custom.captured(1) : QString())
+                                  .split('+', Qt::SkipEmptyParts);
+    return names.size() == channels ? names : QStringList();
+}
+
+// Each channel of the first sound stream, 8 kHz, half a second from 0.5 s in.
+QVector<QVector<float>> channelSound(const QString& path, int channels) {
+    const auto r = zvtest::run("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-map", "0:a:0", "-ss", "0.5", "-t", "0.5",
+                                          "-ar", QString::number(kSoundRate), "-f", "f32le", "-"});
+    QVector<QVector<float>> out(channels);
+    const int frames = channels > 0 ? int(r.out.size() / 4 / channels) : 0;
+    const auto* v = reinterpret_cast<const float*>(r.out.constData());
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i) out[c] << v[i * channels + c];
+    return out;
+}
+
+// The power of a tone in a stretch of sound (Goertzel), per sample.
+double tonePower(const QVector<float>& x, double hz) {
+    const double k = 2 * std::cos(2 * M_PI * hz / kSoundRate);
+    double s1 = 0, s2 = 0;
+    for (float v : x) {
+        const double s0 = v + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return x.isEmpty() ? 0 : (s1 * s1 + s2 * s2 - k * s1 * s2) / (double(x.size()) * x.size());
+}
+
+// Where a speaker stands: left, centre or right; front, side, back or low (the LFE).
+QPair<QChar, QChar> placeOf(const QString& ch) {
+    const QChar x = ch.endsWith('L') || ch.endsWith("LC") ? 'L' : ch.endsWith('R') || ch.endsWith("RC") ? 'R' : 'C';
+    if (ch.startsWith("LFE")) return {'C', 'E'};
+    if (ch.startsWith('S')) return {x, 'S'};
+    if (ch.startsWith('B')) return {x, 'B'};
+    return {x, 'F'};
+}
+
+// Each source channel's tone plays loudest from its own speaker in the result, or where the
+// result has none, from the one that stands in for it (a side speaker's back one, as AAC's
+// 5.1 names its surrounds), else from one in the same place, the same row or on the same
+// side (a mix-down); an LFE the result has no speaker for may be left out of the mix.
+QStringList speakersKept(const Shape& shape, const Look& s, const Look& res) {
+    const Stream* ss = streamAt(s.facts, s.audioIndex);
+    const Stream* rs = streamAt(res.facts, res.audioIndex);
+    if (!ss || !rs) return {};
+    // One or two channels with no layout stated (WMA) are mono or stereo.
+    auto names = [](const Stream* st) {
+        const bool plain = st->channels <= 2 && (st->layout.isEmpty() || st->layout == "unknown");
+        return channelNames(plain ? QString(st->channels == 1 ? "mono" : "stereo") : st->layout, st->channels);
+    };
+    const QStringList from = names(ss), to = names(rs);
+    if (to.isEmpty())
+        return {QString("the sound states no layout (\"%1\", %2 channels): its channels have no speakers").arg(rs->layout).arg(rs->channels)};
+    if (from.isEmpty()) return {"the source's layout " + ss->layout + " names no speakers"};
+    const QVector<QVector<float>> was = channelSound(s.path, ss->channels), is = channelSound(res.path, rs->channels);
+    QStringList broken;
+    auto standIn = [](const QString& ch) {
+        static const QMap<QString, QString> m = {{"SL", "BL"}, {"SR", "BR"}, {"BL", "SL"}, {"BR", "SR"}, {"LFE2", "LFE"}};
+        return m.value(ch);
+    };
+    for (int c = 0; c < from.size(); ++c) {
+        const QString ch = from[c];
+        const double hz = shape.tones.value(ch);
+        if (hz <= 0) continue;
+        if (ch == "LFE" && !to.contains("LFE")) continue;
+        QList<int> home;
+        auto where = [&](auto&& fits) {
+            for (int k = 0; k < to.size(); ++k)
+                if (fits(to[k])) home << k;
+        };
+        where([&](const QString& n) { return n == ch; });
+        if (home.isEmpty() && !from.contains(standIn(ch))) where([&](const QString& n) { return n == standIn(ch); });
+        if (home.isEmpty()) where([&](const QString& n) { return placeOf(n) == placeOf(ch); });
+        if (home.isEmpty()) where([&](const QString& n) { return placeOf(n).second == placeOf(ch).second; });
+        if (home.isEmpty()) where([&](const QString& n) { return placeOf(n).first == placeOf(ch).first; });
+        if (home.isEmpty()) where([](const QString&) { return true; });
+        int loudest = 0;
+        double total = 0;
+        for (int k = 0; k < is.size(); ++k) {
+            total += tonePower(is[k], hz);
+            if (tonePower(is[k], hz) > tonePower(is[loudest], hz)) loudest = k;
+        }
+        const double own = c < was.size() ? tonePower(was[c], hz) : 0;
+        QStringList homes;
+        for (int k : home) homes << to[k];
+        if (total < 0.01 * own)
+            broken << QString("the %1 channel (%2 Hz) is lost").arg(ch).arg(hz);
+        else if (!home.contains(loudest))
+            broken << QString("the %1 channel (%2 Hz) plays from %3 of %4, not %5").arg(ch).arg(hz).arg(to[loudest], rs->layout,
+                                                                                             homes.join(" or "));
+    }
+    return broken;
+}
+
 }  // namespace
 
 // ---- edits ----
@@ -904,6 +1049,11 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
     for (auto it = c.shape.carry.begin(); it != c.shape.carry.end(); ++it)
         if (rf.tags.value(it.key()) != it.value())
             broken << QString("tag %1: \"%2\" became \"%3\"").arg(it.key(), it.value(), rf.tags.value(it.key()));
+    for (auto it = c.shape.fields.begin(); it != c.shape.fields.end(); ++it)
+        if (!fieldHeld(res.tags, rf, it.key(), it.value()))
+            broken << QString("the %1 field \"%2\" is not under the %3 tag's name for it (fields: %4)")
+                          .arg(it.key(), it.value(), res.tags.kind, res.tags.fields.join(" | "));
+    if (!c.shape.tones.isEmpty()) broken << speakersKept(c.shape, s, res);
 
     // The range: its length, where each stream ends, the chapters in it.
     const int rai = res.audioIndex;

@@ -28,6 +28,8 @@ struct Shape {
     QString mergeWith;                   // the file a merge joins after this one (empty: itself)
     QList<double> snapshots;             // times a snapshot is taken at
     QMap<QString, QString> carry;        // format tags every edit keeps
+    QMap<QString, QString> fields;       // tag fields ("lyrics", custom ones) every edit keeps under the result's name
+    QMap<QString, double> tones;         // the tone each channel plays (by FFmpeg's channel names)
     QString ext() const { return file.section('.', -1); }
 };
 
