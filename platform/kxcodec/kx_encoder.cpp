@@ -99,6 +99,9 @@ AVSampleFormat encoderSampleFmt(const AVCodec* c, int wanted) {
 }
 
 int encoderRate(const AVCodec* c, int wanted) {
+    // FFmpeg's WMA encoders list no rates and refuse those above 48 kHz.
+    if (!c->supported_samplerates && (c->id == AV_CODEC_ID_WMAV1 || c->id == AV_CODEC_ID_WMAV2))
+        return std::min(wanted, 48000);
     if (!c->supported_samplerates) return wanted;
     int best = c->supported_samplerates[0];
     for (const int* r = c->supported_samplerates; *r; ++r)
@@ -259,6 +262,8 @@ AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     if (vcd) ctx->bit_rate = 224000;
     else if (bitrate > 0) ctx->bit_rate = bitrate;
     else if (c->id == AV_CODEC_ID_MP2 || c->id == AV_CODEC_ID_AAC || c->id == AV_CODEC_ID_AC3) ctx->bit_rate = 192000;
+    // MPEG-2's half rates (16 to 24 kHz) go up to 160 kbit/s in MP2.
+    if (c->id == AV_CODEC_ID_MP2 && ctx->sample_rate < 32000 && bitrate <= 0) ctx->bit_rate = 160000;
     if (c->capabilities & AV_CODEC_CAP_EXPERIMENTAL) ctx->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(ctx, c, nullptr) < 0) {
