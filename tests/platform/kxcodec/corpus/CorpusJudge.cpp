@@ -692,6 +692,34 @@ QStringList soundKept(const Judged& j, const Stream& s, const Stream& r, bool co
     return broken;
 }
 
+// The sample rates the encoder of a sound codec takes, as `ffmpeg -h encoder=` lists them;
+// empty where it lists none.
+QList<int> encoderRates(const QString& codec) {
+    static QMap<QString, QList<int>> known;
+    if (known.contains(codec)) return known[codec];
+    static const QMap<QString, QString> encoders = {{"mp3", "libmp3lame"}, {"vorbis", "libvorbis"}, {"opus", "libopus"}};
+    QList<int> rates;
+    const QString help = QString::fromUtf8(zvtest::run("ffmpeg", {"-hide_banner", "-h", "encoder=" + encoders.value(codec, codec)}).out);
+    const QRegularExpressionMatch m = QRegularExpression("Supported sample rates:([ 0-9]+)").match(help);
+    for (const QString& r : m.captured(1).split(' ', Qt::SkipEmptyParts)) rates << r.toInt();
+    return known[codec] = rates;
+}
+
+// An encoded sound keeps the source's sample rate where its encoder takes it, else it
+// takes the nearest one the encoder does (FFmpeg's WMA encoders list none and refuse
+// rates above 48 kHz; Opus decodes at 48 kHz whatever it was encoded at).
+QStringList rateKept(const Stream& s, const Stream& r) {
+    int want = s.sampleRate;
+    const QList<int> rates = encoderRates(r.codec);
+    for (int rate : rates)
+        if (std::abs(rate - s.sampleRate) < std::abs(want - s.sampleRate) || !rates.contains(want)) want = rate;
+    if (rates.isEmpty() && r.codec.startsWith("wmav")) want = std::min(want, 48000);
+    if (r.codec == "opus") want = 48000;
+    if (s.sampleRate > 0 && r.sampleRate != want)
+        return {QString("%1 Hz %2 became %3 Hz %4, not %5 Hz").arg(s.sampleRate).arg(s.codec).arg(r.sampleRate).arg(r.codec).arg(want)};
+    return {};
+}
+
 // A stream's language, title and dispositions, where both containers name them.
 QStringList detailsKept(const QString& what, const Stream& s, const Stream& r, bool sameContainer) {
     QStringList broken;
@@ -1022,6 +1050,8 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
         for (const QString& b : pictureKept(j, sv[i], rv[i], copy, sf, rf)) broken << QString("video %1: %2").arg(i).arg(b);
     for (int i = 0; i < sa.size() && i < ra.size() && (copy || i == 0); ++i)
         for (const QString& b : soundKept(j, sa[i], ra[i], copy)) broken << QString("audio %1: %2").arg(i).arg(b);
+    if (!copy && !sa.isEmpty() && !ra.isEmpty())
+        for (const QString& b : rateKept(sa[0], ra[0])) broken << "audio 0: " + b;
     if (sameContainer && j.details) {
         for (const QString type : {"video", "audio", "subtitle"}) {
             const QList<Stream> a = sf.of(type), b = rf.of(type);

@@ -870,6 +870,17 @@ def speaker_shapes(c):
         c.ffmpeg(["-f", "lavfi", "-t", "2", "-i", "aevalsrc=%s:s=48000:c=%s" % (expr, layout)] + codec, name)
 
 
+def rate_shapes(c):
+    # Sound at 22.05 kHz (MP2 takes it only at MPEG-2's lower bit rates) and at 96 kHz (above
+    # what WMA, MP3, AC-3 and Opus take), converted into every sound format: each result keeps
+    # the rate where its encoder takes it, else the nearest one it does.
+    for name, rate, codec, targets in (
+            ("low.wav", 22050, AUDIO_CODECS["pcm16"], ["mp2", "ts", "mpg", "wma", "ac3", "m4a", "mp3", "ogg", "opus"]),
+            ("high.flac", 96000, ["-c:a", "flac", "-sample_fmt", "s32"], ["wma", "mp3", "ac3", "m4a", "ogg", "opus", "mp2"])):
+        if c.shape(name, name, "audio", ["sample-rate"], edits=[CONVERT], targets=targets):
+            c.ffmpeg(audio_in(rate=rate, seconds=2) + codec, name)
+
+
 # Each group's shapes, by the group's name.
 GROUPS = {
     "isomkv": [lambda c: container_shapes(c, True)],
@@ -889,6 +900,7 @@ GROUPS = {
     "details": [detail_shapes],
     "fieldnames": [field_name_shapes],
     "speakers": [speaker_shapes],
+    "rates": [rate_shapes],
 }
 
 
