@@ -109,6 +109,17 @@ int encoderRate(const AVCodec* c, int wanted) {
     return best;
 }
 
+// The frame rate nearest `wanted` the encoder writes. MPEG-1's list ends with rates it
+// writes only as unofficial extensions and refuses otherwise (12 and 15 fps among them).
+AVRational encoderFrameRate(const AVCodec* c, AVRational wanted) {
+    if (!c->supported_framerates) return wanted;
+    std::vector<AVRational> rates;
+    for (const AVRational* r = c->supported_framerates; r->num && r->den; ++r) rates.push_back(*r);
+    if (c->id == AV_CODEC_ID_MPEG1VIDEO && rates.size() > 8) rates.resize(8);
+    rates.push_back({0, 0});
+    return rates[size_t(av_find_nearest_q_idx(wanted, rates.data()))];
+}
+
 void applyQuality(AVCodecContext* ctx, const EditModel& m) {
     const int64_t q = m.get(field::VideoQuality);
     const int64_t bitrate = m.get(field::VideoBitrate);
@@ -150,7 +161,7 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     const char* muxer = fmt->oformat->name;
     ctx->width = w;
     ctx->height = h;
-    if (c->supported_framerates) rate = c->supported_framerates[av_find_nearest_q_idx(rate, c->supported_framerates)];
+    rate = encoderFrameRate(c, rate);
     ctx->time_base = av_inv_q(rate);
     ctx->framerate = rate;
     ctx->pix_fmt = encoderPixFmt(c);
