@@ -215,6 +215,9 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
         st.height = s["height"].toInt();
         const double sar = ratio(s["sample_aspect_ratio"].toString(), ':');
         st.sar = sar > 0 ? sar : 1;
+        const QString avg = s["avg_frame_rate"].toString(), real = s["r_frame_rate"].toString();
+        if (ratio(avg) <= 0 || ratio(real) <= 0 || std::abs(ratio(avg) - ratio(real)) < 1e-3 * ratio(real))
+            st.frameRate = ratio(avg) > 0 ? avg : ratio(real) > 0 ? real : QString();
         st.fieldOrder = stated(s["field_order"]);
         st.range = stated(s["color_range"]);
         st.matrix = stated(s["color_space"]);
@@ -720,6 +723,34 @@ QStringList rateKept(const Stream& s, const Stream& r) {
     return {};
 }
 
+// An encoded picture stream keeps the source's frame rate where its encoder writes it, else
+// the nearest one it does, as `ffmpeg -h encoder=` lists them (MPEG-1 writes the first eight,
+// its standard's, the others only as unofficial extensions). Varying rates are not judged.
+QStringList frameRateKept(const Stream& s, const Stream& r) {
+    if (s.frameRate.isEmpty() || r.frameRate.isEmpty()) return {};
+    static const QMap<QString, QString> encoders = {{"h264", "libx264"}, {"hevc", "libx265"}, {"vp8", "libvpx"},
+                                                    {"vp9", "libvpx-vp9"}, {"theora", "libtheora"}, {"flv1", "flv"},
+                                                    {"prores", "prores_ks"}};
+    static QMap<QString, QStringList> known;
+    if (!known.contains(r.codec)) {
+        const QString help = QString::fromUtf8(
+            zvtest::run("ffmpeg", {"-hide_banner", "-h", "encoder=" + encoders.value(r.codec, r.codec)}).out);
+        QStringList rates = QRegularExpression("Supported framerates:([ 0-9/]+)").match(help).captured(1).split(' ', Qt::SkipEmptyParts);
+        if (r.codec == "mpeg1video") rates = rates.mid(0, 8);
+        known[r.codec] = rates;
+    }
+    QString want = s.frameRate;
+    const double sr = ratio(s.frameRate);
+    double best = -1;
+    for (const QString& rate : known[r.codec]) {
+        const double d = std::abs(ratio(rate) - sr);
+        if (best < 0 || d < best - 1e-9) best = d, want = rate;
+    }
+    if (std::abs(ratio(r.frameRate) - ratio(want)) > 1e-3 * ratio(want))
+        return {QString("%1 fps %2 became %3 fps %4, not %5 fps").arg(s.frameRate, s.codec, r.frameRate, r.codec, want)};
+    return {};
+}
+
 // A stream's language, title and dispositions, where both containers name them.
 QStringList detailsKept(const QString& what, const Stream& s, const Stream& r, bool sameContainer) {
     QStringList broken;
@@ -1052,6 +1083,8 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
         for (const QString& b : soundKept(j, sa[i], ra[i], copy)) broken << QString("audio %1: %2").arg(i).arg(b);
     if (!copy && !sa.isEmpty() && !ra.isEmpty())
         for (const QString& b : rateKept(sa[0], ra[0])) broken << "audio 0: " + b;
+    if (!copy && !sv.isEmpty() && !rv.isEmpty())
+        for (const QString& b : frameRateKept(sv[0], rv[0])) broken << "video 0: " + b;
     if (sameContainer && j.details) {
         for (const QString type : {"video", "audio", "subtitle"}) {
             const QList<Stream> a = sf.of(type), b = rf.of(type);

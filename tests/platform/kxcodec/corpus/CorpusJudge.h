@@ -47,6 +47,7 @@ struct Stream {
     QJsonObject tags;
     // How the picture is seen: pixel shape, fields, colour; what the display matrix turns.
     double sar = 1;
+    QString frameRate;  // avg_frame_rate, r_frame_rate where that is unknown; empty when the rate varies
     QString fieldOrder;                           // progressive, tt, bb, tb, bt; empty: unknown
     QString range, matrix, transfer, primaries;  // empty where the file says nothing
     int rotation = 0;

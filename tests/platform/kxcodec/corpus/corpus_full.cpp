@@ -62,5 +62,6 @@ TEST(CorpusStreamDetails, KeptByEveryEdit) { corpus::checkAll("details", kEveryE
 // container a conversion goes to.
 TEST(CorpusFieldNames, ArriveUnderTheResultsNames) { corpus::checkAll("fieldnames", {Edit::Convert}); }
 TEST(CorpusSpeakers, ChannelsKeepTheirSpeakers) { corpus::checkAll("speakers", {Edit::Convert}); }
-// Sound at rates some encoders do not take converts into every format at the nearest rate.
-TEST(CorpusSampleRates, NearestTheEncoderTakes) { corpus::checkAll("rates", {Edit::Convert}); }
+// Sound and pictures at rates some encoders do not take convert into every format at the
+// nearest rate.
+TEST(CorpusRates, NearestTheEncoderTakes) { corpus::checkAll("rates", {Edit::Convert, Edit::ConvTrim}); }

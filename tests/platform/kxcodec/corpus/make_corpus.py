@@ -881,6 +881,16 @@ def rate_shapes(c):
             c.ffmpeg(audio_in(rate=rate, seconds=2) + codec, name)
 
 
+def frame_rate_shapes(c):
+    # Pictures at 15 fps, as screen recordings often are (MPEG-1 writes only its standard's
+    # rates, 23.976 fps and up), converted into every container: each result keeps the rate
+    # where its encoder takes it, else the nearest one it does.
+    if c.shape("rate15.mp4", "rate15.mp4", "av", ["frame-rate"], edits=[CONVERT, CONVTRIM],
+               targets=["mpg", "avi", "wmv", "flv", "ts", "ogv", "webm", "mkv", "mov"]):
+        c.ffmpeg(video_in(rate=15) + audio_in() + ["-c:v", "libx264", "-preset", "veryfast", "-g", "15", "-pix_fmt",
+                                                   "yuv420p"] + AUDIO_CODECS["aac"], "rate15.mp4")
+
+
 # Each group's shapes, by the group's name.
 GROUPS = {
     "isomkv": [lambda c: container_shapes(c, True)],
@@ -900,7 +910,7 @@ GROUPS = {
     "details": [detail_shapes],
     "fieldnames": [field_name_shapes],
     "speakers": [speaker_shapes],
-    "rates": [rate_shapes],
+    "rates": [rate_shapes, frame_rate_shapes],
 }
 
 
