@@ -32,8 +32,9 @@ size_t commentFieldsSize(const CommentFields& fields);
 // Source tags the muxer has no field for, written into the finished file by the tag
 // library where the source's tags are of another kind than the output's.
 struct LaterTags {
-    std::string lyrics;     // ID3v2 (MP3, AAC, AIFF): an USLT frame
-    CommentFields freeform;  // MP4: fields without an atom of their own, as freeform atoms
+    CommentFields fields;    // by FFmpeg's names ("lyrics", "composer", ...): the lyrics of an
+                             // ID3v2 tag (a USLT frame), the fields MOV's muxer writes no atom for
+    CommentFields freeform;  // MP4, MOV: fields without an atom of their own, as freeform atoms
 };
 
 // A cover as a METADATA_BLOCK_PICTURE value (a FLAC picture block in base64); "" when none.
@@ -305,7 +306,7 @@ struct Job {
 
 // Gives the source's tags in `tags` (a `muxer` file's) the names that muxer writes them
 // by: the lyrics (an ID3v2 "lyrics-eng", ASF's "WM/Lyrics", a Vorbis "LYRICS") its own
-// field's. What it cannot write is taken out and returned, to be written by carrySourceTags.
+// field's. What it cannot write is returned, to be written by carrySourceTags.
 LaterTags tagsForMuxer(AVDictionary** tags, const char* muxer);
 
 // Gives the finished file at `output`, made from `source`, the source's tags entry for

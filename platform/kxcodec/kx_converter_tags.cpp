@@ -116,19 +116,26 @@ const AVDictionaryEntry* lyricsOf(const AVDictionary* tags) {
     return found;
 }
 
-// The fields FFmpeg's MP4 muxer writes atoms for (and those it keeps in atoms of the file's
-// own: its creation time, place and timecode), and those that name the program and settings
-// another file was written with.
-bool mp4Writes(const char* key) {
-    static const char* const keys[] = {
-        "title", "artist", "album_artist", "composer", "album", "date", "encoding_tool", "comment", "genre",
-        "copyright", "grouping", "lyrics", "description", "synopsis", "show", "episode_id", "network", "keywords",
-        "episode_sort", "season_number", "media_type", "hd_video", "gapless_playback", "compilation", "track", "disc",
-        "tmpo", "creation_time", "location", "timecode", "software", "WM/EncodingSettings", "WM/ToolName",
-        "WM/ToolVersion", "WMFSDKVersion", "WMFSDKNeeded", "IsVBR", "DeviceConformanceTemplate"};
+bool isKey(const char* key, std::initializer_list<const char*> keys) {
     for (const char* k : keys)
         if (av_strcasecmp(key, k) == 0) return true;
-    return av_strncasecmp(key, "com.apple.quicktime.", 20) == 0 || av_strncasecmp(key, "location-", 9) == 0;
+    return false;
+}
+
+// The fields an MP4 (`quickTime`: a MOV) muxer of FFmpeg writes atoms for, those kept in
+// atoms of the file's own (its creation time, place and timecode), and those that name the
+// program and settings another file was written with.
+bool mp4Writes(const char* key, bool quickTime) {
+    if (isKey(key, {"title", "artist", "album", "date", "comment", "genre", "copyright", "description", "keywords",
+                    "creation_time", "location", "timecode", "encoder", "software", "WM/EncodingSettings",
+                    "WM/ToolName", "WM/ToolVersion", "WMFSDKVersion", "WMFSDKNeeded", "IsVBR",
+                    "DeviceConformanceTemplate"}) ||
+        av_strncasecmp(key, "com.apple.quicktime.", 20) == 0 || av_strncasecmp(key, "location-", 9) == 0)
+        return true;
+    if (quickTime) return isKey(key, {"author", "make", "model"});
+    return isKey(key, {"album_artist", "composer", "encoding_tool", "grouping", "lyrics", "synopsis", "show",
+                       "episode_id", "network", "episode_sort", "season_number", "media_type", "hd_video",
+                       "gapless_playback", "compilation", "track", "disc", "tmpo"});
 }
 
 }  // namespace
@@ -144,14 +151,25 @@ LaterTags tagsForMuxer(AVDictionary** tags, const char* muxer) {
         if (id3 || av_strcasecmp(e->key, name) != 0) {
             const std::string key = e->key, value = e->value;
             av_dict_set(tags, key.c_str(), nullptr, 0);
-            if (id3) later.lyrics = value;
+            if (id3) later.fields.emplace_back("lyrics", value);
             else av_dict_set(tags, name, value.c_str(), 0);
         }
     }
-    if (isMuxer(muxer, {"mp4", "ipod"})) {
+    // So would it of the comment: it is a COMM frame.
+    if (const AVDictionaryEntry* e = av_dict_get(*tags, "comment", nullptr, 0); e && isMuxer(muxer, {"mp3", "adts", "aiff"})) {
+        later.fields.emplace_back("comment", e->value);
+        av_dict_set(tags, "comment", nullptr, 0);
+    }
+    // MP4's muxer writes a list of atoms, MOV's the few QuickTime text atoms: the tag library
+    // writes the fields it has an atom for, the others as freeform atoms.
+    const bool quickTime = std::strcmp(muxer, "mov") == 0;
+    if (quickTime || isMuxer(muxer, {"mp4", "ipod"})) {
         const AVDictionaryEntry* e = nullptr;
-        while ((e = av_dict_get(*tags, "", e, AV_DICT_IGNORE_SUFFIX)))
-            if (!mp4Writes(e->key)) later.freeform.emplace_back(e->key, e->value);
+        while ((e = av_dict_get(*tags, "", e, AV_DICT_IGNORE_SUFFIX))) {
+            if (mp4Writes(e->key, quickTime)) continue;
+            const bool item = av_strcasecmp(e->key, "lyrics") == 0 || fieldOf(e->key) >= 0;
+            (item ? later.fields : later.freeform).emplace_back(e->key, e->value);
+        }
     }
     return later;
 }
@@ -224,14 +242,17 @@ bool carrySourceTags(const std::string& source, const std::string& output, const
         if (auto* cover = model.cover.handle ? asPicture(model.cover.handle) : nullptr; cover && cover->size > 0)
             to.SetValue(AudioTagItem{-1, AudioTagItem_CoverArt, AudioTagItemType_Binary, cover->size, cover->data});
     }
-    // What the muxer had no field for, unless the source's own tag of that kind came whole.
-    if (opened && !later.lyrics.empty()) {
-        bool has = false;
-        for (int i = 0; i < to.ItemCount() && !has; ++i) has = to.GetItem(i).id == AudioTagItem_Lyrics;
-        wchar_t* text = has ? nullptr : AudioTagItemList::DecodeText(later.lyrics.c_str(), -1, AudioTagEnc_Utf8);
+    // What the muxer had no field for, unless the source's own tag of that kind came whole or
+    // the field is configured.
+    for (const auto& [key, value] : opened ? later.fields : CommentFields()) {
+        const int id = av_strcasecmp(key.c_str(), "lyrics") == 0 ? AudioTagItem_Lyrics : fieldOf(key);
+        const auto set = model.metadata.find(key);
+        bool has = id < 0 || (set != model.metadata.end() && !set->second.empty());
+        for (int i = 0; i < to.ItemCount() && !has; ++i) has = to.GetItem(i).id == id;
+        wchar_t* text = has ? nullptr : AudioTagItemList::DecodeText(value.c_str(), -1, AudioTagEnc_Utf8);
         if (text) {
-            changed = to.SetValue(AudioTagItem{-1, AudioTagItem_Lyrics, AudioTagItemType_Text,
-                                               int(std::wcslen(text) * sizeof(wchar_t)), text}) == 0 || changed;
+            changed = to.SetValue(AudioTagItem{-1, id, AudioTagItemType_Text, int(std::wcslen(text) * sizeof(wchar_t)),
+                                               text}) == 0 || changed;
             std::free(text);
         }
     }
