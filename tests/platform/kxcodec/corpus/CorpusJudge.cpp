@@ -768,28 +768,32 @@ QStringList detailsKept(const QString& what, const Stream& s, const Stream& r, b
 
 // ---- tag fields under each kind of tag's own name, channels on their speakers ----
 
-// Whether the result's tags hold `field` ("lyrics", or a field of the user's own) with its
-// value under the name its kind of tag gives it: an ID3v2 USLT frame (in any language) or
-// TXXX frame, MP4's ©lyr or freeform atom, a Vorbis comment, an ASF attribute. Where mutagen
-// reads no tags (Matroska; an ID3v2 tag in front of ADTS, which it cannot sync past), the
-// name FFmpeg's reader gives it: an ID3v2 tag's lyrics are "lyrics-<language>" there.
+// Whether the result's tags hold `field` ("lyrics", "comment", or a field of the user's own)
+// with its value under the name its kind of tag gives it: an ID3v2 USLT or COMM frame (in any
+// language) or TXXX frame, MP4's ©lyr, ©cmt or freeform atom, a Vorbis comment, an ASF
+// attribute. Where mutagen reads no tags (Matroska; an ID3v2 tag in front of ADTS, which it
+// cannot sync past), and for the QuickTime text atoms of a MOV file (which mutagen does not
+// read beside the iTunes list), the name FFmpeg's reader gives it: an ID3v2 tag's lyrics are
+// "lyrics-<language>" there.
 bool fieldHeld(const Tags& t, const Facts& f, const QString& field, const QString& value) {
-    const bool lyrics = field == "lyrics";
+    const bool lyrics = field == "lyrics", comment = field == "comment";
     QString want;
-    if (t.kind == "id3") want = lyrics ? "USLT:" : "TXXX:" + field;
-    else if (t.kind == "mp4") want = lyrics ? QString::fromUtf8("\xc2\xa9lyr") : "----:com.apple.iTunes:" + field;
+    if (t.kind == "id3") want = lyrics ? "USLT:" : comment ? "COMM:" : "TXXX:" + field;
+    else if (t.kind == "mp4")
+        want = lyrics ? QString::fromUtf8("\xc2\xa9lyr") : comment ? QString::fromUtf8("\xc2\xa9" "cmt") : "----:com.apple.iTunes:" + field;
     else if (t.kind == "vorbis") want = field.toUpper();
-    else if (t.kind == "asf") want = lyrics ? "WM/Lyrics" : field;
+    else if (t.kind == "asf") want = lyrics ? "WM/Lyrics" : comment ? "Description" : field;
     if (!want.isEmpty()) {
-        // Attribute names are read in lower case (TagReader).
+        // Attribute names are read in lower case (TagReader); Vorbis names the comment either way.
         const Qt::CaseSensitivity cs = t.kind == "asf" ? Qt::CaseInsensitive : Qt::CaseSensitive;
         for (const QString& kv : t.fields) {
             const QString k = kv.section('=', 0, 0);
             if (kv.section('=', 1) == value &&
-                (k.compare(want, cs) == 0 || (lyrics && t.kind == "id3" && k.startsWith(want))))
+                (k.compare(want, cs) == 0 || (t.kind == "id3" && want.endsWith(':') && k.startsWith(want)) ||
+                 (comment && t.kind == "vorbis" && k == "DESCRIPTION")))
                 return true;
         }
-        return false;
+        if (f.tags.value("major_brand").trimmed() != "qt") return false;
     }
     const bool id3 = f.format == "aac" || f.format == "aiff" || f.format == "mp3";
     for (auto it = f.tags.begin(); it != f.tags.end(); ++it)

@@ -806,20 +806,21 @@ def detail_shapes(c):
 
 # ---- fields each kind of tag names its own way, and channels on their speakers ----
 
-NAMED_FIELDS = {"lyrics": "Words of the song", "CUSTOMFIELD": "keep me"}
+NAMED_FIELDS = {"lyrics": "Words of the song", "comment": "A comment", "CUSTOMFIELD": "keep me"}
 
 
 def field_name_shapes(c):
-    # The lyrics and a field of the user's own, as each kind of tag keeps them (a FLAC's
-    # LYRICS and field, an MP3's USLT frame in English and TXXX frame, an M4A's ©lyr and
-    # freeform atom, a WMA's WM/Lyrics and attribute), converted into the containers with a
-    # place for both: each arrives under the result's own name for it. The WMA's sound is
+    # The lyrics, the comment and a field of the user's own, as each kind of tag keeps them (a
+    # FLAC's LYRICS, COMMENT and field, an MP3's USLT and COMM frames in English and a TXXX
+    # frame, an M4A's ©lyr, ©cmt and freeform atom, a WMA's WM/Lyrics, Description and
+    # attribute), converted into the containers with a place for them: each arrives under the
+    # result's own name for it. The WMA's sound is
     # MP3: FFmpeg's WMA decoder gives its first sound two packets late on the file's clock,
     # where a conversion keeps it and the judge's decode (which runs the samples together)
     # does not.
-    lyrics, custom = NAMED_FIELDS["lyrics"], NAMED_FIELDS["CUSTOMFIELD"]
-    shapes = (("custom.flac", "flac", [], ["m4a", "mp3", "ogg", "wma", "mka", "aac", "aiff"]),
-              ("lyrics.mp3", "mp3", ["-write_id3v2", "0"], ["m4a", "flac", "opus", "wma", "mka"]),
+    lyrics, comment, custom = NAMED_FIELDS["lyrics"], NAMED_FIELDS["comment"], NAMED_FIELDS["CUSTOMFIELD"]
+    shapes = (("custom.flac", "flac", [], ["m4a", "mov", "mp3", "ogg", "wma", "mka", "aac", "aiff"]),
+              ("lyrics.mp3", "mp3", ["-write_id3v2", "0"], ["m4a", "mov", "flac", "opus", "wma", "mka"]),
               ("custom.m4a", "aac", [], ["mp3", "flac", "wma"]),
               ("lyrics.wma", "mp3", ["-f", "asf"], ["m4a", "mp3", "flac"]))
     for name, codec, extra, targets in shapes:
@@ -829,18 +830,19 @@ def field_name_shapes(c):
         c.ffmpeg(audio_in(seconds=2) + AUDIO_CODECS[codec] + extra, name)
         f = mutagen.File(c.path(name))
         if name.endswith(".flac"):
-            f["TITLE"], f["LYRICS"], f["CUSTOMFIELD"] = "Corpus title", lyrics, custom
+            f["TITLE"], f["LYRICS"], f["COMMENT"], f["CUSTOMFIELD"] = "Corpus title", lyrics, comment, custom
         elif name.endswith(".mp3"):
             if f.tags is None:
                 f.add_tags()
             f.tags.add(id3.TIT2(encoding=3, text="Corpus title"))
             f.tags.add(id3.USLT(encoding=3, lang="eng", desc="", text=lyrics))
+            f.tags.add(id3.COMM(encoding=3, lang="eng", desc="", text=comment))
             f.tags.add(id3.TXXX(encoding=3, desc="CUSTOMFIELD", text=custom))
         elif name.endswith(".m4a"):
-            f["\xa9nam"], f["\xa9lyr"] = ["Corpus title"], [lyrics]
+            f["\xa9nam"], f["\xa9lyr"], f["\xa9cmt"] = ["Corpus title"], [lyrics], [comment]
             f["----:com.apple.iTunes:CUSTOMFIELD"] = [MP4FreeForm(custom.encode())]
         else:
-            f["Title"], f["WM/Lyrics"], f["CUSTOMFIELD"] = ["Corpus title"], [lyrics], [custom]
+            f["Title"], f["WM/Lyrics"], f["Description"], f["CUSTOMFIELD"] = ["Corpus title"], [lyrics], [comment], [custom]
         f.save()
 
 
