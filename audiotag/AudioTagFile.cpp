@@ -460,6 +460,15 @@ int AudioTagFile::ClearAll()
     return 0;
 }
 
+int AudioTagFile::AddFreeformText(const std::string& name, const std::string& utf8Value)
+{
+    auto* mp4 = m_container == AudioTagContainer_M4a ? dynamic_cast<AudioTagMp4Block*>(m_blocks[AudioTagSlot_Mp4]) : nullptr;
+    if (!mp4 || !mp4->AddFreeform(name, utf8Value))
+        return -1;
+    m_dirty[AudioTagSlot_Mp4] = 1;
+    return 0;
+}
+
 int AudioTagFile::AdoptTags(AudioTagFile& source, bool keepOwnId3Fields)
 {
     if (m_container < 0 || source.m_container < 0 || &source == this)

@@ -4,6 +4,8 @@
 #include "AudioTagItem.h"
 #include "AudioTagStream.h"
 
+#include <string>
+
 // The operations of a tag file, in the order callers rely on. Results are 0
 // for success and -1 for failure unless said otherwise.
 class AudioTagFileBase
@@ -70,6 +72,9 @@ public:
     // them. The number of tags taken, -1 when either file is not open. With
     // keepOwnId3Fields, this file's ID3v2 fields that the source's ID3v2 tag lacks stay.
     int AdoptTags(AudioTagFile& source, bool keepOwnId3Fields = false);
+    // Adds a text field the item ids have no name for to an MP4 file's tags, as a freeform
+    // atom of that name; Save writes it. 0, or -1 for another container or an empty name.
+    int AddFreeformText(const std::string& name, const std::string& utf8Value);
 
 private:
     AudioTagBlock* buildContainerBlock(int container, AudioTagStream* stream);

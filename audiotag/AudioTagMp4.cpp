@@ -214,6 +214,7 @@ int AudioTagMp4Block::parse()
     m_moovExtra = 0;
     m_adopted.clear();
     m_hasAdopted = false;
+    m_freeform.clear();
     if (!m_stream)
         return -1;
     AudioTagStreamView view(m_stream);
@@ -663,6 +664,8 @@ int AudioTagMp4Block::Write()
             emitted[id] = true;
         }
     }
+    for (const std::vector<unsigned char>& atom : m_freeform)
+        newIlst.insert(newIlst.end(), atom.begin(), atom.end());
 
     // The new meta: its old children in order with the new ilst in place of the old one.
     std::vector<unsigned char> meta;
@@ -776,6 +779,32 @@ int AudioTagMp4Block::Write()
         return -1;
     // Offsets and the values as they are now in the file.
     return parse() < 0 ? -1 : 0;
+}
+
+bool AudioTagMp4Block::AddFreeform(const std::string& name, const std::string& utf8Value)
+{
+    if (name.empty() || name.size() > 0xFFFF || utf8Value.size() > 0x7FFFFF00u - name.size())
+        return false;
+    static const char mean[] = "com.apple.iTunes";
+    const size_t meanSize = 12 + sizeof mean - 1, nameSize = 12 + name.size(), dataSize = 16 + utf8Value.size();
+    std::vector<unsigned char> atom;
+    appendBE32(atom, uint32_t(8 + meanSize + nameSize + dataSize));
+    appendType(atom, "----");
+    appendBE32(atom, uint32_t(meanSize));
+    appendType(atom, "mean");
+    appendBE32(atom, 0);
+    atom.insert(atom.end(), mean, mean + sizeof mean - 1);
+    appendBE32(atom, uint32_t(nameSize));
+    appendType(atom, "name");
+    appendBE32(atom, 0);
+    atom.insert(atom.end(), name.begin(), name.end());
+    appendBE32(atom, uint32_t(dataSize));
+    appendType(atom, "data");
+    appendBE32(atom, 1); // UTF-8 text
+    appendBE32(atom, 0);
+    atom.insert(atom.end(), utf8Value.begin(), utf8Value.end());
+    m_freeform.push_back(std::move(atom));
+    return true;
 }
 
 bool AudioTagMp4Block::Adopt(AudioTagBlock* source)

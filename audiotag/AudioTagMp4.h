@@ -2,6 +2,7 @@
 
 #include "AudioTagBlock.h"
 
+#include <string>
 #include <vector>
 
 // iTunes-style metadata of MP4 files: moov/udta/meta/ilst, plus QuickTime
@@ -16,6 +17,9 @@ public:
     AudioTagItemList* Items() override { return m_items; }
     void DropCarried() override { m_carry = false; }
     bool Adopt(AudioTagBlock* source) override;
+    // Adds a freeform text atom (----, mean "com.apple.iTunes") that the next Write puts at
+    // the end of the list: a field the item ids have no name for. Empty names are refused.
+    bool AddFreeform(const std::string& name, const std::string& utf8Value);
 
     // Adds delta to every absolute offset that points behind moov's body: the
     // chunk offsets of moov's tracks, the base data offsets of the fragments
@@ -39,4 +43,6 @@ private:
     // The ilst atoms of another file, taken in place of this file's own (Adopt).
     std::vector<std::vector<unsigned char>> m_adopted;
     bool m_hasAdopted = false;
+    // Freeform atoms to add on the next Write.
+    std::vector<std::vector<unsigned char>> m_freeform;
 };

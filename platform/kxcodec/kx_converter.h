@@ -29,6 +29,14 @@ bool readVorbisComments(const std::string& path, int streamIndex, CommentFields&
 bool writeReservedComments(const std::string& path, int streamIndex, const CommentFields& fields);
 // The bytes the fields take in a comment list.
 size_t commentFieldsSize(const CommentFields& fields);
+// Source tags the muxer has no field for, written into the finished file by the tag
+// library where the source's tags are of another kind than the output's.
+struct LaterTags {
+    CommentFields fields;    // by FFmpeg's names ("lyrics", "composer", ...): the lyrics of an
+                             // ID3v2 tag (a USLT frame), the fields MOV's muxer writes no atom for
+    CommentFields freeform;  // MP4, MOV: fields without an atom of their own, as freeform atoms
+};
+
 // A cover as a METADATA_BLOCK_PICTURE value (a FLAC picture block in base64); "" when none.
 std::string pictureField(const AVStream* cover);
 
@@ -241,6 +249,7 @@ struct Job {
     // The range starts in a later link of a chained Ogg file: the tags are that link's, which
     // the tag library (it reads the first link's) does not carry.
     bool laterLinkTags = false;
+    LaterTags laterTags;
 
     // Control and progress (read lock-free by polling callers).
     std::mutex m;
@@ -296,11 +305,17 @@ struct Job {
     void run();
 };
 
+// Gives the source's tags in `tags` (a `muxer` file's) the names that muxer writes them
+// by: the lyrics (an ID3v2 "lyrics-eng", ASF's "WM/Lyrics", a Vorbis "LYRICS") its own
+// field's. What it cannot write is returned, to be written by carrySourceTags.
+LaterTags tagsForMuxer(AVDictionary** tags, const char* muxer);
+
 // Gives the finished file at `output`, made from `source`, the source's tags entry for
 // entry where both containers keep tags of one kind (what the muxer cannot write among
-// them), with the configured ones over them. False, with `error`, when they could not
-// be written; a source whose tags cannot be read leaves the output as it is.
-bool carrySourceTags(const std::string& source, const std::string& output, const EditModel& model, std::string& error);
+// them), with the configured ones over them, or else `later`. False, with `error`, when
+// they could not be written; a source whose tags cannot be read leaves the output as it is.
+bool carrySourceTags(const std::string& source, const std::string& output, const EditModel& model,
+                     const LaterTags& later, std::string& error);
 
 // The ID3v2 frames of the source that a `muxer` file cannot hold (no tag of their kind and
 // no field for them: POPM, UFID, SYLT, ...), named for the log; empty when none are lost.

@@ -4,6 +4,7 @@
 #include "kx_converter.h"
 #include "kx_cues.h"
 #include "kx_sound_depth.h"
+#include "kx_speakers.h"
 #include "kx_subtitles.h"
 #include "kx_tables.h"
 
@@ -91,12 +92,14 @@ bool trackParameters(const Track* t, AVCodecParameters* par) {
 // The most channels up to `wanted` the encoder takes (its largest layout when it takes
 // no fewer).
 int encoderChannels(const AVCodec* c, int wanted) {
-    if (!c->ch_layouts) return wanted;
+    const std::vector<uint64_t> stated = statedLayouts(c);
+    if (stated.empty()) return wanted;
     int below = 0, largest = 0;
-    for (const AVChannelLayout* l = c->ch_layouts; l->nb_channels; ++l) {
-        if (l->nb_channels == wanted) return wanted;
-        if (l->nb_channels < wanted) below = std::max(below, l->nb_channels);
-        largest = std::max(largest, l->nb_channels);
+    for (uint64_t mask : stated) {
+        const int n = __builtin_popcountll(mask);
+        if (n == wanted) return wanted;
+        if (n < wanted) below = std::max(below, n);
+        largest = std::max(largest, n);
     }
     return below ? below : largest ? largest : wanted;
 }
@@ -836,6 +839,8 @@ bool Job::keepSourceExtras(Source& first) {
     if (!av_dict_count(o.fmt->metadata) && first.ai >= 0 && std::strcmp(first.fmt->iformat->name, "ogg") == 0) {
         copyTags(&o.fmt->metadata, tagsOf(first.ai), false);
     }
+    // Under the names this container gives them; what its muxer cannot write comes later.
+    laterTags = tagsForMuxer(&o.fmt->metadata, muxer);
     // Ogg writes its sound stream's tags over the file's.
     const bool oggOut = isOneOfMuxers(muxer, {"ogg", "oga", "ogv", "opus", "spx"});
     auto keepStreamTags = [&](int i, AVStream* ost) {
@@ -2210,7 +2215,7 @@ void Job::run() {
         logNote("the end of %s could not be set: it plays on to the last picture written", out->path.c_str());
     if (ok && !merger && !laterLinkTags && !sources.empty() && !sources[0]->path.empty() && !out->path.empty()) {
         std::string why;
-        if (!carrySourceTags(sources[0]->path, out->path, model, why)) {
+        if (!carrySourceTags(sources[0]->path, out->path, model, laterTags, why)) {
             logError("Error: the tags of %s could not be kept (%s)", sources[0]->path.c_str(), why.c_str());
             ok = false;
         }

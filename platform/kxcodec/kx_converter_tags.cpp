@@ -10,6 +10,10 @@
 #include "AudioTagItemList.h"
 #include "AudioTagStream.h"
 
+extern "C" {
+#include <libavutil/avstring.h>
+}
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -87,7 +91,88 @@ int fieldOf(const std::string& key) {
     return -1;
 }
 
+bool isMuxer(const char* muxer, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (std::strcmp(muxer, n) == 0) return true;
+    return false;
+}
+
+// The lyrics among a source's tags, by the names FFmpeg's readers give them: MP4's and
+// Vorbis's own, an ID3v2 USLT frame's "lyrics-<language>" ("lyrics-<description>-<language>"
+// for a described one, which is not the lyrics field), ASF's attribute. The first of the
+// first kind found.
+const AVDictionaryEntry* lyricsOf(const AVDictionary* tags) {
+    const AVDictionaryEntry* found = nullptr;
+    int rank = 4;
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(tags, "", e, AV_DICT_IGNORE_SUFFIX))) {
+        const char* k = e->key;
+        int r = 4;
+        if (av_strcasecmp(k, "lyrics") == 0) r = 0;
+        else if (av_strncasecmp(k, "lyrics-", 7) == 0 && std::strlen(k) == 10) r = 1;
+        else if (av_strcasecmp(k, "WM/Lyrics") == 0 || av_strcasecmp(k, "UNSYNCEDLYRICS") == 0) r = 2;
+        if (r < rank) found = e, rank = r;
+    }
+    return found;
+}
+
+bool isKey(const char* key, std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+        if (av_strcasecmp(key, k) == 0) return true;
+    return false;
+}
+
+// The fields an MP4 (`quickTime`: a MOV) muxer of FFmpeg writes atoms for, those kept in
+// atoms of the file's own (its creation time, place and timecode), and those that name the
+// program and settings another file was written with.
+bool mp4Writes(const char* key, bool quickTime) {
+    if (isKey(key, {"title", "artist", "album", "date", "comment", "genre", "copyright", "description", "keywords",
+                    "creation_time", "location", "timecode", "encoder", "software", "WM/EncodingSettings",
+                    "WM/ToolName", "WM/ToolVersion", "WMFSDKVersion", "WMFSDKNeeded", "IsVBR",
+                    "DeviceConformanceTemplate"}) ||
+        av_strncasecmp(key, "com.apple.quicktime.", 20) == 0 || av_strncasecmp(key, "location-", 9) == 0)
+        return true;
+    if (quickTime) return isKey(key, {"author", "make", "model"});
+    return isKey(key, {"album_artist", "composer", "encoding_tool", "grouping", "lyrics", "synopsis", "show",
+                       "episode_id", "network", "episode_sort", "season_number", "media_type", "hd_video",
+                       "gapless_playback", "compilation", "track", "disc", "tmpo"});
+}
+
 }  // namespace
+
+LaterTags tagsForMuxer(AVDictionary** tags, const char* muxer) {
+    LaterTags later;
+    if (const AVDictionaryEntry* e = lyricsOf(*tags)) {
+        // FFmpeg's ID3v2 writer would make a TXXX frame of them.
+        const bool id3 = isMuxer(muxer, {"mp3", "adts", "aiff"});
+        const char* name = isMuxer(muxer, {"asf", "asf_stream"})                      ? "WM/Lyrics"
+                           : isMuxer(muxer, {"flac", "ogg", "oga", "opus", "spx"}) ? "LYRICS"
+                                                                                    : "lyrics";
+        if (id3 || av_strcasecmp(e->key, name) != 0) {
+            const std::string key = e->key, value = e->value;
+            av_dict_set(tags, key.c_str(), nullptr, 0);
+            if (id3) later.fields.emplace_back("lyrics", value);
+            else av_dict_set(tags, name, value.c_str(), 0);
+        }
+    }
+    // So would it of the comment: it is a COMM frame.
+    if (const AVDictionaryEntry* e = av_dict_get(*tags, "comment", nullptr, 0); e && isMuxer(muxer, {"mp3", "adts", "aiff"})) {
+        later.fields.emplace_back("comment", e->value);
+        av_dict_set(tags, "comment", nullptr, 0);
+    }
+    // MP4's muxer writes a list of atoms, MOV's the few QuickTime text atoms: the tag library
+    // writes the fields it has an atom for, the others as freeform atoms.
+    const bool quickTime = std::strcmp(muxer, "mov") == 0;
+    if (quickTime || isMuxer(muxer, {"mp4", "ipod"})) {
+        const AVDictionaryEntry* e = nullptr;
+        while ((e = av_dict_get(*tags, "", e, AV_DICT_IGNORE_SUFFIX))) {
+            if (mp4Writes(e->key, quickTime)) continue;
+            const bool item = av_strcasecmp(e->key, "lyrics") == 0 || fieldOf(e->key) >= 0;
+            (item ? later.fields : later.freeform).emplace_back(e->key, e->value);
+        }
+    }
+    return later;
+}
 
 std::string tagFramesLost(const std::string& source, const char* muxer) {
     // These containers take the source's ID3v2 tag whole (carrySourceTags).
@@ -121,7 +206,8 @@ bool coverCarriedByTags(const std::string& source, const char* muxer) {
     return false;
 }
 
-bool carrySourceTags(const std::string& source, const std::string& output, const EditModel& model, std::string& error) {
+bool carrySourceTags(const std::string& source, const std::string& output, const EditModel& model,
+                     const LaterTags& later, std::string& error) {
     AudioTagFile from;
     const std::wstring sourcePath = widePath(source);
     // A source the library does not read keeps what the muxer wrote.
@@ -137,7 +223,10 @@ bool carrySourceTags(const std::string& source, const std::string& output, const
     // FFmpeg reads a FLAC's own comments, not an ID3v2 tag in front of it: the frames the
     // muxer wrote are the FLAC's fields, which stay where the ID3v2 tag lacks them.
     const bool flacFields = from.ContainerType() == AudioTagContainer_Flac;
-    if (to.OpenStream(&stream) == 0 && to.AdoptTags(from, flacFields) > 0) {
+    const bool opened = to.OpenStream(&stream) == 0;
+    const bool adopted = opened && to.AdoptTags(from, flacFields) > 0;
+    bool changed = adopted;
+    if (adopted) {
         // The configured tags over the source's, as the muxer had them.
         const auto date = model.metadata.find("date");
         const bool haveDate = date != model.metadata.end() && !date->second.empty();
@@ -152,10 +241,26 @@ bool carrySourceTags(const std::string& source, const std::string& output, const
         }
         if (auto* cover = model.cover.handle ? asPicture(model.cover.handle) : nullptr; cover && cover->size > 0)
             to.SetValue(AudioTagItem{-1, AudioTagItem_CoverArt, AudioTagItemType_Binary, cover->size, cover->data});
-        if (to.Save() != 0) {
-            error = "the tags could not be written";
-            ok = false;
+    }
+    // What the muxer had no field for, unless the source's own tag of that kind came whole or
+    // the field is configured.
+    for (const auto& [key, value] : opened ? later.fields : CommentFields()) {
+        const int id = av_strcasecmp(key.c_str(), "lyrics") == 0 ? AudioTagItem_Lyrics : fieldOf(key);
+        const auto set = model.metadata.find(key);
+        bool has = id < 0 || (set != model.metadata.end() && !set->second.empty());
+        for (int i = 0; i < to.ItemCount() && !has; ++i) has = to.GetItem(i).id == id;
+        wchar_t* text = has ? nullptr : AudioTagItemList::DecodeText(value.c_str(), -1, AudioTagEnc_Utf8);
+        if (text) {
+            changed = to.SetValue(AudioTagItem{-1, id, AudioTagItemType_Text, int(std::wcslen(text) * sizeof(wchar_t)),
+                                               text}) == 0 || changed;
+            std::free(text);
         }
+    }
+    if (opened && !from.Block(AudioTagSlot_Mp4))
+        for (const auto& [name, value] : later.freeform) changed = to.AddFreeformText(name, value) == 0 || changed;
+    if (changed && to.Save() != 0) {
+        error = "the tags could not be written";
+        ok = false;
     }
     to.Close();
     ::close(fd);

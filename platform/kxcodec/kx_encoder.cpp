@@ -1,5 +1,6 @@
 #include "kx_encoder.h"
 #include "kx_picture_desc.h"
+#include "kx_speakers.h"
 #include "kx_tables.h"
 #include "kx_x265.h"
 #include "KXMadeFiles.h"
@@ -98,11 +99,25 @@ AVSampleFormat encoderSampleFmt(const AVCodec* c, int wanted) {
 }
 
 int encoderRate(const AVCodec* c, int wanted) {
+    // FFmpeg's WMA encoders list no rates and refuse those above 48 kHz.
+    if (!c->supported_samplerates && (c->id == AV_CODEC_ID_WMAV1 || c->id == AV_CODEC_ID_WMAV2))
+        return std::min(wanted, 48000);
     if (!c->supported_samplerates) return wanted;
     int best = c->supported_samplerates[0];
     for (const int* r = c->supported_samplerates; *r; ++r)
         if (std::abs(*r - wanted) < std::abs(best - wanted)) best = *r;
     return best;
+}
+
+// The frame rate nearest `wanted` the encoder writes. MPEG-1's list ends with rates it
+// writes only as unofficial extensions and refuses otherwise (12 and 15 fps among them).
+AVRational encoderFrameRate(const AVCodec* c, AVRational wanted) {
+    if (!c->supported_framerates) return wanted;
+    std::vector<AVRational> rates;
+    for (const AVRational* r = c->supported_framerates; r->num && r->den; ++r) rates.push_back(*r);
+    if (c->id == AV_CODEC_ID_MPEG1VIDEO && rates.size() > 8) rates.resize(8);
+    rates.push_back({0, 0});
+    return rates[size_t(av_find_nearest_q_idx(wanted, rates.data()))];
 }
 
 void applyQuality(AVCodecContext* ctx, const EditModel& m) {
@@ -146,7 +161,7 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     const char* muxer = fmt->oformat->name;
     ctx->width = w;
     ctx->height = h;
-    if (c->supported_framerates) rate = c->supported_framerates[av_find_nearest_q_idx(rate, c->supported_framerates)];
+    rate = encoderFrameRate(c, rate);
     ctx->time_base = av_inv_q(rate);
     ctx->framerate = rate;
     ctx->pix_fmt = encoderPixFmt(c);
@@ -244,14 +259,13 @@ AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     if (vcd) rate = 44100;
     ctx->sample_rate = encoderRate(c, rate);
     // Four channels are quad or 4.0, six 5.1 or 6.0: the default of the number would move
-    // the source's channels to other speakers.
-    bool taken = layout && layout->nb_channels == channels && layout->order == AV_CHANNEL_ORDER_NATIVE &&
-                 av_channel_layout_check(layout);
-    if (taken && c->ch_layouts) {
-        taken = false;
-        for (const AVChannelLayout* l = c->ch_layouts; l->nb_channels; ++l) taken = taken || !av_channel_layout_compare(l, layout);
-    }
-    if (!taken || av_channel_layout_copy(&ctx->ch_layout, layout) < 0) av_channel_layout_default(&ctx->ch_layout, channels);
+    // the source's channels to other speakers. The encoder gets the nearest layout it states.
+    const bool taken = layout && layout->nb_channels == channels && layout->order == AV_CHANNEL_ORDER_NATIVE &&
+                       av_channel_layout_check(layout);
+    AVChannelLayout wanted{};
+    if (!taken || av_channel_layout_copy(&wanted, layout) < 0) av_channel_layout_default(&wanted, channels);
+    speakerLayout(c, wanted, &ctx->ch_layout);
+    av_channel_layout_uninit(&wanted);
     ctx->sample_fmt = encoderSampleFmt(c, int(m.get(field::AudioSampleFormat)));
     ctx->time_base = {1, ctx->sample_rate};
     ctx->thread_count = 1;
@@ -259,6 +273,8 @@ AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     if (vcd) ctx->bit_rate = 224000;
     else if (bitrate > 0) ctx->bit_rate = bitrate;
     else if (c->id == AV_CODEC_ID_MP2 || c->id == AV_CODEC_ID_AAC || c->id == AV_CODEC_ID_AC3) ctx->bit_rate = 192000;
+    // MPEG-2's half rates (16 to 24 kHz) go up to 160 kbit/s in MP2.
+    if (c->id == AV_CODEC_ID_MP2 && ctx->sample_rate < 32000 && bitrate <= 0) ctx->bit_rate = 160000;
     if (c->capabilities & AV_CODEC_CAP_EXPERIMENTAL) ctx->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(ctx, c, nullptr) < 0) {
@@ -398,6 +414,9 @@ bool Output::writeHeader(const EditModel& m) {
         if (key == "year" && m.metadata.count("date") && !m.metadata.at("date").empty()) continue;
         av_dict_set(&fmt->metadata, key == "year" && container != "mp3" ? "date" : key.c_str(), value.c_str(), 0);
     }
+    // ADTS and AIFF files keep such tags only in an ID3v2 tag, which their muxers write when asked.
+    if (av_dict_count(fmt->metadata) && isOneOf(fmt->oformat->name, {"adts", "aiff"}))
+        av_opt_set_int(fmt->priv_data, "write_id3v2", 1, 0);
     for (auto& ch : m.chapters) {
         AVChapter* c = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
         if (!c) continue;

@@ -114,6 +114,9 @@ QList<Shape> load(const QString& group, const QStringList& only, QString* folder
         for (const auto& t : o["snapshots"].toArray()) s.snapshots << t.toDouble();
         const QJsonObject carry = o["carry"].toObject();
         for (auto it = carry.begin(); it != carry.end(); ++it) s.carry[it.key()] = it.value().toString();
+        const QJsonObject fields = o["fields"].toObject(), tones = o["tones"].toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it) s.fields[it.key()] = it.value().toString();
+        for (auto it = tones.begin(); it != tones.end(); ++it) s.tones[it.key()] = it.value().toDouble();
         shapes << s;
     }
     if (shapes.isEmpty()) *error = "the corpus lists no shapes";
@@ -212,6 +215,9 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
         st.height = s["height"].toInt();
         const double sar = ratio(s["sample_aspect_ratio"].toString(), ':');
         st.sar = sar > 0 ? sar : 1;
+        const QString avg = s["avg_frame_rate"].toString(), real = s["r_frame_rate"].toString();
+        if (ratio(avg) <= 0 || ratio(real) <= 0 || std::abs(ratio(avg) - ratio(real)) < 1e-3 * ratio(real))
+            st.frameRate = ratio(avg) > 0 ? avg : ratio(real) > 0 ? real : QString();
         st.fieldOrder = stated(s["field_order"]);
         st.range = stated(s["color_range"]);
         st.matrix = stated(s["color_space"]);
@@ -689,6 +695,62 @@ QStringList soundKept(const Judged& j, const Stream& s, const Stream& r, bool co
     return broken;
 }
 
+// The sample rates the encoder of a sound codec takes, as `ffmpeg -h encoder=` lists them;
+// empty where it lists none.
+QList<int> encoderRates(const QString& codec) {
+    static QMap<QString, QList<int>> known;
+    if (known.contains(codec)) return known[codec];
+    static const QMap<QString, QString> encoders = {{"mp3", "libmp3lame"}, {"vorbis", "libvorbis"}, {"opus", "libopus"}};
+    QList<int> rates;
+    const QString help = QString::fromUtf8(zvtest::run("ffmpeg", {"-hide_banner", "-h", "encoder=" + encoders.value(codec, codec)}).out);
+    const QRegularExpressionMatch m = QRegularExpression("Supported sample rates:([ 0-9]+)").match(help);
+    for (const QString& r : m.captured(1).split(' ', Qt::SkipEmptyParts)) rates << r.toInt();
+    return known[codec] = rates;
+}
+
+// An encoded sound keeps the source's sample rate where its encoder takes it, else it
+// takes the nearest one the encoder does (FFmpeg's WMA encoders list none and refuse
+// rates above 48 kHz; Opus decodes at 48 kHz whatever it was encoded at).
+QStringList rateKept(const Stream& s, const Stream& r) {
+    int want = s.sampleRate;
+    const QList<int> rates = encoderRates(r.codec);
+    for (int rate : rates)
+        if (std::abs(rate - s.sampleRate) < std::abs(want - s.sampleRate) || !rates.contains(want)) want = rate;
+    if (rates.isEmpty() && r.codec.startsWith("wmav")) want = std::min(want, 48000);
+    if (r.codec == "opus") want = 48000;
+    if (s.sampleRate > 0 && r.sampleRate != want)
+        return {QString("%1 Hz %2 became %3 Hz %4, not %5 Hz").arg(s.sampleRate).arg(s.codec).arg(r.sampleRate).arg(r.codec).arg(want)};
+    return {};
+}
+
+// An encoded picture stream keeps the source's frame rate where its encoder writes it, else
+// the nearest one it does, as `ffmpeg -h encoder=` lists them (MPEG-1 writes the first eight,
+// its standard's, the others only as unofficial extensions). Varying rates are not judged.
+QStringList frameRateKept(const Stream& s, const Stream& r) {
+    if (s.frameRate.isEmpty() || r.frameRate.isEmpty()) return {};
+    static const QMap<QString, QString> encoders = {{"h264", "libx264"}, {"hevc", "libx265"}, {"vp8", "libvpx"},
+                                                    {"vp9", "libvpx-vp9"}, {"theora", "libtheora"}, {"flv1", "flv"},
+                                                    {"prores", "prores_ks"}};
+    static QMap<QString, QStringList> known;
+    if (!known.contains(r.codec)) {
+        const QString help = QString::fromUtf8(
+            zvtest::run("ffmpeg", {"-hide_banner", "-h", "encoder=" + encoders.value(r.codec, r.codec)}).out);
+        QStringList rates = QRegularExpression("Supported framerates:([ 0-9/]+)").match(help).captured(1).split(' ', Qt::SkipEmptyParts);
+        if (r.codec == "mpeg1video") rates = rates.mid(0, 8);
+        known[r.codec] = rates;
+    }
+    QString want = s.frameRate;
+    const double sr = ratio(s.frameRate);
+    double best = -1;
+    for (const QString& rate : known[r.codec]) {
+        const double d = std::abs(ratio(rate) - sr);
+        if (best < 0 || d < best - 1e-9) best = d, want = rate;
+    }
+    if (std::abs(ratio(r.frameRate) - ratio(want)) > 1e-3 * ratio(want))
+        return {QString("%1 fps %2 became %3 fps %4, not %5 fps").arg(s.frameRate, s.codec, r.frameRate, r.codec, want)};
+    return {};
+}
+
 // A stream's language, title and dispositions, where both containers name them.
 QStringList detailsKept(const QString& what, const Stream& s, const Stream& r, bool sameContainer) {
     QStringList broken;
@@ -700,6 +762,152 @@ QStringList detailsKept(const QString& what, const Stream& s, const Stream& r, b
     if (sameContainer && (s.isDefault != r.isDefault || s.forced != r.forced))
         broken << QString("%1 default %2 forced %3, the source's %4 %5").arg(what).arg(r.isDefault).arg(r.forced)
                       .arg(s.isDefault).arg(s.forced);
+    return broken;
+}
+
+
+// ---- tag fields under each kind of tag's own name, channels on their speakers ----
+
+// Whether the result's tags hold `field` ("lyrics", "comment", or a field of the user's own)
+// with its value under the name its kind of tag gives it: an ID3v2 USLT or COMM frame (in any
+// language) or TXXX frame, MP4's ©lyr, ©cmt or freeform atom, a Vorbis comment, an ASF
+// attribute. Where mutagen reads no tags (Matroska; an ID3v2 tag in front of ADTS, which it
+// cannot sync past), and for the QuickTime text atoms of a MOV file (which mutagen does not
+// read beside the iTunes list), the name FFmpeg's reader gives it: an ID3v2 tag's lyrics are
+// "lyrics-<language>" there.
+bool fieldHeld(const Tags& t, const Facts& f, const QString& field, const QString& value) {
+    const bool lyrics = field == "lyrics", comment = field == "comment";
+    QString want;
+    if (t.kind == "id3") want = lyrics ? "USLT:" : comment ? "COMM:" : "TXXX:" + field;
+    else if (t.kind == "mp4")
+        want = lyrics ? QString::fromUtf8("\xc2\xa9lyr") : comment ? QString::fromUtf8("\xc2\xa9" "cmt") : "----:com.apple.iTunes:" + field;
+    else if (t.kind == "vorbis") want = field.toUpper();
+    else if (t.kind == "asf") want = lyrics ? "WM/Lyrics" : comment ? "Description" : field;
+    if (!want.isEmpty()) {
+        // Attribute names are read in lower case (TagReader); Vorbis names the comment either way.
+        const Qt::CaseSensitivity cs = t.kind == "asf" ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        for (const QString& kv : t.fields) {
+            const QString k = kv.section('=', 0, 0);
+            if (kv.section('=', 1) == value &&
+                (k.compare(want, cs) == 0 || (t.kind == "id3" && want.endsWith(':') && k.startsWith(want)) ||
+                 (comment && t.kind == "vorbis" && k == "DESCRIPTION")))
+                return true;
+        }
+        if (f.tags.value("major_brand").trimmed() != "qt") return false;
+    }
+    const bool id3 = f.format == "aac" || f.format == "aiff" || f.format == "mp3";
+    for (auto it = f.tags.begin(); it != f.tags.end(); ++it)
+        if (it.value() == value && (it.key() == field.toLower() || (lyrics && id3 && it.key().startsWith("lyrics-"))))
+            return true;
+    return false;
+}
+
+// FFmpeg's names of a layout's channels in their order ("5.1(side)", "6 channels (FL+FR+...)");
+// empty for a layout it names no speakers of.
+QStringList channelNames(const QString& layout, int channels) {
+    static const QMap<QString, QString> known = [] {
+        QMap<QString, QString> m;
+        bool standard = false;
+        for (const QString& line : QString::fromUtf8(zvtest::run("ffmpeg", {"-hide_banner", "-layouts"}).out).split('\n')) {
+            if (line.startsWith("Standard channel layouts")) standard = true;
+            const QStringList p = line.simplified().split(' ');
+            if (standard && p.size() == 2 && p[0] != "NAME") m[p[0]] = p[1];
+        }
+        return m;
+    }();
+    const QRegularExpressionMatch custom = QRegularExpression("\\(([A-Z0-9+]+)\\)$").match(layout);
+    const QStringList names = (known.contains(layout) ? known[layout] : custom.hasMatch() ? custom.captured(1) : QString())
+                                  .split('+', Qt::SkipEmptyParts);
+    return names.size() == channels ? names : QStringList();
+}
+
+// Each channel of the first sound stream, 8 kHz, half a second from 0.5 s in.
+QVector<QVector<float>> channelSound(const QString& path, int channels) {
+    const auto r = zvtest::run("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-map", "0:a:0", "-ss", "0.5", "-t", "0.5",
+                                          "-ar", QString::number(kSoundRate), "-f", "f32le", "-"});
+    QVector<QVector<float>> out(channels);
+    const int frames = channels > 0 ? int(r.out.size() / 4 / channels) : 0;
+    const auto* v = reinterpret_cast<const float*>(r.out.constData());
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i) out[c] << v[i * channels + c];
+    return out;
+}
+
+// The power of a tone in a stretch of sound (Goertzel), per sample.
+double tonePower(const QVector<float>& x, double hz) {
+    const double k = 2 * std::cos(2 * M_PI * hz / kSoundRate);
+    double s1 = 0, s2 = 0;
+    for (float v : x) {
+        const double s0 = v + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return x.isEmpty() ? 0 : (s1 * s1 + s2 * s2 - k * s1 * s2) / (double(x.size()) * x.size());
+}
+
+// Where a speaker stands: left, centre or right; front, side, back or low (the LFE).
+QPair<QChar, QChar> placeOf(const QString& ch) {
+    const QChar x = ch.endsWith('L') || ch.endsWith("LC") ? 'L' : ch.endsWith('R') || ch.endsWith("RC") ? 'R' : 'C';
+    if (ch.startsWith("LFE")) return {'C', 'E'};
+    if (ch.startsWith('S')) return {x, 'S'};
+    if (ch.startsWith('B')) return {x, 'B'};
+    return {x, 'F'};
+}
+
+// Each source channel's tone plays loudest from its own speaker in the result, or where the
+// result has none, from the one that stands in for it (a side speaker's back one, as AAC's
+// 5.1 names its surrounds), else from one in the same place, the same row or on the same
+// side (a mix-down); an LFE the result has no speaker for may be left out of the mix.
+QStringList speakersKept(const Shape& shape, const Look& s, const Look& res) {
+    const Stream* ss = streamAt(s.facts, s.audioIndex);
+    const Stream* rs = streamAt(res.facts, res.audioIndex);
+    if (!ss || !rs) return {};
+    // One or two channels with no layout stated (WMA) are mono or stereo.
+    auto names = [](const Stream* st) {
+        const bool plain = st->channels <= 2 && (st->layout.isEmpty() || st->layout == "unknown");
+        return channelNames(plain ? QString(st->channels == 1 ? "mono" : "stereo") : st->layout, st->channels);
+    };
+    const QStringList from = names(ss), to = names(rs);
+    if (to.isEmpty())
+        return {QString("the sound states no layout (\"%1\", %2 channels): its channels have no speakers").arg(rs->layout).arg(rs->channels)};
+    if (from.isEmpty()) return {"the source's layout " + ss->layout + " names no speakers"};
+    const QVector<QVector<float>> was = channelSound(s.path, ss->channels), is = channelSound(res.path, rs->channels);
+    QStringList broken;
+    auto standIn = [](const QString& ch) {
+        static const QMap<QString, QString> m = {{"SL", "BL"}, {"SR", "BR"}, {"BL", "SL"}, {"BR", "SR"}, {"LFE2", "LFE"}};
+        return m.value(ch);
+    };
+    for (int c = 0; c < from.size(); ++c) {
+        const QString ch = from[c];
+        const double hz = shape.tones.value(ch);
+        if (hz <= 0) continue;
+        if (ch == "LFE" && !to.contains("LFE")) continue;
+        QList<int> home;
+        auto where = [&](auto&& fits) {
+            for (int k = 0; k < to.size(); ++k)
+                if (fits(to[k])) home << k;
+        };
+        where([&](const QString& n) { return n == ch; });
+        if (home.isEmpty() && !from.contains(standIn(ch))) where([&](const QString& n) { return n == standIn(ch); });
+        if (home.isEmpty()) where([&](const QString& n) { return placeOf(n) == placeOf(ch); });
+        if (home.isEmpty()) where([&](const QString& n) { return placeOf(n).second == placeOf(ch).second; });
+        if (home.isEmpty()) where([&](const QString& n) { return placeOf(n).first == placeOf(ch).first; });
+        if (home.isEmpty()) where([](const QString&) { return true; });
+        int loudest = 0;
+        double total = 0;
+        for (int k = 0; k < is.size(); ++k) {
+            total += tonePower(is[k], hz);
+            if (tonePower(is[k], hz) > tonePower(is[loudest], hz)) loudest = k;
+        }
+        const double own = c < was.size() ? tonePower(was[c], hz) : 0;
+        QStringList homes;
+        for (int k : home) homes << to[k];
+        if (total < 0.01 * own)
+            broken << QString("the %1 channel (%2 Hz) is lost").arg(ch).arg(hz);
+        else if (!home.contains(loudest))
+            broken << QString("the %1 channel (%2 Hz) plays from %3 of %4, not %5").arg(ch).arg(hz).arg(to[loudest], rs->layout,
+                                                                                             homes.join(" or "));
+    }
     return broken;
 }
 
@@ -877,6 +1085,10 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
         for (const QString& b : pictureKept(j, sv[i], rv[i], copy, sf, rf)) broken << QString("video %1: %2").arg(i).arg(b);
     for (int i = 0; i < sa.size() && i < ra.size() && (copy || i == 0); ++i)
         for (const QString& b : soundKept(j, sa[i], ra[i], copy)) broken << QString("audio %1: %2").arg(i).arg(b);
+    if (!copy && !sa.isEmpty() && !ra.isEmpty())
+        for (const QString& b : rateKept(sa[0], ra[0])) broken << "audio 0: " + b;
+    if (!copy && !sv.isEmpty() && !rv.isEmpty())
+        for (const QString& b : frameRateKept(sv[0], rv[0])) broken << "video 0: " + b;
     if (sameContainer && j.details) {
         for (const QString type : {"video", "audio", "subtitle"}) {
             const QList<Stream> a = sf.of(type), b = rf.of(type);
@@ -904,6 +1116,11 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
     for (auto it = c.shape.carry.begin(); it != c.shape.carry.end(); ++it)
         if (rf.tags.value(it.key()) != it.value())
             broken << QString("tag %1: \"%2\" became \"%3\"").arg(it.key(), it.value(), rf.tags.value(it.key()));
+    for (auto it = c.shape.fields.begin(); it != c.shape.fields.end(); ++it)
+        if (!fieldHeld(res.tags, rf, it.key(), it.value()))
+            broken << QString("the %1 field \"%2\" is not under the %3 tag's name for it (fields: %4)")
+                          .arg(it.key(), it.value(), res.tags.kind, res.tags.fields.join(" | "));
+    if (!c.shape.tones.isEmpty()) broken << speakersKept(c.shape, s, res);
 
     // The range: its length, where each stream ends, the chapters in it.
     const int rai = res.audioIndex;

@@ -28,6 +28,8 @@ struct Shape {
     QString mergeWith;                   // the file a merge joins after this one (empty: itself)
     QList<double> snapshots;             // times a snapshot is taken at
     QMap<QString, QString> carry;        // format tags every edit keeps
+    QMap<QString, QString> fields;       // tag fields ("lyrics", custom ones) every edit keeps under the result's name
+    QMap<QString, double> tones;         // the tone each channel plays (by FFmpeg's channel names)
     QString ext() const { return file.section('.', -1); }
 };
 
@@ -45,6 +47,7 @@ struct Stream {
     QJsonObject tags;
     // How the picture is seen: pixel shape, fields, colour; what the display matrix turns.
     double sar = 1;
+    QString frameRate;  // avg_frame_rate, r_frame_rate where that is unknown; empty when the rate varies
     QString fieldOrder;                           // progressive, tt, bb, tb, bt; empty: unknown
     QString range, matrix, transfer, primaries;  // empty where the file says nothing
     int rotation = 0;

@@ -56,3 +56,12 @@ TEST(CorpusMergeClock, PartsInSync) { corpus::checkAll("mergeclock", kEveryEdit)
 
 // What else real files carry: stream languages, titles, dispositions, layouts, rotation.
 TEST(CorpusStreamDetails, KeptByEveryEdit) { corpus::checkAll("details", kEveryEdit); }
+
+// Fields each kind of tag names its own way (the lyrics, a field of the user's own) arrive
+// under the result's name for them, and each channel plays from its speaker, in every
+// container a conversion goes to.
+TEST(CorpusFieldNames, ArriveUnderTheResultsNames) { corpus::checkAll("fieldnames", {Edit::Convert}); }
+TEST(CorpusSpeakers, ChannelsKeepTheirSpeakers) { corpus::checkAll("speakers", {Edit::Convert}); }
+// Sound and pictures at rates some encoders do not take convert into every format at the
+// nearest rate.
+TEST(CorpusRates, NearestTheEncoderTakes) { corpus::checkAll("rates", {Edit::Convert, Edit::ConvTrim}); }

@@ -1,7 +1,8 @@
 // A lean set of the corpus for every run: the shapes whose edits went wrong with success
 // (two video tracks, alpha, a late first packet, chained Ogg, a picture held over the
 // range's end, MP3's encoder delay, a start timecode, a WMA named by its extension), probed,
-// trimmed with and without re-encoding. The whole corpus runs in test_kxcorpus_slow.
+// trimmed with and without re-encoding; and MP3 lyrics and 5.1 with side speakers converted
+// into every format. The whole corpus runs in test_kxcorpus_slow.
 #include "CorpusJudge.h"
 
 #include <gtest/gtest.h>
@@ -13,4 +14,8 @@ TEST(CorpusLean, EditsKeepEverything) {
                      {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim},
                      {"tracks.mkv", "alpha.vp9.webm", "offset3.mp4", "chained.ogg", "held-video.mkv", "end.mp3",
                       "timecode.mov", "wma.wmav2"});
+}
+
+TEST(CorpusLean, ConversionsKeepFieldNamesAndSpeakers) {
+    corpus::checkAll({}, {Edit::Convert}, {"lyrics.mp3", "side51.ac3"});
 }

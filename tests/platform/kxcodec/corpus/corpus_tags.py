@@ -20,6 +20,7 @@ import struct
 import sys
 
 import mutagen
+import mutagen.mp4
 from mutagen import id3
 from mutagen.flac import Picture
 
@@ -74,7 +75,10 @@ def mp4_fields(tags, out, pics):
                 pics.append("3 %s %s" % (mime, md5(v)))
             continue
         for v in values if isinstance(values, list) else [values]:
-            value = md5(v) if isinstance(v, (bytes, bytearray)) else v if isinstance(v, str) else repr(v)
+            if isinstance(v, mutagen.mp4.MP4FreeForm) and v.dataformat == mutagen.mp4.AtomDataType.UTF8:
+                value = bytes(v).decode("utf-8", "replace")
+            else:
+                value = md5(v) if isinstance(v, (bytes, bytearray)) else v if isinstance(v, str) else repr(v)
             out.append("%s=%s" % (key, value))
 
 

@@ -66,13 +66,16 @@ class Corpus:
             raise RuntimeError("ffmpeg failed for %s: %s" % (name, r.stderr))
 
     def shape(self, name, file, kind, features=(), trims=((1.1, 1.3),), edits=(TRIM, CONVTRIM, CONVERT),
-              targets=(), merge_with=None, snapshots=(), carry=None, convtrims=None):
+              targets=(), merge_with=None, snapshots=(), carry=None, convtrims=None, fields=None, tones=None):
         """Records a shape; true when it is wanted, and the caller then makes its file.
 
         targets: further containers a conversion goes to (by extension); merge_with: the
         file a merge joins after this one (else the file itself); snapshots: times a
         snapshot is taken at; carry: format tags (ffprobe's keys) every edit keeps;
-        convtrims: the ranges of conversion trims (else the first of the trims)."""
+        convtrims: the ranges of conversion trims (else the first of the trims); fields:
+        tag fields every edit keeps under the result's own name for them ("lyrics", or a
+        custom field's name) with their values; tones: the frequency each channel of the
+        sound plays (by FFmpeg's channel names), for telling where each channel went."""
         if not self.want(name):
             return False
         if snapshots and SNAPSHOT not in edits:
@@ -80,7 +83,7 @@ class Corpus:
         self.shapes.append({"name": name, "file": file, "kind": kind, "group": self.current,
                             "features": list(features), "trims": [list(t) for t in trims], "edits": list(edits),
                             "targets": list(targets), "merge_with": merge_with, "snapshots": list(snapshots),
-                            "carry": carry or {},
+                            "carry": carry or {}, "fields": fields or {}, "tones": tones or {},
                             "convtrims": [list(t) for t in (convtrims if convtrims is not None else trims[:1])]})
         return True
 
@@ -801,6 +804,95 @@ def detail_shapes(c):
             turn_mp4(c.path(name), 270)
 
 
+# ---- fields each kind of tag names its own way, and channels on their speakers ----
+
+NAMED_FIELDS = {"lyrics": "Words of the song", "comment": "A comment", "CUSTOMFIELD": "keep me"}
+
+
+def field_name_shapes(c):
+    # The lyrics, the comment and a field of the user's own, as each kind of tag keeps them (a
+    # FLAC's LYRICS, COMMENT and field, an MP3's USLT and COMM frames in English and a TXXX
+    # frame, an M4A's ©lyr, ©cmt and freeform atom, a WMA's WM/Lyrics, Description and
+    # attribute), converted into the containers with a place for them: each arrives under the
+    # result's own name for it. The WMA's sound is
+    # MP3: FFmpeg's WMA decoder gives its first sound two packets late on the file's clock,
+    # where a conversion keeps it and the judge's decode (which runs the samples together)
+    # does not.
+    lyrics, comment, custom = NAMED_FIELDS["lyrics"], NAMED_FIELDS["comment"], NAMED_FIELDS["CUSTOMFIELD"]
+    shapes = (("custom.flac", "flac", [], ["m4a", "mov", "mp3", "ogg", "wma", "mka", "aac", "aiff"]),
+              ("lyrics.mp3", "mp3", ["-write_id3v2", "0"], ["m4a", "mov", "flac", "opus", "wma", "mka"]),
+              ("custom.m4a", "aac", [], ["mp3", "flac", "wma"]),
+              ("lyrics.wma", "mp3", ["-f", "asf"], ["m4a", "mp3", "flac"]))
+    for name, codec, extra, targets in shapes:
+        if not c.shape(name, name, "audio", ["lyrics", "custom-field"], edits=[CONVERT], targets=targets,
+                       fields=NAMED_FIELDS):
+            continue
+        c.ffmpeg(audio_in(seconds=2) + AUDIO_CODECS[codec] + extra, name)
+        f = mutagen.File(c.path(name))
+        if name.endswith(".flac"):
+            f["TITLE"], f["LYRICS"], f["COMMENT"], f["CUSTOMFIELD"] = "Corpus title", lyrics, comment, custom
+        elif name.endswith(".mp3"):
+            if f.tags is None:
+                f.add_tags()
+            f.tags.add(id3.TIT2(encoding=3, text="Corpus title"))
+            f.tags.add(id3.USLT(encoding=3, lang="eng", desc="", text=lyrics))
+            f.tags.add(id3.COMM(encoding=3, lang="eng", desc="", text=comment))
+            f.tags.add(id3.TXXX(encoding=3, desc="CUSTOMFIELD", text=custom))
+        elif name.endswith(".m4a"):
+            f["\xa9nam"], f["\xa9lyr"], f["\xa9cmt"] = ["Corpus title"], [lyrics], [comment]
+            f["----:com.apple.iTunes:CUSTOMFIELD"] = [MP4FreeForm(custom.encode())]
+        else:
+            f["Title"], f["WM/Lyrics"], f["Description"], f["CUSTOMFIELD"] = ["Corpus title"], [lyrics], [comment], [custom]
+        f.save()
+
+
+# A tone of its own in each channel, none a multiple of another's (so that their sum never
+# repeats within a second), under a slow swell that tells one instant from another.
+TONES = {"FL": 431, "FR": 617, "FC": 853, "LFE": 47, "BL": 1093, "BR": 1327, "SL": 1093, "SR": 1327,
+         "FLC": 1571, "FRC": 1789}
+LAYOUTS = {"5.1(side)": "FL FR FC LFE SL SR", "5.1": "FL FR FC LFE BL BR", "7.1(wide)": "FL FR FC LFE BL BR FLC FRC",
+           "3.1": "FL FR FC LFE"}
+
+
+def speaker_shapes(c):
+    # 5.1 with side speakers as AC-3 and E-AC-3 decode it, 7.1 with front centre pairs, 5.1
+    # and 3.1 in WAV, converted into formats whose encoders take some layouts only (AAC,
+    # Vorbis, Opus, WMA and MP3 mix down): each channel plays from its own speaker, or one
+    # beside it where the result has none of its own.
+    shapes = (("side51.ac3", "5.1(side)", ["-c:a", "ac3", "-b:a", "384k"], ["m4a", "ogg", "opus", "wma", "mp3", "mka"]),
+              ("side51.eac3", "5.1(side)", ["-c:a", "eac3", "-b:a", "384k"], ["m4a"]),
+              ("wide71.wav", "7.1(wide)", AUDIO_CODECS["pcm16"], ["m4a", "ogg", "flac"]),
+              ("back51.wav", "5.1", AUDIO_CODECS["pcm16"], ["m4a"]),
+              ("three1.wav", "3.1", AUDIO_CODECS["pcm16"], ["m4a", "ogg"]))
+    for name, layout, codec, targets in shapes:
+        tones = {ch: TONES[ch] for ch in LAYOUTS[layout].split()}
+        if not c.shape(name, name, "audio", ["speakers"], edits=[CONVERT], targets=targets, tones=tones):
+            continue
+        expr = "|".join("(0.6+0.3*sin(2*PI*1.3*t))*sin(2*PI*%d*t)" % tones[ch] for ch in LAYOUTS[layout].split())
+        c.ffmpeg(["-f", "lavfi", "-t", "2", "-i", "aevalsrc=%s:s=48000:c=%s" % (expr, layout)] + codec, name)
+
+
+def rate_shapes(c):
+    # Sound at 22.05 kHz (MP2 takes it only at MPEG-2's lower bit rates) and at 96 kHz (above
+    # what WMA, MP3, AC-3 and Opus take), converted into every sound format: each result keeps
+    # the rate where its encoder takes it, else the nearest one it does.
+    for name, rate, codec, targets in (
+            ("low.wav", 22050, AUDIO_CODECS["pcm16"], ["mp2", "ts", "mpg", "wma", "ac3", "m4a", "mp3", "ogg", "opus"]),
+            ("high.flac", 96000, ["-c:a", "flac", "-sample_fmt", "s32"], ["wma", "mp3", "ac3", "m4a", "ogg", "opus", "mp2"])):
+        if c.shape(name, name, "audio", ["sample-rate"], edits=[CONVERT], targets=targets):
+            c.ffmpeg(audio_in(rate=rate, seconds=2) + codec, name)
+
+
+def frame_rate_shapes(c):
+    # Pictures at 15 fps, as screen recordings often are (MPEG-1 writes only its standard's
+    # rates, 23.976 fps and up), converted into every container: each result keeps the rate
+    # where its encoder takes it, else the nearest one it does.
+    if c.shape("rate15.mp4", "rate15.mp4", "av", ["frame-rate"], edits=[CONVERT, CONVTRIM],
+               targets=["mpg", "avi", "wmv", "flv", "ts", "ogv", "webm", "mkv", "mov"]):
+        c.ffmpeg(video_in(rate=15) + audio_in() + ["-c:v", "libx264", "-preset", "veryfast", "-g", "15", "-pix_fmt",
+                                                   "yuv420p"] + AUDIO_CODECS["aac"], "rate15.mp4")
+
+
 # Each group's shapes, by the group's name.
 GROUPS = {
     "isomkv": [lambda c: container_shapes(c, True)],
@@ -818,6 +910,9 @@ GROUPS = {
     "cues": [cue_shapes],
     "bitdepth": [bit_depth_shapes],
     "details": [detail_shapes],
+    "fieldnames": [field_name_shapes],
+    "speakers": [speaker_shapes],
+    "rates": [rate_shapes, frame_rate_shapes],
 }
 
 
