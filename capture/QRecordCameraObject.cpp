@@ -19,7 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QSaveFile>
+#include "ZvSafeWrite.h"
 
 namespace {
 const char kGenerationKey[] = "zvCameraRecording";
@@ -29,7 +29,7 @@ QProjectSetting* cameraProjectSettings() { return QProjectSetting::installed(); 
 // Written whole or not at all.
 bool writeCameraImage(const QImage& image, const QString& path, const char* format)
 {
-    QSaveFile file(path);
+    ZvSafeFile file(path);
     return file.open(QIODevice::WriteOnly) && image.save(&file, format) && file.commit();
 }
 

@@ -9,7 +9,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
-#include <QSaveFile>
+#include "ZvSafeWrite.h"
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -57,7 +57,7 @@ QString makeRecordedFolder(const QString& prefix)
     }
     const QString made = QFile::decodeName(tmpl);
     QDir().mkpath(QFileInfo(record).absolutePath());
-    QSaveFile out(record);
+    ZvSafeFile out(record);
     if (!out.open(QIODevice::WriteOnly) || out.write(made.toUtf8()) < 0 || !out.commit())
         KXLog("Error: cannot note the private temporary folder in %s", record.toUtf8().constData());
     return made;

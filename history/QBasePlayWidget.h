@@ -232,6 +232,7 @@ private:
     QString m_snapshotFolder;
     QString m_snapshotPrefix = "snapshot";
     QString m_snapshotFormat = "png";
+    QString m_snapshotReason; // why the last snapshot was not written
     bool m_finishNotify = false;
     bool m_atEnd = false;
     qlonglong m_sectionStart = 0;

@@ -12,6 +12,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
+
+#include "KXLogFile.h"
 
 void (*QZVMessageBox::s_pMessageBoxOptionCallback)(QZVMessageBoxOption*) = nullptr;
 
@@ -358,6 +361,21 @@ void QZVMessageBox::showEvent(QShowEvent* e)
         }
     }
     QZVDialog::showEvent(e);
+    if (m_grabKeyboard) {
+        raise();
+        activateWindow();
+        if (QWindow* w = windowHandle())
+            w->setKeyboardGrabEnabled(true);
+    }
+}
+
+void QZVMessageBox::hideEvent(QHideEvent* e)
+{
+    if (m_grabKeyboard) {
+        if (QWindow* w = windowHandle())
+            w->setKeyboardGrabEnabled(false);
+    }
+    QZVDialog::hideEvent(e);
 }
 
 void QZVMessageBox::paintEvent(QPaintEvent* e)
@@ -402,13 +420,23 @@ int QZVMessageBox::ShowMessage(QWidget* parent, QString message, QString title, 
         box.setTitle(title);
     else if (!box.m_option.keepDefaultTitle)
         box.setTitle(QString());
-    if (parent && (parent->windowFlags() & Qt::WindowStaysOnTopHint))
+    QWidget* top = parent ? parent->window() : nullptr;
+    if (top && (top->windowFlags() & Qt::WindowStaysOnTopHint))
         box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
+    // Above a window the window manager does not stack (the full-screen screenshot window):
+    // a managed box would open under it, out of sight. The box is then left out of the
+    // window manager's stacking too, mapped after it and so above it, and takes the
+    // keyboard itself.
+    const bool aboveUnmanaged = top && top->isVisible() && (top->windowFlags() & Qt::X11BypassWindowManagerHint);
+    if (aboveUnmanaged)
+        box.setWindowFlags(box.windowFlags() | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+    box.m_grabKeyboard = aboveUnmanaged;
     box.setButtonStyle(style);
     box.setMessageIcon(icon);
     box.setMessage(message);
     box.winId();
     ZvMacosInterface::setWgtTopLevel(&box);
+    KXLog("[UI] Message box: %s | %s", box.windowTitle().toUtf8().constData(), message.toUtf8().constData());
     return box.exec();
 }
 

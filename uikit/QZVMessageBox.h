@@ -125,6 +125,7 @@ protected:
     virtual void drawMessage(QPainter* painter);
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void resetControlLocation() override;
 
 private:
@@ -142,6 +143,7 @@ private:
     int m_minButtonWidth = 80;
     QSize m_minBoxSize;
     bool m_shownOnce = false;
+    bool m_grabKeyboard = false; // shown above a window the window manager does not stack
     int m_textWidth = -1;
     int m_textHeight = -1;
     QString m_wrappedMessage;

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
+#include "ZvSafeWrite.h"
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -191,7 +191,7 @@ QByteArray serialize(const QVariantMap& dict)
 
 bool write(const QString& path, const QVariantMap& dict)
 {
-    QSaveFile f(path);
+    ZvSafeFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     const QByteArray data = serialize(dict);
