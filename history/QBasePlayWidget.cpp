@@ -7,6 +7,7 @@
 #include "ZVVideoFrame.h"
 #include "ZvVideoDrawing.h"
 #include "ZvSafeWrite.h"
+#include "KXSafeWrite.h"
 #include "QZVMessageBox.h"
 #include "KXLogFile.h"
 
@@ -1102,9 +1103,9 @@ void QBasePlayWidget::OnSnapshot()
     // Nothing is listed that was not written; the user is told why.
     const QString reason = m_snapshotReason.isEmpty() ? tr("The picture could not be taken.") : m_snapshotReason;
     KXLog("Error: [History] snapshot to '%s' failed: %s", path.toUtf8().constData(), reason.toUtf8().constData());
-    QZVMessageBox::ShowMessage(this, tr("The snapshot was not saved.") + "\n" + reason + "\n" + tr("File: %1").arg(path),
-                               QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::ErrorIcon,
-                               QFlags<QZVMessageBox::ButtonStyle>(9));
+    QZVMessageBox::ShowMessageLater(this, tr("The snapshot was not saved.") + "\n" + reason + "\n" + tr("File: %1").arg(path),
+                                    QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::ErrorIcon,
+                                    QFlags<QZVMessageBox::ButtonStyle>(9));
 }
 
 bool QBasePlayWidget::screenShots(const QString& path)
@@ -1132,7 +1133,9 @@ bool QBasePlayWidget::screenShots(const QString& path)
         return false;
     bool ok = false;
     const QImage picture = QImage::fromData(image, int(KXCodec_PlayerGetVideoImageSize(m_player, image)));
-    if (QFile::exists(path)) {
+    if (ZvSafeWrite::sameFile(path, m_openPath)) {
+        m_snapshotReason = ZvSafeWrite::reasonText(kxsafe::IsSource);
+    } else if (QFile::exists(path) || QFileInfo(path).isSymLink()) {
         m_snapshotReason = ZvSafeWrite::reasonText(EEXIST);
     } else if (!picture.isNull()) {
         // The one write road: whole under its name or nothing, never over the video itself.

@@ -124,6 +124,8 @@ public:
     virtual qlonglong playDuration();
     virtual void setPlayWgtMargin(QMargins m);
     virtual bool screenShots(const QString& path);
+    // Why the last screenShots() wrote nothing, in words for the user.
+    QString snapshotFailure() const { return m_snapshotReason; }
     virtual void setScreenShotsInfo(QString folder, QString prefix, QString format);
     virtual qlonglong getPlaySectionStart() { return m_sectionStart; }
     virtual qlonglong getPlaySectionDuration() { return m_sectionDuration; }

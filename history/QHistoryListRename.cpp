@@ -111,9 +111,9 @@ void QHistoryListWgtEx::changeNameFailureToolTip(QPoint point, int reason)
         // The cause in a message of its own: a tooltip's line is too short to hold it.
         const QString why = m_renameReason.isEmpty() ? historyRenameTr("The file may be opened in other application.")
                                                      : m_renameReason;
-        QZVMessageBox::ShowMessage(parentWidget(), historyRenameTr("Edit failed.") + QStringLiteral("\n") + why,
-                                   QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::ErrorIcon,
-                                   QFlags<QZVMessageBox::ButtonStyle>(9));
+        QZVMessageBox::ShowMessageLater(parentWidget(), historyRenameTr("Edit failed.") + QStringLiteral("\n") + why,
+                                        QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::ErrorIcon,
+                                        QFlags<QZVMessageBox::ButtonStyle>(9));
         return;
     }
     default:

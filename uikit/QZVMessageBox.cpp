@@ -412,32 +412,49 @@ void QZVMessageBox::drawMessage(QPainter* painter)
     painter->restore();
 }
 
-int QZVMessageBox::ShowMessage(QWidget* parent, QString message, QString title, Icon icon,
-                               QFlags<ButtonStyle> style)
+void QZVMessageBox::prepare(const QString& message, const QString& title, Icon icon, QFlags<ButtonStyle> style)
 {
-    QZVMessageBox box(parent);
     if (!title.isEmpty())
-        box.setTitle(title);
-    else if (!box.m_option.keepDefaultTitle)
-        box.setTitle(QString());
-    QWidget* top = parent ? parent->window() : nullptr;
+        setTitle(title);
+    else if (!m_option.keepDefaultTitle)
+        setTitle(QString());
+    QWidget* top = parentWidget() ? parentWidget()->window() : nullptr;
     if (top && (top->windowFlags() & Qt::WindowStaysOnTopHint))
-        box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
+        setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     // Above a window the window manager does not stack (the full-screen screenshot window):
     // a managed box would open under it, out of sight. The box is then left out of the
     // window manager's stacking too, mapped after it and so above it, and takes the
     // keyboard itself.
     const bool aboveUnmanaged = top && top->isVisible() && (top->windowFlags() & Qt::X11BypassWindowManagerHint);
     if (aboveUnmanaged)
-        box.setWindowFlags(box.windowFlags() | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
-    box.m_grabKeyboard = aboveUnmanaged;
-    box.setButtonStyle(style);
-    box.setMessageIcon(icon);
-    box.setMessage(message);
-    box.winId();
-    ZvMacosInterface::setWgtTopLevel(&box);
-    KXLog("[UI] Message box: %s | %s", box.windowTitle().toUtf8().constData(), message.toUtf8().constData());
+        setWindowFlags(windowFlags() | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+    m_grabKeyboard = aboveUnmanaged;
+    setButtonStyle(style);
+    setMessageIcon(icon);
+    setMessage(message);
+    winId();
+    ZvMacosInterface::setWgtTopLevel(this);
+    KXLog("[UI] Message box: %s | %s", windowTitle().toUtf8().constData(), message.toUtf8().constData());
+}
+
+int QZVMessageBox::ShowMessage(QWidget* parent, QString message, QString title, Icon icon,
+                               QFlags<ButtonStyle> style)
+{
+    QZVMessageBox box(parent);
+    box.prepare(message, title, icon, style);
     return box.exec();
+}
+
+QZVMessageBox* QZVMessageBox::ShowMessageLater(QWidget* parent, const QString& message, const QString& title,
+                                               Icon icon, QFlags<ButtonStyle> style)
+{
+    auto* box = new QZVMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->prepare(message, title, icon, style);
+    box->show();
+    box->raise();
+    box->activateWindow();
+    return box;
 }
 
 #include "moc_QZVMessageBox.cpp"

@@ -75,6 +75,9 @@ public:
 
     static int ShowMessage(QWidget* parent, QString message, QString title = QString(), Icon icon = NoIcon,
                            QFlags<ButtonStyle> style = OkButton);
+    // The same box without waiting for it: shown at once and deleted once closed.
+    static QZVMessageBox* ShowMessageLater(QWidget* parent, const QString& message, const QString& title,
+                                           Icon icon, QFlags<ButtonStyle> style = OkButton);
     static void setOptionCallback(void (*cb)(QZVMessageBoxOption*));
 
     QZVMessageBoxOption getMessageBoxOption();
@@ -142,6 +145,7 @@ private:
     QZVMessageBoxOption m_option;
     int m_minButtonWidth = 80;
     QSize m_minBoxSize;
+    void prepare(const QString& message, const QString& title, Icon icon, QFlags<ButtonStyle> style);
     bool m_shownOnce = false;
     bool m_grabKeyboard = false; // shown above a window the window manager does not stack
     int m_textWidth = -1;

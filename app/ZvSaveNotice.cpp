@@ -1,0 +1,103 @@
+#include "ZvSaveNotice.h"
+
+#include "KXLogFile.h"
+#include "QZVMessageBox.h"
+#include "ZvSafeWrite.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMutex>
+#include <QPointer>
+#include <QScreen>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace zvapp {
+
+namespace {
+
+QMutex g_mutex;
+QStringList g_pending;
+bool g_flushQueued = false;
+QPointer<QWidget> g_main;
+
+const char* const kTitle = "Zenvora Screen Recorder";
+
+QStringList takePending()
+{
+    QMutexLocker lock(&g_mutex);
+    g_flushQueued = false;
+    QStringList texts;
+    texts.swap(g_pending);
+    return texts;
+}
+
+void flush()
+{
+    const QStringList texts = takePending();
+    if (texts.isEmpty())
+        return;
+    QZVMessageBox::ShowMessageLater(frontWindow(g_main), texts.join("\n\n"), QString::fromLatin1(kTitle),
+                                    QZVMessageBox::ErrorIcon,
+                                    QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+}
+
+} // namespace
+
+QString saveFailureText(const QString& path, const QString& reason)
+{
+    return QCoreApplication::translate("QObject", "%1 could not be saved: %2\nIt keeps what it held before; "
+                                                  "this change is lost.\nFile: %3")
+        .arg(QFileInfo(path).fileName(), reason, path);
+}
+
+QWidget* frontWindow(QWidget* fallback)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && (w->windowFlags() & Qt::X11BypassWindowManagerHint) &&
+            (w->isFullScreen() || (w->screen() && w->geometry() == w->screen()->geometry())))
+            return w;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return fallback;
+}
+
+void installSaveFailureNotice(QWidget* mainWindow)
+{
+    g_main = mainWindow;
+    ZvSafeWrite::setOwnFileFailureHandler([](const QString& path, const QString& reason) {
+        const QString text = saveFailureText(path, reason);
+        const QByteArray line = text.toUtf8().replace('\n', ' ');
+        KXLog("[UI] Message: %s", line.constData());
+        std::fprintf(stderr, "Zenvora Screen Recorder: Message: %s\n", line.constData());
+        std::fflush(stderr);
+        bool queue = false;
+        {
+            QMutexLocker lock(&g_mutex);
+            if (!g_pending.contains(text))
+                g_pending << text;
+            queue = !g_flushQueued;
+            g_flushQueued = true;
+        }
+        // Shown from the event loop, never inside the save that failed.
+        if (queue && qApp)
+            QMetaObject::invokeMethod(qApp, &flush, Qt::QueuedConnection);
+    });
+}
+
+void tellUnshownSaveFailures()
+{
+    const QStringList texts = takePending();
+    if (texts.isEmpty())
+        return;
+    QZVMessageBox::ShowMessage(frontWindow(nullptr), texts.join("\n\n"), QString::fromLatin1(kTitle),
+                               QZVMessageBox::ErrorIcon, QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+}
+
+} // namespace zvapp
