@@ -22,6 +22,7 @@ namespace {
 QMutex g_mutex;
 QStringList g_pending;
 bool g_flushQueued = false;
+bool g_quitting = false; // the event loop ends: what fails now is told by tellUnshownSaveFailures
 QPointer<QWidget> g_main;
 
 const char* const kTitle = "Zenvora Screen Recorder";
@@ -37,12 +38,14 @@ QStringList takePending()
 
 void flush()
 {
+    if (g_quitting)
+        return;
     const QStringList texts = takePending();
     if (texts.isEmpty())
         return;
     QZVMessageBox::ShowMessageLater(frontWindow(g_main), texts.join("\n\n"), QString::fromLatin1(kTitle),
                                     QZVMessageBox::ErrorIcon,
-                                    QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+                                    QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent, true);
 }
 
 } // namespace
@@ -61,16 +64,16 @@ QWidget* frontWindow(QWidget* fallback)
             (w->isFullScreen() || (w->screen() && w->geometry() == w->screen()->geometry())))
             return w;
     }
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
+    // Not the active window: a dialog (History) may be gone before the box is read, and the
+    // box with it. The main window lives as long as the program and the box stays above it.
     return fallback;
 }
 
 void installSaveFailureNotice(QWidget* mainWindow)
 {
     g_main = mainWindow;
+    if (qApp)
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { g_quitting = true; });
     ZvSafeWrite::setOwnFileFailureHandler([](const QString& path, const QString& reason) {
         const QString text = saveFailureText(path, reason);
         const QByteArray line = text.toUtf8().replace('\n', ' ');
@@ -86,18 +89,21 @@ void installSaveFailureNotice(QWidget* mainWindow)
             g_flushQueued = true;
         }
         // Shown from the event loop, never inside the save that failed.
-        if (queue && qApp)
+        if (queue && qApp && !g_quitting)
             QMetaObject::invokeMethod(qApp, &flush, Qt::QueuedConnection);
     });
 }
 
 void tellUnshownSaveFailures()
 {
+    g_quitting = true;
     const QStringList texts = takePending();
     if (texts.isEmpty())
         return;
+    // Its own box, above every window, waited for: the program ends once the user saw it.
     QZVMessageBox::ShowMessage(frontWindow(nullptr), texts.join("\n\n"), QString::fromLatin1(kTitle),
-                               QZVMessageBox::ErrorIcon, QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent);
+                               QZVMessageBox::ErrorIcon, QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent,
+                               true);
 }
 
 } // namespace zvapp

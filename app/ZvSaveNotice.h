@@ -21,7 +21,7 @@ void tellUnshownSaveFailures();
 QString saveFailureText(const QString& path, const QString& reason);
 
 // The window a message goes above: a full-screen window the window manager does not
-// stack (the screenshot), else the active modal or active window, else `fallback`.
+// stack (the screenshot), else `fallback` (the main window, which outlives every dialog).
 QWidget* frontWindow(QWidget* fallback);
 
 } // namespace zvapp

@@ -432,25 +432,37 @@ void QZVMessageBox::prepare(const QString& message, const QString& title, Icon i
     setButtonStyle(style);
     setMessageIcon(icon);
     setMessage(message);
+    // Told apart from the program's other windows by a look from outside (X11's WM_WINDOW_ROLE).
+    setWindowRole(QStringLiteral("zenvora-message"));
     winId();
     ZvMacosInterface::setWgtTopLevel(this);
     KXLog("[UI] Message box: %s | %s", windowTitle().toUtf8().constData(), message.toUtf8().constData());
 }
 
 int QZVMessageBox::ShowMessage(QWidget* parent, QString message, QString title, Icon icon,
-                               QFlags<ButtonStyle> style)
+                               QFlags<ButtonStyle> style, bool onTop)
 {
     QZVMessageBox box(parent);
     box.prepare(message, title, icon, style);
+    if (onTop) {
+        box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
+        box.setWindowRole(QStringLiteral("zenvora-message")); // again on the window made anew
+    }
     return box.exec();
 }
 
 QZVMessageBox* QZVMessageBox::ShowMessageLater(QWidget* parent, const QString& message, const QString& title,
-                                               Icon icon, QFlags<ButtonStyle> style)
+                                               Icon icon, QFlags<ButtonStyle> style, bool onTop)
 {
     auto* box = new QZVMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->prepare(message, title, icon, style);
+    if (onTop) {
+        // Above every window, and answerable while a modal dialog (History) runs.
+        box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+        box->setWindowRole(QStringLiteral("zenvora-message")); // again on the window made anew
+        box->setWindowModality(Qt::ApplicationModal);
+    }
     box->show();
     box->raise();
     box->activateWindow();

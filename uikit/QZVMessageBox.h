@@ -74,10 +74,11 @@ public:
     ~QZVMessageBox() override;
 
     static int ShowMessage(QWidget* parent, QString message, QString title = QString(), Icon icon = NoIcon,
-                           QFlags<ButtonStyle> style = OkButton);
+                           QFlags<ButtonStyle> style = OkButton, bool onTop = false);
     // The same box without waiting for it: shown at once and deleted once closed.
+    // `onTop`: above every other window (a notice that may come while any window is in front).
     static QZVMessageBox* ShowMessageLater(QWidget* parent, const QString& message, const QString& title,
-                                           Icon icon, QFlags<ButtonStyle> style = OkButton);
+                                           Icon icon, QFlags<ButtonStyle> style = OkButton, bool onTop = false);
     static void setOptionCallback(void (*cb)(QZVMessageBoxOption*));
 
     QZVMessageBoxOption getMessageBoxOption();
