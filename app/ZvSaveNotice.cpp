@@ -2,15 +2,18 @@
 
 #include "KXLogFile.h"
 #include "QZVMessageBox.h"
+#include "ZVSignalQuit.h"
 #include "ZvSafeWrite.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
 #include <QScreen>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -26,6 +29,8 @@ bool g_quitting = false; // the event loop ends: what fails now is told by tellU
 QPointer<QWidget> g_main;
 
 const char* const kTitle = "Zenvora Screen Recorder";
+// How long the box of a quit by a signal waits for an answer.
+const int kUnansweredQuitMs = 8000;
 
 QStringList takePending()
 {
@@ -101,9 +106,17 @@ void tellUnshownSaveFailures()
     if (texts.isEmpty())
         return;
     // Its own box, above every window, waited for: the program ends once the user saw it.
-    QZVMessageBox::ShowMessage(frontWindow(nullptr), texts.join("\n\n"), QString::fromLatin1(kTitle),
-                               QZVMessageBox::ErrorIcon, QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent,
-                               true);
+    // A quit by a signal (a logout, a kill from a terminal) may have nobody to answer: the box
+    // then closes by itself after a few seconds.
+    QPointer<QZVMessageBox> box = QZVMessageBox::ShowMessageLater(
+        frontWindow(nullptr), texts.join("\n\n"), QString::fromLatin1(kTitle), QZVMessageBox::ErrorIcon,
+        QZVMessageBox::OkButton | QZVMessageBox::FirstButtonAccent, true);
+    QEventLoop loop;
+    QObject::connect(box.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (ZVSignalQuit::quitBySignal())
+        QTimer::singleShot(kUnansweredQuitMs, box.data(), &QWidget::close);
+    if (box)
+        loop.exec();
 }
 
 } // namespace zvapp

@@ -13,8 +13,9 @@ namespace zvapp {
 // Installs the handler; `mainWindow` is the box's parent when no other window is in front.
 void installSaveFailureNotice(QWidget* mainWindow);
 
-// The failures not yet shown (a save during the quit, after the event loop ended), each
-// in a box that is waited for. Called once the windows are gone, before the program ends.
+// The failures not yet shown (a save during the quit, after the event loop ended), in one
+// box that is waited for (for a few seconds only when a signal ended the program). Called
+// once the windows are gone, before the program ends.
 void tellUnshownSaveFailures();
 
 // The text the user reads for a file that could not be saved.
