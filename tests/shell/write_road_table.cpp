@@ -9,7 +9,8 @@
 // A full disk is a small tmpfs filled up, a read-only folder a tmpfs remounted read-only
 // (both need root, which is what CI runs as). Without mounting, a file-size limit
 // (RLIMIT_FSIZE) stands in for the full disk and a folder without write permission for
-// the read-only one (not for root, who may write there anyway: that row is skipped).
+// the read-only one (not for root, who may write there anyway: those rows are left out,
+// with a note).
 
 #include "KXCodecFake.h"
 #include "KXSafeWrite.h"
@@ -223,6 +224,20 @@ protected:
         return made;
     }
 
+    static QString wav()
+    {
+        static QString made;
+        if (made.isEmpty()) {
+            static QTemporaryDir media("/tmp/zvroad-wav-XXXXXX");
+            const QString path = media.path() + "/tone.wav";
+            const zvtest::RunResult r = zvtest::run(
+                "ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", path});
+            if (r.exitCode == 0)
+                made = path;
+        }
+        return made;
+    }
+
     std::vector<Road> roads();
     void runRow(const Road& road, Place place);
 
@@ -362,6 +377,24 @@ std::vector<Road> WriteRoadTable::roads()
                                         source.isEmpty() ? folder + "/t.bmp" : target, "--at", "1"},
                                        source.isEmpty() && m_fullByLimit);
                     }});
+    // A tag write changes its own file: only the full and read-only rows (its source rows
+    // are the file itself, by design). The tag library words a read-only disk "not permitted".
+    list.push_back({"audiotag set", false, false, "tone.wav",
+                    [this](const QString& folder, const QString& target, const QString&) {
+                        const QString file = target.isEmpty() ? folder + "/tone.wav" : target;
+                        if (!QFileInfo::exists(file) && !wav().isEmpty())
+                            QFile::copy(wav(), file);
+                        return runTool("audiotag", {"set", file, "title=Road"}, m_fullByLimit);
+                    }});
+    list.push_back({"History's rename (renameNoReplace)", false, false, "REC_2.mp4",
+                    [](const QString& folder, const QString& target, const QString&) {
+                        RoadOutcome out;
+                        const QString from = target.isEmpty() ? folder + "/REC_2.mp4" : target;
+                        if (!QFileInfo::exists(from))
+                            zvtest::writeFile(from, "recording");
+                        out.ok = ZvSafeWrite::renameNoReplace(from, folder + "/Renamed.mp4", &out.message);
+                        return out;
+                    }});
     return list;
 }
 
@@ -379,6 +412,11 @@ void WriteRoadTable::runRow(const Road& road, Place place)
     if (road.ownFile)
         ASSERT_TRUE(zvtest::writeFile(target, "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<ROOTITEM><OLD>kept"
                                               "</OLD></ROOTITEM>\n" + QByteArray(20000, ' ')));
+    // A road that changes a file in place finds it there before the disk is full or read-only.
+    if (road.fileName == "tone.wav")
+        ASSERT_TRUE(QFile::copy(wav(), target)) << "ffmpeg made no sound";
+    if (road.fileName == "REC_2.mp4")
+        ASSERT_TRUE(zvtest::writeFile(target, "recording"));
     if (sourceRow) {
         ASSERT_FALSE(video().isEmpty()) << "ffmpeg made no video";
         source = folder + "/v.mp4";
@@ -409,7 +447,7 @@ void WriteRoadTable::runRow(const Road& road, Place place)
     } else if (place == Place::ReadOnly) {
         if (disk.mounted()) {
             ASSERT_TRUE(disk.remountReadOnly());
-            reason = "read-only";
+            reason = QString(road.name).startsWith("audiotag") ? "not permitted" : "read-only";
         } else if (::geteuid() != 0) {
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
             reason = "not permitted";
@@ -423,7 +461,7 @@ void WriteRoadTable::runRow(const Road& road, Place place)
     const QMap<QString, QByteArray> before = filesIn(folder);
     const QString fullRowFolder = folder;
     {
-        if (m_fullByLimit && !QString(road.name).startsWith("kxtool"))
+        if (m_fullByLimit && !QString(road.name).startsWith("kxtool") && !QString(road.name).startsWith("audiotag"))
             limit.reset(new SizeLimit);
         out = road.write(folder, target, source);
         limit.reset();
@@ -446,15 +484,18 @@ TEST_F(WriteRoadTable, EveryRoadRefusesItsSourceAndFailsWholeOnAFullOrReadOnlyDi
 {
     ZV_REQUIRE_PROGRAM("ffmpeg");
     ASSERT_TRUE(QFileInfo::exists(zvtest::binDir() + "/kxtool")) << "kxtool is not built";
-    if (::geteuid() == 0) {
+    {
         RowDisk probe("size=64k");
         if (!probe.mounted())
-            GTEST_SKIP() << "root without a tmpfs mount (a sandbox): neither a read-only folder nor the full "
-                            "disk can be made as the program meets them";
+            std::printf("[  NOTE    ] no tmpfs mount here: a file-size limit stands in for the full disk%s\n",
+                        ::geteuid() == 0 ? "; root writes into any folder, so the read-only rows are left out" : "");
     }
     for (const Road& road : roads()) {
         for (Place place : {Place::SamePath, Place::Symlink, Place::HardLink, Place::Full, Place::ReadOnly}) {
             if (!road.hasSource && (place == Place::SamePath || place == Place::Symlink || place == Place::HardLink))
+                continue;
+            // A rename takes no room: only the read-only folder stops it.
+            if (place == Place::Full && QString(road.name).contains("rename"))
                 continue;
             runRow(road, place);
         }
