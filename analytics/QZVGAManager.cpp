@@ -1,12 +1,12 @@
 #include "QZVGAManager.h"
 
 #include "KXLogFile.h"
+#include "ZvSafeWrite.h"
 
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QMutex>
 #include <QMutexLocker>
-#include "ZvSafeWrite.h"
 #include <QTextStream>
 #include <QUrl>
 

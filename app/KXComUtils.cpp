@@ -1,6 +1,7 @@
 #include "KXComUtils.h"
 
 #include "ZvSafeFiles.h"
+#include "ZvSafeWrite.h"
 
 #include "QProjectConfig.h"
 #include "ZvPlist.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include "ZvSafeWrite.h"
 #include <QStandardPaths>
 
 #include <cerrno>

@@ -1,13 +1,13 @@
 #include "ZvDeviceId.h"
 
 #include "KXLogFile.h"
+#include "ZvSafeWrite.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
-#include "ZvSafeWrite.h"
 #include <QUuid>
 
 namespace zvapp {

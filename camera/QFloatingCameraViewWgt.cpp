@@ -7,13 +7,13 @@
 #include "QProjectSetting.h"
 #include "QZVBaseButton.h"
 #include "ZvCameraSettings.h"
+#include "ZvSafeWrite.h"
 
 #include <QEvent>
 #include <QMatrix>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include "ZvSafeWrite.h"
 
 QFloatingCameraViewWgt::QFloatingCameraViewWgt(QWidget* parent) : QMoveStretchWidget(parent)
 {

@@ -12,6 +12,7 @@
 #include "QZVCamera.h"
 #include "QZVCameraManager.h"
 #include "QZVProjectSetting.h"
+#include "ZvSafeWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include "ZvSafeWrite.h"
 
 namespace {
 const char kGenerationKey[] = "zvCameraRecording";

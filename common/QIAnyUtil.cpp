@@ -1,6 +1,7 @@
 #include "QIAnyUtil.h"
 
 #include "ZvOnScreen.h"
+#include "ZvSafeWrite.h"
 
 #include "MD5.h"
 #include "QProjectConfig.h"
@@ -19,7 +20,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include "ZvSafeWrite.h"
 #include <QScreen>
 #include <QWidget>
 

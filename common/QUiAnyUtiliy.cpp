@@ -3,11 +3,11 @@
 #include "KXLogFile.h"
 #include "QUiCommonInterface.h"
 #include "QVeAnyUtiliy.h"
+#include "ZvSafeWrite.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include "ZvSafeWrite.h"
 #include <QStandardPaths>
 #include <QWidget>
 

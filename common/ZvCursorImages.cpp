@@ -2,12 +2,12 @@
 
 #include "KXLogFile.h"
 #include "QProjectConfig.h"
+#include "ZvSafeWrite.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include "ZvSafeWrite.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "ZvSafeFiles.h"
+#include "ZvSafeWrite.h"
 
 #include "KXLogFile.h"
 #include "KXMadeFiles.h"
@@ -9,7 +10,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
-#include "ZvSafeWrite.h"
 #include <QStandardPaths>
 
 #include <cerrno>

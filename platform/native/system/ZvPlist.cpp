@@ -1,8 +1,9 @@
 #include "ZvPlist.h"
 
+#include "ZvSafeWrite.h"
+
 #include <QDateTime>
 #include <QFile>
-#include "ZvSafeWrite.h"
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
