@@ -1,4 +1,5 @@
 #include "QZVConverter.h"
+#include "ZvSafeWrite.h"
 
 #include "QBaseConvertController.h"
 #include "kx_cpus.h"
@@ -243,8 +244,9 @@ bool QZVConverter::copyOnlyJob()
 {
     QBaseConverterInfo* info = m_pController->converterInfo();
     if (!info->sourceStream)
-        return QFile::copy(info->sourcePath, info->destPath);
-    QFile out(info->destPath);
+        return ZvSafeWrite::copyFile(info->sourcePath, info->destPath);
+    // The one write road: whole under its name or nothing.
+    ZvSafeFile out(info->destPath);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     const int64_t size = KXCodec_StreamGetSize(info->sourceStream);
@@ -264,7 +266,11 @@ bool QZVConverter::copyOnlyJob()
         }
         copied += got;
     }
-    return ok && out.flush();
+    if (!ok) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
 }
 
 bool QZVConverter::startWithRetries(void* config, const QString& format, long long start, long long duration)

@@ -1,12 +1,12 @@
 #include "QZVGAManager.h"
 
 #include "KXLogFile.h"
+#include "ZvSafeWrite.h"
 
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QUrl>
 
@@ -187,7 +187,7 @@ void QZVGAManager::setGAEnable(bool enable)
 
 void QZVGAManager::SaveXml(QString path, QDomDocument doc)
 {
-    QSaveFile file(path);
+    ZvSafeFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qWarning("error::ParserXML->writeOperateXml->file.open\n");
         return;

@@ -1,6 +1,7 @@
 #include "KXComUtils.h"
 
 #include "ZvSafeFiles.h"
+#include "ZvSafeWrite.h"
 
 #include "QProjectConfig.h"
 #include "ZvPlist.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -87,7 +87,7 @@ bool copyRecursively(const QString& from, const QString& to)
     if (fi.isSymLink())
         return QFile::link(fi.symLinkTarget(), to);
     if (!fi.isDir())
-        return QFile::copy(from, to);
+        return !QFileInfo::exists(to) && ZvSafeWrite::copyFile(from, to);
     if (QFileInfo::exists(to) || !QDir().mkpath(to))
         return false;
     for (const QFileInfo& c :
@@ -275,7 +275,7 @@ bool KXComUtils::creatFile(const QString& path, const QByteArray& content, int p
 {
     if (path.isNull())
         return false;
-    QSaveFile f(path);
+    ZvSafeFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) {
         f.cancelWriting();
         return false;

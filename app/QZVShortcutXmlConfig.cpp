@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -94,24 +93,9 @@ void QZVShortcutXmlConfig::saveShortcutItem(QString path, QZVShortcutCombined* c
 
 bool QZVShortcutXmlConfig::SaveXml(QString path, QDomDocument doc)
 {
-    // Written whole or not at all, and never through another user's link.
-    if (!ZVXmlFiles::mayWrite(path))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("error::ParserXML->writeOperateXml->file.open\n");
-        KXLog("Error: [UI] cannot write %s", path.toUtf8().constData());
-        return false;
-    }
-    QTextStream out(&file);
-    out.setCodec("utf-8");
-    doc.save(out, 4); // no XML declaration in these files
-    out.flush();
-    if (!file.commit()) {
-        KXLog("Error: [UI] cannot write %s", path.toUtf8().constData());
-        return false;
-    }
-    return true;
+    // Written whole or not at all (the one write road, the user told when it fails), and
+    // never through another user's link.
+    return ZVXmlFiles::saveDom(path, doc); // no XML declaration in these files
 }
 
 void QZVShortcutXmlConfig::releaseCombined(QZVShortcutCombined* collection)

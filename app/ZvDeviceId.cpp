@@ -1,13 +1,13 @@
 #include "ZvDeviceId.h"
 
 #include "KXLogFile.h"
+#include "ZvSafeWrite.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace zvapp {
@@ -32,7 +32,7 @@ QString deviceId(const QString& machineIdFile, const QString& storeFile)
     }
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(QFileInfo(storeFile).absolutePath());
-    QSaveFile out(storeFile);
+    ZvSafeFile out(storeFile);
     if (!out.open(QIODevice::WriteOnly) || out.write(id.toLatin1() + "\n") < 0 || !out.commit()) {
         KXLog("[UI] Error: could not keep the device id in \"%s\"", storeFile.toUtf8().constData());
         return QString();

@@ -1,6 +1,7 @@
 #include "AudioTagStream.h"
 
 #include "KXMadeFiles.h"
+#include "KXSafeWrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,7 +99,8 @@ void AudioTagFileStream::Discard()
     if (m_tmpPath.empty())
         return;
     ::close(m_fd);
-    kxmade::remove(m_tmpPath); // never committed: the old file stays
+    kxsafe::removeTemp(m_tmpPath, m_tmpKey); // never committed: the old file stays
+    m_tmpKey.clear();
     m_fd = m_oldFd;
     m_oldFd = -1;
     m_tmpPath.clear();
@@ -163,24 +165,14 @@ bool AudioTagFileStream::beginCopy(int64_t offset, int64_t oldLength, int64_t ne
         noteErrno(errno);
         return false;
     }
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    // Room for the prefix and suffix within a file name's 255 bytes, cut between characters.
-    if (name.size() > 200) {
-        size_t cut = 200;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        name.resize(cut);
-    }
-    std::string tmp = folder + "/.zvtag-" + name + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // O_EXCL: never an existing file
+    // The one write road's temporary file beside the target: recorded before it exists, so
+    // that one a kill leaves at any point is known for ours.
+    std::string tmp, key;
+    const int fd = kxsafe::openTemp(target, &tmp, &key, ".zvtag-");
     if (fd < 0) {
         noteErrno(errno);
         return false;
     }
-    // Recorded before anything is written to it: a copy a kill leaves is then known for ours.
-    kxmade::note(tmp, kxmade::Kind::Temporary, fd);
     ::fchmod(fd, st.st_mode & 07777);
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
         // Another owner cannot be given away; the file becomes the writer's, as any new one.
@@ -192,7 +184,7 @@ bool AudioTagFileStream::beginCopy(int64_t offset, int64_t oldLength, int64_t ne
     if (!ok) {
         noteErrno(errno);
         ::close(fd);
-        kxmade::remove(tmp);
+        kxsafe::removeTemp(tmp, key);
         return false;
     }
     const off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
@@ -200,6 +192,7 @@ bool AudioTagFileStream::beginCopy(int64_t offset, int64_t oldLength, int64_t ne
     m_oldFd = m_fd;
     m_fd = fd;
     m_tmpPath = tmp;
+    m_tmpKey = key;
     m_target = target;
     return true;
 }
@@ -223,7 +216,8 @@ int AudioTagFileStream::Commit()
         return -1;
     }
     m_tmpPath.clear();
-    kxmade::forget(kxmade::keyOf(m_fd)); // the file itself now
+    kxmade::forget(m_tmpKey); // the file itself now
+    m_tmpKey.clear();
     ::close(m_oldFd);
     m_oldFd = -1;
     // The rename itself on disk too.

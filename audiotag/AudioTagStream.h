@@ -77,6 +77,7 @@ private:
     std::string m_path;    // as opened (mode 1)
     int m_oldFd = -1;      // the file itself while the writes go to m_tmpPath
     std::string m_tmpPath; // the moved file beside it, until Commit()
+    std::string m_tmpKey;  // its record (KXMadeFiles), made before the file
     std::string m_target;  // the file m_tmpPath replaces
 };
 

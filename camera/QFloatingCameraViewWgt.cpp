@@ -7,13 +7,13 @@
 #include "QProjectSetting.h"
 #include "QZVBaseButton.h"
 #include "ZvCameraSettings.h"
+#include "ZvSafeWrite.h"
 
 #include <QEvent>
 #include <QMatrix>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QSaveFile>
 
 QFloatingCameraViewWgt::QFloatingCameraViewWgt(QWidget* parent) : QMoveStretchWidget(parent)
 {
@@ -91,7 +91,7 @@ void QFloatingCameraViewWgt::takeSnapshot(const QImage* frame)
     // Written whole or not at all.
     bool ok = false;
     if (!path.isEmpty()) {
-        QSaveFile file(path);
+        ZvSafeFile file(path);
         ok = file.open(QIODevice::WriteOnly) && picture.save(&file, format.toUtf8().constData()) && file.commit();
     }
     if (ok) {

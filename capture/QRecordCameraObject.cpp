@@ -12,6 +12,7 @@
 #include "QZVCamera.h"
 #include "QZVCameraManager.h"
 #include "QZVProjectSetting.h"
+#include "ZvSafeWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QSaveFile>
 
 namespace {
 const char kGenerationKey[] = "zvCameraRecording";
@@ -29,7 +29,7 @@ QProjectSetting* cameraProjectSettings() { return QProjectSetting::installed(); 
 // Written whole or not at all.
 bool writeCameraImage(const QImage& image, const QString& path, const char* format)
 {
-    QSaveFile file(path);
+    ZvSafeFile file(path);
     return file.open(QIODevice::WriteOnly) && image.save(&file, format) && file.commit();
 }
 

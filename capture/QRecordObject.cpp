@@ -1,6 +1,7 @@
 // The recorder: start, stop, pause and resume of a recording, the capture,
 // level and time ticks, and the composition of each captured frame.
 #include "QRecordObject.h"
+#include "ZvSafeWrite.h"
 
 #include "CAVEncodeParam.h"
 #include "KXLogFile.h"
@@ -945,8 +946,14 @@ void QRecordObject::captureTick()
     if (m_bSnapshotPending) {
         const QProjectSetting* s = settings();
         const QString format = s ? s->q_general.strSnapshotFormat : QString();
-        if (picture.save(m_strSnapshotPath, format.isEmpty() ? nullptr : format.toUtf8().constData()))
+        // The one write road: whole under its name or nothing; only a written picture is listed.
+        QString reason;
+        if (ZvSafeWrite::saveImage(picture, m_strSnapshotPath, format.isEmpty() ? nullptr : format.toUtf8().constData(),
+                                   -1, &reason, {m_strRecordPath}))
             emit emitSnapshot(m_strSnapshotPath);
+        else
+            KXLog("Error: the snapshot %s was not saved: %s", m_strSnapshotPath.toUtf8().constData(),
+                  reason.toUtf8().constData());
         m_bSnapshotPending = false;
     }
     void* f = KXCodec_FrameCreate();
@@ -973,7 +980,7 @@ void QRecordObject::captureTick()
         QDir().mkpath(folder);
         const QString path = folder + QString("/%1").arg(name + QString(".%1").arg("JPG"));
         if (!QFile::exists(path))
-            thumb.save(path, "JPG");
+            ZvSafeWrite::saveImage(thumb, path, "JPG");
         // Kept only when there is a picture to point to.
         if (QFile::exists(path))
             m_strThumbnailPath = path;

@@ -1,6 +1,7 @@
 #include "QIAnyUtil.h"
 
 #include "ZvOnScreen.h"
+#include "ZvSafeWrite.h"
 
 #include "MD5.h"
 #include "QProjectConfig.h"
@@ -19,7 +20,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QWidget>
 
@@ -355,7 +355,7 @@ convertedInfo QIAnyUtil::WriteSnapshotInfoIntoXML(QString imagePath)
         folder + QString("/%1").arg(QString::fromStdString(md5Hex(info.strConvertedPath)) + "." + format);
     if (!QFileInfo::exists(thumbPath) && !image.isNull()) {
         const QImage thumb = image.scaled(60, 45, Qt::KeepAspectRatio, Qt::FastTransformation);
-        QSaveFile out(thumbPath);
+        ZvSafeFile out(thumbPath);
         if (out.open(QIODevice::WriteOnly) && thumb.save(&out, format.toUtf8().constData()))
             out.commit();
         else

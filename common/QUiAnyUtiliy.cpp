@@ -3,11 +3,11 @@
 #include "KXLogFile.h"
 #include "QUiCommonInterface.h"
 #include "QVeAnyUtiliy.h"
+#include "ZvSafeWrite.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -165,7 +165,7 @@ void QZVCommonPlatfromApi::setAutoStartApp(QString appPath, bool enable)
     }
     QDir().mkpath(autostartDir());
     const QString abs = QFileInfo(appPath).absoluteFilePath();
-    QSaveFile out(file);
+    ZvSafeFile out(file);
     if (!out.open(QIODevice::WriteOnly)) {
         KXLog("Error: [UI] cannot write the autostart entry %s", file.toUtf8().constData());
         return;

@@ -2,12 +2,12 @@
 
 #include "KXLogFile.h"
 #include "QProjectConfig.h"
+#include "ZvSafeWrite.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 
 namespace {
 
@@ -67,7 +67,7 @@ bool zvStoreUserCursorImage(const QString& folder, int number, const QString& so
         fail(error, QStringLiteral("cannot create the folder %1").arg(dir));
         return false;
     }
-    QSaveFile out(dir + QStringLiteral("%1.png").arg(number));
+    ZvSafeFile out(dir + QStringLiteral("%1.png").arg(number));
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         fail(error, QStringLiteral("cannot store the picture in %1").arg(dir));
         return false;

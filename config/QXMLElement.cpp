@@ -4,7 +4,6 @@
 #include "ZVXmlFiles.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <tinyxml.h>
 
@@ -397,19 +396,7 @@ bool QXMLElement::ExportXmlFile(const QString& path)
     if (!printed)
         return false;
 
-    if (!ZVXmlFiles::mayWrite(path))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
-        return false;
-    ZVXmlFiles::syncFolderOf(path);
-    return true;
+    return ZVXmlFiles::saveBytes(path, bytes);
 }
 
 bool QXMLElement::ExportXmlBuffer(QString& xml)

@@ -10,6 +10,7 @@
 
 namespace {
 int s_fds[2] = {-1, -1};
+bool s_bySignal = false;
 
 void onSignal(int)
 {
@@ -37,6 +38,7 @@ bool install()
         while (::read(s_fds[1], buf, sizeof(buf)) > 0) {
         }
         notifier->setEnabled(false);
+        s_bySignal = true;
         QCoreApplication::quit();
     });
     struct sigaction sa = {};
@@ -47,6 +49,11 @@ bool install()
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGHUP, &sa, nullptr);
     return true;
+}
+
+bool quitBySignal()
+{
+    return s_bySignal;
 }
 
 } // namespace ZVSignalQuit

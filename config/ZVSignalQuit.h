@@ -5,4 +5,6 @@
 // still runs. Call once after the QCoreApplication exists.
 namespace ZVSignalQuit {
 bool install();
+// Whether the quit came from one of those signals (nobody may be at the screen to answer).
+bool quitBySignal();
 }

@@ -3,12 +3,12 @@
 #include "KXLogFile.h"
 #include "QProjectConfig.h"
 #include "QXMLElement.h"
+#include "ZvSafeWrite.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <cerrno>
@@ -65,7 +65,7 @@ bool copyRegularFile(const QString& from, const QString& to)
     const int fd = openRegular(QFile::encodeName(from), st);
     if (fd < 0)
         return false;
-    QSaveFile out(to);
+    ZvSafeFile out(to, {from});
     bool ok = out.open(QIODevice::WriteOnly);
     char buf[1 << 16];
     while (ok) {
@@ -314,23 +314,29 @@ bool mayWrite(const QString& path)
 
 bool saveDom(const QString& path, const QDomDocument& doc)
 {
-    if (!mayWrite(path))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning("error::ParserXML->writeOperateXml->file.open\n");
-        KXLog("[UI] Error: cannot write %s", path.toUtf8().constData());
+    QByteArray bytes;
+    {
+        QTextStream out(&bytes, QIODevice::WriteOnly);
+        out.setCodec("utf-8");
+        doc.save(out, 4); // no declaration is added to a document without one
+        out.flush();
+    }
+    return saveBytes(path, bytes);
+}
+
+bool saveBytes(const QString& path, const QByteArray& bytes)
+{
+    if (!mayWrite(path)) {
+        ZvSafeWrite::reportOwnFileFailure(path, ZvSafeWrite::reasonText(EPERM));
         return false;
     }
-    QTextStream out(&file);
-    out.setCodec("utf-8");
-    doc.save(out, 4); // no declaration is added to a document without one
-    out.flush();
-    if (!file.commit()) {
-        KXLog("[UI] Error: cannot write %s", path.toUtf8().constData());
+    QString reason;
+    if (!ZvSafeWrite::writeBytes(path, bytes, &reason)) {
+        KXLog("[UI] Error: cannot write %s: %s", path.toUtf8().constData(), reason.toUtf8().constData());
+        ZvSafeWrite::reportOwnFileFailure(path, reason);
         return false;
     }
-    syncFolderOf(path);
+    ZvSafeWrite::reportOwnFileSaved(path);
     return true;
 }
 

@@ -48,9 +48,14 @@ int xmlNestingDepth(const QByteArray& text, int limit = kMaxXmlDepth);
 // its bytes move to "<path>.bad" and an empty file takes its place.
 bool loadDom(const QString& path, QDomDocument& doc, bool readOnly = false);
 
-// Writes the whole document (UTF-8, indent 4) through a temporary file and a
-// rename. False, with an "Error:" log line, when it cannot be written.
+// Writes the whole document (UTF-8, indent 4) by the one write road (ZvSafeWrite.h):
+// a temporary file beside it and a rename, the old file kept whole on any failure.
+// False, with an "Error:" log line and the user told (ZvSafeWrite::reportOwnFileFailure),
+// when it cannot be written.
 bool saveDom(const QString& path, const QDomDocument& doc);
+
+// The same for a file of the store already in bytes.
+bool saveBytes(const QString& path, const QByteArray& bytes);
 
 // Flushes the folder of `path` to disk, so that a file renamed into it stays
 // after a crash or a power cut.

@@ -1,4 +1,5 @@
 #include "ZVPlayerManager.h"
+#include "ZvSafeWrite.h"
 
 #include "ZVFrameClass.h"
 #include "ZVInfoClass.h"
@@ -325,7 +326,7 @@ bool ZVPlayerManager::captureImage(const QString& path, const QString& format)
     QImage image;
     bool saved = false;
     if (image.loadFromData(buffer, int(size)))
-        saved = image.save(path, format.toLower().toUtf8().constData(), -1);
+        saved = ZvSafeWrite::saveImage(image, path, format.toLower().toUtf8().constData(), -1);
     m_player->FreeVideoImage_Player(buffer);
     return saved;
 }

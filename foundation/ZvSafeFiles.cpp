@@ -1,4 +1,5 @@
 #include "ZvSafeFiles.h"
+#include "ZvSafeWrite.h"
 
 #include "KXLogFile.h"
 #include "KXMadeFiles.h"
@@ -9,7 +10,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -57,7 +57,7 @@ QString makeRecordedFolder(const QString& prefix)
     }
     const QString made = QFile::decodeName(tmpl);
     QDir().mkpath(QFileInfo(record).absolutePath());
-    QSaveFile out(record);
+    ZvSafeFile out(record);
     if (!out.open(QIODevice::WriteOnly) || out.write(made.toUtf8()) < 0 || !out.commit())
         KXLog("Error: cannot note the private temporary folder in %s", record.toUtf8().constData());
     return made;
@@ -147,10 +147,17 @@ qint64 freeBytes(const QString& path)
 
 bool reserveOutputName(const QString& path)
 {
+    // Recorded before it exists, so that a kill right after it was made leaves nothing under
+    // the output's name; then by its inode as a reservation (removed only while empty), at
+    // once, before anything may replace it.
+    const std::string pending = kxmade::notePending(encoded(path).toStdString());
     const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        kxmade::forget(pending);
         return false;
+    }
     kxmade::note(encoded(path).toStdString(), kxmade::Kind::Reservation, fd);
+    kxmade::forget(pending);
     ::fsetxattr(fd, kReservationMark, "1", 1, 0); // not every file system keeps user marks
     ::close(fd);
     return true;

@@ -6,6 +6,10 @@
 #include "QZVVideoShowWidget.h"
 #include "ZVVideoFrame.h"
 #include "ZvVideoDrawing.h"
+#include "ZvSafeWrite.h"
+#include "KXSafeWrite.h"
+#include "QZVMessageBox.h"
+#include "KXLogFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +23,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 // ---------------------------------------------------------------------------
@@ -1091,8 +1096,16 @@ void QBasePlayWidget::OnSnapshot()
     QString path = QString("%1/%2").arg(m_snapshotFolder, name);
     path.replace("\\", "/");
     path.replace("//", "/");
-    if (screenShots(path))
+    if (screenShots(path)) {
         emit emitScreenShotsPath(path);
+        return;
+    }
+    // Nothing is listed that was not written; the user is told why.
+    const QString reason = m_snapshotReason.isEmpty() ? tr("The picture could not be taken.") : m_snapshotReason;
+    KXLog("Error: [History] snapshot to '%s' failed: %s", path.toUtf8().constData(), reason.toUtf8().constData());
+    QZVMessageBox::ShowMessageLater(this, tr("The snapshot was not saved.") + "\n" + reason + "\n" + tr("File: %1").arg(path),
+                                    QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::ErrorIcon,
+                                    QFlags<QZVMessageBox::ButtonStyle>(9));
 }
 
 bool QBasePlayWidget::screenShots(const QString& path)
@@ -1114,14 +1127,21 @@ bool QBasePlayWidget::screenShots(const QString& path)
             height = uint32_t(((vw * ay / ax) + 1) & ~uint64_t(1));
         }
     }
+    m_snapshotReason.clear();
     unsigned char* image = KXCodec_PlayerCaptureVideoImage(m_player, width, height, 0);
     if (!image)
         return false;
     bool ok = false;
     const QImage picture = QImage::fromData(image, int(KXCodec_PlayerGetVideoImageSize(m_player, image)));
-    if (!QFile::exists(path) && !picture.isNull()) {
+    if (ZvSafeWrite::sameFile(path, m_openPath)) {
+        m_snapshotReason = ZvSafeWrite::reasonText(kxsafe::IsSource);
+    } else if (QFile::exists(path) || QFileInfo(path).isSymLink()) {
+        m_snapshotReason = ZvSafeWrite::reasonText(EEXIST);
+    } else if (!picture.isNull()) {
+        // The one write road: whole under its name or nothing, never over the video itself.
         const QString format = m_snapshotFormat.isEmpty() ? QString("PNG") : m_snapshotFormat.toUpper();
-        ok = picture.save(path, format.toLatin1().constData(), 100);
+        ok = ZvSafeWrite::saveImage(picture, path, format.toLatin1().constData(), 100, &m_snapshotReason,
+                                    {m_openPath});
     }
     KXCodec_PlayerFreeVideoImage(m_player, image);
     return ok;

@@ -124,6 +124,8 @@ public:
     virtual qlonglong playDuration();
     virtual void setPlayWgtMargin(QMargins m);
     virtual bool screenShots(const QString& path);
+    // Why the last screenShots() wrote nothing, in words for the user.
+    QString snapshotFailure() const { return m_snapshotReason; }
     virtual void setScreenShotsInfo(QString folder, QString prefix, QString format);
     virtual qlonglong getPlaySectionStart() { return m_sectionStart; }
     virtual qlonglong getPlaySectionDuration() { return m_sectionDuration; }
@@ -232,6 +234,7 @@ private:
     QString m_snapshotFolder;
     QString m_snapshotPrefix = "snapshot";
     QString m_snapshotFormat = "png";
+    QString m_snapshotReason; // why the last snapshot was not written
     bool m_finishNotify = false;
     bool m_atEnd = false;
     qlonglong m_sectionStart = 0;

@@ -1,5 +1,6 @@
 // Export of history items: the job parameters built from a record.
 #include "QHistoryListWgtEx.h"
+#include "ZvSafeWrite.h"
 
 #include "ZvFailureReasons.h"
 
@@ -94,7 +95,7 @@ QString historyExportThumbnail(const QString& mediaPath)
     QDir().mkpath(folder);
     if (!QFile::exists(path)) {
         const QImage cover = ZVHelper::getCoverImage(mediaPath);
-        if (cover.isNull() || !cover.scaled(60, 45, Qt::KeepAspectRatio, Qt::FastTransformation).save(path, "JPG"))
+        if (cover.isNull() || !ZvSafeWrite::saveImage(cover.scaled(60, 45, Qt::KeepAspectRatio, Qt::FastTransformation), path, "JPG"))
             KXLog("Error: [UI] no thumbnail for the export %s", mediaPath.toUtf8().constData());
     }
     return path;

@@ -10,6 +10,8 @@
 #include "QIAnyUtil.h"
 #include "QProjectConfig.h"
 #include "QTableViewEx.h"
+#include "QZVMessageBox.h"
+#include "ZvSafeWrite.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -86,7 +88,8 @@ QString QHistoryListWgtEx::renameFile(const QModelIndex& index, QString newName)
         emit emitChangeNameFailureToolTip(cellPoint(index), 1);
         return oldPath;
     }
-    if (!QFile::rename(oldPath, newPath)) {
+    // Never over a file that took the name meanwhile; the reason kept for the message.
+    if (!ZvSafeWrite::renameNoReplace(oldPath, newPath, &m_renameReason)) {
         emit emitChangeNameFailureToolTip(cellPoint(index), 2);
         return oldPath;
     }
@@ -104,9 +107,15 @@ void QHistoryListWgtEx::changeNameFailureToolTip(QPoint point, int reason)
     case 1:
         text = historyRenameTr("Edit failed. The file name is duplicated.");
         break;
-    case 2:
-        text = historyRenameTr("Edit failed. The file may be opened in other application.");
-        break;
+    case 2: {
+        // The cause in a message of its own: a tooltip's line is too short to hold it.
+        const QString why = m_renameReason.isEmpty() ? historyRenameTr("The file may be opened in other application.")
+                                                     : m_renameReason;
+        QZVMessageBox::ShowMessageLater(parentWidget(), historyRenameTr("Edit failed.") + QStringLiteral("\n") + why,
+                                        QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::ErrorIcon,
+                                        QFlags<QZVMessageBox::ButtonStyle>(9));
+        return;
+    }
     default:
         return;
     }

@@ -1,5 +1,6 @@
 // Snapshots and the image viewer's export: image files become history records.
 #include "QHistoryListWgtEx.h"
+#include "ZvSafeWrite.h"
 
 #include "ZvSafeFiles.h"
 
@@ -67,10 +68,13 @@ void QHistoryListWgtEx::OnExport(bool bDelOriginFile, QImage newImg)
     }
     QDir().mkpath(folder);
     const QString path = QIAnyUtil::GetSnapshotPath(folder, QStringLiteral("ScreenCapture"), format);
-    if (newImg.isNull() || path.isEmpty() || !newImg.save(path, format.toLatin1().constData(), 100)) {
-        KXLog("Error: [History] image export to '%s' failed", qPrintable(path));
-        const QString problem = ZvSafeFiles::outputFolderProblem(folder, 1024 * 1024);
+    QString reason;
+    if (newImg.isNull() || path.isEmpty() ||
+        !ZvSafeWrite::saveImage(newImg, path, format.toLatin1().constData(), 100, &reason)) {
+        KXLog("Error: [History] image export to '%s' failed: %s", qPrintable(path), qPrintable(reason));
+        const QString problem = reason.isEmpty() ? ZvSafeFiles::outputFolderProblem(folder, 1024 * 1024) : QString();
         showExportFailed(newImg.isNull()      ? QCoreApplication::translate("QObject", "The picture is empty.")
+                         : !reason.isEmpty()  ? reason + "\n" + QCoreApplication::translate("QObject", "File: %1").arg(path)
                          : !problem.isEmpty() ? QCoreApplication::translate("QObject", "The folder %1 cannot take it: %2")
                                                     .arg(folder, problem)
                                               : QCoreApplication::translate("QObject", "%1 could not be written.")

@@ -1,5 +1,6 @@
 // Audio tags and cover pictures of history items.
 #include "QHistoryListWgtEx.h"
+#include "ZvSafeWrite.h"
 
 #include "KXLogFile.h"
 #include "MD5.h"
@@ -131,7 +132,7 @@ bool QHistoryListWgtEx::saveThumbnailPath(QString& thumbnailPath, VEAudioTagInfo
     const QString path = folder + QStringLiteral("/") + QString::fromStdString(digest) + QStringLiteral(".%1").arg("JPG");
     QDir().mkpath(folder);
     if (!QFile::exists(path))
-        picture.save(path, "JPG");
+        ZvSafeWrite::saveImage(picture, path, "JPG");
     thumbnailPath = path;
     return true;
 }
@@ -142,7 +143,7 @@ void QHistoryListWgtEx::dlgMediaCoverImage(QImage image)
         return;
     const QString path = m_pCurrentChunk->Value(QStringLiteral("CoverPath")).toQString();
     if (!QFile::exists(path))
-        image.save(path, "JPG");
+        ZvSafeWrite::saveImage(image, path, "JPG");
 }
 
 void QHistoryListWgtEx::mediaCoverImage(QImage image)
@@ -152,5 +153,5 @@ void QHistoryListWgtEx::mediaCoverImage(QImage image)
     const QImage scaled = image.scaled(60, 45, Qt::KeepAspectRatio, Qt::FastTransformation);
     const QString path = m_pPlayerChunk->Value(QStringLiteral("CoverPath")).toQString();
     if (!QFile::exists(path))
-        scaled.save(path, "JPG");
+        ZvSafeWrite::saveImage(scaled, path, "JPG");
 }

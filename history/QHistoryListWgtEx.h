@@ -229,6 +229,7 @@ private:
     // The record an export started from and its file, kept until the job ends.
     QHistoryChunk* m_pExportSource = nullptr;
     QString m_strExportSourcePath;
+    QString m_renameReason; // why the last rename failed
     qlonglong m_nCurrentPlayTime = 0;
     QHistoryManager* m_pHistoryManager = nullptr;
 };

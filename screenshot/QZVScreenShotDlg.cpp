@@ -1,4 +1,5 @@
 #include "QZVScreenShotDlg.h"
+#include "ZvSafeWrite.h"
 
 #include "KXLogFile.h"
 #include "QBaseImageDraw.h"
@@ -224,23 +225,27 @@ void QZVScreenShotDlg::OnBtnSaveFile()
     const QString path = QIAnyUtil::GetSnapshotPath(folder, QStringLiteral("ScreenCapture"), format);
     QImage image;
     getScreenShot(image);
-    // An empty format lets the writer take it from the suffix.
+    // An empty format lets the writer take it from the suffix. Written by the one write
+    // road: whole under its name or not at all, with the reason when it fails.
     const QByteArray fmt = format.toLatin1();
-    const bool saved =
-        !path.isEmpty() && !image.isNull() && image.save(path, fmt.isEmpty() ? nullptr : fmt.constData(), 100);
+    QString reason;
+    const bool saved = !path.isEmpty() && !image.isNull() &&
+                       ZvSafeWrite::saveImage(image, path, fmt.isEmpty() ? nullptr : fmt.constData(), 100, &reason);
     if (saved) {
         emit emitSaveFileFinish(path);
         emit emitScreenShotFinished();
         return;
     }
-    KXLog("Error: [Screenshot] saving '%s' failed", qPrintable(path));
+    KXLog("Error: [Screenshot] saving '%s' failed: %s", qPrintable(path), qPrintable(reason));
     // The keyboard goes to the box while it shows.
     const bool hadGrab = m_keyboardGrabbed;
     if (hadGrab && windowHandle())
         windowHandle()->setKeyboardGrabEnabled(false);
     m_keyboardGrabbed = false;
     QPointer<QZVScreenShotDlg> alive(this);
-    QZVMessageBox::ShowMessage(this, tr("Export failed!"), QStringLiteral("Zenvora Screen Recorder"),
+    const QString message = reason.isEmpty() ? tr("Export failed!")
+                                             : tr("Export failed!") + "\n" + reason + "\n" + tr("File: %1").arg(path);
+    QZVMessageBox::ShowMessage(this, message, QStringLiteral("Zenvora Screen Recorder"),
                                QZVMessageBox::ErrorIcon, QFlags<QZVMessageBox::ButtonStyle>(9));
     if (alive && hadGrab && isVisible())
         takeKeyboard();

@@ -7,6 +7,7 @@
 #include "ZVSignalQuit.h"
 #include "ZvRecordingRecovery.h"
 #include "ZvSafeFiles.h"
+#include "ZvSaveNotice.h"
 #include "ZvSkinFonts.h"
 
 #include <QIcon>
@@ -57,6 +58,8 @@ int main(int argc, char* argv[])
     zvapp::installSettableFunctions();
 
     auto* window = new MainWindow(nullptr);
+    // A file of its own that cannot be saved (a full or read-only disk) is told, never silent.
+    zvapp::installSaveFailureNotice(window);
     app->setWindowInstance(window);
     app->setActivationWindow(window, true);
     QObject::connect(app, &QtSingleApplication::messageReceived, window, &MainWindow::handleMessage);
@@ -68,6 +71,8 @@ int main(int argc, char* argv[])
     });
     code = app->exec();
     delete window;
+    // What the quit could not save, told before the program ends.
+    zvapp::tellUnshownSaveFailures();
     KXLogClose();
     delete app;
     return code;

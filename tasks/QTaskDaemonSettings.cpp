@@ -5,7 +5,7 @@
 #include "ZvPlist.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
+#include "ZvSafeWrite.h"
 #include <QStringList>
 #include <QVariantMap>
 
@@ -13,15 +13,14 @@ namespace {
 
 bool writeLaunchScript(const QString& path, const QStringList& lines)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     const QByteArray bytes = lines.join('\n').toUtf8(); // no final line break
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    QString reason;
+    if (ZvSafeWrite::writeBytes(path, bytes, &reason)) {
+        ZvSafeWrite::reportOwnFileSaved(path);
+        return true;
     }
-    return file.commit();
+    ZvSafeWrite::reportOwnFileFailure(path, reason);
+    return false;
 }
 
 QString normalisedLaunchPath(QString path)

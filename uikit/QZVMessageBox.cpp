@@ -12,6 +12,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
+
+#include "KXLogFile.h"
 
 void (*QZVMessageBox::s_pMessageBoxOptionCallback)(QZVMessageBoxOption*) = nullptr;
 
@@ -358,6 +361,21 @@ void QZVMessageBox::showEvent(QShowEvent* e)
         }
     }
     QZVDialog::showEvent(e);
+    if (m_grabKeyboard) {
+        raise();
+        activateWindow();
+        if (QWindow* w = windowHandle())
+            w->setKeyboardGrabEnabled(true);
+    }
+}
+
+void QZVMessageBox::hideEvent(QHideEvent* e)
+{
+    if (m_grabKeyboard) {
+        if (QWindow* w = windowHandle())
+            w->setKeyboardGrabEnabled(false);
+    }
+    QZVDialog::hideEvent(e);
 }
 
 void QZVMessageBox::paintEvent(QPaintEvent* e)
@@ -394,22 +412,61 @@ void QZVMessageBox::drawMessage(QPainter* painter)
     painter->restore();
 }
 
+void QZVMessageBox::prepare(const QString& message, const QString& title, Icon icon, QFlags<ButtonStyle> style)
+{
+    if (!title.isEmpty())
+        setTitle(title);
+    else if (!m_option.keepDefaultTitle)
+        setTitle(QString());
+    QWidget* top = parentWidget() ? parentWidget()->window() : nullptr;
+    if (top && (top->windowFlags() & Qt::WindowStaysOnTopHint))
+        setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    // Above a window the window manager does not stack (the full-screen screenshot window):
+    // a managed box would open under it, out of sight. The box is then left out of the
+    // window manager's stacking too, mapped after it and so above it, and takes the
+    // keyboard itself.
+    const bool aboveUnmanaged = top && top->isVisible() && (top->windowFlags() & Qt::X11BypassWindowManagerHint);
+    if (aboveUnmanaged)
+        setWindowFlags(windowFlags() | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+    m_grabKeyboard = aboveUnmanaged;
+    setButtonStyle(style);
+    setMessageIcon(icon);
+    setMessage(message);
+    // Told apart from the program's other windows by a look from outside (X11's WM_WINDOW_ROLE).
+    setWindowRole(QStringLiteral("zenvora-message"));
+    winId();
+    ZvMacosInterface::setWgtTopLevel(this);
+    KXLog("[UI] Message box: %s | %s", windowTitle().toUtf8().constData(), message.toUtf8().constData());
+}
+
 int QZVMessageBox::ShowMessage(QWidget* parent, QString message, QString title, Icon icon,
-                               QFlags<ButtonStyle> style)
+                               QFlags<ButtonStyle> style, bool onTop)
 {
     QZVMessageBox box(parent);
-    if (!title.isEmpty())
-        box.setTitle(title);
-    else if (!box.m_option.keepDefaultTitle)
-        box.setTitle(QString());
-    if (parent && (parent->windowFlags() & Qt::WindowStaysOnTopHint))
+    box.prepare(message, title, icon, style);
+    if (onTop) {
         box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
-    box.setButtonStyle(style);
-    box.setMessageIcon(icon);
-    box.setMessage(message);
-    box.winId();
-    ZvMacosInterface::setWgtTopLevel(&box);
+        box.setWindowRole(QStringLiteral("zenvora-message")); // again on the window made anew
+    }
     return box.exec();
+}
+
+QZVMessageBox* QZVMessageBox::ShowMessageLater(QWidget* parent, const QString& message, const QString& title,
+                                               Icon icon, QFlags<ButtonStyle> style, bool onTop)
+{
+    auto* box = new QZVMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->prepare(message, title, icon, style);
+    if (onTop) {
+        // Above every window, and answerable while a modal dialog (History) runs.
+        box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+        box->setWindowRole(QStringLiteral("zenvora-message")); // again on the window made anew
+        box->setWindowModality(Qt::ApplicationModal);
+    }
+    box->show();
+    box->raise();
+    box->activateWindow();
+    return box;
 }
 
 #include "moc_QZVMessageBox.cpp"

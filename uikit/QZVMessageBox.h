@@ -74,7 +74,11 @@ public:
     ~QZVMessageBox() override;
 
     static int ShowMessage(QWidget* parent, QString message, QString title = QString(), Icon icon = NoIcon,
-                           QFlags<ButtonStyle> style = OkButton);
+                           QFlags<ButtonStyle> style = OkButton, bool onTop = false);
+    // The same box without waiting for it: shown at once and deleted once closed.
+    // `onTop`: above every other window (a notice that may come while any window is in front).
+    static QZVMessageBox* ShowMessageLater(QWidget* parent, const QString& message, const QString& title,
+                                           Icon icon, QFlags<ButtonStyle> style = OkButton, bool onTop = false);
     static void setOptionCallback(void (*cb)(QZVMessageBoxOption*));
 
     QZVMessageBoxOption getMessageBoxOption();
@@ -125,6 +129,7 @@ protected:
     virtual void drawMessage(QPainter* painter);
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void resetControlLocation() override;
 
 private:
@@ -141,7 +146,9 @@ private:
     QZVMessageBoxOption m_option;
     int m_minButtonWidth = 80;
     QSize m_minBoxSize;
+    void prepare(const QString& message, const QString& title, Icon icon, QFlags<ButtonStyle> style);
     bool m_shownOnce = false;
+    bool m_grabKeyboard = false; // shown above a window the window manager does not stack
     int m_textWidth = -1;
     int m_textHeight = -1;
     QString m_wrappedMessage;

@@ -6,6 +6,7 @@
 #include "AudioTagFile.h"
 #include "AudioTagItemList.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,8 @@ bool readPicture(const char* name, std::vector<char>& bytes)
 
 int main(int argc, char** argv)
 {
+    // A file-size limit makes a write fail with its reason (EFBIG), not end the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 3)
         return usage();
     const std::string cmd = argv[1];

@@ -34,6 +34,7 @@ struct Identity
     uid_t uid = 0;
     long long size = 0;
     timespec mtime{};
+    timespec ctime{};
 };
 
 bool identify(int dirfd, const char* path, int flags, Identity& id)
@@ -50,6 +51,8 @@ bool identify(int dirfd, const char* path, int flags, Identity& id)
         id.size = (long long)sx.stx_size;
         id.mtime.tv_sec = sx.stx_mtime.tv_sec;
         id.mtime.tv_nsec = sx.stx_mtime.tv_nsec;
+        id.ctime.tv_sec = sx.stx_ctime.tv_sec;
+        id.ctime.tv_nsec = sx.stx_ctime.tv_nsec;
         return true;
     }
     if (errno != ENOSYS && errno != EPERM)
@@ -65,6 +68,7 @@ bool identify(int dirfd, const char* path, int flags, Identity& id)
     id.uid = st.st_uid;
     id.size = (long long)st.st_size;
     id.mtime = st.st_mtim;
+    id.ctime = st.st_ctim;
     return true;
 }
 
@@ -75,7 +79,9 @@ std::string makeKey(unsigned long long dev, unsigned long long ino)
 
 bool validKey(const std::string& key)
 {
-    return !key.empty() && key.size() < 64 && key.find_first_not_of("0123456789-") == std::string::npos;
+    // A file's "dev-ino", or a pending file's "p-pid-n-ns".
+    const size_t from = key.compare(0, 2, "p-") == 0 ? 2 : 0;
+    return key.size() > from && key.size() < 64 && key.find_first_not_of("0123456789-", from) == std::string::npos;
 }
 
 std::string firstLine(const char* path)
@@ -244,13 +250,14 @@ struct Record
     long long birthSec = 0;
     unsigned long birthNsec = 0;
     long long header = -1; // a recording's header bytes; -1 while not written
+    timespec since{};      // a pending file's: when its record was written
     std::string machine, boot, pid, started, path;
 };
 
 bool knownKind(char c)
 {
     return c == char(Kind::Temporary) || c == char(Kind::Reservation) || c == char(Kind::Recording) ||
-           c == char(Kind::Folder);
+           c == char(Kind::Folder) || c == char(Kind::Pending);
 }
 
 bool digits(const std::string& s)
@@ -328,6 +335,12 @@ int readRecord(int dirfd, const char* name, Record& r)
             if (!digits(value))
                 return 0;
             r.started = value;
+        } else if (key == "since") {
+            const size_t sp = value.find(' ');
+            if (sp == std::string::npos || !digits(value.substr(0, sp)) || !digits(value.substr(sp + 1)))
+                return 0;
+            r.since.tv_sec = std::strtoll(value.c_str(), nullptr, 10);
+            r.since.tv_nsec = long(std::strtoul(value.c_str() + sp + 1, nullptr, 10));
         } else if (key == "header") {
             if (!digits(value))
                 return 0;
@@ -336,6 +349,8 @@ int readRecord(int dirfd, const char* name, Record& r)
         at = end + 1;
     }
     const size_t slash = r.path.rfind('/');
+    if (haveKind && r.kind == Kind::Pending)
+        haveDev = haveIno = r.since.tv_sec > 0; // known by its path and time, not yet by an inode
     if (!haveKind || !haveDev || !haveIno || r.pid.empty() || r.path.empty() || r.path[0] != '/' ||
         r.path.find('\0') != std::string::npos || slash == std::string::npos || slash + 1 == r.path.size())
         return 0;
@@ -360,6 +375,14 @@ bool makerMayRun(const Record& r)
 
 bool sameFile(const Record& r, const Identity& now)
 {
+    if (r.kind == Kind::Pending) {
+        // Made after its record: the record names a file to come, not one that was there.
+        if (!S_ISREG(now.mode))
+            return false;
+        if (now.hasBirth)
+            return !earlier(timespec{time_t(now.birthSec), long(now.birthNsec)}, r.since);
+        return !earlier(now.ctime, r.since);
+    }
     if (r.dev != now.dev || r.ino != now.ino)
         return false;
     if (r.kind == Kind::Folder ? !S_ISDIR(now.mode) : !S_ISREG(now.mode))
@@ -459,7 +482,8 @@ void logRemoved(Kind kind, const std::string& path)
         KXLog("Removed a recording a killed run left that holds nothing playable: %s", path.c_str());
         break;
     case Kind::Folder: KXLog("Removed a temporary folder left by an earlier run: %s", path.c_str()); break;
-    case Kind::Temporary: KXLog("Removed a temporary file left by an earlier run: %s", path.c_str()); break;
+    case Kind::Temporary:
+    case Kind::Pending: KXLog("Removed a temporary file left by an earlier run: %s", path.c_str()); break;
     }
 }
 
@@ -471,6 +495,54 @@ int openParent(const std::string& path, std::string& name)
         return -1;
     const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
     return ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+std::string absolutePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd)
+        return std::string();
+    const std::string absolute = std::string(cwd) + "/" + path;
+    std::free(cwd);
+    return absolute;
+}
+
+// Writes a record (`text` so far, the rest added here) under `key`.
+std::string writeRecord(std::string text, const std::string& absolute, const std::string& key)
+{
+    const int dir = openFolder(true);
+    if (dir < 0) {
+        cannotRecord("the folder cannot be made, or is not this user's alone");
+        return std::string();
+    }
+    text += "machine " + machineId() + "\nboot " + bootId() + "\n";
+    text += "pid " + std::to_string(::getpid()) + "\nstarted " + selfStart() + "\n";
+    text += "path " + absolute + "\n";
+    // Written whole under a name of its own, then given the key: a record is never cut.
+    static std::atomic<unsigned> counter{0};
+    std::string tmp;
+    int out = -1;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        tmp = ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        out = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    bool ok = out >= 0 && writeAll(out, text);
+    if (out >= 0)
+        ok = ::close(out) == 0 && ok;
+    ok = ok && ::renameat(dir, tmp.c_str(), dir, key.c_str()) == 0;
+    const int why = errno;
+    if (!ok && out >= 0)
+        ::unlinkat(dir, tmp.c_str(), 0);
+    ::close(dir);
+    if (!ok) {
+        cannotRecord(std::strerror(why));
+        return std::string();
+    }
+    return key;
 }
 
 } // namespace
@@ -490,50 +562,32 @@ std::string note(const std::string& path, Kind kind, int fd)
     if (path.empty() || !(fd >= 0 ? identify(fd, "", AT_EMPTY_PATH, id)
                                   : identify(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, id)))
         return std::string();
-    std::string absolute = path;
-    if (absolute[0] != '/') {
-        char* cwd = ::getcwd(nullptr, 0);
-        if (!cwd)
-            return std::string();
-        absolute = std::string(cwd) + "/" + path;
-        std::free(cwd);
-    }
-    const int dir = openFolder(true);
-    if (dir < 0) {
-        cannotRecord("the folder cannot be made, or is not this user's alone");
+    const std::string absolute = absolutePath(path);
+    if (absolute.empty())
         return std::string();
-    }
     std::string text = kHeader;
     text += std::string("kind ") + char(kind) + "\n";
     text += "dev " + std::to_string(id.dev) + "\nino " + std::to_string(id.ino) + "\n";
     text += id.hasBirth ? "birth " + std::to_string(id.birthSec) + " " + std::to_string(id.birthNsec) + "\n"
                         : std::string("birth -\n");
-    text += "machine " + machineId() + "\nboot " + bootId() + "\n";
-    text += "pid " + std::to_string(::getpid()) + "\nstarted " + selfStart() + "\n";
-    text += "path " + absolute + "\n";
-    // Written whole under a name of its own, then given the key: a record is never cut.
-    static std::atomic<unsigned> counter{0};
-    std::string tmp;
-    int out = -1;
-    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-        tmp = ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        out = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (out < 0 && errno != EEXIST)
-            break;
-    }
-    const std::string key = makeKey(id.dev, id.ino);
-    bool ok = out >= 0 && writeAll(out, text);
-    if (out >= 0)
-        ok = ::close(out) == 0 && ok;
-    ok = ok && ::renameat(dir, tmp.c_str(), dir, key.c_str()) == 0;
-    if (!ok && out >= 0)
-        ::unlinkat(dir, tmp.c_str(), 0);
-    ::close(dir);
-    if (!ok) {
-        cannotRecord(std::strerror(errno));
+    return writeRecord(text, absolute, makeKey(id.dev, id.ino));
+}
+
+std::string notePending(const std::string& path)
+{
+    std::string absolute = absolutePath(path);
+    if (absolute.empty())
         return std::string();
-    }
-    return key;
+    timespec now{};
+    // The clock the kernel stamps files with: a file made after this is never stamped earlier.
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    static std::atomic<unsigned> counter{0};
+    const std::string key = "p-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                            std::to_string((long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+    std::string text = kHeader;
+    text += std::string("kind ") + char(Kind::Pending) + "\n";
+    text += "since " + std::to_string((long long)now.tv_sec) + " " + std::to_string(now.tv_nsec) + "\n";
+    return writeRecord(text, absolute, key);
 }
 
 std::string keyOf(const std::string& path)

@@ -18,6 +18,7 @@ enum class Kind : char {
     Reservation = 'r', // an empty file holding an output's name: removed while still empty
     Recording = 'c',   // a recording in progress: removed only while it holds no more than its header
     Folder = 'd',      // a temporary folder: removed when empty
+    Pending = 'p',     // a temporary file recorded before it exists (see notePending)
 };
 
 // This user's folder of records, "$XDG_STATE_HOME/zenvora/made-files" (by default
@@ -30,6 +31,14 @@ std::string folder(bool make);
 // the record's key; "" when no record could be written, which only means that no
 // cleanup will ever remove it.
 std::string note(const std::string& path, Kind kind, int fd = -1);
+
+// Records, before it exists, the temporary file a writer is about to make at `path`
+// (with O_EXCL, under a name of its own choosing). A later start removes a file found
+// there only when it is a regular file of this user's made after the record was
+// written (its birth time or, where the file system keeps none, its status change),
+// by the same rules as a Temporary one. Returns the record's key; "" when no record
+// could be written.
+std::string notePending(const std::string& path);
 
 // The key of the file or folder at `path` (or open as `fd`) as it is now; "" when none.
 std::string keyOf(const std::string& path);

@@ -4,6 +4,7 @@
 #include "kx_tables.h"
 #include "kx_x265.h"
 #include "KXMadeFiles.h"
+#include "KXSafeWrite.h"
 
 #include <QImage>
 
@@ -563,37 +564,21 @@ bool Output::hasRoom() const {
 }
 
 std::string siblingTempFile(const std::string& path, mode_t mode) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    // ".name.XXXXXX" is 8 bytes longer than the name: a name near the folder's limit is
-    // shortened here (at a character's start), not refused.
-    const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
-    const size_t room = size_t(limit > 8 ? limit : 255) - 8;
-    if (base.size() > room) {
-        size_t cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-        base.resize(cut);
+    // The one write road's temporary file (KXSafeWrite.h): ".name.XXXXXX" beside the
+    // target, recorded before it exists; a new file gets the permissions the user's umask
+    // gives a new file.
+    std::string key;
+    const std::string tmp = kxsafe::makeTemp(path, mode_t(-1), &key);
+    if (tmp.empty()) return {};
+    if (mode != mode_t(-1)) {
+        ::chmod(tmp.c_str(), mode);
+    } else {
+        ::chmod(tmp.c_str(), 0666 & ~kxsafe::currentUmask());
     }
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string tmp = dir + "/." + base + ".";
-        for (int i = 0; i < 6; ++i) tmp += letters[rd() % (sizeof letters - 1)];
-        // A new file gets the permissions the user's umask gives a new file.
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return {};
-        }
-        if (mode != mode_t(-1)) ::fchmod(fd, mode);
-        // Recorded before it is used, so that one a kill leaves is known for ours.
-        kxmade::note(tmp, kxmade::Kind::Temporary, fd);
-        ::close(fd);
-        return tmp;
-    }
-    errno = EEXIST;
-    return {};
+    // From here on it is known by its inode, as the engine's later steps forget it.
+    kxmade::note(tmp, kxmade::Kind::Temporary);
+    kxmade::forget(key);
+    return tmp;
 }
 
 bool Output::commit() {

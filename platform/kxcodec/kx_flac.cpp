@@ -8,6 +8,7 @@
 #include "kx_internal.h"
 #include "kx_objects.h"
 #include "KXMadeFiles.h"
+#include "KXSafeWrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -413,12 +414,9 @@ int finishFlac(const std::string& path) {
     ::close(fd);
     if (tmp.empty()) return 0;
     const std::string tmpKey = kxmade::keyOf(tmp);
-    ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (ok) {
-        kxmade::forget(tmpKey);
-        return 1;
-    }
-    kxmade::remove(tmp);
+    // The write road's commit (on disk, renamed, the folder synced); on failure the copy goes.
+    if (ok && kxsafe::commitTemp(tmp, tmpKey, path)) return 1;
+    if (!ok) kxsafe::removeTemp(tmp, tmpKey);
     logError("Error: %s could not be given its length: it stays as the killed recording left it", path.c_str());
     return 0;
 }

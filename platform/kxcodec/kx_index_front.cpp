@@ -5,6 +5,7 @@
 #include "kx_wav.h"
 #include "kx_objects.h"
 #include "KXMadeFiles.h"
+#include "KXSafeWrite.h"
 
 #include <algorithm>
 #include <cctype>
@@ -143,17 +144,13 @@ bool moveIndexToFront(const std::string& path, const char* muxer, const std::vec
     if (in) ok = copyIndexFront(in, tmp, muxer, spans);
     if (in) avformat_close_input(&in);
     closeStreamIO(&inIo);
-    if (ok) {
-        // The rewrite is on disk before it takes the recording's name.
-        const int sfd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
-        ok = sfd >= 0 && ::fsync(sfd) == 0;
-        if (sfd >= 0) ::close(sfd);
-    }
+    // The write road's commit: the rewrite on disk, then the recording's name, then the folder.
     const std::string tmpKey = kxmade::keyOf(tmp);
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (ok) kxmade::forget(tmpKey);
-    else kxmade::remove(tmp);
-    return ok;
+    if (!ok) {
+        kxsafe::removeTemp(tmp, tmpKey);
+        return false;
+    }
+    return kxsafe::commitTemp(tmp, tmpKey, path);
 }
 
 namespace {

@@ -1,9 +1,11 @@
 // What the program made is recorded before it is used; a later start removes only what a
 // record proves was made by a run that has ended, as it was made, and held by no one.
 #include "KXMadeFiles.h"
+#include "KXSafeWrite.h"
 #include "ZvTestSupport.h"
 
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -247,4 +249,59 @@ TEST_F(MadeFiles, NothingIsRecordedOrTakenWhereAnotherUserCouldWrite)
     EXPECT_EQ(".left.mp4.Le12ft", listed(removedBy(madeNow()))) << "the record itself was good";
     EXPECT_FALSE(QFileInfo::exists(records + "/1-2"));
     EXPECT_TRUE(QFileInfo::exists(spare));
+}
+
+// The write road records its temporary file before the file exists: one a kill left at
+// any point after it was made goes at the next start; a file that was there before the
+// record (the user's, under the same name) stays, and so does one a running process made.
+TEST_F(MadeFiles, TemporaryFilesRecordedBeforeTheyExistAreTakenOnlyWhenMadeAfterTheirRecord)
+{
+    const QString made = at(".settings.xml.Ab12Cd");
+    const QString theirs = at(".photo.jpg.Xy34Zw");
+    const QString never = at(".never.xml.No12ne");
+    ASSERT_TRUE(zvtest::writeFile(theirs, "the user's"));
+    ASSERT_TRUE(aged(theirs));
+    // Birth and change times are stamped at the kernel's tick: the record comes a tick later.
+    QThread::msleep(20);
+    ASSERT_TRUE(recordByEndedRun({{"p", made}, {"q", theirs}, {"q", never}}));
+    ASSERT_TRUE(QFileInfo::exists(made));
+    ASSERT_TRUE(aged(made, 60)); // older than this start, made after its record all the same
+    const int recordsBefore = recordKeys().size();
+    EXPECT_EQ(3, recordsBefore) << listed(recordKeys());
+    const QSet<QString> removed = removedBy(madeNow());
+    EXPECT_EQ(QSet<QString>{QFileInfo(made).fileName()}, removed);
+    EXPECT_FALSE(QFileInfo::exists(made));
+    EXPECT_EQ("the user's", zvtest::readFile(theirs));
+    EXPECT_TRUE(recordKeys().isEmpty()) << "records of files gone or not ours stay: " << listed(recordKeys());
+}
+
+// A write of the road that fails leaves neither its file nor its record; one that
+// succeeds leaves only the file.
+TEST_F(MadeFiles, TheWriteRoadLeavesNoRecordBehind)
+{
+    const std::string target = QFile::encodeName(at("list.xml")).toStdString();
+    int error = 0;
+    ASSERT_TRUE(kxsafe::writeFile(target, "whole", 5, {}, &error)) << kxsafe::reasonText(error);
+    EXPECT_EQ("whole", zvtest::readFile(at("list.xml")));
+    {
+        kxsafe::Writer w;
+        ASSERT_TRUE(w.open(target));
+        ASSERT_TRUE(w.write("half", 4));
+        EXPECT_EQ(1, recordKeys().size()) << "recorded while it is written";
+        w.fail(ENOSPC);
+        EXPECT_FALSE(w.commit());
+        EXPECT_EQ(ENOSPC, w.error());
+        EXPECT_NE(std::string::npos, w.reason().find("no space"));
+    }
+    EXPECT_EQ("whole", zvtest::readFile(at("list.xml")));
+    EXPECT_EQ(QStringList{"list.xml"}, QDir(out).entryList(QDir::Files | QDir::Hidden));
+    EXPECT_TRUE(recordKeys().isEmpty()) << listed(recordKeys());
+    // Onto itself by another name: refused before anything is made.
+    ASSERT_TRUE(QFile::link(at("list.xml"), at("link.xml")));
+    ASSERT_EQ(0, ::link(QFile::encodeName(at("list.xml")).constData(), QFile::encodeName(at("hard.xml")).constData()));
+    for (const char* name : {"list.xml", "link.xml", "hard.xml"}) {
+        EXPECT_FALSE(kxsafe::writeFile(QFile::encodeName(at(name)).toStdString(), "x", 1, {target}, &error)) << name;
+        EXPECT_EQ(int(kxsafe::IsSource), error) << name;
+    }
+    EXPECT_EQ("whole", zvtest::readFile(at("list.xml")));
 }

@@ -165,7 +165,9 @@ TEST_F(ShotDialogSave, EmptyFormatSavesPngAndAFailedSaveKeepsTheDialog)
         box->closeButton()->click();
     });
     host.dlg->OnBtnSaveFile();
-    EXPECT_EQ(message, "Export failed!");
+    // The reason follows, with the file's name.
+    EXPECT_TRUE(message.startsWith("Export failed!\nThe folder does not exist.")) << message.toStdString();
+    EXPECT_TRUE(message.contains(homePath() + "/plain/shots/")) << message.toStdString();
     EXPECT_EQ(boxParent, host.dlg.get());
     EXPECT_TRUE(host.log.isEmpty());
     EXPECT_TRUE(host.dlg->isVisible());

@@ -89,7 +89,8 @@ QString shotX11TopLevelOf(WId id)
     return QString();
 }
 
-// Stacking position among the root's children (bottom first).
+// Stacking position among the root's children (top first: xwininfo lists the topmost first;
+// a window mapped after another comes before it).
 int shotX11StackIndex(const QString& window)
 {
     const QString children = QString::fromLatin1(zvtest::run("xwininfo", {"-root", "-children"}).out);
@@ -196,9 +197,10 @@ TEST_F(ShotDialogX11, FailedSaveShowsItsBoxAboveAndKeepsTheDialog)
         box->closeButton()->click();
     });
     shotX11ClickAt(host.dlg->toolBox()->saveButton());
-    ZV_WAIT_EQ(message, QString("Export failed!"));
+    // The reason follows the words, with the file's name.
+    ZV_WAIT_TRUE(message.startsWith("Export failed!\nThe folder does not exist."));
     EXPECT_GE(dlgIndex, 0);
-    EXPECT_GT(boxIndex, dlgIndex) << "the box must lie above the full-screen dialog";
+    EXPECT_LT(boxIndex, dlgIndex) << "the box must lie above the full-screen dialog";
     QTest::qWait(100);
     EXPECT_TRUE(host.log.isEmpty());
     EXPECT_TRUE(host.dlg->isVisible());

@@ -2,10 +2,14 @@
 // with outside tools (ffprobe, identify, cmp, pactl).
 #include "kxcodec.h"
 
+#include <QBuffer>
 #include <QImage>
+
+#include "KXSafeWrite.h"
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cinttypes>
 #include <mutex>
 #include <thread>
@@ -77,11 +81,23 @@ int probe(const char* path) {
     return 0;
 }
 
-bool writeFile(const char* path, const unsigned char* data, size_t size) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
+// The one write road (KXSafeWrite.h): never onto `source` (by any name), whole under the
+// name or nothing, and the reason on standard error when it cannot.
+bool writeFile(const char* path, const unsigned char* data, size_t size, const char* source = nullptr) {
+    int error = 0;
+    std::vector<std::string> sources;
+    if (source) sources.push_back(source);
+    if (kxsafe::writeFile(path, data, size, sources, &error)) return true;
+    std::fprintf(stderr, "Error: cannot write %s: %s\n", path, kxsafe::reasonText(error).c_str());
+    return false;
+}
+
+// Refuses, before any work, an output that is the input itself (the same path, a link to
+// it or a hard link of it).
+bool outputIsSource(const char* source, const char* out) {
+    if (!kxsafe::sameFile(source, out)) return false;
+    std::fprintf(stderr, "Error: cannot write %s: %s\n", out, kxsafe::reasonText(kxsafe::IsSource).c_str());
+    return true;
 }
 
 int thumb(int argc, char** argv) {
@@ -103,6 +119,7 @@ int thumb(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--exact")) mode = 0;
         else return usage();
     }
+    if (outputIsSource(argv[0], argv[1])) return 1;
     KXCodecInfoHandle h = KXCodec_InfoCreate(-1);
     if (KXCodec_InfoOpen(h, argv[0]) != 1) {
         std::fprintf(stderr, "Error: cannot open %s\n", argv[0]);
@@ -115,11 +132,9 @@ int thumb(int argc, char** argv) {
         std::fprintf(stderr, "Error: no picture\n");
     } else {
         const uint32_t size = uint32_t(bmp[2]) | uint32_t(bmp[3]) << 8 | uint32_t(bmp[4]) << 16 | uint32_t(bmp[5]) << 24;
-        if (writeFile(argv[1], bmp, size)) {
+        if (writeFile(argv[1], bmp, size, argv[0])) {
             std::printf("%dx%d %u bytes\n", KXCodec_ImageGetWidth(bmp), KXCodec_ImageGetHeight(bmp), size);
             rc = 0;
-        } else {
-            std::fprintf(stderr, "Error: cannot write %s\n", argv[1]);
         }
         KXCodec_InfoFreeVideoImage(h, bmp);
     }
@@ -252,6 +267,7 @@ int play(int argc, char** argv) {
 
 int snapshot(int argc, char** argv) {
     if (argc != 4 || std::strcmp(argv[1], "--at") != 0) return usage();
+    if (outputIsSource(argv[0], argv[3])) return 1;
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
     if (KXCodec_PlayerOpenFile(p, argv[0], 0, 0, 0, 0) != 1) {
         std::fprintf(stderr, "Error: cannot open %s\n", argv[0]);
@@ -261,11 +277,11 @@ int snapshot(int argc, char** argv) {
     KXCodec_PlayerSeek(p, uint64_t(std::atof(argv[2]) * 1e6));
     unsigned char* bmp = KXCodec_PlayerCaptureVideoImage(p, 0, 0, 0);
     int rc = 1;
-    if (bmp && writeFile(argv[3], bmp, KXCodec_PlayerGetVideoImageSize(p, bmp))) {
+    if (!bmp) {
+        std::fprintf(stderr, "Error: no picture\n");
+    } else if (writeFile(argv[3], bmp, KXCodec_PlayerGetVideoImageSize(p, bmp), argv[0])) {
         std::printf("%dx%d\n", KXCodec_ImageGetWidth(bmp), KXCodec_ImageGetHeight(bmp));
         rc = 0;
-    } else {
-        std::fprintf(stderr, "Error: no picture\n");
     }
     KXCodec_PlayerFreeVideoImage(p, bmp);
     KXCodec_PlayerClose(p);
@@ -307,7 +323,12 @@ int key(int argc, char** argv) {
         KXCodecFrameHandle out = KXCodec_PlayerGetVideoFrame(p);
         QImage img(KXCodec_FrameGetVideoData(out, 0), KXCodec_FrameGetVideoWidth(out), KXCodec_FrameGetVideoHeight(out),
                    KXCodec_FrameGetVideoStride(out, 0), QImage::Format_ARGB32);
-        if (img.copy().save(QString::fromLocal8Bit(argv[1]), "PNG")) rc = 0;
+        // Encoded in memory, then written by the one write road.
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (buffer.open(QIODevice::WriteOnly) && img.copy().save(&buffer, "PNG") &&
+            writeFile(argv[1], reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()), argv[0]))
+            rc = 0;
         KXCodec_FrameRelease(out);
     }
     if (rc) std::fprintf(stderr, "Error: keying failed\n");
@@ -325,6 +346,8 @@ int kxtoolConvert(const std::string& cmd, int argc, char** argv);
 int main(int argc, char** argv) {
     // The engine's own error lines give the reason a job failed.
     setenv("KXCODEC_LOG", "1", 0);
+    // A file-size limit makes a write fail with its reason (EFBIG), not end the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) return usage();
     const std::string cmd = argv[1];
     if (cmd == "probe" && argc == 3) return probe(argv[2]);

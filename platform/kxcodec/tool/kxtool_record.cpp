@@ -87,10 +87,16 @@ std::string writePrivateClick(std::string& made) {
     const std::string name = "kxtool-click-" + std::to_string(getpid()) + ".wav";
     auto create = [&](const std::string& dir) -> std::string {
         const std::string path = dir + "/" + name;
+        // Recorded before it exists (and then by its inode), as its folder is, so that a later
+        // start removes what a kill leaves at any point.
+        const std::string pending = kxmade::notePending(path);
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return {};
-        // Recorded, as its folder is, so that a later start removes what a kill leaves.
+        if (fd < 0) {
+            kxmade::forget(pending);
+            return {};
+        }
         kxmade::note(path, kxmade::Kind::Temporary, fd);
+        kxmade::forget(pending);
         if (!writeClick(fd)) {
             kxmade::remove(path);
             return {};

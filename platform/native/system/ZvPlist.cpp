@@ -1,8 +1,9 @@
 #include "ZvPlist.h"
 
+#include "ZvSafeWrite.h"
+
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -191,7 +192,7 @@ QByteArray serialize(const QVariantMap& dict)
 
 bool write(const QString& path, const QVariantMap& dict)
 {
-    QSaveFile f(path);
+    ZvSafeFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     const QByteArray data = serialize(dict);
