@@ -156,12 +156,9 @@ QStringList silencesIn(const QString& path, double from, double to)
 // This process's record streams on the sound server as "Corked" values ("yes", "no").
 QStringList ownCaptureCorks()
 {
-    qputenv("LC_ALL", "C");
-    const QString pid = QString::number(QCoreApplication::applicationPid());
     QStringList corks;
-    for (const QString& s : QString::fromUtf8(zvtest::run("pactl", {"list", "source-outputs"}).out).split("\n\n"))
-        if (s.contains("application.process.id = \"" + pid + "\""))
-            corks << s.mid(s.indexOf("\tCorked: ") + 9).section('\n', 0, 0).trimmed();
+    for (const zvtest::PulseStream& s : zvtest::pulseStreamsOf(QCoreApplication::applicationPid(), "source-outputs"))
+        corks << s.corked;
     return corks;
 }
 

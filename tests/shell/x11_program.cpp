@@ -425,14 +425,11 @@ TEST_F(ProgramTest, APausedRecordingAndALoadedHistoryLeaveTheSoundServerAtRest)
     p.start();
     const WinInfo w = p.mainWindow();
     ASSERT_FALSE(w.id.isEmpty());
-    const QString pid = QString::number(p.process().processId());
     // The program's playing (not corked) streams of one kind: "sink-inputs" or "source-outputs".
     auto playing = [&](const QString& kind) {
-        qputenv("LC_ALL", "C");
         int n = 0;
-        for (const QString& stream : QString::fromUtf8(zvtest::run("pactl", {"list", kind}).out).split("\n\n"))
-            if (stream.contains("application.process.id = \"" + pid + "\"") && stream.contains("Corked: no"))
-                ++n;
+        for (const zvtest::PulseStream& s : zvtest::pulseStreamsOf(p.process().processId(), kind))
+            n += s.corked == "no" ? 1 : 0;
         return n;
     };
     auto loopback = [] {

@@ -97,23 +97,9 @@ TEST(KxPlayerSound, DoubleSpeedHalvesThePlayingTime) {
 
 namespace {
 
-// This process's playback stream on the sound server: its "Corked" value ("yes"
-// or "no") and the sink it plays into; empty when it has none.
-struct OwnStream {
-    QString corked, sink;
-};
-OwnStream ownStream() {
-    qputenv("LC_ALL", "C");
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    for (const QString& s : QString::fromUtf8(zvtest::run("pactl", {"list", "sink-inputs"}).out).split("\n\n")) {
-        if (!s.contains("application.process.id = \"" + pid + "\"")) continue;
-        const auto value = [&](const QString& key) {
-            const int at = s.indexOf("\t" + key + ": ");
-            return at < 0 ? QString() : s.mid(at + key.size() + 3).section('\n', 0, 0).trimmed();
-        };
-        return {value("Corked"), value("Sink")};
-    }
-    return {};
+// This process's playback stream on the sound server (none: empty values).
+zvtest::PulseStream ownStream() {
+    return zvtest::pulseStreamsOf(QCoreApplication::applicationPid(), "sink-inputs").value(0);
 }
 
 // The monitor source of the sink with that index.
@@ -130,7 +116,7 @@ double heardSeconds(const QString& file, uint64_t pauseAtUs) {
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
     EXPECT_EQ(KXCodec_PlayerOpenFile(p, file.toUtf8().constData(), 0, 0, 0, 0), 1);
     EXPECT_EQ(ownStream().corked, "yes") << "loaded, not playing";
-    const QString monitor = monitorOf(ownStream().sink);
+    const QString monitor = monitorOf(ownStream().device);
     EXPECT_FALSE(monitor.isEmpty());
     QTemporaryDir dir;
     QProcess rec;
