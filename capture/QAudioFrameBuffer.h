@@ -14,7 +14,7 @@ struct AudioFrame {
     uint64_t time = 0; // microseconds
 };
 
-// Blocks kept before they go to the recorder, oldest first. One thread uses it.
+// Blocks kept before they go to the recorder, oldest first. One thread at a time uses it.
 class QAudioFrameBuffer : public QObject
 {
     Q_OBJECT

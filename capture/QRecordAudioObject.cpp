@@ -64,6 +64,10 @@ void QRecordAudioObject::setStart()
     m_bRecording = false;
     m_bFinished = false;
     m_llPauseDuration = 0;
+    m_bPaused = false;
+    m_llShift = 0;
+    m_llNextTime = 0;
+    m_bResumeStampDue = false;
     emit sigAudioRecordObjectStart();
     if (!StartThread()) {
         reportEnd(false);
@@ -80,6 +84,35 @@ void QRecordAudioObject::setStop()
     wake();
     ReleaseThread();
     waitFor([this] { return m_bFinished.load(); });
+}
+
+void QRecordAudioObject::pauseCapture()
+{
+    if (m_bStop || m_bFinished || m_bPaused)
+        return;
+    {
+        zvaudio::PulseConnection::Lock lock; // no block is handled meanwhile
+        m_bPaused = true;
+        m_llResumeStamp = (long long)m_llNextTime + m_llShift;
+        if (m_hRecorder && m_bRecording && m_pFrames)
+            while (m_pFrames->getCount() > 0)
+                pushOldest();
+    }
+    wake(); // the capture thread corks the stream
+}
+
+void QRecordAudioObject::resumeCapture(unsigned long long pausedUs)
+{
+    if (!m_bPaused)
+        return;
+    {
+        zvaudio::PulseConnection::Lock lock;
+        // Whatever the stream delivered meanwhile (nothing once it is corked) is left out.
+        m_llResumeStamp += (long long)pausedUs;
+        m_bResumeStampDue = true;
+        m_bPaused = false;
+    }
+    wake();
 }
 
 void QRecordAudioObject::wake()
@@ -182,17 +215,22 @@ bool QRecordAudioObject::capture()
     m_bRunning = true;
     wake();
     bool corked = false;
+    bool silent = false;
     for (;;) {
-        waitFor([this, &playersChanged] { return m_bStop.load() || playersChanged.load(); });
+        waitFor([this, &playersChanged, &corked, &silent] {
+            return m_bStop.load() || playersChanged.load() || (silent || m_bPaused.load()) != corked;
+        });
         if (m_bStop)
             break;
-        playersChanged = false;
-        const bool silent = zvaudio::virtualSinkPlayers() == 0;
-        if (silent != corked && stream.setCorked(silent)) {
-            corked = silent;
-            if (corked)
-                emit emitVolume(-10000); // the meter drops to nothing at once
-        }
+        if (playersChanged.exchange(false))
+            silent = zvaudio::virtualSinkPlayers() == 0;
+        const bool cork = silent || m_bPaused;
+        if (cork == corked)
+            continue;
+        // A stream that cannot be corked runs on; what it delivers while paused is left out.
+        if (stream.setCorked(cork) && cork)
+            emit emitVolume(-10000); // the meter drops to nothing at once
+        corked = cork;
     }
     if (listener)
         pulse.removeChangeListener(listener);
@@ -240,7 +278,8 @@ void QRecordAudioObject::emitLevel(int level)
 
 void QRecordAudioObject::processBlock(const void* data, uint32_t bytes, uint64_t sampleTime)
 {
-    if (!data || bytes == 0)
+    // Paused: sound the stream still delivers (on its way before the cork) is not recorded.
+    if (!data || bytes == 0 || m_bPaused)
         return;
     KXCodec_FrameSetAudioData(m_hFrame, data, bytes / m_nBytesPerFrame);
     if (m_bListen) {
@@ -260,22 +299,27 @@ void QRecordAudioObject::processBlock(const void* data, uint32_t bytes, uint64_t
                 emitLevel(int(sum / n));
         }
     }
-    const uint64_t t = sampleTime * 1000000ull / uint64_t(m_nSampleRate);
+    const unsigned long long t = sampleTime * 1000000ull / uint64_t(m_nSampleRate);
+    m_llNextTime = (sampleTime + bytes / m_nBytesPerFrame) * 1000000ull / uint64_t(m_nSampleRate);
+    if (m_bResumeStampDue) {
+        m_llShift = m_llResumeStamp - (long long)t;
+        m_bResumeStampDue = false;
+    }
+    const long long stamp = (long long)t + m_llShift;
     if (!m_bRecording)
         return;
     if (!m_hRecorder) {
-        KXCodec_FrameSetTime(m_hFrame, int64_t(t - m_llPauseDuration.load()));
+        KXCodec_FrameSetTime(m_hFrame, int64_t(stamp - (long long)m_llPauseDuration.load()));
         KXCodec_TrackPushFrame(m_hTrack, m_hFrame);
         return;
     }
     AudioFrame copy;
     copy.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
     copy.size = bytes;
-    copy.time = t;
+    copy.time = uint64_t(stamp);
     m_pFrames->pushFrame(std::move(copy));
-    if (m_pFrames->getCount() < 5)
-        return;
-    pushOldest();
+    while (m_pFrames->getCount() >= 5)
+        pushOldest();
 }
 
 #include "moc_QRecordAudioObject.cpp"

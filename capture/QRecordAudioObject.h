@@ -41,6 +41,14 @@ public:
     // instead of every 23 ms. Takes effect at the next start.
     void setLevelsOnly(bool levelsOnly) { m_bLevelsOnly = levelsOnly; }
     void SetPauseDuration(unsigned long long duration);
+    // A pause of the recording, before the recorder pauses: what the capture keeps
+    // goes to the recorder, nothing captured from now on does, and the server's
+    // stream is corked, so that neither the server nor this process works for sound
+    // that would be thrown away.
+    void pauseCapture();
+    // The recording goes on after a pause the recorder counted `pausedUs` long: the
+    // stream runs again and its sound follows on from the sound before the pause.
+    void resumeCapture(unsigned long long pausedUs);
     int type() const { return m_nType; }
 
     // Multiplies the float samples by volume / 100 unless that factor is 0.995 or more.
@@ -86,6 +94,14 @@ private:
     std::atomic<bool> m_bFinished{true};
     std::atomic<bool> m_bRecording{false};
     std::atomic<bool> m_bLevelsOnly{false};
+    std::atomic<bool> m_bPaused{false};
+    // Block stamps (sound time in µs): the stream's own time plus the shift that makes
+    // the sound after a pause follow on from the sound before it. Changed only with
+    // the sound server's lock held, under which blocks are handled.
+    long long m_llShift = 0;
+    unsigned long long m_llNextTime = 0; // the stream's time at the end of the last block
+    long long m_llResumeStamp = 0;       // the stamp the first block after the pause takes
+    bool m_bResumeStampDue = false;
     // Set before the stream opens, then used only by its block handler.
     bool m_bStreamLevelsOnly = false;
     int m_nLevelBlocks = 0;

@@ -603,6 +603,9 @@ void QRecordObject::pauseRecorder()
     // The server would collect what is drawn all through the pause.
     m_pCapturer->SetTrackChanges(false);
     m_pCameraRecord->PauseRecord();
+    // The sound captured up to here is recorded; then the captures rest until the resume.
+    m_pSystemAudio->pauseCapture();
+    m_pMicAudio->pauseCapture();
     KXCodec_RecorderPause(m_hRecorder);
 }
 
@@ -611,8 +614,11 @@ void QRecordObject::continueRecorder()
     if (KXCodec_RecorderGetState(m_hRecorder) != 1)
         return;
     const uint64_t d = KXCodec_RecorderResume(m_hRecorder);
+    const unsigned long long paused = d > uint64_t(m_llPausedTotal) ? d - uint64_t(m_llPausedTotal) : 0;
     m_llPausedTotal = (long long)d;
     m_pMicAudio->SetPauseDuration(d);
+    m_pSystemAudio->resumeCapture(paused);
+    m_pMicAudio->resumeCapture(paused);
     if (pictureMode(m_eRecordMode) && m_bRecordVideo)
         m_pCapturer->SetTrackChanges(true);
     startTimers(true);

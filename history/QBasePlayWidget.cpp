@@ -328,10 +328,14 @@ bool QBasePlayWidget::isActiveUpdata()
     return m_screenThread && m_screenThread->isActive();
 }
 
-void QBasePlayWidget::startScreenRefresh()
+// While not playing, the picture is drawn again when it changes, not on a tick: a
+// seek, a stop, another drawing size show it here, and the engine draws it after
+// each change of the player's settings (show-when-setting). A tick would keep the
+// program and the engine's worker busy for a picture that stands still.
+void QBasePlayWidget::showStillPicture()
 {
-    if (!isActiveUpdata())
-        startUpdata(50);
+    if (m_player && !isPlaying())
+        KXCodec_PlayerShowVideoFrame(m_player);
 }
 
 // --- opening ----------------------------------------------------------------
@@ -484,9 +488,10 @@ bool QBasePlayWidget::OpenFinishSet()
     resetPlayerView();
     KXCodec_PlayerShowVideoFrame(m_player);
     KXCodec_PlayerSetTimeInterval(m_player, 50000);
+    KXCodec_PlayerEnableShowWhenSetting(m_player, 1);
+    m_drawSize = QSize(-1, -1); // the new player draws at the view's size from its next picture
     applyVolumes();
     ResizeVideoWindow();
-    startUpdata(50);
     showTime(0);
     IsNoVideoSet();
     return true;
@@ -544,9 +549,10 @@ void QBasePlayWidget::setPlayObject(void* play, qlonglong seekTime)
     seekPlayerTime(seekTime);
     KXCodec_PlayerShowVideoFrame(m_player);
     KXCodec_PlayerSetTimeInterval(m_player, 50000);
+    KXCodec_PlayerEnableShowWhenSetting(m_player, 1);
+    m_drawSize = QSize(-1, -1); // the new player draws at the view's size from its next picture
     applyVolumes();
     ResizeVideoWindow();
-    startUpdata(50);
     playPosChange(seekTime, playDuration());
     showTime(qulonglong(seekTime));
     IsNoVideoSet();
@@ -719,7 +725,10 @@ bool QBasePlayWidget::seekPlayerTime(qlonglong t)
 {
     if (!m_player)
         return false;
-    return KXCodec_PlayerSeek(m_player, uint64_t(t + m_sectionStart)) != 0;
+    const bool sought = KXCodec_PlayerSeek(m_player, uint64_t(t + m_sectionStart)) != 0;
+    if (sought)
+        showStillPicture();
+    return sought;
 }
 
 void QBasePlayWidget::setPlaySection(qlonglong start, qlonglong duration)
@@ -814,7 +823,6 @@ void QBasePlayWidget::OnPause()
     showPlayOrPause(false);
     m_atEnd = false;
     if (m_player && KXCodec_PlayerPause(m_player) != 0) {
-        startScreenRefresh();
         m_playTimer.stop();
         m_audioTimer.stop();
         emit emitAudioData(nullptr, 0);
@@ -832,8 +840,8 @@ void QBasePlayWidget::OnStop()
         seekPlayerTime(0);
     } else {
         KXCodec_PlayerStop(m_player);
+        showStillPicture(); // the picture at the start
     }
-    startScreenRefresh();
     m_playTimer.stop();
     m_audioTimer.stop();
     showTime(0);
@@ -1071,6 +1079,10 @@ void QBasePlayWidget::sendDrawSize()
         return;
     const QSize s = m_preview ? m_preview->drawSize() : QSize();
     KXCodec_PlayerSetOutputSize(m_player, s.isEmpty() ? -1 : s.width(), s.isEmpty() ? -1 : s.height());
+    if (s != m_drawSize) {
+        m_drawSize = s;
+        showStillPicture(); // drawn again at its new size
+    }
 }
 
 // --- snapshots --------------------------------------------------------------------------

@@ -207,7 +207,7 @@ protected:
 private:
     void InitWgt();
     void applyVolumes();
-    void startScreenRefresh();
+    void showStillPicture();
     void dropPendingOpen(bool abort);
     void setFrameHandles();
     void sendDrawSize();
@@ -217,6 +217,7 @@ private:
     QBasicTimer m_screenTimer;
     QTheadTimer* m_screenThread = nullptr;
     KXCodecPlayerHandle m_player = nullptr;
+    QSize m_drawSize; // the size the engine was last asked to draw at
     bool m_previewExternal = false;
     bool m_originalExternal = false;
     QBaseVideoWindow* m_preview = nullptr;

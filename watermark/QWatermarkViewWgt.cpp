@@ -45,9 +45,11 @@ QWatermarkViewWgt::QWatermarkViewWgt(QWidget* parent) : QZVWidget(parent)
     m_tip->SetInterval(40);
     m_tip->SetText(QObject::tr("Press \"Esc\" to exit Full-Screen Preview"));
     m_tip->hide();
+    // Changes are drawn together within 50 ms; with none waiting the timer stands, so an
+    // open dialog left alone costs nothing.
     m_timer = new QTimer(this);
+    m_timer->setInterval(50);
     connect(m_timer, &QTimer::timeout, this, &QWatermarkViewWgt::OnUpdateWatermark);
-    m_timer->start(50);
 }
 
 QWatermarkViewWgt::~QWatermarkViewWgt()
@@ -184,8 +186,21 @@ void QWatermarkViewWgt::UpdateWatermark()
     drawNow();
 }
 
+void QWatermarkViewWgt::OnNeedUpdate()
+{
+    m_needUpdate = true;
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
+bool QWatermarkViewWgt::redrawPending() const
+{
+    return m_timer->isActive();
+}
+
 void QWatermarkViewWgt::OnUpdateWatermark()
 {
+    m_timer->stop();
     if (m_painter && m_needUpdate) {
         drawNow();
         m_needUpdate = false;

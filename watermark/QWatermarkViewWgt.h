@@ -36,13 +36,15 @@ public:
     QImage canvasImage() const { return m_canvas ? *m_canvas : QImage(); }
     double painterScale() const { return m_painterScale; }
     int redrawCount() const { return m_redraws; }
+    // The redraw timer runs only while a change waits to be drawn.
+    bool redrawPending() const;
     QTipWidget* tipWidget() const { return m_tip; }
 
 signals:
     void emitShowFullScreen();
 
 public slots:
-    void OnNeedUpdate() { m_needUpdate = true; }
+    void OnNeedUpdate();
     void OnUpdateGestureOperatorPos();
     void OnUpdateWatermark();
 

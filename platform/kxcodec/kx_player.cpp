@@ -5,6 +5,7 @@
 #include "kx_player.h"
 
 #include <algorithm>
+#include <pthread.h>
 #include <unordered_map>
 
 extern "C" {
@@ -43,10 +44,8 @@ void workerLoop(Player* p) {
             continue;
         }
         if (p->state.load() != Playing) {
-            ctl.lock().unlock();
-            const int64_t interval = std::clamp<int64_t>(settingInt(p, field::TimeInterval), 5000, 1000000);
-            ctl.lock().lock();
-            if (!p->quit && !ctl->req.any()) p->controlCv.wait_for(ctl.lock(), std::chrono::microseconds(interval));
+            // Requests, a play and the end of the player are all notified: nothing to do before.
+            p->controlCv.wait(ctl.lock(), [&] { return p->quit || ctl->req.any() || p->state.load() == Playing; });
             continue;
         }
         ctl.lock().unlock();
@@ -59,6 +58,7 @@ void workerLoop(Player* p) {
 // The worker thread: the loop, then the end of a player released from inside its own
 // callback. Nobody else holds a reference then, so no call can race with the teardown.
 void workerMain(Player* p) {
+    pthread_setname_np(pthread_self(), "zv-play");
     workerLoop(p);
     if (!p->control.lock()->finishOnWorker) return;
     p->worker.detach();  // a thread cannot join itself; closeMedia joins the sound thread
@@ -310,7 +310,7 @@ int written::PlayerPlay(KXCodecPlayerHandle h) {
         p->state.store(Playing);
     }
     p->controlCv.notify_all();
-    p->fifoCv.notify_all();
+    wakeSound(p);
     return 1;
 }
 
@@ -318,7 +318,10 @@ int written::PlayerPause(KXCodecPlayerHandle h) {
     Player* p = player(h);
     if (!p || !p->worker.joinable()) return 0;
     auto ctl = p->control.lock();
-    if (p->state.load() == Playing) freezeClockAt(p, clockNow(p), Paused);
+    if (p->state.load() == Playing) {
+        freezeClockAt(p, clockNow(p), Paused);
+        wakeSound(p);  // it corks the stream at once, keeping what the server holds
+    }
     return p->state.load() == Paused ? 1 : 0;
 }
 

@@ -281,6 +281,8 @@ void refreshBackgrounds(Player* p);
 int64_t mediaEnd(Player* p);
 void soundLoop(Player* p);
 void startSound(Player* p);
+// Wakes the sound thread after a change of the state: it sleeps while not playing.
+void wakeSound(Player* p);
 // The sound of these settings at this speed goes through the filter library (the
 // equaliser, a tempo other than 100).
 bool soundNeedsFilters(const Player* p, const EditModel& m, int speed);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <pthread.h>
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -329,17 +330,28 @@ private:
 
 // The sound thread: takes 20 ms blocks from the FIFO while playing, applies volumes,
 // background sound and speed, writes them to the server and lets the clock follow.
+// While the player does not play, its stream is corked and the thread sleeps: the
+// server, the output behind it and this process rest, and what the server held at a
+// pause plays on at the next play.
 void soundLoop(Player* p) {
+    pthread_setname_np(pthread_self(), "zv-play-sound");
     Tempo tempo;
     SoundEqualiser equaliser;
     const size_t chunk = size_t(std::max(256, p->outRate / 50));  // 20 ms
     std::vector<float> buf;
+    bool corked = true;  // the stream opens corked
     while (true) {
+        bool rest = false;
         {
             auto fifo = p->fifo.lock();
-            p->fifoCv.wait_for(fifo.lock(), std::chrono::milliseconds(20), [&] {
+            const auto due = [&] {
                 return p->quit || fifo->flush || (p->state.load() == Playing && !fifo->samples.empty());
-            });
+            };
+            // Corked, nothing is due before a play (notified) or the end of the player.
+            if (corked)
+                p->fifoCv.wait(fifo.lock(), due);
+            else
+                p->fifoCv.wait_for(fifo.lock(), std::chrono::milliseconds(20), due);
             if (p->quit) break;
             if (fifo->flush) {
                 fifo->flush = false;
@@ -348,7 +360,29 @@ void soundLoop(Player* p) {
                 tempo.reset();
                 continue;
             }
-            if (p->state.load() != Playing || fifo->samples.empty()) continue;
+            if (p->state.load() != Playing) {
+                if (corked) continue;
+                rest = true;
+            } else if (fifo->samples.empty()) {
+                continue;
+            }
+        }
+        if (rest) {
+            // At the end the server still holds the last sound: it is heard first.
+            if (p->state.load() == Completed) {
+                const int64_t heldUs = std::clamp<int64_t>(p->sound.latencyUs(), 0, 1000000);
+                auto fifo = p->fifo.lock();
+                if (p->fifoCv.wait_for(fifo.lock(), std::chrono::microseconds(heldUs),
+                                       [&] { return p->quit || fifo->flush || p->state.load() == Playing; }))
+                    continue;
+            }
+            p->sound.cork(true);
+            corked = true;
+            continue;
+        }
+        if (corked) {
+            p->sound.cork(false);
+            corked = false;
         }
         // The settings are read before the sound is taken (their lock comes first): sound
         // they want filtered waits for the filters, with the clock.
@@ -414,6 +448,11 @@ void soundLoop(Player* p) {
 
 void startSound(Player* p) {
     p->soundActive = p->sound.open(p->outRate, p->outChannels, "playback");
+}
+
+void wakeSound(Player* p) {
+    { auto fifo = p->fifo.lock(); }  // a sound thread between its test and its sleep cannot miss this
+    p->fifoCv.notify_all();
 }
 
 }  // namespace kx

@@ -200,6 +200,10 @@ struct Session {
         std::lock_guard<std::mutex> lock(clockM);
         return wallTime(nowUs());
     }
+    bool isPaused() {
+        std::lock_guard<std::mutex> lock(clockM);
+        return paused;
+    }
     int64_t slotTimeUs(int64_t slot) const {
         return av_rescale(slot, int64_t(vplan.rate.den) * 1000000, vplan.rate.num);
     }
@@ -606,7 +610,13 @@ void encoderThread(Recorder* r, std::shared_ptr<Session> sp) {
         }
         {
             std::unique_lock<std::mutex> lock(s.vm);
-            s.vcv.wait_for(lock, std::chrono::milliseconds(10), [&] { return !s.queue.empty() || s.stopRequested; });
+            const auto due = [&] { return !s.queue.empty() || s.stopRequested; };
+            // Paused, no picture or sound comes and the clock stands: nothing falls due
+            // before a picture, the stop or the resume, which are notified.
+            if (s.isPaused())
+                s.vcv.wait(lock, [&] { return due() || !s.isPaused(); });
+            else
+                s.vcv.wait_for(lock, std::chrono::milliseconds(10), due);
             // Pictures that waited longer than the backlog allows give way to newer ones
             // (a stop's drain included, its clock running on), and a full queue shows an
             // encoder slower than the capture: it takes the newest. Such an encoder encodes
@@ -1140,11 +1150,17 @@ uint64_t kxreal::RecorderResume(KXCodecRecorderHandle h) {
     if (!r) return 0;
     auto s = r->current();
     if (!s) return 0;
-    std::lock_guard<std::mutex> lock(s->clockM);
-    if (!s->paused) return 0;
-    s->pausedTotal += std::max<int64_t>(0, nowUs() - s->pauseStart);
-    s->paused = false;
-    return uint64_t(s->pausedTotal);
+    int64_t total;
+    {
+        std::lock_guard<std::mutex> lock(s->clockM);
+        if (!s->paused) return 0;
+        s->pausedTotal += std::max<int64_t>(0, nowUs() - s->pauseStart);
+        s->paused = false;
+        total = s->pausedTotal;
+    }
+    { std::lock_guard<std::mutex> lock(s->vm); }  // the encoder thread sleeps while paused
+    s->vcv.notify_all();
+    return uint64_t(total);
 }
 
 uint64_t kxreal::RecorderGetRecordTime(KXCodecRecorderHandle h) {

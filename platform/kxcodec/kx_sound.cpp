@@ -61,8 +61,8 @@ bool SoundOut::open(int rate, int channels, const char* name) {
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
-    const auto flags =
-        pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_START_CORKED);
     if (pa_stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr) < 0 ||
         !lock.waitFor([s] { return pa_stream_get_state(s) != PA_STREAM_CREATING; }, kSoundOpenMs) ||
         pa_stream_get_state(s) != PA_STREAM_READY) {
@@ -124,6 +124,12 @@ int64_t SoundOut::latencyUs() {
     int negative = 0;
     if (!soundStreamGood(s_) || pa_stream_get_latency(s_, &usec, &negative) < 0 || negative) return 0;
     return int64_t(usec);
+}
+
+bool SoundOut::cork(bool corked) {
+    if (!s_) return false;
+    zvaudio::PulseConnection::Lock lock;
+    return soundStreamGood(s_) && lock.run(pa_stream_cork(s_, corked ? 1 : 0, nullptr, nullptr), kSoundOpenMs);
 }
 
 void SoundOut::flush() {

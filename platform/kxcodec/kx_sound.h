@@ -13,7 +13,12 @@ class SoundOut {
 public:
     ~SoundOut() { close(); }
     // False when no sound server answers (the caller then runs on the monotonic clock).
+    // The stream starts corked: nothing plays, and the server and its output may rest,
+    // until cork(false).
     bool open(int rate, int channels, const char* name);
+    // Pauses (true) or resumes the stream; what the server holds stays and plays on at
+    // the resume. True once the server has done it.
+    bool cork(bool corked);
     // Hands sound to the server as it makes room, for at most `waitUs`; what still finds
     // no room then is dropped, so that a server that stops taking sound (a null sink that
     // rendered far ahead, a stream that failed) cannot hold up the caller. A failed stream

@@ -8,6 +8,7 @@
 #include "QRecordAudioObject.h"
 #include "ZvTestSupport.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -198,6 +199,59 @@ TEST(QRecordAudioObject, RecorderGetsEveryBlockOnceFourBlocksLate)
     }
     EXPECT_EQ(first + int(p.size()), blocks) << "the kept blocks are pushed at the stop";
     EXPECT_EQ(p.back().block, blocks - 1);
+    KXCodec_RecorderRelease(recorder);
+}
+
+// This process's record streams on the sound server as "Corked" values ("yes", "no").
+QStringList ownCaptureCorks()
+{
+    QStringList corks;
+    for (const zvtest::PulseStream& s : zvtest::pulseStreamsOf(QCoreApplication::applicationPid(), "source-outputs"))
+        corks << s.corked;
+    return corks;
+}
+
+// A pause of the recording: what the capture kept goes to the recorder at once, the
+// stream is corked (the server sends nothing to throw away), and after the resume
+// every block follows the last one before the pause, its stamp on by exactly the
+// paused time, so the sound runs on where it stopped.
+TEST(QRecordAudioObject, APauseCorksTheStreamAndTheSoundFollowsOnAfterIt)
+{
+    ZV_REQUIRE_PULSE();
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+    kxfake::FakeEngine fake;
+    void* recorder = KXCodec_RecorderCreate(0);
+    const uint64_t pausedUs = 1500000;
+    int blocks = 0, blocksAtPause = 0;
+    size_t beforePause = 0;
+    {
+        QRecordAudioObject audio(QRecordAudioObject::TypeSystemSound);
+        audio.setRecorder(recorder);
+        audio.setListend(true);
+        audio.setStart();
+        audio.setStartRecorder(true);
+        ASSERT_TRUE(waitUntil([&] { return pushes(fake, "RecorderPushAudioFrame", &blocks).size() >= 8; }));
+        EXPECT_EQ(ownCaptureCorks(), QStringList{"no"});
+        audio.pauseCapture();
+        beforePause = pushes(fake, "RecorderPushAudioFrame", &blocksAtPause).size();
+        EXPECT_TRUE(waitUntil([&] { return ownCaptureCorks() == QStringList{"yes"}; })) << ownCaptureCorks().join(" ").toStdString();
+        audio.resumeCapture(pausedUs);
+        EXPECT_TRUE(waitUntil([&] { return ownCaptureCorks() == QStringList{"no"}; }));
+        ASSERT_TRUE(waitUntil([&] { return pushes(fake, "RecorderPushAudioFrame", &blocks).size() >= beforePause + 8; }));
+        audio.setStop();
+    }
+    const std::vector<Push> p = pushes(fake, "RecorderPushAudioFrame", &blocks);
+    ASSERT_GT(p.size(), beforePause + 4);
+    // The stream's own block times: the first block recorded, from its time stamp.
+    int first = 0;
+    while (blockTime(uint64_t(first)) < uint64_t(p[0].time))
+        ++first;
+    ASSERT_EQ(blockTime(uint64_t(first)), uint64_t(p[0].time));
+    EXPECT_EQ(first + int(beforePause), blocksAtPause) << "every block captured before the pause is recorded";
+    // Within a microsecond: block times are whole microseconds.
+    for (size_t i = 0; i < p.size(); ++i)
+        EXPECT_NEAR(double(p[i].time), double(blockTime(first + i) + (i < beforePause ? 0 : pausedUs)), 1.0)
+            << "push " << i << " of " << p.size() << ", " << beforePause << " before the pause";
     KXCodec_RecorderRelease(recorder);
 }
 

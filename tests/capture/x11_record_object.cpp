@@ -14,6 +14,7 @@
 #include "kx_recorder_testing.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -134,6 +135,31 @@ double audioLevel(const QString& path, const QString& which = "RMS")
         QRegularExpression("Overall.*?" + which + " level dB: (-?[0-9.]+|-inf)", QRegularExpression::DotMatchesEverythingOption)
             .match(QString::fromUtf8(stats.err));
     return m.hasMatch() && m.captured(1) != "-inf" ? m.captured(1).toDouble() : -1000.0;
+}
+
+// Where the sound of a file falls silent (below -40 dB for 0.15 s or more) between
+// `from` and `to` seconds: the starts of those stretches.
+QStringList silencesIn(const QString& path, double from, double to)
+{
+    const auto r = zvtest::run("ffmpeg", {"-v", "info", "-i", path, "-map", "0:a", "-af",
+                                          "silencedetect=n=-40dB:d=0.15", "-f", "null", "-"});
+    QStringList starts;
+    auto it = QRegularExpression("silence_start: (-?[0-9.]+)").globalMatch(QString::fromUtf8(r.err));
+    while (it.hasNext()) {
+        const double at = it.next().captured(1).toDouble();
+        if (at >= from && at <= to)
+            starts << QString::number(at);
+    }
+    return starts;
+}
+
+// This process's record streams on the sound server as "Corked" values ("yes", "no").
+QStringList ownCaptureCorks()
+{
+    QStringList corks;
+    for (const zvtest::PulseStream& s : zvtest::pulseStreamsOf(QCoreApplication::applicationPid(), "source-outputs"))
+        corks << s.corked;
+    return corks;
 }
 
 } // namespace
@@ -259,12 +285,18 @@ TEST_F(RecordTest, PauseCutAndRefusedStart)
     ZV_WAIT_TRUE(recorded() >= 1500000u);
     rec.pauseRecorder();
     const auto atPause = recorded();
+    // The system sound's capture rests through the pause: nothing comes to be thrown away.
+    ZV_WAIT_TRUE(!ownCaptureCorks().isEmpty() && !ownCaptureCorks().contains("no"));
     QTest::qWait(1000);  // the pause itself
     EXPECT_LT(recorded(), atPause + 100000u) << "the pause is counted";
     rec.continueRecorder();
+    ZV_WAIT_TRUE(ownCaptureCorks().contains("no"));
     ZV_WAIT_TRUE(recorded() >= 3000000u);
     rec.stopRecorder();
-    EXPECT_NEAR(probe(file("paused.mp4"), "format=duration").toDouble(), recorded() / 1e6, 0.1);
+    const double length = probe(file("paused.mp4"), "format=duration").toDouble();
+    EXPECT_NEAR(length, recorded() / 1e6, 0.1);
+    // The tone played all along: its sound runs on across the pause, with no gap after it.
+    EXPECT_EQ(silencesIn(file("paused.mp4"), 0.3, length - 0.5), QStringList());
 
     // A cut: two halves, each announced.
     ASSERT_TRUE(rec.startRecorder(file("a.mp4"), 100, true));

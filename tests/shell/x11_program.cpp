@@ -413,6 +413,66 @@ TEST_F(ProgramTest, SoundServerRestsWhileNothingPlaysAndAfterTheEnd)
     EXPECT_NE(sinkState(zvaudio::kVirtualSinkName).toStdString(), "SUSPENDED") << "what is played into it later would wait";
 }
 
+// Nothing runs for sound while nothing happens: a recording paused with F8, and
+// History as it opens after the recording with the new file loaded and not
+// playing, each leave the program's streams corked (or gone) and the system-sound
+// device's loopback unloaded, so the sound server and the output behind it rest.
+TEST_F(ProgramTest, APausedRecordingAndALoadedHistoryLeaveTheSoundServerAtRest)
+{
+    ZV_REQUIRE_PROGRAM("pactl");
+    Program p;
+    p.writeSettings("<bc_show_logs>1</bc_show_logs>", "<q_general.bShowCount>0</q_general.bShowCount>");
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    // The program's playing (not corked) streams of one kind: "sink-inputs" or "source-outputs".
+    auto playing = [&](const QString& kind) {
+        int n = 0;
+        for (const zvtest::PulseStream& s : zvtest::pulseStreamsOf(p.process().processId(), kind))
+            n += s.corked == "no" ? 1 : 0;
+        return n;
+    };
+    auto loopback = [] {
+        const QString modules = QString::fromUtf8(zvtest::run("pactl", {"list", "short", "modules"}).out);
+        for (const QString& m : modules.split('\n'))
+            if (m.contains("module-loopback") && m.contains(zvaudio::kVirtualSinkName))
+                return true;
+        return false;
+    };
+    auto state = [&] {
+        return QString("playing %1, recording %2, loopback %3")
+            .arg(playing("sink-inputs"))
+            .arg(playing("source-outputs"))
+            .arg(loopback() ? "loaded" : "gone")
+            .toStdString();
+    };
+    const QString resting = "playing 0, recording 0, loopback gone";
+    auto logCount = [&](const QString& line) { return logLines(p.logFile()).filter(line).size(); };
+    // The device unloads its loopback a few seconds after the last sound passed.
+    const int restMs = 30000;
+
+    zvtest::run("xdotool", {"key", "F7"});
+    ASSERT_TRUE(waitFor([&] { return logCount("timer Start") == 1; }, 30000)) << "no recording started";
+    EXPECT_TRUE(waitFor([&] { return playing("source-outputs") > 0 && loopback(); })) << state();
+    zvtest::run("xdotool", {"key", "F8"});
+    ASSERT_TRUE(waitFor([&] { return logCount("[UI] Hotkey 2: OnHotkeyPauseResume") == 1; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return state() == resting.toStdString(); }, restMs)) << "paused: " << state();
+
+    zvtest::run("xdotool", {"key", "F8"});
+    ASSERT_TRUE(waitFor([&] { return logCount("[UI] Hotkey 2: OnHotkeyPauseResume") == 2; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return playing("source-outputs") > 0; })) << "resumed: " << state();
+    zvtest::run("xdotool", {"key", "F7"});
+    WinInfo history;
+    ASSERT_TRUE(waitFor([&] {
+        for (const WinInfo& h : windowsNamed(kTitle))
+            if (h.viewable && h.geometry.size() == QSize(1052, 512))
+                history = h;
+        return !history.id.isEmpty();
+    }, 30000)) << "History did not open";
+    EXPECT_TRUE(waitFor([&] { return state() == resting.toStdString(); }, restMs)) << "History waiting: " << state();
+    p.stop();
+}
+
 // A level meter's sound stream runs only while its source is switched on: the
 // server would otherwise wake the program for every block of a microphone that
 // is off (and shows nothing).

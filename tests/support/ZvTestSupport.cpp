@@ -439,4 +439,21 @@ bool havePulse()
     return r.finished && r.exitCode == 0;
 }
 
+QList<PulseStream> pulseStreamsOf(qint64 pid, const QString& kind)
+{
+    qputenv("LC_ALL", "C");
+    const QString mine = "application.process.id = \"" + QString::number(pid) + "\"";
+    QList<PulseStream> streams;
+    for (const QString& s : QString::fromUtf8(run("pactl", {"list", kind}).out).split("\n\n")) {
+        if (!s.contains(mine))
+            continue;
+        const auto value = [&](const QString& key) {
+            const int at = s.indexOf("\t" + key + ": ");
+            return at < 0 ? QString() : s.mid(at + key.size() + 3).section('\n', 0, 0).trimmed();
+        };
+        streams << PulseStream{value("Corked"), value(kind == "sink-inputs" ? "Sink" : "Source")};
+    }
+    return streams;
+}
+
 } // namespace zvtest

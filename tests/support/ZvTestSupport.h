@@ -154,6 +154,14 @@ bool desktopComposited();
 // check window), lower case; empty when none runs.
 QString runningWindowManager();
 bool havePulse();      // the test PulseAudio server answers
+// The streams of process `pid` on the test sound server of one kind, "sink-inputs"
+// or "source-outputs": each one's "Corked" value ("yes" or "no") and the index of
+// the sink or source it uses.
+struct PulseStream
+{
+    QString corked, device;
+};
+QList<PulseStream> pulseStreamsOf(qint64 pid, const QString& kind);
 // How many times the run's load exceeds what a test plans for (ZV_TIMEOUT_SCALE: a
 // stress run's busy loops leave each test a third of a core); 1 otherwise. Figures a
 // test measures on busy cores of its own widen by it.

@@ -206,3 +206,26 @@ TEST_F(WatermarkTest, CanvasShowsThroughTheEditWindow)
         EXPECT_EQ(shown.rgb(), canvas.pixelColor(p).rgb()) << p.x();
     }
 }
+
+// The dialog left alone runs no timer (it woke the program 20 times a second): the
+// preview's timer runs from a change until that change is drawn, within 50 ms.
+TEST_F(WatermarkTest, ADialogLeftAloneRunsNoTimer)
+{
+    QWatermarkDlgEx dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 20000));
+    const auto runningTimers = [&] {
+        QStringList running;
+        for (QTimer* t : dlg.findChildren<QTimer*>())
+            if (t->isActive())
+                running << t->parent()->metaObject()->className();
+        return running;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(runningTimers().isEmpty(), 20000);
+    const int drawn = dlg.m_wgtView->redrawCount();
+    dlg.m_wgtView->OnNeedUpdate(); // as the pages announce an edit
+    EXPECT_TRUE(dlg.m_wgtView->redrawPending());
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.m_wgtView->redrawCount() == drawn + 1, 20000);
+    EXPECT_FALSE(dlg.m_wgtView->redrawPending());
+    EXPECT_TRUE(runningTimers().isEmpty()) << runningTimers().join(", ").toStdString();
+}

@@ -105,6 +105,39 @@ TEST(PlayerWidgetBase, EndWithoutFinishNotificationRestartsOnPlay)
     EXPECT_FALSE(player.isAtEnd());
 }
 
+// A still picture is drawn when it changes, not on a tick: no refresh thread runs
+// while the player is loaded, paused or stopped; a seek and a stop show the picture
+// they lead to, and the engine draws it after a change of the settings.
+TEST(PlayerWidgetBase, StillPictureIsDrawnWhenItChangesNotOnATick)
+{
+    kxfake::FakeEngine fake;
+    fake.answer("PlayerGetDuration", {4000000});
+    fake.answer("PlayerHasVideo", {1});
+    fake.answer("PlayerPause", {1});
+    QBasePlayWidget player(nullptr, true);
+    ASSERT_TRUE(player.setPlayFile("/media/any.mp4", 0, 0, nullptr));
+    EXPECT_TRUE(logHas(fake, "PlayerShowVideoFrame(player#1)")) << "the first picture";
+    EXPECT_TRUE(logHas(fake, "PlayerEnableShowWhenSetting(player#1, 1)"));
+    EXPECT_FALSE(player.isActiveUpdata()) << "loaded";
+
+    player.OnPlay();
+    player.OnPause();
+    EXPECT_FALSE(player.isActiveUpdata()) << "paused";
+    fake.clearLog();
+    player.progressValueChange(0.5);
+    const auto seekAndShow = fake.calls({"PlayerSeek", "PlayerShowVideoFrame"});
+    ASSERT_EQ(seekAndShow.size(), 2u) << testing::PrintToString(seekAndShow);
+    EXPECT_EQ(seekAndShow[0], "PlayerSeek(player#1, 2000000)");
+    EXPECT_EQ(seekAndShow[1], "PlayerShowVideoFrame(player#1)");
+
+    fake.clearLog();
+    player.OnStop();
+    const auto stopAndShow = fake.calls({"PlayerStop", "PlayerShowVideoFrame"});
+    ASSERT_EQ(stopAndShow.size(), 2u) << testing::PrintToString(stopAndShow);
+    EXPECT_EQ(stopAndShow[1], "PlayerShowVideoFrame(player#1)") << "the picture at the start";
+    EXPECT_FALSE(player.isActiveUpdata()) << "stopped";
+}
+
 TEST(PlayerWidgetBase, PictureOrWaveform)
 {
     struct Case

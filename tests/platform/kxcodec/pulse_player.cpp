@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstring>
@@ -91,6 +93,79 @@ TEST(KxPlayerSound, DoubleSpeedHalvesThePlayingTime) {
     const Played twice = playToTheEnd(tone2s(), 200);
     EXPECT_GE(twice.fromPlay, 900) << "still played through the server";
     EXPECT_LT(double(twice.fromClock), normal.fromClock * 0.75) << "normal " << normal.fromClock << " ms";
+}
+
+namespace {
+
+// This process's playback stream on the sound server (none: empty values).
+zvtest::PulseStream ownStream() {
+    return zvtest::pulseStreamsOf(QCoreApplication::applicationPid(), "sink-inputs").value(0);
+}
+
+// The monitor source of the sink with that index.
+QString monitorOf(const QString& sinkIndex) {
+    for (const QString& l : QString::fromUtf8(zvtest::run("pactl", {"list", "short", "sinks"}).out).split('\n'))
+        if (l.section('\t', 0, 0) == sinkIndex) return l.section('\t', 1, 1) + ".monitor";
+    return QString();
+}
+
+// Plays `file` to its end, paused once for a moment at `pauseAtUs` (0: never), while
+// the sink it plays into is recorded; returns the seconds of sound heard there. The
+// stream is corked whenever the player does not play.
+double heardSeconds(const QString& file, uint64_t pauseAtUs) {
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
+    EXPECT_EQ(KXCodec_PlayerOpenFile(p, file.toUtf8().constData(), 0, 0, 0, 0), 1);
+    EXPECT_EQ(ownStream().corked, "yes") << "loaded, not playing";
+    const QString monitor = monitorOf(ownStream().device);
+    EXPECT_FALSE(monitor.isEmpty());
+    QTemporaryDir dir;
+    QProcess rec;
+    rec.setStandardOutputFile(dir.filePath("heard.raw"));
+    rec.start("parec", {"--raw", "--format=s16le", "--rate=8000", "--channels=1", "--latency-msec=20", "-d", monitor});
+    EXPECT_TRUE(rec.waitForStarted(5000));
+    EXPECT_TRUE(waitForSound([&] { return zvtest::run("pactl", {"list", "short", "source-outputs"}).out.contains("s16le 1ch 8000Hz"); }));
+    KXCodec_PlayerPlay(p);
+    EXPECT_TRUE(waitForSound([&] { return ownStream().corked == "no"; })) << "playing";
+    if (pauseAtUs) {
+        EXPECT_TRUE(waitForSound([&] { return KXCodec_PlayerGetPlayTime(p) >= pauseAtUs; }));
+        KXCodec_PlayerPause(p);
+        EXPECT_TRUE(waitForSound([&] { return ownStream().corked == "yes"; })) << "paused";
+        KXCodec_PlayerPlay(p);
+        EXPECT_TRUE(waitForSound([&] { return ownStream().corked == "no"; })) << "playing again";
+    }
+    EXPECT_TRUE(waitForSound([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
+    EXPECT_TRUE(waitForSound([&] { return ownStream().corked == "yes"; })) << "at the end";
+    rec.terminate();
+    rec.waitForFinished(5000);
+    KXCodec_PlayerRelease(p);
+    QFile raw(dir.filePath("heard.raw"));
+    if (!raw.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray bytes = raw.readAll();
+    const auto* v = reinterpret_cast<const int16_t*>(bytes.constData());
+    const int n = bytes.size() / 2, window = 80;  // 10 ms
+    int loud = 0;
+    for (int at = 0; at + window <= n; at += window) {
+        int peak = 0;
+        for (int i = at; i < at + window; ++i) peak = std::max(peak, std::abs(int(v[i])));
+        loud += peak > 1000 ? 1 : 0;
+    }
+    return loud * 0.01;
+}
+
+}  // namespace
+
+// A loaded, paused or finished player's stream is corked: the server and the output
+// behind it rest. A pause keeps what the server holds and the resume plays it: as
+// much of the tone is heard as when it plays straight through (judged against that
+// run, made under the same load).
+TEST(KxPlayerSound, StreamIsCorkedUnlessPlayingAndAPauseLosesNoSound) {
+    ZV_REQUIRE_PULSE();
+    KX_REQUIRE_FFMPEG();
+    ZV_REQUIRE_PROGRAM("parec");
+    const double straight = heardSeconds(tone2s(), 0);
+    EXPECT_GT(straight, 1.5);
+    const double paused = heardSeconds(tone2s(), 700000);
+    EXPECT_NEAR(paused, straight, 0.1);
 }
 
 namespace {
