@@ -419,6 +419,10 @@ void KXRecordCrop::SetMouseEvent(QMouseEvent* e)
     const QPointF p = qtPointToView(local, monitorHeight());
     switch (e->type()) {
     case QEvent::MouseMove:
+        // Picking reads the window under the last sampled pointer: sampled
+        // now, as the window's own moves do, so the offer never lags behind.
+        if (v->showPointGetRectMode())
+            v->cursorTimerTick();
         v->CropMove(p);
         break;
     case QEvent::MouseButtonPress:

@@ -112,6 +112,8 @@ void QZVColorPickerTool::startPick(int screenIndex, bool crossCursor)
     show();
     QUiCommonInterface::setWindowTopHint(*this, true);
     raise();
+    grabMouse();
+    grabKeyboard();
     d->inputHeld = false;
     d->grabTries = 0;
     holdInput();
@@ -124,10 +126,11 @@ void QZVColorPickerTool::startPick(int screenIndex, bool crossCursor)
 
 void QZVColorPickerTool::holdInput()
 {
-    grabMouse();
-    grabKeyboard();
+    // Asked for again without letting go first: a pointer grab let go and
+    // taken again sends crossing events, which Qt may pass on as a move.
     QWindow* handle = windowHandle();
-    d->inputHeld = handle && handle->isExposed() && handle->setKeyboardGrabEnabled(true);
+    if (handle && handle->isExposed())
+        d->inputHeld = handle->setMouseGrabEnabled(true) && handle->setKeyboardGrabEnabled(true);
 }
 
 void QZVColorPickerTool::endPick(bool keepSnapshot)
