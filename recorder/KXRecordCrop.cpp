@@ -217,8 +217,8 @@ bool KXRecordCrop::takeMagnifierEvent(QZVColorPickerTool* magnifier, QEvent* eve
     if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
         // In the space of the monitor the pick covers.
         auto* me = static_cast<QMouseEvent*>(event);
-        QMouseEvent forwarded(type, me->screenPos() - QPointF(m_monitor.topLeft()), me->windowPos(), me->screenPos(), me->button(),
-                              me->buttons(), me->modifiers());
+        QMouseEvent forwarded(type, me->screenPos() - QPointF(m_monitor.topLeft()), me->windowPos(), me->screenPos(),
+                              me->button(), me->buttons(), me->modifiers());
         SetMouseEvent(&forwarded);
         // The pick ends on the release: the grabs go with the magnifier.
         if (type == QEvent::MouseButtonRelease)

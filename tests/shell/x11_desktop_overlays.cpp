@@ -1329,7 +1329,8 @@ TEST_F(DesktopOverlays, ScreenshotWaitingForTheScreenLeavesTheInterfaceRunning)
     const QRect mainAt = overlaysRootRect(m_host);
     QImage img;
     // Composited on the screen before it goes.
-    ASSERT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return !overlaysNear(i.pixel(mainAt.center()), kDesktop, 8); }));
+    ASSERT_TRUE(overlaysScreenShows(
+        img, [&](const QImage& i) { return !overlaysNear(i.pixel(mainAt.center()), kDesktop, 8); }));
     const pid_t pid = pid_t(m_compositor->processId());
     struct LetGo
     {
@@ -1356,7 +1357,8 @@ TEST_F(DesktopOverlays, ScreenshotWaitingForTheScreenLeavesTheInterfaceRunning)
     EXPECT_GE(ticksWhileWaiting, 3);
     // Inside where the main window stood, away from the pointer: the desktop, dimmed.
     const QColor dimmed(kDesktop.red() * 130 / 255, kDesktop.green() * 130 / 255, kDesktop.blue() * 130 / 255);
-    const QList<QPoint> inside = {mainAt.topLeft() + QPoint(40, 40), mainAt.center(), mainAt.bottomRight() - QPoint(40, 40)};
+    const QList<QPoint> inside = {mainAt.topLeft() + QPoint(40, 40), mainAt.center(),
+                                  mainAt.bottomRight() - QPoint(40, 40)};
     EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) {
         for (const QPoint& at : inside)
             if (!overlaysNear(i.pixel(at), dimmed, 8))
