@@ -1,9 +1,11 @@
 #include "KXRecordCrop.h"
 
 #include "QMultiMonitorEnumerator.h"
+#include "QZVColorPickerTool.h"
 #include "ZvRecordAreaWindow.h"
 
 #include <QDebug>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -207,6 +209,38 @@ void KXRecordCrop::cancelPointGetRect()
         m_pWindows->cropView->keyCancel();
 }
 
+bool KXRecordCrop::takeMagnifierEvent(QZVColorPickerTool* magnifier, QEvent* event)
+{
+    if (!magnifier || !event)
+        return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+        // In the space of the monitor the pick covers.
+        auto* me = static_cast<QMouseEvent*>(event);
+        QMouseEvent forwarded(type, me->screenPos() - QPointF(m_monitor.topLeft()), me->windowPos(), me->screenPos(),
+                              me->button(), me->buttons(), me->modifiers());
+        SetMouseEvent(&forwarded);
+        // The pick ends on the release: the grabs go with the magnifier.
+        if (type == QEvent::MouseButtonRelease)
+            magnifier->stopPick();
+        return type == QEvent::MouseButtonPress;
+    }
+    if (type != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        magnifier->stopPick();
+        confirmPointGetRect();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        magnifier->stopPick();
+        cancelPointGetRect();
+        return true;
+    }
+    return false;
+}
+
 void KXRecordCrop::showStartRecordMode(bool on)
 {
     m_bStartRecordMode = on;
@@ -357,6 +391,7 @@ QColor KXRecordCrop::getFrameColor()
 
 void KXRecordCrop::setGeometry(QRect r)
 {
+    m_monitor = r;
     const QRect S = QGlobalCurrentMonitorInfo::GetMainScreenRect();
     const QRectF frame = monitorWindowFrame(r, S);
     const QRectF monitor(r.left(), frame.y(), r.width(), r.height());
@@ -384,6 +419,10 @@ void KXRecordCrop::SetMouseEvent(QMouseEvent* e)
     const QPointF p = qtPointToView(local, monitorHeight());
     switch (e->type()) {
     case QEvent::MouseMove:
+        // Picking reads the window under the last sampled pointer: sampled
+        // now, as the window's own moves do, so the offer never lags behind.
+        if (v->showPointGetRectMode())
+            v->cursorTimerTick();
         v->CropMove(p);
         break;
     case QEvent::MouseButtonPress:

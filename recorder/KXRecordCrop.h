@@ -9,7 +9,9 @@
 #include <QSize>
 #include <QString>
 
+class QEvent;
 class QMouseEvent;
+class QZVColorPickerTool;
 struct KXRecordCropWindows;
 
 // The always-on-top record-area window of the recording monitor: draws, moves
@@ -38,6 +40,11 @@ public:
     // Escape while picking: ends the pick with nothing picked, the area as
     // it was (emitSelectAreaCancelled).
     void cancelPointGetRect();
+    // An event of the magnifier that sits under the pointer while a pick runs,
+    // holding the pointer and the keyboard: its mouse is the pick's, and
+    // Return confirms the pick, Escape cancels it; the magnifier goes when
+    // the button is let go and with either key. True when the event is taken.
+    bool takeMagnifierEvent(QZVColorPickerTool* magnifier, QEvent* event);
     void showStartRecordMode(bool on);
     void showPauseRecordMode(bool on);
     void setHidden(bool hidden);
@@ -102,6 +109,7 @@ private:
     void initCropWindows();
 
     KXRecordCropWindows* m_pWindows = nullptr;
+    QRect m_monitor; // global Qt coordinates
     bool m_bHidden = true;
     bool m_bStartRecordMode = false;
     bool m_bTwoWindows = true;

@@ -1285,35 +1285,8 @@ void QMainWgt::ShowPointAreaDlg()
         m_pRecordCrop->showPointGetRectMode(true);
         m_pRecordCrop->show();
     }
-    if (m_pAreaMagnifier) {
+    if (m_pAreaMagnifier)
         m_pAreaMagnifier->startPick(-1, false);
-        holdInputWhileExposed(m_pAreaMagnifier);
-    }
-}
-
-void QMainWgt::holdInputWhileExposed(QZVColorPickerTool* magnifier)
-{
-    // The X server refuses a grab for a window that is not viewable yet:
-    // the grabs are asked for again once the magnifier shows, so Return and
-    // Escape reach it.
-    QPointer<QZVColorPickerTool> target(magnifier);
-    auto* retry = new QTimer(this);
-    auto tries = std::make_shared<int>(0);
-    connect(retry, &QTimer::timeout, this, [retry, target, tries] {
-        if (!target || !target->isPicking() || ++*tries > 100) {
-            retry->deleteLater();
-            return;
-        }
-        if (target->windowHandle() && target->windowHandle()->isExposed()) {
-            target->grabMouse();
-            target->grabKeyboard();
-            if (target->windowHandle()->setKeyboardGrabEnabled(true)) {
-                retry->deleteLater();
-                return;
-            }
-        }
-    });
-    retry->start(50);
 }
 
 void QMainWgt::KeepScaleChange(bool keep)
@@ -1363,42 +1336,12 @@ void QMainWgt::SetDlgTopIfParentIsTop(QDialog& dlg)
 
 bool QMainWgt::eventFilter(QObject* watched, QEvent* event)
 {
-    if (ShotMagnifierEventFilter(watched, event)) // screenshots (QMainWgtScreenshot.cpp)
-        return true;
-    if (m_pAreaMagnifier && watched == m_pAreaMagnifier) {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
-            // The magnifier sits under the pointer while an area is picked: its
-            // mouse belongs to the area frame, in the recording monitor's space.
-            auto* me = static_cast<QMouseEvent*>(event);
-            if (m_pRecordCrop) {
-                const QPointF local = me->screenPos() - QPointF(m_rcScreen.topLeft());
-                QMouseEvent forwarded(type, local, me->windowPos(), me->screenPos(), me->button(), me->buttons(),
-                                      me->modifiers());
-                m_pRecordCrop->SetMouseEvent(&forwarded);
-            }
-            // The pick ends on the release: the grab goes with the magnifier.
-            if (type == QEvent::MouseButtonRelease)
-                m_pAreaMagnifier->stopPick();
-            return type == QEvent::MouseButtonPress;
-        }
-        if (type == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                m_pAreaMagnifier->stopPick();
-                if (m_pRecordCrop)
-                    m_pRecordCrop->confirmPointGetRect();
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                m_pAreaMagnifier->stopPick();
-                if (m_pRecordCrop)
-                    m_pRecordCrop->cancelPointGetRect();
-                return true;
-            }
-        }
-        return QZVWidget::eventFilter(watched, event);
-    }
+    // The magnifiers of the region pick and of the screenshot's pick: their
+    // mouse and keys belong to the pick.
+    if (m_pAreaMagnifier && watched == m_pAreaMagnifier && m_pRecordCrop)
+        return m_pRecordCrop->takeMagnifierEvent(m_pAreaMagnifier, event) || QZVWidget::eventFilter(watched, event);
+    if (m_pShotMagnifier && watched == m_pShotMagnifier && m_pShotCrop)
+        return m_pShotCrop->takeMagnifierEvent(m_pShotMagnifier, event) || QZVWidget::eventFilter(watched, event);
     if (watched == this && event->type() == QEvent::WindowActivate && IsRecording()
         && currentRecordMode() == RecordMode_Camera && m_pFloatingCameraViewWgt) {
         // The floating camera view stays in front of other windows, below the toolbar.

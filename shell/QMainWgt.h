@@ -52,6 +52,7 @@ class QZVFormatManager;
 class QZVMessageBox;
 class QZVScreenShotDlg;
 class QScreenShotHintDlg;
+class ZvBackdropShot;
 class QZVShortCutItem;
 class QSRShortCutDelegate;
 class QDrawScreenWgt;
@@ -232,7 +233,6 @@ public slots:
     void SelectAreaRect(QRect rc);
     void SelectAreaCancelled();
     void ShowPointAreaDlg();
-    void holdInputWhileExposed(QZVColorPickerTool* magnifier);
     void KeepScaleChange(bool keep);
     void OnSetSelectingRect(QRect rc);
     void OnVFormatPresetMode(int mode) { m_nVFormatPresetMode = mode; }
@@ -471,7 +471,9 @@ public:
     static QPoint MagnifierOffsetFor(const QRect& screen, const QPoint& global);
 
 private slots:
+    void OnShotPictureTaken(const QImage& picture);
     void OnSelectShotRect(QRect rect);
+    void OnShotPickCancelled();
     void OnRefreshShotMagnifier(QPoint pt);
     void OnRefreshMagnifier(QPoint pt);
     void OnScreenShotFinished();
@@ -482,11 +484,13 @@ private slots:
 private:
     void InitScreenshotParts();
     void ReleaseScreenshotParts();
-    bool ShotMagnifierEventFilter(QObject* watched, QEvent* event);
     void disconnectScreenShotDlg();
     void followMagnifier(QZVColorPickerTool* magnifier, QPoint pt);
+    // The pick of the screenshot's area ends: its magnifier, window and wiring go.
+    void endShotPick();
 
     bool m_bScreenShotReady = true;
+    ZvBackdropShot* m_pShotGrab = nullptr;
     QZVScreenShotDlg* m_pScreenShotDlg = nullptr;
     QRecordCropDlg* m_pShotCrop = nullptr;
     QZVColorPickerTool* m_pShotMagnifier = nullptr;

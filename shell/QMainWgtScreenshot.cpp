@@ -36,7 +36,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 
@@ -113,6 +113,8 @@ void QMainWgt::InitScreenshotParts()
 
 void QMainWgt::ReleaseScreenshotParts()
 {
+    delete m_pShotGrab;
+    m_pShotGrab = nullptr;
     disconnectScreenShotDlg();
     delete m_pScreenShotDlg;
     m_pScreenShotDlg = nullptr;
@@ -182,18 +184,9 @@ void QMainWgt::OnBtnScreenShot()
         m_pShotHintDlg->closeHint();
     m_bScreenShotReady = false;
 
-    // The main window goes first: the picture is the screen without it, as
-    // the server shows it once it is gone (not a hole where it stood). A
-    // compositor shows it a while after its frame went: the picture waits
-    // for the screen drawn again where it stood.
-    if (m_pMainWindow) {
-        QWidget* main = m_pMainWindow;
-        const quintptr id = main->isVisible() ? quintptr(main->winId()) : 0;
-        ZvBackdrop::hideAndWait(id, [main] { main->hide(); }, ZvBackdrop::kHiddenWaitMs);
-    }
-    QImage image;
+    // The program's own windows are left out of the picture wherever they lie.
+    QList<quintptr> filters;
     {
-        QList<quintptr> filters;
         QList<unsigned long long> ids;
         addShotFilter(ids, m_pMainWindow);
         if (m_pRecordCrop && m_pRecordCrop->winId())
@@ -205,13 +198,32 @@ void QMainWgt::OnBtnScreenShot()
             addShotFilter(ids, m_cmbRecordMode->view());
         for (unsigned long long id : ids)
             filters.append(quintptr(id));
-        ZvBackdrop picture;
-        if (picture.grab(m_rcScreen, filters))
-            image = picture.image();
     }
-    if (image.isNull())
-        KXLog("Error: [UI] the screen capture for a screenshot failed");
+    // The main window goes first: the picture is the screen without it, as
+    // the server shows it once it is gone (not a hole where it stood). A
+    // compositor shows it a while after its frame went: the picture waits for
+    // the screen drawn again where it stood, while the interface runs on.
+    if (!m_pShotGrab) {
+        m_pShotGrab = new ZvBackdropShot(this);
+        connect(m_pShotGrab, &ZvBackdropShot::taken, this, &QMainWgt::OnShotPictureTaken);
+    }
+    QPointer<QWidget> main = m_pMainWindow;
+    const quintptr id = main && main->isVisible() ? quintptr(main->winId()) : 0;
+    m_pShotGrab->start(id, [main] {
+        if (main)
+            main->hide();
+    }, m_rcScreen, filters);
+}
 
+void QMainWgt::OnShotPictureTaken(const QImage& image)
+{
+    if (image.isNull()) {
+        // Nothing to draw on: the main window comes back and says so.
+        KXLog("Error: [UI] the screen capture for a screenshot failed");
+        OnScreenShotFinished();
+        showRecordError(tr("The screenshot could not be taken: the screen could not be read."));
+        return;
+    }
     if (m_pScreenShotDlg) {
         disconnectScreenShotDlg();
         delete m_pScreenShotDlg;
@@ -237,6 +249,8 @@ void QMainWgt::OnBtnScreenShot()
     // wired first, so the label hears at once that nothing is on offer yet.
     m_pShotCrop->setPickPicture(image);
     m_shotCropConnections << connect(m_pShotCrop, &KXRecordCrop::emitSelectAreaRect, this, &QMainWgt::OnSelectShotRect)
+                          << connect(m_pShotCrop, &KXRecordCrop::emitSelectAreaCancelled, this,
+                                     &QMainWgt::OnShotPickCancelled)
                           << connect(m_pShotCrop, &KXRecordCrop::emitCursorPos, this, &QMainWgt::OnRefreshShotMagnifier)
                           << connect(m_pShotCrop, &KXRecordCrop::emitSelectingAreaRect, this,
                                      &QMainWgt::OnSetSelectingRect);
@@ -247,7 +261,7 @@ void QMainWgt::OnBtnScreenShot()
         m_pShotMagnifier->startPick(-1, false);
 }
 
-void QMainWgt::OnSelectShotRect(QRect rect)
+void QMainWgt::endShotPick()
 {
     if (m_pShotMagnifier)
         m_pShotMagnifier->stopPick();
@@ -256,8 +270,22 @@ void QMainWgt::OnSelectShotRect(QRect rect)
     for (const QMetaObject::Connection& c : qAsConst(m_shotCropConnections))
         disconnect(c);
     m_shotCropConnections.clear();
+}
+
+void QMainWgt::OnSelectShotRect(QRect rect)
+{
+    endShotPick();
     if (m_pScreenShotDlg)
         m_pScreenShotDlg->onStartShot(rect);
+}
+
+void QMainWgt::OnShotPickCancelled()
+{
+    // Escape before a rectangle is picked: the screenshot ends as if never
+    // begun, its frozen picture gone and the main window back.
+    KXLog("[UI] Screenshot pick left with Escape");
+    endShotPick();
+    OnScreenShotFinished();
 }
 
 void QMainWgt::disconnectScreenShotDlg()
@@ -360,29 +388,6 @@ void QMainWgt::OnRefreshMagnifier(QPoint pt)
 void QMainWgt::OnRefreshShotMagnifier(QPoint pt)
 {
     followMagnifier(m_pShotMagnifier, pt);
-}
-
-bool QMainWgt::ShotMagnifierEventFilter(QObject* watched, QEvent* event)
-{
-    if (!m_pShotMagnifier || watched != m_pShotMagnifier)
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseMove:
-        if (m_pShotCrop)
-            m_pShotCrop->SetMouseEvent(static_cast<QMouseEvent*>(event));
-        return false;
-    case QEvent::MouseButtonPress:
-        if (m_pShotCrop)
-            m_pShotCrop->SetMouseEvent(static_cast<QMouseEvent*>(event));
-        return true;
-    case QEvent::MouseButtonRelease:
-        if (m_pShotCrop)
-            m_pShotCrop->SetMouseEvent(static_cast<QMouseEvent*>(event));
-        if (m_pShotMagnifier)
-            m_pShotMagnifier->stopPick();
-        return false;
-    default: return false;
-    }
 }
 
 QString QMainWgt::CreateNewScreenshotOutpath()

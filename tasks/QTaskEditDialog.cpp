@@ -221,6 +221,7 @@ void QTaskEditDialog::initRegionPick()
     m_cropDlg = new QRecordCropDlg;
     m_cropDlg->SetCursorImage(cursorPath);
     connect(m_cropDlg, &KXRecordCrop::emitSelectAreaRect, this, &QTaskEditDialog::OnSelectAreaRect);
+    connect(m_cropDlg, &KXRecordCrop::emitSelectAreaCancelled, this, &QTaskEditDialog::OnSelectAreaCancelled);
     connect(m_cropDlg, &KXRecordCrop::emitCursorPos, this, &QTaskEditDialog::OnRefreshMagnifier);
     connect(m_cropDlg, &KXRecordCrop::emitSelectingAreaRect, this, &QTaskEditDialog::OnSetSelectingRect);
 }
@@ -601,22 +602,10 @@ void QTaskEditDialog::OnGetRecordRect()
 
 bool QTaskEditDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_magnifier && m_cropDlg) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            m_cropDlg->SetMouseEvent(static_cast<QMouseEvent*>(event));
-            return true;
-        case QEvent::MouseMove:
-            m_cropDlg->SetMouseEvent(static_cast<QMouseEvent*>(event));
-            return false;
-        case QEvent::MouseButtonRelease:
-            m_cropDlg->SetMouseEvent(static_cast<QMouseEvent*>(event));
-            m_magnifier->hide();
-            return false;
-        default:
-            break;
-        }
-    }
+    // The magnifier holds the pointer and the keyboard while the region is
+    // picked: they are the pick's.
+    if (watched == m_magnifier && m_cropDlg && m_cropDlg->takeMagnifierEvent(m_magnifier, event))
+        return true;
     return QZVStandardDialog::eventFilter(watched, event);
 }
 
@@ -643,6 +632,12 @@ void QTaskEditDialog::OnSelectAreaRect(QRect rect)
         emit emitShowGui(true);
     }
     setRecordRect(rect);
+}
+
+void QTaskEditDialog::OnSelectAreaCancelled()
+{
+    // Left with Escape: the region stays the one chosen before.
+    OnSelectAreaRect(m_recordRect);
 }
 
 #include "moc_QTaskEditDialog.cpp"

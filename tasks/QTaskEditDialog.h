@@ -114,6 +114,7 @@ protected slots:
     void OnCmbScreenChange(QString text);
     void OnCmbDisplayChnage(int index);
     void OnSelectAreaRect(QRect rect);
+    void OnSelectAreaCancelled();
     void OnSetSelectingRect(QRect rc);
     void OnRefreshMagnifier(QPoint pt);
 

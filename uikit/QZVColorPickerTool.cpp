@@ -12,6 +12,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTimerEvent>
+#include <QWindow>
 
 struct QZVColorPickerTool::Private
 {
@@ -36,6 +37,10 @@ struct QZVColorPickerTool::Private
     int innerFrameWidth = 2;
     bool drawTextFrame = false;
     bool picking = false;
+    // The pointer and the keyboard are ours: the X server refuses a grab for
+    // a window not viewable yet, so they are asked for again until it shows.
+    bool inputHeld = false;
+    int grabTries = 0;
     // The screen as it was before the overlay showed: sampled, so the
     // overlay never samples itself.
     QPixmap snapshot;
@@ -109,11 +114,23 @@ void QZVColorPickerTool::startPick(int screenIndex, bool crossCursor)
     raise();
     grabMouse();
     grabKeyboard();
+    d->inputHeld = false;
+    d->grabTries = 0;
+    holdInput();
     d->pickedColor = QColor(255, 255, 255, 0);
     d->hasPoint = false;
     d->pickTimer.start(50, this);
     d->picking = true;
     emit emitStartPick(true);
+}
+
+void QZVColorPickerTool::holdInput()
+{
+    // Asked for again without letting go first: a pointer grab let go and
+    // taken again sends crossing events, which Qt may pass on as a move.
+    QWindow* handle = windowHandle();
+    if (handle && handle->isExposed())
+        d->inputHeld = handle->setMouseGrabEnabled(true) && handle->setKeyboardGrabEnabled(true);
 }
 
 void QZVColorPickerTool::endPick(bool keepSnapshot)
@@ -338,6 +355,9 @@ void QZVColorPickerTool::timerEvent(QTimerEvent* event)
         QWidget::timerEvent(event);
         return;
     }
+    // Return and Escape reach the pick only once the keyboard is ours.
+    if (d->picking && !d->inputHeld && ++d->grabTries <= 100)
+        holdInput();
     if (d->autoCursorTrack)
         d->cursorPos = QCursor::pos();
     d->hasPoint = true;

@@ -72,6 +72,7 @@ private:
     int innerWidth() const;
     int innerHeight() const;
     void endPick(bool keepSnapshot);
+    void holdInput();
 
     struct Private;
     Private* d;

@@ -13,6 +13,7 @@
 #include "QWatermarkViewWgt.h"
 #include "QZVBaseButton.h"
 #include "ZvBoxTextFit.h"
+#include "ZvWindowHints.h"
 #include "QZVGOGestureManager.h"
 #include "QZVRadioButton.h"
 
@@ -360,17 +361,11 @@ void QWatermarkDlgEx::ChangeRadioBtnTextColor(QZVRadioButton* button)
 void QWatermarkDlgEx::OnBtnFullScreen()
 {
     const bool full = isFullScreen();
-    if (full) {
-        showNormal();
-        setFixedSize(850, 620);
-        SetCtrlsHidden(false);
-    } else {
-        // The fixed size would keep the window from covering the screen.
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        showFullScreen();
-        SetCtrlsHidden(true);
-    }
+    if (full)
+        ZvWindowHints::showNormal(this);
+    else
+        ZvWindowHints::showFullScreen(this);
+    SetCtrlsHidden(!full);
     m_wgtView->SetFullScreen(!full);
     resetControlLocation();
     m_wgtView->update();

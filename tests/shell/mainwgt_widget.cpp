@@ -212,6 +212,12 @@ TEST_F(MainWgtTest, ScreenshotEntryLeavesTheStoredMode)
     choose(RecordMode_Screenshot);
     EXPECT_EQ(RecordMode_Window, storedMode());
     EXPECT_EQ(RecordMode_Screenshot, m_widget->recordObject()->GetRecordMode());
+    // Without an X display the screen cannot be read: the screenshot says so
+    // and is ready again.
+    ModalCloser closer;
+    ZV_WAIT_TRUE(m_widget->isScreenShotReady());
+    ASSERT_EQ(closer.seen.size(), 1);
+    EXPECT_TRUE(closer.seen.at(0).contains("The screenshot could not be taken")) << closer.seen.at(0).toStdString();
 }
 
 TEST_F(MainWgtTest, RetranslationKeepsTheEntrySilently)

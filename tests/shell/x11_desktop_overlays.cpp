@@ -40,6 +40,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <QX11Info>
 
@@ -570,8 +571,8 @@ void DesktopOverlays::screenshot()
     QTest::qWait(300);
 
     m_widget->OnBtnScreenShot();
+    ZV_WAIT_TRUE(m_widget->screenShotDlg());
     QZVScreenShotDlg* dlg = m_widget->screenShotDlg();
-    ASSERT_NE(dlg, nullptr);
     ZV_WAIT_TRUE(overlaysExposed(dlg));
     ZV_WAIT_TRUE(overlaysExposed(m_widget->shotMagnifier()));
     QTest::qWait(300);
@@ -750,6 +751,30 @@ void DesktopOverlays::liveDrawing()
     EXPECT_GT(overlaysCount(recorded, underToolbar, [](QRgb p) { return overlaysNear(p, kDesktop, 12); }),
               underToolbar.width() * underToolbar.height() * 9 / 10)
         << "the toolbar is in the recording: " << overlaysDescribe(recorded.pixel(underToolbar.center())).toStdString();
+}
+
+// Whether a client holds the keyboard: another one cannot take it then.
+bool overlaysKeyboardHeld()
+{
+    Display* other = XOpenDisplay(nullptr);
+    if (!other)
+        return false;
+    const int got = XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (got == GrabSuccess)
+        XUngrabKeyboard(other, CurrentTime);
+    XCloseDisplay(other);
+    return got != GrabSuccess;
+}
+
+// This program's windows that the X server shows now, by their Qt names.
+QStringList overlaysOwnWindowsShown()
+{
+    QStringList out;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->handle() && ZvWindowHints::viewable(w->winId()))
+            out << w->objectName();
+    out.sort();
+    return out;
 }
 
 // The screen's pixels in `on` (null when empty or off the screen).
@@ -1189,6 +1214,157 @@ TEST_F(DesktopOverlays, DesktopWhereOwnWindowsWereUnderACompositorBehind)
         GTEST_SKIP() << "the test holds a compositor of its own, started over openbox";
     ASSERT_NO_FATAL_FAILURE(startCompositor());
     desktopWhereOwnWindowsWere(false, OwnWindowsGone::PicturesWithTheCompositorBehind);
+}
+
+// Escape in the screenshot's pick, once over a window on offer and once in
+// the middle of a drag: each time the screenshot ends as if never begun. The
+// screen reads as before (away from the main window, and from the frames and
+// shadows of the windows, which follow the focus), the main window is back
+// where it stood, the program shows no other window than before, the next
+// screenshot starts, and clicks reach the windows again.
+TEST_F(DesktopOverlays, EscapeInTheScreenshotPickLeavesTheScreenAsItWas)
+{
+    ClickTarget below(QRect(1300, 150, 300, 200), kMarker);
+    below.show();
+    ZV_WAIT_TRUE(overlaysExposed(&below));
+    QWidget offered;
+    offered.setWindowTitle("offered");
+    zvtest::fillWindow(offered, QColor(90, 60, 160));
+    offered.setGeometry(1200, 600, 500, 300);
+    ZvWindowHints::floatAtOwnGeometry(&offered);
+    offered.show();
+    ZV_WAIT_TRUE(overlaysExposed(&offered) && overlaysRootRect(&offered).size() == QSize(500, 300));
+    const QRect o = overlaysRootRect(&offered);
+    build(QPoint(150, 650));
+    if (HasFatalFailure())
+        return;
+    // The whole screen as the record area: nothing of the program's own dims
+    // the screen around an area (a compositor shows that a while after it maps).
+    m_widget->recordCrop()->setRecordRect(QPoint(0, 0), QSize(1920, 1080));
+    m_widget->recordDlgToArea(QRect(0, 0, 1920, 1080));
+    m_host->activateWindow();
+    ZV_WAIT_TRUE(m_host->isActiveWindow());
+    const QRect mainAt = overlaysRootRect(m_host);
+    // Compared: the screen but the main window, the frames and shadows of the
+    // windows (they follow the focus) and the record area's frame and handle.
+    const QRect screen(0, 0, 1920, 1080);
+    const QRegion compared = QRegion(screen.adjusted(10, 10, -10, -10)) - QRegion(mainAt.adjusted(-40, -60, 40, 40))
+                             - (QRegion(o.adjusted(-40, -60, 40, 40)) - QRegion(o.adjusted(4, 4, -4, -4)))
+                             - QRegion(QRect(screen.center() - QPoint(40, 40), QSize(81, 81)));
+    QString firstOff;
+    auto sameAs = [&](const QImage& now, const QImage& was) {
+        for (const QRect& r : compared) {
+            for (int y = r.top(); y <= r.bottom(); y += 3) {
+                for (int x = r.left(); x <= r.right(); x += 3) {
+                    if (overlaysNear(now.pixel(x, y), QColor(was.pixel(x, y)), 4))
+                        continue;
+                    firstOff = QString("at %1,%2: %3 for %4")
+                                   .arg(x)
+                                   .arg(y)
+                                   .arg(overlaysDescribe(now.pixel(x, y)), overlaysDescribe(was.pixel(x, y)));
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    // The screen settled: the same three times in a row.
+    QImage before, img;
+    int still = 0;
+    ASSERT_TRUE(overlaysScreenShows(img, [&](const QImage& i) {
+        still = !before.isNull() && sameAs(i, before) ? still + 1 : 0;
+        before = i;
+        return still >= 2;
+    })) << firstOff.toStdString();
+    const QStringList shownBefore = overlaysOwnWindowsShown();
+    QZVColorPickerTool* magnifier = m_widget->shotMagnifier();
+    ASSERT_NE(magnifier, nullptr);
+
+    for (const bool dragging : {false, true}) {
+        SCOPED_TRACE(dragging ? "Escape while dragging" : "Escape over a window on offer");
+        m_widget->OnBtnScreenShot();
+        ZV_WAIT_TRUE(m_widget->screenShotDlg() && overlaysExposed(magnifier));
+        ZV_WAIT_TRUE(overlaysKeyboardHeld());
+        if (dragging) {
+            zvtest::xdotool({"mousemove", "300", "250"}, 150);
+            zvtest::xdotool({"mousedown", "1"}, 150);
+            for (int i = 1; i <= 4; ++i)
+                zvtest::xdotool({"mousemove", num(300 + 30 * i), num(250 + 20 * i)}, 40);
+            ZV_WAIT_EQ(magnifier->colorText(QColor()), QString("(120x80)"));
+        } else {
+            zvtest::xdotool({"mousemove", num(o.center().x() - 10), num(o.center().y())}, 0);
+            zvtest::xdotool({"mousemove", num(o.center().x()), num(o.center().y())}, 150);
+            ZV_WAIT_TRUE(magnifier->colorText(QColor()) != "(0x0)");
+        }
+        zvtest::xdotool({"key", "Escape"}, 0);
+        if (dragging)
+            zvtest::xdotool({"mouseup", "1"}, 150);
+        ZV_WAIT_TRUE(overlaysExposed(m_host) && ZvWindowHints::viewable(m_host->internalWinId()));
+        ZV_WAIT_EQ(overlaysRootRect(m_host), mainAt);
+        ZV_WAIT_EQ(overlaysOwnWindowsShown(), shownBefore);
+        EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) { return sameAs(i, before); }))
+            << "the screen is not as before the screenshot " << firstOff.toStdString();
+        EXPECT_EQ(m_widget->screenShotDlg(), nullptr);
+        EXPECT_TRUE(m_widget->isScreenShotReady());
+        EXPECT_FALSE(magnifier->isPicking());
+        EXPECT_FALSE(overlaysKeyboardHeld()) << "the pick still holds the keyboard";
+        zvtest::xdotool({"mousemove", "1900", "1060"}, 0);
+    }
+    overlaysClickAt(QPoint(1450, 250));
+    ZV_WAIT_EQ(below.clicks, 1);
+}
+
+// F6 while the compositor stands still: the picture waits for the screen
+// drawn again where the main window stood, and meanwhile the program's event
+// loop runs on (a timer of its own keeps firing); let go, the compositor draws
+// and the picture shows the desktop where the main window was.
+TEST_F(DesktopOverlays, ScreenshotWaitingForTheScreenLeavesTheInterfaceRunning)
+{
+    if (zvtest::windowManager() != QLatin1String("openbox"))
+        GTEST_SKIP() << "the test holds a compositor of its own, started over openbox";
+    ASSERT_NO_FATAL_FAILURE(startCompositor());
+    build(QPoint(1000, 600));
+    if (HasFatalFailure())
+        return;
+    const QRect mainAt = overlaysRootRect(m_host);
+    QImage img;
+    // Composited on the screen before it goes.
+    ASSERT_TRUE(overlaysScreenShows(
+        img, [&](const QImage& i) { return !overlaysNear(i.pixel(mainAt.center()), kDesktop, 8); }));
+    const pid_t pid = pid_t(m_compositor->processId());
+    struct LetGo
+    {
+        pid_t pid;
+        ~LetGo() { ::kill(pid, SIGCONT); }
+    } letGo{pid};
+    ASSERT_TRUE(zvtest::stopProcess(pid)) << "the compositor did not stop";
+    // Ticks of the program's own timer while the screenshot waits; after a
+    // few the compositor goes on.
+    int ticksWhileWaiting = 0;
+    QTimer ui;
+    ui.setInterval(10);
+    QObject::connect(&ui, &QTimer::timeout, [&] {
+        if (m_widget->screenShotDlg() || m_widget->isScreenShotReady())
+            return;
+        if (++ticksWhileWaiting == 3)
+            ::kill(pid, SIGCONT);
+    });
+    ui.start();
+    m_widget->OnBtnScreenShot();
+    EXPECT_EQ(m_widget->screenShotDlg(), nullptr) << "the screenshot held the event loop until its picture was taken";
+    ZV_WAIT_TRUE(m_widget->screenShotDlg() && overlaysExposed(m_widget->screenShotDlg()));
+    ui.stop();
+    EXPECT_GE(ticksWhileWaiting, 3);
+    // Inside where the main window stood, away from the pointer: the desktop, dimmed.
+    const QColor dimmed(kDesktop.red() * 130 / 255, kDesktop.green() * 130 / 255, kDesktop.blue() * 130 / 255);
+    const QList<QPoint> inside = {mainAt.topLeft() + QPoint(40, 40), mainAt.center(),
+                                  mainAt.bottomRight() - QPoint(40, 40)};
+    EXPECT_TRUE(overlaysScreenShows(img, [&](const QImage& i) {
+        for (const QPoint& at : inside)
+            if (!overlaysNear(i.pixel(at), dimmed, 8))
+                return false;
+        return true;
+    })) << "where the main window stood: " << overlaysDescribe(img.pixel(mainAt.center())).toStdString();
 }
 
 TEST_F(DesktopOverlays, PlainDesktopUnderTheRecordingToolbar)

@@ -15,6 +15,7 @@
 #include "QZVShortCutItem.h"
 #include "QScreenToolBox.h"
 #include "QZVBaseButton.h"
+#include "QZVMessageBox.h"
 #include "QZVProjectSetting.h"
 #include "QZVScreenShotDlg.h"
 #include "ZvSystemServices.h"
@@ -89,9 +90,10 @@ protected:
     QZVScreenShotDlg* shoot(const QRect& rect)
     {
         m_widget->OnBtnScreenShot();
-        QZVScreenShotDlg* dlg = m_widget->screenShotDlg();
-        if (!dlg || !m_widget->shotCrop())
+        // The picture comes once the screen is drawn again without the main window.
+        if (!QTest::qWaitFor([&] { return m_widget->screenShotDlg() && m_widget->shotCrop(); }, 20000))
             return nullptr;
+        QZVScreenShotDlg* dlg = m_widget->screenShotDlg();
         m_widget->shotCrop()->seedSelectAreaRect(rect);
         return dlg;
     }
@@ -130,6 +132,7 @@ TEST_F(MainWgtShotTest, SavedScreenshotGoesToTheFolderTheHistoryAndTheHint)
     EXPECT_TRUE(dlg->toolBox()->isVisibleTo(dlg));
     // A second request while the dialog is open does nothing.
     m_widget->OnBtnScreenShot();
+    zvtest::pumpEvents(200);
     EXPECT_EQ(m_widget->screenShotDlg(), dlg);
 
     QPointer<QZVScreenShotDlg> alive(dlg);
@@ -197,6 +200,26 @@ TEST_F(MainWgtShotTest, SavedScreenshotGoesToTheFolderTheHistoryAndTheHint)
     m_widget->historyButton()->click();
     closer.stop();
     EXPECT_FALSE(badge->haveHint());
+}
+
+// The monitor chosen for recording is gone (unplugged): nothing of it can be
+// read. The screenshot says so, opens no picture, and the main window comes
+// back for the next one.
+TEST_F(MainWgtShotTest, ScreenshotOfAScreenThatCannotBeReadSaysSo)
+{
+    build(ProjectMode_Full);
+    m_widget->OnScreenChanged(0, QRect(5000, 0, 1280, 720));
+    QString message;
+    zvtest::answerNextModal<QZVMessageBox>([&](QZVMessageBox* box) {
+        message = box->getMessage();
+        box->closeButton()->click();
+    });
+    m_widget->OnBtnScreenShot();
+    ZV_WAIT_TRUE(!message.isEmpty() || m_widget->screenShotDlg());
+    EXPECT_EQ(message, "The screenshot could not be taken: the screen could not be read.");
+    EXPECT_EQ(m_widget->screenShotDlg(), nullptr) << "a picture of nothing opened";
+    ZV_WAIT_TRUE(shotShellExposed(m_host));
+    EXPECT_TRUE(m_widget->isScreenShotReady());
 }
 
 TEST_F(MainWgtShotTest, ScreenshotEditionKeepsResultsToItself)

@@ -60,6 +60,15 @@ protected:
         QMetaObject::invokeMethod(dlg.m_cmbScreen, "activated", Q_ARG(QString, dlg.m_cmbScreen->currentText()));
     }
 
+    // The editor of a new recording task, shown.
+    static void openRecordingTask(QTaskEditDialog& dlg)
+    {
+        QRecordTaskInfo task;
+        task.nc_record_type = 1;
+        dlg.setTaskInfo(task, true);
+        dlg.show();
+    }
+
     QString listPath;
 };
 
@@ -69,10 +78,7 @@ TEST_F(TaskRegion, CustomRegionIsPickedOnTheChosenDisplay)
 {
     ZV_REQUIRE_DISPLAY();
     QTaskEditDialog dlg;
-    QRecordTaskInfo task;
-    task.nc_record_type = 1;
-    dlg.setTaskInfo(task, true);
-    dlg.show();
+    openRecordingTask(dlg);
     ASSERT_GE(dlg.m_cmbDispaly->count(), 1);
     const QRect display = dlg.getCurDispalyRect();
     ASSERT_EQ(display, QGuiApplication::screens().at(dlg.m_cmbDispaly->currentIndex())->geometry());
@@ -132,4 +138,37 @@ TEST_F(TaskRegion, CustomRegionIsPickedOnTheChosenDisplay)
     crop->seedSelectAreaRect(QRect());
     EXPECT_FALSE(magnifier->isPicking());
     EXPECT_EQ(dlg.m_cmbScreen->currentIndex(), 0);
+}
+
+// Escape over the magnifier ends the pick with the region chosen before: the
+// whole display the first time, the custom region picked earlier the second.
+TEST_F(TaskRegion, EscapeLeavesTheRegionChosenBefore)
+{
+    ZV_REQUIRE_DISPLAY();
+    QTaskEditDialog dlg;
+    openRecordingTask(dlg);
+    QRecordCropDlg* crop = dlg.regionWindow();
+    QZVColorPickerTool* magnifier = dlg.magnifier();
+    QSignalSpy showGui(&dlg, &QTaskEditDialog::emitShowGui);
+    const QString whole = dlg.m_cmbScreen->currentText();
+
+    pickRow(dlg, 1);
+    ASSERT_TRUE(magnifier->isPicking());
+    QTest::keyClick(magnifier, Qt::Key_Escape);
+    EXPECT_TRUE(crop->isHidden());
+    EXPECT_FALSE(magnifier->isPicking());
+    EXPECT_FALSE(magnifier->isVisible());
+    EXPECT_EQ(showGui.count(), 1);
+    EXPECT_EQ(dlg.m_cmbScreen->currentText().toStdString(), whole.toStdString());
+    EXPECT_EQ(savedRect(dlg), "0,0,0,0");
+
+    pickRow(dlg, 1);
+    crop->seedSelectAreaRect(QRect(10, 20, 300, 200));
+    pickRow(dlg, 1);
+    ASSERT_TRUE(magnifier->isPicking());
+    QTest::keyClick(magnifier, Qt::Key_Escape);
+    EXPECT_TRUE(crop->isHidden());
+    EXPECT_FALSE(magnifier->isPicking());
+    EXPECT_EQ(dlg.m_cmbScreen->currentText().toStdString(), "Custom (x:10,y:20, 300 x 200)");
+    EXPECT_EQ(savedRect(dlg), "10,20,300,200");
 }

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QRegion>
 #include <QSet>
-#include <QThread>
 
 #include <xcb/damage.h>
 #include <xcb/shm.h>
@@ -13,6 +12,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <vector>
@@ -218,112 +218,182 @@ void X11ScreenGrabber::handleEvent(void* event)
 bool X11ScreenGrabber::waitUntilGone(const QList<uint32_t>& windows, const QRect& area, int ms,
                                      const std::function<void()>& hide)
 {
+    startLeaving(windows, area, ms, hide);
+    bool drawn = false;
+    int wakeMs = 0;
+    while (!stepLeaving(&drawn, &wakeMs)) {
+        pollfd p{socket(), POLLIN, 0};
+        ::poll(&p, 1, wakeMs);
+    }
+    endLeaving();
+    return drawn;
+}
+
+int X11ScreenGrabber::socket() const
+{
+    return m_x.conn() ? xcb_get_file_descriptor(m_x.conn()) : -1;
+}
+
+void X11ScreenGrabber::startLeaving(const QList<uint32_t>& windows, const QRect& area, int ms,
+                                    const std::function<void()>& hide)
+{
+    endLeaving();
+    Leaving& w = m_leaving;
+    w.active = true;
+    w.ms = ms;
+    w.clock.start();
     xcb_connection_t* c = m_x.conn();
     if (!c) {
         if (hide)
             hide();
-        return true;
+        w.over = w.drawn = true;
+        return;
     }
-    QElapsedTimer clock;
-    clock.start();
     const QRect r = clipToRoot(area, true);
-    QSet<uint32_t> going;
-    QRegion covered;
+    const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     for (uint32_t id : windows) {
         const uint32_t top = id ? m_x.topLevelOf(id) : 0;
-        if (!top || going.contains(top) || !m_x.isViewable(top))
+        if (!top || w.watched.contains(top))
+            continue;
+        // Its unmap comes as an event from here on; whether it shows is asked
+        // after, so none is missed.
+        xcb_change_window_attributes(c, top, XCB_CW_EVENT_MASK, &structure);
+        w.watched.append(top);
+        if (!m_x.isViewable(top))
             continue;
         const X11Geometry g = m_x.geometry(top);
         if (!g.valid)
             continue;
-        going.insert(top);
+        w.going.insert(top);
         X11Connection::TopLevel t;
         t.id = top;
         t.outer = g.outer;
         t.border = g.borderWidth;
         t.depth = g.depth;
         // Only what it showed of itself (a shaped overlay shows little).
-        covered += shapeOf(t) & r;
+        w.covered += shapeOf(t) & r;
         m_shapes.remove(top);
     }
-    if (going.isEmpty()) {
+    if (w.going.isEmpty()) {
         if (hide)
             hide();
-        return true;
+        w.over = w.drawn = true;
+        return;
     }
     // What is drawn on the screen from here on (the damage extension wants
     // the client's version first).
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_damage_id);
-    uint32_t damage = 0;
-    int damageEvent = -1;
     if (ext && ext->present) {
         free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
-        damage = xcb_generate_id(c);
-        xcb_damage_create(c, damage, m_x.root(), XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
-        damageEvent = ext->first_event + XCB_DAMAGE_NOTIFY;
+        w.damage = xcb_generate_id(c);
+        xcb_damage_create(c, w.damage, m_x.root(), XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
+        w.damageEvent = ext->first_event + XCB_DAMAGE_NOTIFY;
     }
     // Drawing reported after this point came after the windows left: when this
     // hides them, what is drawn from the moment they go counts (the server has
     // taken the mark before the hide is asked for).
-    bool marked = false;
-    uint16_t since = 0;
     if (hide) {
-        if (damage) {
-            since = uint16_t(xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE).sequence);
+        if (w.damage) {
+            w.since = uint16_t(xcb_damage_subtract(c, w.damage, XCB_NONE, XCB_NONE).sequence);
             free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-            marked = true;
+            w.counting = true;
         }
         hide();
     }
-    // Gone: unmapped by the program and then its frame by the manager.
-    bool gone = false;
-    while (!gone && clock.elapsed() < ms) {
-        gone = true;
-        for (uint32_t top : qAsConst(going))
-            gone = gone && !m_x.isViewable(top);
-        if (!gone)
-            QThread::msleep(5);
-    }
-    if (!marked && damage)
-        since = uint16_t(xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE).sequence);
-    QRegion want = covered;
-    if (!m_x.compositorActive()) {
-        // The root's own background is painted by the server as a window
-        // leaves; the other windows' programs paint their parts themselves.
-        QRegion others;
-        for (const X11Connection::TopLevel& t : m_x.viewableTopLevels())
-            others += t.outer;
-        want &= others;
-    }
-    QRegion got;
-    QElapsedTimer quiet;
-    while (gone && damage && !(want - got).isEmpty() && clock.elapsed() < ms) {
-        // A program that draws only some of its part (text over its
-        // background, which the server painted) is done once it is quiet.
-        if (!got.isEmpty() && quiet.isValid() && quiet.elapsed() > 150)
-            break;
-        xcb_flush(c);
-        xcb_generic_event_t* ev = xcb_poll_for_event(c);
-        if (!ev) {
-            if (xcb_connection_has_error(c))
-                break;
-            QThread::msleep(5);
-            continue;
-        }
-        if ((ev->response_type & 0x7f) == damageEvent) {
-            const auto* d = reinterpret_cast<const xcb_damage_notify_event_t*>(ev);
-            if (d->damage == damage && uint16_t(d->sequence - since) < 0x8000) {
-                got += QRect(d->area.x, d->area.y, d->area.width, d->area.height);
-                quiet.start();
-            }
-        } else
-            handleEvent(ev);
-        free(ev);
-    }
-    if (damage)
-        xcb_damage_destroy(c, damage);
     xcb_flush(c);
-    return gone && (want - got).isEmpty();
+}
+
+bool X11ScreenGrabber::stepLeaving(bool* drawn, int* wakeMs)
+{
+    Leaving& w = m_leaving;
+    xcb_connection_t* c = m_x.conn();
+    if (!w.active || w.over || !c) {
+        *drawn = !w.active || w.drawn || !c;
+        return true;
+    }
+    xcb_flush(c);
+    for (;;) {
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+            const int type = ev->response_type & 0x7f;
+            if (type == XCB_UNMAP_NOTIFY)
+                w.going.remove(reinterpret_cast<xcb_unmap_notify_event_t*>(ev)->window);
+            else if (type == XCB_DESTROY_NOTIFY)
+                w.going.remove(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
+            if (type == w.damageEvent && w.damageEvent >= 0) {
+                const auto* d = reinterpret_cast<const xcb_damage_notify_event_t*>(ev);
+                if (w.counting && d->damage == w.damage && uint16_t(d->sequence - w.since) < 0x8000) {
+                    w.got += QRect(d->area.x, d->area.y, d->area.width, d->area.height);
+                    w.quiet.start();
+                }
+            } else {
+                handleEvent(ev);
+            }
+            free(ev);
+        }
+        if (xcb_connection_has_error(c)) {
+            w.over = true;
+            break;
+        }
+        if (w.gone || !w.going.isEmpty())
+            break;
+        // Gone: unmapped by the program and then its frame by the manager.
+        // The programs beneath are given their quiet spell from here on.
+        w.gone = true;
+        if (!w.got.isEmpty())
+            w.quiet.start();
+        if (!w.counting && w.damage) {
+            w.since = uint16_t(xcb_damage_subtract(c, w.damage, XCB_NONE, XCB_NONE).sequence);
+            w.counting = true;
+        }
+        w.want = w.covered;
+        if (!m_x.compositorActive()) {
+            // The root's own background is painted by the server as a window
+            // leaves; the other windows' programs paint their parts themselves.
+            QRegion others;
+            for (const X11Connection::TopLevel& t : m_x.viewableTopLevels())
+                others += t.outer;
+            w.want &= others;
+        }
+        xcb_flush(c);
+        // What those round trips brought in is read too.
+    }
+    const bool redrawn = w.gone && (w.want - w.got).isEmpty();
+    const int left = w.ms - int(w.clock.elapsed());
+    // A program that draws only some of its part (text over its background,
+    // which the server painted) is done once it is quiet.
+    const bool quiet = w.gone && !w.got.isEmpty() && w.quiet.isValid() && w.quiet.elapsed() > kQuietMs;
+    if (w.over || redrawn || (w.gone && !w.damage) || quiet || left <= 0) {
+        w.over = true;
+        w.drawn = redrawn;
+        *drawn = redrawn;
+        return true;
+    }
+    *wakeMs = left;
+    if (w.gone && !w.got.isEmpty() && w.quiet.isValid())
+        *wakeMs = qMin(left, int(kQuietMs + 1 - w.quiet.elapsed()));
+    *wakeMs = qMax(*wakeMs, 1);
+    return false;
+}
+
+void X11ScreenGrabber::endLeaving()
+{
+    Leaving& w = m_leaving;
+    xcb_connection_t* c = m_x.conn();
+    if (w.active && c) {
+        if (w.damage)
+            xcb_damage_destroy(c, w.damage);
+        const uint32_t none = 0;
+        for (uint32_t top : qAsConst(w.watched))
+            xcb_change_window_attributes(c, top, XCB_CW_EVENT_MASK, &none);
+        // Their last notices are read now: one coming in while a picture is
+        // read would be taken for a window that moved meanwhile.
+        if (!w.watched.isEmpty()) {
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            handleEvents();
+        }
+        xcb_flush(c);
+    }
+    w = Leaving();
 }
 
 void X11ScreenGrabber::followWindows()

@@ -57,6 +57,18 @@ public:
     // place is noted and the repainting is watched (so none is missed).
     bool waitUntilGone(const QList<uint32_t>& windows, const QRect& area, int ms,
                        const std::function<void()>& hide = {});
+    // The same wait without holding the caller, read from the server's events:
+    // startLeaving notes the windows and hides them; stepLeaving reads what the
+    // server sent since (call it when socket() is readable, and after wakeMs at
+    // the latest) and is true once the wait is over, `drawn` telling whether
+    // they left and their place was drawn again; endLeaving ends it. One wait
+    // at a time.
+    void startLeaving(const QList<uint32_t>& windows, const QRect& area, int ms,
+                      const std::function<void()>& hide = {});
+    bool stepLeaving(bool* drawn, int* wakeMs);
+    void endLeaving();
+    // The connection's socket: readable when the server sent something.
+    int socket() const;
     // A window's own content, rect relative to the window (invalid: whole).
     QImage grabWindow(uint32_t window, const QRect& rectInWindow = QRect());
     // Start keeping window contents off-screen ahead of the first picture
@@ -214,6 +226,29 @@ private:
     std::shared_ptr<ShmPool> m_contentPool; // for reading their content
     bool m_composited = false;
     QElapsedTimer m_compositedAge;
+
+    // The wait of startLeaving; a program done drawing is quiet this long.
+    static constexpr int kQuietMs = 150;
+    struct Leaving
+    {
+        bool active = false;
+        bool over = false;
+        bool drawn = false;
+        int ms = 0;
+        QElapsedTimer clock;
+        QSet<uint32_t> going;    // top-levels still on the screen
+        QList<uint32_t> watched; // top-levels whose unmap is reported to us
+        QRegion covered;         // what they showed of the area
+        uint32_t damage = 0;     // on the root
+        int damageEvent = -1;
+        bool counting = false;   // drawing reported after `since` counts
+        uint16_t since = 0;
+        bool gone = false;
+        QRegion want;
+        QRegion got;
+        QElapsedTimer quiet;     // since the last drawing that counted
+    };
+    Leaving m_leaving;
 };
 
 } // namespace zvx11

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QWindow>
 #include <QX11Info>
 
@@ -82,6 +83,48 @@ void followHiddenFrames()
     app->installEventFilter(s_hiddenFrames);
 }
 
+// The program's windows hidden a moment ago that a picture waits for: those
+// not left out of it anyway, with the frames they were noted in.
+QList<uint32_t> hiddenToWaitFor(const QList<quintptr>& leftOut)
+{
+    QList<uint32_t> out;
+    for (quintptr id : ZvBackdrop::hiddenOwnWindows()) {
+        if (!id || id > 0xffffffffu || leftOut.contains(id))
+            continue;
+        out.append(uint32_t(id));
+        const quintptr frame = s_hiddenFrames ? s_hiddenFrames->frameOf(id) : 0;
+        if (frame && frame <= 0xffffffffu)
+            out.append(uint32_t(frame));
+    }
+    return out;
+}
+
+// The picture of `area` once the wait for `waitedFor` is over: the windows
+// left out, and the frames the program's hidden windows were noted in (a
+// manager letting a window go may show its frame a moment after the window
+// left it, or, starved, show it still, empty or with what it last held: left
+// out like the others, what is beneath shows); those waited for too when
+// they did not leave in time.
+QImage pictureWithout(zvx11::X11ScreenGrabber& grabber, const QRect& area, const QList<quintptr>& leftOut,
+                      const QList<uint32_t>& waitedFor, bool drawn)
+{
+    QList<uint32_t> ids;
+    for (quintptr id : leftOut) {
+        if (id && id <= 0xffffffffu)
+            ids.append(uint32_t(id));
+    }
+    for (quintptr id : ZvBackdrop::hiddenOwnWindows()) {
+        const quintptr frame = s_hiddenFrames ? s_hiddenFrames->frameOf(id) : 0;
+        if (frame && frame <= 0xffffffffu && !ids.contains(uint32_t(frame)))
+            ids.append(uint32_t(frame));
+    }
+    if (!drawn)
+        for (uint32_t id : waitedFor)
+            if (!ids.contains(id))
+                ids.append(id);
+    return ZvBackdrop::opaque(ids.isEmpty() ? grabber.grabArea(area) : grabber.grabAreaExcluding(area, ids));
+}
+
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(followHiddenFrames)
@@ -149,38 +192,10 @@ bool ZvBackdrop::grab(const QRect& area, const QList<quintptr>& leftOut)
     // Those hidden a moment ago may still show, in the manager's frame, or
     // with the windows beneath not drawn again yet: the picture waits for
     // the screen as it is without them. A program beneath that does not
-    // draw is waited for only so long. Their frames, as they were when the
-    // windows were hidden, are waited for too: a manager letting a window go
-    // may show its frame a moment after the window left it.
-    QList<uint32_t> hidden, frames;
-    for (quintptr id : hiddenOwnWindows()) {
-        if (!id || id > 0xffffffffu)
-            continue;
-        const quintptr frame = s_hiddenFrames ? s_hiddenFrames->frameOf(id) : 0;
-        const bool known = frame && frame <= 0xffffffffu;
-        if (known)
-            frames.append(uint32_t(frame));
-        if (leftOut.contains(id))
-            continue;
-        hidden.append(uint32_t(id));
-        if (known)
-            hidden.append(uint32_t(frame));
-    }
-    const bool gone = grabber.waitUntilGone(hidden, clipped, kHiddenWaitMs);
-    QList<uint32_t> ids;
-    for (quintptr id : leftOut) {
-        if (id && id <= 0xffffffffu)
-            ids.append(uint32_t(id));
-    }
-    // A frame still standing is left out like the window it held; a starved
-    // window manager may still show frames too, empty or with what they last
-    // held: left out like the others, what is beneath shows.
-    for (uint32_t f : qAsConst(frames))
-        if (!ids.contains(f))
-            ids.append(f);
-    if (!gone)
-        ids += hidden;
-    m_image = opaque(ids.isEmpty() ? grabber.grabArea(clipped) : grabber.grabAreaExcluding(clipped, ids));
+    // draw is waited for only so long.
+    const QList<uint32_t> hidden = hiddenToWaitFor(leftOut);
+    const bool drawn = grabber.waitUntilGone(hidden, clipped, kHiddenWaitMs);
+    m_image = pictureWithout(grabber, clipped, leftOut, hidden, drawn);
     if (m_image.isNull())
         return false;
     m_area = QRect(clipped.topLeft(), m_image.size());
@@ -224,3 +239,88 @@ QImage ZvBackdrop::opaque(const QImage& picture)
     }
     return out;
 }
+
+ZvBackdropShot::ZvBackdropShot(QObject* parent) : QObject(parent)
+{
+    m_wake.setSingleShot(true);
+    m_wake.setTimerType(Qt::PreciseTimer);
+    connect(&m_wake, &QTimer::timeout, this, &ZvBackdropShot::step);
+}
+
+ZvBackdropShot::~ZvBackdropShot()
+{
+    stop();
+}
+
+void ZvBackdropShot::stop()
+{
+    m_wake.stop();
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_grabber)
+        m_grabber->endLeaving();
+    m_grabber.reset();
+}
+
+void ZvBackdropShot::start(quintptr window, const std::function<void()>& hide, const QRect& area,
+                           const QList<quintptr>& leftOut)
+{
+    stop();
+    const bool x11 = QX11Info::isPlatformX11() && QX11Info::display();
+    if (x11) {
+        m_grabber.reset(new zvx11::X11ScreenGrabber);
+        if (!m_grabber->isOpen())
+            m_grabber.reset();
+    }
+    if (!m_grabber) {
+        // Nothing to read the screen from: the window goes all the same, and
+        // the empty picture follows as a result would.
+        if (hide)
+            hide();
+        QTimer::singleShot(0, this, [this] { emit taken(QImage()); });
+        return;
+    }
+    m_area = area & m_grabber->rootRect();
+    m_leftOut = leftOut;
+    // The window with its mark on the screen's drawing, and the program's
+    // windows hidden a moment before, all in one wait.
+    m_waitedFor = hiddenToWaitFor(leftOut);
+    QList<uint32_t> windows = m_waitedFor;
+    const bool own = window && window <= 0xffffffffu;
+    if (own)
+        windows.prepend(uint32_t(window));
+    // The hide goes out on the program's own connection: sent before the wait looks.
+    m_grabber->startLeaving(windows, m_area, ZvBackdrop::kHiddenWaitMs, [&] {
+        if (hide)
+            hide();
+        if (x11)
+            XSync(QX11Info::display(), False);
+    });
+    if (own)
+        m_waitedFor.prepend(uint32_t(window));
+    m_notifier = new QSocketNotifier(m_grabber->socket(), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &ZvBackdropShot::step);
+    step();
+}
+
+void ZvBackdropShot::step()
+{
+    if (!m_grabber)
+        return;
+    bool drawn = false;
+    int wakeMs = 0;
+    if (!m_grabber->stepLeaving(&drawn, &wakeMs)) {
+        m_wake.start(wakeMs);
+        return;
+    }
+    m_wake.stop();
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_grabber->endLeaving();
+    const QImage picture = m_area.isEmpty() ? QImage()
+                                            : pictureWithout(*m_grabber, m_area, m_leftOut, m_waitedFor, drawn);
+    m_grabber.reset();
+    emit taken(picture);
+}
+
+#include "moc_ZvBackdrop.cpp"

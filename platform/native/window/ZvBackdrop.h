@@ -2,12 +2,19 @@
 
 #include <QImage>
 #include <QList>
+#include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QPainter;
+class QSocketNotifier;
+namespace zvx11 {
+class X11ScreenGrabber;
+}
 
 // What lies under a see-through overlay, for when nothing can show through:
 // without a compositor the X server shows a translucent window's see-through
@@ -37,6 +44,7 @@ public:
     static constexpr int kHiddenWaitMs = 700;
     // Hides this program's top-level `window` with `hide` and returns once it has
     // left the screen and what it covered has been drawn again, or `ms` passed.
+    // The wait holds the caller: ZvBackdropShot takes a picture without.
     static bool hideAndWait(quintptr window, const std::function<void()>& hide, int ms);
     void clear();
     bool isNull() const { return m_image.isNull(); }
@@ -53,4 +61,39 @@ public:
 private:
     QImage m_image;
     QRect m_area;
+};
+
+// A picture of the screen as ZvBackdrop::grab takes it, after hiding one of
+// this program's windows, taken without holding the event loop: the wait for
+// the screen drawn again without the program's windows follows the server's
+// events on one connection of its own, from which the picture is read too.
+class ZvBackdropShot : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ZvBackdropShot(QObject* parent = nullptr);
+    ~ZvBackdropShot() override;
+    // Hides `window`, one of this program's top-level windows (0: none), with
+    // `hide`, and takes the picture of `area` (root coordinates) without the
+    // windows in `leftOut` once the screen has been drawn again without it and
+    // without the windows hidden a moment before, or ZvBackdrop::kHiddenWaitMs
+    // passed. taken() follows from the event loop, with a null picture when
+    // the screen could not be read. A shot started while one waits replaces it.
+    void start(quintptr window, const std::function<void()>& hide, const QRect& area,
+               const QList<quintptr>& leftOut = {});
+    bool waiting() const { return m_grabber != nullptr; }
+
+signals:
+    void taken(const QImage& picture);
+
+private:
+    void step();
+    void stop();
+
+    std::unique_ptr<zvx11::X11ScreenGrabber> m_grabber;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer m_wake;
+    QRect m_area;
+    QList<quintptr> m_leftOut;
+    QList<uint32_t> m_waitedFor;
 };

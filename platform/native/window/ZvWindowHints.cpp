@@ -422,6 +422,139 @@ void hintsAsk(quintptr wid, const QRect& rect, bool place)
 
 } // namespace
 
+namespace {
+
+// What a window was before full screen, kept on the window while it lasts.
+const char* const kNormalGeometry = "zv_normal_geometry";
+const char* const kNormalMinimum = "zv_normal_minimum";
+const char* const kNormalMaximum = "zv_normal_maximum";
+const char* const kNormalTransientFor = "zv_normal_transient_for";
+const char* const kNormalTypes = "zv_normal_types";
+const char* const kNormalModal = "zv_normal_modal";
+
+// Asks the manager to add or take away one _NET_WM_STATE of a mapped window.
+void hintsChangeState(Display* d, Window w, const char* state, bool on)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;
+    e.xclient.data.l[1] = long(XInternAtom(d, state, False));
+    e.xclient.data.l[3] = 1; // an application's request
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+void hintsSetWindows(Display* d, Window w, const char* property, Atom type, const QList<unsigned long>& items)
+{
+    const Atom a = XInternAtom(d, property, False);
+    if (items.isEmpty()) {
+        XDeleteProperty(d, w, a);
+        return;
+    }
+    QVector<long> data;
+    for (unsigned long item : items)
+        data.append(long(item));
+    XChangeProperty(d, w, a, type, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(data.constData()),
+                    data.size());
+}
+
+QVariantList hintsItems(const HintsProperty& p)
+{
+    QVariantList out;
+    if (p.format == 32)
+        for (unsigned long i = 0; i < p.count; ++i)
+            out.append(qulonglong(p.item(i)));
+    return out;
+}
+
+QList<unsigned long> hintsItems(const QVariant& v)
+{
+    QList<unsigned long> out;
+    for (const QVariant& item : v.toList())
+        out.append(static_cast<unsigned long>(item.toULongLong()));
+    return out;
+}
+
+} // namespace
+
+void ZvWindowHints::showFullScreen(QWidget* window)
+{
+    if (!window || !window->isWindow() || window->isFullScreen())
+        return;
+    window->setProperty(kNormalGeometry, window->geometry());
+    window->setProperty(kNormalMinimum, window->minimumSize());
+    window->setProperty(kNormalMaximum, window->maximumSize());
+    // Limits the size of the screen would break keep a manager from covering it.
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    Display* d = hintsDisplay();
+    const Window wid = Window(window->internalWinId());
+    if (d && wid) {
+        // A manager may refuse a dialog, a window transient for another or a
+        // modal one (xfwm4 takes a dialog without an owner, and a modal
+        // window, for one of its group's): while it covers the screen the
+        // window is a plain one.
+        const HintsProperty owner = readProperty(d, wid, "WM_TRANSIENT_FOR", XA_WINDOW, 1);
+        const HintsProperty types = readProperty(d, wid, "_NET_WM_WINDOW_TYPE", XA_ATOM, 16);
+        QList<Atom> states;
+        readAtoms(d, wid, "_NET_WM_STATE", &states);
+        const bool modal = states.contains(XInternAtom(d, "_NET_WM_STATE_MODAL", False));
+        window->setProperty(kNormalTransientFor, owner.found ? QVariant(hintsItems(owner)) : QVariant());
+        window->setProperty(kNormalTypes, types.found ? QVariant(hintsItems(types)) : QVariant());
+        window->setProperty(kNormalModal, modal ? QVariant(true) : QVariant());
+        // The type first: xfwm4 takes a dialog left without an owner for
+        // one of its group's.
+        if (types.found)
+            hintsSetWindows(d, wid, "_NET_WM_WINDOW_TYPE", XA_ATOM,
+                            {XInternAtom(d, "_NET_WM_WINDOW_TYPE_NORMAL", False)});
+        if (owner.found)
+            hintsSetWindows(d, wid, "WM_TRANSIENT_FOR", XA_WINDOW, {});
+        if (modal)
+            hintsChangeState(d, wid, "_NET_WM_STATE_MODAL", false);
+    }
+    window->showFullScreen();
+    if (d)
+        XFlush(d);
+}
+
+void ZvWindowHints::showNormal(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QRect normal = window->property(kNormalGeometry).toRect();
+    const QVariant minimum = window->property(kNormalMinimum), maximum = window->property(kNormalMaximum);
+    const QVariant owner = window->property(kNormalTransientFor), types = window->property(kNormalTypes);
+    const bool modal = window->property(kNormalModal).toBool();
+    for (const char* name :
+         {kNormalGeometry, kNormalMinimum, kNormalMaximum, kNormalTransientFor, kNormalTypes, kNormalModal})
+        window->setProperty(name, QVariant());
+    // The state goes first: the manager takes it away only from a window it
+    // would have given it to.
+    window->showNormal();
+    Display* d = hintsDisplay();
+    const Window wid = Window(window->internalWinId());
+    if (d && wid) {
+        if (types.isValid())
+            hintsSetWindows(d, wid, "_NET_WM_WINDOW_TYPE", XA_ATOM, hintsItems(types));
+        if (owner.isValid())
+            hintsSetWindows(d, wid, "WM_TRANSIENT_FOR", XA_WINDOW, hintsItems(owner));
+        if (modal)
+            hintsChangeState(d, wid, "_NET_WM_STATE_MODAL", true);
+    }
+    // Back where it stood, asked for whole: Qt still believes the window
+    // covers the screen and would ask for the new size at its corner.
+    if (normal.isValid())
+        window->setGeometry(normal);
+    if (minimum.isValid())
+        window->setMinimumSize(minimum.toSize());
+    if (maximum.isValid())
+        window->setMaximumSize(maximum.toSize());
+    if (d)
+        XFlush(d);
+}
+
 bool ZvWindowHints::viewable(quintptr wid)
 {
     Display* d = hintsDisplay();

@@ -71,6 +71,15 @@ public:
     // manager (i3) loses a window unmapped and mapped again sooner. Each wait
     // gives up after a few seconds; a window deleted meanwhile ends it.
     static void remap(QWidget* window, const std::function<void()>& whileHidden = {});
+    // Full screen and back for a top-level window, on every window manager:
+    // it covers its screen in the manager's full-screen state, and in normal
+    // state again it stands where and as large as it stood before, within the
+    // size limits it had. xfwm4 grants no window transient for another the
+    // full-screen state (nor takes it away): while it lasts the window is
+    // transient for the program's group instead, as a parentless dialog is.
+    static void showFullScreen(QWidget* window);
+    static void showNormal(QWidget* window);
+
     // The window and all its parents are mapped.
     static bool viewable(quintptr wid);
     // No window manager holds the window: its WM_STATE is withdrawn or gone.
