@@ -21,6 +21,7 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
@@ -302,6 +303,7 @@ bool Output::create(const std::string& name) {
         return false;
     }
     if (!named) container = fmt->oformat->name;
+    bdav = name == "m2ts" || name == "mts";
     return true;
 }
 
@@ -388,6 +390,14 @@ bool Output::attach(const std::string& destPath, Stream* destStream) {
     // default for an output with no packet size).
     if (out->kind == Stream::File) fmt->flush_packets = 0;
     if (image) av_opt_set_int(fmt->priv_data, "update", 1, AV_OPT_SEARCH_CHILDREN);
+    // Blu-ray and AVCHD files (.m2ts, .mts) are BDAV: 192-byte packets, each with its arrival
+    // time. The muxer tells them by the name it writes to, which here is a temporary one.
+    auto named = [&](const char* ext) {
+        const size_t n = std::strlen(ext);
+        return destPath.size() > n && av_strcasecmp(destPath.c_str() + destPath.size() - n, ext) == 0;
+    };
+    if (std::strcmp(fmt->oformat->name, "mpegts") == 0 && (bdav || named(".m2ts") || named(".mts")))
+        av_opt_set_int(fmt->priv_data, "mpegts_m2ts_mode", 1, 0);
     return true;
 }
 

@@ -51,6 +51,7 @@ struct Output {
     std::string replaces;        // the file `path` (a temporary file) takes the name of on commit()
     bool created = false;        // `replaces` did not exist before: a stopped job keeps what it wrote
     bool image = false;
+    bool bdav = false;           // asked for as "m2ts" or "mts": 192-byte transport stream packets
     bool headerWritten = false;
     bool failed = false;
     std::string error;           // why the first failure happened (the system's text of a write error)
