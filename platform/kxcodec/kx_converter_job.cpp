@@ -1047,7 +1047,9 @@ void Job::keepTimecode(Source& first) {
     const AVRational rate = first.frameRate();
     AVTimecode tc;
     if (av_timecode_init_from_string(&tc, rate, e->value, nullptr) < 0) return;
-    const int64_t frames = av_rescale_rnd(int64_t(first.startUs), rate.num, int64_t(rate.den) * 1000000, AV_ROUND_DOWN);
+    // It names the range's first picture: the first one at or after the start.
+    const int64_t from = std::max<int64_t>(0, int64_t(first.startUs) - kEdgeUs);
+    const int64_t frames = av_rescale_rnd(from, rate.num, int64_t(rate.den) * 1000000, AV_ROUND_UP);
     char text[AV_TIMECODE_STR_SIZE];
     av_timecode_make_string(&tc, text, int(frames));
     av_dict_set(&out->vst->metadata, "timecode", text, 0);
