@@ -103,6 +103,8 @@ struct Source {
     // A copy from the range start would show pictures before it: the start is off a key
     // frame, or the file's own first pictures are hidden (an edit list, discard flags).
     bool startsHidden();
+    // The source's first picture comes after `atUs` (a clip whose picture starts late).
+    bool picturesBeginAfter(int64_t atUs);
 };
 
 // A time a seek to which reads a key picture at or before `startUs` before any picture

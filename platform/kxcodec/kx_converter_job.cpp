@@ -1960,31 +1960,51 @@ bool runTracks(Job& j, Run& r) {
 
 namespace {
 
-// The source's first picture lies before its start: hidden by an edit list or flagged
-// to be discarded, as in a clip cut without re-encoding.
-bool beginsBeforeZero(Source& s) {
-    if (!s.fmt || s.vi < 0) return false;
-    if (seekSource(s, 0) < 0) return false;
+// The source's first picture from its start: its time (µs from the source's zero;
+// INT64_MIN when none is read) and whether it is flagged to be discarded.
+struct FirstPicture {
+    int64_t t = INT64_MIN;
+    bool discarded = false;
+};
+
+FirstPicture firstPicture(Source& s) {
+    FirstPicture first;
+    if (!s.fmt || s.vi < 0 || seekSource(s, 0) < 0) return first;
     const AVStream* st = s.fmt->streams[s.vi];
     AVPacket* pkt = av_packet_alloc();
-    bool before = false;
     for (int n = 0; pkt && n < 2000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
         const bool video = pkt->stream_index == s.vi;
         if (video) {
             const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-            before = (pkt->flags & AV_PKT_FLAG_DISCARD) ||
-                     (ts != AV_NOPTS_VALUE && toUs(ts, st->time_base) - s.zeroUs < -kEdgeUs);
+            first.discarded = pkt->flags & AV_PKT_FLAG_DISCARD;
+            if (ts != AV_NOPTS_VALUE) first.t = toUs(ts, st->time_base) - s.zeroUs;
         }
         av_packet_unref(pkt);
         if (video) break;
     }
     av_packet_free(&pkt);
-    return before;
+    return first;
+}
+
+// The source's first picture lies before its start: hidden by an edit list or flagged
+// to be discarded, as in a clip cut without re-encoding.
+bool beginsBeforeZero(Source& s) {
+    const FirstPicture first = firstPicture(s);
+    return first.discarded || (first.t != INT64_MIN && first.t < -kEdgeUs);
 }
 
 }  // namespace
 
-bool Source::startsHidden() { return startUs == 0 ? beginsBeforeZero(*this) : !startsOnKeyFrame(); }
+bool Source::picturesBeginAfter(int64_t atUs) {
+    const FirstPicture first = firstPicture(*this);
+    return first.t != INT64_MIN && first.t > atUs + kEdgeUs;
+}
+
+bool Source::startsHidden() {
+    if (startUs == 0) return beginsBeforeZero(*this);
+    // Pictures that begin after the start hide nothing: the copy begins with the first.
+    return !startsOnKeyFrame() && !picturesBeginAfter(int64_t(startUs));
+}
 
 void Job::planMergedCopy(Source& s, bool leadIn) {
     if (s.vi < 0 || s.leadInBeforeZero || s.headKeyUs >= 0 || !s.startsHidden()) return;
