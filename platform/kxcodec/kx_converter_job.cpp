@@ -611,17 +611,18 @@ bool Job::prepare(Source& first) {
     Track* vt = first.tracks[0];
     Track* at = first.tracks[1];
     Track* tt = first.tracks[2];
-    const bool srcVideo = first.vi >= 0 || vt;
-    // A merge has sound when any queued source has it: sources without are silent.
+    // A merge has pictures and sound when any queued source has them: sources without show
+    // black pictures and are silent. The first source that has them sets them up.
+    Source* pictureSource = &first;
     Source* soundSource = &first;
-    if (merger && !copyKind && first.ai < 0 && !at) {
+    if (merger && !copyKind && ((first.vi < 0 && !vt) || (first.ai < 0 && !at))) {
         std::lock_guard<std::mutex> lock(m);
-        for (auto& s : sources)
-            if (s->fmt && s->ai >= 0) {
-                soundSource = s.get();
-                break;
-            }
+        for (auto& s : sources) {
+            if (pictureSource == &first && first.vi < 0 && !vt && s->fmt && s->vi >= 0) pictureSource = s.get();
+            if (soundSource == &first && first.ai < 0 && !at && s->fmt && s->ai >= 0) soundSource = s.get();
+        }
     }
+    const bool srcVideo = first.vi >= 0 || vt || pictureSource != &first;
     const bool srcAudio = first.ai >= 0 || at || soundSource != &first;
     const int32_t vid = int32_t(model.get(field::VideoCodec));
     const int32_t aid = int32_t(model.get(field::AudioCodec));
@@ -657,6 +658,7 @@ bool Job::prepare(Source& first) {
                     av_dict_set(&o.vst->metadata, "rotate", e->value, 0);
             }
         } else {
+            Source& pic = *pictureSource;
             vcodec = encoderFor(vid, of, true, &vtag, {});
             if (o.image && vid == 0) {
                 // One picture in the container's own picture format.
@@ -672,7 +674,7 @@ bool Job::prepare(Source& first) {
             int h = int(model.get(field::VideoHeight));
             const int64_t num = model.get(field::FrameRateNum), den = model.get(field::FrameRateDen);
             rate = num > 0 && den > 0 ? av_make_q(int(std::min<int64_t>(num, INT32_MAX)), int(std::min<int64_t>(den, INT32_MAX)))
-                                      : first.frameRate();
+                                      : pic.frameRate();
             av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1 << 20);
             if (vcodec->id == AV_CODEC_ID_H263) w = 352, h = 288;
             if (vcodec->id == AV_CODEC_ID_DVVIDEO) {
@@ -683,18 +685,18 @@ bool Job::prepare(Source& first) {
             // The processed picture's own size where none is asked for, and what the
             // encoder states of the pictures so that they look as the source's.
             int sw = 0, sh = 0;
-            if (first.fmt) {
-                sw = first.fmt->streams[first.vi]->codecpar->width;
-                sh = first.fmt->streams[first.vi]->codecpar->height;
-                if (first.rotation == 90 || first.rotation == 270) std::swap(sw, sh);
+            if (pic.fmt) {
+                sw = pic.fmt->streams[pic.vi]->codecpar->width;
+                sh = pic.fmt->streams[pic.vi]->codecpar->height;
+                if (pic.rotation == 90 || pic.rotation == 270) std::swap(sw, sh);
             } else {
                 sw = int(vt->width);
                 sh = int(vt->height);
             }
             if ((w <= 0 || h <= 0) && (sw <= 0 || sh <= 0)) return false;
-            PictureSettings ps = PictureSettings::from(first.model);
+            PictureSettings ps = PictureSettings::from(pic.model);
             ps.yOffset = 0, ps.saturation = 100, ps.contrast = 100, ps.hue = 0, ps.gamma = 0;
-            const PicturePlan plan = planPictures(first.look.turned(first.rotation), sw, sh, first.rotation + (first.flip & 2),
+            const PicturePlan plan = planPictures(pic.look.turned(pic.rotation), sw, sh, pic.rotation + (pic.flip & 2),
                                                   ps, w, h, vcodec, of->name, o.image);
             if (w <= 0 || h <= 0) {
                 w = plan.width;
@@ -716,19 +718,19 @@ bool Job::prepare(Source& first) {
                 logError("video encoder or codec refused by %s", container.c_str());
                 return false;
             }
-            if (sourceFormat && first.fmt) matchSourceFormat(o, first.fmt->streams[first.vi]->codecpar, first.alpha, plan.look);
-            else if (first.alpha) keepAlphaPlane(o, plan.look);
+            if (sourceFormat && pic.fmt) matchSourceFormat(o, pic.fmt->streams[pic.vi]->codecpar, pic.alpha, plan.look);
+            else if (pic.alpha) keepAlphaPlane(o, plan.look);
             outLook = statedDesc(plan.look, o.venc->codec, o.venc->pix_fmt);
-            if (tellLooks && first.look.highDynamicRange() && !outLook.highDynamicRange())
+            if (tellLooks && pic.look.highDynamicRange() && !outLook.highDynamicRange())
                 logError("Warning: the high dynamic range pictures are tone-mapped to BT.709: %s at %s keeps none",
                          o.venc->codec->name, av_get_pix_fmt_name(o.venc->pix_fmt));
             // A copy encoded again keeps every plane, or is refused.
-            if (sourceFormat && first.alpha && !hasAlphaPlane(o.venc->pix_fmt)) {
+            if (sourceFormat && pic.alpha && !hasAlphaPlane(o.venc->pix_fmt)) {
                 logError("Error: %s cannot encode the alpha plane of the pictures again: the copy would lose it",
                          o.venc->codec->name);
                 return false;
             }
-            if (first.fmt) keepMasteringDisplay(o, first);
+            if (pic.fmt) keepMasteringDisplay(o, pic);
             rate = o.venc->framerate;
             outW = o.venc->width;
             outH = o.venc->height;
@@ -1152,6 +1154,29 @@ bool holdLastPictureUntilOut(Job& j, Run& r, int64_t outT) {
         r.videoEnd = std::max(r.videoEnd, av_rescale(k + 1, int64_t(j.rate.den) * 1000000, j.rate.num));
     }
     return true;
+}
+
+// A merged part without pictures shows black ones until output time `outT`.
+bool blackPicturesUntil(Job& j, Run& r, int64_t outT) {
+    AVCodecContext* enc = j.out->venc;
+    if (!enc) return true;
+    AVFrame* f = av_frame_alloc();
+    if (!f) return false;
+    f->format = enc->pix_fmt;
+    f->width = j.outW;
+    f->height = j.outH;
+    describeFrame(f, j.outLook);
+    ptrdiff_t lines[4] = {};
+    bool ok = av_frame_get_buffer(f, 0) >= 0;
+    for (int k = 0; ok && k < 4; ++k) lines[k] = f->linesize[k];
+    ok = ok && av_image_fill_black(f->data, lines, enc->pix_fmt, enc->color_range, j.outW, j.outH) >= 0;
+    if (!ok) {
+        av_frame_free(&f);
+        return false;
+    }
+    av_frame_free(&r.lastPicture);
+    r.lastPicture = f;
+    return holdLastPictureUntilOut(j, r, outT);
 }
 
 // The last picture stays until `untilUs` (source µs), as a picture held by a variable
@@ -2159,7 +2184,8 @@ void Job::run() {
         // ends, the shorter filled up with silence or its last picture held.
         const bool joined = merger && !s->isTracks();
         timelineUs = std::max(timelineUs, joined ? std::max(r.videoEnd, r.audioEnd) : out->vst ? r.videoEnd : r.audioEnd);
-        if (ok && joined) ok = holdLastPictureUntilOut(*this, r, timelineUs);
+        if (ok && joined)
+            ok = s->vi < 0 ? blackPicturesUntil(*this, r, timelineUs) : holdLastPictureUntilOut(*this, r, timelineUs);
         if (ok && out->aenc && !s->isTracks() && (s->ai < 0 || joined)) ok = padAudio(*this, timelineUs, joined);
         if (!ok) break;
         std::lock_guard<std::mutex> lock(m);

@@ -139,7 +139,11 @@ int kxreal::MergerAddFile(KXCodecMergerHandle h, const char* path, uint64_t star
     }
     {
         std::lock_guard<std::mutex> jl(j->m);
-        if (mg->copy && !j->sources.empty() && !sameCodecs(*j->sources.front(), *src)) return 0;
+        if (mg->copy && !j->sources.empty() && !sameCodecs(*j->sources.front(), *src)) {
+            logError("Error: %s cannot be copied after %s: a copy merge joins parts of the same streams and codecs", path,
+                     j->sources.front()->path.c_str());
+            return 0;
+        }
         if (mg->copy && flac) encodeFlacAgain(*src, j->sources.empty() ? j->model : src->model);
         j->total += src->length();
         j->sources.push_back(std::move(src));
