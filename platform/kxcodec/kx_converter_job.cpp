@@ -701,23 +701,18 @@ bool Job::prepare(Source& first) {
             if (w <= 0 || h <= 0) {
                 w = plan.width;
                 h = plan.height;
-                // A picture with a side shorter than 2 is enlarged whole, keeping its shape.
-                if (w < 2 || h < 2) {
-                    const int k = (1 + std::min(sw, sh)) / std::min(sw, sh);
-                    w = sw * k;
-                    h = sh * k;
-                }
             }
             const bool tellLooks = !looksTold;
             looksTold = true;
             if (tellLooks && !plan.changes.empty()) logError("Warning: %s", plan.changes.c_str());
-            // Encoders take no side shorter than 2 (an even one where chroma is halved).
             if (w <= 0 || h <= 0) return false;
-            while (w < 2 || h < 2) w *= 2, h *= 2;
             if (!o.addVideoEncoder(vcodec, vtag, w, h, rate, model, &plan.look)) {
                 logError("video encoder or codec refused by %s", container.c_str());
                 return false;
             }
+            if (tellLooks && (o.venc->width != w || o.venc->height != h))
+                logError("Warning: the %dx%d pictures are encoded at %dx%d: %s takes no odd sides in %s", w, h,
+                         o.venc->width, o.venc->height, o.venc->codec->name, av_get_pix_fmt_name(o.venc->pix_fmt));
             if (sourceFormat && pic.fmt) matchSourceFormat(o, pic.fmt->streams[pic.vi]->codecpar, pic.alpha, plan.look);
             else if (pic.alpha) keepAlphaPlane(o, plan.look);
             outLook = statedDesc(plan.look, o.venc->codec, o.venc->pix_fmt);

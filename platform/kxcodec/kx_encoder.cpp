@@ -136,11 +136,11 @@ void applyQuality(AVCodecContext* ctx, const EditModel& m) {
     }
 }
 
-AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
-                                 AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
-                                 bool live, const PictureDesc* look) {
-    w &= ~1;
-    h &= ~1;
+namespace {
+
+AVCodecContext* openVideoEncoderAt(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
+                                   AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
+                                   bool live, const PictureDesc* look, bool quiet) {
     if (w <= 0 || h <= 0) return nullptr;
     AVCodecContext* ctx = avcodec_alloc_context3(c);
     if (!ctx) return nullptr;
@@ -208,7 +208,7 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
         ctx->gop_size = h == 240 ? 18 : 15;
     }
     if (avcodec_open2(ctx, c, nullptr) < 0) {
-        logError("cannot open the video encoder %s", c->name);
+        if (!quiet) logError("cannot open the video encoder %s", c->name);
         avcodec_free_context(&ctx);
         return nullptr;
     }
@@ -227,6 +227,27 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     else if (c->id == AV_CODEC_ID_HEVC && isOneOf(muxer, {"mp4", "mov"}))
         vs->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     return ctx;
+}
+
+}  // namespace
+
+AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
+                                 AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
+                                 bool live, const PictureDesc* look) {
+    if (w <= 0 || h <= 0) return nullptr;
+    const bool even = w % 2 == 0 && h % 2 == 0;
+    if (AVCodecContext* ctx = openVideoEncoderAt(fmt, st, c, tag, w, h, rate, m, onePicture, everyPictureKey, live, look, !even))
+        return ctx;
+    if (even) return nullptr;
+    // An encoder that takes no odd side (x264 where chroma is halved) gets even ones: a side
+    // shorter than 2 enlarges the picture whole, the others go down by one.
+    if (w < 2 || h < 2) {
+        const int k = (1 + std::min(w, h)) / std::min(w, h);
+        w *= k;
+        h *= k;
+    }
+    return openVideoEncoderAt(fmt, st, c, tag, std::max(2, w & ~1), std::max(2, h & ~1), rate, m, onePicture,
+                              everyPictureKey, live, look, false);
 }
 
 AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, const EditModel& m,

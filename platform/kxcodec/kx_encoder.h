@@ -31,8 +31,9 @@ void applyQuality(AVCodecContext* ctx, const EditModel& m);
 // `live`: a recording, whose pictures leave the encoder as they are encoded, not held back
 // for look-ahead. `look`: what the pictures should look like (pixel shape, fields,
 // colours; high dynamic range at ten bits where the encoder keeps it), stated as
-// statedDesc() gives; square, progressive and unstated without. Null on failure
-// (nothing is added then).
+// statedDesc() gives; square, progressive and unstated without. Sides the encoder does not
+// take (odd ones where it halves chroma) are made even: the context's size says so. Null
+// on failure (nothing is added then).
 AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
                                  AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
                                  bool live = false, const PictureDesc* look = nullptr);
