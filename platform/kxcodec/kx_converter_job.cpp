@@ -1123,6 +1123,18 @@ void progress(Job& j, int64_t relUs) {
 
 bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t);
 
+// Pictures and sound this close count as together: a first picture that comes within it
+// after the range's start is shown at the start.
+constexpr int64_t kInSyncUs = 45000;
+
+// Whether the output can show its pictures off its frame rate's grid: a trim (a merge's
+// parts follow one another on it) into a container whose clock is finer than its pictures'.
+bool keepsPicturesInPlace(const Job& j, const Run& r) {
+    const AVStream* st = j.out->vst;
+    return !j.merger && r.offset == 0 && j.lastVideoPts < 0 && st && !j.out->image &&
+           av_cmp_q(st->time_base, AVRational{1, 1000}) <= 0;
+}
+
 // The picture shown at the start began before it: it is the output's first picture.
 bool heldPictureFirst(Job& j, Run& r) {
     AVFrame* held = r.beforeStart;
@@ -1137,7 +1149,7 @@ bool heldPictureFirst(Job& j, Run& r) {
 // repeat it.
 bool holdLastPictureUntilOut(Job& j, Run& r, int64_t outT) {
     if (!j.out->venc || !r.lastPicture) return true;
-    const int64_t n = av_rescale_rnd(outT, j.rate.num, int64_t(j.rate.den) * 1000000, AV_ROUND_NEAR_INF);
+    const int64_t n = j.out->videoSlotAt(outT);
     for (int64_t k = j.lastVideoPts + 1; k < n; ++k) {
         AVFrame* d = av_frame_clone(r.lastPicture);
         if (!d) return false;
@@ -1146,7 +1158,7 @@ bool holdLastPictureUntilOut(Job& j, Run& r, int64_t outT) {
         av_frame_free(&d);
         if (!sent || !j.out->drain(j.out->venc, j.out->vst)) return false;
         j.lastVideoPts = k;
-        r.videoEnd = std::max(r.videoEnd, av_rescale(k + 1, int64_t(j.rate.den) * 1000000, j.rate.num));
+        r.videoEnd = std::max(r.videoEnd, j.out->videoSlotUs(k + 1));
     }
     return true;
 }
@@ -1203,7 +1215,16 @@ bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
     // variable frame rate) starts it, and where there is none that time stays empty.
     if (r.firstVideo == INT64_MIN) {
         const int64_t frame = av_rescale(1000000, j.rate.den, j.rate.num);
-        if (t - r.start >= frame && r.beforeStart) {
+        const int64_t lead = int64_t(double(t - r.start) / r.speed);  // where it shows, on the output clock
+        if (lead > kInSyncUs && lead < frame && keepsPicturesInPlace(j, r)) {
+            // At a low frame rate the first picture comes too long after the start to be
+            // pulled to it: the pictures keep their place, after the one shown at the start.
+            j.out->videoPhaseUs = lead;
+            j.out->videoHeldSlot = r.beforeStart != nullptr;
+            if (r.end != INT64_MAX) j.out->videoEndUs = int64_t(double(r.end - r.start) / r.speed);
+            if (r.beforeStart && !heldPictureFirst(j, r)) return false;
+            r.firstVideo = r.start;
+        } else if (t - r.start >= frame && r.beforeStart) {
             if (!heldPictureFirst(j, r)) return false;
         } else {
             r.firstVideo = t - r.start < frame ? t : r.start;
@@ -1211,7 +1232,7 @@ bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
         av_frame_free(&r.beforeStart);
     }
     const int64_t outT = r.offset + int64_t(double(t - r.firstVideo) / r.speed);
-    const int64_t n = av_rescale_rnd(outT, j.rate.num, int64_t(j.rate.den) * 1000000, AV_ROUND_NEAR_INF);
+    const int64_t n = j.out->videoSlotAt(outT);
     progress(j, t - r.start);
     if (n <= j.lastVideoPts) return true;
     AVFrame* e = processPicture(j, r, f, t);
@@ -1236,7 +1257,7 @@ bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
     av_frame_free(&e);
     if (!ok) return false;
     j.lastVideoPts = n;
-    r.videoEnd = std::max(r.videoEnd, av_rescale(n + 1, int64_t(j.rate.den) * 1000000, j.rate.num));
+    r.videoEnd = std::max(r.videoEnd, j.out->videoSlotUs(n + 1));
     return j.out->drain(j.out->venc, j.out->vst);
 }
 
@@ -2077,7 +2098,7 @@ bool Job::heldWhatWasAsked(const Source& s) {
             got = std::max(got, av_rescale_q(out->spans[i].end, st->time_base, AV_TIME_BASE_Q));
     }
     // Encoders do not all give their pictures a length: the last one lasts its frame.
-    if (out->venc && lastVideoPts >= 0) got = std::max(got, av_rescale(lastVideoPts + 1, int64_t(rate.den) * 1000000, rate.num));
+    if (out->venc && lastVideoPts >= 0) got = std::max(got, out->videoSlotUs(lastVideoPts + 1));
     if (asked - got <= slackUs(s)) return true;
     logError("Error: the result holds %.3f s of the %.3f s asked for", double(got) / 1e6, double(asked) / 1e6);
     return false;

@@ -638,6 +638,23 @@ int64_t Output::writtenEndUs() const {
     return us;
 }
 
+int64_t Output::videoSlotUs(int64_t n) const {
+    const AVRational tb = venc ? venc->time_base : AVRational{1, 25};
+    const int held = videoHeldSlot ? 1 : 0;
+    if (videoPhaseUs <= 0 || (held && n <= 0)) return av_rescale_q(n, tb, AV_TIME_BASE_Q);
+    return videoPhaseUs + av_rescale_q(n - held, tb, AV_TIME_BASE_Q);
+}
+
+int64_t Output::videoSlotAt(int64_t us) const {
+    const AVRational tb = venc ? venc->time_base : AVRational{1, 25};
+    const int64_t scale = int64_t(tb.num) * AV_TIME_BASE;
+    if (videoPhaseUs <= 0) return av_rescale_rnd(us, tb.den, scale, AV_ROUND_NEAR_INF);
+    const int held = videoHeldSlot ? 1 : 0;
+    // Before the phase: the held picture's slot (or those before it).
+    if (us < videoPhaseUs) return held + av_rescale_rnd(us - videoPhaseUs, tb.den, scale, AV_ROUND_DOWN);
+    return held + av_rescale_rnd(us - videoPhaseUs, tb.den, scale, AV_ROUND_NEAR_INF);
+}
+
 bool Output::drain(AVCodecContext* ctx, AVStream* st, const std::function<bool()>& enough) {
     AVPacket* pkt = av_packet_alloc();
     for (;;) {
@@ -653,7 +670,20 @@ bool Output::drain(AVCodecContext* ctx, AVStream* st, const std::function<bool()
             av_packet_unref(pkt);
             continue;
         }
-        av_packet_rescale_ts(pkt, ctx->time_base, st->time_base);
+        if (st == vst && videoPhaseUs > 0) {
+            // The slots in their place on the output clock.
+            const int64_t slot = pkt->pts;
+            auto placed = [&](int64_t n) { return av_rescale_q(videoSlotUs(n), AV_TIME_BASE_Q, st->time_base); };
+            if (pkt->pts != AV_NOPTS_VALUE) pkt->pts = placed(slot);
+            if (pkt->dts != AV_NOPTS_VALUE) pkt->dts = placed(pkt->dts);
+            if (slot != AV_NOPTS_VALUE) {
+                pkt->duration = placed(slot + 1) - pkt->pts;
+                const int64_t end = videoEndUs >= 0 ? av_rescale_q(videoEndUs, AV_TIME_BASE_Q, st->time_base) : INT64_MAX;
+                if (pkt->pts < end) pkt->duration = std::min(pkt->duration, end - pkt->pts);
+            }
+        } else {
+            av_packet_rescale_ts(pkt, ctx->time_base, st->time_base);
+        }
         pkt->stream_index = st->index;
         if (!write(pkt)) break;
     }

@@ -64,6 +64,16 @@ struct Output {
     AVStream* ast = nullptr;
     AVStream* sst = nullptr;     // third (subtitle/data) copied stream
     uint32_t vtag = 0;
+    // A trim whose first picture comes well after its start (a low frame rate) keeps its
+    // pictures in their place: the video encoder's slots are shown from `videoPhaseUs` on,
+    // after one slot (from 0) for the picture shown at the start when `videoHeldSlot`.
+    int64_t videoPhaseUs = 0;
+    bool videoHeldSlot = false;
+    int64_t videoEndUs = -1;     // with a phase: where the range ends, which the last picture lasts until
+    // Where slot `n` of the video encoder begins on the output clock (µs), and the slot
+    // that output time `us` falls in.
+    int64_t videoSlotUs(int64_t n) const;
+    int64_t videoSlotAt(int64_t us) const;
     int64_t videoPackets = 0;    // an image container keeps the first picture only
     int64_t written = 0;         // packets written
     // Per stream, in its time base: the first decoding time and the end of the latest
