@@ -244,7 +244,7 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
             j->sourceFormat = true;
             s.copyVideo = s.copyAudio = false;
             s.headKeyUs = s.tailKeyUs = s.tailFromUs = s.tailWarmUs = -1;
-            s.seekUs = -1;
+            s.seekUs = s.lateFirstUs >= 0 ? 0 : -1;
             sourceParameters(s, j->model);
             s.model = j->model;
             pictureNeutralModel(s.model);

@@ -401,8 +401,9 @@ AVRational Source::frameRate() const {
 bool Source::startsOnKeyFrame() {
     if (!fmt || vi < 0 || startUs == 0) return true;
     const AVStream* st = fmt->streams[vi];
+    // Within half a frame, and within what keeps pictures with the sound at low frame rates.
     const AVRational r = frameRate();
-    const int64_t half = int64_t(5e5 * r.den / r.num);
+    const int64_t half = std::min<int64_t>(20000, int64_t(5e5 * r.den / r.num));
     bool key = false;
     if (avformat_seek_file(fmt, -1, INT64_MIN, zeroUs + int64_t(startUs), zeroUs + int64_t(startUs), 0) >= 0) {
         AVPacket* pkt = av_packet_alloc();
@@ -1122,10 +1123,6 @@ void progress(Job& j, int64_t relUs) {
 }
 
 bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t);
-
-// Pictures and sound this close count as together: a first picture that comes within it
-// after the range's start is shown at the start.
-constexpr int64_t kInSyncUs = 45000;
 
 // Whether the output can show its pictures off its frame rate's grid: a trim (a merge's
 // parts follow one another on it) into a container whose clock is finer than its pictures'.
@@ -2038,7 +2035,9 @@ bool beginsBeforeZero(Source& s) {
 
 bool Source::picturesBeginAfter(int64_t atUs) {
     const FirstPicture first = firstPicture(*this);
-    return first.t != INT64_MIN && first.t > atUs + kEdgeUs;
+    if (first.t == INT64_MIN || first.t <= atUs + kEdgeUs) return false;
+    lateFirstUs = first.t;
+    return true;
 }
 
 bool Source::startsHidden() {
