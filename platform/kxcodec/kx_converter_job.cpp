@@ -570,6 +570,22 @@ void matchSourceFormat(Output& o, const AVCodecParameters* par, bool alpha, cons
                  av_get_pix_fmt_name(old->pix_fmt));
 }
 
+// Opens the video encoder again at w x h where it takes that size in its pixel format now.
+void keepOwnSize(Output& o, int w, int h) {
+    AVCodecContext* ctx = encoderLike(o.venc);
+    if (!ctx) return;
+    ctx->pix_fmt = o.venc->pix_fmt;
+    ctx->width = w;
+    ctx->height = h;
+    ctx->color_primaries = o.venc->color_primaries;
+    ctx->color_trc = o.venc->color_trc;
+    ctx->colorspace = o.venc->colorspace;
+    ctx->color_range = o.venc->color_range;
+    ctx->chroma_sample_location = o.venc->chroma_sample_location;
+    ctx->field_order = o.venc->field_order;
+    openInPlaceOf(o, ctx);
+}
+
 // A conversion of pictures with an alpha plane keeps it where the encoder takes one.
 void keepAlphaPlane(Output& o, const PictureDesc& look) {
     const AVCodec* c = o.venc->codec;
@@ -711,11 +727,14 @@ bool Job::prepare(Source& first) {
                 logError("video encoder or codec refused by %s", container.c_str());
                 return false;
             }
+            const AVPixelFormat firstFormat = o.venc->pix_fmt;
+            if (sourceFormat && pic.fmt) matchSourceFormat(o, pic.fmt->streams[pic.vi]->codecpar, pic.alpha, plan.look);
+            else if (pic.alpha) keepAlphaPlane(o, plan.look);
+            // A format taken since (the source's own, 4:4:4) may take the odd sides the first did not.
+            if ((o.venc->width != w || o.venc->height != h) && o.venc->pix_fmt != firstFormat) keepOwnSize(o, w, h);
             if (tellLooks && (o.venc->width != w || o.venc->height != h))
                 logError("Warning: the %dx%d pictures are encoded at %dx%d: %s takes no odd sides in %s", w, h,
                          o.venc->width, o.venc->height, o.venc->codec->name, av_get_pix_fmt_name(o.venc->pix_fmt));
-            if (sourceFormat && pic.fmt) matchSourceFormat(o, pic.fmt->streams[pic.vi]->codecpar, pic.alpha, plan.look);
-            else if (pic.alpha) keepAlphaPlane(o, plan.look);
             outLook = statedDesc(plan.look, o.venc->codec, o.venc->pix_fmt);
             if (tellLooks && pic.look.highDynamicRange() && !outLook.highDynamicRange())
                 logError("Warning: the high dynamic range pictures are tone-mapped to BT.709: %s at %s keeps none",
