@@ -56,3 +56,13 @@ TEST(CorpusMergeClock, PartsInSync) { corpus::checkAll("mergeclock", kEveryEdit)
 
 // What else real files carry: stream languages, titles, dispositions, layouts, rotation.
 TEST(CorpusStreamDetails, KeptByEveryEdit) { corpus::checkAll("details", kEveryEdit); }
+
+// Clocks that go back, merges of parts that lack a stream, pictures that start late or come
+// once a second, BDAV packets, drop-frame timecodes, odd sizes.
+TEST(CorpusTsClock, ReadOnWhereTheClockGoesBack) { corpus::checkAll("tsclock", kEveryEdit); }
+TEST(CorpusMergeParts, EveryStreamOfEveryPart) { corpus::checkAll("mergeparts", kEveryEdit); }
+TEST(CorpusLatePicture, SoundFromTheRangeStart) { corpus::checkAll("latepicture", kEveryEdit); }
+TEST(CorpusLowRate, PicturesStayWithTheSound) { corpus::checkAll("lowrate", kEveryEdit); }
+TEST(CorpusBdav, WrittenAsBdav) { corpus::checkAll("bdav", kEveryEdit); }
+TEST(CorpusTimecodes, NameTheFirstPicture) { corpus::checkAll("timecodes", kEveryEdit); }
+TEST(CorpusOddSizes, KeptOrTold) { corpus::checkAll("oddsizes", kEveryEdit); }

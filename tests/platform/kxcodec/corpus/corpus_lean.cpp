@@ -14,3 +14,10 @@ TEST(CorpusLean, EditsKeepEverything) {
                      {"tracks.mkv", "alpha.vp9.webm", "offset3.mp4", "chained.ogg", "held-video.mkv", "end.mp3",
                       "timecode.mov", "wma.wmav2"});
 }
+
+// A transport stream whose clock goes back, a merge whose first part has no pictures, a
+// picture that starts late, one picture a second.
+TEST(CorpusLean, ClocksPartsAndPictures) {
+    corpus::checkAll({}, {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim, Edit::Merge, Edit::Snapshot},
+                     {"joined.ts", "soundfirst.m4a", "late.mov", "slides.mp4"});
+}
