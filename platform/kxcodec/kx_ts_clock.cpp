@@ -65,7 +65,7 @@ struct PacketTimes {
     int pid = -1;
     int pcrAt = -1;
     int ptsAt = -1, dtsAt = -1;
-    bool picture = false;  // the PES carries video
+    int kind = 0;  // what the PES carries: 1 pictures, 2 sound, 3 a private stream (AC-3, DTS, subtitles)
 };
 
 PacketTimes timesOf(const uint8_t* p) {
@@ -81,14 +81,14 @@ PacketTimes timesOf(const uint8_t* p) {
     if (!(control & 1) || !(p[1] & 0x40) || at + 9 > kTsSize) return t;
     const uint8_t* pes = p + at;
     if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1) return t;
-    // Sound, pictures and the private streams that carry sound (AC-3, E-AC-3, DTS).
+    // Sound, pictures and private streams (AC-3, E-AC-3, DTS, subtitles).
     const int id = pes[3];
     if (!(id == 0xBD || id == 0xFD || (id >= 0xC0 && id <= 0xEF))) return t;
     if ((pes[6] & 0xC0) != 0x80) return t;
     const int flags = pes[7] >> 6;
     if ((flags & 2) && at + 14 <= kTsSize) t.ptsAt = at + 9;
     if (flags == 3 && at + 19 <= kTsSize) t.dtsAt = at + 14;
-    t.picture = id >= 0xE0 && id <= 0xEF;
+    t.kind = id >= 0xE0 && id <= 0xEF ? 1 : id >= 0xC0 && id <= 0xDF ? 2 : 3;
     return t;
 }
 
@@ -128,7 +128,7 @@ void forEachPacket(const uint8_t* d, int64_t n, int64_t phase, int stride, F f) 
         if (inStep || syncAt(d, n, i, stride, true)) {
             f(i);
             i += stride;
-            inStep = syncAt(d, n, i, stride, false) && d[i] == 0x47;
+            inStep = syncAt(d, n, i, stride, false);
         } else {
             ++i;
         }
@@ -140,7 +140,7 @@ struct Drop {
     int64_t pos = 0;                   // the first packet of the new part
     std::map<int, int64_t> endOf;      // per stream: where its last presented picture or sound ends
     std::map<int, int64_t> startOf;    // per stream: its first presentation time in the new part
-    std::map<int, bool> pictures;
+    std::map<int, int> kinds;          // per stream: what it carries (PacketTimes::kind)
 };
 
 // Reads the packets of [from, to) and notes every place where a clock goes back.
@@ -171,29 +171,32 @@ private:
         int64_t last = -1;      // the latest time (DTS or PTS, or PCR)
         int64_t maxPts = -1;    // the latest presentation time
         int64_t step = 0;       // how far apart the last two times were
-        bool picture = false;
+        int kind = 0;
     };
 
     void packet(const uint8_t* p, int64_t at, std::vector<Drop>& drops) {
         const PacketTimes t = timesOf(p);
+        // The programme's clock, or the times of its pictures or sound (a private stream's, as
+        // teletext's, need not rise).
+        const int64_t time = t.dtsAt >= 0 ? readTime(p + t.dtsAt) : t.ptsAt >= 0 ? readTime(p + t.ptsAt) : -1;
         const bool back = goesBack(t.pid | 0x10000, t.pcrAt >= 0 ? readPcr(p + t.pcrAt) : -1) ||
-                          goesBack(t.pid, t.dtsAt >= 0 ? readTime(p + t.dtsAt) : t.ptsAt >= 0 ? readTime(p + t.ptsAt) : -1);
+                          (t.kind <= 2 && goesBack(t.pid, time));
         if (back) {
             Drop d;
             d.pos = at;
             for (const auto& [id, c] : clocks_)
                 if (id < 0x10000 && c.maxPts >= 0) {
                     d.endOf[id] = c.maxPts + c.step;
-                    d.pictures[id] = c.picture;
+                    d.kinds[id] = c.kind;
                 }
             drops.push_back(d);
             open_ = int(drops.size()) - 1;
             clocks_.clear();
         }
-        if (t.pcrAt >= 0) note(t.pid | 0x10000, readPcr(p + t.pcrAt), -1, false);
+        if (t.pcrAt >= 0) note(t.pid | 0x10000, readPcr(p + t.pcrAt), -1, 0);
         if (t.ptsAt >= 0) {
             const int64_t pts = readTime(p + t.ptsAt);
-            note(t.pid, t.dtsAt >= 0 ? readTime(p + t.dtsAt) : pts, pts, t.picture);
+            note(t.pid, time, pts, t.kind);
             // The new part's first presentation times, over its first second.
             if (open_ >= 0) {
                 Drop& d = drops[size_t(open_)];
@@ -211,14 +214,14 @@ private:
         return it != clocks_.end() && it->second.last >= 0 && tickDiff(time, it->second.last) < -kTsBack;
     }
 
-    void note(int id, int64_t time, int64_t pts, bool picture) {
+    void note(int id, int64_t time, int64_t pts, int kind) {
         Clock& c = clocks_[id];
         if (c.last >= 0) {
             const int64_t d = tickDiff(time, c.last);
             if (d > 0 && d < kTsSecond) c.step = d;
         }
         c.last = time;
-        c.picture = picture;
+        c.kind = kind;
         if (pts >= 0 && (c.maxPts < 0 || tickDiff(pts, c.maxPts) > 0)) c.maxPts = pts;
     }
 
@@ -284,15 +287,13 @@ std::vector<std::pair<int64_t, int64_t>> dropWindows(Stream* s, int stride, int6
     return merged;
 }
 
-// How far a drop moves the new part: its picture stream (or, without one, the first stream
-// both parts have) goes on where it ended, the other streams keep their place beside it.
+// How far a drop moves the new part: its picture stream (or, without one, its sound, or the
+// first stream both parts have) goes on where it ended, the other streams keep their place
+// beside it.
 int64_t shiftOf(const Drop& d) {
     int ref = -1;
-    for (const auto& [id, end] : d.endOf) {
-        if (!d.startOf.count(id)) continue;
-        const bool picture = d.pictures.count(id) && d.pictures.at(id);
-        if (ref < 0 || (picture && !d.pictures.at(ref))) ref = id;
-    }
+    for (const auto& [id, end] : d.endOf)
+        if (d.startOf.count(id) && (ref < 0 || d.kinds.at(id) < d.kinds.at(ref))) ref = id;
     if (ref >= 0) return tickDiff(d.endOf.at(ref), d.startOf.at(ref));
     int64_t end = -1, start = -1;
     for (const auto& [id, e] : d.endOf) end = end < 0 || tickDiff(e, end) > 0 ? e : end;
@@ -328,8 +329,8 @@ std::shared_ptr<const TsClock> tsClockOf(Stream* s) {
         clock->parts.push_back({d.pos, shift});
     }
     s->tsClock = clock;
-    logError("the clock of %s goes back where %zu of its parts begin: they are read one after another",
-             s->path.empty() ? "a transport stream" : s->path.c_str(), drops.size());
+    logError("the clock of %s goes back %zu %s, where parts begin: they are read one after another",
+             s->path.empty() ? "a transport stream" : s->path.c_str(), drops.size(), drops.size() == 1 ? "time" : "times");
     return clock;
 }
 
