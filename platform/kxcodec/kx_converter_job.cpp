@@ -572,6 +572,7 @@ void matchSourceFormat(Output& o, const AVCodecParameters* par, bool alpha, cons
 
 // Opens the video encoder again at w x h where it takes that size in its pixel format now.
 void keepOwnSize(Output& o, int w, int h) {
+    if (!takesSize(o.venc->codec, o.venc->pix_fmt, w, h)) return;
     AVCodecContext* ctx = encoderLike(o.venc);
     if (!ctx) return;
     ctx->pix_fmt = o.venc->pix_fmt;

@@ -24,6 +24,7 @@ extern "C" {
 #include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace kx {
@@ -138,6 +139,16 @@ void applyQuality(AVCodecContext* ctx, const EditModel& m) {
 
 namespace {
 
+// The pixel format a video encoder is opened with: its own, and ten bits for high dynamic
+// range pictures where the codec states their transfer.
+AVPixelFormat openingPixFmt(const AVCodec* c, const PictureDesc* look) {
+    if (look && look->highDynamicRange()) {
+        const AVPixelFormat deep = highDynamicRangeFormat(c, AV_PIX_FMT_YUV420P10LE);
+        if (deep != AV_PIX_FMT_NONE) return deep;
+    }
+    return encoderPixFmt(c);
+}
+
 AVCodecContext* openVideoEncoderAt(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
                                    AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
                                    bool live, const PictureDesc* look, bool quiet) {
@@ -150,17 +161,10 @@ AVCodecContext* openVideoEncoderAt(AVFormatContext* fmt, AVStream** st, const AV
     if (c->supported_framerates) rate = c->supported_framerates[av_find_nearest_q_idx(rate, c->supported_framerates)];
     ctx->time_base = av_inv_q(rate);
     ctx->framerate = rate;
-    ctx->pix_fmt = encoderPixFmt(c);
+    ctx->pix_fmt = openingPixFmt(c, look);
     ctx->gop_size = everyPictureKey ? 1 : std::max(1, int(2 * av_q2d(rate) + 0.5));
     ctx->sample_aspect_ratio = {1, 1};
-    if (look) {
-        // High dynamic range pictures keep ten bits where the codec states their transfer.
-        if (look->highDynamicRange()) {
-            const AVPixelFormat deep = highDynamicRangeFormat(c, AV_PIX_FMT_YUV420P10LE);
-            if (deep != AV_PIX_FMT_NONE) ctx->pix_fmt = deep;
-        }
-        describeEncoder(ctx, statedDesc(*look, c, ctx->pix_fmt));
-    }
+    if (look) describeEncoder(ctx, statedDesc(*look, c, ctx->pix_fmt));
     const int64_t ax = m.get(field::AspectX), ay = m.get(field::AspectY);
     if (ax > 0 && ay > 0) ctx->sample_aspect_ratio = av_d2q((double(ax) / double(ay)) / (double(w) / h), 1000);
     ctx->thread_count = onePicture ? 1 : threadCount();  // one picture gains nothing from frame threads
@@ -231,13 +235,22 @@ AVCodecContext* openVideoEncoderAt(AVFormatContext* fmt, AVStream** st, const AV
 
 }  // namespace
 
+bool takesSize(const AVCodec* c, AVPixelFormat f, int w, int h) {
+    // x264 and x265 take no odd side where they halve the chroma, and what they set up
+    // before they refuse one is never freed: they are not asked.
+    if (std::strcmp(c->name, "libx264") != 0 && std::strcmp(c->name, "libx265") != 0) return true;
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
+    return !d || !((d->log2_chroma_w && w % 2) || (d->log2_chroma_h && h % 2));
+}
+
 AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
                                  AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
                                  bool live, const PictureDesc* look) {
     if (w <= 0 || h <= 0) return nullptr;
     const bool even = w % 2 == 0 && h % 2 == 0;
-    if (AVCodecContext* ctx = openVideoEncoderAt(fmt, st, c, tag, w, h, rate, m, onePicture, everyPictureKey, live, look, !even))
-        return ctx;
+    if (takesSize(c, openingPixFmt(c, look), w, h))
+        if (AVCodecContext* ctx = openVideoEncoderAt(fmt, st, c, tag, w, h, rate, m, onePicture, everyPictureKey, live, look, !even))
+            return ctx;
     if (even) return nullptr;
     // An encoder that takes no odd side (x264 where chroma is halved) gets even ones: a side
     // shorter than 2 enlarges the picture whole, the others go down by one.

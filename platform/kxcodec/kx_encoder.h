@@ -37,6 +37,9 @@ void applyQuality(AVCodecContext* ctx, const EditModel& m);
 AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
                                  AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
                                  bool live = false, const PictureDesc* look = nullptr);
+// Whether the encoder takes pictures of w x h in the pixel format `f` (as far as is known
+// without opening it: the odd sides x264 and x265 refuse where they halve the chroma).
+bool takesSize(const AVCodec* c, AVPixelFormat f, int w, int h);
 // As above for sound; channels and rate not set in the model take the defaults given. The
 // channels are in `layout` where it has as many and the encoder takes it, else in the
 // default layout of their number.
