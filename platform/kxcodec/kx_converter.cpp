@@ -218,6 +218,9 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
         releaseConverterSlot();
         return 0;
     }
+    // A range that starts before the first picture (a picture that starts late) is read from
+    // the file's start: a seek lands on that picture, past the sound before it.
+    if (!s.isTracks() && s.vi >= 0 && s.startUs > 0 && s.picturesBeginAfter(int64_t(s.startUs))) s.seekUs = 0;
     if (c->copy && !s.isTracks()) {
         // Copying starts only on a key frame. MP4 and MOV hide a lead-in behind an edit
         // list, so there it stays a copy; elsewhere the pictures up to the next key frame
@@ -251,7 +254,7 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
             j->sourceFormat = true;
             s.copyVideo = s.copyAudio = false;
             s.headKeyUs = s.tailKeyUs = s.tailFromUs = s.tailWarmUs = -1;
-            s.seekUs = -1;
+            s.seekUs = s.lateFirstUs >= 0 ? 0 : -1;
             sourceParameters(s, j->model);
             s.model = j->model;
             pictureNeutralModel(s.model);

@@ -40,6 +40,10 @@ struct LaterTags {
 // A cover as a METADATA_BLOCK_PICTURE value (a FLAC picture block in base64); "" when none.
 std::string pictureField(const AVStream* cover);
 
+// Pictures and sound this close count as together: a picture this far from where it
+// should show (a frame of 25 pictures a second and a little) is still in sync with the sound.
+inline constexpr int64_t kInSyncUs = 45000;
+
 // One input: a demuxer, or up to three live tracks.
 struct Source {
     Stream* stream = nullptr;
@@ -111,6 +115,10 @@ struct Source {
     // A copy from the range start would show pictures before it: the start is off a key
     // frame, or the file's own first pictures are hidden (an edit list, discard flags).
     bool startsHidden();
+    // The source's first picture comes after `atUs` (a clip whose picture starts late).
+    bool picturesBeginAfter(int64_t atUs);
+    // Set when the pictures begin after the range's start: where the first one is (µs).
+    int64_t lateFirstUs = -1;
 };
 
 // A time a seek to which reads a key picture at or before `startUs` before any picture

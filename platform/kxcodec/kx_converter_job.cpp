@@ -404,8 +404,9 @@ AVRational Source::frameRate() const {
 bool Source::startsOnKeyFrame() {
     if (!fmt || vi < 0 || startUs == 0) return true;
     const AVStream* st = fmt->streams[vi];
+    // Within half a frame, and within what keeps pictures with the sound at low frame rates.
     const AVRational r = frameRate();
-    const int64_t half = int64_t(5e5 * r.den / r.num);
+    const int64_t half = std::min<int64_t>(20000, int64_t(5e5 * r.den / r.num));
     bool key = false;
     if (avformat_seek_file(fmt, -1, INT64_MIN, zeroUs + int64_t(startUs), zeroUs + int64_t(startUs), 0) >= 0) {
         AVPacket* pkt = av_packet_alloc();
@@ -572,6 +573,23 @@ void matchSourceFormat(Output& o, const AVCodecParameters* par, bool alpha, cons
                  av_get_pix_fmt_name(old->pix_fmt));
 }
 
+// Opens the video encoder again at w x h where it takes that size in its pixel format now.
+void keepOwnSize(Output& o, int w, int h) {
+    if (!takesSize(o.venc->codec, o.venc->pix_fmt, w, h)) return;
+    AVCodecContext* ctx = encoderLike(o.venc);
+    if (!ctx) return;
+    ctx->pix_fmt = o.venc->pix_fmt;
+    ctx->width = w;
+    ctx->height = h;
+    ctx->color_primaries = o.venc->color_primaries;
+    ctx->color_trc = o.venc->color_trc;
+    ctx->colorspace = o.venc->colorspace;
+    ctx->color_range = o.venc->color_range;
+    ctx->chroma_sample_location = o.venc->chroma_sample_location;
+    ctx->field_order = o.venc->field_order;
+    openInPlaceOf(o, ctx);
+}
+
 // A conversion of pictures with an alpha plane keeps it where the encoder takes one.
 void keepAlphaPlane(Output& o, const PictureDesc& look) {
     const AVCodec* c = o.venc->codec;
@@ -614,17 +632,18 @@ bool Job::prepare(Source& first) {
     Track* vt = first.tracks[0];
     Track* at = first.tracks[1];
     Track* tt = first.tracks[2];
-    const bool srcVideo = first.vi >= 0 || vt;
-    // A merge has sound when any queued source has it: sources without are silent.
+    // A merge has pictures and sound when any queued source has them: sources without show
+    // black pictures and are silent. The first source that has them sets them up.
+    Source* pictureSource = &first;
     Source* soundSource = &first;
-    if (merger && !copyKind && first.ai < 0 && !at) {
+    if (merger && !copyKind && ((first.vi < 0 && !vt) || (first.ai < 0 && !at))) {
         std::lock_guard<std::mutex> lock(m);
-        for (auto& s : sources)
-            if (s->fmt && s->ai >= 0) {
-                soundSource = s.get();
-                break;
-            }
+        for (auto& s : sources) {
+            if (pictureSource == &first && first.vi < 0 && !vt && s->fmt && s->vi >= 0) pictureSource = s.get();
+            if (soundSource == &first && first.ai < 0 && !at && s->fmt && s->ai >= 0) soundSource = s.get();
+        }
     }
+    const bool srcVideo = first.vi >= 0 || vt || pictureSource != &first;
     const bool srcAudio = first.ai >= 0 || at || soundSource != &first;
     const int32_t vid = int32_t(model.get(field::VideoCodec));
     const int32_t aid = int32_t(model.get(field::AudioCodec));
@@ -660,6 +679,7 @@ bool Job::prepare(Source& first) {
                     av_dict_set(&o.vst->metadata, "rotate", e->value, 0);
             }
         } else {
+            Source& pic = *pictureSource;
             vcodec = encoderFor(vid, of, true, &vtag, {});
             if (o.image && vid == 0) {
                 // One picture in the container's own picture format.
@@ -675,7 +695,7 @@ bool Job::prepare(Source& first) {
             int h = int(model.get(field::VideoHeight));
             const int64_t num = model.get(field::FrameRateNum), den = model.get(field::FrameRateDen);
             rate = num > 0 && den > 0 ? av_make_q(int(std::min<int64_t>(num, INT32_MAX)), int(std::min<int64_t>(den, INT32_MAX)))
-                                      : first.frameRate();
+                                      : pic.frameRate();
             av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1 << 20);
             if (vcodec->id == AV_CODEC_ID_H263) w = 352, h = 288;
             if (vcodec->id == AV_CODEC_ID_DVVIDEO) {
@@ -686,52 +706,50 @@ bool Job::prepare(Source& first) {
             // The processed picture's own size where none is asked for, and what the
             // encoder states of the pictures so that they look as the source's.
             int sw = 0, sh = 0;
-            if (first.fmt) {
-                sw = first.fmt->streams[first.vi]->codecpar->width;
-                sh = first.fmt->streams[first.vi]->codecpar->height;
-                if (first.rotation == 90 || first.rotation == 270) std::swap(sw, sh);
+            if (pic.fmt) {
+                sw = pic.fmt->streams[pic.vi]->codecpar->width;
+                sh = pic.fmt->streams[pic.vi]->codecpar->height;
+                if (pic.rotation == 90 || pic.rotation == 270) std::swap(sw, sh);
             } else {
                 sw = int(vt->width);
                 sh = int(vt->height);
             }
             if ((w <= 0 || h <= 0) && (sw <= 0 || sh <= 0)) return false;
-            PictureSettings ps = PictureSettings::from(first.model);
+            PictureSettings ps = PictureSettings::from(pic.model);
             ps.yOffset = 0, ps.saturation = 100, ps.contrast = 100, ps.hue = 0, ps.gamma = 0;
-            const PicturePlan plan = planPictures(first.look.turned(first.rotation), sw, sh, first.rotation + (first.flip & 2),
+            const PicturePlan plan = planPictures(pic.look.turned(pic.rotation), sw, sh, pic.rotation + (pic.flip & 2),
                                                   ps, w, h, vcodec, of->name, o.image);
             if (w <= 0 || h <= 0) {
                 w = plan.width;
                 h = plan.height;
-                // A picture with a side shorter than 2 is enlarged whole, keeping its shape.
-                if (w < 2 || h < 2) {
-                    const int k = (1 + std::min(sw, sh)) / std::min(sw, sh);
-                    w = sw * k;
-                    h = sh * k;
-                }
             }
             const bool tellLooks = !looksTold;
             looksTold = true;
             if (tellLooks && !plan.changes.empty()) logNote("Warning: %s", plan.changes.c_str());
-            // Encoders take no side shorter than 2 (an even one where chroma is halved).
             if (w <= 0 || h <= 0) return false;
-            while (w < 2 || h < 2) w *= 2, h *= 2;
             if (!o.addVideoEncoder(vcodec, vtag, w, h, rate, model, &plan.look)) {
                 logError("video encoder or codec refused by %s", container.c_str());
                 return false;
             }
-            if (sourceFormat && first.fmt) matchSourceFormat(o, first.fmt->streams[first.vi]->codecpar, first.alpha, plan.look);
-            else if (first.alpha) keepAlphaPlane(o, plan.look);
+            const AVPixelFormat firstFormat = o.venc->pix_fmt;
+            if (sourceFormat && pic.fmt) matchSourceFormat(o, pic.fmt->streams[pic.vi]->codecpar, pic.alpha, plan.look);
+            else if (pic.alpha) keepAlphaPlane(o, plan.look);
+            // A format taken since (the source's own, 4:4:4) may take the odd sides the first did not.
+            if ((o.venc->width != w || o.venc->height != h) && o.venc->pix_fmt != firstFormat) keepOwnSize(o, w, h);
+            if (tellLooks && (o.venc->width != w || o.venc->height != h))
+                logNote("Warning: the %dx%d pictures are encoded at %dx%d: %s takes no odd sides in %s", w, h,
+                         o.venc->width, o.venc->height, o.venc->codec->name, av_get_pix_fmt_name(o.venc->pix_fmt));
             outLook = statedDesc(plan.look, o.venc->codec, o.venc->pix_fmt);
-            if (tellLooks && first.look.highDynamicRange() && !outLook.highDynamicRange())
+            if (tellLooks && pic.look.highDynamicRange() && !outLook.highDynamicRange())
                 logNote("Warning: the high dynamic range pictures are tone-mapped to BT.709: %s at %s keeps none",
                          o.venc->codec->name, av_get_pix_fmt_name(o.venc->pix_fmt));
             // A copy encoded again keeps every plane, or is refused.
-            if (sourceFormat && first.alpha && !hasAlphaPlane(o.venc->pix_fmt)) {
+            if (sourceFormat && pic.alpha && !hasAlphaPlane(o.venc->pix_fmt)) {
                 logError("Error: %s cannot encode the alpha plane of the pictures again: the copy would lose it",
                          o.venc->codec->name);
                 return false;
             }
-            if (first.fmt) keepMasteringDisplay(o, first);
+            if (pic.fmt) keepMasteringDisplay(o, pic);
             rate = o.venc->framerate;
             outW = o.venc->width;
             outH = o.venc->height;
@@ -1052,7 +1070,9 @@ void Job::keepTimecode(Source& first) {
     const AVRational rate = first.frameRate();
     AVTimecode tc;
     if (av_timecode_init_from_string(&tc, rate, e->value, nullptr) < 0) return;
-    const int64_t frames = av_rescale_rnd(int64_t(first.startUs), rate.num, int64_t(rate.den) * 1000000, AV_ROUND_DOWN);
+    // It names the range's first picture: the first one at or after the start.
+    const int64_t from = std::max<int64_t>(0, int64_t(first.startUs) - kEdgeUs);
+    const int64_t frames = av_rescale_rnd(from, rate.num, int64_t(rate.den) * 1000000, AV_ROUND_UP);
     char text[AV_TIMECODE_STR_SIZE];
     av_timecode_make_string(&tc, text, int(frames));
     av_dict_set(&out->vst->metadata, "timecode", text, 0);
@@ -1129,6 +1149,14 @@ void progress(Job& j, int64_t relUs) {
 
 bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t);
 
+// Whether the output can show its pictures off its frame rate's grid: a trim (a merge's
+// parts follow one another on it) into a container whose clock is finer than its pictures'.
+bool keepsPicturesInPlace(const Job& j, const Run& r) {
+    const AVStream* st = j.out->vst;
+    return !j.merger && r.offset == 0 && j.lastVideoPts < 0 && st && !j.out->image &&
+           av_cmp_q(st->time_base, AVRational{1, 1000}) <= 0;
+}
+
 // The picture shown at the start began before it: it is the output's first picture.
 bool heldPictureFirst(Job& j, Run& r) {
     AVFrame* held = r.beforeStart;
@@ -1143,7 +1171,7 @@ bool heldPictureFirst(Job& j, Run& r) {
 // repeat it.
 bool holdLastPictureUntilOut(Job& j, Run& r, int64_t outT) {
     if (!j.out->venc || !r.lastPicture) return true;
-    const int64_t n = av_rescale_rnd(outT, j.rate.num, int64_t(j.rate.den) * 1000000, AV_ROUND_NEAR_INF);
+    const int64_t n = j.out->videoSlotAt(outT);
     for (int64_t k = j.lastVideoPts + 1; k < n; ++k) {
         AVFrame* d = av_frame_clone(r.lastPicture);
         if (!d) return false;
@@ -1152,9 +1180,32 @@ bool holdLastPictureUntilOut(Job& j, Run& r, int64_t outT) {
         av_frame_free(&d);
         if (!sent || !j.out->drain(j.out->venc, j.out->vst)) return false;
         j.lastVideoPts = k;
-        r.videoEnd = std::max(r.videoEnd, av_rescale(k + 1, int64_t(j.rate.den) * 1000000, j.rate.num));
+        r.videoEnd = std::max(r.videoEnd, j.out->videoSlotUs(k + 1));
     }
     return true;
+}
+
+// A merged part without pictures shows black ones until output time `outT`.
+bool blackPicturesUntil(Job& j, Run& r, int64_t outT) {
+    AVCodecContext* enc = j.out->venc;
+    if (!enc) return true;
+    AVFrame* f = av_frame_alloc();
+    if (!f) return false;
+    f->format = enc->pix_fmt;
+    f->width = j.outW;
+    f->height = j.outH;
+    describeFrame(f, j.outLook);
+    ptrdiff_t lines[4] = {};
+    bool ok = av_frame_get_buffer(f, 0) >= 0;
+    for (int k = 0; ok && k < 4; ++k) lines[k] = f->linesize[k];
+    ok = ok && av_image_fill_black(f->data, lines, enc->pix_fmt, enc->color_range, j.outW, j.outH) >= 0;
+    if (!ok) {
+        av_frame_free(&f);
+        return false;
+    }
+    av_frame_free(&r.lastPicture);
+    r.lastPicture = f;
+    return holdLastPictureUntilOut(j, r, outT);
 }
 
 // The last picture stays until `untilUs` (source µs), as a picture held by a variable
@@ -1186,7 +1237,16 @@ bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
     // variable frame rate) starts it, and where there is none that time stays empty.
     if (r.firstVideo == INT64_MIN) {
         const int64_t frame = av_rescale(1000000, j.rate.den, j.rate.num);
-        if (t - r.start >= frame && r.beforeStart) {
+        const int64_t lead = int64_t(double(t - r.start) / r.speed);  // where it shows, on the output clock
+        if (lead > kInSyncUs && lead < frame && keepsPicturesInPlace(j, r)) {
+            // At a low frame rate the first picture comes too long after the start to be
+            // pulled to it: the pictures keep their place, after the one shown at the start.
+            j.out->videoPhaseUs = lead;
+            j.out->videoHeldSlot = r.beforeStart != nullptr;
+            if (r.end != INT64_MAX) j.out->videoEndUs = int64_t(double(r.end - r.start) / r.speed);
+            if (r.beforeStart && !heldPictureFirst(j, r)) return false;
+            r.firstVideo = r.start;
+        } else if (t - r.start >= frame && r.beforeStart) {
             if (!heldPictureFirst(j, r)) return false;
         } else {
             r.firstVideo = t - r.start < frame ? t : r.start;
@@ -1194,7 +1254,7 @@ bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
         av_frame_free(&r.beforeStart);
     }
     const int64_t outT = r.offset + int64_t(double(t - r.firstVideo) / r.speed);
-    const int64_t n = av_rescale_rnd(outT, j.rate.num, int64_t(j.rate.den) * 1000000, AV_ROUND_NEAR_INF);
+    const int64_t n = j.out->videoSlotAt(outT);
     progress(j, t - r.start);
     if (n <= j.lastVideoPts) return true;
     AVFrame* e = processPicture(j, r, f, t);
@@ -1219,7 +1279,7 @@ bool videoFrame(Job& j, Run& r, const AVFrame* f, int64_t t) {
     av_frame_free(&e);
     if (!ok) return false;
     j.lastVideoPts = n;
-    r.videoEnd = std::max(r.videoEnd, av_rescale(n + 1, int64_t(j.rate.den) * 1000000, j.rate.num));
+    r.videoEnd = std::max(r.videoEnd, j.out->videoSlotUs(n + 1));
     return j.out->drain(j.out->venc, j.out->vst);
 }
 
@@ -1963,31 +2023,53 @@ bool runTracks(Job& j, Run& r) {
 
 namespace {
 
-// The source's first picture lies before its start: hidden by an edit list or flagged
-// to be discarded, as in a clip cut without re-encoding.
-bool beginsBeforeZero(Source& s) {
-    if (!s.fmt || s.vi < 0) return false;
-    if (seekSource(s, 0) < 0) return false;
+// The source's first picture from its start: its time (µs from the source's zero;
+// INT64_MIN when none is read) and whether it is flagged to be discarded.
+struct FirstPicture {
+    int64_t t = INT64_MIN;
+    bool discarded = false;
+};
+
+FirstPicture firstPicture(Source& s) {
+    FirstPicture first;
+    if (!s.fmt || s.vi < 0 || seekSource(s, 0) < 0) return first;
     const AVStream* st = s.fmt->streams[s.vi];
     AVPacket* pkt = av_packet_alloc();
-    bool before = false;
     for (int n = 0; pkt && n < 2000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
         const bool video = pkt->stream_index == s.vi;
         if (video) {
             const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-            before = (pkt->flags & AV_PKT_FLAG_DISCARD) ||
-                     (ts != AV_NOPTS_VALUE && toUs(ts, st->time_base) - s.zeroUs < -kEdgeUs);
+            first.discarded = pkt->flags & AV_PKT_FLAG_DISCARD;
+            if (ts != AV_NOPTS_VALUE) first.t = toUs(ts, st->time_base) - s.zeroUs;
         }
         av_packet_unref(pkt);
         if (video) break;
     }
     av_packet_free(&pkt);
-    return before;
+    return first;
+}
+
+// The source's first picture lies before its start: hidden by an edit list or flagged
+// to be discarded, as in a clip cut without re-encoding.
+bool beginsBeforeZero(Source& s) {
+    const FirstPicture first = firstPicture(s);
+    return first.discarded || (first.t != INT64_MIN && first.t < -kEdgeUs);
 }
 
 }  // namespace
 
-bool Source::startsHidden() { return startUs == 0 ? beginsBeforeZero(*this) : !startsOnKeyFrame(); }
+bool Source::picturesBeginAfter(int64_t atUs) {
+    const FirstPicture first = firstPicture(*this);
+    if (first.t == INT64_MIN || first.t <= atUs + kEdgeUs) return false;
+    lateFirstUs = first.t;
+    return true;
+}
+
+bool Source::startsHidden() {
+    if (startUs == 0) return beginsBeforeZero(*this);
+    // Pictures that begin after the start hide nothing: the copy begins with the first.
+    return !startsOnKeyFrame() && !picturesBeginAfter(int64_t(startUs));
+}
 
 void Job::planMergedCopy(Source& s, bool leadIn) {
     if (s.vi < 0 || s.leadInBeforeZero || s.headKeyUs >= 0 || !s.startsHidden()) return;
@@ -2040,7 +2122,7 @@ bool Job::heldWhatWasAsked(const Source& s) {
             got = std::max(got, av_rescale_q(out->spans[i].end, st->time_base, AV_TIME_BASE_Q));
     }
     // Encoders do not all give their pictures a length: the last one lasts its frame.
-    if (out->venc && lastVideoPts >= 0) got = std::max(got, av_rescale(lastVideoPts + 1, int64_t(rate.den) * 1000000, rate.num));
+    if (out->venc && lastVideoPts >= 0) got = std::max(got, out->videoSlotUs(lastVideoPts + 1));
     if (asked - got <= slackUs(s)) return true;
     logError("Error: the result holds %.3f s of the %.3f s asked for", double(got) / 1e6, double(asked) / 1e6);
     return false;
@@ -2142,7 +2224,8 @@ void Job::run() {
         // ends, the shorter filled up with silence or its last picture held.
         const bool joined = merger && !s->isTracks();
         timelineUs = std::max(timelineUs, joined ? std::max(r.videoEnd, r.audioEnd) : out->vst ? r.videoEnd : r.audioEnd);
-        if (ok && joined) ok = holdLastPictureUntilOut(*this, r, timelineUs);
+        if (ok && joined)
+            ok = s->vi < 0 ? blackPicturesUntil(*this, r, timelineUs) : holdLastPictureUntilOut(*this, r, timelineUs);
         if (ok && out->aenc && !s->isTracks() && (s->ai < 0 || joined)) ok = padAudio(*this, timelineUs, joined);
         if (!ok) break;
         std::lock_guard<std::mutex> lock(m);

@@ -23,8 +23,10 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace kx {
@@ -151,11 +153,21 @@ void applyQuality(AVCodecContext* ctx, const EditModel& m) {
     }
 }
 
-AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
-                                 AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
-                                 bool live, const PictureDesc* look) {
-    w &= ~1;
-    h &= ~1;
+namespace {
+
+// The pixel format a video encoder is opened with: its own, and ten bits for high dynamic
+// range pictures where the codec states their transfer.
+AVPixelFormat openingPixFmt(const AVCodec* c, const PictureDesc* look) {
+    if (look && look->highDynamicRange()) {
+        const AVPixelFormat deep = highDynamicRangeFormat(c, AV_PIX_FMT_YUV420P10LE);
+        if (deep != AV_PIX_FMT_NONE) return deep;
+    }
+    return encoderPixFmt(c);
+}
+
+AVCodecContext* openVideoEncoderAt(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
+                                   AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
+                                   bool live, const PictureDesc* look, bool quiet) {
     if (w <= 0 || h <= 0) return nullptr;
     AVCodecContext* ctx = avcodec_alloc_context3(c);
     if (!ctx) return nullptr;
@@ -165,17 +177,10 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     rate = encoderFrameRate(c, rate);
     ctx->time_base = av_inv_q(rate);
     ctx->framerate = rate;
-    ctx->pix_fmt = encoderPixFmt(c);
+    ctx->pix_fmt = openingPixFmt(c, look);
     ctx->gop_size = everyPictureKey ? 1 : std::max(1, int(2 * av_q2d(rate) + 0.5));
     ctx->sample_aspect_ratio = {1, 1};
-    if (look) {
-        // High dynamic range pictures keep ten bits where the codec states their transfer.
-        if (look->highDynamicRange()) {
-            const AVPixelFormat deep = highDynamicRangeFormat(c, AV_PIX_FMT_YUV420P10LE);
-            if (deep != AV_PIX_FMT_NONE) ctx->pix_fmt = deep;
-        }
-        describeEncoder(ctx, statedDesc(*look, c, ctx->pix_fmt));
-    }
+    if (look) describeEncoder(ctx, statedDesc(*look, c, ctx->pix_fmt));
     const int64_t ax = m.get(field::AspectX), ay = m.get(field::AspectY);
     if (ax > 0 && ay > 0) ctx->sample_aspect_ratio = av_d2q((double(ax) / double(ay)) / (double(w) / h), 1000);
     ctx->thread_count = onePicture ? 1 : threadCount();  // one picture gains nothing from frame threads
@@ -223,7 +228,7 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
         ctx->gop_size = h == 240 ? 18 : 15;
     }
     if (avcodec_open2(ctx, c, nullptr) < 0) {
-        logError("cannot open the video encoder %s", c->name);
+        if (!quiet) logError("cannot open the video encoder %s", c->name);
         avcodec_free_context(&ctx);
         return nullptr;
     }
@@ -242,6 +247,36 @@ AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     else if (c->id == AV_CODEC_ID_HEVC && isOneOf(muxer, {"mp4", "mov"}))
         vs->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     return ctx;
+}
+
+}  // namespace
+
+bool takesSize(const AVCodec* c, AVPixelFormat f, int w, int h) {
+    // x264 and x265 take no odd side where they halve the chroma, and what they set up
+    // before they refuse one is never freed: they are not asked.
+    if (std::strcmp(c->name, "libx264") != 0 && std::strcmp(c->name, "libx265") != 0) return true;
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
+    return !d || !((d->log2_chroma_w && w % 2) || (d->log2_chroma_h && h % 2));
+}
+
+AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
+                                 AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
+                                 bool live, const PictureDesc* look) {
+    if (w <= 0 || h <= 0) return nullptr;
+    const bool even = w % 2 == 0 && h % 2 == 0;
+    if (takesSize(c, openingPixFmt(c, look), w, h))
+        if (AVCodecContext* ctx = openVideoEncoderAt(fmt, st, c, tag, w, h, rate, m, onePicture, everyPictureKey, live, look, !even))
+            return ctx;
+    if (even) return nullptr;
+    // An encoder that takes no odd side (x264 where chroma is halved) gets even ones: a side
+    // shorter than 2 enlarges the picture whole, the others go down by one.
+    if (w < 2 || h < 2) {
+        const int k = (1 + std::min(w, h)) / std::min(w, h);
+        w *= k;
+        h *= k;
+    }
+    return openVideoEncoderAt(fmt, st, c, tag, std::max(2, w & ~1), std::max(2, h & ~1), rate, m, onePicture,
+                              everyPictureKey, live, look, false);
 }
 
 AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, const EditModel& m,
@@ -319,6 +354,7 @@ bool Output::create(const std::string& name) {
         return false;
     }
     if (!named) container = fmt->oformat->name;
+    bdav = name == "m2ts" || name == "mts";
     return true;
 }
 
@@ -405,6 +441,14 @@ bool Output::attach(const std::string& destPath, Stream* destStream) {
     // default for an output with no packet size).
     if (out->kind == Stream::File) fmt->flush_packets = 0;
     if (image) av_opt_set_int(fmt->priv_data, "update", 1, AV_OPT_SEARCH_CHILDREN);
+    // Blu-ray and AVCHD files (.m2ts, .mts) are BDAV: 192-byte packets, each with its arrival
+    // time. The muxer tells them by the name it writes to, which here is a temporary one.
+    auto named = [&](const char* ext) {
+        const size_t n = std::strlen(ext);
+        return destPath.size() > n && av_strcasecmp(destPath.c_str() + destPath.size() - n, ext) == 0;
+    };
+    if (std::strcmp(fmt->oformat->name, "mpegts") == 0 && (bdav || named(".m2ts") || named(".mts")))
+        av_opt_set_int(fmt->priv_data, "mpegts_m2ts_mode", 1, 0);
     return true;
 }
 
@@ -611,6 +655,23 @@ int64_t Output::writtenEndUs() const {
     return us;
 }
 
+int64_t Output::videoSlotUs(int64_t n) const {
+    const AVRational tb = venc ? venc->time_base : AVRational{1, 25};
+    const int held = videoHeldSlot ? 1 : 0;
+    if (videoPhaseUs <= 0 || (held && n <= 0)) return av_rescale_q(n, tb, AV_TIME_BASE_Q);
+    return videoPhaseUs + av_rescale_q(n - held, tb, AV_TIME_BASE_Q);
+}
+
+int64_t Output::videoSlotAt(int64_t us) const {
+    const AVRational tb = venc ? venc->time_base : AVRational{1, 25};
+    const int64_t scale = int64_t(tb.num) * AV_TIME_BASE;
+    if (videoPhaseUs <= 0) return av_rescale_rnd(us, tb.den, scale, AV_ROUND_NEAR_INF);
+    const int held = videoHeldSlot ? 1 : 0;
+    // Before the phase: the held picture's slot (or those before it).
+    if (us < videoPhaseUs) return held + av_rescale_rnd(us - videoPhaseUs, tb.den, scale, AV_ROUND_DOWN);
+    return held + av_rescale_rnd(us - videoPhaseUs, tb.den, scale, AV_ROUND_NEAR_INF);
+}
+
 bool Output::drain(AVCodecContext* ctx, AVStream* st, const std::function<bool()>& enough) {
     AVPacket* pkt = av_packet_alloc();
     for (;;) {
@@ -626,7 +687,20 @@ bool Output::drain(AVCodecContext* ctx, AVStream* st, const std::function<bool()
             av_packet_unref(pkt);
             continue;
         }
-        av_packet_rescale_ts(pkt, ctx->time_base, st->time_base);
+        if (st == vst && videoPhaseUs > 0) {
+            // The slots in their place on the output clock.
+            const int64_t slot = pkt->pts;
+            auto placed = [&](int64_t n) { return av_rescale_q(videoSlotUs(n), AV_TIME_BASE_Q, st->time_base); };
+            if (pkt->pts != AV_NOPTS_VALUE) pkt->pts = placed(slot);
+            if (pkt->dts != AV_NOPTS_VALUE) pkt->dts = placed(pkt->dts);
+            if (slot != AV_NOPTS_VALUE) {
+                pkt->duration = placed(slot + 1) - pkt->pts;
+                const int64_t end = videoEndUs >= 0 ? av_rescale_q(videoEndUs, AV_TIME_BASE_Q, st->time_base) : INT64_MAX;
+                if (pkt->pts < end) pkt->duration = std::min(pkt->duration, end - pkt->pts);
+            }
+        } else {
+            av_packet_rescale_ts(pkt, ctx->time_base, st->time_base);
+        }
         pkt->stream_index = st->index;
         if (!write(pkt)) break;
     }

@@ -31,11 +31,15 @@ void applyQuality(AVCodecContext* ctx, const EditModel& m);
 // `live`: a recording, whose pictures leave the encoder as they are encoded, not held back
 // for look-ahead. `look`: what the pictures should look like (pixel shape, fields,
 // colours; high dynamic range at ten bits where the encoder keeps it), stated as
-// statedDesc() gives; square, progressive and unstated without. Null on failure
-// (nothing is added then).
+// statedDesc() gives; square, progressive and unstated without. Sides the encoder does not
+// take (odd ones where it halves chroma) are made even: the context's size says so. Null
+// on failure (nothing is added then).
 AVCodecContext* openVideoEncoder(AVFormatContext* fmt, AVStream** st, const AVCodec* c, uint32_t tag, int w, int h,
                                  AVRational rate, const EditModel& m, bool onePicture, bool everyPictureKey,
                                  bool live = false, const PictureDesc* look = nullptr);
+// Whether the encoder takes pictures of w x h in the pixel format `f` (as far as is known
+// without opening it: the odd sides x264 and x265 refuse where they halve the chroma).
+bool takesSize(const AVCodec* c, AVPixelFormat f, int w, int h);
 // As above for sound; channels and rate not set in the model take the defaults given. The
 // channels are in `layout` where it has as many and the encoder takes it, else in the
 // default layout of their number.
@@ -51,6 +55,7 @@ struct Output {
     std::string replaces;        // the file `path` (a temporary file) takes the name of on commit()
     bool created = false;        // `replaces` did not exist before: a stopped job keeps what it wrote
     bool image = false;
+    bool bdav = false;           // asked for as "m2ts" or "mts": 192-byte transport stream packets
     bool headerWritten = false;
     bool failed = false;
     std::string error;           // why the first failure happened (the system's text of a write error)
@@ -62,6 +67,16 @@ struct Output {
     AVStream* ast = nullptr;
     AVStream* sst = nullptr;     // third (subtitle/data) copied stream
     uint32_t vtag = 0;
+    // A trim whose first picture comes well after its start (a low frame rate) keeps its
+    // pictures in their place: the video encoder's slots are shown from `videoPhaseUs` on,
+    // after one slot (from 0) for the picture shown at the start when `videoHeldSlot`.
+    int64_t videoPhaseUs = 0;
+    bool videoHeldSlot = false;
+    int64_t videoEndUs = -1;     // with a phase: where the range ends, which the last picture lasts until
+    // Where slot `n` of the video encoder begins on the output clock (µs), and the slot
+    // that output time `us` falls in.
+    int64_t videoSlotUs(int64_t n) const;
+    int64_t videoSlotAt(int64_t us) const;
     int64_t videoPackets = 0;    // an image container keeps the first picture only
     int64_t written = 0;         // packets written
     // Per stream, in its time base: the first decoding time and the end of the latest

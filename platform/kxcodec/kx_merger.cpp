@@ -155,7 +155,7 @@ int kxreal::MergerAddFile(KXCodecMergerHandle h, const char* path, uint64_t star
     {
         std::lock_guard<std::mutex> jl(j->m);
         if (mg->copy && !j->sources.empty() && !sameCodecs(*j->sources.front(), *src)) {
-            logError("Error: %s cannot be copied after %s: their codecs, sizes or sound formats differ", path,
+            logError("Error: %s cannot be copied after %s: a copy merge joins parts of the same streams and codecs", path,
                      j->sources.front()->path.c_str());
             return 0;
         }

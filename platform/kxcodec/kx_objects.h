@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +33,28 @@ void releaseFreedMemory();
 std::string workDir();
 
 // ---- streams ----
+struct Stream;
+
+// A transport stream whose clock goes back (parts joined one after another, a recorder
+// restarted): from each part's first packet on, its PCR, PTS and DTS fields are read moved
+// on by `shift` (90 kHz ticks), so that each part goes on where the one before ended.
+struct TsClock {
+    struct Part {
+        int64_t pos = 0, shift = 0;  // the part's first packet (byte offset), how far it moves
+    };
+    int stride = 188;    // bytes from one packet's sync byte to the next
+    int64_t first = 0;   // the first sync byte
+    std::vector<Part> parts;
+    int64_t shiftAt(int64_t pos) const;
+    // Moves on the times of the packets in d (n bytes of the file from `at`).
+    void apply(int64_t at, uint8_t* d, int64_t n) const;
+};
+// The parts of the transport stream `s` holds, found once per stream; null when its clock
+// never goes back (or it is no transport stream, or one still being written).
+std::shared_ptr<const TsClock> tsClockOf(Stream* s);
+// Reads as Stream::readAt does, the times moved on as `c` says.
+int64_t readContinued(Stream* s, const TsClock& c, uint64_t at, uint8_t* buf, uint64_t n);
+
 struct Stream : Object {
     enum Kind { File, Memory, Growable, Range };
     Stream() : Object(FamStream) {}
@@ -52,6 +75,10 @@ struct Stream : Object {
     uint64_t offset = 0, length = 0;     // Range; length 0 = to the parent's end
     uint64_t pos = 0;                    // position of StreamRead/StreamWrite
     std::atomic<uint32_t> key{0};
+    // tsClockOf's answer, found on first use.
+    std::mutex tsClockMutex;
+    bool tsClockKnown = false;
+    std::shared_ptr<const TsClock> tsClock;
 
     int64_t size();
     // Positioned I/O through the cipher; independent of pos.

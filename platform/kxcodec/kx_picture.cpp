@@ -233,19 +233,27 @@ void cropRect(int W, int H, const PictureSettings& s, int* L, int* T, int* CW, i
 
 int quarterTurns(const PictureSettings& s) { return ((int(std::lround(s.rotate / 90.0)) * 90) % 360 + 360) % 360; }
 
-// Encoders take even sides only: the height goes down to even here and the
-// width follows from it, so that both sides are rounded alike and the
-// picture keeps its shape (1279 x 719 gives 1278 x 718, not 1280 x 719
-// cut later to 1280 x 718).
+// A picture whose pixels change shape gets even sides, as most encoders take: the
+// height goes down to even here and the width follows from it, so that both sides are
+// rounded alike and the picture keeps its shape.
 int defaultHeight(int h) { return h > 2 ? h & ~1 : h; }
 
-// The width of that height with the picture's shape (in pixels of the shape `outPA`),
-// never wider than the picture rounded down to even as its height is (4097 x 2 gives
-// 4096 x 2, as 3 x 3 gives 2 x 2) where the pixels keep their shape, unless an aspect is set.
+// The width of that height with the picture's shape (in pixels of the shape `outPA`).
 int defaultWidth(int h, int w0, int h0, const PictureSettings& s, double pa, double outPA) {
-    int w = std::max(2, evenRound(h * contentAspect(w0, h0, s, pa) / outPA));
-    if (!(s.aspectX > 0 && s.aspectY > 0) && w0 >= 2 && std::fabs(pa - outPA) < 1e-6) w = std::min(w, w0 & ~1);
-    return w;
+    return std::max(2, evenRound(h * contentAspect(w0, h0, s, pa) / outPA));
+}
+
+// The size a w0 x h0 picture (pixels of the shape `pa`, cut and turned already) is shown
+// at in pixels of the shape `outPA`: its own where the pixels keep their shape, odd sides
+// too (an encoder that takes only even ones says so when it is opened).
+void ownSize(int w0, int h0, const PictureSettings& s, double pa, double outPA, int* w, int* h) {
+    if (!(s.aspectX > 0 && s.aspectY > 0) && std::fabs(pa - outPA) < 1e-6) {
+        *w = w0;
+        *h = h0;
+        return;
+    }
+    *h = defaultHeight(h0);
+    *w = defaultWidth(*h, w0, h0, s, pa, outPA);
 }
 
 }  // namespace
@@ -265,8 +273,7 @@ bool renderedSize(int srcW, int srcH, const PictureSettings& s, int outW, int ou
     int L, T, CW, CH;
     cropRect(srcW, srcH, s, &L, &T, &CW, &CH);
     if (quarterTurns(s) % 180) std::swap(CW, CH);
-    *h = defaultHeight(CH);
-    *w = defaultWidth(*h, CW, CH, s, turnedPixelAspect(pixelAspect, s), outPixelAspect);
+    ownSize(CW, CH, s, turnedPixelAspect(pixelAspect, s), outPixelAspect, w, h);
     return true;
 }
 
@@ -310,10 +317,7 @@ Picture render(const Picture& src, const PictureSettings& s, int outW, int outH,
     const double aspect = contentAspect(cur->width, cur->height, s, cur->pixelAspect);
     // The own size is the aspect already, up to the rounding: no bar for that pixel.
     const bool ownSize = outW <= 0 || outH <= 0;
-    if (ownSize) {
-        outH = defaultHeight(cur->height);
-        outW = defaultWidth(outH, cur->width, cur->height, s, cur->pixelAspect, outPixelAspect);
-    }
+    if (ownSize) kx::ownSize(cur->width, cur->height, s, cur->pixelAspect, outPixelAspect, &outW, &outH);
     Picture out;
     int fw, fh;
     // The box of the content's aspect in pixels of the output's shape.

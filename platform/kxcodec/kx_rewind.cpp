@@ -7,10 +7,12 @@ namespace kx {
 
 bool rewindSource(Source& s, std::mutex& guard) {
     if (!s.fmt || !s.stream || !s.fmt->pb || !s.fmt->pb->seekable) return false;
-    // After a seek Matroska's reader drops every packet before the time of the key picture
-    // it lands on: sound that comes before the first picture (Opus's priming, a soundtrack
-    // that starts first) would be lost. The file is opened afresh instead.
-    if (std::strncmp(s.fmt->iformat->name, "matroska", 8) != 0) return seekSource(s, 0) >= 0;
+    // After a seek Matroska's and MP4's readers drop every packet before the time of the key
+    // picture they land on: sound that comes before the first picture (Opus's priming, a
+    // soundtrack that starts first, a picture that starts late) would be lost. The file is
+    // opened afresh instead.
+    const char* name = s.fmt->iformat->name;
+    if (std::strncmp(name, "matroska", 8) != 0 && std::strncmp(name, "mov,", 4) != 0) return seekSource(s, 0) >= 0;
     AVIOContext* io = nullptr;
     const bool copying = s.fmt->flags & AVFMT_FLAG_NOPARSE;
     AVFormatContext* fresh = openInput(s.stream, s.path.empty() ? "stream" : s.path.c_str(), &io, true, copying);

@@ -30,12 +30,14 @@ constexpr int kIoBuffer = 64 * 1024;
 struct StreamIO {
     Stream* stream;
     int64_t pos = 0;
+    std::shared_ptr<const TsClock> clock;  // a transport stream whose clock goes back: read on
 };
 
 int ioRead(void* opaque, uint8_t* buf, int n) {
     auto* io = static_cast<StreamIO*>(opaque);
     if (openAborted()) return AVERROR_EXIT;
-    int64_t got = io->stream->readAt(uint64_t(io->pos), buf, uint64_t(n));
+    int64_t got = io->clock ? readContinued(io->stream, *io->clock, uint64_t(io->pos), buf, uint64_t(n))
+                            : io->stream->readAt(uint64_t(io->pos), buf, uint64_t(n));
     if (got < 0) return AVERROR(EIO);
     if (got == 0) return AVERROR_EOF;
     io->pos += got;
@@ -224,7 +226,7 @@ AVIOContext* openStreamIO(Stream* s, bool write) {
     if (!s) return nullptr;
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
     if (!buffer) return nullptr;
-    auto* io = new StreamIO{streamRef(s), 0};
+    auto* io = new StreamIO{streamRef(s), 0, write ? nullptr : tsClockOf(s)};
     AVIOContext* ctx = avio_alloc_context(buffer, kIoBuffer, write ? 1 : 0, io, ioRead, write ? ioWrite : nullptr, ioSeek);
     if (!ctx) {
         av_free(buffer);

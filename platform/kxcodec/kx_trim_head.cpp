@@ -141,7 +141,8 @@ void planHeldPicture(Source& s) {
     av_packet_free(&pkt);
     const AVRational r = s.frameRate();
     const int64_t frame = av_rescale(1000000, r.den, r.num);
-    if (held != INT64_MIN && held < start - kHeadEdgeUs && (next == INT64_MAX || next - start >= frame))
+    // Held longer than keeps it with the sound: by a variable frame rate, or at a low one.
+    if (held != INT64_MIN && held < start - kHeadEdgeUs && (next == INT64_MAX || next - start >= std::min(frame, kInSyncUs)))
         s.heldTick = heldTick;
 }
 
@@ -370,7 +371,9 @@ TrimHead::Tail TrimHead::planTail(Source& s, int64_t endUs) {
     }
     av_packet_free(&pkt);
     if (!refersPast || key < 0 || !idr) return Tail::None;
-    const int64_t copyFrom = s.headKeyUs >= 0 ? s.headKeyUs : int64_t(s.startUs);
+    // Where the copy begins: its head's key picture, the first picture where the pictures
+    // begin after the start, or the start.
+    const int64_t copyFrom = s.headKeyUs >= 0 ? s.headKeyUs : std::max<int64_t>(int64_t(s.startUs), s.lateFirstUs);
     if (from <= copyFrom + kHeadEdgeUs) return Tail::Whole;
     if (h264 && s.headParamId >= 0 && keyUsed[size_t(s.headParamId)]) return Tail::None;  // the head's id is taken here
     if (s.headParamId < 0) {
@@ -463,9 +466,10 @@ bool TrimHead::receive(bool flush) {
                 if (av_frame_ref(held, f) < 0) ok = false;
                 held->pts = ts;
             } else if (t >= fromUs - kHeadEdgeUs && t < untilUs - kHeadEdgeUs && ts > lastPts) {
-                // A picture shown from before the start until a frame or more after it
-                // (held by a variable frame rate) is the first one, at the start itself.
-                if (!begun && held->buf[0] && t - fromUs >= frame) {
+                // A picture shown from before the start until a frame or more after it (held by a
+                // variable frame rate, or longer than keeps it with the sound at a low one) is the
+                // first one, at the start itself.
+                if (!begun && held->buf[0] && t - fromUs >= std::min(frame, kInSyncUs)) {
                     const int64_t at = std::max(held->pts + 1,
                                                 av_rescale_q(fromUs + src->zeroUs, AV_TIME_BASE_Q, st->time_base));
                     if (at < ts) ok = send(held, at, ts - at);

@@ -26,6 +26,10 @@ void setNoSoundOutput(bool on);
 // The converter's worker is waiting in a pause (it has finished the picture in hand).
 bool converterWaitsInPause(KXCodecConverterHandle h);
 
+// A transport stream up to this size is read through to find where its clock goes back; a
+// larger one is sampled (0 restores the default).
+void setWholeTsScanBytes(int64_t bytes);
+
 // Live engine objects of one family ("Stream", "Frame", ...), or of all with null.
 int liveObjects(const char* family);
 

@@ -110,7 +110,11 @@ QList<Shape> load(const QString& group, const QStringList& only, QString* folder
         for (const auto& t : o["convtrims"].toArray())
             s.convTrims << qMakePair(t.toArray()[0].toDouble(), t.toArray()[1].toDouble());
         for (const auto& t : o["targets"].toArray()) s.targets << t.toString();
-        s.mergeWith = o["merge_with"].toString();
+        const QJsonValue with = o["merge_with"];
+        for (const auto& f : with.isArray() ? with.toArray() : QJsonArray{with})
+            if (!f.toString().isEmpty()) s.mergeWith << f.toString();
+        for (const auto& f : o["merge_into"].toArray()) s.mergeInto << f.toString();
+        s.reference = o["reference"].toString();
         for (const auto& t : o["snapshots"].toArray()) s.snapshots << t.toDouble();
         const QJsonObject carry = o["carry"].toObject();
         for (auto it = carry.begin(); it != carry.end(); ++it) s.carry[it.key()] = it.value().toString();
@@ -161,7 +165,9 @@ QByteArray probeJson(const QString& path, bool allFrames) {
                         "packet=stream_index,duration_time:frame=stream_index,media_type,best_effort_timestamp_time:"
                         "frame_side_data=side_data_type",
                         "-of", "json"};
-    if (!allFrames) args << "-read_intervals" << "%+#24";
+    // Enough packets for a decoder that holds pictures back (frame threads, reordering) to
+    // give its first ones where a container puts a second of pictures before the sound.
+    if (!allFrames) args << "-read_intervals" << "%+#64";
     const auto r = zvtest::run("ffprobe", args << path, 180000);
     return r.exitCode == 0 ? r.out : QByteArray();
 }
@@ -551,15 +557,24 @@ QPair<int, double> locate(const QVector<float>& whole, const QVector<float>& par
     return {best, bestC};
 }
 
-// "HH:MM:SS:FF" moved on by `frames` at `fps`; empty when it does not read.
+// "HH:MM:SS:FF" moved on by `frames` at `fps`; empty when it does not read. A drop-frame
+// timecode ("HH:MM:SS;FF", 29.97 pictures a second) skips the labels 00 and 01 of every
+// minute but each tenth.
 QString timecodePlus(const QString& tc, int frames, int fps) {
     const QStringList p = tc.split(QRegularExpression("[:;]"));
     if (p.size() != 4 || fps <= 0) return {};
-    qint64 n = ((p[0].toLongLong() * 60 + p[1].toLongLong()) * 60 + p[2].toLongLong()) * fps + p[3].toLongLong() + frames;
+    const bool drop = tc.contains(';') && fps == 30;
+    const qint64 minutes = p[0].toLongLong() * 60 + p[1].toLongLong();
+    qint64 n = (minutes * 60 + p[2].toLongLong()) * fps + p[3].toLongLong() + frames;
+    if (drop) {
+        n -= 2 * (minutes - minutes / 10);  // the label's frame number
+        const qint64 tens = n / 17982, rest = n % 17982;
+        n += 18 * tens + (rest > 1 ? 2 * ((rest - 2) / 1798) : 0);
+    }
     const int ff = int(n % fps);
     n /= fps;
-    return QString("%1:%2:%3:%4").arg(n / 3600, 2, 10, QChar('0')).arg(n / 60 % 60, 2, 10, QChar('0'))
-        .arg(n % 60, 2, 10, QChar('0')).arg(ff, 2, 10, QChar('0'));
+    return QString("%1:%2:%3%4%5").arg(n / 3600, 2, 10, QChar('0')).arg(n / 60 % 60, 2, 10, QChar('0'))
+        .arg(n % 60, 2, 10, QChar('0')).arg(drop ? ';' : ':').arg(ff, 2, 10, QChar('0'));
 }
 
 // The tags of a chained Ogg file where a range starting at `at` seconds begins: each link
@@ -628,6 +643,8 @@ QString cueText(const QList<QPair<double, QString>>& cues) {
 // its features name (a shape of an older group that carries the dimension).
 struct Judged {
     bool aspect = false, fieldOrder = false, colour = false, bitDepth = false, details = false, cues = false;
+    // Pictures that start after the sound, one picture a second, BDAV packets, odd sizes.
+    bool latePicture = false, lowRate = false, bdav = false, oddSize = false;
 };
 
 Judged judged(const Shape& shape) {
@@ -639,6 +656,10 @@ Judged judged(const Shape& shape) {
     j.bitDepth = has("bitdepth");
     j.details = has("details");
     j.cues = has("cues");
+    j.latePicture = has("latepicture");
+    j.lowRate = has("lowrate");
+    j.bdav = has("bdav");
+    j.oddSize = has("oddsizes");
     return j;
 }
 
@@ -911,6 +932,80 @@ QStringList speakersKept(const Shape& shape, const Look& s, const Look& res) {
     return broken;
 }
 
+// A merged part without pictures shows black ones from `from` to `to` (seconds on the
+// result's clock), and at least one.
+QStringList partBlack(const Look& res, double from, double to, int part) {
+    int seen = 0;
+    for (const Picture& q : res.pictures) {
+        const double t = q.time - res.facts.start;
+        if (t < from || t > to) continue;
+        ++seen;
+        double sum = 0;
+        for (char b : q.rgb) sum += uchar(b);
+        if (sum / std::max(1, int(q.rgb.size())) > 16)
+            return {QString("part %1 has no pictures, but the merge shows one at %2 s").arg(part).arg(fmt(t))};
+    }
+    if (!seen) return {QString("part %1 has no pictures, and the merge shows none from %2 s").arg(part).arg(fmt(from))};
+    return {};
+}
+
+// A merged part without sound is silent from `from` to `to`.
+QStringList partSilent(const Look& res, double from, double to, int part) {
+    const Stream* a = streamAt(res.facts, res.audioIndex);
+    const double zero = a ? a->start - res.facts.start : 0;
+    for (int i = std::max(0, int((from - zero) * kSoundRate)); i < std::min<int>(res.sound.size(), int((to - zero) * kSoundRate)); ++i)
+        if (std::abs(res.sound[i]) > 0.01)
+            return {QString("part %1 has no sound, but the merge sounds at %2 s").arg(part).arg(fmt(zero + double(i) / kSoundRate))};
+    return {};
+}
+
+// Pictures and sound this close count as together, at any frame rate.
+constexpr double kInSync = 0.045;
+
+// The first picture that starts in the range shows where it started, less the sound's lead.
+QStringList nextPictureInPlace(const Look& s, const Look& res, double at, double lead, double within) {
+    int next = 0;
+    while (next < s.pictures.size() && s.pictures[next].time < at + 0.0005) ++next;
+    if (next >= s.pictures.size()) return {};
+    int best = -1;
+    for (int i = 0; i < res.pictures.size(); ++i)
+        if (best < 0 || distance(res.pictures[i].rgb, s.pictures[next].rgb) < distance(res.pictures[best].rgb, s.pictures[next].rgb))
+            best = i;
+    if (best < 0 || distance(res.pictures[best].rgb, s.pictures[next].rgb) > kLookAlike)
+        return {QString("the source's picture at %1 s is not among the first").arg(fmt(s.pictures[next].time - s.facts.start))};
+    const double shown = res.pictures[best].time - res.facts.start, wantAt = s.pictures[next].time - at - lead;
+    if (std::abs(shown - wantAt) > within)
+        return {QString("the source's picture at %1 s shows at %2 s, not %3 s")
+                    .arg(fmt(s.pictures[next].time - s.facts.start), fmt(shown), fmt(wantAt))};
+    return {};
+}
+
+// A transport stream written as BDAV (.m2ts) has 192-byte packets, a sync byte 4 bytes into each.
+bool bdavPackets(const QString& path) {
+    const QByteArray d = zvtest::readBytes(path);
+    if (d.size() < 192 * 8) return false;
+    for (int k = 0; k < 8; ++k)
+        if (uchar(d[4 + 192 * k]) != 0x47) return false;
+    return true;
+}
+
+// Odd sizes stay where the codec takes them, or the log says what they were made; BDAV
+// stays BDAV.
+QStringList sizeKept(const Judged& j, const Case& c, const QList<Stream>& sv, const QList<Stream>& rv,
+                     const QString& result, const QString& log) {
+    QStringList broken;
+    const QString ext = QFileInfo(result).suffix();
+    if ((ext == "m2ts" || ext == "mts") && !bdavPackets(result))
+        broken << "the ." + ext + " result is not written in 192-byte packets";
+    if (!j.oddSize || sv.isEmpty() || rv.isEmpty() || c.edit == Edit::CopyTrim) return broken;
+    const Stream &a = sv[0], &b = rv[0];
+    if (a.width == b.width && a.height == b.height) return broken;
+    const QString told = QString("%1x%2 pictures are encoded at %3x%4").arg(a.width).arg(a.height).arg(b.width).arg(b.height);
+    if (!log.contains("Warning:") || !log.contains(told))
+        broken << QString("the %1x%2 pictures became %3x%4 without a word").arg(a.width).arg(a.height).arg(b.width).arg(b.height);
+    return broken;
+}
+
 }  // namespace
 
 // ---- edits ----
@@ -946,6 +1041,8 @@ QList<Case> cases(const QList<Shape>& shapes, const QList<Edit>& edits) {
                 for (const auto& t : e == Edit::CopyTrim ? s.trims : s.convTrims) out << Case{s, e, t.first, t.second, {}};
             } else if (e == Edit::Snapshot) {
                 for (double at : s.snapshots) out << Case{s, e, at, 0, {}};
+            } else if ((e == Edit::Merge || e == Edit::MergeCopy) && !s.mergeInto.isEmpty()) {
+                for (const QString& t : s.mergeInto) out << Case{s, e, 0, 0, t};
             } else {
                 out << Case{s, e, 0, 0, {}};
                 if (e == Edit::Convert)
@@ -966,8 +1063,9 @@ std::shared_ptr<Look> Judge::source(const QString& file) {
 }
 
 QStringList Judge::run(const Case& c, QString* log) {
-    const auto s = source(c.shape.file);
+    const auto s = source(c.shape.reference.isEmpty() ? c.shape.file : c.shape.reference);
     if (!s->facts.ok) return {"the source does not probe"};
+    const QString input = m_corpus + "/" + c.shape.file;
     const QString ext = c.target.isEmpty() ? c.shape.ext() : c.target;
     const QString result = QString("%1/%2-%3.%4").arg(m_work).arg(++m_counter).arg(editName(c.edit), ext);
     QStringList args;
@@ -975,33 +1073,35 @@ QStringList Judge::run(const Case& c, QString* log) {
     zvtest::RunResult r;
     switch (c.edit) {
     case Edit::Probe:
-        r = zvtest::run(tool, {"probe", s->path}, 120000);
+        r = zvtest::run(tool, {"probe", input}, 120000);
         *log = QString::fromUtf8(r.out + r.err);
         if (r.exitCode != 0) return {"the probe fails"};
         return judgeProbe(*s, *log);
     case Edit::Snapshot: {
         const QString bmp = result + ".bmp";
-        r = zvtest::run(tool, {"snapshot", s->path, "--at", QString::number(c.start), bmp}, 120000);
+        r = zvtest::run(tool, {"snapshot", input, "--at", QString::number(c.start), bmp}, 120000);
         *log = QString::fromUtf8(r.out + r.err);
         if (!r.finished || r.exitCode != 0) return {"the snapshot fails (exit " + QString::number(r.exitCode) + ")"};
         return judgeSnapshot(c, *s, bmp, *log);
     }
     case Edit::TagWrite: {
         QFile::remove(result);
-        if (!QFile::copy(s->path, result)) return {"the source could not be copied"};
+        if (!QFile::copy(input, result)) return {"the source could not be copied"};
         r = zvtest::run(zvtest::binDir() + "/audiotag", {"set", result, "title=Corpus edit", "comment=Corpus note"}, 120000);
         break;
     }
     case Edit::Merge:
     case Edit::MergeCopy: {
-        const QString second = c.shape.mergeWith.isEmpty() ? s->path : source(c.shape.mergeWith)->path;
-        args = QStringList{"merge", s->path, second, result};
+        args = QStringList{"merge", input};
+        for (const QString& part : c.shape.mergeWith.isEmpty() ? QStringList{c.shape.file} : c.shape.mergeWith)
+            args << m_corpus + "/" + part;
+        args << result;
         if (c.edit == Edit::MergeCopy) args << "--copy";
         r = zvtest::run(tool, args, 300000);
         break;
     }
     default:
-        args = QStringList{"convert", s->path, result};
+        args = QStringList{"convert", input, result};
         if (c.edit == Edit::CopyTrim) args << "--copy";
         if (c.edit != Edit::Convert) args << "--range" << QString("%1:%2").arg(c.start).arg(c.length);
         r = zvtest::run(tool, args, 300000);
@@ -1014,8 +1114,18 @@ QStringList Judge::run(const Case& c, QString* log) {
     const double tol = std::max(s->facts.frame, s->facts.packet) + 0.005;
     const bool pastEnd = (c.edit == Edit::CopyTrim || c.edit == Edit::ConvTrim) && c.length > 0 &&
                          c.start + c.length > s->length + tol;
-    if (pastEnd) {
-        if (r.exitCode == 0) broken << "a range past the source's end (" + fmt(s->length) + " s) was not refused";
+    // A copy merge joins parts of the same streams only: one of parts that differ is refused.
+    bool unlikeParts = false;
+    if (c.edit == Edit::MergeCopy)
+        for (const QString& part : c.shape.mergeWith) {
+            const auto p = source(part);
+            unlikeParts = unlikeParts || (p->videoIndex >= 0) != (s->videoIndex >= 0) ||
+                          (p->audioIndex >= 0) != (s->audioIndex >= 0);
+        }
+    if (pastEnd || unlikeParts) {
+        if (r.exitCode == 0)
+            broken << (pastEnd ? "a range past the source's end (" + fmt(s->length) + " s) was not refused"
+                               : QString("a copy merge of parts with other streams was not refused"));
         if (!log->contains("Error:")) broken << "the refusal has no Error: line";
         if (QFileInfo::exists(result)) broken << "the refusal left a file";
         return broken;
@@ -1030,27 +1140,30 @@ QStringList Judge::run(const Case& c, QString* log) {
     case Edit::TagWrite: broken << judgeTagWrite(c, *s, result); break;
     case Edit::Merge:
     case Edit::MergeCopy: broken << judgeMerge(c, *s, result); break;
-    default: broken << judgeEdit(c, *s, result); break;
+    default: broken << judgeEdit(c, *s, result, *log); break;
     }
     if (broken.isEmpty()) QFile::remove(result);
     return broken;
 }
 
-QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result) {
+QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result, const QString& log) {
     QStringList broken;
     const bool copy = c.edit == Edit::CopyTrim;
     const bool sameContainer = c.target.isEmpty();
     const Facts& sf = s.facts;
-    const Look res = look(result, 1);
+    const Judged j = judged(c.shape);
+    // One picture a second: the first pictures, to place the first that starts in the range.
+    const Look res = look(result, j.lowRate ? 4 : 1);
     const Facts& rf = res.facts;
     if (!rf.ok) return {"the result does not probe"};
     if (!res.errors.isEmpty() && s.errors.isEmpty()) broken << "the result does not decode cleanly: " + res.errors.left(300);
     // A copy may start up to a sound packet before the range (where the container cannot
     // start inside one) and end with the picture shown at the end: a frame and a packet.
     // A conversion's encoder may add its priming and fill its last frame: two packets. The
-    // source's own offset between its picture and sound streams (ASF's writer) comes on top.
+    // source's own offset between its picture and sound streams (ASF's writer) comes on top,
+    // unless the picture starting late is what is judged.
     const QList<Stream> sv = sf.of("video"), sa = sf.of("audio"), rv = rf.of("video"), ra = rf.of("audio");
-    const double skew = !sv.isEmpty() && !sa.isEmpty() ? std::abs(sv[0].start - sa[0].start) : 0.0;
+    const double skew = !sv.isEmpty() && !sa.isEmpty() && !j.latePicture ? std::abs(sv[0].start - sa[0].start) : 0.0;
     const double tol = sf.frame + (copy ? 1 : 2) * sf.packet + skew + 0.005;
 
     // Streams and planes.
@@ -1080,7 +1193,6 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
         }
     }
     // How the pictures are seen, how the sound is kept, what each track is called.
-    const Judged j = judged(c.shape);
     for (int i = 0; i < sv.size() && i < rv.size() && (copy || i == 0); ++i)
         for (const QString& b : pictureKept(j, sv[i], rv[i], copy, sf, rf)) broken << QString("video %1: %2").arg(i).arg(b);
     for (int i = 0; i < sa.size() && i < ra.size() && (copy || i == 0); ++i)
@@ -1159,13 +1271,18 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
             }
         }
     }
-    // A start timecode moves with the start.
+    // A start timecode moves with the start: it names the first picture, the first at or
+    // after the start (the source's first is the one it names).
     const QString tc = sf.timecode();
-    if (!tc.isEmpty() && !sv.isEmpty()) {
+    if (!tc.isEmpty() && !sv.isEmpty() && !s.pictures.isEmpty()) {
         const int fps = int(std::lround(1 / std::max(sf.frame, 1e-3)));
-        const QString expect = timecodePlus(tc, int(std::floor(c.start * fps + 1e-6)), fps);
+        const double at = c.start + sf.start;
+        int first = 0;
+        while (first + 1 < s.pictures.size() && s.pictures[first].time < at - 0.0005) ++first;
+        const QString expect = timecodePlus(tc, first, fps);
         if (rf.timecode() != expect) broken << "timecode " + rf.timecode() + ", want " + expect;
     }
+    broken << sizeKept(j, c, sv, rv, result, log);
 
     // Where the result's start lies in the source, told by its sound: at the range start,
     // or up to a sound packet before it where the container cannot start inside a packet
@@ -1240,11 +1357,14 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
                 broken << QString("the first picture looks unlike the source's%1 (difference %2, at most %3)")
                               .arg(sdr ? " tone-mapped" : "").arg(d, 0, 'f', 1).arg(kLookAlike);
             // On the result's clock: where the source showed it after the start (a picture held
-            // from before the start shows at the start), less the sound's lead.
+            // from before the start shows at the start), less the sound's lead. With a
+            // picture a second, within what keeps pictures and sound together, not a frame.
             const double shown = res.pictures[0].time - rf.start;
             const double wantAt = std::max(0.0, s.pictures[expect].time - at) - lead;
-            if (std::abs(shown - wantAt) > sf.frame + sf.packet + 0.003)
+            const double inPlace = (j.lowRate ? std::min(sf.frame, kInSync) : sf.frame) + sf.packet + 0.003;
+            if (std::abs(shown - wantAt) > inPlace)
                 broken << QString("the first picture shows at %1 s, not %2 s").arg(fmt(shown), fmt(wantAt));
+            if (j.lowRate) broken << nextPictureInPlace(s, res, at, lead, inPlace);
         }
     }
     return broken;
@@ -1268,12 +1388,14 @@ QStringList Judge::judgeSnapshot(const Case& c, const Look& s, const QString& bm
     // The tool prints the picture's size.
     const QRegularExpressionMatch m = QRegularExpression("^(\\d+)x(\\d+)$", QRegularExpression::MultilineOption).match(out);
     const Stream* v = streamAt(s.facts, s.videoIndex);
-    // Stored at the display aspect, turned as it is shown.
+    // Stored at the display aspect, turned as it is shown; square pixels at their own size.
     if (m.hasMatch() && v && v->rotation == 0) {
         const double got = m.captured(1).toDouble() / std::max(1.0, m.captured(2).toDouble());
         if (std::abs(got - v->dar()) > 0.02 * v->dar())
             broken << QString("the snapshot is %1x%2, the picture's display aspect %3").arg(m.captured(1), m.captured(2))
                           .arg(v->dar(), 0, 'f', 3);
+        if (judged(c.shape).oddSize && v->sar == 1 && (m.captured(1).toInt() != v->width || m.captured(2).toInt() != v->height))
+            broken << QString("the snapshot is %1x%2, the picture %3x%4").arg(m.captured(1), m.captured(2)).arg(v->width).arg(v->height);
     }
     const bool sdr = v && hdr(*v);
     const double at = c.start + s.facts.start;
@@ -1296,28 +1418,43 @@ QStringList Judge::judgeSnapshot(const Case& c, const Look& s, const QString& bm
 
 QStringList Judge::judgeMerge(const Case& c, const Look& s, const QString& result) {
     QStringList broken;
-    const Look& second = c.shape.mergeWith.isEmpty() ? s : *source(c.shape.mergeWith);
+    // The parts, the first and those joined after it (itself again where none is named).
+    QList<std::shared_ptr<Look>> held;
+    QList<const Look*> parts = {&s};
+    for (const QString& part : c.shape.mergeWith) parts << (held << source(part), held.last().get());
+    if (parts.size() == 1) parts << &s;
     const Look res = look(result, 0);
     const Facts& rf = res.facts;
     if (!rf.ok) return {"the result does not probe"};
     if (!res.errors.isEmpty() && s.errors.isEmpty()) broken << "the result does not decode cleanly: " + res.errors.left(300);
-    const double tol = std::max(s.facts.frame, s.facts.packet) + 0.005;
-    for (const QString type : {"video", "audio"})
-        if (!s.facts.of(type).isEmpty() && rf.of(type).size() != 1)
-            broken << QString("%1 streams: %2 in the merge").arg(type).arg(rf.of(type).size());
-    const Stream* sv = streamAt(s.facts, s.videoIndex);
+    // A frame of the merge's pictures (a first part may have none) or a sound packet.
+    const double tol = std::max({s.facts.frame, rf.frame, s.facts.packet}) + 0.005;
+    // One stream of each kind any part has: a part without pictures shows black ones, one
+    // without sound is silent.
+    const Look* pictured = nullptr;
+    for (const Look* p : parts)
+        if (!pictured && p->videoIndex >= 0) pictured = p;
+    for (const QString type : {"video", "audio"}) {
+        bool any = false;
+        for (const Look* p : parts) any = any || !p->facts.of(type).isEmpty();
+        if (any && rf.of(type).size() != 1) broken << QString("%1 streams: %2 in the merge").arg(type).arg(rf.of(type).size());
+    }
+    const Stream* sv = pictured ? streamAt(pictured->facts, pictured->videoIndex) : nullptr;
     const Stream* rv = streamAt(rf, res.videoIndex);
     if (sv && rv)
-        for (const QString& b : pictureKept(judged(c.shape), *sv, *rv, c.edit == Edit::MergeCopy, s.facts, rf))
+        for (const QString& b : pictureKept(judged(c.shape), *sv, *rv, c.edit == Edit::MergeCopy, pictured->facts, rf))
             broken << "video: " + b;
     // Each part starts where the longer of the streams before it ends, its picture and sound
     // together.
-    const double asked = s.length + second.length;
+    double asked = 0;
+    for (const Look* p : parts) asked += p->length;
     if (std::abs(res.length - asked) > 2 * tol)
         broken << QString("length %1 s, the parts hold %2 s").arg(fmt(res.length), fmt(asked));
+    if (rv && rv->end >= 0 && rv->end - rf.start < asked - 2 * tol)
+        broken << QString("the pictures end at %1 s of the %2 s").arg(fmt(rv->end - rf.start), fmt(asked));
     double offset = 0;
     int part = 0;
-    for (const Look* p : {&s, &second}) {
+    for (const Look* p : parts) {
         ++part;
         double soundAt = -1, pictureAt = -1;
         if (p->audioIndex >= 0 && res.audioIndex >= 0 && !p->sound.isEmpty()) {
@@ -1330,6 +1467,8 @@ QStringList Judge::judgeMerge(const Case& c, const Look& s, const QString& resul
                 broken << QString("part %1's sound is not near %2 s (correlation %3)").arg(part).arg(fmt(offset)).arg(corr, 0, 'f', 2);
             else
                 soundAt = double(at - skip) / kSoundRate + ra->start - rf.start;
+        } else if (res.audioIndex >= 0) {
+            broken << partSilent(res, offset + 0.1, offset + p->length - 0.1, part);
         }
         if (p->videoIndex >= 0 && !res.pictures.isEmpty() && !p->pictures.isEmpty()) {
             // The result's picture most like the part's first (as an SDR result shows an HDR
@@ -1353,6 +1492,8 @@ QStringList Judge::judgeMerge(const Case& c, const Look& s, const QString& resul
                 broken << QString("part %1's first picture is not near %2 s").arg(part).arg(fmt(offset));
                 pictureAt = -1;
             }
+        } else if (rv) {
+            broken << partBlack(res, offset + 0.1, offset + p->length - 0.1, part);
         }
         if (soundAt >= 0 && std::abs(soundAt - offset) > tol)
             broken << QString("part %1's sound starts at %2 s, not %3 s").arg(part).arg(fmt(soundAt), fmt(offset));

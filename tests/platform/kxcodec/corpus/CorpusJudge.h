@@ -25,7 +25,9 @@ struct Shape {
     QList<QPair<double, double>> trims;  // copy trims: start and length in seconds (length 0: to the end)
     QList<QPair<double, double>> convTrims;  // conversion trims
     QStringList targets;                 // further containers a conversion goes to
-    QString mergeWith;                   // the file a merge joins after this one (empty: itself)
+    QStringList mergeWith;               // the files a merge joins after this one (empty: itself)
+    QStringList mergeInto;               // the containers a merge goes to (empty: the shape's own)
+    QString reference;                   // the file results are judged against (empty: the shape's own)
     QList<double> snapshots;             // times a snapshot is taken at
     QMap<QString, QString> carry;        // format tags every edit keeps
     QMap<QString, QString> fields;       // tag fields ("lyrics", custom ones) every edit keeps under the result's name
@@ -115,7 +117,7 @@ struct Case {
     Shape shape;
     Edit edit = Edit::CopyTrim;
     double start = 0, length = 0;  // the range (length 0: to the end); a snapshot's time
-    QString target;                // the result's container (empty: the shape's own)
+    QString target;                // the result's container (empty: the shape's own), a conversion's or a merge's
     QString label() const;         // "shape/edit@start:length"
 };
 
@@ -132,7 +134,7 @@ public:
 
 private:
     std::shared_ptr<Look> source(const QString& file);
-    QStringList judgeEdit(const Case& c, const Look& s, const QString& result);
+    QStringList judgeEdit(const Case& c, const Look& s, const QString& result, const QString& log);
     QStringList judgeMerge(const Case& c, const Look& s, const QString& result);
     QStringList judgeTagWrite(const Case& c, const Look& s, const QString& result);
     QStringList judgeSnapshot(const Case& c, const Look& s, const QString& bmp, const QString& out);

@@ -65,3 +65,12 @@ TEST(CorpusSpeakers, ChannelsKeepTheirSpeakers) { corpus::checkAll("speakers", {
 // Sound and pictures at rates some encoders do not take convert into every format at the
 // nearest rate.
 TEST(CorpusRates, NearestTheEncoderTakes) { corpus::checkAll("rates", {Edit::Convert, Edit::ConvTrim}); }
+// Clocks that go back, merges of parts that lack a stream, pictures that start late or come
+// once a second, BDAV packets, drop-frame timecodes, odd sizes.
+TEST(CorpusTsClock, ReadOnWhereTheClockGoesBack) { corpus::checkAll("tsclock", kEveryEdit); }
+TEST(CorpusMergeParts, EveryStreamOfEveryPart) { corpus::checkAll("mergeparts", kEveryEdit); }
+TEST(CorpusLatePicture, SoundFromTheRangeStart) { corpus::checkAll("latepicture", kEveryEdit); }
+TEST(CorpusLowRate, PicturesStayWithTheSound) { corpus::checkAll("lowrate", kEveryEdit); }
+TEST(CorpusBdav, WrittenAsBdav) { corpus::checkAll("bdav", kEveryEdit); }
+TEST(CorpusTimecodes, NameTheFirstPicture) { corpus::checkAll("timecodes", kEveryEdit); }
+TEST(CorpusOddSizes, KeptOrTold) { corpus::checkAll("oddsizes", kEveryEdit); }

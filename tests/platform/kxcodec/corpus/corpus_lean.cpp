@@ -19,3 +19,10 @@ TEST(CorpusLean, EditsKeepEverything) {
 TEST(CorpusLean, ConversionsKeepFieldNamesAndSpeakers) {
     corpus::checkAll({}, {Edit::Convert}, {"lyrics.mp3", "side51.ac3"});
 }
+
+// A transport stream whose clock goes back, a merge whose first part has no pictures, a
+// picture that starts late, one picture a second.
+TEST(CorpusLean, ClocksPartsAndPictures) {
+    corpus::checkAll({}, {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim, Edit::Merge, Edit::Snapshot},
+                     {"joined.ts", "soundfirst.m4a", "late.mov", "slides.mp4"});
+}

@@ -66,16 +66,20 @@ class Corpus:
             raise RuntimeError("ffmpeg failed for %s: %s" % (name, r.stderr))
 
     def shape(self, name, file, kind, features=(), trims=((1.1, 1.3),), edits=(TRIM, CONVTRIM, CONVERT),
-              targets=(), merge_with=None, snapshots=(), carry=None, convtrims=None, fields=None, tones=None):
+              targets=(), merge_with=None, snapshots=(), carry=None, convtrims=None, fields=None, tones=None,
+              reference=None, merge_into=()):
         """Records a shape; true when it is wanted, and the caller then makes its file.
 
         targets: further containers a conversion goes to (by extension); merge_with: the
-        file a merge joins after this one (else the file itself); snapshots: times a
-        snapshot is taken at; carry: format tags (ffprobe's keys) every edit keeps;
-        convtrims: the ranges of conversion trims (else the first of the trims); fields:
-        tag fields every edit keeps under the result's own name for them ("lyrics", or a
-        custom field's name) with their values; tones: the frequency each channel of the
-        sound plays (by FFmpeg's channel names), for telling where each channel went."""
+        file (or list of files) a merge joins after this one (else the file itself);
+        snapshots: times a snapshot is taken at; carry: format tags (ffprobe's keys) every
+        edit keeps; convtrims: the ranges of conversion trims (else the first of the trims);
+        fields: tag fields every edit keeps under the result's own name for them ("lyrics",
+        or a custom field's name) with their values; tones: the frequency each channel of the
+        sound plays (by FFmpeg's channel names), for telling where each channel went;
+        reference: the file the results are judged against, where the shape's own file is
+        read as a player reads it (ffmpeg's copy of it); merge_into: the containers merges
+        go to (else the shape's own)."""
         if not self.want(name):
             return False
         if snapshots and SNAPSHOT not in edits:
@@ -84,7 +88,8 @@ class Corpus:
                             "features": list(features), "trims": [list(t) for t in trims], "edits": list(edits),
                             "targets": list(targets), "merge_with": merge_with, "snapshots": list(snapshots),
                             "carry": carry or {}, "fields": fields or {}, "tones": tones or {},
-                            "convtrims": [list(t) for t in (convtrims if convtrims is not None else trims[:1])]})
+                            "convtrims": [list(t) for t in (convtrims if convtrims is not None else trims[:1])],
+                            "reference": reference, "merge_into": list(merge_into)})
         return True
 
 
@@ -914,6 +919,108 @@ GROUPS = {
     "speakers": [speaker_shapes],
     "rates": [rate_shapes, frame_rate_shapes],
 }
+
+
+# ---- clocks that go back, merges of unlike parts, late and slow pictures, BDAV, timecodes, odd sizes ----
+
+def av_args(seconds=SECONDS, size=SIZE, rate=RATE, video="testsrc2", chirp=CHIRP, audio_rate=44100, vf=None, audio="aac"):
+    """testsrc2 (or another picture source) and a chirp, as H.264 and AAC (or the sound codec given)."""
+    args = ["-f", "lavfi", "-t", str(seconds), "-i", "%s=size=%s:rate=%s" % (video, size, rate),
+            "-f", "lavfi", "-t", str(seconds), "-i", "aevalsrc=%s:s=%d" % (chirp, audio_rate)]
+    if vf:
+        args += ["-vf", vf]
+    return args + VIDEO_CODECS["h264"] + AUDIO_CODECS[audio]
+
+
+def ts_clock_shapes(c):
+    # Two parts of 2.4 s joined with cat, the first written with its clock at 20 s (a recorder
+    # restarted, a joined capture): the clock goes back where the second begins. Judged
+    # against ffmpeg's copy of it, which reads on as players do. MP2 sound of whole frames
+    # that start and end with the pictures, so that every way of joining the parts agrees.
+    if not c.shape("joined.ts", "joined.ts", "av", ["clock-goes-back"], trims=[(1.5, 1.5), (3.0, 1.0)],
+                   edits=[TRIM, CONVTRIM, CONVERT], targets=["mp4"], snapshots=[1.0, 3.5], reference="joined.ref.ts"):
+        return
+    c.ffmpeg(av_args(seconds=2.4, audio_rate=48000, audio="mp2") + ["-output_ts_offset", "20"], "part1.ts")
+    # The second part's pictures go on from the first's, so that both are coded alike.
+    c.ffmpeg(["-f", "lavfi", "-t", "2.4", "-i", "testsrc2=size=%s:rate=%d,trim=start=3,setpts=PTS-STARTPTS" % (SIZE, RATE),
+              "-f", "lavfi", "-t", "2.4", "-i", "aevalsrc=%s:s=48000" % OTHER_CHIRP] + VIDEO_CODECS["h264"] + AUDIO_CODECS["mp2"],
+             "part2.ts")
+    with open(c.path("joined.ts"), "wb") as out:
+        for part in ("part1.ts", "part2.ts"):
+            out.write(read(c.path(part)))
+            os.unlink(c.path(part))
+    c.ffmpeg(["-i", c.path("joined.ts"), "-map", "0", "-c", "copy"], "joined.ref.ts")
+
+
+def merge_part_shapes(c):
+    # Merges of parts that lack a stream the others have: sound first (into MP4 and
+    # Matroska, of two parts and of three), pictures first. The missing pictures are black,
+    # the missing sound silent; a copy merge of such parts is refused.
+    shapes = [("soundfirst.m4a", "soundonly.m4a", "audio", ["pictures.mp4"], ["mp4", "mkv"]),
+              ("soundfirst3.m4a", "soundonly.m4a", "audio", ["pictures.mp4", "soundonly.m4a"], ["mp4"]),
+              ("picturesfirst.mp4", "pictures.mp4", "av", ["soundonly.m4a"], ["mkv"])]
+    wanted = [c.shape(name, file, kind, ["missing-stream"], edits=[MERGE, MERGECOPY], merge_with=parts, merge_into=into)
+              for name, file, kind, parts, into in shapes]
+    if any(wanted):
+        c.ffmpeg(av_args(seconds=2, video="testsrc", chirp=OTHER_CHIRP), "pictures.mp4")
+        c.ffmpeg(["-f", "lavfi", "-t", "2", "-i", "aevalsrc=%s:s=44100" % CHIRP] + AUDIO_CODECS["aac"], "soundonly.m4a")
+
+
+def late_picture_shapes(c):
+    # A picture that starts late (0.48 s) beside sound from 0: trims that start before it keep
+    # the sound from their start, the picture in its place.
+    for ext in ("mov", "mp4", "mkv"):
+        name = "late." + ext
+        if c.shape(name, name, "av", ["late-picture"], trims=[(0.2, 1.0), (1.0, 1.0)], convtrims=[(0.2, 1.0)]):
+            c.ffmpeg(av_args(seconds=4, audio_rate=48000, vf="setpts=PTS+0.5/TB"), name)
+
+
+def low_rate_shapes(c):
+    # A slide show: one picture a second, each a key picture; ranges that start between them.
+    if c.shape("slides.mp4", "slides.mp4", "av", ["low-rate"], trims=[(1.5, 3.0)], convtrims=[(1.5, 3.0), (0.3, 2.0)],
+               snapshots=[2.5]):
+        c.ffmpeg(["-f", "lavfi", "-t", "5", "-i", "testsrc2=size=%s:rate=1" % SIZE, "-f", "lavfi", "-t", "5", "-i",
+                  "aevalsrc=%s:s=44100" % CHIRP, "-c:v", "libx264", "-preset", "veryfast", "-g", "1", "-pix_fmt",
+                  "yuv420p"] + AUDIO_CODECS["aac"], "slides.mp4")
+
+
+def bdav_shapes(c):
+    # Blu-ray and AVCHD transport streams: 192-byte packets, each with its arrival time.
+    if c.shape("bdav.m2ts", "bdav.m2ts", "av", ["bdav"], edits=[TRIM, CONVTRIM, CONVERT, MERGE, MERGECOPY]):
+        c.ffmpeg(av_args() + ["-mpegts_m2ts_mode", "1"], "bdav.m2ts")
+
+
+def timecode_shapes(c):
+    # The start timecode of an NTSC camera file: drop-frame at 29.97 pictures a second.
+    if c.shape("dropframe.mov", "dropframe.mov", "av", ["timecode"], trims=[(1.0, 1.0), (0.5, 1.5)]):
+        c.ffmpeg(av_args(rate="30000/1001") + ["-g", "30", "-timecode", "01:00:00;00"], "dropframe.mov")
+
+
+def odd_size_shapes(c):
+    # Odd sides (853 x 481, square pixels) and a single pixel, where the codec takes them
+    # (H.264 at 4:4:4): every edit and snapshot keeps the size, or says what it was made.
+    odd = ["-c:v", "libx264", "-preset", "veryfast", "-g", str(RATE), "-pix_fmt", "yuv444p"] + AUDIO_CODECS["aac"]
+    for ext in ("mp4", "mkv"):
+        name = "odd.h264." + ext
+        if c.shape(name, name, "av", ["odd-size"], trims=[(1.1, 1.3)], targets=["webm"], snapshots=[1.4]):
+            c.ffmpeg(video_in() + audio_in() + ["-vf", "scale=853:481,setsar=1"] + odd, name)
+    # One pixel whose colour turns round the hues (48 degrees a picture), so that pictures
+    # near each other tell apart.
+    if c.shape("pixel.h264.mp4", "pixel.h264.mp4", "av", ["odd-size"], trims=[(1.1, 1.3)], targets=["webm"],
+               snapshots=[1.4]):
+        c.ffmpeg(["-f", "lavfi", "-t", str(SECONDS), "-i", "color=c=red:s=16x16:r=%d,hue=h=%d*t" % (RATE, 48 * RATE)]
+                 + audio_in() + ["-vf", "scale=1:1,setsar=1"] + odd, "pixel.h264.mp4")
+
+
+GROUPS.update({
+    "tsclock": [ts_clock_shapes],
+    "mergeparts": [merge_part_shapes],
+    "latepicture": [late_picture_shapes],
+    "lowrate": [low_rate_shapes],
+    "bdav": [bdav_shapes],
+    "timecodes": [timecode_shapes],
+    "oddsizes": [odd_size_shapes],
+})
 
 
 def main():
