@@ -101,7 +101,7 @@ void setScalerColours(SwsContext* sws, const PictureDesc& in, AVPixelFormat inFo
 class ToneTables;
 
 // High dynamic range pictures tone-mapped to BT.709 at 8 bits, as libavfilter's zscale and
-// tonemap (Hable's curve) make them. 10-bit 4:2:0 pictures, the common kind, go through
+// tonemap (Hable's curve) make them. 10-bit 4:2:0 and 4:4:4 pictures, the common kinds, go through
 // lookup tables in slices over threads of the mapper's own (kx_tonemap.cpp); others
 // through the filter graph. One mapper per stream: it is set up by the first picture.
 class ToneMapper {

@@ -159,6 +159,7 @@ struct Source {
     int64_t zeroUs = 0;  // the file's first presented sample: every stream's times count from it
     LinkClock links;  // a chained Ogg file: its links play one after another
     bool eof = false;
+    bool behind = false;  // the last picture shown came late (kx_player_presenter.cpp)
     std::deque<AVFrame*> videoQueue;
     AVFrame* current = nullptr;
     uint64_t currentSerial = 0;  // changes with every new current picture
@@ -169,6 +170,11 @@ struct Source {
     int64_t subtitleLast = INT64_MIN;
     uint64_t backgroundGeneration = 0;
     std::string backgroundKey;
+    // The current picture as it is shown where it is high dynamic range: tone-mapped,
+    // at the size it was last asked for (kx_player_presenter.cpp).
+    AVFrame* shown = nullptr;
+    uint64_t shownSerial = 0;
+    ::SwsContext* shrinkSws = nullptr;  // a picture scaled to a view before it is mapped
     // Decoded picture straight to the output size (plain playback), kept from
     // picture to picture.
     ::SwsContext* presentSws = nullptr;
@@ -220,6 +226,8 @@ struct Player : Object {
     std::atomic<bool> renderedStale{true};    // the current picture changed since the last rendering
     std::atomic<int> srcW{0}, srcH{0};        // the current picture, upright
     std::atomic<int64_t> frameDur{40000};
+    // Decoded pictures not shown because they came late (not those the decoder passed over).
+    std::atomic<int64_t> droppedPictures{0};
     // Set at open, before the threads start.
     int outRate = 0, outChannels = 0;
     bool soundActive = false;

@@ -130,19 +130,8 @@ void clearQueues(Player* p) {
     p->levels.lock()->samples.clear();
 }
 
-// High dynamic range pictures are shown as an edit into SDR makes them: tone-mapped to
-// BT.709 (PQ values shown as BT.709 look dim and grey). As they are where mapping fails.
-static AVFrame* shownInStandardRange(Source& s, AVFrame* f) {
-    if (!f || !frameColours(f, s.look).highDynamicRange()) return f;
-    if (!s.toneMapper) s.toneMapper = std::make_unique<ToneMapper>();
-    AVFrame* mapped = s.toneMapper->map(f);
-    if (!mapped) return f;
-    av_frame_free(&f);
-    return mapped;
-}
-
+// High dynamic range pictures are tone-mapped when they are shown (kx_player_presenter.cpp).
 void setCurrent(Player* p, AVFrame* f) {
-    f = shownInStandardRange(p->src, f);
     av_frame_free(&p->src.current);
     p->src.current = f;
     ++p->src.currentSerial;

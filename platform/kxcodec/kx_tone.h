@@ -32,6 +32,8 @@ struct ToneRowTables {
 // taken bilinearly between its samples (the last one held). cb and cr get 2 * cw pixels.
 void toneChromaRow(const uint16_t* cbNear, const uint16_t* cbFar, const uint16_t* crNear, const uint16_t* crFar,
                    int cw, float scale, float* cb, float* cr);
+// The same of a 4:4:4 row: its own chroma at every pixel.
+void toneChromaRow444(const uint16_t* cb, const uint16_t* cr, int w, float scale, float* cbOut, float* crOut);
 // One row of w pixels: luma codes and the chroma of every pixel in; the 8-bit luma and
 // B' - Y' and R' - Y' of every pixel out.
 void toneMapRow(const uint16_t* y, const float* cb, const float* cr, int w, const ToneRowTables& t, uint8_t* yOut,

@@ -1,4 +1,4 @@
-// Tone mapping by tables: 10-bit YUV 4:2:0 HDR pictures (PQ or HLG) to 8-bit BT.709, as
+// Tone mapping by tables: 10-bit YUV 4:2:0 (or 4:4:4) HDR pictures (PQ or HLG) to 8-bit BT.709, as
 // libavfilter's zscale and tonemap (Hable's curve) make them, but from lookup tables over
 // the code values and in slices over worker threads: the filter graph's float maths takes
 // a fifth of a second a 4K picture, more than a player has.
@@ -159,10 +159,11 @@ private:
 
 class ToneTables {
 public:
-    // The pictures the tables take: 10-bit YUV 4:2:0 in a matrix with a luma of its own
+    // The pictures the tables take: 10-bit YUV 4:2:0 or 4:4:4 in a matrix with a luma of its own
     // (not BT.2020's constant-luminance one), PQ or HLG.
     static bool takes(const AVFrame* f, const PictureDesc& d) {
-        if (f->format != AV_PIX_FMT_YUV420P10LE || f->width < 1 || f->height < 1) return false;
+        if ((f->format != AV_PIX_FMT_YUV420P10LE && f->format != AV_PIX_FMT_YUV444P10LE) || f->width < 1 || f->height < 1)
+            return false;
         if (d.matrix == AVCOL_SPC_BT2020_CL || d.matrix == AVCOL_SPC_RGB || d.matrix == AVCOL_SPC_YCGCO ||
             d.matrix == AVCOL_SPC_ICTCP || d.matrix == AVCOL_SPC_CHROMA_DERIVED_CL)
             return false;
@@ -273,8 +274,11 @@ private:
         int done = -2;  // the last luma row mapped
         auto mapRow = [&](int row) {
             const int j = row / 2, far = std::clamp(row & 1 ? j + 1 : j - 1, 0, ch - 1), k = row & 3;
-            toneChromaRow(row16(f, 1, j), row16(f, 1, far), row16(f, 2, j), row16(f, 2, far), cw, cScale_, s.cb.data(),
-                          s.cr.data());
+            if (f->format == AV_PIX_FMT_YUV444P10LE)
+                toneChromaRow444(row16(f, 1, row), row16(f, 2, row), w, cScale_, s.cb.data(), s.cr.data());
+            else
+                toneChromaRow(row16(f, 1, j), row16(f, 1, far), row16(f, 2, j), row16(f, 2, far), cw, cScale_, s.cb.data(),
+                              s.cr.data());
             const bool mine = row >= 2 * from && row < 2 * to;
             toneMapRow(row16(f, 0, row), s.cb.data(), s.cr.data(), w, t_,
                        mine ? out->data[0] + ptrdiff_t(row) * out->linesize[0] : s.halo.data(), s.bd[k].data(),

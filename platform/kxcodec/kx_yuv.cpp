@@ -65,6 +65,16 @@ void toneChromaRow(const uint16_t* __restrict cbNear, const uint16_t* __restrict
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void toneChromaRow444(const uint16_t* __restrict cb, const uint16_t* __restrict cr, int w, float scale,
+                      float* __restrict cbOut, float* __restrict crOut) {
+    const float middle = 512.0f * scale;
+    for (int x = 0; x < w; ++x) {
+        cbOut[x] = scale * cb[x] - middle;
+        crOut[x] = scale * cr[x] - middle;
+    }
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void toneChromaOut(const float* __restrict b0, const float* __restrict b1, const float* __restrict b2,
                    const float* __restrict b3, const float* __restrict r0, const float* __restrict r1,
                    const float* __restrict r2, const float* __restrict r3, int cw, float cbScale, float crScale,

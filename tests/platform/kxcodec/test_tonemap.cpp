@@ -23,11 +23,13 @@ FramePtr frame(AVFrame* f) {
     return FramePtr(f, [](AVFrame* p) { av_frame_free(&p); });
 }
 
-// A 10-bit 4:2:0 BT.2020 picture of colours within its gamut: smooth ramps through the
-// whole RGB cube in the top half, colour bars (sharp chroma edges) below.
-FramePtr hdrPicture(int w, int h, AVColorTransferCharacteristic trc, AVColorRange range) {
+// A 10-bit 4:2:0 (or 4:4:4) BT.2020 picture of colours within its gamut: smooth ramps
+// through the whole RGB cube in the top half, colour bars (sharp chroma edges) below.
+FramePtr hdrPicture(int w, int h, AVColorTransferCharacteristic trc, AVColorRange range,
+                    AVPixelFormat format = AV_PIX_FMT_YUV420P10LE) {
+    const int shift = format == AV_PIX_FMT_YUV444P10LE ? 0 : 1;
     FramePtr f = frame(av_frame_alloc());
-    f->format = AV_PIX_FMT_YUV420P10LE;
+    f->format = format;
     f->width = w;
     f->height = h;
     f->color_primaries = AVCOL_PRI_BT2020;
@@ -57,9 +59,11 @@ FramePtr hdrPicture(int w, int h, AVColorTransferCharacteristic trc, AVColorRang
             rgb(x, y, c);
             const double luma = kr * c[0] + kg * c[1] + kb * c[2];
             reinterpret_cast<uint16_t*>(f->data[0] + y * f->linesize[0])[x] = code(luma, false);
-            if (x % 2 || y % 2) continue;
-            reinterpret_cast<uint16_t*>(f->data[1] + y / 2 * f->linesize[1])[x / 2] = code((c[2] - luma) / (2 * (1 - kb)), true);
-            reinterpret_cast<uint16_t*>(f->data[2] + y / 2 * f->linesize[2])[x / 2] = code((c[0] - luma) / (2 * (1 - kr)), true);
+            if (x % (1 + shift) || y % (1 + shift)) continue;
+            reinterpret_cast<uint16_t*>(f->data[1] + (y >> shift) * f->linesize[1])[x >> shift] =
+                code((c[2] - luma) / (2 * (1 - kb)), true);
+            reinterpret_cast<uint16_t*>(f->data[2] + (y >> shift) * f->linesize[2])[x >> shift] =
+                code((c[0] - luma) / (2 * (1 - kr)), true);
         }
     return f;
 }
@@ -97,18 +101,20 @@ TEST(ToneMapping, TablesMatchTheFilterGraph) {
         AVColorRange range;
         int maxCll;  // cd/m² the picture states (0: none)
         int w, h;
+        AVPixelFormat format;
     } cases[] = {
-        {"PQ", AVCOL_TRC_SMPTE2084, AVCOL_RANGE_MPEG, 0, 512, 256},
-        {"PQ, full range", AVCOL_TRC_SMPTE2084, AVCOL_RANGE_JPEG, 0, 512, 256},
-        {"PQ, 4000 cd/m²", AVCOL_TRC_SMPTE2084, AVCOL_RANGE_MPEG, 4000, 512, 256},
-        {"HLG", AVCOL_TRC_ARIB_STD_B67, AVCOL_RANGE_MPEG, 0, 512, 256},
+        {"PQ", AVCOL_TRC_SMPTE2084, AVCOL_RANGE_MPEG, 0, 512, 256, AV_PIX_FMT_YUV420P10LE},
+        {"PQ, full range", AVCOL_TRC_SMPTE2084, AVCOL_RANGE_JPEG, 0, 512, 256, AV_PIX_FMT_YUV420P10LE},
+        {"PQ, 4000 cd/m²", AVCOL_TRC_SMPTE2084, AVCOL_RANGE_MPEG, 4000, 512, 256, AV_PIX_FMT_YUV420P10LE},
+        {"HLG", AVCOL_TRC_ARIB_STD_B67, AVCOL_RANGE_MPEG, 0, 512, 256, AV_PIX_FMT_YUV420P10LE},
+        {"PQ, 4:4:4", AVCOL_TRC_SMPTE2084, AVCOL_RANGE_MPEG, 0, 512, 256, AV_PIX_FMT_YUV444P10LE},
         // Against the graph's mapping of all but its last column and row (it takes no
         // odd sides), the edge left out.
-        {"HLG, odd sides", AVCOL_TRC_ARIB_STD_B67, AVCOL_RANGE_MPEG, 0, 301, 171},
+        {"HLG, odd sides", AVCOL_TRC_ARIB_STD_B67, AVCOL_RANGE_MPEG, 0, 301, 171, AV_PIX_FMT_YUV420P10LE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FramePtr in = hdrPicture(c.w, c.h, c.trc, c.range);
+        FramePtr in = hdrPicture(c.w, c.h, c.trc, c.range, c.format);
         if (c.maxCll) {
             AVContentLightMetadata* cll = av_content_light_metadata_create_side_data(in.get());
             ASSERT_NE(cll, nullptr);
