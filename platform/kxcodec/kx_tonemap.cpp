@@ -330,10 +330,11 @@ AVFrame* ToneMapper::mapByTables(const AVFrame* f, const PictureDesc& d) {
         tables_ = std::move(t);
     }
     tables_->takePeak(f);
-    // The picture's three planes in one buffer of the pool, rows on 64 bytes.
+    // The picture's three planes in one buffer of the pool, rows on 64 bytes, with the
+    // scaler's room after them.
     const int w = f->width, h = f->height, cw = (w + 1) / 2, ch = (h + 1) / 2;
     const int lumaStride = FFALIGN(w, 64), chromaStride = FFALIGN(cw, 64);
-    const size_t size = size_t(lumaStride) * h + 2 * size_t(chromaStride) * ch + 64;
+    const size_t size = size_t(lumaStride) * h + 2 * size_t(chromaStride) * ch + 64 + kScalerSlack;
     if (!pool_ || poolSize_ != size) {
         av_buffer_pool_uninit(&pool_);  // buffers still out go when released
         pool_ = av_buffer_pool_init(size, nullptr);
