@@ -1,7 +1,8 @@
 // Whole-picture colour loops, compiled on their own with full optimisation: the plain
 // loops below vectorise. The recorder's conversion of captured pictures takes a third of
 // the general scaler's time at 1080p with the baseline instructions; the tone mapping's
-// rows map a 4K picture in about 20 ms of one core with AVX2.
+// rows take a third of the filter graph's time with AVX2 (some 50 ms of one core a 4K
+// picture).
 #include "kx_picture.h"
 #include "kx_tone.h"
 
@@ -149,8 +150,8 @@ KX_AVX2 inline __m256 signedBySqrt(const float* table, __m256 v, __m256 scale, _
 
 // The same eight pixels at a time, with the tables read by gathers (which the compiler
 // does not use by itself).
-KX_AVX2 void toneRowAvx2(const uint16_t* y, const float* cb, const float* cr, int w,
-                                                    const ToneRowTables& t, uint8_t* yOut, float* bd, float* rd) {
+KX_AVX2 void toneRowAvx2(const uint16_t* y, const float* cb, const float* cr, int w, const ToneRowTables& t,
+                         uint8_t* yOut, float* bd, float* rd) {
     const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f);
     const __m256 ys = _mm256_set1_ps(t.yScale), yo = _mm256_set1_ps(t.yOffset);
     const __m256 crR = _mm256_set1_ps(t.crToR), cbG = _mm256_set1_ps(t.cbToG), crG = _mm256_set1_ps(t.crToG),
