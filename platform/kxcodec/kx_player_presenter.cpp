@@ -412,13 +412,18 @@ bool playRound(Player* p) {
     LateDecoding late(s);
     refreshBackgrounds(p);
     const bool hasVideo = p->vIndex >= 0, hasAudio = p->aIndex >= 0 && p->outChannels > 0;
-    // Keep a picture and about half a second of sound decoded ahead.
+    // Keep a picture and about half a second of sound decoded ahead. A picture that is
+    // due is shown first while the sound lasts a while yet: the pictures read on the way
+    // to the sound (a 4K one takes tens of milliseconds) would make it late.
     int guard = 0;
     while (!s.eof && guard++ < 64) {
         const bool needVideo = hasVideo && s.videoQueue.empty();
-        const int64_t end = hasAudio ? fifoEnd(p) : INT64_MAX;
-        const bool needAudio = hasAudio && (end == INT64_MIN || end - clockNow(p) < 500000);
+        const int64_t end = hasAudio ? fifoEnd(p) : INT64_MAX, now = clockNow(p);
+        const bool needAudio = hasAudio && (end == INT64_MIN || end - now < 500000);
         if (!needVideo && !needAudio) break;
+        if (!s.videoQueue.empty() && end != INT64_MIN && end - now > 150000 &&
+            framePts(p, s.videoQueue.front(), true) <= now)
+            break;
         if (!readOne(p)) break;
     }
     const int64_t clock = clockNow(p);

@@ -837,12 +837,14 @@ uint32_t recordShown(void* user, void* frame) {
 }  // namespace
 
 // A picture path slower than the pictures last (4K HDR on a slow machine): the player
-// drops the pictures that came late and keeps time, instead of showing every picture ever
-// further behind its clock and ending long after the file.
+// drops the pictures that came late and keeps time, its sound going on, instead of showing
+// every picture ever further behind its clock and ending long after the file.
 TEST_F(PlayerFixture, LatePicturesAreDroppedAndTheClockKeepsTime) {
     KX_REQUIRE_FFMPEG();
-    const QString clip = kxtest::media("late-pictures.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-t",
-                                                             "2", "-c:v", "libx264", "-preset", "ultrafast"});
+    const QString clip = kxtest::media("late-pictures-tone.mp4",
+                                       {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
+                                        "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "libx264", "-preset",
+                                        "ultrafast", "-c:a", "aac"});
     ASSERT_FALSE(clip.isEmpty());
     kxcodec_testing::slowPicturePath(120);  // three pictures' time each
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
@@ -850,8 +852,20 @@ TEST_F(PlayerFixture, LatePicturesAreDroppedAndTheClockKeepsTime) {
     shown.player = p;
     KXCodec_PlayerSetVideoFrameHandle(p, recordShown, &shown);
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, clip.toUtf8().constData(), 0, 0, 0, 0), 1);
+    KXCodec_PlayerEnableAudioWaveData(p, 1);
     KXCodec_PlayerPlay(p);
-    EXPECT_TRUE(waitFor([&] { return KXCodec_PlayerIsCompleted(p) == 1; }, 20000 * zvtest::loadScale()));
+    uint64_t heard = 0;  // sample frames presented
+    auto takeLevels = [&] {
+        while (KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1)) {
+            heard += KXCodec_WaveDataGetCount(block);
+            KXCodec_PlayerFreeAudioWaveData(p, block);
+        }
+    };
+    EXPECT_TRUE(waitFor([&] {
+        takeLevels();
+        return KXCodec_PlayerIsCompleted(p) == 1;
+    }, 20000 * zvtest::loadScale()));
+    takeLevels();
     kxcodec_testing::slowPicturePath(0);
     KXCodec_PlayerSetVideoFrameHandle(p, nullptr, nullptr);
     const int64_t dropped = kxcodec_testing::droppedPictures(p);
@@ -873,6 +887,7 @@ TEST_F(PlayerFixture, LatePicturesAreDroppedAndTheClockKeepsTime) {
     EXPECT_LT(late, 1000000) << "no picture comes a second or more after its time";
     EXPECT_LT(int64_t(KXCodec_PlayerGetPlayTime(p)), shown.times.back().second + 1000000)
         << "the clock stops at the end of the file, soon after its last picture";
+    EXPECT_GE(heard, 44100u * 19 / 10) << "the sound went on to the end";
     KXCodec_PlayerRelease(p);
 }
 
