@@ -158,9 +158,11 @@ struct Source {
     int64_t durationUs = 0;
     int64_t zeroUs = 0;  // the file's first presented sample: every stream's times count from it
     LinkClock links;  // a chained Ogg file: its links play one after another
-    bool eof = false;
-    bool behind = false;  // the last picture shown came late (kx_player_presenter.cpp)
+    bool eof = false;      // everything read and decoded
+    bool readAll = false;  // everything read (picture packets may be kept still)
+    bool behind = false;   // the last picture shown came late (kx_player_presenter.cpp)
     std::deque<AVFrame*> videoQueue;
+    std::deque<AVPacket*> keptPackets;  // picture packets read for the sound, not decoded yet
     AVFrame* current = nullptr;
     uint64_t currentSerial = 0;  // changes with every new current picture
     // Overlays drawn over processed pictures.
@@ -247,7 +249,7 @@ int64_t framePts(Player* p, const AVFrame* f, bool video);
 // A frame's time in microseconds from `zeroUs`, the file's first presented sample.
 int64_t streamPtsUs(const AVStream* st, const AVFrame* f, int64_t zeroUs);
 bool readTracks(Player* p);
-bool readOne(Player* p);
+bool readOne(Player* p, bool forSound = false);
 void clearQueues(Player* p);
 void setCurrent(Player* p, AVFrame* f);
 void doSeek(Player* p, int64_t target, int mode);

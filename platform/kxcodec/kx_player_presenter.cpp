@@ -391,6 +391,10 @@ static bool ownSoundEnded(Player* p) {
 
 namespace {
 
+// Sound decoded less far ahead of the clock than this is read before pictures are decoded
+// or shown: the sound goes on however long the pictures take.
+constexpr int64_t kSoundLowUs = 150000;
+
 // While the pictures come late, the decoder passes over those no other picture refers to:
 // most would be dropped too, and decoding them takes the time the others need. Only for
 // the rounds of playback: seeks and steps decode every picture.
@@ -412,19 +416,21 @@ bool playRound(Player* p) {
     LateDecoding late(s);
     refreshBackgrounds(p);
     const bool hasVideo = p->vIndex >= 0, hasAudio = p->aIndex >= 0 && p->outChannels > 0;
-    // Keep a picture and about half a second of sound decoded ahead. A picture that is
-    // due is shown first while the sound lasts a while yet: the pictures read on the way
-    // to the sound (a 4K one takes tens of milliseconds) would make it late.
+    // Keep a picture and about half a second of sound decoded ahead. A picture that is due
+    // is shown first while the sound lasts a while yet; the pictures' packets read on the
+    // way to the sound are kept and decoded when a picture is wanted (readOne).
     int guard = 0;
     while (!s.eof && guard++ < 64) {
         const bool needVideo = hasVideo && s.videoQueue.empty();
         const int64_t end = hasAudio ? fifoEnd(p) : INT64_MAX, now = clockNow(p);
         const bool needAudio = hasAudio && (end == INT64_MIN || end - now < 500000);
         if (!needVideo && !needAudio) break;
-        if (!s.videoQueue.empty() && end != INT64_MIN && end - now > 150000 &&
+        if (!s.videoQueue.empty() && end != INT64_MIN && end - now > kSoundLowUs &&
             framePts(p, s.videoQueue.front(), true) <= now)
             break;
-        if (!readOne(p)) break;
+        // Sound about to run out is read before the next picture is decoded.
+        const bool soundFirst = needAudio && (end == INT64_MIN || end - now < kSoundLowUs);
+        if (!readOne(p, (soundFirst || !needVideo) && !s.readAll)) break;
     }
     const int64_t clock = clockNow(p);
     const bool background = p->backgrounds.with([](BackgroundSet& b) { return b.sounds && !b.sounds->empty(); });
@@ -442,7 +448,9 @@ bool playRound(Player* p) {
         const int64_t droppedBefore = p->droppedPictures;
         while (t != INT64_MIN && clock - t >= 2 * p->frameDur) {
             // The next picture of a file is decoded to see whether it is due too (tracks
-            // are not waited for).
+            // are not waited for), unless the sound is to be read first.
+            const int64_t soundEnd = hasAudio && !s.readAll ? fifoEnd(p) : INT64_MIN;
+            if (soundEnd != INT64_MIN && soundEnd - clockNow(p) < kSoundLowUs) break;
             for (int n = 0; s.videoQueue.empty() && !s.trackMode && n < 64 && readOne(p); ++n) {
             }
             if (s.videoQueue.empty()) break;

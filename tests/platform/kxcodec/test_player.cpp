@@ -891,6 +891,49 @@ TEST_F(PlayerFixture, LatePicturesAreDroppedAndTheClockKeepsTime) {
     KXCodec_PlayerRelease(p);
 }
 
+// Pictures that decode slower than they play (4K HEVC on two cores): the sound is read on
+// without waiting for them, so it is presented when it is due, not as late as the pictures
+// are decoded.
+TEST_F(PlayerFixture, SoundGoesOnWhilePicturesDecodeSlowly) {
+    KX_REQUIRE_FFMPEG();
+    const QString clip = kxtest::media("late-pictures-tone.mp4",
+                                       {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
+                                        "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "libx264", "-preset",
+                                        "ultrafast", "-c:a", "aac"});
+    ASSERT_FALSE(clip.isEmpty());
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, clip.toUtf8().constData(), 0, 0, 0, 0), 1);
+    kxcodec_testing::slowPictureDecoding(100);  // two and a half times as long as a picture lasts
+    KXCodec_PlayerEnableAudioWaveData(p, 1);
+    KXCodec_PlayerPlay(p);
+    uint64_t heard = 0;  // sample frames presented
+    int64_t behind = 0;  // the most the sound presented so far ended before the clock
+    auto takeLevels = [&] {
+        const int64_t clock = int64_t(KXCodec_PlayerGetPlayTime(p));
+        while (KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1)) {
+            uint64_t from = 0;
+            for (int i = 0; i < 8; ++i) from |= uint64_t(block[16 + i]) << (8 * i);
+            uint32_t rate = 0;
+            std::memcpy(&rate, block + 28, 4);
+            const uint32_t count = KXCodec_WaveDataGetCount(block);
+            heard += count;
+            if (rate > 0 && from + uint64_t(count) * 1000000 / rate < 1900000)
+                behind = std::max(behind, clock - int64_t(from + uint64_t(count) * 1000000 / rate));
+            KXCodec_PlayerFreeAudioWaveData(p, block);
+        }
+    };
+    EXPECT_TRUE(waitFor([&] {
+        takeLevels();
+        return KXCodec_PlayerIsCompleted(p) == 1;
+    }, 20000 * zvtest::loadScale()));
+    takeLevels();
+    kxcodec_testing::slowPictureDecoding(0);
+    EXPECT_GE(heard, 44100u * 19 / 10) << "the whole sound";
+    // Read only as the pictures are decoded, it would be a second and more behind its time.
+    EXPECT_LT(behind, 600000) << "the sound is presented when it is due";
+    KXCodec_PlayerRelease(p);
+}
+
 namespace {
 
 // A small clip made with ffmpeg once per run.
