@@ -378,7 +378,7 @@ void resetPresenter(Player* p) {
 // push its later sound behind the silence.
 static bool ownSoundEnded(Player* p) {
     Source& s = p->src;
-    if (s.eof || p->aIndex < 0) return true;
+    if (s.eof || s.readAll || p->aIndex < 0) return true;
     if (s.trackMode) return !s.aSrc || s.aSrc->atEnd();
     if (!s.fmt) return true;
     const AVStream* st = s.fmt->streams[p->aIndex];
@@ -423,13 +423,16 @@ bool playRound(Player* p) {
     while (!s.eof && guard++ < 64) {
         const bool needVideo = hasVideo && s.videoQueue.empty();
         const int64_t end = hasAudio ? fifoEnd(p) : INT64_MAX, now = clockNow(p);
-        const bool needAudio = hasAudio && (end == INT64_MIN || end - now < 500000);
+        // Sound that has all been decoded wants no more reading, but in a file of sound
+        // alone, which reads on to its end.
+        const bool soundEnded = hasAudio && ownSoundEnded(p);
+        const bool needAudio = hasAudio && (end == INT64_MIN || end - now < 500000) && !(hasVideo && soundEnded);
         if (!needVideo && !needAudio) break;
-        if (!s.videoQueue.empty() && end != INT64_MIN && end - now > kSoundLowUs &&
+        if (!s.videoQueue.empty() && end != INT64_MIN && (end - now > kSoundLowUs || soundEnded) &&
             framePts(p, s.videoQueue.front(), true) <= now)
             break;
         // Sound about to run out is read before the next picture is decoded.
-        const bool soundFirst = needAudio && (end == INT64_MIN || end - now < kSoundLowUs);
+        const bool soundFirst = needAudio && (end == INT64_MIN || end - now < kSoundLowUs) && !soundEnded;
         if (!readOne(p, (soundFirst || !needVideo) && !s.readAll)) break;
     }
     const int64_t clock = clockNow(p);
@@ -448,9 +451,14 @@ bool playRound(Player* p) {
         const int64_t droppedBefore = p->droppedPictures;
         while (t != INT64_MIN && clock - t >= 2 * p->frameDur) {
             // The next picture of a file is decoded to see whether it is due too (tracks
-            // are not waited for), unless the sound is to be read first.
-            const int64_t soundEnd = hasAudio && !s.readAll ? fifoEnd(p) : INT64_MIN;
-            if (soundEnd != INT64_MIN && soundEnd - clockNow(p) < kSoundLowUs) break;
+            // are not waited for). Sound about to run out is read first: the late picture
+            // waits in the queue.
+            const int64_t soundEnd = hasAudio && !ownSoundEnded(p) ? fifoEnd(p) : INT64_MIN;
+            if (soundEnd != INT64_MIN && soundEnd - clockNow(p) < kSoundLowUs) {
+                s.videoQueue.push_front(f);
+                s.behind = true;
+                return true;
+            }
             for (int n = 0; s.videoQueue.empty() && !s.trackMode && n < 64 && readOne(p); ++n) {
             }
             if (s.videoQueue.empty()) break;
