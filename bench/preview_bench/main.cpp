@@ -64,13 +64,14 @@ void runEvents(qint64 untilMs, const QElapsedTimer& clock)
     loop.exec();
 }
 
+// `video`: the lavfi source of the pictures, then the encoder's options.
 bool makeInput(const QString& path, int seconds, const std::vector<std::string>& video)
 {
-    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i"};
-    args.insert(args.end(), video.begin(), video.end());
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i", video.at(0),
+                                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"};
+    args.insert(args.end(), video.begin() + 1, video.end());
     const std::string part = path.toStdString() + ".part.mp4";
-    args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", std::to_string(seconds),
-                             "-c:a", "aac", "-ac", "2", part});
+    args.insert(args.end(), {"-t", std::to_string(seconds), "-c:a", "aac", "-ac", "2", part});
     const pid_t pid = startProgram(args);
     int status = 0;
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
@@ -179,7 +180,7 @@ int main(int argc, char** argv)
     {
         const char* what;
         QString file;
-        std::vector<std::string> video;  // ffmpeg's options for the pictures
+        std::vector<std::string> video;  // the lavfi source of the pictures, then the encoder's options
     };
     std::vector<Input> inputs = {
         {"1080p30 H.264", home.path() + "/media/in.mp4",

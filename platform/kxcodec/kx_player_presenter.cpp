@@ -239,9 +239,16 @@ AVFrame* viewPicture(Player* p, const EditModel& m, const PictureSettings& ps, u
 Picture processed(Player* p, const EditModel& settings, uint64_t generation, Picture* src) {
     Source& s = p->src;
     const PictureSettings ps = PictureSettings::from(settings);
+    // Opened at its own size, a plain picture goes to that size in one conversion too (a
+    // 4K one copied whole twice more cost a player more than its decoding), with no bar
+    // for the rounding of its size, as render() makes it.
+    int outW = int(p->openW), outH = int(p->openH);
+    PictureSettings plain = ps;
+    if ((outW <= 0 || outH <= 0) && s.current &&
+        renderedSize(s.current->width, s.current->height, ps, 0, 0, &outW, &outH, pixelAspectOf(s, s.current)))
+        plain.pad = false;
     Picture out;
-    if (src || !plainPicture(s, ps, int(p->openW), int(p->openH)) ||
-        !renderPlain(p, ps, int(p->openW), int(p->openH), &out)) {
+    if (src || !plainPicture(s, plain, outW, outH) || !renderPlain(p, plain, outW, outH, &out)) {
         Picture own = toBgra(shownPicture(p), s.rotation, s.flip, s.sar);
         out = render(own, ps, int(p->openW), int(p->openH));
         if (src) *src = std::move(own);
