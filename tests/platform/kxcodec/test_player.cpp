@@ -834,6 +834,45 @@ uint32_t recordShown(void* user, void* frame) {
     return 1;
 }
 
+// 2 s of small pictures at 25 fps with a 440 Hz tone.
+QString pictureAndToneClip() {
+    return kxtest::media("late-pictures-tone.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi",
+                                                    "-i", "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v",
+                                                    "libx264", "-preset", "ultrafast", "-c:a", "aac"});
+}
+
+// The sound a player presented, from its level blocks.
+struct Presented {
+    uint64_t frames = 0;  // sample frames
+    int64_t behind = 0;   // the most the sound presented by a look ended before the clock (before 1.9 s)
+    void take(KXCodecPlayerHandle p) {
+        const int64_t clock = int64_t(KXCodec_PlayerGetPlayTime(p));
+        while (KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1)) {
+            uint64_t from = 0;
+            for (int i = 0; i < 8; ++i) from |= uint64_t(block[16 + i]) << (8 * i);
+            uint32_t rate = 0;
+            std::memcpy(&rate, block + 28, 4);
+            const uint32_t count = KXCodec_WaveDataGetCount(block);
+            frames += count;
+            const int64_t end = rate > 0 ? int64_t(from + uint64_t(count) * 1000000 / rate) : INT64_MAX;
+            if (end < 1900000) behind = std::max(behind, clock - end);
+            KXCodec_PlayerFreeAudioWaveData(p, block);
+        }
+    }
+};
+
+// Plays an open player to its end with its levels on, looking at the sound it presents.
+bool playToTheEnd(KXCodecPlayerHandle p, Presented& sound) {
+    KXCodec_PlayerEnableAudioWaveData(p, 1);
+    KXCodec_PlayerPlay(p);
+    const bool ended = waitFor([&] {
+        sound.take(p);
+        return KXCodec_PlayerIsCompleted(p) == 1;
+    }, 20000 * zvtest::loadScale());
+    sound.take(p);
+    return ended;
+}
+
 }  // namespace
 
 // A picture path slower than the pictures last (4K HDR on a slow machine): the player
@@ -841,10 +880,7 @@ uint32_t recordShown(void* user, void* frame) {
 // every picture ever further behind its clock and ending long after the file.
 TEST_F(PlayerFixture, LatePicturesAreDroppedAndTheClockKeepsTime) {
     KX_REQUIRE_FFMPEG();
-    const QString clip = kxtest::media("late-pictures-tone.mp4",
-                                       {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
-                                        "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "libx264", "-preset",
-                                        "ultrafast", "-c:a", "aac"});
+    const QString clip = pictureAndToneClip();
     ASSERT_FALSE(clip.isEmpty());
     kxcodec_testing::slowPicturePath(120);  // three pictures' time each
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
@@ -852,20 +888,8 @@ TEST_F(PlayerFixture, LatePicturesAreDroppedAndTheClockKeepsTime) {
     shown.player = p;
     KXCodec_PlayerSetVideoFrameHandle(p, recordShown, &shown);
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, clip.toUtf8().constData(), 0, 0, 0, 0), 1);
-    KXCodec_PlayerEnableAudioWaveData(p, 1);
-    KXCodec_PlayerPlay(p);
-    uint64_t heard = 0;  // sample frames presented
-    auto takeLevels = [&] {
-        while (KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1)) {
-            heard += KXCodec_WaveDataGetCount(block);
-            KXCodec_PlayerFreeAudioWaveData(p, block);
-        }
-    };
-    EXPECT_TRUE(waitFor([&] {
-        takeLevels();
-        return KXCodec_PlayerIsCompleted(p) == 1;
-    }, 20000 * zvtest::loadScale()));
-    takeLevels();
+    Presented sound;
+    EXPECT_TRUE(playToTheEnd(p, sound));
     kxcodec_testing::slowPicturePath(0);
     KXCodec_PlayerSetVideoFrameHandle(p, nullptr, nullptr);
     const int64_t dropped = kxcodec_testing::droppedPictures(p);
@@ -887,7 +911,7 @@ TEST_F(PlayerFixture, LatePicturesAreDroppedAndTheClockKeepsTime) {
     EXPECT_LT(late, 1000000) << "no picture comes a second or more after its time";
     EXPECT_LT(int64_t(KXCodec_PlayerGetPlayTime(p)), shown.times.back().second + 1000000)
         << "the clock stops at the end of the file, soon after its last picture";
-    EXPECT_GE(heard, 44100u * 19 / 10) << "the sound went on to the end";
+    EXPECT_GE(sound.frames, 44100u * 19 / 10) << "the sound went on to the end";
     KXCodec_PlayerRelease(p);
 }
 
@@ -896,41 +920,17 @@ TEST_F(PlayerFixture, LatePicturesAreDroppedAndTheClockKeepsTime) {
 // are decoded.
 TEST_F(PlayerFixture, SoundGoesOnWhilePicturesDecodeSlowly) {
     KX_REQUIRE_FFMPEG();
-    const QString clip = kxtest::media("late-pictures-tone.mp4",
-                                       {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
-                                        "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "libx264", "-preset",
-                                        "ultrafast", "-c:a", "aac"});
+    const QString clip = pictureAndToneClip();
     ASSERT_FALSE(clip.isEmpty());
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, clip.toUtf8().constData(), 0, 0, 0, 0), 1);
     kxcodec_testing::slowPictureDecoding(100);  // two and a half times as long as a picture lasts
-    KXCodec_PlayerEnableAudioWaveData(p, 1);
-    KXCodec_PlayerPlay(p);
-    uint64_t heard = 0;  // sample frames presented
-    int64_t behind = 0;  // the most the sound presented so far ended before the clock
-    auto takeLevels = [&] {
-        const int64_t clock = int64_t(KXCodec_PlayerGetPlayTime(p));
-        while (KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1)) {
-            uint64_t from = 0;
-            for (int i = 0; i < 8; ++i) from |= uint64_t(block[16 + i]) << (8 * i);
-            uint32_t rate = 0;
-            std::memcpy(&rate, block + 28, 4);
-            const uint32_t count = KXCodec_WaveDataGetCount(block);
-            heard += count;
-            if (rate > 0 && from + uint64_t(count) * 1000000 / rate < 1900000)
-                behind = std::max(behind, clock - int64_t(from + uint64_t(count) * 1000000 / rate));
-            KXCodec_PlayerFreeAudioWaveData(p, block);
-        }
-    };
-    EXPECT_TRUE(waitFor([&] {
-        takeLevels();
-        return KXCodec_PlayerIsCompleted(p) == 1;
-    }, 20000 * zvtest::loadScale()));
-    takeLevels();
+    Presented sound;
+    EXPECT_TRUE(playToTheEnd(p, sound));
     kxcodec_testing::slowPictureDecoding(0);
-    EXPECT_GE(heard, 44100u * 19 / 10) << "the whole sound";
+    EXPECT_GE(sound.frames, 44100u * 19 / 10) << "the whole sound";
     // Read only as the pictures are decoded, it would be a second and more behind its time.
-    EXPECT_LT(behind, 600000) << "the sound is presented when it is due";
+    EXPECT_LT(sound.behind, 600000) << "the sound is presented when it is due";
     KXCodec_PlayerRelease(p);
 }
 
