@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -17,6 +18,29 @@
 #include <vector>
 
 namespace zvbench {
+
+// Starts a program with an argument list (no shell), its output (and errors) into the
+// file `out` (null: as this process's); its pid, or -1.
+inline pid_t startProgram(const std::vector<std::string>& args, const char* out = nullptr)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (out) {
+            const int fd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+        }
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
 
 // Monotonic milliseconds.
 inline double nowMs()

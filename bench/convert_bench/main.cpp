@@ -37,15 +37,8 @@ double fileMB(const std::string& path) {
 
 // Runs a program with an argument list (no shell), quietly; true on exit status 0.
 bool spawn(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
+    const pid_t pid = zvbench::startProgram(args, "/dev/null");
     if (pid < 0) return false;
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

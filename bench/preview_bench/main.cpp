@@ -1,18 +1,21 @@
 // preview_bench [seconds [runs [opengl]]]
 // The History player as the user sees it, against ffplay, on a display (run it
-// under bench/desktop, pinned with taskset: ffplay inherits the pinning). A
-// generated 1080p30 H.264 file with AAC sound (seconds + 5 long) is listed in
-// a fresh history; the History window opens at its default size with that
-// file selected and plays it in its view (734 x 412) with the real video
+// under bench/desktop, pinned with taskset: ffplay inherits the pinning). Two
+// generated files with AAC sound (seconds + 5 long) are listed in a fresh
+// history: 1080p30 H.264, and 4K 25 fps HEVC 10-bit HDR10 (BT.2020, PQ; made
+// once and kept in the build folder), which the player shows tone-mapped and
+// ffplay as it is. For each, the History window opens at its default size with
+// that file selected and plays it in its view (734 x 412) with the real video
 // view; then ffplay plays the same file in a window of the view's size. The
 // two take turns, `runs` times each (default 3). Each side's CPU is its whole
 // process (all threads, user + system, from /proc) from 1 s after play starts
 // until `seconds` (default 20) later, so that opening and start-up drop out.
-// Prints each run, the medians and the ratio (target: at most 1.2), the
-// pictures the view showed, the player's position against the wall clock
-// and how the view draws (OpenGL renderer string). With `opengl` the view
-// draws with OpenGL whatever renders it (the view used before software
-// renderers were told apart), to show what that costs.
+// Prints each run, the medians and the ratio (target for the 1080p file: at
+// most 1.2), the pictures the view showed, the player's position against the
+// wall clock (it keeps time when they stay near) and how the view draws
+// (OpenGL renderer string). With `opengl` the view draws with OpenGL whatever
+// renders it (the view used before software renderers were told apart), to
+// show what that costs.
 // Figures only: it never fails on them.
 #include "KXLogFile.h"
 #include "QBasePlayWidget.h"
@@ -48,6 +51,7 @@ namespace {
 
 using zvbench::median;
 using zvbench::processCpuSeconds;
+using zvbench::startProgram;
 
 // Runs the event loop (sleeping between events) until `clock` reaches untilMs.
 void runEvents(qint64 untilMs, const QElapsedTimer& clock)
@@ -60,41 +64,33 @@ void runEvents(qint64 untilMs, const QElapsedTimer& clock)
     loop.exec();
 }
 
-pid_t spawn(const std::vector<std::string>& args)
+// `video`: the lavfi source of the pictures, then the encoder's options.
+bool makeInput(const QString& path, int seconds, const std::vector<std::string>& video)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-bool makeInput(const QString& path, int seconds)
-{
-    const pid_t pid = spawn({"ffmpeg", "-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i",
-                             "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i",
-                             "sine=frequency=440:sample_rate=48000", "-t", std::to_string(seconds), "-c:v", "libx264",
-                             "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", path.toStdString()});
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i", video.at(0),
+                                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"};
+    args.insert(args.end(), video.begin() + 1, video.end());
+    const std::string part = path.toStdString() + ".part.mp4";
+    args.insert(args.end(), {"-t", std::to_string(seconds), "-c:a", "aac", "-ac", "2", part});
+    const pid_t pid = startProgram(args);
     int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           rename(part.c_str(), path.toStdString().c_str()) == 0;
 }
 
-void writeHistory(const QString& file)
+void writeHistory(const QStringList& files)
 {
     QHistoryManager writer;
     writer.SetSaveAuto(false);
-    auto* record = new QHistoryChunk(false);
-    record->SetValue("FilePath", QNodeValue(file));
-    record->SetValue("MediaType", QNodeValue(QString("Video")));
-    record->SetValue("FormatType", QNodeValue(QString("mp4")));
-    record->SetValue("CreateTime", QNodeValue(1ull));
-    record->SetValue("FileSize", QNodeValue((unsigned long long)QFileInfo(file).size()));
-    writer.AddHistoryItem(record, false);
+    for (const QString& file : files) {
+        auto* record = new QHistoryChunk(false);
+        record->SetValue("FilePath", QNodeValue(file));
+        record->SetValue("MediaType", QNodeValue(QString("Video")));
+        record->SetValue("FormatType", QNodeValue(QString("mp4")));
+        record->SetValue("CreateTime", QNodeValue(1ull));
+        record->SetValue("FileSize", QNodeValue((unsigned long long)QFileInfo(file).size()));
+        writer.AddHistoryItem(record, false);
+    }
     writer.SaveHistory(QZVProjectPath::getAppDataPath(QString(), QString()) + "/RecordHistory.xml");
 }
 
@@ -139,7 +135,7 @@ Run playOurs(const QString& file, int seconds)
 Run playFfplay(const QString& file, int seconds, QSize view)
 {
     Run run;
-    const pid_t pid = spawn({"ffplay", "-v", "error", "-x", std::to_string(view.width()), "-y",
+    const pid_t pid = startProgram({"ffplay", "-v", "error", "-x", std::to_string(view.width()), "-y",
                              std::to_string(view.height()), "-t", std::to_string(seconds + 3), file.toStdString()});
     if (pid <= 0)
         return run;
@@ -180,47 +176,67 @@ int main(int argc, char** argv)
     settings->loadAppPath();
     QZVProjectSetting::projectInstance()->setProDataConfig(settings);
 
-    const QString file = home.path() + "/media/in.mp4";
+    struct Input
+    {
+        const char* what;
+        QString file;
+        std::vector<std::string> video;  // the lavfi source of the pictures, then the encoder's options
+    };
+    std::vector<Input> inputs = {
+        {"1080p30 H.264", home.path() + "/media/in.mp4",
+         {"testsrc2=size=1920x1080:rate=30", "-c:v", "libx264", "-pix_fmt", "yuv420p"}},
+        {"4K 25 fps HEVC HDR10", QString(ZV_BENCH_CACHE_DIR "/preview-hdr10-4k-%1s.mp4").arg(seconds + 5),
+         {"testsrc2=size=3840x2160:rate=25", "-c:v", "libx265", "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020",
+          "-color_trc", "smpte2084", "-colorspace", "bt2020nc", "-x265-params", "log-level=error"}},
+    };
     QDir().mkpath(home.path() + "/media");
-    if (!makeInput(file, seconds + 5)) {
-        std::printf("preview_bench: ffmpeg could not make the input\n");
-        return 0;
+    QDir().mkpath(ZV_BENCH_CACHE_DIR);
+    QStringList files;
+    for (const Input& in : inputs) {
+        if (!QFileInfo::exists(in.file) && !makeInput(in.file, seconds + 5, in.video)) {
+            std::printf("preview_bench: ffmpeg could not make the %s file\n", in.what);
+            return 0;
+        }
+        files << in.file;
     }
-    writeHistory(file);
+    writeHistory(files);
     if (forceOpenGL)
         zvvideo::setVideoDrawingForTesting(zvvideo::Drawing::OpenGL);
     const bool haveFfplay = system("command -v ffplay >/dev/null") == 0;
-    std::printf("preview_bench: %d s of a 1080p30 H.264 file, %d runs each; OpenGL renderer \"%s\": the view %s\n",
-                seconds, runs, qPrintable(zvvideo::openGLRenderer()),
+    std::printf("preview_bench: %d s of each file, %d runs each; OpenGL renderer \"%s\": the view %s\n", seconds, runs,
+                qPrintable(zvvideo::openGLRenderer()),
                 zvvideo::videoDrawing() == zvvideo::Drawing::OpenGL ? "draws with OpenGL" : "paints a picture");
 
-    std::vector<double> ours, theirs;
-    QSize view(734, 412);
-    for (int r = 0; r < runs; ++r) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool oursNow = (turn == 0) == (r % 2 == 0);
-            if (oursNow) {
-                const Run o = playOurs(file, seconds);
-                view = o.view;
-                std::printf("  History player  %dx%d view: CPU %.2f s; position %.3f s after %.3f s of play (%+.0f ms); "
-                            "%d pictures shown\n",
-                            o.view.width(), o.view.height(), o.cpu, o.position, o.wall, (o.position - o.wall) * 1000,
-                            o.shown);
-                ours.push_back(o.cpu);
-            } else if (haveFfplay) {
-                const Run t = playFfplay(file, seconds, view);
-                std::printf("  ffplay          %dx%d window: CPU %.2f s\n", view.width(), view.height(), t.cpu);
-                if (t.cpu >= 0)
-                    theirs.push_back(t.cpu);
+    for (const Input& in : inputs) {
+        std::printf("%s:\n", in.what);
+        std::vector<double> ours, theirs;
+        QSize view(734, 412);
+        for (int r = 0; r < runs; ++r) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool oursNow = (turn == 0) == (r % 2 == 0);
+                if (oursNow) {
+                    const Run o = playOurs(in.file, seconds);
+                    view = o.view;
+                    std::printf("  History player  %dx%d view: CPU %.2f s; position %.3f s after %.3f s of play (%+.0f ms); "
+                                "%d pictures shown\n",
+                                o.view.width(), o.view.height(), o.cpu, o.position, o.wall, (o.position - o.wall) * 1000,
+                                o.shown);
+                    ours.push_back(o.cpu);
+                } else if (haveFfplay) {
+                    const Run t = playFfplay(in.file, seconds, view);
+                    std::printf("  ffplay          %dx%d window: CPU %.2f s\n", view.width(), view.height(), t.cpu);
+                    if (t.cpu >= 0)
+                        theirs.push_back(t.cpu);
+                }
+                std::fflush(stdout);
             }
-            std::fflush(stdout);
         }
+        const double o = median(ours), t = median(theirs);
+        if (theirs.empty())
+            std::printf("  medians: History player %.2f CPU s; no ffplay\n", o);
+        else
+            std::printf("  medians: History player %.2f CPU s, ffplay %.2f CPU s: %.2f (target for 1080p <= 1.2)\n", o, t, o / t);
     }
-    const double o = median(ours), t = median(theirs);
-    if (theirs.empty())
-        std::printf("medians: History player %.2f CPU s; no ffplay\n", o);
-    else
-        std::printf("medians: History player %.2f CPU s, ffplay %.2f CPU s: %.2f (target <= 1.2)\n", o, t, o / t);
     QZVProjectSetting::projectInstance()->setProDataConfig(nullptr);
     return 0;
 }

@@ -1087,7 +1087,7 @@ AVFrame* processPicture(Job& j, Run& r, const AVFrame* decoded, int64_t t) {
     AVCodecContext* enc = j.out->venc;
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> mapped(nullptr, [](AVFrame* f) { av_frame_free(&f); });
     if (r.toneMap) {
-        mapped.reset(r.toneMapper.map(decoded));
+        mapped.reset(r.toneMapper.map(decoded, r.s.look));
         if (!mapped) return nullptr;
     }
     const AVFrame* f = mapped ? mapped.get() : decoded;

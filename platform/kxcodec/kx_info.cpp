@@ -822,7 +822,7 @@ unsigned char* kxreal::InfoGetVideoImage(KXCodecInfoHandle h, uint64_t timeUs, u
     // High dynamic range pictures as the player shows them: tone-mapped to BT.709.
     if (frameColours(best, PictureDesc::of(st->codecpar)).highDynamicRange()) {
         ToneMapper mapper;
-        if (AVFrame* mapped = mapper.map(best)) {
+        if (AVFrame* mapped = mapper.map(best, PictureDesc::of(st->codecpar))) {
             av_frame_free(&best);
             best = mapped;
         }

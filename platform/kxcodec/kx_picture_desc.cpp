@@ -265,13 +265,14 @@ void setScalerColours(SwsContext* sws, const PictureDesc& in, AVPixelFormat inFo
     sws_setColorspaceDetails(sws, coefficients(in), inFull, coefficients(out), outFull, 0, 1 << 16, 1 << 16);
 }
 
-ToneMapper::~ToneMapper() { avfilter_graph_free(&graph_); }
-
 bool ToneMapper::build(const AVFrame* f) {
     avfilter_graph_free(&graph_);
     src_ = sink_ = nullptr;
     graph_ = avfilter_graph_alloc();
     if (!graph_) return false;
+    // zscale's slices differ a little from its whole picture: the reference for the
+    // tables takes it whole.
+    if (way_ == Way::Graph) graph_->nb_threads = 1;
     w_ = f->width;
     h_ = f->height;
     format_ = f->format;
@@ -303,23 +304,31 @@ bool ToneMapper::build(const AVFrame* f) {
     return r >= 0 && avfilter_graph_config(graph_, nullptr) >= 0;
 }
 
-AVFrame* ToneMapper::map(const AVFrame* f) {
+AVFrame* ToneMapper::map(const AVFrame* f, const PictureDesc& stream) {
     if (failed_ || !f) return nullptr;
-    if ((!graph_ || f->width != w_ || f->height != h_ || f->format != format_) && !build(f)) {
-        failed_ = true;
-        logError("Error: the tone mapping of the pictures could not be set up (zscale, tonemap)");
-        return nullptr;
-    }
-    AVFrame* in = av_frame_clone(f);
-    if (!in) return nullptr;
+    const PictureDesc look = frameColours(f, stream);
+    AVFrame* out = mapByTables(f, look);
     const int64_t pts = f->pts, best = f->best_effort_timestamp, duration = f->pkt_duration;
-    in->pts = 0;
-    const bool sent = av_buffersrc_add_frame(src_, in) >= 0;
-    av_frame_free(&in);
-    AVFrame* out = av_frame_alloc();
-    if (!sent || !out || av_buffersink_get_frame(sink_, out) < 0) {
-        av_frame_free(&out);
-        return nullptr;
+    if (!out) {
+        if ((!graph_ || f->width != w_ || f->height != h_ || f->format != format_) && !build(f)) {
+            failed_ = true;
+            logError("Error: the tone mapping of the pictures could not be set up (zscale, tonemap)");
+            return nullptr;
+        }
+        AVFrame* in = av_frame_clone(f);
+        if (!in) return nullptr;
+        in->pts = 0;
+        in->color_primaries = look.primaries;
+        in->color_trc = look.transfer;
+        in->colorspace = look.matrix;
+        in->color_range = look.range;
+        const bool sent = av_buffersrc_add_frame(src_, in) >= 0;
+        av_frame_free(&in);
+        out = av_frame_alloc();
+        if (!sent || !out || av_buffersink_get_frame(sink_, out) < 0) {
+            av_frame_free(&out);
+            return nullptr;
+        }
     }
     out->pts = pts;
     out->best_effort_timestamp = best;

@@ -10,6 +10,7 @@
 #include "kx_picture.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 struct SwsContext;
@@ -97,20 +98,32 @@ PictureDesc frameColours(const AVFrame* f, const PictureDesc& stream);
 void setScalerColours(SwsContext* sws, const PictureDesc& in, AVPixelFormat inFormat, const PictureDesc& out,
                       AVPixelFormat outFormat);
 
-// High dynamic range pictures tone-mapped to BT.709 at 8 bits (libavfilter's zscale and
-// tonemap, Hable's curve). One mapper per stream: it is set up by the first picture.
+class ToneTables;
+
+// High dynamic range pictures tone-mapped to BT.709 at 8 bits, as libavfilter's zscale and
+// tonemap (Hable's curve) make them. 10-bit 4:2:0 and 4:4:4 pictures, the common kinds, go through
+// lookup tables in slices over threads of the mapper's own (kx_tonemap.cpp); others
+// through the filter graph. One mapper per stream: it is set up by the first picture.
 class ToneMapper {
 public:
-    ToneMapper() = default;
+    // Graph: the filter graph for every picture, on one thread (the tables' reference).
+    enum class Way { Tables, Graph };
+    explicit ToneMapper(Way way = Way::Tables);
     ToneMapper(const ToneMapper&) = delete;
     ToneMapper& operator=(const ToneMapper&) = delete;
     ~ToneMapper();
     // A new picture in BT.709 (yuv420p, limited range) with f's times; null on failure.
-    AVFrame* map(const AVFrame* f);
+    // `stream` gives the colours f does not state.
+    AVFrame* map(const AVFrame* f, const PictureDesc& stream = PictureDesc());
     bool failed() const { return failed_; }
 
 private:
+    AVFrame* mapByTables(const AVFrame* f, const PictureDesc& d);
     bool build(const AVFrame* f);
+    Way way_;
+    std::unique_ptr<ToneTables> tables_;
+    AVBufferPool* pool_ = nullptr;
+    size_t poolSize_ = 0;
     AVFilterGraph* graph_ = nullptr;
     AVFilterContext* src_ = nullptr;
     AVFilterContext* sink_ = nullptr;

@@ -158,8 +158,11 @@ struct Source {
     int64_t durationUs = 0;
     int64_t zeroUs = 0;  // the file's first presented sample: every stream's times count from it
     LinkClock links;  // a chained Ogg file: its links play one after another
-    bool eof = false;
+    bool eof = false;      // everything read and decoded
+    bool readAll = false;  // everything read (picture packets may be kept still)
+    bool behind = false;   // the last picture shown came late (kx_player_presenter.cpp)
     std::deque<AVFrame*> videoQueue;
+    std::deque<AVPacket*> keptPackets;  // picture packets read for the sound, not decoded yet
     AVFrame* current = nullptr;
     uint64_t currentSerial = 0;  // changes with every new current picture
     // Overlays drawn over processed pictures.
@@ -169,6 +172,11 @@ struct Source {
     int64_t subtitleLast = INT64_MIN;
     uint64_t backgroundGeneration = 0;
     std::string backgroundKey;
+    // The current picture as it is shown where it is high dynamic range: tone-mapped,
+    // at the size it was last asked for (kx_player_presenter.cpp).
+    AVFrame* shown = nullptr;
+    uint64_t shownSerial = 0;
+    ::SwsContext* shrinkSws = nullptr;  // a picture scaled to a view before it is mapped
     // Decoded picture straight to the output size (plain playback), kept from
     // picture to picture.
     ::SwsContext* presentSws = nullptr;
@@ -220,6 +228,8 @@ struct Player : Object {
     std::atomic<bool> renderedStale{true};    // the current picture changed since the last rendering
     std::atomic<int> srcW{0}, srcH{0};        // the current picture, upright
     std::atomic<int64_t> frameDur{40000};
+    // Decoded pictures not shown because they came late (not those the decoder passed over).
+    std::atomic<int64_t> droppedPictures{0};
     // Set at open, before the threads start.
     int outRate = 0, outChannels = 0;
     bool soundActive = false;
@@ -239,7 +249,7 @@ int64_t framePts(Player* p, const AVFrame* f, bool video);
 // A frame's time in microseconds from `zeroUs`, the file's first presented sample.
 int64_t streamPtsUs(const AVStream* st, const AVFrame* f, int64_t zeroUs);
 bool readTracks(Player* p);
-bool readOne(Player* p);
+bool readOne(Player* p, bool forSound = false);
 void clearQueues(Player* p);
 void setCurrent(Player* p, AVFrame* f);
 void doSeek(Player* p, int64_t target, int mode);

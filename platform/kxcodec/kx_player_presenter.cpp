@@ -2,12 +2,28 @@
 // them through the picture pipeline with watermarks and subtitles, hands them to the
 // frame callbacks and keeps the newest processed picture for snapshots.
 #include "kx_player.h"
+#include "kxcodec_testing.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 extern "C" {
 #include <libswscale/swscale.h>
+}
+
+namespace {
+
+std::atomic<int> g_slowPictureMs{0};  // a test's slow picture path
+
+}  // namespace
+
+void kxcodec_testing::slowPicturePath(int ms) { g_slowPictureMs.store(ms); }
+
+int64_t kxcodec_testing::droppedPictures(KXCodecPlayerHandle h) {
+    const kx::Player* p = kx::player(h);
+    return p ? p->droppedPictures.load() : -1;
 }
 
 namespace kx {
@@ -28,14 +44,63 @@ bool plainPicture(const Source& s, const PictureSettings& ps, int outW, int outH
            ps.colourNeutral() && ps.keyMode == 0;
 }
 
+// The current picture as it is shown, at w x h where that is smaller (0: its own size):
+// high dynamic range pictures tone-mapped to BT.709 (shown as they are where mapping
+// fails). A smaller one is scaled before it is mapped: a 4K picture shown in a window is
+// mapped at a tenth of the cost. Kept while the picture and the size stay.
+const AVFrame* shownPicture(Player* p, int w = 0, int h = 0) {
+    Source& s = p->src;
+    const AVFrame* f = s.current;
+    if (!f || !frameColours(f, s.look).highDynamicRange()) return f;
+    if (!s.toneMapper) s.toneMapper = std::make_unique<ToneMapper>();
+    if (s.toneMapper->failed()) return f;
+    // At twice the size shown, 4:4:4: chroma at the size shown is scaled as pixels, not
+    // as a quarter of them, and the finer pixels are averaged after the mapping.
+    w *= 2;
+    h *= 2;
+    const bool smaller = w > 0 && h > 0 && w <= f->width && h <= f->height && (w < f->width || h < f->height);
+    if (!smaller) {
+        w = f->width;
+        h = f->height;
+    }
+    if (s.shown && s.shownSerial == s.currentSerial && s.shown->width == w && s.shown->height == h) return s.shown;
+    AVFrame* small = nullptr;
+    if (smaller) {
+        small = av_frame_alloc();
+        const AVPixelFormat to = f->format == AV_PIX_FMT_YUV420P10LE ? AV_PIX_FMT_YUV444P10LE : AVPixelFormat(f->format);
+        s.shrinkSws = sws_getCachedContext(s.shrinkSws, f->width, f->height, AVPixelFormat(f->format), w, h,
+                                           to, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (small) {
+            small->format = to;
+            small->width = w;
+            small->height = h;
+        }
+        if (!small || !s.shrinkSws || av_frame_copy_props(small, f) < 0 || av_frame_get_buffer(small, 0) < 0) {
+            av_frame_free(&small);
+            return f;
+        }
+        sws_scale(s.shrinkSws, f->data, f->linesize, 0, f->height, small->data, small->linesize);
+    }
+    AVFrame* mapped = s.toneMapper->map(small ? small : f, s.look);
+    av_frame_free(&small);
+    if (!mapped) return f;
+    av_frame_free(&s.shown);
+    s.shown = mapped;
+    s.shownSerial = s.currentSerial;
+    return mapped;
+}
+
 // What render(toBgra(f), ps, outW, outH) makes of a plain picture, converted
 // and scaled in one pass, as a player that only shows the file does: no
 // full-size BGRA copy of every decoded picture, no second scale.
-bool renderPlain(Source& s, const AVFrame* f, const PictureSettings& ps, int outW, int outH, Picture* out) {
+bool renderPlain(Player* p, const PictureSettings& ps, int outW, int outH, Picture* out) {
+    Source& s = p->src;
+    const AVFrame* f = s.current;
     if (!f || f->width <= 0 || f->height <= 0) return false;
     int fw, fh;
     uint8_t* at = fitPad(*out, outW, outH, contentAspect(f->width, f->height, ps, pixelAspectOf(s, f)), ps.pad,
                          ps.padColor, &fw, &fh);
+    f = shownPicture(p, fw, fh);
     s.presentSws = sws_getCachedContext(s.presentSws, f->width, f->height, AVPixelFormat(f->format), fw, fh,
                                         AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!s.presentSws) return false;
@@ -154,6 +219,7 @@ AVFrame* viewPicture(Player* p, const EditModel& m, const PictureSettings& ps, u
                 std::fill(row, row + vw, ps.padColor);
             }
     }
+    f = shownPicture(p, cw, ch);
     s.viewSws = sws_getCachedContext(s.viewSws, f->width, f->height, AVPixelFormat(f->format), cw, ch, AV_PIX_FMT_BGRA,
                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!s.viewSws) {
@@ -173,10 +239,17 @@ AVFrame* viewPicture(Player* p, const EditModel& m, const PictureSettings& ps, u
 Picture processed(Player* p, const EditModel& settings, uint64_t generation, Picture* src) {
     Source& s = p->src;
     const PictureSettings ps = PictureSettings::from(settings);
+    // Opened at its own size, a plain picture goes to that size in one conversion too (a
+    // 4K one copied whole twice more cost a player more than its decoding), with no bar
+    // for the rounding of its size, as render() makes it.
+    int outW = int(p->openW), outH = int(p->openH);
+    PictureSettings plain = ps;
+    if ((outW <= 0 || outH <= 0) && s.current &&
+        renderedSize(s.current->width, s.current->height, ps, 0, 0, &outW, &outH, pixelAspectOf(s, s.current)))
+        plain.pad = false;
     Picture out;
-    if (src || !plainPicture(s, ps, int(p->openW), int(p->openH)) ||
-        !renderPlain(s, s.current, ps, int(p->openW), int(p->openH), &out)) {
-        Picture own = toBgra(s.current, s.rotation, s.flip, s.sar);
+    if (src || !plainPicture(s, plain, outW, outH) || !renderPlain(p, plain, outW, outH, &out)) {
+        Picture own = toBgra(shownPicture(p), s.rotation, s.flip, s.sar);
         out = render(own, ps, int(p->openW), int(p->openH));
         if (src) *src = std::move(own);
     }
@@ -206,6 +279,7 @@ Frame* frameOf(const Picture& pic, int64_t pts) {
 void deliver(Player* p, bool originalToo) {
     Source& s = p->src;
     if (!s.current) return;
+    if (const int ms = g_slowPictureMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     uint64_t generation = 0;
     const EditModel settings = settingsCopy(p, &generation);
     const bool wantOriginal = originalToo && p->callbacks.lock()->original;
@@ -290,6 +364,9 @@ void resetPresenter(Player* p) {
     s.presentSws = nullptr;
     sws_freeContext(s.viewSws);
     s.viewSws = nullptr;
+    sws_freeContext(s.shrinkSws);
+    s.shrinkSws = nullptr;
+    av_frame_free(&s.shown);
     av_frame_free(&s.viewFrame);
     av_buffer_pool_uninit(&s.viewPool);
     s.viewPoolSize = 0;
@@ -298,6 +375,7 @@ void resetPresenter(Player* p) {
     s.subtitles.reset();
     s.subtitleKey.clear();
     s.subtitleLast = INT64_MIN;
+    s.behind = false;
     *p->rendered.lock() = Rendered();
 }
 
@@ -307,7 +385,7 @@ void resetPresenter(Player* p) {
 // push its later sound behind the silence.
 static bool ownSoundEnded(Player* p) {
     Source& s = p->src;
-    if (s.eof || p->aIndex < 0) return true;
+    if (s.eof || s.readAll || p->aIndex < 0) return true;
     if (s.trackMode) return !s.aSrc || s.aSrc->atEnd();
     if (!s.fmt) return true;
     const AVStream* st = s.fmt->streams[p->aIndex];
@@ -318,19 +396,51 @@ static bool ownSoundEnded(Player* p) {
     return decoded != INT64_MIN && decoded >= endUs - 50000;
 }
 
+namespace {
+
+// Sound decoded less far ahead of the clock than this is read before pictures are decoded
+// or shown: the sound goes on however long the pictures take.
+constexpr int64_t kSoundLowUs = 150000;
+
+// While the pictures come late, the decoder passes over those no other picture refers to:
+// most would be dropped too, and decoding them takes the time the others need. Only for
+// the rounds of playback: seeks and steps decode every picture.
+struct LateDecoding {
+    AVCodecContext* dec;
+    explicit LateDecoding(Source& s) : dec(s.behind ? s.vdec : nullptr) {
+        if (dec) dec->skip_frame = AVDISCARD_NONREF;
+    }
+    ~LateDecoding() {
+        if (dec) dec->skip_frame = AVDISCARD_DEFAULT;
+    }
+};
+
+}  // namespace
+
 // One round of playback; false when the worker should wait a little.
 bool playRound(Player* p) {
     Source& s = p->src;
+    LateDecoding late(s);
     refreshBackgrounds(p);
     const bool hasVideo = p->vIndex >= 0, hasAudio = p->aIndex >= 0 && p->outChannels > 0;
-    // Keep a picture and about half a second of sound decoded ahead.
+    // Keep a picture and about half a second of sound decoded ahead. A picture that is due
+    // is shown first while the sound lasts a while yet; the pictures' packets read on the
+    // way to the sound are kept and decoded when a picture is wanted (readOne).
     int guard = 0;
     while (!s.eof && guard++ < 64) {
         const bool needVideo = hasVideo && s.videoQueue.empty();
-        const int64_t end = hasAudio ? fifoEnd(p) : INT64_MAX;
-        const bool needAudio = hasAudio && (end == INT64_MIN || end - clockNow(p) < 500000);
+        const int64_t end = hasAudio ? fifoEnd(p) : INT64_MAX, now = clockNow(p);
+        // Sound that has all been decoded wants no more reading, but in a file of sound
+        // alone, which reads on to its end.
+        const bool soundEnded = hasAudio && ownSoundEnded(p);
+        const bool needAudio = hasAudio && (end == INT64_MIN || end - now < 500000) && !(hasVideo && soundEnded);
         if (!needVideo && !needAudio) break;
-        if (!readOne(p)) break;
+        if (!s.videoQueue.empty() && end != INT64_MIN && (end - now > kSoundLowUs || soundEnded) &&
+            framePts(p, s.videoQueue.front(), true) <= now)
+            break;
+        // Sound about to run out is read before the next picture is decoded.
+        const bool soundFirst = needAudio && (end == INT64_MIN || end - now < kSoundLowUs) && !soundEnded;
+        if (!readOne(p, (soundFirst || !needVideo) && !s.readAll)) break;
     }
     const int64_t clock = clockNow(p);
     const bool background = p->backgrounds.with([](BackgroundSet& b) { return b.sounds && !b.sounds->empty(); });
@@ -342,16 +452,32 @@ bool playRound(Player* p) {
         int64_t t = framePts(p, f, true);
         if (t != INT64_MIN && t > clock) return false;
         s.videoQueue.pop_front();
-        // Late pictures are dropped, except the newest one due.
-        while (!s.videoQueue.empty()) {
+        // Late pictures are dropped, except the newest one due, so that the pictures keep
+        // up with the clock when showing them takes longer than they last. A picture
+        // without a time ("no time" is INT64_MIN) is never taken as late.
+        const int64_t droppedBefore = p->droppedPictures;
+        while (t != INT64_MIN && clock - t >= 2 * p->frameDur) {
+            // The next picture of a file is decoded to see whether it is due too (tracks
+            // are not waited for). Sound about to run out is read first: the late picture
+            // waits in the queue.
+            const int64_t soundEnd = hasAudio && !ownSoundEnded(p) ? fifoEnd(p) : INT64_MIN;
+            if (soundEnd != INT64_MIN && soundEnd - clockNow(p) < kSoundLowUs) {
+                s.videoQueue.push_front(f);
+                s.behind = true;
+                return true;
+            }
+            for (int n = 0; s.videoQueue.empty() && !s.trackMode && n < 64 && readOne(p); ++n) {
+            }
+            if (s.videoQueue.empty()) break;
             const int64_t nt = framePts(p, s.videoQueue.front(), true);
-            // A picture without a time ("no time" is INT64_MIN) is never taken as late.
-            if (nt == INT64_MIN || nt > clock || t == INT64_MIN || clock - t < 2 * p->frameDur) break;
+            if (nt == INT64_MIN || nt > clock) break;
             av_frame_free(&f);
             f = s.videoQueue.front();
             s.videoQueue.pop_front();
             t = nt;
+            ++p->droppedPictures;
         }
+        s.behind = p->droppedPictures != droppedBefore || (t != INT64_MIN && clock - t >= p->frameDur);
         setCurrent(p, f);
         deliver(p, true);
         return true;

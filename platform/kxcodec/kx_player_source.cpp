@@ -4,9 +4,12 @@
 #include "kx_picture_desc.h"
 #include "kx_player.h"
 #include "kx_tables.h"
+#include "kxcodec_testing.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -14,6 +17,10 @@ extern "C" {
 }
 
 namespace kx {
+
+namespace {
+std::atomic<int> g_slowDecodingMs{0};  // a test's slow picture decoding
+}  // namespace
 
 int64_t streamPtsUs(const AVStream* st, const AVFrame* f, int64_t zeroUs) {
     const int64_t t = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -49,6 +56,7 @@ void receiveFrames(Player* p, AVCodecContext* dec, bool video) {
 }
 
 void sendAndReceive(Player* p, AVCodecContext* dec, AVPacket* pkt, bool video) {
+    if (const int ms = video && pkt ? g_slowDecodingMs.load() : 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     if (avcodec_send_packet(dec, pkt) == AVERROR(EAGAIN)) {
         receiveFrames(p, dec, video);
         avcodec_send_packet(dec, pkt);
@@ -96,21 +104,39 @@ bool readTracks(Player* p) {
     return got;
 }
 
-// Reads and decodes one packet; false at the end of the media (decoders drained).
-bool readOne(Player* p) {
+// Reads and decodes one packet; false at the end of the media (decoders drained). Picture
+// packets read for the sound are kept to be decoded later (up to a few seconds of them):
+// the sound must not wait for the pictures' decoding, which may be slower than they play
+// (4K HEVC on two cores).
+bool readOne(Player* p, bool forSound) {
     Source& s = p->src;
     if (s.trackMode) return !s.eof && readTracks(p);
     if (s.eof || !s.fmt) return false;
+    constexpr size_t kKeptPackets = 256;
+    forSound = forSound && s.vdec && s.keptPackets.size() < kKeptPackets;
+    if (!forSound && !s.keptPackets.empty()) {
+        AVPacket* kept = s.keptPackets.front();
+        s.keptPackets.pop_front();
+        sendAndReceive(p, s.vdec, kept, true);
+        av_packet_free(&kept);
+        return true;
+    }
     AVPacket* pkt = av_packet_alloc();
-    const int r = av_read_frame(s.fmt, pkt);
+    const int r = s.readAll ? AVERROR_EOF : av_read_frame(s.fmt, pkt);
     if (r < 0) {
-        if (s.vdec) sendAndReceive(p, s.vdec, nullptr, true);
-        if (s.adec) sendAndReceive(p, s.adec, nullptr, false);
-        s.eof = true;
         av_packet_free(&pkt);
+        if (s.adec && !s.readAll) sendAndReceive(p, s.adec, nullptr, false);
+        s.readAll = true;
+        if (forSound) return false;
+        if (s.vdec) sendAndReceive(p, s.vdec, nullptr, true);
+        s.eof = true;
         return false;
     }
     s.links.apply(pkt);
+    if (pkt->stream_index == p->vIndex && s.vdec && forSound) {
+        s.keptPackets.push_back(pkt);
+        return true;
+    }
     if (pkt->stream_index == p->vIndex && s.vdec) sendAndReceive(p, s.vdec, pkt, true);
     else if (pkt->stream_index == p->aIndex && s.adec) sendAndReceive(p, s.adec, pkt, false);
     av_packet_free(&pkt);
@@ -120,6 +146,9 @@ bool readOne(Player* p) {
 void clearQueues(Player* p) {
     for (AVFrame*& f : p->src.videoQueue) av_frame_free(&f);
     p->src.videoQueue.clear();
+    for (AVPacket*& pkt : p->src.keptPackets) av_packet_free(&pkt);
+    p->src.keptPackets.clear();
+    p->src.readAll = false;
     {
         auto fifo = p->fifo.lock();
         fifo->samples.clear();
@@ -130,19 +159,8 @@ void clearQueues(Player* p) {
     p->levels.lock()->samples.clear();
 }
 
-// High dynamic range pictures are shown as an edit into SDR makes them: tone-mapped to
-// BT.709 (PQ values shown as BT.709 look dim and grey). As they are where mapping fails.
-static AVFrame* shownInStandardRange(Source& s, AVFrame* f) {
-    if (!f || !frameColours(f, s.look).highDynamicRange()) return f;
-    if (!s.toneMapper) s.toneMapper = std::make_unique<ToneMapper>();
-    AVFrame* mapped = s.toneMapper->map(f);
-    if (!mapped) return f;
-    av_frame_free(&f);
-    return mapped;
-}
-
+// High dynamic range pictures are tone-mapped when they are shown (kx_player_presenter.cpp).
 void setCurrent(Player* p, AVFrame* f) {
-    f = shownInStandardRange(p->src, f);
     av_frame_free(&p->src.current);
     p->src.current = f;
     ++p->src.currentSerial;
@@ -468,3 +486,5 @@ KXCodecFrameHandle written::PlayerGetAudioFrame(KXCodecPlayerHandle h) {
 }
 
 }  // namespace kx
+
+void kxcodec_testing::slowPictureDecoding(int ms) { kx::g_slowDecodingMs.store(ms); }

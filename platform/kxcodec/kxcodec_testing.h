@@ -22,6 +22,12 @@ void clearClock();
 
 // Players behave as if no sound server answered.
 void setNoSoundOutput(bool on);
+// Every picture a player shows takes this much longer (a slow machine, a costly picture).
+void slowPicturePath(int ms);
+// Every picture a player decodes takes this much longer (4K HEVC on two cores).
+void slowPictureDecoding(int ms);
+// The pictures a player dropped because they came late.
+int64_t droppedPictures(KXCodecPlayerHandle h);
 
 // The converter's worker is waiting in a pause (it has finished the picture in hand).
 bool converterWaitsInPause(KXCodecConverterHandle h);

@@ -28,7 +28,7 @@ int usage() {
                  "       kxtool cipher --key N IN OUT\n"
                  "       kxtool decipher --key N IN OUT\n"
                  "       kxtool devices\n"
-                 "       kxtool play FILE [--kind K] [--seconds S | --to-end] [--log] [--seek T --show]\n"
+                 "       kxtool play FILE [--kind K] [--seconds S | --to-end] [--view WxH] [--log] [--seek T --show]\n"
                  "       kxtool snapshot FILE --at T OUT.bmp\n"
                  "       kxtool key IN.png OUT.png --mode M --color 0xRRGGBB\n"
                  "       kxtool record [OPTIONS] OUT\n"
@@ -211,6 +211,7 @@ int play(int argc, char** argv) {
     int kind = -1;
     double seconds = -1, seek = -1;  // no --seconds: play to the end
     bool show = false, toEnd = false;
+    int viewW = -1, viewH = -1;  // pictures at the size a view shows them (a player window's)
     PlayLog log;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--kind") && i + 1 < argc) kind = std::atoi(argv[++i]);
@@ -219,9 +220,12 @@ int play(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--log")) log.print = true;
         else if (!std::strcmp(argv[i], "--show")) show = true;
         else if (!std::strcmp(argv[i], "--to-end")) toEnd = true;
-        else return usage();
+        else if (!std::strcmp(argv[i], "--view") && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &viewW, &viewH) != 2 || viewW <= 0 || viewH <= 0) return usage();
+        } else return usage();
     }
     KXCodecPlayerHandle p = KXCodec_PlayerCreate(kind);
+    KXCodec_PlayerSetOutputSize(p, viewW, viewH);
     KXCodec_PlayerSetVideoFrameHandle(p, onPicture, &log);
     if (KXCodec_PlayerOpenFile(p, argv[0], 0, 0, 0, 0) != 1) {
         std::fprintf(stderr, "Error: cannot open %s\n", argv[0]);

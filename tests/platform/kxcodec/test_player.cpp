@@ -702,6 +702,68 @@ TEST_F(PlayerFixture, PicturesComeAtTheViewSizeAndSnapshotsAtTheOpenSize) {
     }
 }
 
+namespace {
+
+// The first picture of `file` as ffmpeg shows it through `filters` at w x h, as an image.
+QImage ffmpegPicture(const QString& file, const QString& filters, int w, int h) {
+    const auto r = zvtest::run("ffmpeg", {"-v", "error", "-nostdin", "-i", file, "-vf",
+                                          filters + QString("scale=%1:%2").arg(w).arg(h), "-frames:v", "1", "-f",
+                                          "rawvideo", "-pix_fmt", "bgra", "-"},
+                               60000);
+    if (r.exitCode != 0 || r.out.size() != w * h * 4) return QImage();
+    return QImage(reinterpret_cast<const uchar*>(r.out.constData()), w, h, QImage::Format_RGB32).copy();
+}
+
+// The mean difference of two pictures' colour components.
+double pictureGap(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) return 1e9;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+}  // namespace
+
+// HDR pictures are shown tone-mapped as ffmpeg's tone mapping (zscale, Hable's curve) makes
+// them: in a smaller view, where they are mapped after they are scaled down (a fraction of
+// the work at 4K), as in a snapshot at their own size.
+TEST_F(PlayerFixture, HdrPicturesLookToneMappedInAViewAsInSnapshots) {
+    KX_REQUIRE_FFMPEG();
+    const QString hdr = kxtest::media("player-pq.mp4", {"-f", "lavfi", "-i", "testsrc2=size=800x600:rate=25", "-t",
+                                                        "1", "-c:v", "libx265", "-pix_fmt", "yuv420p10le",
+                                                        "-color_primaries", "bt2020", "-color_trc", "smpte2084",
+                                                        "-colorspace", "bt2020nc", "-x265-params", "log-level=error"});
+    ASSERT_FALSE(hdr.isEmpty());
+    const QString hable = "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=hable:desat=0,"
+                          "zscale=t=bt709:m=bt709:r=tv,format=yuv420p,";
+    const QImage expected = ffmpegPicture(hdr, hable, 160, 120), expectedWhole = ffmpegPicture(hdr, hable, 800, 600);
+    if (expected.isNull()) GTEST_SKIP() << "no zscale in this ffmpeg";
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    LastPicture seen;
+    KXCodec_PlayerSetVideoFrameHandle(p, keepPicture, &seen);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, hdr.toUtf8().constData(), 0, 0, 0, 0), 1);
+    KXCodec_PlayerSetOutputSize(p, 160, 120);
+    KXCodec_PlayerShowVideoFrame(p);
+    ASSERT_TRUE(waitFor([&] { return seen.calls.load() >= 1; }));
+    unsigned char* bmp = KXCodec_PlayerCaptureVideoImage(p, 0, 0, 0);
+    ASSERT_NE(bmp, nullptr);
+    QImage shot;
+    EXPECT_TRUE(shot.loadFromData(bmp, int(KXCodec_PlayerGetVideoImageSize(p, bmp)), "BMP"));
+    KXCodec_PlayerFreeVideoImage(p, bmp);
+    EXPECT_EQ(shot.size(), QSize(800, 600));
+    EXPECT_LT(pictureGap(shot.convertToFormat(QImage::Format_RGB32), expectedWhole), 1.0) << "the snapshot";
+    std::lock_guard<std::mutex> lock(seen.m);
+    ASSERT_EQ(seen.image.size(), QSize(160, 120));
+    EXPECT_LT(pictureGap(seen.image.convertToFormat(QImage::Format_RGB32), expected), 3.5) << "the view";
+    EXPECT_GT(pictureGap(ffmpegPicture(hdr, "", 160, 120), expected), 15.0)
+        << "the PQ values shown as they are would differ";
+    KXCodec_PlayerRelease(p);
+}
+
 TEST_F(PlayerFixture, TrackPlayerPlaysPushedSound) {
     KXCodecTrackHandle audio = KXCodec_TrackCreate(2);
     KXCodec_TrackSetSampleRate(audio, 48000);
@@ -753,6 +815,122 @@ TEST_F(PlayerFixture, LoopRestartsInsteadOfCompleting) {
     })) << "the clock started over";
     EXPECT_FALSE(completed);
     EXPECT_EQ(KXCodec_PlayerIsRunning(p), 1);
+    KXCodec_PlayerRelease(p);
+}
+
+namespace {
+
+struct Shown {
+    std::mutex m;
+    KXCodecPlayerHandle player = nullptr;
+    std::vector<std::pair<int64_t, int64_t>> times;  // each picture's time, and the clock's as it came
+};
+
+uint32_t recordShown(void* user, void* frame) {
+    auto* s = static_cast<Shown*>(user);
+    const int64_t clock = int64_t(KXCodec_PlayerGetPlayTime(s->player));
+    std::lock_guard<std::mutex> lock(s->m);
+    s->times.emplace_back(KXCodec_FrameGetTime(frame), clock);
+    return 1;
+}
+
+// 2 s of small pictures at 25 fps with a 440 Hz tone.
+QString pictureAndToneClip() {
+    return kxtest::media("late-pictures-tone.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi",
+                                                    "-i", "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v",
+                                                    "libx264", "-preset", "ultrafast", "-c:a", "aac"});
+}
+
+// The sound a player presented, from its level blocks.
+struct Presented {
+    uint64_t frames = 0;  // sample frames
+    int64_t behind = 0;   // the most the sound presented by a look ended before the clock (before 1.9 s)
+    void take(KXCodecPlayerHandle p) {
+        const int64_t clock = int64_t(KXCodec_PlayerGetPlayTime(p));
+        while (KXCodecWaveData* block = KXCodec_PlayerGetAudioWaveData(p, 1)) {
+            uint64_t from = 0;
+            for (int i = 0; i < 8; ++i) from |= uint64_t(block[16 + i]) << (8 * i);
+            uint32_t rate = 0;
+            std::memcpy(&rate, block + 28, 4);
+            const uint32_t count = KXCodec_WaveDataGetCount(block);
+            frames += count;
+            const int64_t end = rate > 0 ? int64_t(from + uint64_t(count) * 1000000 / rate) : INT64_MAX;
+            if (end < 1900000) behind = std::max(behind, clock - end);
+            KXCodec_PlayerFreeAudioWaveData(p, block);
+        }
+    }
+};
+
+// Plays an open player to its end with its levels on, looking at the sound it presents.
+bool playToTheEnd(KXCodecPlayerHandle p, Presented& sound) {
+    KXCodec_PlayerEnableAudioWaveData(p, 1);
+    KXCodec_PlayerPlay(p);
+    const bool ended = waitFor([&] {
+        sound.take(p);
+        return KXCodec_PlayerIsCompleted(p) == 1;
+    }, 20000 * zvtest::loadScale());
+    sound.take(p);
+    return ended;
+}
+
+}  // namespace
+
+// A picture path slower than the pictures last (4K HDR on a slow machine): the player
+// drops the pictures that came late and keeps time, its sound going on, instead of showing
+// every picture ever further behind its clock and ending long after the file.
+TEST_F(PlayerFixture, LatePicturesAreDroppedAndTheClockKeepsTime) {
+    KX_REQUIRE_FFMPEG();
+    const QString clip = pictureAndToneClip();
+    ASSERT_FALSE(clip.isEmpty());
+    kxcodec_testing::slowPicturePath(120);  // three pictures' time each
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    Shown shown;
+    shown.player = p;
+    KXCodec_PlayerSetVideoFrameHandle(p, recordShown, &shown);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, clip.toUtf8().constData(), 0, 0, 0, 0), 1);
+    Presented sound;
+    EXPECT_TRUE(playToTheEnd(p, sound));
+    kxcodec_testing::slowPicturePath(0);
+    KXCodec_PlayerSetVideoFrameHandle(p, nullptr, nullptr);
+    const int64_t dropped = kxcodec_testing::droppedPictures(p);
+    std::lock_guard<std::mutex> lock(shown.m);
+    ASSERT_FALSE(shown.times.empty());
+    EXPECT_GT(dropped, 0);
+    // Every picture after the first one (shown when the file opened) is shown or dropped.
+    EXPECT_EQ(int64_t(shown.times.size()) + dropped, 49);
+    EXPECT_EQ(shown.times.back().first, 1960000) << "the last picture is shown";
+    // A picture comes once it is due, and the clock has not run on by more than the picture
+    // path takes and the pictures a player lets pass before it drops one (shown one by one,
+    // the last would come some 4 s late).
+    int64_t early = 0, late = 0;
+    for (const auto& [time, clock] : shown.times) {
+        early = std::max(early, time - clock);
+        late = std::max(late, clock - time);
+    }
+    EXPECT_EQ(early, 0) << "no picture comes before its time";
+    EXPECT_LT(late, 1000000) << "no picture comes a second or more after its time";
+    EXPECT_LT(int64_t(KXCodec_PlayerGetPlayTime(p)), shown.times.back().second + 1000000)
+        << "the clock stops at the end of the file, soon after its last picture";
+    EXPECT_GE(sound.frames, 44100u * 19 / 10) << "the sound went on to the end";
+    KXCodec_PlayerRelease(p);
+}
+
+// Pictures that decode slower than they play (4K HEVC on two cores): the sound is read on
+// without waiting for them, so it is presented when it is due, not as late as the pictures
+// are decoded.
+TEST_F(PlayerFixture, SoundGoesOnWhilePicturesDecodeSlowly) {
+    KX_REQUIRE_FFMPEG();
+    const QString clip = pictureAndToneClip();
+    ASSERT_FALSE(clip.isEmpty());
+    KXCodecPlayerHandle p = KXCodec_PlayerCreate(-3);
+    ASSERT_EQ(KXCodec_PlayerOpenFile(p, clip.toUtf8().constData(), 0, 0, 0, 0), 1);
+    kxcodec_testing::slowPictureDecoding(100);  // two and a half times as long as a picture lasts
+    Presented sound;
+    EXPECT_TRUE(playToTheEnd(p, sound));
+    kxcodec_testing::slowPictureDecoding(0);
+    EXPECT_GE(sound.frames, 44100u * 19 / 10) << "the whole sound";
+    // Read only as the pictures are decoded, it would be a second and more behind its time.
+    EXPECT_LT(sound.behind, 600000) << "the sound is presented when it is due";
     KXCodec_PlayerRelease(p);
 }
 
