@@ -168,8 +168,11 @@ TEST_F(RecorderCameraTest, CameraPictureOnlyWhereTheModeAndViewAskForIt)
         cam.bPreviewHidden = c.previewHidden;
         settings->q_general.bHideWebcam = c.hideWebcam;
         const QImage img = compose(rec);
-        EXPECT_EQ(at(img, 10, 10) == kRed, c.drawn) << "mode " << c.mode << " hidden " << c.previewHidden
-                                                      << " hide webcam " << c.hideWebcam;
+        const QImage* held = rec.GetCameraRecordObj()->GetCurImagePtr();
+        EXPECT_EQ(at(img, 10, 10) == kRed, c.drawn)
+            << "mode " << c.mode << " hidden " << c.previewHidden << " hide webcam " << c.hideWebcam << "; camera on "
+            << rec.GetCameraRecordObj()->GetCameraState() << ", its picture " << held->width() << "x" << held->height()
+            << ", pixel " << std::hex << at(img, 10, 10) << std::dec;
     }
 
     // A camera that is off draws nothing.
