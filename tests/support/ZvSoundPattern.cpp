@@ -1,0 +1,126 @@
+#include "ZvSoundPattern.h"
+#include "ZvTestSupport.h"
+
+#include <QFile>
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace zvtest {
+
+namespace {
+constexpr int kMark = 20000;
+constexpr int kRamp = 16000; // from -kRamp to +kRamp over the whole pattern
+} // namespace
+
+QByteArray soundPattern(double seconds)
+{
+    const int frames = int(seconds * kPatternRate);
+    QByteArray raw(frames * 4, Qt::Uninitialized);
+    auto* v = reinterpret_cast<qint16*>(raw.data());
+    for (int i = 0; i < frames; ++i) {
+        v[2 * i] = qToLittleEndian(qint16(kMark));
+        v[2 * i + 1] = qToLittleEndian(qint16(-kRamp + int(2.0 * kRamp * i / frames)));
+    }
+    return raw;
+}
+
+bool writeSoundPatternWav(const QString& path, double seconds)
+{
+    const QByteArray data = soundPattern(seconds);
+    QByteArray wav("RIFF");
+    const auto u32 = [&](quint32 x) { x = qToLittleEndian(x); wav.append(reinterpret_cast<const char*>(&x), 4); };
+    const auto u16 = [&](quint16 x) { x = qToLittleEndian(x); wav.append(reinterpret_cast<const char*>(&x), 2); };
+    u32(quint32(36 + data.size()));
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(2);
+    u32(kPatternRate);
+    u32(kPatternRate * 4);
+    u16(4);
+    u16(16);
+    wav.append("data");
+    u32(quint32(data.size()));
+    return writeFile(path, wav + data);
+}
+
+PatternHeard patternHeard(const QByteArray& recording, double seconds)
+{
+    PatternHeard heard;
+    const int n = recording.size() / 4;
+    const double frames = seconds * kPatternRate;
+    const auto* v = reinterpret_cast<const qint16*>(recording.constData());
+    // Where in the pattern each sample was, or -1 for anything else.
+    std::vector<double> at(size_t(n), -1.0);
+    for (int i = 0; i < n; ++i)
+        if (std::abs(qFromLittleEndian(v[2 * i]) - kMark) <= 500)
+            at[size_t(i)] = (qFromLittleEndian(v[2 * i + 1]) + kRamp) / (2.0 * kRamp) * frames;
+    // A sample counts where its neighbours follow on from it: the edges of a cut,
+    // where the resampler blends the pattern with silence, do not.
+    const auto follows = [&](int i) { return at[size_t(i)] >= 0 && std::abs(at[size_t(i)] - at[size_t(i - 1)] - 1) < 8; };
+    std::vector<int> stretches(size_t(seconds * 100) + 1, 0); // samples heard of each 10 ms
+    for (int i = 1; i + 1 < n; ++i) {
+        if (!follows(i) || !follows(i + 1))
+            continue;
+        const double ms = at[size_t(i)] * 1000.0 / kPatternRate;
+        if (!heard.any || ms < heard.firstMs)
+            heard.firstMs = ms;
+        if (!heard.any || ms > heard.lastMs)
+            heard.lastMs = ms;
+        heard.any = true;
+        const size_t k = size_t(ms / 10);
+        if (k < stretches.size())
+            ++stretches[k];
+    }
+    if (heard.any)
+        for (size_t k = size_t(heard.firstMs / 10) + 1; k + 1 < stretches.size(); ++k)
+            if (stretches[k] < kPatternRate / 200)
+                heard.missingMs += 10;
+    return heard;
+}
+
+QString PatternHeard::describe() const
+{
+    if (!any)
+        return "nothing of the pattern heard";
+    return QString("heard from %1 ms to %2 ms of the pattern, %3 ms missing between")
+        .arg(firstMs, 0, 'f', 1).arg(lastMs, 0, 'f', 1).arg(missingMs);
+}
+
+bool MonitorRecording::start(const QString& sink, int latencyMs)
+{
+    m_parec.setStandardOutputFile(m_dir.filePath("heard.raw"));
+    m_parec.start("parec", {"--raw", "--format=s16le", "--rate=" + QString::number(kPatternRate), "--channels=2",
+                            "--latency-msec=" + QString::number(latencyMs), "-d", sink + ".monitor"});
+    return m_parec.waitForStarted(5000) &&
+           QTest::qWaitFor([&] { return !pulseStreamsOf(m_parec.processId(), "source-outputs").isEmpty(); }, 20000);
+}
+
+PatternHeard MonitorRecording::finish(double seconds)
+{
+    PatternHeard heard;
+    const auto read = [&] {
+        QFile f(m_dir.filePath("heard.raw"));
+        heard = f.open(QIODevice::ReadOnly) ? patternHeard(f.readAll(), seconds) : PatternHeard();
+        return heard.lastMs >= seconds * 1000 - 30;
+    };
+    QTest::qWaitFor(read, 20000);
+    m_parec.terminate();
+    m_parec.waitForFinished(5000);
+    read();
+    return heard;
+}
+
+MonitorRecording::~MonitorRecording()
+{
+    if (m_parec.state() != QProcess::NotRunning) {
+        m_parec.kill();
+        m_parec.waitForFinished(5000);
+    }
+}
+
+} // namespace zvtest
