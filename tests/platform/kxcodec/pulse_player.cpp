@@ -1,5 +1,7 @@
 // Sound output through the test sound server.
 #include "KxTestMedia.h"
+#include "PulseVirtualDevice.h"
+#include "ZvSoundPattern.h"
 #include "ZvTestSupport.h"
 #include "kxcodec.h"
 #include "kxcodec_testing.h"
@@ -389,4 +391,61 @@ TEST(KxPlayerSound, EqualiserAndTempoApplyFromTheFirstSound) {
         const QString out = runFilterChild("EqualiserAndTempoApplyFromTheFirstSound", c, &exitCode);
         EXPECT_EQ(exitCode, 0) << c << "\n" << qPrintable(out);
     }
+}
+
+namespace {
+
+// The state column of a sink on the test server ("RUNNING", "IDLE", "SUSPENDED").
+QString stateOfSink(const QString& sink) {
+    for (const QString& l : QString::fromUtf8(zvtest::run("pactl", {"list", "short", "sinks"}).out).split('\n'))
+        if (l.section('\t', 1, 1) == sink) return l.section('\t', 4, 4).trimmed();
+    return QString();
+}
+
+}  // namespace
+
+// While the program runs, the system-sound device is the default output and History
+// plays into it. A play that starts while the device rests waits for it (the picture
+// and the clock with it) and is heard whole, also where the device takes a moment:
+// here the real output had rendered a second or more ahead, and the device waits
+// until it reads at the loopback's pace. (A recorder of a sink's monitor misses the
+// first 20 ms of a new stream on it.)
+TEST(KxPlayerSound, PlayStartingWhileTheDeviceRestsIsHeardWhole) {
+    ZV_REQUIRE_PULSE();
+    KX_REQUIRE_FFMPEG();
+    ZV_REQUIRE_PROGRAM("parec");
+    qputenv("LC_ALL", "C");
+    const QString realOutput = QString::fromUtf8(zvtest::run("pactl", {"get-default-sink"}).out).trimmed();
+    const QString device = zvaudio::kVirtualSinkName;
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+    QTemporaryDir dir;
+    const QString wav = dir.filePath("pattern.wav");
+    const double seconds = 2.0;
+    ASSERT_TRUE(zvtest::writeSoundPatternWav(wav, seconds));
+    zvtest::PatternHeard heard;
+    {
+        zvaudio::VirtualDeviceKeeper keeper(300);
+        zvtest::run("pactl", {"set-default-sink", device});
+        EXPECT_TRUE(waitForSound([&] { return stateOfSink(device) == "SUSPENDED"; })) << "resting";
+        zvtest::MonitorRecording recording;
+        EXPECT_TRUE(recording.start(realOutput, 2000));
+        KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
+        EXPECT_EQ(KXCodec_PlayerOpenFile(p, wav.toUtf8().constData(), 0, 0, 0, 0), 1);
+        EXPECT_EQ(zvaudio::queryVirtualDevice().loopback, false) << "still resting: the stream is corked";
+        EXPECT_TRUE(waitForSound([&] {
+            const QString s = QString::fromUtf8(zvtest::run("pactl", {"list", "sinks"}).out);
+            const int at = s.indexOf("\tName: " + realOutput + "\n");
+            const int latency = at < 0 ? -1 : s.indexOf("\tLatency: ", at);
+            return latency > 0 && s.mid(latency + 10).section(' ', 0, 0).toLongLong() >= 1000000;
+        })) << "the real output renders a second or more ahead";
+        KXCodec_PlayerPlay(p);
+        EXPECT_TRUE(waitForSound([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
+        KXCodec_PlayerRelease(p);
+        heard = recording.finish(seconds);
+        zvtest::run("pactl", {"set-default-sink", realOutput});
+    }
+    zvaudio::removeVirtualDevice(20000);
+    EXPECT_LE(heard.firstMs, 30) << heard.describe().toStdString();
+    EXPECT_LE(heard.missingMs, 40) << heard.describe().toStdString();
+    EXPECT_GE(heard.lastMs, seconds * 1000 - 30) << heard.describe().toStdString();
 }
