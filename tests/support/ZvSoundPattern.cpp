@@ -91,6 +91,18 @@ QString PatternHeard::describe() const
         .arg(firstMs, 0, 'f', 1).arg(lastMs, 0, 'f', 1).arg(missingMs);
 }
 
+int renderedAheadMs(const QString& sink)
+{
+    qputenv("LC_ALL", "C");
+    for (const QString& s : QString::fromUtf8(run("pactl", {"list", "sinks"}).out).split("\n\n")) {
+        if (!s.contains("\tName: " + sink + "\n"))
+            continue;
+        const int at = s.indexOf("\tLatency: ");
+        return at < 0 ? -1 : s.mid(at + 10).section(' ', 0, 0).toInt() / 1000;
+    }
+    return -1;
+}
+
 bool MonitorRecording::start(const QString& sink, int latencyMs)
 {
     m_parec.setStandardOutputFile(m_dir.filePath("heard.raw"));

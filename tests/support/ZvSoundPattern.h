@@ -28,6 +28,9 @@ struct PatternHeard
 };
 PatternHeard patternHeard(const QByteArray& recording, double seconds);
 
+// How far ahead a sink has rendered what it plays, in ms; -1 when it is not there.
+int renderedAheadMs(const QString& sink);
+
 // Records a sink's monitor in the pattern's format while it lives. The recorder
 // asks for `latencyMs`: a long one, as a recorder with the default buffer asks,
 // lets the sink render that far ahead while nothing else asks for less.

@@ -432,12 +432,8 @@ TEST(KxPlayerSound, PlayStartingWhileTheDeviceRestsIsHeardWhole) {
         KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
         EXPECT_EQ(KXCodec_PlayerOpenFile(p, wav.toUtf8().constData(), 0, 0, 0, 0), 1);
         EXPECT_EQ(zvaudio::queryVirtualDevice().loopback, false) << "still resting: the stream is corked";
-        EXPECT_TRUE(waitForSound([&] {
-            const QString s = QString::fromUtf8(zvtest::run("pactl", {"list", "sinks"}).out);
-            const int at = s.indexOf("\tName: " + realOutput + "\n");
-            const int latency = at < 0 ? -1 : s.indexOf("\tLatency: ", at);
-            return latency > 0 && s.mid(latency + 10).section(' ', 0, 0).toLongLong() >= 1000000;
-        })) << "the real output renders a second or more ahead";
+        EXPECT_TRUE(waitForSound([&] { return zvtest::renderedAheadMs(realOutput) >= 1000; }))
+            << "the real output renders a second or more ahead";
         KXCodec_PlayerPlay(p);
         EXPECT_TRUE(waitForSound([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
         KXCodec_PlayerRelease(p);

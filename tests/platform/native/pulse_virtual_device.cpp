@@ -188,19 +188,6 @@ TEST(PulseVirtualDevice, KeeperRunsTheDeviceOnlyWhileSoundPasses)
 
 namespace {
 
-// How far ahead a sink has rendered what it plays, in ms; -1 when it is not there.
-int renderedAheadMs(const QString& sink)
-{
-    qputenv("LC_ALL", "C");
-    for (const QString& s : QString::fromUtf8(zvtest::run("pactl", {"list", "sinks"}).out).split("\n\n")) {
-        if (!s.contains("\tName: " + sink + "\n"))
-            continue;
-        const int at = s.indexOf("\tLatency: ");
-        return at < 0 ? -1 : s.mid(at + 10).section(' ', 0, 0).toInt() / 1000;
-    }
-    return -1;
-}
-
 // What the real output plays of a pattern that paplay plays into `sink`. Its
 // recorder asks for a long latency, as one with the default buffer does: the
 // output then renders up to two seconds ahead, as an output does that nothing
@@ -209,7 +196,7 @@ zvtest::PatternHeard realOutputHears(const QString& realOutput, const QString& s
 {
     zvtest::MonitorRecording recording;
     if (!recording.start(realOutput, 2000) ||
-        !QTest::qWaitFor([&] { return renderedAheadMs(realOutput) >= 1000; }, 20000))
+        !QTest::qWaitFor([&] { return zvtest::renderedAheadMs(realOutput) >= 1000; }, 20000))
         return {};
     QProcess player;
     player.start("paplay", {"--device=" + sink, wav});
