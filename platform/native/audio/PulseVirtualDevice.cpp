@@ -10,6 +10,7 @@
 #include <chrono>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -389,9 +390,9 @@ bool suspendSink(PulseSession& s, bool suspend) {
 // output that nothing asked for a short latency has rendered up to two seconds
 // ahead; once the loopback's stream is on it, what it rendered ahead runs out.
 // Returns when the output reads at its configured latency, rests (it wakes with
-// the loopback's first sound), is gone, or `timeoutMs` have passed. The shared
-// connection is free between the looks.
-void waitForLoopbackPace(const std::string& output, int timeoutMs) {
+// the loopback's first sound), is gone, `timeoutMs` have passed or `stopped` says
+// so. The shared connection is free between the looks.
+void waitForLoopbackPace(const std::string& output, int timeoutMs, const std::function<bool()>& stopped) {
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         struct Pace {
@@ -415,7 +416,7 @@ void waitForLoopbackPace(const std::string& output, int timeoutMs) {
                 pace.ready)
                 return;
         }
-        if (Clock::now() + std::chrono::milliseconds(10) >= until) return;
+        if (Clock::now() + std::chrono::milliseconds(10) >= until || stopped()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -481,7 +482,11 @@ void VirtualDeviceKeeper::run() {
                 if (!realOutput.empty() && s.connect()) loadModule(s, "module-loopback", loopbackCommand(realOutput));
             }
             if (use.suspended) {
-                if (!realOutput.empty()) waitForLoopbackPace(realOutput, 2500);
+                if (!realOutput.empty())
+                    waitForLoopbackPace(realOutput, 2500, [this] {
+                        std::lock_guard<std::mutex> stopping(m_lock);
+                        return m_stop;
+                    });
                 PulseSession s(2000);
                 if (s.connect()) suspendSink(s, false);
             }
