@@ -347,8 +347,10 @@ void soundLoop(Player* p) {
     std::vector<float> buf;
     bool corked = true;  // the stream opens corked
     int64_t startUntil = 0;  // while not 0, the play's start waits for the server until then
+    int64_t emptySince = 0;  // when the FIFO ran dry during that wait
     while (true) {
         bool rest = false;
+        bool dry = false;
         {
             auto fifo = p->fifo.lock();
             const auto due = [&] {
@@ -371,9 +373,22 @@ void soundLoop(Player* p) {
                 if (corked) continue;
                 rest = true;
             } else if (fifo->samples.empty()) {
-                continue;
+                if (startUntil == 0) continue;
+                dry = true;
             }
         }
+        // The server holds all there is (a sound shorter than its buffer never starts
+        // it): the clock need not wait for it.
+        if (dry) {
+            if (emptySince == 0) {
+                emptySince = nowUs();
+            } else if (nowUs() - emptySince >= 100000) {
+                startUntil = 0;
+                releaseServerHold(p);
+            }
+            continue;
+        }
+        emptySince = 0;
         if (rest) {
             // At the end the server still holds the last sound: it is heard first.
             if (p->state.load() == Completed) {
