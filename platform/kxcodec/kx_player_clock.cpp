@@ -1,6 +1,8 @@
 // The playback clock: the monotonic clock scaled by the speed and frozen while not
 // playing. With sound output the sound position only pulls it gently: servers that
-// consume in large blocks, like a null sink, would otherwise stall playback.
+// consume in large blocks, like a null sink, would otherwise stall playback. It stands
+// while the sound waits for the filter library, and from a play's start until the
+// server takes sound.
 #include "kx_player.h"
 
 #include <cstdlib>
