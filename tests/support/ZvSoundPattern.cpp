@@ -12,8 +12,12 @@
 namespace zvtest {
 
 namespace {
-constexpr int kMark = 20000;
-constexpr int kRamp = 16000; // from -kRamp to +kRamp over the whole pattern
+// The two channels carry the pattern in antiphase: left minus right runs from
+// kLow to kHigh over the whole length. A sound that plays on both channels alike
+// beside it (another program's tone) cancels out of their difference; silence
+// leaves it at 0, far below kLow.
+constexpr int kLow = 8000;
+constexpr int kHigh = 32000;
 } // namespace
 
 QByteArray soundPattern(double seconds)
@@ -22,8 +26,9 @@ QByteArray soundPattern(double seconds)
     QByteArray raw(frames * 4, Qt::Uninitialized);
     auto* v = reinterpret_cast<qint16*>(raw.data());
     for (int i = 0; i < frames; ++i) {
-        v[2 * i] = qToLittleEndian(qint16(kMark));
-        v[2 * i + 1] = qToLittleEndian(qint16(-kRamp + int(2.0 * kRamp * i / frames)));
+        const int half = (kLow + int(double(kHigh - kLow) * i / frames)) / 2;
+        v[2 * i] = qToLittleEndian(qint16(half));
+        v[2 * i + 1] = qToLittleEndian(qint16(-half));
     }
     return raw;
 }
@@ -56,15 +61,20 @@ PatternHeard patternHeard(const QByteArray& recording, double seconds)
     const auto* v = reinterpret_cast<const qint16*>(recording.constData());
     // Where in the pattern each sample was, or -1 for anything else.
     std::vector<double> at(size_t(n), -1.0);
-    for (int i = 0; i < n; ++i)
-        if (std::abs(qFromLittleEndian(v[2 * i]) - kMark) <= 500)
-            at[size_t(i)] = (qFromLittleEndian(v[2 * i + 1]) + kRamp) / (2.0 * kRamp) * frames;
-    // A sample counts where its neighbours follow on from it: the edges of a cut,
-    // where the resampler blends the pattern with silence, do not.
-    const auto follows = [&](int i) { return at[size_t(i)] >= 0 && std::abs(at[size_t(i)] - at[size_t(i - 1)] - 1) < 8; };
+    for (int i = 0; i < n; ++i) {
+        const int d = int(qFromLittleEndian(v[2 * i])) - int(qFromLittleEndian(v[2 * i + 1]));
+        if (d >= kLow - 500 && d <= kHigh + 500)
+            at[size_t(i)] = double(d - kLow) / (kHigh - kLow) * frames;
+    }
+    // A sample counts where the samples 8 before and after it follow on from it: the
+    // edges of a cut, where the resampler blends the pattern with silence, do not.
+    constexpr int span = 8;
+    const auto follows = [&](int from, int to) {
+        return at[size_t(from)] >= 0 && at[size_t(to)] >= 0 && std::abs(at[size_t(to)] - at[size_t(from)] - (to - from)) < 2 * span;
+    };
     std::vector<int> stretches(size_t(seconds * 100) + 1, 0); // samples heard of each 10 ms
-    for (int i = 1; i + 1 < n; ++i) {
-        if (!follows(i) || !follows(i + 1))
+    for (int i = span; i + span < n; ++i) {
+        if (!follows(i - span, i) || !follows(i, i + span))
             continue;
         const double ms = at[size_t(i)] * 1000.0 / kPatternRate;
         if (!heard.any || ms < heard.firstMs)
@@ -72,12 +82,12 @@ PatternHeard patternHeard(const QByteArray& recording, double seconds)
         if (!heard.any || ms > heard.lastMs)
             heard.lastMs = ms;
         heard.any = true;
-        const size_t k = size_t(ms / 10);
+        const size_t k = size_t(std::max(0.0, ms) / 10);
         if (k < stretches.size())
             ++stretches[k];
     }
     if (heard.any)
-        for (size_t k = size_t(heard.firstMs / 10) + 1; k + 1 < stretches.size(); ++k)
+        for (size_t k = size_t(std::max(0.0, heard.firstMs) / 10) + 1; k + 1 < stretches.size(); ++k)
             if (stretches[k] < kPatternRate / 200)
                 heard.missingMs += 10;
     return heard;

@@ -1,7 +1,8 @@
 // A sound whose every instant can be told apart, to find which parts of it an
-// output played: the left channel holds a constant mark, the right one a ramp
-// over the whole length, so each sample heard tells where in the sound it was.
-// Resampling and the server's mixing keep both.
+// output played: the two channels carry a ramp over the whole length in
+// antiphase, so each sample heard tells where in the sound it was. Resampling
+// keeps it, and a sound that plays on both channels alike beside it (another
+// program's tone on the same output) cancels out of their difference.
 #pragma once
 
 #include <QByteArray>

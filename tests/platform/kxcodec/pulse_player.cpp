@@ -72,20 +72,16 @@ TEST(KxPlayerSound, ToneLastsItsLengthAndShowsAsAStream) {
     QElapsedTimer t;
     t.start();
     KXCodec_PlayerPlay(p);
-    qputenv("LC_ALL", "C");
-    QByteArray inputs;
-    EXPECT_TRUE(waitForSound([&] {
-        inputs = zvtest::run("pactl", {"list", "short", "sink-inputs"}).out;
-        return inputs.contains("float32le");
-    })) << inputs.constData();
+    // This process's streams: other suites may play on the same server meanwhile.
+    const qint64 self = QCoreApplication::applicationPid();
+    EXPECT_TRUE(waitForSound([&] { return !zvtest::pulseStreamsOf(self, "sink-inputs").isEmpty(); }));
     const uint64_t midway = KXCodec_PlayerGetPlayTime(p);
     EXPECT_LE(double(midway), double(t.nsecsElapsed()) / 1000.0 + 20000) << "the clock does not run ahead of the sound";
     EXPECT_TRUE(waitForSound([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
     EXPECT_GE(t.elapsed(), 1900) << "two seconds of sound take two seconds";
     KXCodec_PlayerRelease(p);
-    EXPECT_TRUE(waitForSound([&] {
-        return !zvtest::run("pactl", {"list", "short", "sink-inputs"}).out.contains("float32le");
-    })) << "the stream ends with the player";
+    EXPECT_TRUE(waitForSound([&] { return zvtest::pulseStreamsOf(self, "sink-inputs").isEmpty(); }))
+        << "the stream ends with the player";
 }
 
 TEST(KxPlayerSound, DoubleSpeedHalvesThePlayingTime) {
@@ -405,7 +401,8 @@ QString stateOfSink(const QString& sink) {
 }  // namespace
 
 // While the program runs, the system-sound device is the default output and History
-// plays into it. A play that starts while the device rests waits for it (the picture
+// plays into it (here its stream is moved there: other suites' streams stay where
+// they are). A play that starts while the device rests waits for it (the picture
 // and the clock with it) and is heard whole, also where the device takes a moment:
 // here the real output had rendered a second or more ahead, and the device waits
 // until it reads at the loopback's pace. (A recorder of a sink's monitor misses the
@@ -425,12 +422,13 @@ TEST(KxPlayerSound, PlayStartingWhileTheDeviceRestsIsHeardWhole) {
     zvtest::PatternHeard heard;
     {
         zvaudio::VirtualDeviceKeeper keeper(300);
-        zvtest::run("pactl", {"set-default-sink", device});
         EXPECT_TRUE(waitForSound([&] { return stateOfSink(device) == "SUSPENDED"; })) << "resting";
         zvtest::MonitorRecording recording;
         EXPECT_TRUE(recording.start(realOutput, 2000));
         KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
         EXPECT_EQ(KXCodec_PlayerOpenFile(p, wav.toUtf8().constData(), 0, 0, 0, 0), 1);
+        const QString stream = ownStream().index;
+        EXPECT_EQ(zvtest::run("pactl", {"move-sink-input", stream, device}).exitCode, 0) << stream.toStdString();
         EXPECT_EQ(zvaudio::queryVirtualDevice().loopback, false) << "still resting: the stream is corked";
         EXPECT_TRUE(waitForSound([&] { return zvtest::renderedAheadMs(realOutput) >= 1000; }))
             << "the real output renders a second or more ahead";
@@ -438,7 +436,6 @@ TEST(KxPlayerSound, PlayStartingWhileTheDeviceRestsIsHeardWhole) {
         EXPECT_TRUE(waitForSound([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
         KXCodec_PlayerRelease(p);
         heard = recording.finish(seconds);
-        zvtest::run("pactl", {"set-default-sink", realOutput});
     }
     zvaudio::removeVirtualDevice(20000);
     EXPECT_LE(heard.firstMs, 30) << heard.describe().toStdString();
