@@ -22,10 +22,8 @@ ZVPlayerManager::ZVPlayerManager(QObject* parent)
     : QObject(parent)
 {
     m_timeTimer = new QTimer(this);
-    m_screenTimer = new QTimer(this);
     m_waveTimer = new QTimer(this);
     connect(m_timeTimer, &QTimer::timeout, this, &ZVPlayerManager::updateTime);
-    connect(m_screenTimer, &QTimer::timeout, this, &ZVPlayerManager::updataScreen);
     connect(m_waveTimer, &QTimer::timeout, this, &ZVPlayerManager::audioDataChanged);
 }
 
@@ -44,7 +42,7 @@ ZVPlayerManager::~ZVPlayerManager()
                 surface->m_managers.removeAll(this);
         m_original = m_preview = nullptr;
     }
-    for (QTimer* timer : {m_screenTimer, m_timeTimer, m_waveTimer}) {
+    for (QTimer* timer : {m_timeTimer, m_waveTimer}) {
         timer->stop();
         delete timer;
     }
@@ -134,7 +132,6 @@ bool ZVPlayerManager::openCommon(bool opened, const QString& path, OpenKind kind
 {
     if (!opened) {
         m_timeTimer->stop();
-        m_screenTimer->stop();
         m_waveTimer->stop();
         m_player->Release_Player();
         for (ZVPreviewSurface* surface : {m_original, m_preview}) {
@@ -163,7 +160,14 @@ bool ZVPlayerManager::openCommon(bool opened, const QString& path, OpenKind kind
     m_player->SetVideoWatermarkMaxCount_Player(watermarkCount);
     m_player->SetTimeInterval_Player(50000);
     m_player->Seek_Player(m_trimStart);
-    m_screenTimer->start(50);
+    // A file opened here waits paused: nothing to follow until a play.
+    if (kind != OpenKind::Player) {
+        m_timeTimer->stop();
+        m_waveTimer->stop();
+    }
+    // A still picture is drawn when it changes, not on a tick: the engine after each
+    // change of the settings, this manager after the rest (updataScreen).
+    m_player->EnableShowWhenSetting_Player(1);
     registerFrameCallbacks();
     for (ZVPreviewSurface* surface : {m_original, m_preview})
         if (surface)
@@ -180,6 +184,7 @@ bool ZVPlayerManager::openCommon(bool opened, const QString& path, OpenKind kind
         emit emitIsHaveVideo(false);
         m_audioOnly = true;
     }
+    updataScreen();
     emit emitPlayerChange();
     return true;
 }
@@ -223,6 +228,7 @@ void ZVPlayerManager::setSurface(ZVPreviewSurface*& slot, ZVPreviewSurface* surf
         return;
     applyFrameCallback(original, surface != nullptr);
     resizeVideoWindow();
+    updataScreen();
 }
 
 void ZVPlayerManager::setMediaPreviewWindow(ZVPreviewSurface* surface)
@@ -296,7 +302,7 @@ void ZVPlayerManager::setTrimTime(uint64_t start, uint64_t end)
     m_trimStart = m_trimPlayStart = start;
     m_trimEnd = m_trimPlayEnd = end;
     if (hasPlayer())
-        m_player->Seek_Player(m_trimStart);
+        seekTo(m_trimStart);
 }
 
 void ZVPlayerManager::setSoundVolume(int value)
@@ -419,6 +425,7 @@ void ZVPlayerManager::playFinished()
 void ZVPlayerManager::seekTo(uint64_t time)
 {
     m_player->Seek_Player(time);
+    updataScreen();
 }
 
 void ZVPlayerManager::updateTime()
@@ -435,6 +442,7 @@ void ZVPlayerManager::updateTime()
         showTime2(at);
         m_trimPlaying = false;
         basePause();
+        updataScreen(); // the picture at the range's end
         emit emitPlayState(false);
         emit emitTrimPlayState(false);
         return;
@@ -458,7 +466,7 @@ void ZVPlayerManager::updateTime()
 
 void ZVPlayerManager::updataScreen()
 {
-    if (hasPlayer() && m_player->HasVideo_Player() && !m_player->IsCompleted_Player())
+    if (hasPlayer() && !m_timeTimer->isActive() && m_player->HasVideo_Player() && !m_player->IsCompleted_Player())
         m_player->ShowVideoFrame_Player();
 }
 
@@ -492,7 +500,6 @@ void ZVPlayerManager::onPlay()
     emit emitPlayState(true);
     if (m_audioOnly)
         m_waveTimer->start(50);
-    m_screenTimer->stop();
     m_timeTimer->start(100);
 }
 
@@ -506,7 +513,6 @@ void ZVPlayerManager::basePause()
 {
     if (!hasPlayer() || !m_player->Pause_Player())
         return;
-    m_screenTimer->start(50);
     m_timeTimer->stop();
     m_waveTimer->stop();
     emit emitAudioData(nullptr, 0);
@@ -537,13 +543,13 @@ void ZVPlayerManager::onStop()
     m_trimPlaying = false;
     if (!hasPlayer() || !m_player->HasVideoAndAudio_Player() || !m_player->Stop_Player())
         return;
-    seekTo(m_trimStart);
+    m_player->Seek_Player(m_trimStart); // shown below, once the timers are off
     emitZeroTexts();
     emit emitPlayProgress(0);
     emit emitPlayFinish();
-    m_screenTimer->start(50);
     m_timeTimer->stop();
     m_waveTimer->stop();
+    updataScreen(); // the picture at the start
     emit emitAudioData(nullptr, 0);
 }
 

@@ -160,6 +160,9 @@ signals:
 
 private slots:
     void updateTime();
+    // Draws the current picture again while not playing: called when it changes
+    // (an open, a seek, a stop, a new surface); the engine itself draws it after a
+    // change of the settings.
     void updataScreen();
     void audioDataChanged();
     void mousePressEvent(QMouseEvent* event);
@@ -200,8 +203,7 @@ private:
 
     ZVPlayerClass* m_player = nullptr;
     ZVInfoClass* m_info = nullptr;
-    QTimer* m_timeTimer = nullptr;
-    QTimer* m_screenTimer = nullptr;
+    QTimer* m_timeTimer = nullptr; // runs while playing
     QTimer* m_waveTimer = nullptr;
 
     // Swapped on the GUI thread while the frame callbacks read them: a callback

@@ -136,6 +136,7 @@ struct Levels {
 struct ClockState {
     int64_t base = 0, wallBase = 0;
     bool awaitingFilters = false;  // held at `base` until the filter library is in
+    int64_t serverUntil = 0;       // held at `base` until the sound server takes sound, or this time
 };
 
 // Decoding state: the worker's while it runs (see above).
@@ -278,6 +279,10 @@ bool clockHeld(Player* p);
 // When the settings or the speed want the filter library and it is not in yet: opens it
 // aside and holds the clock, so that neither sound nor pictures go on without the filters.
 void holdForFilters(Player* p);
+// Holds the clock from a play's start until the sound server takes sound (the device it
+// plays into may be resting and wake a moment later), at most until `untilUs`.
+void holdForServer(Player* p, int64_t untilUs);
+void releaseServerHold(Player* p);
 
 // ---- sound ----
 void pushAudio(Player* p, AVFrame* f);

@@ -1,6 +1,8 @@
 // The playback clock: the monotonic clock scaled by the speed and frozen while not
 // playing. With sound output the sound position only pulls it gently: servers that
-// consume in large blocks, like a null sink, would otherwise stall playback.
+// consume in large blocks, like a null sink, would otherwise stall playback. It stands
+// while the sound waits for the filter library, and from a play's start until the
+// server takes sound.
 #include "kx_player.h"
 
 #include <cstdlib>
@@ -10,12 +12,26 @@ namespace kx {
 namespace {
 
 // The clock lock held: releases a hold once the filter library is in; true while it holds.
-bool stillHeld(ClockState& c) {
+bool filtersHeld(ClockState& c) {
     if (!c.awaitingFilters) return false;
     if (!filtersOpen()) return true;
     c.awaitingFilters = false;
     c.wallBase = nowUs();
     return false;
+}
+
+// The clock lock held: releases the server's hold when its time is up; true while it holds.
+bool serverHeld(ClockState& c) {
+    if (c.serverUntil == 0) return false;
+    if (nowUs() < c.serverUntil) return true;
+    c.serverUntil = 0;
+    c.wallBase = nowUs();
+    return false;
+}
+
+bool stillHeld(ClockState& c) {
+    const bool server = serverHeld(c);
+    return filtersHeld(c) || server;
 }
 
 }  // namespace
@@ -28,7 +44,7 @@ int64_t clockNow(Player* p) {
 
 bool clockHeld(Player* p) {
     auto c = p->clock.lock();
-    return stillHeld(*c);
+    return filtersHeld(*c);
 }
 
 void holdForFilters(Player* p) {
@@ -38,8 +54,21 @@ void holdForFilters(Player* p) {
     openFiltersAside();
     auto c = p->clock.lock();
     if (c->awaitingFilters) return;
-    if (p->state.load() == Playing) c->base += (nowUs() - c->wallBase) * p->speed.load() / 100;
+    if (p->state.load() == Playing && !serverHeld(*c)) c->base += (nowUs() - c->wallBase) * p->speed.load() / 100;
     c->awaitingFilters = true;
+}
+
+void holdForServer(Player* p, int64_t untilUs) {
+    auto c = p->clock.lock();
+    if (p->state.load() == Playing && !stillHeld(*c)) c->base += (nowUs() - c->wallBase) * p->speed.load() / 100;
+    c->serverUntil = untilUs;
+}
+
+void releaseServerHold(Player* p) {
+    auto c = p->clock.lock();
+    if (c->serverUntil == 0) return;
+    c->serverUntil = 0;
+    c->wallBase = nowUs();
 }
 
 void setClock(Player* p, int64_t t) {

@@ -328,11 +328,17 @@ private:
 
 }  // namespace
 
+// How long a play's start waits for the server to take sound: the device it plays into
+// wakes from its rest within a moment, up to two seconds where the output behind it had
+// rendered far ahead.
+constexpr int64_t kServerStartUs = 3000000;
+
 // The sound thread: takes 20 ms blocks from the FIFO while playing, applies volumes,
 // background sound and speed, writes them to the server and lets the clock follow.
 // While the player does not play, its stream is corked and the thread sleeps: the
 // server, the output behind it and this process rest, and what the server held at a
-// pause plays on at the next play.
+// pause plays on at the next play. From each play's start the clock stands until the
+// server takes sound, and what finds no room meanwhile waits instead of being dropped.
 void soundLoop(Player* p) {
     pthread_setname_np(pthread_self(), "zv-play-sound");
     Tempo tempo;
@@ -340,8 +346,11 @@ void soundLoop(Player* p) {
     const size_t chunk = size_t(std::max(256, p->outRate / 50));  // 20 ms
     std::vector<float> buf;
     bool corked = true;  // the stream opens corked
+    int64_t startUntil = 0;  // while not 0, the play's start waits for the server until then
+    int64_t emptySince = 0;  // when the FIFO ran dry during that wait
     while (true) {
         bool rest = false;
+        bool dry = false;
         {
             auto fifo = p->fifo.lock();
             const auto due = [&] {
@@ -364,9 +373,22 @@ void soundLoop(Player* p) {
                 if (corked) continue;
                 rest = true;
             } else if (fifo->samples.empty()) {
-                continue;
+                if (startUntil == 0) continue;
+                dry = true;
             }
         }
+        // The server holds all there is (a sound shorter than its buffer never starts
+        // it): the clock need not wait for it.
+        if (dry) {
+            if (emptySince == 0) {
+                emptySince = nowUs();
+            } else if (nowUs() - emptySince >= 100000) {
+                startUntil = 0;
+                releaseServerHold(p);
+            }
+            continue;
+        }
+        emptySince = 0;
         if (rest) {
             // At the end the server still holds the last sound: it is heard first.
             if (p->state.load() == Completed) {
@@ -383,6 +405,8 @@ void soundLoop(Player* p) {
         if (corked) {
             p->sound.cork(false);
             corked = false;
+            startUntil = nowUs() + kServerStartUs;
+            holdForServer(p, startUntil);
         }
         // The settings are read before the sound is taken (their lock comes first): sound
         // they want filtered waits for the filters, with the clock.
@@ -432,14 +456,31 @@ void soundLoop(Player* p) {
         // taking sound must not stop the presenting (levels, background sound, the clock).
         const int64_t written = pts + int64_t(frames) * 1000000 / p->outRate;
         const int64_t waitUs = std::max<int64_t>(0, written - clockNow(p)) * 100 / std::max(1, speed);
+        // At a play's start the block waits for the server in short steps, so that a
+        // pause, a seek or the end still get through.
+        const auto put = [&](const float* data, size_t n) {
+            size_t done = 0;
+            while (startUntil != 0 && done < n) {
+                bool taken = false;
+                done += p->sound.write(data + done * size_t(p->outChannels), n - done,
+                                       std::clamp<int64_t>(startUntil - nowUs(), 0, 20000), &taken);
+                if (taken || nowUs() >= startUntil) {
+                    startUntil = 0;
+                    releaseServerHold(p);
+                } else if (p->quit || p->state.load() != Playing || p->fifo.lock()->flush) {
+                    return done;
+                }
+            }
+            return done < n ? done + p->sound.write(data + done * size_t(p->outChannels), n - done, waitUs) : done;
+        };
         bool whole;
         if (speed != 100 && filtersOpen()) {
             const std::vector<float> stretched = tempo.process(buf, p->outRate, p->outChannels, speed);
             const size_t n = stretched.size() / size_t(p->outChannels);
-            whole = n == 0 || p->sound.write(stretched.data(), n, waitUs) == n;
+            whole = n == 0 || put(stretched.data(), n) == n;
         } else {
             tempo.reset();
-            whole = p->sound.write(buf.data(), frames, waitUs) == frames;
+            whole = put(buf.data(), frames) == frames;
         }
         // Only sound the server took tells where the listener is.
         if (whole) pullClockToward(p, written - p->sound.latencyUs() * speed / 100);

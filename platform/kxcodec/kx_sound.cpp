@@ -75,13 +75,14 @@ bool SoundOut::open(int rate, int channels, const char* name) {
     return true;
 }
 
-size_t SoundOut::write(const float* samples, size_t frames, int64_t waitUs) {
+size_t SoundOut::write(const float* samples, size_t frames, int64_t waitUs, bool* taken) {
     if (!s_ || !samples || frames == 0) return 0;
     const size_t frameBytes = size_t(channels_) * sizeof(float);
     const auto* data = reinterpret_cast<const uint8_t*>(samples);
     size_t left = frames * frameBytes;
     const int64_t until = nowUs() + std::max<int64_t>(0, waitUs);
     bool good = true;
+    bool waited = false;
     {
         zvaudio::PulseConnection::Lock lock;
         pa_stream* s = s_;
@@ -99,8 +100,10 @@ size_t SoundOut::write(const float* samples, size_t frames, int64_t waitUs) {
                 const int64_t rest = until - nowUs();
                 if (rest <= 0) break;
                 lock.waitFor(roomy, int((rest + 999) / 1000));
+                waited = true;
                 continue;
             }
+            if (waited && taken) *taken = true;
             const size_t n = std::min(left, room / frameBytes * frameBytes);
             if (pa_stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
                 good = false;

@@ -22,8 +22,9 @@ public:
     // Hands sound to the server as it makes room, for at most `waitUs`; what still finds
     // no room then is dropped, so that a server that stops taking sound (a null sink that
     // rendered far ahead, a stream that failed) cannot hold up the caller. A failed stream
-    // waits the time out too, so callers keep their pace. Returns the frames written.
-    size_t write(const float* samples, size_t frames, int64_t waitUs);
+    // waits the time out too, so callers keep their pace. Returns the frames written;
+    // `taken` is set when the server made room while the call waited for it (it plays).
+    size_t write(const float* samples, size_t frames, int64_t waitUs, bool* taken = nullptr);
     int64_t latencyUs();
     void flush();
     void close();

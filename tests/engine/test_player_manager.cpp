@@ -10,6 +10,9 @@
 
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -521,4 +524,49 @@ TEST(PreviewPictures, OnlyThePicturesASurfaceShowsAreAskedFor)
         manager.setMediaOriginalWindow(nullptr);
         manager.closePlay();
     }
+}
+
+// A still picture is drawn when it changes, not on a tick: no timer runs while the
+// preview is loaded, paused or stopped; an open, a seek, a stop and a new surface
+// show the picture they lead to, and the engine draws it after a change of the
+// settings.
+TEST(PreviewPictures, StillPictureIsDrawnWhenItChangesNotOnATick)
+{
+    kxfake::FakeEngine fake;
+    for (const char* call : {"PlayerPlay", "PlayerPause", "PlayerStop", "PlayerHasVideo", "PlayerHasAudio"})
+        fake.answer(call, {1});
+    fake.answer("PlayerGetDuration", {100000000});
+    ZVPlayerManager m;
+    const auto ticking = [&m] {
+        const QList<QTimer*> timers = m.findChildren<QTimer*>();
+        return std::any_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
+    };
+    const auto shows = [&fake] { return fake.calls({"PlayerShowVideoFrame"}).size(); };
+    ASSERT_TRUE(m.setPlayFile("/tmp/v.mp4", 1920, 1080, 3));
+    EXPECT_TRUE(logHas(fake, "PlayerEnableShowWhenSetting(player#1, 1)"));
+    EXPECT_EQ(shows(), 1u) << "the first picture";
+    EXPECT_FALSE(ticking()) << "loaded";
+
+    m.onPlay();
+    EXPECT_TRUE(ticking()) << "playing: the position is followed";
+    fake.clearLog();
+    m.onPause();
+    EXPECT_FALSE(ticking()) << "paused";
+    EXPECT_EQ(shows(), 0u) << "the picture stands as it is";
+    m.progressValueChange(0.5);
+    EXPECT_EQ(fake.calls({"PlayerSeek", "PlayerShowVideoFrame"}),
+              (std::vector<std::string>{"PlayerSeek(player#1, 50000000)", "PlayerShowVideoFrame(player#1)"}));
+
+    fake.clearLog();
+    m.onStop();
+    EXPECT_EQ(callNames(fake, {"PlayerStop", "PlayerSeek", "PlayerShowVideoFrame"}),
+              (std::vector<std::string>{"PlayerStop", "PlayerSeek", "PlayerShowVideoFrame"}))
+        << "the picture at the start";
+    EXPECT_FALSE(ticking()) << "stopped";
+
+    fake.clearLog();
+    PreviewTestSurface surface;
+    m.setMediaPreviewWindow(&surface);
+    EXPECT_EQ(shows(), 1u) << "a new surface gets the picture";
+    m.setMediaPreviewWindow(nullptr);
 }

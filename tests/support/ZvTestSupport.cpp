@@ -451,7 +451,8 @@ QList<PulseStream> pulseStreamsOf(qint64 pid, const QString& kind)
             const int at = s.indexOf("\t" + key + ": ");
             return at < 0 ? QString() : s.mid(at + key.size() + 3).section('\n', 0, 0).trimmed();
         };
-        streams << PulseStream{value("Corked"), value(kind == "sink-inputs" ? "Sink" : "Source")};
+        const QString index = s.section('#', 1, 1).section('\n', 0, 0).trimmed();
+        streams << PulseStream{value("Corked"), value(kind == "sink-inputs" ? "Sink" : "Source"), index};
     }
     return streams;
 }

@@ -155,11 +155,11 @@ bool desktopComposited();
 QString runningWindowManager();
 bool havePulse();      // the test PulseAudio server answers
 // The streams of process `pid` on the test sound server of one kind, "sink-inputs"
-// or "source-outputs": each one's "Corked" value ("yes" or "no") and the index of
-// the sink or source it uses.
+// or "source-outputs": each one's "Corked" value ("yes" or "no"), the index of
+// the sink or source it uses and its own index.
 struct PulseStream
 {
-    QString corked, device;
+    QString corked, device, index;
 };
 QList<PulseStream> pulseStreamsOf(qint64 pid, const QString& kind);
 // How many times the run's load exceeds what a test plans for (ZV_TIMEOUT_SCALE: a

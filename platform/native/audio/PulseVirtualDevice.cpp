@@ -10,6 +10,7 @@
 #include <chrono>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -383,6 +384,43 @@ bool suspendSink(PulseSession& s, bool suspend) {
     return ok;
 }
 
+// Until its output has taken from it twice, a loopback keeps no more than its
+// latency of what arrives and drops the rest, so the device's first sound must not
+// reach a new loopback before the real output reads at the loopback's pace. An
+// output that nothing asked for a short latency has rendered up to two seconds
+// ahead; once the loopback's stream is on it, what it rendered ahead runs out.
+// Returns when the output reads at its configured latency, rests (it wakes with
+// the loopback's first sound), is gone, `timeoutMs` have passed or `stopped` says
+// so. The shared connection is free between the looks.
+void waitForLoopbackPace(const std::string& output, int timeoutMs, const std::function<bool()>& stopped) {
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        struct Pace {
+            bool done = false;
+            bool ready = true;
+        } pace;
+        {
+            PulseSession s(std::max(1, int(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count())));
+            if (!s.connect() ||
+                !s.finish(pa_context_get_sink_info_by_name(
+                              s.ctx(), output.c_str(),
+                              [](pa_context*, const pa_sink_info* i, int eol, void* u) {
+                                  auto* k = static_cast<Pace*>(u);
+                                  if (eol == 0 && i)
+                                      k->ready = i->state == PA_SINK_SUSPENDED ||
+                                                 i->latency <= i->configured_latency + 10 * PA_USEC_PER_MSEC;
+                                  if (eol != 0) k->done = true;
+                              },
+                              &pace),
+                          pace.done) ||
+                pace.ready)
+                return;
+        }
+        if (Clock::now() + std::chrono::milliseconds(10) >= until || stopped()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 std::string loopbackCommand(const std::string& realOutput) {
     return "source=" + monitorName() + " sink=" + realOutput + " source_dont_move=true latency_msec=60";
 }
@@ -434,15 +472,21 @@ void VirtualDeviceKeeper::run() {
             idle = false;
         } else if (use.players > 0 || use.recorders > 0) {
             idle = false;
-            // The loopback first: the sink's first sound goes to it.
+            // The loopback first, running on the real output: the sink's first sound goes to it.
+            std::string realOutput = use.loopbackSink;
             if (use.loopbacks.empty()) {
                 PulseDeviceLists devices;
                 listPulseDevices(devices, 2000);
-                const std::string realOutput = loopbackTarget(devices);
+                realOutput = loopbackTarget(devices);
                 PulseSession s(2000);
                 if (!realOutput.empty() && s.connect()) loadModule(s, "module-loopback", loopbackCommand(realOutput));
             }
             if (use.suspended) {
+                if (!realOutput.empty())
+                    waitForLoopbackPace(realOutput, 2500, [this] {
+                        std::lock_guard<std::mutex> stopping(m_lock);
+                        return m_stop;
+                    });
                 PulseSession s(2000);
                 if (s.connect()) suspendSink(s, false);
             }

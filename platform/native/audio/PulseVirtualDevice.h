@@ -52,7 +52,9 @@ bool removeVirtualDevice(int timeoutMs = 2000);
 // and the sink runs; once neither has happened for `idleMs`, the loopback is
 // unloaded and the sink suspended. A stream that starts into the suspended sink
 // waits there (nothing of it is lost) until the sink runs again, which follows
-// at once on the server's stream events, on a thread of its own.
+// on the server's stream events, on a thread of its own, as soon as the loopback
+// is loaded and the real output reads at its pace (at once, or within the up to
+// two seconds an output had rendered ahead).
 // Ending the keeper leaves the device idle and usable without it: the sink
 // runs, the loopback is gone, and streams still playing into the device go to
 // the output the loopback played to.

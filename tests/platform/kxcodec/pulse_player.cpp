@@ -1,5 +1,7 @@
 // Sound output through the test sound server.
 #include "KxTestMedia.h"
+#include "PulseVirtualDevice.h"
+#include "ZvSoundPattern.h"
 #include "ZvTestSupport.h"
 #include "kxcodec.h"
 #include "kxcodec_testing.h"
@@ -70,20 +72,16 @@ TEST(KxPlayerSound, ToneLastsItsLengthAndShowsAsAStream) {
     QElapsedTimer t;
     t.start();
     KXCodec_PlayerPlay(p);
-    qputenv("LC_ALL", "C");
-    QByteArray inputs;
-    EXPECT_TRUE(waitForSound([&] {
-        inputs = zvtest::run("pactl", {"list", "short", "sink-inputs"}).out;
-        return inputs.contains("float32le");
-    })) << inputs.constData();
+    // This process's streams: other suites may play on the same server meanwhile.
+    const qint64 self = QCoreApplication::applicationPid();
+    EXPECT_TRUE(waitForSound([&] { return !zvtest::pulseStreamsOf(self, "sink-inputs").isEmpty(); }));
     const uint64_t midway = KXCodec_PlayerGetPlayTime(p);
     EXPECT_LE(double(midway), double(t.nsecsElapsed()) / 1000.0 + 20000) << "the clock does not run ahead of the sound";
     EXPECT_TRUE(waitForSound([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
     EXPECT_GE(t.elapsed(), 1900) << "two seconds of sound take two seconds";
     KXCodec_PlayerRelease(p);
-    EXPECT_TRUE(waitForSound([&] {
-        return !zvtest::run("pactl", {"list", "short", "sink-inputs"}).out.contains("float32le");
-    })) << "the stream ends with the player";
+    EXPECT_TRUE(waitForSound([&] { return zvtest::pulseStreamsOf(self, "sink-inputs").isEmpty(); }))
+        << "the stream ends with the player";
 }
 
 TEST(KxPlayerSound, DoubleSpeedHalvesThePlayingTime) {
@@ -389,4 +387,58 @@ TEST(KxPlayerSound, EqualiserAndTempoApplyFromTheFirstSound) {
         const QString out = runFilterChild("EqualiserAndTempoApplyFromTheFirstSound", c, &exitCode);
         EXPECT_EQ(exitCode, 0) << c << "\n" << qPrintable(out);
     }
+}
+
+namespace {
+
+// The state column of a sink on the test server ("RUNNING", "IDLE", "SUSPENDED").
+QString stateOfSink(const QString& sink) {
+    for (const QString& l : QString::fromUtf8(zvtest::run("pactl", {"list", "short", "sinks"}).out).split('\n'))
+        if (l.section('\t', 1, 1) == sink) return l.section('\t', 4, 4).trimmed();
+    return QString();
+}
+
+}  // namespace
+
+// While the program runs, the system-sound device is the default output and History
+// plays into it (here its stream is moved there: other suites' streams stay where
+// they are). A play that starts while the device rests waits for it (the picture
+// and the clock with it) and is heard whole, also where the device takes a moment:
+// here the real output had rendered a second or more ahead, and the device waits
+// until it reads at the loopback's pace. (A recorder of a sink's monitor misses the
+// first 20 ms of a new stream on it.)
+TEST(KxPlayerSound, PlayStartingWhileTheDeviceRestsIsHeardWhole) {
+    ZV_REQUIRE_PULSE();
+    KX_REQUIRE_FFMPEG();
+    ZV_REQUIRE_PROGRAM("parec");
+    qputenv("LC_ALL", "C");
+    const QString realOutput = QString::fromUtf8(zvtest::run("pactl", {"get-default-sink"}).out).trimmed();
+    const QString device = zvaudio::kVirtualSinkName;
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+    QTemporaryDir dir;
+    const QString wav = dir.filePath("pattern.wav");
+    const double seconds = 2.0;
+    ASSERT_TRUE(zvtest::writeSoundPatternWav(wav, seconds));
+    zvtest::PatternHeard heard;
+    {
+        zvaudio::VirtualDeviceKeeper keeper(300);
+        EXPECT_TRUE(waitForSound([&] { return stateOfSink(device) == "SUSPENDED"; })) << "resting";
+        zvtest::MonitorRecording recording;
+        EXPECT_TRUE(recording.start(realOutput, 2000));
+        KXCodecPlayerHandle p = KXCodec_PlayerCreate(-1);
+        EXPECT_EQ(KXCodec_PlayerOpenFile(p, wav.toUtf8().constData(), 0, 0, 0, 0), 1);
+        const QString stream = ownStream().index;
+        EXPECT_EQ(zvtest::run("pactl", {"move-sink-input", stream, device}).exitCode, 0) << stream.toStdString();
+        EXPECT_EQ(zvaudio::queryVirtualDevice().loopback, false) << "still resting: the stream is corked";
+        EXPECT_TRUE(waitForSound([&] { return zvtest::renderedAheadMs(realOutput) >= 1000; }))
+            << "the real output renders a second or more ahead";
+        KXCodec_PlayerPlay(p);
+        EXPECT_TRUE(waitForSound([&] { return KXCodec_PlayerIsCompleted(p) == 1; }));
+        KXCodec_PlayerRelease(p);
+        heard = recording.finish(seconds);
+    }
+    zvaudio::removeVirtualDevice(20000);
+    EXPECT_LE(heard.firstMs, 30) << heard.describe().toStdString();
+    EXPECT_LE(heard.missingMs, 40) << heard.describe().toStdString();
+    EXPECT_GE(heard.lastMs, seconds * 1000 - 30) << heard.describe().toStdString();
 }

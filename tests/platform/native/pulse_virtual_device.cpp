@@ -1,9 +1,11 @@
 // The per-user virtual system-sound device loaded into the test sound server.
 #include "PulseSourceList.h"
 #include "PulseVirtualDevice.h"
+#include "ZvSoundPattern.h"
 #include "ZvTestSupport.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -181,5 +183,55 @@ TEST(PulseVirtualDevice, KeeperRunsTheDeviceOnlyWhileSoundPasses)
     EXPECT_EQ(sinkOfInput(stillPlaying.input), sinkIndex(realOutput));
     EXPECT_EQ(moduleCount(), modules);
     EXPECT_NE(sinkState(device), "SUSPENDED") << "a stream played into the device later would be held";
+    EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
+}
+
+namespace {
+
+// What the real output plays of a pattern that paplay plays into `sink`. Its
+// recorder asks for a long latency, as one with the default buffer does: the
+// output then renders up to two seconds ahead, as an output does that nothing
+// asked for less; the pattern starts when it is a second or more ahead.
+zvtest::PatternHeard realOutputHears(const QString& realOutput, const QString& sink, const QString& wav, double seconds)
+{
+    zvtest::MonitorRecording recording;
+    if (!recording.start(realOutput, 2000) ||
+        !QTest::qWaitFor([&] { return zvtest::renderedAheadMs(realOutput) >= 1000; }, 20000))
+        return {};
+    QProcess player;
+    player.start("paplay", {"--device=" + sink, wav});
+    if (!player.waitForFinished(20000))
+        player.kill();
+    return recording.finish(seconds);
+}
+
+} // namespace
+
+// A sound that starts while the device rests waits until the loopback plays on
+// the real output at its pace, and is then heard whole. (A recorder of a sink's
+// monitor misses the first block, 20 ms, of any new stream on that sink, here
+// the loopback's.)
+TEST(PulseVirtualDevice, SoundStartingWhileTheDeviceRestsIsHeardWhole)
+{
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("paplay");
+    ZV_REQUIRE_PROGRAM("parec");
+    zvaudio::removeVirtualDevice(20000);
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+    const QString device = zvaudio::kVirtualSinkName;
+    const QString realOutput = QString::fromUtf8(zvtest::run("pactl", {"get-default-sink"}).out).trimmed();
+    ASSERT_NE(realOutput, device);
+    QTemporaryDir dir;
+    const QString wav = dir.filePath("pattern.wav");
+    const double seconds = 2.0;
+    ASSERT_TRUE(zvtest::writeSoundPatternWav(wav, seconds));
+    {
+        zvaudio::VirtualDeviceKeeper keeper(300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sinkState(device) == "SUSPENDED" && deviceLoopbacks().isEmpty(); }, 20000));
+        const zvtest::PatternHeard heard = realOutputHears(realOutput, device, wav, seconds);
+        EXPECT_LE(heard.firstMs, 30) << heard.describe().toStdString();
+        EXPECT_LE(heard.missingMs, 40) << heard.describe().toStdString();
+        EXPECT_GE(heard.lastMs, seconds * 1000 - 30) << heard.describe().toStdString();
+    }
     EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
 }
