@@ -330,14 +330,7 @@ bool saveBytes(const QString& path, const QByteArray& bytes)
         ZvSafeWrite::reportOwnFileFailure(path, ZvSafeWrite::reasonText(EPERM));
         return false;
     }
-    QString reason;
-    if (!ZvSafeWrite::writeBytes(path, bytes, &reason)) {
-        KXLog("[UI] Error: cannot write %s: %s", path.toUtf8().constData(), reason.toUtf8().constData());
-        ZvSafeWrite::reportOwnFileFailure(path, reason);
-        return false;
-    }
-    ZvSafeWrite::reportOwnFileSaved(path);
-    return true;
+    return ZvSafeWrite::saveOwnFile(path, bytes);
 }
 
 bool syncFolderOf(const QString& path)

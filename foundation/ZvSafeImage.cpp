@@ -16,16 +16,16 @@ bool saveImage(const QImage& image, const QString& target, const char* format, i
     if (fmt == "jpeg")
         fmt = "jpg";
     ZvSafeFile file(target, sources);
-    bool ok = !image.isNull() && file.open(QIODevice::WriteOnly);
-    if (ok) {
+    bool ok = false;
+    if (image.isNull()) {
+        file.setFailed(kxsafe::Unfinished);
+    } else if (file.open(QIODevice::WriteOnly)) {
         QImageWriter writer(&file, fmt);
         writer.setQuality(quality);
-        ok = writer.write(image);
-        if (!ok && !file.errorCode())
+        // A failed write (the picture not encoded) keeps the file's own error, if any.
+        if (!writer.write(image))
             file.setFailed(kxsafe::Unfinished);
-        ok = file.commit() && ok;
-    } else if (image.isNull()) {
-        file.setFailed(kxsafe::Unfinished);
+        ok = file.commit();
     }
     if (reason)
         *reason = ok ? QString() : file.reason();

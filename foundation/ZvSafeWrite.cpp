@@ -145,7 +145,7 @@ bool copyFile(const QString& from, const QString& to, QString* reason)
     QFile in(from);
     ZvSafeFile out(to, {from});
     bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
-    if (!ok && in.isOpen() == false)
+    if (!ok && !in.isOpen())
         out.setFailed(in.error() == QFileDevice::PermissionsError ? EACCES : ENOENT);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     while (ok) {
@@ -160,11 +160,20 @@ bool copyFile(const QString& from, const QString& to, QString* reason)
         }
     }
     ok = ok && out.commit();
-    if (!ok)
-        out.cancelWriting();
     if (reason)
         *reason = ok ? QString() : out.reason();
     return ok;
+}
+
+bool saveOwnFile(const QString& target, const QByteArray& bytes)
+{
+    QString reason;
+    if (!writeBytes(target, bytes, &reason)) {
+        reportOwnFileFailure(target, reason);
+        return false;
+    }
+    reportOwnFileSaved(target);
+    return true;
 }
 
 bool renameNoReplace(const QString& from, const QString& to, QString* reason)

@@ -85,5 +85,7 @@ using FailureHandler = std::function<void(const QString& path, const QString& re
 void setOwnFileFailureHandler(FailureHandler handler);
 void reportOwnFileFailure(const QString& path, const QString& reason);
 void reportOwnFileSaved(const QString& path);
+// `bytes` as the application's own file `target` (writeBytes), its failure reported.
+bool saveOwnFile(const QString& target, const QByteArray& bytes);
 
 } // namespace ZvSafeWrite

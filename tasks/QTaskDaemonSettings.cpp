@@ -13,14 +13,7 @@ namespace {
 
 bool writeLaunchScript(const QString& path, const QStringList& lines)
 {
-    const QByteArray bytes = lines.join('\n').toUtf8(); // no final line break
-    QString reason;
-    if (ZvSafeWrite::writeBytes(path, bytes, &reason)) {
-        ZvSafeWrite::reportOwnFileSaved(path);
-        return true;
-    }
-    ZvSafeWrite::reportOwnFileFailure(path, reason);
-    return false;
+    return ZvSafeWrite::saveOwnFile(path, lines.join('\n').toUtf8()); // no final line break
 }
 
 QString normalisedLaunchPath(QString path)

@@ -3,6 +3,7 @@
 #include "KXLogFile.h"
 #include "KXMadeFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -90,19 +91,6 @@ int createTemp(const std::string& target, std::string& temp, std::string& key, c
     }
     temp.clear();
     return -1;
-}
-
-bool refusedAsSource(const std::string& target, const std::vector<std::string>& sources)
-{
-    struct stat t;
-    if (::stat(target.c_str(), &t) != 0)
-        return false;
-    for (const std::string& source : sources) {
-        struct stat s;
-        if (!source.empty() && ::stat(source.c_str(), &s) == 0 && s.st_dev == t.st_dev && s.st_ino == t.st_ino)
-            return true;
-    }
-    return false;
 }
 
 bool writeAll(int fd, const void* data, size_t size, int& error)
@@ -213,7 +201,7 @@ bool Writer::open(const std::string& target, const std::vector<std::string>& sou
         fail(ENOENT);
         return false;
     }
-    if (refusedAsSource(m_final, sources)) {
+    if (std::any_of(sources.begin(), sources.end(), [this](const std::string& s) { return sameFile(m_final, s); })) {
         KXLog("Error: %s is not written: it is its own source", target.c_str());
         fail(IsSource);
         return false;
@@ -295,10 +283,7 @@ bool Writer::commit()
     if (m_error) {
         KXLog("Error: %s is not written (%s); the old file stays as it was", m_target.c_str(),
               reasonText(m_error).c_str());
-        ::unlink(m_temp.c_str());
-        kxmade::forget(m_key);
-        m_temp.clear();
-        m_key.clear();
+        cancel();
         return false;
     }
     kxmade::forget(m_key);
@@ -327,8 +312,6 @@ bool writeFile(const std::string& target, const void* data, size_t size, const s
 {
     Writer w;
     const bool ok = w.open(target, sources) && w.write(data, size) && w.commit();
-    if (!ok)
-        w.cancel();
     if (error)
         *error = ok ? 0 : w.error();
     return ok;

@@ -40,6 +40,9 @@ struct LaterTags {
 // A cover as a METADATA_BLOCK_PICTURE value (a FLAC picture block in base64); "" when none.
 std::string pictureField(const AVStream* cover);
 
+// Whether the muxer `name` is one of `names`.
+bool isOneOfMuxers(const char* name, std::initializer_list<const char*> names);
+
 // Pictures and sound this close count as together: a picture this far from where it
 // should show (a frame of 25 pictures a second and a little) is still in sync with the sound.
 inline constexpr int64_t kInSyncUs = 45000;

@@ -216,12 +216,6 @@ AVPacket* renumberedFlacFrame(const AVPacket* pkt, int64_t frame, int64_t sample
     return o;
 }
 
-bool isOneOfMuxers(const char* name, std::initializer_list<const char*> names) {
-    for (const char* n : names)
-        if (std::strcmp(name, n) == 0) return true;
-    return false;
-}
-
 // Tags that describe the file as it was written, not what it holds: left to the muxer.
 bool staleTag(const char* key, bool stream) {
     static const char* const file[] = {"encoder", "major_brand", "minor_version", "compatible_brands", "duration",
@@ -305,6 +299,12 @@ struct Run {
 };
 
 }  // namespace
+
+bool isOneOfMuxers(const char* name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (std::strcmp(name, n) == 0) return true;
+    return false;
+}
 
 // ---- Source ----
 
@@ -2068,6 +2068,7 @@ bool Source::picturesBeginAfter(int64_t atUs) {
 bool Source::startsHidden() {
     if (startUs == 0) return beginsBeforeZero(*this);
     // Pictures that begin after the start hide nothing: the copy begins with the first.
+    if (lateFirstUs >= 0) return false;
     return !startsOnKeyFrame() && !picturesBeginAfter(int64_t(startUs));
 }
 

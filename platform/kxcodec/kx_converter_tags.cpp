@@ -91,12 +91,6 @@ int fieldOf(const std::string& key) {
     return -1;
 }
 
-bool isMuxer(const char* muxer, std::initializer_list<const char*> names) {
-    for (const char* n : names)
-        if (std::strcmp(muxer, n) == 0) return true;
-    return false;
-}
-
 // The lyrics among a source's tags, by the names FFmpeg's readers give them: MP4's and
 // Vorbis's own, an ID3v2 USLT frame's "lyrics-<language>" ("lyrics-<description>-<language>"
 // for a described one, which is not the lyrics field), ASF's attribute. The first of the
@@ -142,12 +136,12 @@ bool mp4Writes(const char* key, bool quickTime) {
 
 LaterTags tagsForMuxer(AVDictionary** tags, const char* muxer) {
     LaterTags later;
+    const bool id3 = isOneOfMuxers(muxer, {"mp3", "adts", "aiff"});
     if (const AVDictionaryEntry* e = lyricsOf(*tags)) {
         // FFmpeg's ID3v2 writer would make a TXXX frame of them.
-        const bool id3 = isMuxer(muxer, {"mp3", "adts", "aiff"});
-        const char* name = isMuxer(muxer, {"asf", "asf_stream"})                      ? "WM/Lyrics"
-                           : isMuxer(muxer, {"flac", "ogg", "oga", "opus", "spx"}) ? "LYRICS"
-                                                                                    : "lyrics";
+        const char* name = isOneOfMuxers(muxer, {"asf", "asf_stream"})                    ? "WM/Lyrics"
+                           : isOneOfMuxers(muxer, {"flac", "ogg", "oga", "opus", "spx"}) ? "LYRICS"
+                                                                                          : "lyrics";
         if (id3 || av_strcasecmp(e->key, name) != 0) {
             const std::string key = e->key, value = e->value;
             av_dict_set(tags, key.c_str(), nullptr, 0);
@@ -156,14 +150,14 @@ LaterTags tagsForMuxer(AVDictionary** tags, const char* muxer) {
         }
     }
     // So would it of the comment: it is a COMM frame.
-    if (const AVDictionaryEntry* e = av_dict_get(*tags, "comment", nullptr, 0); e && isMuxer(muxer, {"mp3", "adts", "aiff"})) {
+    if (const AVDictionaryEntry* e = av_dict_get(*tags, "comment", nullptr, 0); e && id3) {
         later.fields.emplace_back("comment", e->value);
         av_dict_set(tags, "comment", nullptr, 0);
     }
     // MP4's muxer writes a list of atoms, MOV's the few QuickTime text atoms: the tag library
     // writes the fields it has an atom for, the others as freeform atoms.
     const bool quickTime = std::strcmp(muxer, "mov") == 0;
-    if (quickTime || isMuxer(muxer, {"mp4", "ipod"})) {
+    if (quickTime || isOneOfMuxers(muxer, {"mp4", "ipod"})) {
         const AVDictionaryEntry* e = nullptr;
         while ((e = av_dict_get(*tags, "", e, AV_DICT_IGNORE_SUFFIX))) {
             if (mp4Writes(e->key, quickTime)) continue;
@@ -244,7 +238,8 @@ bool carrySourceTags(const std::string& source, const std::string& output, const
     }
     // What the muxer had no field for, unless the source's own tag of that kind came whole or
     // the field is configured.
-    for (const auto& [key, value] : opened ? later.fields : CommentFields()) {
+    static const CommentFields none;
+    for (const auto& [key, value] : opened ? later.fields : none) {
         const int id = av_strcasecmp(key.c_str(), "lyrics") == 0 ? AudioTagItem_Lyrics : fieldOf(key);
         const auto set = model.metadata.find(key);
         bool has = id < 0 || (set != model.metadata.end() && !set->second.empty());

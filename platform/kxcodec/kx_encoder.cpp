@@ -353,8 +353,8 @@ bool Output::create(const std::string& name) {
         fmt = nullptr;
         return false;
     }
+    bdav = container == "m2ts" || container == "mts";
     if (!named) container = fmt->oformat->name;
-    bdav = name == "m2ts" || name == "mts";
     return true;
 }
 
@@ -612,13 +612,8 @@ std::string siblingTempFile(const std::string& path, mode_t mode) {
     // target, recorded before it exists; a new file gets the permissions the user's umask
     // gives a new file.
     std::string key;
-    const std::string tmp = kxsafe::makeTemp(path, mode_t(-1), &key);
+    const std::string tmp = kxsafe::makeTemp(path, mode != mode_t(-1) ? mode : 0666 & ~kxsafe::currentUmask(), &key);
     if (tmp.empty()) return {};
-    if (mode != mode_t(-1)) {
-        ::chmod(tmp.c_str(), mode);
-    } else {
-        ::chmod(tmp.c_str(), 0666 & ~kxsafe::currentUmask());
-    }
     // From here on it is known by its inode, as the engine's later steps forget it.
     kxmade::note(tmp, kxmade::Kind::Temporary);
     kxmade::forget(key);

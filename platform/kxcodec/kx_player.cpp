@@ -143,8 +143,7 @@ void stopThreads(Player* p) {
         p->quit = true;
     }
     p->controlCv.notify_all();
-    { auto fifo = p->fifo.lock(); }  // the sound thread is waiting or sees quit
-    p->fifoCv.notify_all();
+    wakeSound(p);  // the sound thread is waiting or sees quit
     if (p->worker.joinable()) p->worker.join();
     if (p->soundThread.joinable()) p->soundThread.join();
     p->quit = false;

@@ -34,12 +34,15 @@ bool stillHeld(ClockState& c) {
     return filtersHeld(c) || server;
 }
 
+// The clock lock held: the time of a clock that runs (not held, playing).
+int64_t runningTime(const ClockState& c, int speed) { return c.base + (nowUs() - c.wallBase) * speed / 100; }
+
 }  // namespace
 
 int64_t clockNow(Player* p) {
     auto c = p->clock.lock();
     if (p->state.load() != Playing || stillHeld(*c)) return c->base;
-    return c->base + (nowUs() - c->wallBase) * p->speed.load() / 100;
+    return runningTime(*c, p->speed.load());
 }
 
 bool clockHeld(Player* p) {
@@ -54,13 +57,13 @@ void holdForFilters(Player* p) {
     openFiltersAside();
     auto c = p->clock.lock();
     if (c->awaitingFilters) return;
-    if (p->state.load() == Playing && !serverHeld(*c)) c->base += (nowUs() - c->wallBase) * p->speed.load() / 100;
+    if (p->state.load() == Playing && !stillHeld(*c)) c->base = runningTime(*c, p->speed.load());
     c->awaitingFilters = true;
 }
 
 void holdForServer(Player* p, int64_t untilUs) {
     auto c = p->clock.lock();
-    if (p->state.load() == Playing && !stillHeld(*c)) c->base += (nowUs() - c->wallBase) * p->speed.load() / 100;
+    if (p->state.load() == Playing && !stillHeld(*c)) c->base = runningTime(*c, p->speed.load());
     c->serverUntil = untilUs;
 }
 
@@ -88,7 +91,7 @@ void freezeClockAt(Player* p, int64_t t, int state) {
 void pullClockToward(Player* p, int64_t heardUs) {
     auto c = p->clock.lock();
     if (p->state.load() != Playing || stillHeld(*c)) return;
-    const int64_t now = c->base + (nowUs() - c->wallBase) * p->speed.load() / 100;
+    const int64_t now = runningTime(*c, p->speed.load());
     if (std::llabs(heardUs - now) < 120000) c->base += (heardUs - now) / 8;
 }
 

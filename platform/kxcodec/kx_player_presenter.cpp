@@ -410,8 +410,10 @@ struct LateDecoding {
     explicit LateDecoding(Source& s) : dec(s.behind ? s.vdec : nullptr) {
         if (dec) dec->skip_frame = AVDISCARD_NONREF;
     }
-    ~LateDecoding() {
+    ~LateDecoding() { end(); }
+    void end() {
         if (dec) dec->skip_frame = AVDISCARD_DEFAULT;
+        dec = nullptr;
     }
 };
 
@@ -455,7 +457,7 @@ bool playRound(Player* p) {
         // Late pictures are dropped, except the newest one due, so that the pictures keep
         // up with the clock when showing them takes longer than they last. A picture
         // without a time ("no time" is INT64_MIN) is never taken as late.
-        const int64_t droppedBefore = p->droppedPictures;
+        bool dropped = false;
         while (t != INT64_MIN && clock - t >= 2 * p->frameDur) {
             // The next picture of a file is decoded to see whether it is due too (tracks
             // are not waited for). Sound about to run out is read first: the late picture
@@ -476,14 +478,16 @@ bool playRound(Player* p) {
             s.videoQueue.pop_front();
             t = nt;
             ++p->droppedPictures;
+            dropped = true;
         }
-        s.behind = p->droppedPictures != droppedBefore || (t != INT64_MIN && clock - t >= p->frameDur);
+        s.behind = dropped || (t != INT64_MIN && clock - t >= p->frameDur);
         setCurrent(p, f);
         deliver(p, true);
         return true;
     }
     if (!s.eof || clock < mediaEnd(p) - 5000) return false;
     if (settingInt(p, field::Loop)) {
+        late.end();  // the seek decodes every picture
         doSeek(p, 0, 0);
         deliver(p, true);
         return true;

@@ -353,8 +353,10 @@ void soundLoop(Player* p) {
         bool dry = false;
         {
             auto fifo = p->fifo.lock();
+            // A pause is due too while the stream plays: it is corked at once.
             const auto due = [&] {
-                return p->quit || fifo->flush || (p->state.load() == Playing && !fifo->samples.empty());
+                const bool playing = p->state.load() == Playing;
+                return p->quit || fifo->flush || (playing && !fifo->samples.empty()) || (!corked && !playing);
             };
             // Corked, nothing is due before a play (notified) or the end of the player.
             if (corked)

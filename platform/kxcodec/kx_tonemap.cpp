@@ -56,6 +56,11 @@ double hlgToLinear(double e) {
 double bt709FromLinear(double v) { return std::pow(std::max(v, 0.0), 1 / 2.4); }
 
 // Linear RGB of `p`'s primaries to CIE XYZ.
+double det3(const double a[3][3]) {
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+}
+
 bool toXyz(AVColorPrimaries p, double m[3][3]) {
     const AVColorPrimariesDesc* d = av_csp_primaries_desc_from_id(p);
     if (!d) return false;
@@ -70,25 +75,20 @@ bool toXyz(AVColorPrimaries p, double m[3][3]) {
     const double wx = av_q2d(d->wp.x), wy = av_q2d(d->wp.y);
     const double W[3] = {wx / wy, 1, (1 - wx - wy) / wy};
     // The primaries' weights that add up to the white point (Cramer's rule).
-    auto det = [](const double a[3][3]) {
-        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    };
-    const double D = det(P);
+    const double D = det3(P);
     if (std::fabs(D) < 1e-12) return false;
     for (int c = 0; c < 3; ++c) {
         double Q[3][3];
         for (int r = 0; r < 3; ++r)
             for (int k = 0; k < 3; ++k) Q[r][k] = k == c ? W[r] : P[r][k];
-        const double s = det(Q) / D;
+        const double s = det3(Q) / D;
         for (int r = 0; r < 3; ++r) m[r][c] = P[r][c] * s;
     }
     return true;
 }
 
 bool invert(const double a[3][3], double out[3][3]) {
-    const double d = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    const double d = det3(a);
     if (std::fabs(d) < 1e-12) return false;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
@@ -266,7 +266,7 @@ private:
                 s.bd[k].resize(size_t(2 * cw));
                 s.rd[k].resize(size_t(2 * cw));
             }
-            s.halo.resize(size_t(w));
+            s.halo.resize(size_t(2 * cw));
         }
         auto row16 = [](const AVFrame* f, int p, int y) {
             return reinterpret_cast<const uint16_t*>(f->data[p] + ptrdiff_t(y) * f->linesize[p]);

@@ -232,19 +232,27 @@ private:
 };
 
 // The first PCR at or after `at` on the stream `pid` (-1: the first stream that carries one,
-// which `pid` is then set to); -1 when none is found within a sample's reach.
+// which `pid` is then set to); -1 when none is found within a sample's reach. Read a step at
+// a time: a clock comes every few kilobytes.
 int64_t clockAt(Stream* s, int stride, int64_t at, int* pid) {
-    std::vector<uint8_t> buf(static_cast<size_t>(kTsReadingBytes));
-    const int64_t got = s->readAt(uint64_t(at), buf.data(), buf.size());
+    const int64_t step = int64_t(stride) * 512;
+    std::vector<uint8_t> buf(static_cast<size_t>(step));
     int64_t clock = -1;
-    if (got > 0)
+    for (int64_t from = at; clock < 0 && from < at + kTsReadingBytes;) {
+        const int64_t got = s->readAt(uint64_t(from), buf.data(), uint64_t(std::min(step, at + kTsReadingBytes - from)));
+        if (got < kTsSize) break;
+        int64_t next = -1;
         forEachPacket(buf.data(), got, 0, stride, [&](int64_t i) {
             const PacketTimes t = timesOf(buf.data() + i);
             if (clock < 0 && t.pcrAt >= 0 && (*pid < 0 || t.pid == *pid)) {
                 *pid = t.pid;
                 clock = readPcr(buf.data() + i + t.pcrAt);
             }
+            next = i + stride;
         });
+        // The next read starts with the packet after the last whole one.
+        from += next > 0 ? next : std::max<int64_t>(1, got - kTsSize);
+    }
     return clock;
 }
 
@@ -329,7 +337,7 @@ std::shared_ptr<const TsClock> tsClockOf(Stream* s) {
         clock->parts.push_back({d.pos, shift});
     }
     s->tsClock = clock;
-    logError("the clock of %s goes back %zu %s, where parts begin: they are read one after another",
+    logNote("the clock of %s goes back %zu %s, where parts begin: they are read one after another",
              s->path.empty() ? "a transport stream" : s->path.c_str(), drops.size(), drops.size() == 1 ? "time" : "times");
     return clock;
 }
