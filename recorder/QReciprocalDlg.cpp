@@ -3,6 +3,7 @@
 #include "QZVAppShortcutManager.h"
 #include "ZvRecorderSettings.h"
 
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,7 +39,9 @@ QReciprocalDlg::QReciprocalDlg(QWidget* parent) : QDialog(parent)
     // black box in the moment between the window's hide and the frame's own,
     // right before the recording's first frame. Nor does a tiling manager
     // place it otherwise than the caller centres it.
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                   Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(tr("Zenvora Screen Recorder"));
     resize(kReciprocalSize);
 
@@ -100,6 +103,27 @@ void QReciprocalDlg::OnReciprocalCount()
         ZvBackdrop::hideAndWait(internalWinId(), [this] { hide(); }, kGoneWaitMs);
         resize(kReciprocalSize);
     }
+}
+
+int QReciprocalDlg::exec()
+{
+    // Not modal: Qt gives a modal window the input focus as it maps (an
+    // unmanaged one takes it itself), and the keys the user types while it
+    // counts belong to their own window.
+    QEventLoop loop;
+    m_loop = &loop;
+    show();
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    m_loop = nullptr;
+    return result();
+}
+
+void QReciprocalDlg::hideEvent(QHideEvent* e)
+{
+    QDialog::hideEvent(e);
+    if (m_loop)
+        m_loop->quit();
 }
 
 void QReciprocalDlg::showEvent(QShowEvent* e)

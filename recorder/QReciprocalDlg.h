@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class QEventLoop;
 class QTimer;
 
 namespace Ui {
@@ -20,7 +21,9 @@ public:
 // The three-second countdown before a recording: a large 3, 2, 1 over 30
 // ticks of 100 ms, with the hotkeys for start/stop, pause/resume and
 // screenshot (cut in the audio recorder) below. It hides itself when the
-// count is over, which ends the caller's exec().
+// count is over, which ends the caller's exec(). It never takes the keyboard
+// from the window the user types in: exec() shows it without activating it
+// and blocks no other window while it counts.
 class QReciprocalDlg : public QDialog, public Ui::QReciprocalDlg
 {
     Q_OBJECT
@@ -39,15 +42,18 @@ public:
 
 public slots:
     void OnReciprocalCount();
+    int exec() override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     bool cutHint() const;
 
     QTimer* m_timer = nullptr;
+    QEventLoop* m_loop = nullptr; // the wait of exec()
     // The screen beneath, painted under the boxes when nothing can show through.
     ZvBackdrop m_backdrop;
     int m_nCount = 30;

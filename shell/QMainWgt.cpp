@@ -74,6 +74,7 @@
 #include "QShutdownTipsDlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
@@ -1315,7 +1316,12 @@ void QMainWgt::setWindowTopHint(QWidget& w, bool top, bool show)
     } else
         window->setWindowFlag(Qt::WindowStaysOnTopHint, top);
     window->installEventFilter(this); // applied again whenever it is shown
-    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    // Active only where the user already works in the program: X gives an
+    // active window the keyboard, taken from the window the user types in
+    // (a hidden window would take it when it maps next).
+    if (window->isVisible() && QApplication::activeWindow())
+        window->activateWindow();
     if (show)
         window->show();
 }

@@ -304,6 +304,11 @@ void QSRBaseMainWindow::showEvent(QShowEvent* e)
         move(m_toolbarPos);
     prepareUnpaintedFrame();
     QDQSubMainWindow::showEvent(e);
+    // Only the start shows the window to be used at once. Shown again by the
+    // program (the recording toolbar, back after a recording or a pick), it
+    // leaves the keyboard in the window the user types in; what the user asks
+    // for (the tray icon, a second start) activates it.
+    ZvWindowHints::showWithoutActivating(this);
     notifyWindowState(0);
 }
 

@@ -555,6 +555,15 @@ void ZvWindowHints::showNormal(QWidget* window)
         XFlush(d);
 }
 
+void ZvWindowHints::showWithoutActivating(QWidget* window, bool on)
+{
+    if (!window)
+        return;
+    window->setAttribute(Qt::WA_ShowWithoutActivating, on);
+    if (QWindow* handle = window->windowHandle())
+        handle->setProperty("_q_showWithoutActivating", on);
+}
+
 bool ZvWindowHints::viewable(quintptr wid)
 {
     Display* d = hintsDisplay();

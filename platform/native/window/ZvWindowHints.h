@@ -80,6 +80,12 @@ public:
     static void showFullScreen(QWidget* window);
     static void showNormal(QWidget* window);
 
+    // From its next show on, the window maps without taking the keyboard from
+    // the window the user types in (_NET_WM_USER_TIME 0, which window
+    // managers read as "not asked for by the user"); false: as Qt shows
+    // windows. Qt reads the attribute only when it makes the native window.
+    static void showWithoutActivating(QWidget* window, bool on = true);
+
     // The window and all its parents are mapped.
     static bool viewable(quintptr wid);
     // No window manager holds the window: its WM_STATE is withdrawn or gone.
