@@ -30,6 +30,7 @@
 #include "convertedInfo.h"
 
 #include "ZvBackdrop.h"
+#include "ZvX11Activate.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>
@@ -180,6 +181,7 @@ void QMainWgt::OnBtnScreenShot()
     if (!m_bScreenShotReady)
         return;
     KXLog("[UI] Screenshot requested");
+    rememberFocus(m_focusBeforeShot);
     if (m_pShotHintDlg)
         m_pShotHintDlg->closeHint();
     m_bScreenShotReady = false;
@@ -308,10 +310,11 @@ void QMainWgt::OnScreenShotFinished()
     }
     if (m_pMainWindow) {
         m_pMainWindow->show();
-        m_pMainWindow->setWindowState(Qt::WindowActive);
-        m_pMainWindow->activateWindow();
+        m_pMainWindow->setWindowState(Qt::WindowNoState);
         m_pMainWindow->setFocus(Qt::OtherFocusReason);
     }
+    // As if it had never begun: the keys go where they went before.
+    giveFocusBack(m_focusBeforeShot);
     // The screenshot edition keeps mode 5 as its mode: choosing that entry
     // again would start the next screenshot at once.
     if (m_cmbRecordMode && currentRecordMode() != RecordMode_Screenshot) {
@@ -360,6 +363,23 @@ void QMainWgt::OnAddSnapshotToXML(QString path)
     QHistoryManager manager(nullptr);
     manager.ReadHistory(QZVProjectPath::getAppDataPath() + "/" + "RecordHistory.xml", true);
     manager.AddHistoryItem(zvHistoryEntryOf(info, "Image"), false);
+}
+
+void QMainWgt::rememberFocus(quint32& slot)
+{
+    slot = ZvX11Activate::focusWindow();
+}
+
+void QMainWgt::giveFocusBack(quint32& slot)
+{
+    const quint32 was = slot;
+    slot = 0;
+    QWidget* own = was ? QWidget::find(WId(was)) : nullptr;
+    if (was && !own && ZvX11Activate::giveFocusBack(was))
+        return;
+    QWidget* target = own && own->isVisible() ? own->window() : m_pMainWindow;
+    if (target && target->isVisible())
+        target->activateWindow();
 }
 
 QPoint QMainWgt::MagnifierOffsetFor(const QRect& screen, const QPoint& global)

@@ -14,4 +14,16 @@ bool activateWindow(uint32_t window);
 // unknown.
 uint32_t activeWindow();
 
+// The window the keys go to as the user sees it: the window manager's active
+// window, or without a manager the X input focus; 0 when there is none (the
+// root, PointerRoot) or no display.
+uint32_t focusWindow();
+
+// Gives the keyboard back to a window that had it before the program took it
+// for a while (a pick or a screenshot that needed Escape): the window manager
+// is asked as for the user's own choice (_NET_ACTIVE_WINDOW from a pager, which
+// no focus-stealing rule refuses); without a manager the input focus is set.
+// False when the window is gone or not shown.
+bool giveFocusBack(uint32_t window);
+
 } // namespace ZvX11Activate
