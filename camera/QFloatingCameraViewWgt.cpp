@@ -19,6 +19,9 @@ QFloatingCameraViewWgt::QFloatingCameraViewWgt(QWidget* parent) : QMoveStretchWi
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    // It comes with a recording or a mode the user chose: the keys stay in the
+    // window the user types in until the view is clicked.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     installEventFilter(this);
     m_pView = new QCameraViewWgt(this);
     m_pView->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -9,7 +9,9 @@
 
 QVideoModePreviewWgt::QVideoModePreviewWgt(QWidget* parent) : QFloatingCameraViewWgt(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
+    // Over the recorded area, with nothing to type into: it never takes the keyboard.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
+                   Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_MouseTracking, true);
     InitCtrl();
     resetControlLocation();

@@ -18,7 +18,10 @@ QScreenShotHintDlg::QScreenShotHintDlg(QWidget* parent)
     m_closeTimer.setParent(this);
     QInitCtrlStyle::InitBg1(this);
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
+    // A notice after the screenshot: the keys go back where they went before it.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
+                   Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setBackgroundImage(QZVProjectPath::getResourcePath() + "/image/ScreenShot/hintDlg.png", true);
     setGridViewInfo(rectSize(20, 20), rectSize(20, 20), rectSize(20, 20), rectSize(20, 20));
     setFixedSize(400, 64);

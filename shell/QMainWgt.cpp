@@ -1138,8 +1138,9 @@ void QMainWgt::MainWindowShow()
         }
     }
     if (recording && mode == RecordMode_Camera && m_pFloatingCameraViewWgt) {
+        // In front, the keys left where the user types.
         m_pFloatingCameraViewWgt->show();
-        m_pFloatingCameraViewWgt->activateWindow();
+        m_pFloatingCameraViewWgt->raise();
     }
 }
 
@@ -1262,6 +1263,7 @@ void QMainWgt::SelectAreaRect(QRect rc)
     showSelectAreaDlg(true);
     if (m_pMainWindow)
         m_pMainWindow->show();
+    giveFocusBack(m_focusBeforePick);
 }
 
 void QMainWgt::SelectAreaCancelled()
@@ -1273,6 +1275,7 @@ void QMainWgt::SelectAreaCancelled()
 
 void QMainWgt::ShowPointAreaDlg()
 {
+    rememberFocus(m_focusBeforePick);
     if (m_pTransparentWgt)
         m_pTransparentWgt->setClearRect(QRect(0, 0, m_rcScreen.width(), m_rcScreen.height()));
     showSelectAreaDlg(false);
@@ -2148,7 +2151,7 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
             m_pCameraToolbarWgt->hide();
             m_pFloatingCameraViewWgt->show();
         }
-        m_pFloatingCameraViewWgt->activateWindow();
+        m_pFloatingCameraViewWgt->raise();
     }
 
     ChangeMainWindowUI(true);
@@ -2482,6 +2485,7 @@ void QMainWgt::OnStopRequested()
 
 void QMainWgt::resetLiveDrawing()
 {
+    const bool drawing = m_pScreenToolBoxDlg && !m_pScreenToolBoxDlg->isHidden();
     // Strokes belong to one recording: they are removed at its start and end.
     if (m_pDrawScreenWgt) {
         m_pDrawScreenWgt->InitDrawDlg();
@@ -2501,6 +2505,8 @@ void QMainWgt::resetLiveDrawing()
     }
     if (m_pRecordingToolbarWgt)
         m_pRecordingToolbarWgt->setBtnDrawChecked(false);
+    if (drawing)
+        giveFocusBack(m_focusBeforeDrawing);
 }
 
 void QMainWgt::restoreWindowsAfterRecording(Record_Mode mode, bool showCameraPicture)
@@ -2787,7 +2793,11 @@ void QMainWgt::OnRecordSaving(bool on)
         m_pSavingDlg = new QProgressDialog(tr("Saving the recording..."), QString(), 0, 0, nullptr,
                                            Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
         m_pSavingDlg->setWindowTitle(tr(kRoadTitle));
-        m_pSavingDlg->setWindowModality(Qt::ApplicationModal);
+        // A notice: the stop's wait takes no input meanwhile, and the keys typed
+        // during the save stay in the window the user types in (a modal window
+        // would be given the keyboard).
+        m_pSavingDlg->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        m_pSavingDlg->setAttribute(Qt::WA_ShowWithoutActivating);
         m_pSavingDlg->setMinimumDuration(0);
         m_pSavingDlg->setAutoClose(false);
         m_pSavingDlg->setAutoReset(false);
@@ -2894,6 +2904,8 @@ void QMainWgt::showRecordingNotice(const QString& title, const QString& message,
     });
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    // Read while the user goes on typing in their own window.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
     if (window()->windowFlags() & Qt::WindowStaysOnTopHint)
         box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
     box->setTitle(title);
@@ -3154,6 +3166,10 @@ void QMainWgt::OnBtnDrawScreen()
 
 void QMainWgt::OnDrawScreenEnable(bool enable)
 {
+    // Drawing takes the keyboard (Escape, text); its end gives it back.
+    const bool drawing = m_pScreenToolBoxDlg && !m_pScreenToolBoxDlg->isHidden();
+    if (enable && !drawing)
+        rememberFocus(m_focusBeforeDrawing);
     if (m_pDrawScreenWgt) {
         if (!enable)
             m_pDrawScreenWgt->cleanAllSelected();
@@ -3187,6 +3203,8 @@ void QMainWgt::OnDrawScreenEnable(bool enable)
         m_pScreenToolBoxDlg->raise();
     } else {
         m_pScreenToolBoxDlg->hide();
+        if (drawing)
+            giveFocusBack(m_focusBeforeDrawing);
     }
 }
 

@@ -488,9 +488,11 @@ private:
     void followMagnifier(QZVColorPickerTool* magnifier, QPoint pt);
     // The pick of the screenshot's area ends: its magnifier, window and wiring go.
     void endShotPick();
-    // The window the keys went to before a pick or a screenshot took the
-    // keyboard, noted in `slot`; at its end the keys go back there (to the
-    // main window when it was one of this program's or none).
+    // The window the keys went to before a pick, a screenshot or drawing took
+    // the keyboard, noted in `slot`; at its end the keys go back there (to the
+    // main window when it was one of this program's or none). Nothing when
+    // nothing was noted.
+    static constexpr quint32 kFocusNotNoted = 0xffffffffu;
     void rememberFocus(quint32& slot);
     void giveFocusBack(quint32& slot);
 
@@ -501,8 +503,9 @@ private:
     QZVColorPickerTool* m_pShotMagnifier = nullptr;
     QScreenShotHintDlg* m_pShotHintDlg = nullptr;
     QList<QMetaObject::Connection> m_shotCropConnections;
-    quint32 m_focusBeforeShot = 0;
-    quint32 m_focusBeforePick = 0; // the record area's pick
+    quint32 m_focusBeforeShot = kFocusNotNoted;
+    quint32 m_focusBeforePick = kFocusNotNoted; // the record area's pick
+    quint32 m_focusBeforeDrawing = kFocusNotNoted; // drawing on the screen while recording
     // ---- end of screenshots and snapshots ----
     QSRShortCutDelegate* m_pShortCutDelegate = nullptr;
     QDrawScreenWgt* m_pDrawScreenWgt = nullptr;

@@ -373,7 +373,9 @@ void QMainWgt::rememberFocus(quint32& slot)
 void QMainWgt::giveFocusBack(quint32& slot)
 {
     const quint32 was = slot;
-    slot = 0;
+    slot = kFocusNotNoted;
+    if (was == kFocusNotNoted)
+        return;
     QWidget* own = was ? QWidget::find(WId(was)) : nullptr;
     if (was && !own && ZvX11Activate::giveFocusBack(was))
         return;

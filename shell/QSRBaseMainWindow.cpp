@@ -411,6 +411,9 @@ void QSRBaseMainWindow::OnSwitchUI(bool record, Record_Mode mode)
     // carries its old picture along. The recording shows it when it is ready.
     if (record && isVisible())
         hide();
+    // The toolbar has nothing to type into: a click on it leaves the keys in
+    // the window the user types in.
+    ZvWindowHints::setTakesFocus(this, !record);
     switchFrameForm(record, mode, true, [this] { return setToolbarPosition(); });
     if (record)
         m_toolbarPos = pos();

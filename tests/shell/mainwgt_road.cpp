@@ -47,6 +47,15 @@ QString roadModalText(QWidget* modal)
     return modal->metaObject()->className();
 }
 
+// The countdown while it shows: it blocks no window, so it is no modal one.
+QWidget* roadCountdown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && QString(w->metaObject()->className()) == "QReciprocalDlg")
+            return w;
+    return nullptr;
+}
+
 class RoadModalCloser : public zvshelltest::ModalWindowCloser
 {
 public:
@@ -522,13 +531,13 @@ TEST_F(RoadTest, ToolbarKeyDoesNothingDuringTheCountdown)
     bool seen = false, shownDuringCountdown = true;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || seen || QString(modal->metaObject()->className()) != "QReciprocalDlg")
+        QWidget* countdown = roadCountdown();
+        if (!countdown || seen)
             return;
         seen = true;
         toolbarKey->activateShortcut();
         shownDuringCountdown = m_host->isVisible();
-        modal->close(); // the countdown ends early
+        countdown->close(); // the countdown ends early
     });
     poll.start(20);
     m_widget->OnBtnRecord();
@@ -560,14 +569,14 @@ TEST_F(RoadTest, CountdownEndBeginsTheRecordingMadeReadyBeforeIt)
         std::vector<std::string> whileCounting;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || seen || QString(modal->metaObject()->className()) != "QReciprocalDlg")
+            QWidget* countdown = roadCountdown();
+            if (!countdown || seen)
                 return;
             seen = true;
             whileCounting = m_fake->calls({"Recorder"});
             if (stopWhileCounting)
                 m_widget->OnTrayStopRecord();
-            modal->close();
+            countdown->close();
         });
         poll.start(20);
         m_widget->OnBtnRecord();

@@ -1,5 +1,7 @@
 #include "ZvWindowHints.h"
 
+#include "ZvNativeWindow.h"
+
 #include <QImage>
 
 #include <QElapsedTimer>
@@ -562,6 +564,23 @@ void ZvWindowHints::showWithoutActivating(QWidget* window, bool on)
     window->setAttribute(Qt::WA_ShowWithoutActivating, on);
     if (QWindow* handle = window->windowHandle())
         handle->setProperty("_q_showWithoutActivating", on);
+}
+
+void ZvWindowHints::setTakesFocus(QWidget* window, bool takes)
+{
+    if (!window || !window->isWindow())
+        return;
+    window->overrideWindowFlags(window->windowFlags().setFlag(Qt::WindowDoesNotAcceptFocus, !takes));
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->flags().testFlag(Qt::WindowDoesNotAcceptFocus) == !takes)
+        return;
+    // Qt sends the whole of its window's flags again, the stay-on-top state
+    // among them, which the program may keep on the native window alone.
+    const quintptr wid = window->internalWinId();
+    const bool above = wid && ZvNativeWindow::isKeptAbove(wid);
+    handle->setFlag(Qt::WindowDoesNotAcceptFocus, !takes);
+    if (wid && above != handle->flags().testFlag(Qt::WindowStaysOnTopHint))
+        ZvNativeWindow::setKeepAbove(wid, above);
 }
 
 bool ZvWindowHints::viewable(quintptr wid)

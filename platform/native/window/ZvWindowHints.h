@@ -86,6 +86,13 @@ public:
     // windows. Qt reads the attribute only when it makes the native window.
     static void showWithoutActivating(QWidget* window, bool on = true);
 
+    // Whether the window manager and Qt give the window the keyboard when it
+    // is clicked or activated (WM_HINTS input, Qt::WindowDoesNotAcceptFocus):
+    // a window with nothing to type into (a toolbar) leaves the keys where the
+    // user types. Changes only that flag of the live window, whose stay-on-top
+    // state stays as it is.
+    static void setTakesFocus(QWidget* window, bool takes);
+
     // The window and all its parents are mapped.
     static bool viewable(quintptr wid);
     // No window manager holds the window: its WM_STATE is withdrawn or gone.
