@@ -2965,7 +2965,10 @@ void QMainWgt::OnHotkeyStartStop()
         StopRecord(true);
         return;
     }
-    if ((m_pSelectRecordAreaWgt && m_pSelectRecordAreaWgt->isBlocked()) || !m_btnRecorder->isVisible())
+    // What the record button would do: nothing where it is greyed out (no
+    // sound source ticked, no camera), so no empty recording is made.
+    if ((m_pSelectRecordAreaWgt && m_pSelectRecordAreaWgt->isBlocked()) || !m_btnRecorder->isVisible()
+        || !m_btnRecorder->isEnabled())
         return;
     OnBtnRecord();
     if (m_pMainWindow && m_pMainWindow->isMinimized())

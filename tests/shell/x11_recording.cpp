@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -210,4 +211,71 @@ TEST_F(RecordingProgramTest, WithoutASoundServerItSaysSoAndRecordsThePictureAlon
     EXPECT_FALSE(log.contains("Audio driver installation failed"));
     EXPECT_FALSE(log.contains("problem with your audio device"));
     EXPECT_TRUE(log.contains("No sound server is reachable: this recording has no sound"));
+}
+
+namespace {
+
+// The program's windows now shown on the screen (its popups too), by their ids.
+QSet<QString> shownWindowsOf(qint64 pid)
+{
+    QSet<QString> ids;
+    const zvtest::RunResult r =
+        zvtest::run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}, 10000);
+    for (const QByteArray& line : r.out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            ids << QString::fromLatin1(line.trimmed());
+    return ids;
+}
+
+} // namespace
+
+// The record button is greyed out in Audio Recording with no sound source ticked, and in
+// Webcam Recording without a camera: F7 then does what the button does, nothing. Pressed
+// twice (a second press would stop a recording), it leaves no file and nothing in History.
+TEST_F(RecordingProgramTest, StartKeyDoesNothingWhereTheRecordButtonIsGreyedOut)
+{
+    if (QDir("/dev", "video*", QDir::NoSort, QDir::System).count() > 0 || !qEnvironmentVariableIsEmpty("QT_PLUGIN_PATH"))
+        GTEST_SKIP() << "this machine may have a camera";
+    Program p;
+    prepare(p, 4000, 0);
+    const zvtest::RunResult edit = zvtest::run(
+        "xmlstarlet", {"ed", "-L", "-u", "//q_outputpath.strAudioOPath", "-v", m_out.path(), "-u",
+                       "//q_record.bSystemAudio", "-v", "0", "-u", "//q_record.bMicAudio", "-v", "0", "-u",
+                       "//COMMON/bc_show_logs", "-v", "1", p.settingsFile()});
+    ASSERT_EQ(0, edit.exitCode) << edit.err.constData();
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    const qint64 pid = p.process().processId();
+    const QString history = p.dataDir() + "/RecordHistory.xml";
+    const auto startKeys = [&] { return zvtest::readFile(p.logFile()).count("[UI] Hotkey 1: OnHotkeyStartStop"); };
+
+    // "Audio Recording", then "Webcam Recording": the next entries of the mode list.
+    for (const char* mode : {"Audio Recording", "Webcam Recording"}) {
+        SCOPED_TRACE(mode);
+        const QSet<QString> before = shownWindowsOf(pid);
+        zvtest::run("xdotool", {"mousemove", QString::number(w.geometry.x() + 8 + 15 + 84),
+                                QString::number(w.geometry.y() + 30 + 13 + 14), "click", "1"});
+        QString list;
+        ASSERT_TRUE(waitFor([&] {
+            const QSet<QString> opened = shownWindowsOf(pid) - before;
+            list = opened.isEmpty() ? QString() : *opened.begin();
+            return !list.isEmpty();
+        })) << "the mode list did not open";
+        zvtest::run("xdotool", {"key", "Down", "Return"});
+        ASSERT_TRUE(waitFor([&] { return !winInfo(list).viewable; })) << "the mode list did not close";
+
+        const int pressed = startKeys();
+        zvtest::run("xdotool", {"key", "F7"});
+        ASSERT_TRUE(waitFor([&] { return startKeys() == pressed + 1; })) << "F7 did not reach the program";
+        zvtest::run("xdotool", {"key", "F7"});
+        ASSERT_TRUE(waitFor([&] { return startKeys() == pressed + 2; })) << "F7 did not reach the program";
+        EXPECT_TRUE(recordings().isEmpty()) << recordings().join(", ").toStdString();
+        EXPECT_TRUE(winInfo(w.id).geometry.size() == QSize(900, 284)) << "a recording toolbar shows";
+        EXPECT_FALSE(QFileInfo::exists(history)) << zvtest::readFile(history).toStdString();
+    }
+    p.stop();
+    EXPECT_TRUE(recordings().isEmpty()) << recordings().join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(history)) << zvtest::readFile(history).toStdString();
+    EXPECT_FALSE(zvtest::readFile(p.logFile()).contains("timer Start"));
 }
