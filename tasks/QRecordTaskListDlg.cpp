@@ -110,7 +110,9 @@ QRecordTaskListDlg::QRecordTaskListDlg(QWidget* parent) : QZVStandardDialog(pare
 {
     setObjectName("QRecordTaskListDlg");
     QInitCtrlStyle::InitBg5(this);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    // A dialog of the main window: a tiling window manager floats it over the
+    // main window instead of laying it out beside it.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     resize(754, 466);
     setDlgTitle(taskListTr("Task Scheduler"));
     Init();

@@ -99,7 +99,8 @@ QTaskEditDialog::QTaskEditDialog(QWidget* parent) : QZVStandardDialog(parent)
     setupUi(this);
     QInitCtrlStyle::InitBg1(this);
     setFocusPolicy(Qt::ClickFocus);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    // A dialog of the task list, floating over it on a tiling window manager too.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     resize(560, 706);
     setDlgTitle(taskEditTr("Task Scheduler"));
 

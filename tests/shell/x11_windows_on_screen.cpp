@@ -525,3 +525,49 @@ TEST_F(WindowsOnScreen, TheShadowAroundTheMainWindowShowsTheDesktop)
 }
 
 } // namespace
+
+// The task list and its editor are dialogs of the main window and of the list: a tiling
+// window manager (i3) floats them at their own size instead of laying the list out over
+// the whole screen, and each stands above the window it belongs to.
+TEST_F(WindowsOnScreen, TheTaskListFloatsAboveTheMainWindow)
+{
+    openMain();
+    ASSERT_FALSE(HasFatalFailure());
+    mainWgt()->OnBtnTask();
+    QRecordTaskListDlg* list = mainWgt()->taskListDlg();
+    ASSERT_TRUE(list);
+    QMetaObject::invokeMethod(list, "OnBtnAddTask");
+    QWidget* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTaskEditDialog") && w->isVisible())
+                editor = w;
+        return editor != nullptr;
+    }, 20000)) << "no task editor";
+    const struct
+    {
+        QWidget* window;
+        QWidget* owner;
+        QSize size;
+        const char* name;
+    } dialogs[] = {{list, m_main, QSize(754, 466), "task list"}, {editor, list, QSize(560, 706), "task editor"}};
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        expectOnScreen(d.window, d.name);
+        const QString wid = QString::number(d.window->winId());
+        EXPECT_TRUE(ZvWindowHints::windowTypes(d.window->winId()).contains("_NET_WM_WINDOW_TYPE_DIALOG"));
+        const QString owner = QString::fromUtf8(zvtest::run("xprop", {"-id", wid, "WM_TRANSIENT_FOR"}, 10000).out);
+        EXPECT_TRUE(owner.contains(QString("0x%1").arg(d.owner->winId(), 0, 16))) << owner.toStdString();
+        // Its own size, not a tile of the screen.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return xframe(d.window->winId()).frame.size() == d.size; }, 10000))
+            << text(xframe(d.window->winId()).frame).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QList<WId> order = stacking();
+            return order.indexOf(d.window->winId()) > order.indexOf(d.owner->winId()) && order.contains(d.owner->winId());
+        }, 10000)) << "not above the window it belongs to";
+    }
+    editor->close();
+    list->close();
+    QCoreApplication::processEvents();
+    mainWgt()->setEnabled(true);
+}
