@@ -8,7 +8,9 @@
 #include "WatermarkTestSettings.h"
 #include "ZvWindowHints.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -32,6 +34,7 @@ bool previewExposed(QWidget* w)
 class WatermarkPreviewOnDesktop : public WatermarkTest
 {
 protected:
+    void roundTrips(bool managed);
     void SetUp() override
     {
         ZV_REQUIRE_DISPLAY();
@@ -44,7 +47,10 @@ protected:
 
 } // namespace
 
-TEST_F(WatermarkPreviewOnDesktop, EscapeBringsTheFullScreenPreviewBackWhereItWas)
+// Full screen and back twice, as the user asks for it; `managed`: a window manager
+// runs, which grants and takes away the full-screen state (without one the dialog
+// covers the screen itself).
+void WatermarkPreviewOnDesktop::roundTrips(bool managed)
 {
     // The main window the dialog belongs to, as the application's.
     QWidget main;
@@ -72,9 +78,10 @@ TEST_F(WatermarkPreviewOnDesktop, EscapeBringsTheFullScreenPreviewBackWhereItWas
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         dlg.m_btnFullScreen->click();
-        ZV_WAIT_TRUE(previewOnScreen(&dlg) == screen);
+        ZV_WAIT_EQ(previewOnScreen(&dlg), screen);
         EXPECT_TRUE(dlg.isFullScreen());
-        ZV_WAIT_TRUE(ZvWindowHints::fullScreenState(dlg.internalWinId()));
+        if (managed)
+            ZV_WAIT_TRUE(ZvWindowHints::fullScreenState(dlg.internalWinId()));
         ZV_WAIT_EQ(dlg.findChild<QWatermarkViewWgt*>()->geometry(), QRect(QPoint(0, 0), screen.size()));
         EXPECT_TRUE(dlg.m_btnOK->isHidden());
 
@@ -91,4 +98,48 @@ TEST_F(WatermarkPreviewOnDesktop, EscapeBringsTheFullScreenPreviewBackWhereItWas
         zvtest::pumpEvents(300);
         EXPECT_EQ(previewOnScreen(&dlg), normal);
     }
+}
+
+TEST_F(WatermarkPreviewOnDesktop, EscapeBringsTheFullScreenPreviewBackWhereItWas)
+{
+    roundTrips(true);
+}
+
+// The same on an X server without any window manager (a display of the test's own,
+// this test program run on it once more).
+TEST_F(WatermarkPreviewOnDesktop, FullScreenPreviewWithoutAWindowManager)
+{
+    if (qEnvironmentVariableIsSet("ZV_TEST_BARE_DISPLAY")) {
+        ASSERT_EQ(QString(), zvtest::runningWindowManager());
+        roundTrips(false);
+        return;
+    }
+    if (zvtest::windowManager() != QLatin1String("openbox"))
+        GTEST_SKIP() << "its own display is the same on every desktop";
+    ZV_REQUIRE_PROGRAM("Xvfb");
+    QProcess server;
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    QByteArray number;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        server.waitForReadyRead(50);
+        number += server.readAllStandardOutput();
+        return number.contains('\n');
+    }, 20000)) << "the display did not start";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+    env.insert("ZV_TEST_BARE_DISPLAY", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=WatermarkPreviewOnDesktop.FullScreenPreviewWithoutAWindowManager"});
+    const bool ended = child.waitForFinished(180000);
+    const QByteArray out = child.readAll();
+    if (!ended)
+        child.kill();
+    server.terminate();
+    server.waitForFinished(10000);
+    EXPECT_TRUE(ended && child.exitCode() == 0 && out.contains("[  PASSED  ] 1 test")) << out.constData();
 }

@@ -3,6 +3,7 @@
 #include "ZvNativeWindow.h"
 
 #include <QImage>
+#include <QScreen>
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -269,6 +270,17 @@ bool ZvWindowHints::fullScreenState(quintptr wid)
     return atoms.contains(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
 }
 
+namespace {
+
+// A window manager says it runs: its check window on the root.
+bool managerRuns(Display* d)
+{
+    const HintsProperty check = readProperty(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    return check.format == 32 && check.count == 1 && check.item(0);
+}
+
+} // namespace
+
 bool ZvWindowHints::managerTiles()
 {
     Display* d = hintsDisplay();
@@ -517,6 +529,16 @@ void ZvWindowHints::showFullScreen(QWidget* window)
             hintsChangeState(d, wid, "_NET_WM_STATE_MODAL", false);
     }
     window->showFullScreen();
+    // Without a window manager nobody grants the state: the window covers its
+    // screen itself (showNormal puts it back).
+    if (d && !managerRuns(d)) {
+        // Through the native window: a widget's own new geometry would end its
+        // full-screen state.
+        QWindow* handle = window->windowHandle();
+        if (handle && window->screen())
+            handle->setGeometry(window->screen()->geometry());
+        window->raise();
+    }
     if (d)
         XFlush(d);
 }
