@@ -288,6 +288,13 @@ void SelectRecordAreaWgt::SelectCustomArea()
     BtnAreaSetText(tr("Select area to record"));
 }
 
+void SelectRecordAreaWgt::PickCancelled()
+{
+    if (!m_strTextBeforePick.isEmpty())
+        BtnAreaSetText(m_strTextBeforePick);
+    m_strTextBeforePick.clear();
+}
+
 void SelectRecordAreaWgt::showAreaFlicker(bool on)
 {
     if (on)
@@ -389,8 +396,10 @@ void SelectRecordAreaWgt::OnSizeItemChanged()
     auto* action = qobject_cast<QAction*>(sender());
     if (!action)
         return;
-    BtnAreaSetText(action->text());
     const int kind = action->property(kAreaEntryKind).toInt();
+    if (kind == AreaEntrySelect)
+        m_strTextBeforePick = m_strAreaText;
+    BtnAreaSetText(action->text());
     if (kind == AreaEntrySelect) {
         emit emitShowPointAreaDlg();
         return;

@@ -27,6 +27,9 @@ public:
     void retranslateUi();
     void setRecordSize(QSize size);
     void SelectCustomArea();
+    // The pick that "Select area to record" began was left with nothing picked:
+    // the button names the area as before, which stays.
+    void PickCancelled();
     void showAreaFlicker(bool on);
     bool isBlocked() const { return m_bBlocked; }
     void RefreshRecentSizeMenu();
@@ -102,6 +105,7 @@ private:
     QZVMenu* m_menuRecent = nullptr;
     QMultiMonitorEnumerator* m_pEnumerator = nullptr;
     QString m_strAreaText;
+    QString m_strTextBeforePick; // the button's text when a pick began
     QSize m_recordSize;
     bool m_bBlocked = false;
 };

@@ -1268,8 +1268,10 @@ void QMainWgt::SelectAreaRect(QRect rc)
 
 void QMainWgt::SelectAreaCancelled()
 {
-    // Left with Escape: the pick ends on the area as it was.
+    // Left with Escape: the pick ends on the area as it was, named as before.
     const RecordSetting& rec = zvRecorderSettings().q_record;
+    if (m_pSelectRecordAreaWgt)
+        m_pSelectRecordAreaWgt->PickCancelled();
     SelectAreaRect(QRect(rec.posRec, rec.szRec));
 }
 

@@ -24,6 +24,8 @@
 #include "QZVProjectSetting.h"
 #include "QSelectWindowWgt.h"
 #include "QWndSelectWgt.h"
+#include "QRecordCropDlg.h"
+#include "QZVMenu.h"
 #include "SelectRecordAreaWgt.h"
 #include "SelectRecordInputWgt.h"
 #include "QBaseSettingWgt.h"
@@ -37,6 +39,7 @@
 #include "QZVColorPickerTool.h"
 #include "ZvPrefsModal.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -721,4 +724,25 @@ TEST_F(MainWgtTest, WebcamKeyTogglesTheFloatingViewOfAWebcamRecording)
     webcamKey->activateShortcut();
     EXPECT_TRUE(floating->isVisible());
     m_widget->OnTrayStopRecord();
+}
+
+// "Select area to record" chosen and its pick left with Escape: the area stays, and so
+// does the name its button shows.
+TEST_F(MainWgtTest, PickLeftWithEscapeKeepsTheAreaButtonsName)
+{
+    rec().posRec = QPoint(0, 0);
+    rec().szRec = QSize(640, 480);
+    build();
+    SelectRecordAreaWgt* area = m_widget->areaPanel();
+    ASSERT_EQ("640x480 (4:3)", area->areaButtonText().toStdString());
+    QAction* select = nullptr;
+    for (QAction* a : area->sizeMenu()->actions())
+        if (a->text() == "Select area to record")
+            select = a;
+    ASSERT_TRUE(select);
+    select->trigger();
+    EXPECT_EQ("Select area to record", area->areaButtonText().toStdString());
+    emit m_widget->recordCrop()->emitSelectAreaCancelled();
+    EXPECT_EQ("640x480 (4:3)", area->areaButtonText().toStdString());
+    EXPECT_EQ(QSize(640, 480), rec().szRec);
 }
