@@ -65,6 +65,13 @@ int QZVListView::hoverColumn() const { return d->hover.column(); }
 
 void QZVListView::updateRow(int row) { d->hover.updateRow(row); }
 
+bool QZVListView::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::ContextMenu)
+        d->hover.pressed();
+    return QListView::viewportEvent(e);
+}
+
 void QZVListView::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (mouseIsInCtrlRect())

@@ -47,6 +47,7 @@ private slots:
     void OnToolTipTimer();
 
 protected:
+    bool viewportEvent(QEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

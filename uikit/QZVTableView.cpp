@@ -80,6 +80,13 @@ bool QZVTableView::event(QEvent* e)
     return result;
 }
 
+bool QZVTableView::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::ContextMenu)
+        d->hover.pressed();
+    return QTableView::viewportEvent(e);
+}
+
 void QZVTableView::mouseDoubleClickEvent(QMouseEvent* e)
 {
     // A double click on an in-cell button must not activate the row.

@@ -4,6 +4,7 @@
 #include "QZVBaseSortModel.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QTimer>
@@ -85,9 +86,16 @@ void ZvViewHoverTracker::restartToolTipWait()
         m_timer->start(100);
 }
 
+void ZvViewHoverTracker::pressed()
+{
+    m_timer->stop();
+    m_toolTipShown = true;
+    QToolTip::hideText();
+}
+
 bool ZvViewHoverTracker::toolTipDue()
 {
-    if (!m_lastHoverChange.isValid() || m_toolTipShown) {
+    if (!m_lastHoverChange.isValid() || m_toolTipShown || QApplication::activePopupWidget()) {
         m_timer->stop();
         return false;
     }

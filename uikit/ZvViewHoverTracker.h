@@ -46,8 +46,12 @@ public:
     void setToolTipCallBack(QString (*callBack)(const QModelIndex&)) { m_callBack = callBack; }
     // The hovered cell changed: hide the tip and start the rest again.
     void restartToolTipWait();
-    // True once per rest, when the pointer has rested long enough.
+    // True once per rest, when the pointer has rested long enough and no menu
+    // or other popup is open.
     bool toolTipDue();
+    // A press (a click, a context menu) ends the rest: no tip until the
+    // pointer moves to another cell, so none covers the menu a press opens.
+    void pressed();
     // The index to show a tip for, or invalid when tips are off.
     QModelIndex toolTipIndex(int row, int column) const;
     // Shows viewText, or the call-back's text when one is set.

@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QToolTip>
 #include <QWindow>
@@ -276,4 +278,46 @@ TEST(ViewsDisplay, TabClickScrollsToItsPage)
     EXPECT_EQ(1, view.tabAreaWgt()->getCurrentIndex());
     bar->setValue(270);
     EXPECT_EQ(0, view.tabAreaWgt()->getCurrentIndex());
+}
+
+// A right click on a row opens its menu at the pointer, as History does: the row's tool
+// tip, due a moment later, does not come over the menu, nor while the menu is open.
+TEST(ViewsDisplay, RowToolTipLeavesTheRowMenuUncovered)
+{
+    ZV_REQUIRE_DISPLAY();
+    ZV_REQUIRE_PROGRAM("xdotool");
+    RowsX11Views data(10);
+    TitledModel<QBaseDetailsModel> model;
+    model.setHeaderList({"Name", "Size"});
+    model.setDatas(&data.rows);
+    QWidget host;
+    host.setGeometry(150, 150, 480, 420);
+    auto* view = new QZVTableView(&host);
+    view->setGeometry(0, 0, 480, 420);
+    view->setModel(&model);
+    view->setSourceModel(&model);
+    const int restMs = 600;
+    view->SetToolTipShowTime(restMs);
+    view->SetToolTip(true);
+    QMenu menu;
+    menu.addAction("Play");
+    menu.addAction("Delete");
+    QObject::connect(view, &QWidget::customContextMenuRequested, &menu,
+                     [&](const QPoint& at) { menu.popup(view->viewport()->mapToGlobal(at)); });
+    zvtest::showExposed(host);
+
+    const QRect row2 = view->visualRect(model.index(2, 0));
+    moveToX11Views(view->viewport()->mapToGlobal(row2.center()));
+    zvtest::xdotool({"click", "3"}, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 10000)) << "no menu";
+    // Past the rest the tip waited for, with the pointer still over the row.
+    zvtest::pumpEvents(3 * restMs);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_FALSE(QToolTip::isVisible()) << "the tip \"" << QToolTip::text().toStdString() << "\" covers the menu";
+    menu.close();
+    zvtest::pumpEvents(2 * restMs);
+    EXPECT_FALSE(QToolTip::isVisible()) << "a tip after the menu, without a move";
+    // The next cell has its tip again.
+    moveToX11Views(view->viewport()->mapToGlobal(view->visualRect(model.index(4, 1)).center()));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000));
 }
