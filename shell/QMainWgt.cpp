@@ -57,6 +57,7 @@
 #include "QScreenToolBox.h"
 #include "QWndInfo.h"
 #include "X11WindowList.h"
+#include "ZvWindowHints.h"
 #include "ZvWindowShape.h"
 #include "ZVHelper.h"
 #include "ZvAfterFirstPaint.h"
@@ -3198,6 +3199,10 @@ void QMainWgt::OnDrawScreenEnable(bool enable)
         if (m_pCurDrawScreenDlg) {
             m_pCurDrawScreenDlg->setDrawScreenWgt(m_pDrawScreenWgt);
             m_pCurDrawScreenDlg->show();
+            // Asked for with the toolbar's pen, which takes no focus itself:
+            // drawing takes the keyboard (Escape, text) until it ends.
+            if (enable)
+                ZvWindowHints::giveFocusWhenShown(m_pCurDrawScreenDlg);
         }
     }
     if (!m_pScreenToolBoxDlg)

@@ -377,7 +377,7 @@ void QMainWgt::giveFocusBack(quint32& slot)
     if (was == kFocusNotNoted)
         return;
     QWidget* own = was ? QWidget::find(WId(was)) : nullptr;
-    if (was && !own && ZvX11Activate::giveFocusBack(was))
+    if (was && !own && ZvX11Activate::giveFocus(was))
         return;
     QWidget* target = own && own->isVisible() ? own->window() : m_pMainWindow;
     if (target && target->isVisible())

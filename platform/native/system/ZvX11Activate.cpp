@@ -88,7 +88,7 @@ uint32_t focusWindow()
     return focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == x->root() ? 0 : focus;
 }
 
-bool giveFocusBack(uint32_t window)
+bool giveFocus(uint32_t window)
 {
     if (!window)
         return false;

@@ -19,11 +19,13 @@ uint32_t activeWindow();
 // root, PointerRoot) or no display.
 uint32_t focusWindow();
 
-// Gives the keyboard back to a window that had it before the program took it
-// for a while (a pick or a screenshot that needed Escape): the window manager
-// is asked as for the user's own choice (_NET_ACTIVE_WINDOW from a pager, which
-// no focus-stealing rule refuses); without a manager the input focus is set.
+// Gives the keyboard to a window as the user asked for it: back to the window
+// that had it before the program took it for a while (a pick or a screenshot
+// that needed Escape), or to one the user opened with a click on a window that
+// takes no focus (drawing from the toolbar's pen). The window manager is asked
+// as for the user's own choice (_NET_ACTIVE_WINDOW from a pager, which no
+// focus-stealing rule refuses); without a manager the input focus is set.
 // False when the window is gone or not shown.
-bool giveFocusBack(uint32_t window);
+bool giveFocus(uint32_t window);
 
 } // namespace ZvX11Activate

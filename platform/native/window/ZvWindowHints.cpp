@@ -1,6 +1,7 @@
 #include "ZvWindowHints.h"
 
 #include "ZvNativeWindow.h"
+#include "ZvX11Activate.h"
 
 #include <QImage>
 #include <QScreen>
@@ -650,6 +651,17 @@ void hintsWhen(QWidget* window, const std::function<bool()>& ready, int ms, cons
 }
 
 } // namespace
+
+void ZvWindowHints::giveFocusWhenShown(QWidget* window)
+{
+    if (!window)
+        return;
+    QPointer<QWidget> w(window);
+    hintsWhen(window, [w] { return !w->isVisible() || viewable(w->internalWinId()); }, 3000, [w] {
+        if (w->isVisible() && viewable(w->internalWinId()))
+            ZvX11Activate::giveFocus(uint32_t(w->internalWinId()));
+    });
+}
 
 void ZvWindowHints::remap(QWidget* window, const std::function<void()>& whileHidden)
 {

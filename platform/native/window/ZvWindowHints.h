@@ -93,6 +93,11 @@ public:
     // state stays as it is.
     static void setTakesFocus(QWidget* window, bool takes);
 
+    // Gives the window the keyboard as the user asked for it
+    // (ZvX11Activate::giveFocus) once the window manager shows it; a window
+    // hidden again or not shown within a few seconds is left as it is.
+    static void giveFocusWhenShown(QWidget* window);
+
     // The window and all its parents are mapped.
     static bool viewable(quintptr wid);
     // No window manager holds the window: its WM_STATE is withdrawn or gone.
