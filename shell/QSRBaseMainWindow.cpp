@@ -20,6 +20,7 @@
 #include "ZvUpdater.h"
 #include "ZvWindowHints.h"
 #include "ZvWindowPlacement.h"
+#include "ZvX11Activate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -303,13 +304,28 @@ void QSRBaseMainWindow::showEvent(QShowEvent* e)
     if (m_recordForm && pos() != m_toolbarPos)
         move(m_toolbarPos);
     prepareUnpaintedFrame();
+    // Sent before the window maps. Shown again by the program while the user
+    // types in another program's window (the recording toolbar, the window
+    // back after a recording), it leaves the keyboard there; the start shows
+    // it to be used, a window that had the keyboard when it hid takes it back,
+    // and what the user asks for (the tray icon, a second start) activates it.
+    bool leaveKeyboard = false;
+    if (m_shownOnce && !m_activeWhenHidden) {
+        const quint32 active = ZvX11Activate::focusWindow();
+        leaveKeyboard = active && !QWidget::find(WId(active));
+    }
+    ZvWindowHints::showWithoutActivating(this, leaveKeyboard);
+    m_shownOnce = true;
     QDQSubMainWindow::showEvent(e);
-    // Only the start shows the window to be used at once. Shown again by the
-    // program (the recording toolbar, back after a recording or a pick), it
-    // leaves the keyboard in the window the user types in; what the user asks
-    // for (the tray icon, a second start) activates it.
-    ZvWindowHints::showWithoutActivating(this);
     notifyWindowState(0);
+}
+
+void QSRBaseMainWindow::setVisible(bool visible)
+{
+    // Read before the window goes: whether it has the keyboard to take back.
+    if (!visible && isVisible())
+        m_activeWhenHidden = isActiveWindow() || ZvX11Activate::focusWindow() == quint32(internalWinId());
+    QDQSubMainWindow::setVisible(visible);
 }
 
 void QSRBaseMainWindow::hideEvent(QHideEvent* e)

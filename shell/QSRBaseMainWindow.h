@@ -63,6 +63,11 @@ protected:
     void moveEvent(QMoveEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+
+public:
+    void setVisible(bool visible) override;
+
+protected:
     void retranslateUi() override;
     void InitProjectInfo() override;
     void InitMessageBox() override;
@@ -90,4 +95,6 @@ protected:
     void quitByBase();
 
     QMenu* m_trayMenu = nullptr;
+    bool m_shownOnce = false;
+    bool m_activeWhenHidden = false;
 };

@@ -113,6 +113,12 @@ protected:
         p.start();
         *main = p.mainWindow();
         ASSERT_FALSE(main->id.isEmpty());
+        // Started by the user, the program is given the keyboard (on i3 the keys follow
+        // the pointer into whichever window it rests over as the program's full-screen
+        // overlays come and go at the start).
+        if (!zvtest::onI3())
+            EXPECT_TRUE(waitFor([&] { return focusedWindow() == main->id; })) << "the start left the focus on "
+                                                                              << focusedWindow().toStdString();
         const QRect on = winInfo(keys.id()).geometry;
         const QRect countdown(780, 380, 360, 320);
         QPoint rest;

@@ -80,8 +80,11 @@ uint32_t focusWindow()
     auto x = open();
     if (!x)
         return 0;
-    if (managed(*x))
-        return x->cardinalList(x->root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW).value(0, 0);
+    if (managed(*x)) {
+        const uint32_t active = x->cardinalList(x->root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW).value(0, 0);
+        // A manager may leave a window that has gone there.
+        return active && exists(x->conn(), active) ? active : 0;
+    }
     xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(x->conn(), xcb_get_input_focus(x->conn()), nullptr);
     const uint32_t focus = r ? r->focus : 0;
     free(r);
