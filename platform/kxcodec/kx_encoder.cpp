@@ -424,7 +424,7 @@ bool Output::attach(const std::string& destPath, Stream* destStream) {
             }
             created = !exists;
         }
-        s = static_cast<Stream*>(kxreal::StreamOpenFile(file.c_str(), 1));
+        s = openFileStream(file.c_str(), true, file != destPath);
         if (!s) {
             logError("cannot create %s", file.c_str());
             if (file != destPath) kxmade::remove(file);

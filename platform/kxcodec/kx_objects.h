@@ -87,6 +87,10 @@ struct Stream : Object {
 };
 Stream* streamRef(Stream* s);
 void streamUnref(Stream* s);
+// A File stream on `path`: read, or written into a new file (never one that exists, so
+// nothing of anyone's is cut), or with `existing` written into the file that is there
+// (a temporary file its maker just made).
+Stream* openFileStream(const char* path, bool write, bool existing = false);
 // Removes the regular file a File stream was opened on, emptied first, while its path
 // still names that same file; false when there is none to remove.
 bool removeStreamFile(Stream* s);
