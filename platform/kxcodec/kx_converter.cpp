@@ -39,6 +39,7 @@ int openJob(Converter* c, std::unique_ptr<Source> src, const std::string& dest, 
     if (!format || (dest.empty() && !destStream)) return 0;
     auto job = std::make_unique<Job>(c->copy);
     if (auto* cfg = as<Config>(cfgHandle, FamConfig)) job->model = cfg->model;
+    if (!destStream && writesOntoAnInput(job->model, dest)) return 0;
     job->container = format;
     job->destPath = dest;
     job->destStream = destStream ? streamRef(destStream) : nullptr;
@@ -109,6 +110,19 @@ bool sameFile(const char* a, const std::string& b) {
     struct stat sa, sb;
     return a && !b.empty() && ::stat(a, &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+bool writesOntoAnInput(const EditModel& m, const std::string& dest) {
+    std::vector<std::pair<std::string, const char*>> inputs{{m.get(field::SubtlFile), "subtitles"}};
+    for (const Slot& slot : m.watermarks) inputs.emplace_back(slot.get(field::ImageFile), "watermark picture");
+    for (const Slot& slot : m.backgrounds) inputs.emplace_back(slot.get(field::BackgroundFile), "background sound");
+    for (const auto& [path, what] : inputs) {
+        if (!path.empty() && sameFile(path.c_str(), dest)) {
+            logError("the output would overwrite its own %s %s", what, path.c_str());
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace kx

@@ -345,6 +345,10 @@ inline bool hasEditLists(const std::string& container) {
 // True when both paths name one file (through links too): a job never writes onto its source.
 bool sameFile(const char* a, const std::string& b);
 
+// Whether `dest` is one of the files a job of `m` reads besides its sources (a watermark
+// picture, the subtitles, a background sound), by any name; the refusal is logged.
+bool writesOntoAnInput(const EditModel& m, const std::string& dest);
+
 // The bound on converter jobs running at once (0: none). A start waits for a
 // free slot; it gives up only when `abort` is raised.
 void setConverterLimit(int max);
