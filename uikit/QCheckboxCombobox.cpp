@@ -71,8 +71,17 @@ bool QCheckboxCombobox::itemCheckState(int index)
 
 void QCheckboxCombobox::setCheckState(int index, bool on)
 {
-    if (QComboboxCheckbox* b = checkBox(index))
-        b->setChecked(on);
+    QComboboxCheckbox* b = checkBox(index);
+    if (!b)
+        return;
+    // One tick in single-check mode, also when the current row was set with
+    // the signals blocked.
+    if (on && !m_multi) {
+        for (QComboboxCheckbox* other : qAsConst(m_boxes))
+            if (other != b)
+                other->setChecked(false);
+    }
+    b->setChecked(on);
 }
 
 void QCheckboxCombobox::setCheckAll(bool on)
