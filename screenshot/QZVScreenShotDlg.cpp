@@ -201,9 +201,13 @@ void QZVScreenShotDlg::OnEndChangeBorder()
     // The dialog covers every monitor; the box goes on the one that holds
     // most of the selection, as it would on that monitor alone.
     QRect screen = rect();
-    const QList<zvpixels::Monitor> monitors = zvpixels::monitors();
-    const int on = zvpixels::monitorFor(monitors, m_selectRect.translated(pos()));
-    if (on >= 0 && (monitors[on].geometry.translated(-pos()) & rect()).isValid())
+    QList<zvpixels::Monitor> monitors;
+    for (const zvpixels::Monitor& m : zvpixels::monitors()) {
+        if (m.geometry.intersects(geometry()))
+            monitors.append(m);
+    }
+    const int on = monitors.size() > 1 ? zvpixels::monitorFor(monitors, m_selectRect.translated(pos())) : -1;
+    if (on >= 0)
         screen = monitors[on].geometry.translated(-pos()) & rect();
     const int w = m_toolBox->width();
     const int h2 = kShotToolBoxHeight / 2;

@@ -209,6 +209,15 @@ TEST(CheckCombo, SingleCheckFollowsCurrentRow)
     box.setCheckState(1, true);
     EXPECT_FALSE(box.itemCheckState(0));
     EXPECT_TRUE(box.itemCheckState(1));
+    // Filled again as the monitor picker is when the monitors change: the rows
+    // gone took their boxes along.
+    const bool quiet = box.blockSignals(true);
+    box.clear();
+    box.addItems({"D", "E"});
+    box.blockSignals(quiet);
+    box.setCurrentIndex(1);
+    EXPECT_FALSE(box.itemCheckState(0));
+    EXPECT_TRUE(box.itemCheckState(1));
 }
 
 TEST(CheckCombo, HiddenBoxesAndDeletion)
