@@ -296,16 +296,9 @@ protected:
         zvtest::run("xdotool", {"mousemove", QString::number(button.x()), QString::number(button.y())});
         pause(200);
         zvtest::run("xdotool", {"click", "1"});
-        // The menu, dark (but for its texts) over the picture below the main window.
-        const QRect below(button + QPoint(-20, 120) * scale, QSize(40, 60) * scale);
-        ASSERT_TRUE(waitFor([&] {
-            const QImage s = screensGrab(m_dir.path());
-            int dark = 0;
-            for (int y = below.top(); !s.isNull() && y <= below.bottom(); ++y)
-                for (int x = below.left(); x <= below.right(); ++x)
-                    dark += qGray(s.pixel(x, y)) < 60 ? 1 : 0;
-            return dark * 2 > below.width() * below.height();
-        })) << "the size menu did not open";
+        // The menu, over the picture below the main window.
+        ASSERT_TRUE(waitDark(QRect(button + QPoint(-20, 120) * scale, QSize(40, 60) * scale)))
+            << "the size menu did not open";
         screensKey("Down");
         screensKey("Down");
         screensKey("Return");
@@ -316,6 +309,20 @@ protected:
             return !s.isNull() && qGray(s.pixel(probe)) < qGray(m_pattern.pixel(probe)) * 3 / 4;
         })) << "the pick did not start";
         screensDrag(from, to);
+    }
+
+    // Waits until most of `r` is dark (but for texts): a menu or pop-up of the
+    // program over the picture.
+    bool waitDark(const QRect& r)
+    {
+        return waitFor([&] {
+            const QImage s = screensGrab(m_dir.path());
+            int dark = 0;
+            for (int y = r.top(); !s.isNull() && y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    dark += qGray(s.pixel(x, y)) < 60 ? 1 : 0;
+            return dark * 2 > r.width() * r.height();
+        });
     }
 
     // Records the area framed now for a few seconds with F7, and returns the file.
@@ -522,6 +529,74 @@ TEST_F(ScreensTest, TwoMonitorsRegionAcrossTheBoundary)
     EXPECT_TRUE(drawn.adjusted(-8, -8, 8, 8).contains(frame)) << "the frame at " << frame.x() << ".." << frame.right();
     const QRect recorded = expectRecordedUnder(recordFramed(p, {900, 284}, {600, 44}), frame);
     EXPECT_TRUE(onOneMonitor(recorded)) << "recorded " << recorded.x() << ".." << recorded.right();
+}
+
+// The whole of a monitor that is not the primary one leaves no place for the toolbar:
+// it goes to the tray with a notice, and F7 while the notice shows stops the
+// recording, which holds the monitor.
+TEST_F(ScreensTest, TwoMonitorsFullScreenNoticeLeavesTheRecordingToF7)
+{
+    startDesktop({3840, 1080}, {kLeft, kRight});
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    Program p;
+    startProgram(p, {2500, 500}, {}, {2400, 500});
+    WinInfo w = screensMainWindow({900, 284});
+    ASSERT_FALSE(w.id.isEmpty());
+    // The monitor picker (beside the area panel's add button), LEFT and then RIGHT:
+    // the recording monitor chosen, the main window with it.
+    const auto choose = [&](int row, const QRect& monitor) {
+        const QPoint picker = w.geometry.topLeft() + QPoint(139, 130);
+        zvtest::run("xdotool", {"mousemove", QString::number(picker.x()), QString::number(picker.y())});
+        pause(200);
+        zvtest::run("xdotool", {"click", "1"});
+        const QPoint item = picker + QPoint(40, 16 + 25 * row);
+        if (!waitDark(QRect(item + QPoint(-30, -8), QSize(20, 16))))
+            return false;
+        zvtest::run("xdotool", {"mousemove", QString::number(item.x()), QString::number(item.y())});
+        pause(200);
+        zvtest::run("xdotool", {"click", "1"});
+        return waitFor([&] { return monitor.contains((w = winInfo(w.id)).geometry); }, 10000);
+    };
+    ASSERT_TRUE(choose(0, kLeft)) << "LEFT was not chosen";
+    ASSERT_TRUE(choose(1, kRight)) << "RIGHT was not chosen";
+    // Full Screen: the size menu's first entry.
+    const QPoint button = w.geometry.topLeft() + QPoint(8 + 15 + 80, 30 + 55 + 132 - 13 - 11);
+    zvtest::run("xdotool", {"mousemove", QString::number(button.x()), QString::number(button.y())});
+    pause(200);
+    zvtest::run("xdotool", {"click", "1"});
+    ASSERT_TRUE(waitDark(QRect(button + QPoint(-20, 120), QSize(40, 60)))) << "the size menu did not open";
+    screensKey("Down");
+    screensKey("Return");
+    ASSERT_TRUE(waitFor([&] { return screensFrame(screensGrab(m_dir.path()), kRight).height() > 1000; }))
+        << "Full Screen does not frame RIGHT";
+
+    screensKey("F7");
+    ASSERT_TRUE(waitFor([&] {
+        for (const WinInfo& n : windowsNamed(kTitle))
+            if (n.viewable && n.geometry.size() == QSize(345, 150))
+                return kRight.contains(n.geometry);
+        return false;
+    })) << "no notice on RIGHT that the toolbar went to the tray";
+    // The recording runs beside the notice.
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList files = screensFiles(p.home() + "/Documents", "REC_*.mp4");
+        return files.size() == 1 && screensDuration(files.first()) >= 1.5;
+    })) << "no recording beside the notice";
+    screensKey("F7");
+    QString file;
+    EXPECT_TRUE(waitFor([&] {
+        bool history = false;
+        for (const WinInfo& h : windowsNamed(kTitle))
+            history = history || (h.viewable && h.geometry.width() > 900);
+        const QStringList files = screensFiles(p.home() + "/Documents", "REC_*.mp4");
+        file = files.size() == 1 ? files.first() : QString();
+        return history && !file.isEmpty();
+    })) << "F7 did not stop the recording into History";
+    ASSERT_FALSE(file.isEmpty());
+    const QImage picture = screensRecordedPicture(file, m_dir.path());
+    ASSERT_EQ(QSize(1920, 1080), picture.size());
+    EXPECT_LT(screensDifference(picture, m_pattern, kRight.topLeft(), 4), 10) << "the recording is not RIGHT";
 }
 
 // At Qt's scale 2 on a 3840 x 2160 screen the main window shows whole (the record

@@ -1,14 +1,17 @@
 #include "ZvDevicePixels.h"
 
+#include "X11Connection.h"
 #include "X11Monitors.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
-#include <QX11Info>
+
+#include <xcb/xcb.h>
 
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace zvpixels {
 
@@ -162,10 +165,20 @@ QList<Monitor> monitors()
     QList<Monitor> out;
     QList<zvx11::X11Monitor> found;
     bool randr = false;
-    if (guiThread() && QX11Info::isPlatformX11() && QX11Info::connection())
-        randr = zvx11::queryMonitors(&found, QX11Info::connection(), quint32(QX11Info::appRootWindow()));
-    else
-        randr = zvx11::queryMonitors(&found); // $DISPLAY, beside another platform's windows
+    if (guiThread()) {
+        // One connection of its own to the display $DISPLAY names, kept while it
+        // names the same one: placement asks at every pointer move of a pick.
+        static std::unique_ptr<zvx11::X11Connection> connection;
+        static QByteArray connectedTo;
+        const QByteArray name = qgetenv("DISPLAY");
+        if (!connection || name != connectedTo || !connection->isOpen() || xcb_connection_has_error(connection->conn())) {
+            connection.reset(new zvx11::X11Connection(name.isEmpty() ? nullptr : name.constData()));
+            connectedTo = name;
+        }
+        randr = connection->isOpen() && zvx11::queryMonitors(&found, connection->conn(), connection->root());
+    } else {
+        randr = zvx11::queryMonitors(&found);
+    }
     if (randr) {
         for (const zvx11::X11Monitor& m : found)
             out.append(Monitor{m.name, fromNative(m.geometry), m.primary});

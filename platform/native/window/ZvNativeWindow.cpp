@@ -28,6 +28,7 @@ bool isMapped(Display* d, Window w)
     return a.map_state != IsUnmapped;
 }
 
+// _NET_FRAME_EXTENTS as the manager set them, in X's pixels.
 QMargins nativeExtents(Display* d, Window w, bool* known)
 {
     if (known)
