@@ -19,6 +19,13 @@ using namespace zvprogram;
 
 QImage screensGrab(const QString& folder);
 
+// A wait for `ok`, longer on a loaded machine (a stress run's busy loops).
+template <class F>
+bool screensWaitFor(F ok, int ms = 30000)
+{
+    return zvprogram::waitFor(ok, ms * zvtest::loadScale());
+}
+
 // An Xvfb display of its own with openbox, the test's DISPLAY while it lives.
 class ScreensDesktop
 {
@@ -33,7 +40,7 @@ public:
         m_xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(size.width()).arg(size.height()),
                               "+extension", "Composite", "+extension", "RANDR", "-nolisten", "tcp", "-noreset"});
         QByteArray number;
-        if (!waitFor([&] {
+        if (!screensWaitFor([&] {
                 m_xvfb.waitForReadyRead(100);
                 number += m_xvfb.readAllStandardOutput();
                 return number.contains('\n') || m_xvfb.state() == QProcess::NotRunning;
@@ -56,7 +63,7 @@ public:
             }
         }
         m_wm.start("openbox", {"--sm-disable"});
-        if (!waitFor([] {
+        if (!screensWaitFor([] {
                 return zvtest::run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, 5000).out.contains("window id");
             })) {
             *why = "openbox did not start";
@@ -212,7 +219,7 @@ QImage screensRecordedPicture(const QString& file, const QString& folder)
 WinInfo screensMainWindow(const QSize& size, int ms = 60000)
 {
     WinInfo found;
-    waitFor([&] {
+    screensWaitFor([&] {
         for (const WinInfo& w : windowsNamed(kTitle)) {
             if (w.viewable && w.geometry.size() == size) {
                 found = w;
@@ -304,7 +311,7 @@ protected:
         screensKey("Return");
         // The pick dims the screen: a place of it the main window does not cover.
         const QPoint probe = from - QPoint(60, 60) * scale;
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(screensWaitFor([&] {
             const QImage s = screensGrab(m_dir.path());
             return !s.isNull() && qGray(s.pixel(probe)) < qGray(m_pattern.pixel(probe)) * 3 / 4;
         })) << "the pick did not start";
@@ -315,7 +322,7 @@ protected:
     // program over the picture.
     bool waitDark(const QRect& r)
     {
-        return waitFor([&] {
+        return screensWaitFor([&] {
             const QImage s = screensGrab(m_dir.path());
             int dark = 0;
             for (int y = r.top(); !s.isNull() && y <= r.bottom(); ++y)
@@ -332,14 +339,14 @@ protected:
         // The main window becomes the recording toolbar once the countdown is over.
         EXPECT_FALSE(screensMainWindow(barSize).id.isEmpty()) << "the recording did not start";
         // A second and a half of pictures in the file (it reaches it every half second).
-        EXPECT_TRUE(waitFor([&] {
+        EXPECT_TRUE(screensWaitFor([&] {
             const QStringList files = screensFiles(p.home() + "/Documents", "REC_*.mp4");
             return files.size() == 1 && screensDuration(files.first()) >= 1.5;
         })) << "the recording did not reach its file";
         screensKey("F7");
         // Done once History shows it (wider than the main window).
         QString file;
-        const bool done = waitFor([&] {
+        const bool done = screensWaitFor([&] {
             bool history = false;
             for (const WinInfo& h : windowsNamed(kTitle))
                 history = history || (h.viewable && h.geometry.width() > mainSize.width());
@@ -424,7 +431,7 @@ TEST_F(ScreensTest, TwoMonitorsWindowsOpenOnOneMonitor)
         startProgram(p, {500, 500}, {}, {1500, 400});
         WinInfo w = screensMainWindow({900, 284});
         ASSERT_FALSE(w.id.isEmpty());
-        EXPECT_TRUE(waitFor([&] { return onOneMonitor((w = winInfo(w.id)).geometry); }, 10000))
+        EXPECT_TRUE(screensWaitFor([&] { return onOneMonitor((w = winInfo(w.id)).geometry); }, 10000))
             << "kept across the boundary: the main window at " << w.geometry.x() << ".." << w.geometry.right();
     }
 }
@@ -451,16 +458,16 @@ TEST_F(ScreensTest, TwoMonitorsScreenshotOnTheOtherMonitor)
     };
     zvtest::run("xdotool", {"mousemove", "600", "300"});
     screensKey("F6");
-    ASSERT_TRUE(waitFor([&] { return !winInfo(w.id).viewable && dimmed({3000, 200}); })) << "F6 showed no pick";
+    ASSERT_TRUE(screensWaitFor([&] { return !winInfo(w.id).viewable && dimmed({3000, 200}); })) << "F6 showed no pick";
     // The pick takes the keyboard once its magnifier shows: Escape until it has.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(screensWaitFor([&] {
         screensKey("Escape");
         return mainBack();
     })) << "Escape on the other monitor left the main window hidden";
 
     zvtest::run("xdotool", {"mousemove", "600", "300"});
     screensKey("F6");
-    ASSERT_TRUE(waitFor([&] { return !winInfo(w.id).viewable && dimmed({3000, 200}); })) << "F6 showed no pick";
+    ASSERT_TRUE(screensWaitFor([&] { return !winInfo(w.id).viewable && dimmed({3000, 200}); })) << "F6 showed no pick";
     const QRect drawn(QPoint(1700, 300), QPoint(2199, 599));
     screensDrag(drawn.topLeft(), drawn.bottomRight() + QPoint(1, 1));
 
@@ -468,7 +475,7 @@ TEST_F(ScreensTest, TwoMonitorsScreenshotOnTheOtherMonitor)
     // and Close, light glyphs on it.
     QRect box;
     QImage screen;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(screensWaitFor([&] {
         screen = screensGrab(m_dir.path());
         if (screen.isNull())
             return false;
@@ -496,9 +503,9 @@ TEST_F(ScreensTest, TwoMonitorsScreenshotOnTheOtherMonitor)
     zvtest::run("xdotool", {"mousemove", QString::number(save), QString::number(middle)});
     pause(200);
     zvtest::run("xdotool", {"click", "1"});
-    ASSERT_TRUE(waitFor(mainBack)) << "the main window did not come back after the save";
+    ASSERT_TRUE(screensWaitFor(mainBack)) << "the main window did not come back after the save";
     QStringList shots;
-    ASSERT_TRUE(waitFor([&] { return (shots = screensFiles(p.home() + "/Documents", "ScreenCapture*")).size() == 1; }));
+    ASSERT_TRUE(screensWaitFor([&] { return (shots = screensFiles(p.home() + "/Documents", "ScreenCapture*")).size() == 1; }));
     const QImage saved = QImage(shots.first()).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(drawn.size(), saved.size());
     EXPECT_LT(screensDifference(saved, m_pattern.copy(drawn)), 10) << "the saved screenshot is not the screen drawn";
@@ -522,7 +529,7 @@ TEST_F(ScreensTest, TwoMonitorsRegionAcrossTheBoundary)
     if (HasFatalFailure())
         return;
     QRect frame;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(screensWaitFor([&] {
         frame = screensFrame(screensGrab(m_dir.path()), drawn.adjusted(-30, -30, 30, 30));
         return frame.isValid() && frame.left() >= drawn.left() - 8;
     })) << "no frame where the region was drawn";
@@ -556,7 +563,7 @@ TEST_F(ScreensTest, TwoMonitorsFullScreenNoticeLeavesTheRecordingToF7)
         zvtest::run("xdotool", {"mousemove", QString::number(item.x()), QString::number(item.y())});
         pause(200);
         zvtest::run("xdotool", {"click", "1"});
-        return waitFor([&] { return monitor.contains((w = winInfo(w.id)).geometry); }, 10000);
+        return screensWaitFor([&] { return monitor.contains((w = winInfo(w.id)).geometry); }, 10000);
     };
     ASSERT_TRUE(choose(0, kLeft)) << "LEFT was not chosen";
     ASSERT_TRUE(choose(1, kRight)) << "RIGHT was not chosen";
@@ -568,24 +575,24 @@ TEST_F(ScreensTest, TwoMonitorsFullScreenNoticeLeavesTheRecordingToF7)
     ASSERT_TRUE(waitDark(QRect(button + QPoint(-20, 120), QSize(40, 60)))) << "the size menu did not open";
     screensKey("Down");
     screensKey("Return");
-    ASSERT_TRUE(waitFor([&] { return screensFrame(screensGrab(m_dir.path()), kRight).height() > 1000; }))
+    ASSERT_TRUE(screensWaitFor([&] { return screensFrame(screensGrab(m_dir.path()), kRight).height() > 1000; }))
         << "Full Screen does not frame RIGHT";
 
     screensKey("F7");
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(screensWaitFor([&] {
         for (const WinInfo& n : windowsNamed(kTitle))
             if (n.viewable && n.geometry.size() == QSize(345, 150))
                 return kRight.contains(n.geometry);
         return false;
     })) << "no notice on RIGHT that the toolbar went to the tray";
     // The recording runs beside the notice.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(screensWaitFor([&] {
         const QStringList files = screensFiles(p.home() + "/Documents", "REC_*.mp4");
         return files.size() == 1 && screensDuration(files.first()) >= 1.5;
     })) << "no recording beside the notice";
     screensKey("F7");
     QString file;
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(screensWaitFor([&] {
         bool history = false;
         for (const WinInfo& h : windowsNamed(kTitle))
             history = history || (h.viewable && h.geometry.width() > 900);
@@ -614,14 +621,14 @@ TEST_F(ScreensTest, ScaleTwoWindowsWholeAndRegionAtScreenPixels)
     // The record button: right of the input panel, on the panel row.
     const QPoint button = w.geometry.topLeft() + QPoint(8 + 687 + (884 - 687) / 2, 30 + 55 + 132 / 2) * 2;
     QImage screen;
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(screensWaitFor([&] {
         screen = screensGrab(m_dir.path());
         const QRgb c = screen.isNull() ? 0 : screen.pixel(button);
         return qRed(c) > 200 && qGreen(c) < 120 && qBlue(c) < 130;
     }, 10000)) << "the record button does not show at " << button.x() << "," << button.y();
 
     QRect frame;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(screensWaitFor([&] {
         frame = screensFrame(screensGrab(m_dir.path()), QRect(0, 0, 1600, 1200));
         return frame.width() > 1200;
     })) << "the default region's frame does not show at the top-left as 1280 x 960";
