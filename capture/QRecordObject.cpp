@@ -20,6 +20,7 @@
 #include "QWindowEnumerator.h"
 #include "QZVProjectSetting.h"
 #include "X11WindowList.h"
+#include "ZvDevicePixels.h"
 #include "ZvCursorImages.h"
 #include "ZvSafeFiles.h"
 #include "ZvSystemServices.h"
@@ -651,13 +652,22 @@ QSize QRecordObject::outputSize()
     QSize fallback;
     if (m_eRecordMode == RecordMode_Camera)
         fallback = m_pCameraRecord->GetCurrentSettings().GetResolution();
-    else if (const QProjectSetting* s = settings())
-        fallback = s->q_record.szRec;
+    else if (settings())
+        fallback = capturedSize();
     if (w == 0)
         w = fallback.width();
     if (h == 0)
         h = fallback.height();
     return QSize(w, h);
+}
+
+QSize QRecordObject::capturedSize()
+{
+    const QProjectSetting* s = settings();
+    if (!s)
+        return QSize(-1, -1);
+    const QRect monitor = QGlobalCurrentMonitorInfo::GetGeometry();
+    return zvpixels::toNative(QRect(s->q_record.posRec + monitor.topLeft(), s->q_record.szRec)).size();
 }
 
 unsigned QRecordObject::getVideoWidth()
@@ -1106,8 +1116,8 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
     PointerState ptr;
     if (!pointer(&ptr))
         return;
-    const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    const QPoint p(int((ptr.pos.x() - origin.x()) * ratio), int((ptr.pos.y() - origin.y()) * ratio));
+    // The pointer and the picture count the screen's pixels, the origin Qt's.
+    const QPoint p = ptr.pos - zvpixels::toNative(origin);
     const long long t = now();
     {
         // The painter starts only for effects: starting it on a picture the

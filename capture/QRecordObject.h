@@ -104,7 +104,7 @@ public:
     // What the composition reads of the pointer and the clock; tests replace them.
     struct PointerState
     {
-        QPoint pos;
+        QPoint pos; // root, in the screen's own pixels
         bool left = false;
         bool right = false;
     };
@@ -171,6 +171,8 @@ private:
     void drawHighlight(QPainter& p, QPoint at);
     void drawPictureEffect(QPainter& p, const QPixmap& pix, int size, double degrees, double opacity, QPoint at);
     QSize outputSize();
+    // The record area at the screen's own pixels: the size of what the capture reads.
+    static QSize capturedSize();
     long long recordingTimeUs();
     long long slotAt(long long timeUs) const;
     long long currentSlot() { return slotAt(recordingTimeUs()); }

@@ -57,6 +57,7 @@
 #include "QScreenToolBox.h"
 #include "QWndInfo.h"
 #include "X11WindowList.h"
+#include "ZvOnScreen.h"
 #include "ZvWindowShape.h"
 #include "ZVHelper.h"
 #include "ZvAfterFirstPaint.h"
@@ -3404,10 +3405,11 @@ void QMainWgt::OnShowWindowList(QPoint pt, bool game)
 {
     if (!m_pWndSelectWgt)
         return;
-    // A point off every screen keeps the picker on the recording monitor.
+    // On the monitor of the point; a point off every screen keeps the picker
+    // on the recording monitor.
     QRect area = m_rcScreen;
-    if (QScreen* screen = QGuiApplication::screenAt(pt))
-        area = screen->availableGeometry();
+    if (QGuiApplication::screenAt(pt))
+        area = zvscreen::availableAreaFor(QRect(pt, QSize(1, 1)));
     else if (!area.isValid() && QGuiApplication::primaryScreen())
         area = QGuiApplication::primaryScreen()->availableGeometry();
     if (area.isValid())
