@@ -55,6 +55,14 @@ double recordedSoundDb(const QString& file, double from, double to)
     return m.hasMatch() && m.captured(1) != "-inf" ? m.captured(1).toDouble() : -1000.0;
 }
 
+// The file's sound as s16le stereo at 44.1 kHz.
+QByteArray recordedSound(const QString& file)
+{
+    return zvtest::run("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a", "-ac", "2", "-ar", "44100", "-f", "s16le", "-"},
+                       60000)
+        .out;
+}
+
 QString xmlQuery(const QString& file, const QString& xpath)
 {
     return QString::fromUtf8(zvtest::run("xmllint", {"--xpath", xpath, file}, 10000).out).trimmed();
@@ -320,5 +328,50 @@ TEST_F(RecordingProgramTest, ASoundServerLostDuringTheRecordingIsSaidAndTakenUpA
     EXPECT_TRUE(decoded.err.trimmed().isEmpty()) << decoded.err.constData();
     // The tone played after the server came back is in it.
     EXPECT_GT(recordedSoundDb(file, backAt + 2, probed.duration), -40.0) << "back at " << backAt << " s";
+    p.stop();
+}
+
+// The program's system-sound device rests while nothing plays; a 48 kHz sound that
+// then starts (what browsers and most videos play) moves it to that rate. A
+// recording made then holds the sound at the pitch it was played. The server is
+// the test's own, without module-suspend-on-idle, as the harness's.
+TEST_F(RecordingProgramTest, SystemSoundAfterTheDeviceRestedKeepsItsPitch)
+{
+    for (const char* tool : {"pulseaudio", "pactl", "paplay", "ffmpeg"})
+        ZV_REQUIRE_PROGRAM(tool);
+    zvtest::PrivateSoundServer server;
+    ASSERT_TRUE(server.start());
+    const QString on = "--server=" + server.address();
+    const auto deviceState = [&] {
+        for (const QString& l : QString::fromUtf8(zvtest::run("pactl", {on, "list", "short", "sinks"}).out).split('\n'))
+            if (l.section('\t', 1, 1) == zvaudio::kVirtualSinkName)
+                return l.section('\t', 4, 4).trimmed();
+        return QString();
+    };
+    QTemporaryDir toneDir;
+    const QString tone = toneDir.filePath("tone.wav");
+    ASSERT_TRUE(zvtest::writeToneWav(tone, 440, 48000, 60));
+
+    Program p;
+    p.useSoundServer(server.address());
+    prepare(p, 4000, 0);
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return deviceState() == "SUSPENDED"; }, 60000)) << "the device did not rest";
+    // Into the default output, which is the program's device while it runs.
+    QProcess player;
+    player.start("paplay", {on, tone});
+    ASSERT_TRUE(player.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return deviceState() == "RUNNING"; }, 20000));
+
+    clickRecord(w);
+    const QString history = p.dataDir() + "/RecordHistory.xml";
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(history); }, 60000)) << "no history after the rule's stop";
+    player.kill();
+    player.waitForFinished(5000);
+    const QStringList files = recordings();
+    ASSERT_EQ(1, files.size()) << files.join(", ").toStdString();
+    EXPECT_NEAR(440.0, zvtest::toneHz(recordedSound(m_out.path() + "/" + files[0]), 44100), 4.4);
     p.stop();
 }
