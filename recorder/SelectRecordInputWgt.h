@@ -58,8 +58,9 @@ public:
     void InitDeviceLib();
     void DestroyDevLib();
     void InitProgress(QZVBaseProgress* progress);
-    // Built without a sound server: when one answers now, the routing and the
-    // microphone list are set up as at construction. Quick when none answers.
+    // Built without a sound server, or the server went away: when one answers now
+    // (without the system-sound device), the routing and the microphone list are set
+    // up as at construction. Quick when none answers.
     void lookForLateSoundServer();
     // The server went away: the routing is set up again on the one that answers next.
     void soundServerLost() { m_bNoSoundServer = true; }
