@@ -115,6 +115,19 @@ QRecordObject::QRecordObject(QObject* parent) : QObject(parent)
         a->setListend(true);
         connect(a, &QRecordAudioObject::emitAudioRecordFail, this, &QRecordObject::emitAudioRecordFail);
         connect(a, &QRecordAudioObject::emitVolume, this, &QRecordObject::emitAudioVolume);
+        // Both captures lose the one server: said once, and the gap noted once.
+        connect(a, &QRecordAudioObject::emitSoundServerLost, this, [this] {
+            if (!m_bSoundWatched || (!m_lstSoundGaps.isEmpty() && m_lstSoundGaps.last().second < 0))
+                return;
+            m_lstSoundGaps.append({qint64(KXCodec_RecorderGetRecordTime(m_hRecorder)), -1});
+            emit emitSoundServerLost();
+        });
+        connect(a, &QRecordAudioObject::emitSoundServerBack, this, [this] {
+            if (!m_bSoundWatched || m_lstSoundGaps.isEmpty() || m_lstSoundGaps.last().second >= 0)
+                return;
+            m_lstSoundGaps.last().second = qint64(KXCodec_RecorderGetRecordTime(m_hRecorder));
+            emit emitSoundServerBack();
+        });
     }
     m_pWatermarkPainter = new QWatermarkPainter(this);
     m_pCapturer = new QAutoCapturer(this);
@@ -331,6 +344,7 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
 
 bool QRecordObject::prepareRecorder(QString path, float volume, bool video)
 {
+    m_lstSoundGaps.clear();
     if (m_bStopping) {
         m_strLastError = tr("The previous recording is still being saved.");
         return false;
@@ -479,6 +493,7 @@ bool QRecordObject::prepareRecorder(QString path, float volume, bool video)
     delete param;
     m_llClockStart = clockStart;
     m_bPrepared = true;
+    m_bSoundWatched = true;
     return true;
 }
 
@@ -553,6 +568,7 @@ void QRecordObject::stopRecorder()
     m_pCameraRecord->StopRecord();
     m_pSystemAudio->setStop();
     m_pMicAudio->setStop();
+    m_bSoundWatched = false;
     // The file ends with the screen as it is at the stop, not as the last tick left it
     // (a tick that waited behind a slow one, or behind the stop itself).
     if (m_nCaptureTimer) {
