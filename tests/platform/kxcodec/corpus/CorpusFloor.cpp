@@ -327,6 +327,13 @@ QStringList Judge::judgeFloor(const Case& c, const Look& s, const QString& resul
         if (res.length < floorLength - tol)
             broken << said(QString("length %1 s, ffmpeg's result holds %2 s of the %3 s asked").arg(floorFmt(res.length),
                                                                                               floorFmt(ff->length), floorFmt(asked)));
+        // The length the file states (what readers show and seek by) is what it holds, as
+        // nearly as ffmpeg's states its own.
+        auto stated = [](const Look& l) { return l.facts.duration >= 0 ? std::abs(l.facts.duration - l.length) : 0.0; };
+        if (stated(res) > std::max(stated(*ff), tol))
+            broken << said(QString("the result states %1 s and holds %2 s (ffmpeg's states %3 s and holds %4 s)")
+                               .arg(floorFmt(res.facts.duration), floorFmt(res.length), floorFmt(ff->facts.duration),
+                                    floorFmt(ff->length)));
     }
 
     // Pictures and sound together at least as well as ffmpeg keeps them.

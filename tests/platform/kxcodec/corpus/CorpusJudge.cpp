@@ -1222,7 +1222,11 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
             if (describe(a) != describe(b))
                 broken << QString("%1 streams: source [%2], result [%3]").arg(type, describe(a), describe(b));
         } else if (type == "video" || type == "audio") {
-            if (!a.isEmpty() && b.size() != 1)
+            // A sound format's result has no pictures to keep.
+            const bool soundOnly = type == "video" && QStringList{"mp3", "m4a", "flac", "wav", "ogg", "opus", "wma", "mka",
+                                                                  "aac", "aiff", "ac3", "eac3", "mp2", "caf"}
+                                                          .contains(QFileInfo(result).suffix());
+            if (!a.isEmpty() && b.size() != 1 && !soundOnly)
                 broken << QString("%1 streams: %2 in the result").arg(type).arg(b.size());
             if (type == "video" && !a.isEmpty() && !b.isEmpty() && a[0].alpha && holdsAlpha(b[0].codec) && !b[0].alpha)
                 broken << "the alpha plane is lost though " + b[0].codec + " holds one";
