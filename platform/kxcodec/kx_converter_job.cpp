@@ -669,11 +669,11 @@ bool Job::prepare(Source& first) {
                     logError("Error: the video codec cannot be copied into %s", container.c_str());
                     return false;
                 }
-                // A copy keeps how the pictures are turned, as the re-encoding path does.
-                size_t matrixSize = 0;
-                if (const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
-                    if (uint8_t* d = av_stream_new_side_data(o.vst, AV_PKT_DATA_DISPLAYMATRIX, matrixSize))
-                        std::memcpy(d, matrix, matrixSize);
+                // A copy keeps how the pictures are turned, as the re-encoding path does, and
+                // what else the stream tells of them (HDR10's mastering display and light levels).
+                for (int k = 0; k < st->nb_side_data; ++k) {
+                    const AVPacketSideData& sd = st->side_data[k];
+                    if (uint8_t* d = av_stream_new_side_data(o.vst, sd.type, sd.size)) std::memcpy(d, sd.data, sd.size);
                 }
                 if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "rotate", nullptr, 0))
                     av_dict_set(&o.vst->metadata, "rotate", e->value, 0);
