@@ -335,13 +335,21 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
     }
     int audioSeen = 0;
     const int64_t audioIndex = m.get(field::AudioIndex);
+    // A sound track named by its number; else the first the source flags as its default, the
+    // one players take, or its first. A copy keeps every track in the source's order.
+    const bool named = m.has(field::AudioIndex.key) || copying;
+    int firstSound = -1, defaultSound = -1;
     for (int i : allowed) {
         if (i < 0 || unsigned(i) >= fmt->nb_streams) continue;
         const AVStream* st = fmt->streams[i];
         if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && vi < 0)
             vi = i;
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && audioSeen++ == audioIndex) ai = i;
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        if (audioSeen++ == audioIndex && named) ai = i;
+        if (firstSound < 0) firstSound = i;
+        if (defaultSound < 0 && (st->disposition & AV_DISPOSITION_DEFAULT)) defaultSound = i;
     }
+    if (!named) ai = defaultSound >= 0 ? defaultSound : firstSound;
     // The source's default sound when asked for, or when the index names none.
     const int64_t selectKind = m.get(field::StreamSelectKind), selectIndex = m.get(field::StreamSelectIndex);
     if ((selectKind == 2 || selectKind == 3) && selectIndex == -1) ai = -1;

@@ -286,6 +286,13 @@ int firstOf(const Facts& f, const QString& type) {
     return -1;
 }
 
+// The sound a player takes: the first track flagged the default one, else the first.
+int soundOf(const Facts& f) {
+    for (const Stream& s : f.streams)
+        if (s.type == "audio" && s.isDefault) return s.index;
+    return firstOf(f, "audio");
+}
+
 const Stream* streamAt(const Facts& f, int index) {
     for (const Stream& s : f.streams)
         if (s.index == index) return &s;
@@ -464,7 +471,7 @@ Look look(const QString& path, int count, const QString& keep = {}) {
     l.facts = parseFacts(QJsonDocument::fromJson(json).object(), &times);
     if (!l.facts.ok) return l;
     l.videoIndex = firstOf(l.facts, "video");
-    l.audioIndex = firstOf(l.facts, "audio");
+    l.audioIndex = soundOf(l.facts);
     const Stream* v = streamAt(l.facts, l.videoIndex);
     const bool toneMap = v && hdr(*v) && count <= 0;
     Decoded d;
@@ -1200,7 +1207,13 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
     // A conversion's encoder may add its priming and fill its last frame: two packets. The
     // source's own offset between its picture and sound streams (ASF's writer) comes on top,
     // unless the picture starting late is what is judged.
-    const QList<Stream> sv = sf.of("video"), sa = sf.of("audio"), rv = rf.of("video"), ra = rf.of("audio");
+    // A conversion takes the source's default sound track (Look::audioIndex): judged as its first.
+    auto chosenFirst = [&](QList<Stream> list, const QString& type) {
+        for (int k = 0; !copy && type == "audio" && k < list.size(); ++k)
+            if (list[k].index == s.audioIndex) list.move(k, 0);
+        return list;
+    };
+    const QList<Stream> sv = sf.of("video"), sa = chosenFirst(sf.of("audio"), "audio"), rv = rf.of("video"), ra = rf.of("audio");
     const double skew = !sv.isEmpty() && !sa.isEmpty() && !j.latePicture ? std::abs(sv[0].start - sa[0].start) : 0.0;
     const double tol = sf.frame + (copy ? 1 : 2) * sf.packet + skew + 0.005;
 
@@ -1245,7 +1258,7 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
         for (const QString& b : frameRateKept(sv[0], rv[0])) broken << "video 0: " + b;
     if (sameContainer && j.details) {
         for (const QString type : {"video", "audio", "subtitle"}) {
-            const QList<Stream> a = sf.of(type), b = rf.of(type);
+            const QList<Stream> a = chosenFirst(sf.of(type), type), b = rf.of(type);
             for (int i = 0; i < a.size() && i < b.size() && (copy || i == 0); ++i)
                 broken << detailsKept(QString("%1 %2").arg(type).arg(i), a[i], b[i], copy);
         }
