@@ -611,6 +611,38 @@ void keepAlphaPlane(Output& o, const PictureDesc& look) {
         logNote("Warning: the alpha plane of the pictures is left out: %s holds none", c->name);
 }
 
+// The frames (at 48 kHz) of an Opus packet, from its table of contents: each frame's
+// length by the coding mode, times the frames it holds; 0 where it does not read.
+int opusPacketFrames(const uint8_t* data, int size) {
+    if (!data || size < 1) return 0;
+    const int config = data[0] >> 3;
+    // Tenths of a millisecond: SILK 10-60 ms, hybrid 10-20 ms, CELT 2.5-20 ms.
+    static const int silk[] = {100, 200, 400, 600}, hybrid[] = {100, 200}, celt[] = {25, 50, 100, 200};
+    const int tenths = config < 12 ? silk[config % 4] : config < 16 ? hybrid[config % 2] : celt[config % 4];
+    const int code = data[0] & 3;
+    const int frames = code == 0 ? 1 : code < 3 ? 2 : size > 1 ? data[1] & 0x3F : 0;
+    return tenths * 48 / 10 * frames;
+}
+
+// CAF states in its header how many frames each packet holds. Opus's parameters state none,
+// and the muxer would work it out at the end from a stream length a copy does not have (a
+// number no reader makes sense of): the source's first packet tells it.
+void statePacketFrames(Source& s, AVCodecParameters* par) {
+    if (par->codec_id != AV_CODEC_ID_OPUS || par->frame_size > 0 || !s.fmt || s.ai < 0 || !s.fmt->pb ||
+        !(s.fmt->pb->seekable & AVIO_SEEKABLE_NORMAL))
+        return;
+    const AVStream* st = s.fmt->streams[s.ai];
+    AVPacket* pkt = av_packet_alloc();
+    for (int n = 0; pkt && n < 200 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
+        const bool mine = pkt->stream_index == s.ai;
+        if (mine) par->frame_size = opusPacketFrames(pkt->data, pkt->size);
+        av_packet_unref(pkt);
+        if (mine) break;
+    }
+    av_packet_free(&pkt);
+    av_seek_frame(s.fmt, s.ai, st->start_time != AV_NOPTS_VALUE ? st->start_time : 0, AVSEEK_FLAG_BACKWARD);
+}
+
 }  // namespace
 
 Job::~Job() {
@@ -778,6 +810,7 @@ bool Job::prepare(Source& first) {
                     logError("the audio codec cannot be copied into %s", container.c_str());
                     return false;
                 }
+                if (container == "caf") statePacketFrames(first, o.ast->codecpar);
             }
         } else {
             uint32_t tag = 0;
