@@ -289,7 +289,10 @@ AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     if (ch <= 0) ch = channelsDefault;
     if (sr <= 0) sr = rateDefault;
     const int channels = int(std::clamp<int64_t>(ch, 1, 8));
-    int rate = int(std::clamp<int64_t>(sr, 8000, 192000));
+    // Up to what the format holds: FLAC 655,350 Hz, ALAC 384 kHz, PCM any studio rate.
+    const bool pcm = c->id >= AV_CODEC_ID_FIRST_AUDIO && c->id < AV_CODEC_ID_ADPCM_IMA_QT;
+    const int top = c->id == AV_CODEC_ID_FLAC ? 655350 : c->id == AV_CODEC_ID_ALAC ? 384000 : pcm ? 768000 : 192000;
+    int rate = int(std::clamp<int64_t>(sr, 8000, top));
     if (std::strcmp(muxer, "dv") == 0) rate = 48000;
     const bool vcd = std::strcmp(muxer, "vcd") == 0;
     if (vcd) rate = 44100;
