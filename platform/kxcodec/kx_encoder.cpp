@@ -382,11 +382,15 @@ bool Output::addAudioEncoder(const AVCodec* c, const EditModel& m, int channelsD
 }
 
 AVStream* Output::addCopy(const AVCodecParameters* par, AVRational timeBase, AVRational frameRate, AVRational sar) {
-    if (avformat_query_codec(fmt->oformat, par->codec_id, FF_COMPLIANCE_NORMAL) == 0) return nullptr;
+    // MOV writes a camera's timed metadata (GoPro's gpmd) as a track of its own, as MP4 does,
+    // though its list of codecs names none for it.
+    const bool cameraData = par->codec_type == AVMEDIA_TYPE_DATA && par->codec_tag == MKTAG('g', 'p', 'm', 'd') &&
+                            std::strcmp(fmt->oformat->name, "mov") == 0;
+    if (!cameraData && avformat_query_codec(fmt->oformat, par->codec_id, FF_COMPLIANCE_NORMAL) == 0) return nullptr;
     AVStream* st = avformat_new_stream(fmt, nullptr);
     if (!st || avcodec_parameters_copy(st->codecpar, par) < 0) return nullptr;
     // A tag that belongs to another container would be refused by this muxer.
-    if (st->codecpar->codec_tag && fmt->oformat->codec_tag &&
+    if (st->codecpar->codec_tag && fmt->oformat->codec_tag && !cameraData &&
         av_codec_get_id(fmt->oformat->codec_tag, st->codecpar->codec_tag) != st->codecpar->codec_id)
         st->codecpar->codec_tag = 0;
     else if (!fmt->oformat->codec_tag)
