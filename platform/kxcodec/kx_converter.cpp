@@ -250,6 +250,13 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
             pictureNeutralModel(s.model);
             logNote("the sound of %s is encoded again past its first link", s.path.c_str());
         }
+        // Pictures turned by the display matrix where the container holds no turn (Matroska,
+        // transport streams): copied, they would show on their side or upside down; encoded
+        // again, they are turned in their pixels.
+        if (!encodeAll && s.copyVideo && (s.rotation != 0 || s.flip) && !hasEditLists(j->container)) {
+            encodeAll = true;
+            logNote("Warning: the pictures are encoded again, turned: %s holds no turn of them", j->container.c_str());
+        }
         if (encodeAll) {
             j->sourceFormat = true;
             s.copyVideo = s.copyAudio = false;

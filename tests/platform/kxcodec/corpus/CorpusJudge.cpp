@@ -694,7 +694,10 @@ QStringList pictureKept(const Judged& j, const Stream& s, const Stream& r, bool 
         broken << QString("display aspect %1 (%2x%3, SAR %4), the source's %5 (%6x%7, SAR %8)")
                       .arg(r.dar(), 0, 'f', 3).arg(r.width).arg(r.height).arg(r.sar, 0, 'f', 3)
                       .arg(want, 0, 'f', 3).arg(s.width).arg(s.height).arg(s.sar, 0, 'f', 3);
-    if (j.details && s.rotation != r.rotation && !turned)
+    // A half turn may be made in the pixels where the container holds none: the pictures
+    // then look as the source's do (judged in judgeEdit).
+    const bool halfTurned = (s.rotation - r.rotation + 360) % 360 == 180;
+    if (j.details && s.rotation != r.rotation && !turned && !halfTurned)
         broken << QString("turned %1 degrees, the source %2").arg(r.rotation).arg(s.rotation);
     if (j.fieldOrder && !s.fieldOrder.isEmpty() && !r.fieldOrder.isEmpty() && s.fieldOrder != r.fieldOrder) {
         // Where the codec cannot code fields, progressive pictures are the way to keep the look.
@@ -1405,10 +1408,12 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
             if (best != expect)
                 broken << QString("the first picture is the source's at %1 s, not %2 s").arg(fmt(s.pictures[best].time - sf.start),
                                                                                              fmt(s.pictures[expect].time - sf.start));
-            // Turned in its pixels, a picture is not compared with the source's as it is stored.
-            const bool turned = sv0->rotation != rv0->rotation;
+            // Turned a quarter in its pixels, a picture is not compared with the source's as it
+            // is stored; turned half, it looks as the source's does as shown (the decode turns both).
+            const bool turned = (sv0->rotation - rv0->rotation) % 180 != 0;
+            const bool halfTurned = sv0->rotation != rv0->rotation && !turned;
             const double d = distance(first, reference[best].rgb);
-            if (j.colour && !turned && d > kLookAlike)
+            if ((j.colour || halfTurned) && !turned && d > kLookAlike)
                 broken << QString("the first picture looks unlike the source's%1 (difference %2, at most %3)")
                               .arg(sdr ? " tone-mapped" : "").arg(d, 0, 'f', 1).arg(kLookAlike);
             // On the result's clock: where the source showed it after the start (a picture held
