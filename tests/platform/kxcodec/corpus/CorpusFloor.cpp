@@ -176,8 +176,19 @@ double floorSkew(const Look& s, const Look& r, double offset, QString* where) {
 QStringList Judge::judgeFloor(const Case& c, const Look& s, const QString& result, bool refused, const QString& log,
                               bool* excused) {
     if (excused) *excused = false;
-    const QStringList& wrong = c.shape.ffmpegWrong;
-    if (c.edit == Edit::Probe || wrong.contains("whole")) return {};
+    // What ffmpeg's result is not the measure of: for every case, or ("whole:convert") for the
+    // cases whose label goes on so after the shape's name.
+    QStringList wrong;
+    const QString tail = c.label().mid(c.shape.name.size() + 1);
+    for (const QString& w : c.shape.ffmpegWrong)
+        if (!w.contains(':') || tail.startsWith(w.section(':', 1))) wrong << w.section(':', 0, 0);
+    if (c.edit == Edit::Probe) return {};
+    // ffmpeg misreads the source: no floor, and a refusal that names why is all that is asked.
+    if (wrong.contains("whole")) {
+        const bool named = log.contains("Error:");
+        if (refused && excused) *excused = named;
+        return !refused || named ? QStringList() : QStringList{"the refusal names no reason (no Error: line)"};
+    }
     const QString input = m_corpus + "/" + c.shape.file;
     // A merge's parts, as ffmpeg's concat list names them.
     const QString stem = QString("%1-%2%3").arg(c.shape.name, editName(c.edit), c.target.isEmpty() ? QString() : "-" + c.target);

@@ -88,3 +88,4 @@ TEST(CorpusFloorFlags, TheDefaultTrackTaken) { corpus::checkAll("floor-flags", k
 TEST(CorpusFloorRates, KeptAsFfmpegKeepsThem) { corpus::checkAll("floor-rates", kFloorEdits); }
 TEST(CorpusFloorCodecs, CopiedAndConverted) { corpus::checkAll("floor-codecs", kFloorEdits); }
 TEST(CorpusFloorTracks, DataTracksKept) { corpus::checkAll("floor-tracks", kFloorEdits); }
+TEST(CorpusFloorChanges, ReadAsTheProgrammeSays) { corpus::checkAll("floor-changes", kFloorEdits); }

@@ -39,5 +39,7 @@ TEST(CorpusFloorLean, KeepWhatFfmpegKeeps) {
                       // the sound track flagged the default one
                       "default2.mkv/convert>mp4", "default2.mkv/convtrim", "default2.mkv/convert>mp3",
                       // 384 kHz into FLAC, Opus in CAF, a camera's data track
-                      "r384k.wav/convert>flac", "opus.caf/copytrim", "gpmd.mov/copytrim@"});
+                      "r384k.wav/convert>flac", "opus.caf/copytrim", "gpmd.mov/copytrim@",
+                      // a programme whose sound turns from AAC to AC-3: copied before, across and after
+                      "aac2ac3.ts/copytrim@"});
 }

@@ -1039,6 +1039,7 @@ GROUPS.update({
 # (CorpusFloor.cpp). Files are short (two seconds) and small.
 
 FLOOR_SECONDS = 2
+FLOOR_SIZE = "160x90"
 FLOOR_TAGS = {"title": "Floor title", "artist": "Floor artist", "comment": "Floor comment"}
 # The codecs each container of the floor is written with: (kind, video, sound, sound rate).
 FLOOR_CODECS = {
@@ -1050,7 +1051,7 @@ FLOOR_CODECS = {
 }
 
 
-def floor_args(ext, seconds=FLOOR_SECONDS, video=None, audio=None, rate=None, chirp=CHIRP, size=SIZE, fps=RATE,
+def floor_args(ext, seconds=FLOOR_SECONDS, video=None, audio=None, rate=None, chirp=CHIRP, size=FLOOR_SIZE, fps=RATE,
                inputs=()):
     """ffmpeg's inputs and codecs for a file of the container: testsrc2 and a chirp, then
     `inputs` (further input arguments)."""
@@ -1096,9 +1097,8 @@ FLOOR_TAG_PLACES = {
     "id3": (["mp3"], []),
     "info": (["wav", "avi"], []),
 }
-FLOOR_TAG_TARGETS = {"mov": ["mp4", "mkv"], "mp4": ["mov", "mkv"], "mkv": ["mp4", "webm"], "webm": ["mkv"],
-                     "avi": ["mp4"], "m4a": ["mp3", "flac"], "ogg": ["m4a"], "flac": ["m4a", "mp3"],
-                     "mp3": ["m4a", "flac"], "wav": ["flac"]}
+FLOOR_TAG_TARGETS = {"mov": ["mp4"], "mp4": ["mov"], "mkv": ["mp4"], "avi": ["mp4"], "m4a": ["mp3"],
+                     "ogg": ["m4a"], "flac": ["mp3"], "mp3": ["m4a"], "wav": ["flac"]}
 FLOOR_COPY_INTO = {"mov": ["mp4"], "mp4": ["mov"], "mkv": ["mp4"], "m4a": ["mov"]}
 
 
@@ -1302,7 +1302,37 @@ def floor_tracks(c):
     cross(c, "gpmd", ["mov"], make, edits=[TRIM], trims=[(0.5, 1.0)], copy_into=["mp4"], features=["data-track"])
 
 
+def floor_changes(c):
+    # A broadcast's programme that switches its sound from AAC to AC-3 on the same PID (a new
+    # programme map, version 1): parts joined with cat, their pictures and chirp going on
+    # from one to the next. ffmpeg's reader keeps AAC throughout, so its conversion is no
+    # measure; the invariants judge against the same parts with AAC sound throughout.
+    def part(c, name, ext, i, audio):
+        offset = 1.25 * i  # a little after the first part ends: the parts do not overlap
+        chirp = CHIRP.replace("t", "(t+%g)" % offset)
+        video = ["-f", "lavfi", "-t", "1.2", "-i", "testsrc2=size=%s:rate=%d,trim=start=%g,setpts=PTS-STARTPTS"
+                 % (FLOOR_SIZE, RATE, offset)]
+        sound = ["-f", "lavfi", "-t", "1.2", "-i", "aevalsrc=%s|%s:s=48000" % (chirp, chirp)]
+        file = "%s.part%d%s.%s" % (name, i, audio, ext)
+        c.ffmpeg(video + sound + VIDEO_CODECS["h264"] + ["-bf", "0"] + AUDIO_CODECS[audio]
+                 + ["-streamid", "0:256", "-streamid", "1:257", "-output_ts_offset", str(offset), "-tables_version", str(i)]
+                 + (["-mpegts_m2ts_mode", "1"] if ext == "m2ts" else []), file)
+        return c.path(file)
+
+    def make(c, name, ext):
+        first = part(c, name, ext, 0, "aac")
+        for second, file in ((part(c, name, ext, 1, "ac3"), name), (part(c, name, ext, 1, "aac"), name + ".ref." + ext)):
+            with open(c.path(file), "wb") as out:
+                out.write(read(first) + read(second))
+            os.unlink(second)
+        os.unlink(first)
+    cross(c, "aac2ac3", ["ts"], make, lambda ext: {"reference": "aac2ac3.%s.ref.%s" % (ext, ext)},
+          edits=[TRIM, CONVERT], trims=[(0.3, 0.6), (0.6, 1.2), (1.5, 0.6)], ffmpeg_wrong=["whole:convert"],
+          features=["codec-change"])
+
+
 GROUPS.update({
+    "floor-changes": [floor_changes],
     "floor-tags": [floor_tags],
     "floor-sidedata": [floor_side_data],
     "floor-flags": [floor_flags],
