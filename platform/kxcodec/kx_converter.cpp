@@ -218,6 +218,20 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
         releaseConverterSlot();
         return 0;
     }
+    // A transport stream whose sound changes codec on its PID is read as one codec throughout
+    // (FFmpeg's reader keeps the first): a range that reaches the change would declare one and
+    // hold the other, or decode the other with the wrong decoder. Refused before anything is
+    // written.
+    if (!s.isTracks() && s.ai >= 0 && s.soundChangeUs >= 0 &&
+        (s.durationUs == 0 || int64_t(s.startUs + s.durationUs) > s.soundChangeUs)) {
+        logError("Error: the sound of %s changes from %s at %.3f s, which cannot be read as one stream: only a range "
+                 "that ends by then can be kept",
+                 s.path.empty() ? "the source" : s.path.c_str(), s.soundChange.c_str(), double(s.soundChangeUs) / 1e6);
+        j->stopped = true;
+        j->holdsSlot = false;
+        releaseConverterSlot();
+        return 0;
+    }
     // A range that starts before the first picture (a picture that starts late) is read from
     // the file's start: a seek lands on that picture, past the sound before it.
     if (!s.isTracks() && s.vi >= 0 && s.startUs > 0 && s.picturesBeginAfter(int64_t(s.startUs))) s.seekUs = 0;

@@ -7,6 +7,7 @@
 #include "kx_speakers.h"
 #include "kx_subtitles.h"
 #include "kx_tables.h"
+#include "kx_ts_programs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -308,6 +309,30 @@ bool isOneOfMuxers(const char* name, std::initializer_list<const char*> names) {
 
 // ---- Source ----
 
+namespace {
+
+// Where the sound of a transport stream changes codec on its PID: the first packet after the
+// programme map that changes it, on the reader's clock.
+void findSoundChange(Source& s) {
+    const TsTypeChange c = tsStreamTypeChange(s.stream->fd, s.fmt->streams[s.ai]->id);
+    if (c.offset < 0) return;
+    const AVStream* st = s.fmt->streams[s.ai];
+    AVPacket* pkt = av_packet_alloc();
+    if (pkt && av_seek_frame(s.fmt, -1, c.offset, AVSEEK_FLAG_BYTE) >= 0) {
+        for (int n = 0; n < 100000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
+            const bool found = pkt->stream_index == s.ai && pkt->pos >= c.offset && pkt->pts != AV_NOPTS_VALUE;
+            if (found) s.soundChangeUs = std::max<int64_t>(0, toUs(pkt->pts, st->time_base) - s.zeroUs);
+            av_packet_unref(pkt);
+            if (found) break;
+        }
+    }
+    av_packet_free(&pkt);
+    av_seek_frame(s.fmt, -1, 0, AVSEEK_FLAG_BYTE);
+    if (s.soundChangeUs >= 0) s.soundChange = tsTypeName(c.from) + " to " + tsTypeName(c.to);
+}
+
+}  // namespace
+
 Source::~Source() {
     avcodec_free_context(&vdec);
     avcodec_free_context(&adec);
@@ -376,6 +401,7 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
     chained = all > 0;
     if (chained) linkClock.start(fmt, fmt->nb_streams);
     lengthUs = chained ? all : playableLengthUs(fmt, stream, name);
+    if (ai >= 0 && stream->kind == Stream::File && std::strcmp(fmt->iformat->name, "mpegts") == 0) findSoundChange(*this);
     struct stat st;
     if (stream->kind == Stream::File && stream->fd >= 0 && ::fstat(stream->fd, &st) == 0 && S_ISREG(st.st_mode)) {
         openSize = int64_t(st.st_size);
