@@ -482,7 +482,10 @@ void sourceParameters(Source& s, EditModel& m) {
         const AVStream* st = s.fmt->streams[s.vi];
         const int32_t id = engineCodecId(st->codecpar->codec_id, st->codecpar->codec_tag);
         m.set(Key::ConfigSetVideoCodec, Args{int64_t(id ? id : 0)});
-        m.set(Key::ConfigSetVideoSize, Args{int64_t(st->codecpar->width), int64_t(st->codecpar->height)});
+        // The size as shown: pictures encoded again are turned in their pixels.
+        const bool quarter = s.rotation == 90 || s.rotation == 270;
+        m.set(Key::ConfigSetVideoSize, Args{int64_t(quarter ? st->codecpar->height : st->codecpar->width),
+                                            int64_t(quarter ? st->codecpar->width : st->codecpar->height)});
         const AVRational r = s.frameRate();
         m.set(Key::ConfigSetFrameRate, Args{int64_t(r.num), int64_t(r.den)});
         int64_t br = st->codecpar->bit_rate;

@@ -168,7 +168,7 @@ constexpr int kPicW = 64, kPicH = 36, kPicSize = kPicW * kPicH * 3, kSoundRate =
 // data (every picture's with `allFrames`).
 QByteArray probeJson(const QString& path, bool allFrames) {
     QStringList args = {"-v", "error", "-show_format", "-show_streams", "-show_chapters", "-show_entries",
-                        "packet=stream_index,duration_time:frame=stream_index,media_type,best_effort_timestamp_time:"
+                        "packet=stream_index,duration_time,pts_time:frame=stream_index,media_type,best_effort_timestamp_time:"
                         "frame_side_data=side_data_type",
                         "-of", "json"};
     // Enough packets for a decoder that holds pictures back (frame threads, reordering) to
@@ -200,13 +200,19 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
     QJsonArray packets = o["packets"].toArray(), frames = o["frames"].toArray();
     for (const auto& v : o["packets_and_frames"].toArray())
         (v.toObject()["type"].toString() == "packet" ? packets : frames).append(v);
-    QMap<int, double> packetLength;
+    QMap<int, double> packetLength, lastPts, ptsStep;
     for (const auto& v : packets) {
         const QJsonObject p = v.toObject();
         const double d = number(p["duration_time"], 0);
         const int i = p["stream_index"].toInt();
         if (d > 0) packetLength[i] = std::max(packetLength.value(i), d);
+        // Where packets state no length (CAF), the step from one to the next.
+        const double pts = number(p["pts_time"], -1e9);
+        if (lastPts.contains(i) && pts > lastPts[i]) ptsStep[i] = std::max(ptsStep.value(i), pts - lastPts[i]);
+        if (pts > -1e9) lastPts[i] = pts;
     }
+    for (auto it = ptsStep.begin(); it != ptsStep.end(); ++it)
+        if (!packetLength.contains(it.key())) packetLength[it.key()] = it.value();
     int firstVideo = -1;
     for (const auto& v : o["streams"].toArray()) {
         const QJsonObject s = v.toObject();
@@ -687,8 +693,9 @@ constexpr double kLookAlike = 9;
 // them; an encode carries them or changes the picture so it looks the same.
 QStringList pictureKept(const Judged& j, const Stream& s, const Stream& r, bool copy, const Facts& sf, const Facts& rf) {
     QStringList broken;
-    // A picture turned by its display matrix may be turned in its pixels instead.
-    const bool turned = !copy && s.rotation % 180 == 90 && r.rotation % 180 == 0;
+    // A picture turned by its display matrix may be turned in its pixels instead (a copy into
+    // a container that holds no turn encodes it again).
+    const bool turned = s.rotation % 180 == 90 && r.rotation % 180 == 0;
     const double want = turned ? 1 / s.dar() : s.dar();
     if (j.aspect && s.dar() > 0 && r.dar() > 0 && std::abs(r.dar() - want) > 0.02 * want)
         broken << QString("display aspect %1 (%2x%3, SAR %4), the source's %5 (%6x%7, SAR %8)")
@@ -756,6 +763,8 @@ QStringList rateKept(const Stream& s, const Stream& r) {
     for (int rate : rates)
         if (std::abs(rate - s.sampleRate) < std::abs(want - s.sampleRate) || !rates.contains(want)) want = rate;
     if (rates.isEmpty() && r.codec.startsWith("wmav")) want = std::min(want, 48000);
+    // libvorbis lists none and refuses rates above 192 kHz.
+    if (rates.isEmpty() && r.codec == "vorbis") want = std::min(want, 192000);
     if (r.codec == "opus") want = 48000;
     if (s.sampleRate > 0 && r.sampleRate != want)
         return {QString("%1 Hz %2 became %3 Hz %4, not %5 Hz").arg(s.sampleRate).arg(s.codec).arg(r.sampleRate).arg(r.codec).arg(want)};
@@ -1218,7 +1227,9 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
     };
     const QList<Stream> sv = sf.of("video"), sa = chosenFirst(sf.of("audio"), "audio"), rv = rf.of("video"), ra = rf.of("audio");
     const double skew = !sv.isEmpty() && !sa.isEmpty() && !j.latePicture ? std::abs(sv[0].start - sa[0].start) : 0.0;
-    const double tol = sf.frame + (copy ? 1 : 2) * sf.packet + skew + 0.005;
+    // A copy of sound alone is exact to a packet at both ends: it may start a packet early and
+    // end a packet late.
+    const double tol = sf.frame + (copy && sv.isEmpty() ? 2 : copy ? 1 : 2) * sf.packet + skew + 0.005;
 
     // Streams and planes.
     for (const QString type : {"video", "audio", "subtitle", "attachment", "cover"}) {
@@ -1227,7 +1238,11 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
             QStringList d;
             for (const Stream& st : list) {
                 QString x = st.codec;
-                if (type == "video") x += QString(" %1 %2x%3%4").arg(st.pixFmt).arg(st.width).arg(st.height).arg(st.alpha ? " alpha" : "");
+                // At the size it is shown: turned in its pixels or by its display matrix alike.
+                const bool quarter = st.rotation % 180 == 90;
+                if (type == "video")
+                    x += QString(" %1 %2x%3%4").arg(st.pixFmt).arg(quarter ? st.height : st.width).arg(quarter ? st.width : st.height)
+                             .arg(st.alpha ? " alpha" : "");
                 if (type == "audio") x += QString(" %1Hz %2ch").arg(st.sampleRate).arg(st.channels);
                 d << x;
             }
