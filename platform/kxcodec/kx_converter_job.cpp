@@ -739,10 +739,17 @@ bool Job::prepare(Source& first) {
                     return false;
                 }
                 // A copy keeps how the pictures are turned, as the re-encoding path does, and
-                // what else the stream tells of them (HDR10's mastering display and light levels).
+                // what else the stream tells of how they look (HDR10's mastering display and
+                // light levels, 3D, 360 degrees, Dolby Vision). Not how it was coded: a
+                // muxer schedules its packets by the coded buffer's size (MPEG-PS).
                 for (int k = 0; k < st->nb_side_data; ++k) {
                     const AVPacketSideData& sd = st->side_data[k];
-                    if (uint8_t* d = av_stream_new_side_data(o.vst, sd.type, sd.size)) std::memcpy(d, sd.data, sd.size);
+                    const bool look = sd.type == AV_PKT_DATA_DISPLAYMATRIX || sd.type == AV_PKT_DATA_MASTERING_DISPLAY_METADATA ||
+                                      sd.type == AV_PKT_DATA_CONTENT_LIGHT_LEVEL || sd.type == AV_PKT_DATA_STEREO3D ||
+                                      sd.type == AV_PKT_DATA_SPHERICAL || sd.type == AV_PKT_DATA_DOVI_CONF ||
+                                      sd.type == AV_PKT_DATA_ICC_PROFILE;
+                    if (uint8_t* d = look ? av_stream_new_side_data(o.vst, sd.type, sd.size) : nullptr)
+                        std::memcpy(d, sd.data, sd.size);
                 }
                 if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "rotate", nullptr, 0))
                     av_dict_set(&o.vst->metadata, "rotate", e->value, 0);
