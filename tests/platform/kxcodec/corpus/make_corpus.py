@@ -1242,8 +1242,10 @@ def floor_side_data(c):
         if mp4 != name:
             c.ffmpeg(["-i", c.path(mp4), "-map", "0", "-c", "copy"], name)
             os.unlink(c.path(mp4))
+    # From a key picture to the end, so that the HEVC pictures are copied whole into Matroska
+    # too (a range off them is encoded again there with the source's codec).
     cross(c, "hdr10", ["mkv", "mp4"], make_hdr, lambda ext: {"copy_into": ["mp4" if ext == "mkv" else "mkv"]},
-          edits=[TRIM], trims=[(0.5, 1.0)], features=["hdr", "colour"])
+          edits=[TRIM], trims=[(1.0, 0)], features=["hdr", "colour"])
 
 
 OTHER_SOUND = "sin(2*PI*(900*t-120*t*t))"
