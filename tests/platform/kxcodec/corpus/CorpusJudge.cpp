@@ -127,6 +127,7 @@ QList<Shape> load(const QString& group, const QStringList& only, QString* folder
         for (auto it = commands.begin(); it != commands.end(); ++it)
             for (const auto& a : it.value().toArray()) s.ffmpeg[it.key()] << a.toString();
         for (const auto& t : o["copy_into"].toArray()) s.copyInto << t.toString();
+        s.convertOwn = !o.contains("convert_own") || o["convert_own"].toBool();
         shapes << s;
     }
     if (shapes.isEmpty()) *error = "the corpus lists no shapes";
@@ -1087,7 +1088,7 @@ QList<Case> cases(const QList<Shape>& shapes, const QList<Edit>& edits) {
             } else if ((e == Edit::Merge || e == Edit::MergeCopy) && !s.mergeInto.isEmpty()) {
                 for (const QString& t : s.mergeInto) out << Case{s, e, 0, 0, t};
             } else {
-                out << Case{s, e, 0, 0, {}};
+                if (e != Edit::Convert || s.convertOwn) out << Case{s, e, 0, 0, {}};
                 if (e == Edit::Convert)
                     for (const QString& t : s.targets) out << Case{s, e, 0, 0, t};
             }

@@ -45,6 +45,7 @@ struct Shape {
     QStringList ffmpegWrong;
     QMap<QString, QStringList> ffmpeg;
     QStringList copyInto;  // further containers a copy trim goes to
+    bool convertOwn = true;  // a conversion into the shape's own container too (else the targets only)
     QString ext() const { return file.section('.', -1); }
 };
 

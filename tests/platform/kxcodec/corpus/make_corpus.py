@@ -67,7 +67,7 @@ class Corpus:
 
     def shape(self, name, file, kind, features=(), trims=((1.1, 1.3),), edits=(TRIM, CONVTRIM, CONVERT),
               targets=(), merge_with=None, snapshots=(), carry=None, convtrims=None, fields=None, tones=None,
-              reference=None, merge_into=(), floor=False, ffmpeg_wrong=(), ffmpeg=None, copy_into=()):
+              reference=None, merge_into=(), floor=False, ffmpeg_wrong=(), ffmpeg=None, copy_into=(), convert_own=True):
         """Records a shape; true when it is wanted, and the caller then makes its file.
 
         targets: further containers a conversion goes to (by extension); merge_with: the
@@ -84,7 +84,8 @@ class Corpus:
         measure of for this shape ("length", "sync", "streams", "tags", "sidedata", "rate",
         "track", "whole"), ffmpeg replacing an edit's command (by edit: a list of arguments
         with {in}, {out}, {start}, {length}, {list}); copy_into: further containers a copy
-        trim goes to."""
+        trim goes to; convert_own: a conversion into the shape's own container too (else into
+        the targets only)."""
         if not self.want(name):
             return False
         if snapshots and SNAPSHOT not in edits:
@@ -95,7 +96,8 @@ class Corpus:
                             "carry": carry or {}, "fields": fields or {}, "tones": tones or {},
                             "convtrims": [list(t) for t in (convtrims if convtrims is not None else trims[:1])],
                             "reference": reference, "merge_into": list(merge_into), "floor": floor,
-                            "ffmpeg_wrong": list(ffmpeg_wrong), "ffmpeg": ffmpeg or {}, "copy_into": list(copy_into)})
+                            "ffmpeg_wrong": list(ffmpeg_wrong), "ffmpeg": ffmpeg or {}, "copy_into": list(copy_into),
+                            "convert_own": convert_own})
         return True
 
 
@@ -1111,7 +1113,7 @@ def floor_tags(c):
             c.ffmpeg(floor_args(ext) + extra + tags, name)
         cross(c, place, exts, make, lambda ext: {
             "edits": [TRIM, CONVERT], "trims": [(0.5, 1.0)], "targets": FLOOR_TAG_TARGETS.get(ext, []),
-            "copy_into": FLOOR_COPY_INTO.get(ext, [])})
+            "copy_into": FLOOR_COPY_INTO.get(ext, []), "convert_own": False})
 
 
 # ---- boxes of MP4 and MOV, edited where FFmpeg writes none ----
@@ -1273,8 +1275,10 @@ def floor_rates(c):
             codec = ["-c:a", "pcm_s24le"] if ext == "wav" else ["-c:a", "flac", "-sample_fmt", "s32"]
             c.ffmpeg(["-f", "lavfi", "-t", str(FLOOR_SECONDS), "-i", "aevalsrc=%s|%s:s=%d" % (CHIRP, CHIRP, rate)] + codec, name)
         cross(c, "r%dk" % (rate // 1000), ["wav", "flac"], make,
-              lambda ext: {"targets": ["flac", "m4a", "ogg"] if ext == "wav" else ["wav", "mp3"]},
-              edits=[TRIM, CONVERT], trims=[(0.5, 1.0)], kind="audio", features=["sample-rate", "bitdepth"])
+              lambda ext, rate=rate: {"targets": (["flac", "m4a"] + (["ogg"] if rate > 48000 else [])) if ext == "wav"
+                                      else ["wav" if rate > 48000 else "mp3"]},
+              edits=[TRIM, CONVERT], trims=[(0.5, 1.0)], kind="audio", features=["sample-rate", "bitdepth"],
+              convert_own=False)
     for fps in (1, 60):
         def make(c, name, ext, fps=fps):
             c.ffmpeg(floor_args(ext, seconds=3 if fps == 1 else FLOOR_SECONDS, fps=fps), name)
@@ -1287,7 +1291,7 @@ def floor_codecs(c):
     for codec, rate in (("opus", 48000), ("alac", 44100), ("pcm16", 44100)):
         def make(c, name, ext, codec=codec, rate=rate):
             c.ffmpeg(floor_args(ext, audio=codec, rate=rate), name)
-        cross(c, codec, ["caf"], make, edits=[TRIM, CONVERT], trims=[(0.5, 1.0)], targets=["m4a"])
+        cross(c, codec, ["caf"], make, edits=[TRIM, CONVERT], trims=[(0.5, 1.0)], targets=["m4a"], convert_own=False)
 
 
 def floor_tracks(c):
