@@ -17,7 +17,7 @@ namespace kx {
 
 namespace {
 
-constexpr int64_t kWindow = int64_t(1) << 20;  // a programme map comes at least this often
+constexpr int64_t kProgramsWindow = int64_t(1) << 20;  // a programme map comes at least this often
 
 struct TsLayout {
     int fd = -1;
@@ -26,7 +26,7 @@ struct TsLayout {
     int lead = 0;      // bytes before the sync byte (BDAV's arrival time)
 };
 
-bool readAt(const TsLayout& t, int64_t at, int64_t n, std::vector<uint8_t>& buf) {
+bool programsRead(const TsLayout& t, int64_t at, int64_t n, std::vector<uint8_t>& buf) {
     if (at < 0 || at >= t.size) return false;
     n = std::min(n, t.size - at);
     buf.resize(size_t(n));
@@ -41,7 +41,7 @@ bool readAt(const TsLayout& t, int64_t at, int64_t n, std::vector<uint8_t>& buf)
 }
 
 // The first packet boundary in `buf`: three sync bytes a packet apart.
-int syncIn(const TsLayout& t, const std::vector<uint8_t>& buf) {
+int programsSync(const TsLayout& t, const std::vector<uint8_t>& buf) {
     for (size_t i = 0; i + size_t(t.lead + 2 * t.packet) < buf.size() && i < size_t(t.packet); ++i)
         if (buf[i + size_t(t.lead)] == 0x47 && buf[i + size_t(t.lead + t.packet)] == 0x47 &&
             buf[i + size_t(t.lead + 2 * t.packet)] == 0x47)
@@ -50,7 +50,7 @@ int syncIn(const TsLayout& t, const std::vector<uint8_t>& buf) {
 }
 
 // A packet's PID and the start of a section it begins (-1 when it begins none).
-int sectionStart(const uint8_t* p, int* pid) {
+int programsSection(const uint8_t* p, int* pid) {
     *pid = (p[1] & 0x1F) << 8 | p[2];
     if (!(p[1] & 0x40)) return -1;
     const int control = (p[3] >> 4) & 3;
@@ -88,12 +88,12 @@ int typeInMap(const uint8_t* s, int room, int pid) {
 std::vector<int> mapPids(const TsLayout& t) {
     std::vector<uint8_t> buf;
     std::vector<int> pids;
-    if (!readAt(t, 0, kWindow, buf)) return pids;
-    const int first = syncIn(t, buf);
+    if (!programsRead(t, 0, kProgramsWindow, buf)) return pids;
+    const int first = programsSync(t, buf);
     for (size_t i = size_t(std::max(first, 0)); first >= 0 && i + size_t(t.lead + 188) <= buf.size(); i += size_t(t.packet)) {
         const uint8_t* p = buf.data() + i + t.lead;
         int pid = -1;
-        const int at = sectionStart(p, &pid);
+        const int at = programsSection(p, &pid);
         if (p[0] != 0x47 || pid != 0 || at < 0 || p[at] != 0x00 || at + 8 > 188) continue;
         const int length = (p[at + 1] & 0x0F) << 8 | p[at + 2];
         for (int e = at + 8; e + 4 <= std::min(188, at + 3 + length - 4); e += 4)
@@ -107,13 +107,13 @@ std::vector<int> mapPids(const TsLayout& t) {
 // first that differs from it; -1 where none is found. `*at`: that map's packet.
 int typeFrom(const TsLayout& t, const std::vector<int>& maps, int pid, int64_t from, int64_t n, int differing, int64_t* at) {
     std::vector<uint8_t> buf;
-    if (!readAt(t, from, n, buf)) return -1;
-    const int first = syncIn(t, buf);
+    if (!programsRead(t, from, n, buf)) return -1;
+    const int first = programsSync(t, buf);
     for (size_t i = size_t(std::max(first, 0)); first >= 0 && i + size_t(t.lead + 188) <= buf.size(); i += size_t(t.packet)) {
         const uint8_t* p = buf.data() + i + t.lead;
         if (p[0] != 0x47) break;
         int packetPid = -1;
-        const int s = sectionStart(p, &packetPid);
+        const int s = programsSection(p, &packetPid);
         if (s < 0 || std::find(maps.begin(), maps.end(), packetPid) == maps.end()) continue;
         const int type = typeInMap(p + s, 188 - s, pid);
         if (type < 0 || (differing >= 0 && type == differing)) continue;
@@ -132,28 +132,28 @@ TsTypeChange tsStreamTypeChange(int fd, int pid) {
     t.size = fd >= 0 ? int64_t(::lseek(fd, 0, SEEK_END)) : -1;
     if (t.size < 3 * 204 || pid < 0) return none;
     std::vector<uint8_t> head;
-    if (!readAt(t, 0, 1024, head)) return none;
+    if (!programsRead(t, 0, 1024, head)) return none;
     for (const auto& [packet, lead] : {std::pair{188, 0}, std::pair{192, 4}, std::pair{204, 0}}) {
         t.packet = packet, t.lead = lead;
-        if (syncIn(t, head) >= 0) break;
+        if (programsSync(t, head) >= 0) break;
         t.packet = 0;
     }
     if (!t.packet) return none;
     const std::vector<int> maps = mapPids(t);
     if (maps.empty()) return none;
-    const int first = typeFrom(t, maps, pid, 0, kWindow, -1, nullptr);
-    const int64_t tail = std::max<int64_t>(0, t.size - kWindow);
-    if (first < 0 || typeFrom(t, maps, pid, tail, kWindow, first, nullptr) < 0) return none;
+    const int first = typeFrom(t, maps, pid, 0, kProgramsWindow, -1, nullptr);
+    const int64_t tail = std::max<int64_t>(0, t.size - kProgramsWindow);
+    if (first < 0 || typeFrom(t, maps, pid, tail, kProgramsWindow, first, nullptr) < 0) return none;
     // The map at `lo` still gives the first type, one at `hi` another.
     int64_t lo = 0, hi = tail;
-    while (hi - lo > 2 * kWindow) {
+    while (hi - lo > 2 * kProgramsWindow) {
         const int64_t mid = lo + (hi - lo) / 2;
-        const int type = typeFrom(t, maps, pid, mid, kWindow, -1, nullptr);
+        const int type = typeFrom(t, maps, pid, mid, kProgramsWindow, -1, nullptr);
         if (type < 0) break;
         (type == first ? lo : hi) = mid;
     }
     TsTypeChange c;
-    c.to = typeFrom(t, maps, pid, lo, hi + kWindow - lo, first, &c.offset);
+    c.to = typeFrom(t, maps, pid, lo, hi + kProgramsWindow - lo, first, &c.offset);
     if (c.to < 0) return none;
     c.from = first;
     return c;
