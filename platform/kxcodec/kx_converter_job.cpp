@@ -490,7 +490,12 @@ void sourceParameters(Source& s, EditModel& m) {
         m.set(Key::ConfigSetFrameRate, Args{int64_t(r.num), int64_t(r.den)});
         int64_t br = st->codecpar->bit_rate;
         if (br <= 0 && s.fmt->bit_rate > 0) br = s.fmt->bit_rate * 9 / 10;
-        if (br > 0) m.set(Key::ConfigSetVideoBitrate, Args{br});
+        // x265 held to the source's average rate starves a short range's first pictures
+        // (B pictures at QP 40, skipped whole: the picture stands still for a third of a
+        // second), where x264 and libvpx do not. It takes a constant quality instead: crf 23,
+        // on its scale what the crf 18 of the heads x264 encodes again is on x264's.
+        if (st->codecpar->codec_id == AV_CODEC_ID_HEVC) m.set(Key::ConfigSetVideoQuality, Args{int64_t(83)});
+        else if (br > 0) m.set(Key::ConfigSetVideoBitrate, Args{br});
         m.set(Key::ConfigSetVideoEncodeOption, Args{int64_t(1)});
     }
     if (s.ai >= 0) {

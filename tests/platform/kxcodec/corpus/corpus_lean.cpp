@@ -43,3 +43,9 @@ TEST(CorpusFloorLean, KeepWhatFfmpegKeeps) {
                       // a programme whose sound turns from AAC to AC-3: copied before, across and after
                       "aac2ac3.ts/copytrim@"});
 }
+
+// Beside ffmpeg: HEVC copied off a key picture into Matroska (encoded again: its pictures once
+// stood still).
+TEST(CorpusFloorHevcOpus, PicturesMoveAndSoundInPlace) {
+    corpus::checkAll({}, {Edit::CopyTrim}, {"hdr10.mp4/copytrim>mkv@0.5", "hdr10.mkv/copytrim@0.5"});
+}

@@ -1244,10 +1244,10 @@ def floor_side_data(c):
         if mp4 != name:
             c.ffmpeg(["-i", c.path(mp4), "-map", "0", "-c", "copy"], name)
             os.unlink(c.path(mp4))
-    # From a key picture to the end, so that the HEVC pictures are copied whole into Matroska
-    # too (a range off them is encoded again there with the source's codec).
+    # Off a key picture (into Matroska, which has no edit list, the range is encoded again with
+    # the source's codec) and from one to the end (copied whole).
     cross(c, "hdr10", ["mkv", "mp4"], make_hdr, lambda ext: {"copy_into": ["mp4" if ext == "mkv" else "mkv"]},
-          edits=[TRIM], trims=[(1.0, 0)], features=["hdr", "colour"])
+          edits=[TRIM], trims=[(0.5, 1.0), (1.0, 0)], features=["hdr", "colour"])
 
 
 OTHER_SOUND = "sin(2*PI*(900*t-120*t*t))"
