@@ -144,7 +144,7 @@ double floorSkew(const Look& s, const Look& r, double offset, QString* where) {
     const Stream* sa = inner::stream(s.facts, s.audioIndex);
     if (!ra || !sa || r.pictures.isEmpty() || s.pictures.isEmpty() || r.sound.isEmpty() || s.sound.isEmpty()) return -1;
     const int rate = inner::soundRate();
-    const double rSound = ra->start - r.facts.start, sSound = sa->start - s.facts.start;
+    const double rSound = ra->firstSample - r.facts.start, sSound = sa->firstSample - s.facts.start;
     const double length = r.length > 0 ? r.length : r.pictures.last().time - r.facts.start;
     double worst = -1;
     const int points = 4;

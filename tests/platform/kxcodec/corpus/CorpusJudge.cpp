@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -254,7 +255,7 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
             if (st.bits <= 0) st.bits = s["bits_per_sample"].toInt();
             st.floating = st.codec.startsWith("pcm_f");
         }
-        st.start = number(s["start_time"], f.start);
+        st.start = st.firstSample = number(s["start_time"], f.start);
         const double d = number(s["duration"]);
         st.end = d >= 0 ? st.start + d : -1;
         // Matroska's per-stream DURATION tag is where the stream ends.
@@ -274,6 +275,18 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
     for (const auto& v : o["chapters"].toArray()) {
         const QJsonObject c = v.toObject();
         f.chapters << Chapter{number(c["start_time"], 0), number(c["end_time"], 0), c["tags"].toObject()["title"].toString()};
+    }
+    // Opus's decoder leaves out the pre-skip its first packets are stamped from (Matroska) and
+    // stamps its first frame after it. (Others stamp their first frame with the packet that
+    // gave it: WMA's a frame late.)
+    QSet<int> placed;
+    for (const auto& v : frames) {
+        const QJsonObject fr = v.toObject();
+        const int i = fr["stream_index"].toInt();
+        if (fr["media_type"].toString() != "audio" || placed.contains(i)) continue;
+        placed << i;
+        for (Stream& st : f.streams)
+            if (st.index == i && st.codec == "opus") st.firstSample = number(fr["best_effort_timestamp_time"], st.start);
     }
     bool first = true;
     for (const auto& v : frames) {
@@ -370,7 +383,7 @@ QVector<float> soundFrom(const QByteArray& raw) {
 // counts encoder delay and padding in (MP3) and only the first link of a chained Ogg.
 double soundEnd(const Facts& f, int index, const QVector<float>& sound) {
     const Stream* a = streamAt(f, index);
-    return a && !sound.isEmpty() ? a->start - f.start + double(sound.size()) / kSoundRate : -1;
+    return a && !sound.isEmpty() ? a->firstSample - f.start + double(sound.size()) / kSoundRate : -1;
 }
 
 // What a file holds, from its first presented sample to the end of its last picture or sound.
@@ -980,7 +993,7 @@ QStringList partBlack(const Look& res, double from, double to, int part) {
 // A merged part without sound is silent from `from` to `to`.
 QStringList partSilent(const Look& res, double from, double to, int part) {
     const Stream* a = streamAt(res.facts, res.audioIndex);
-    const double zero = a ? a->start - res.facts.start : 0;
+    const double zero = a ? a->firstSample - res.facts.start : 0;
     for (int i = std::max(0, int((from - zero) * kSoundRate)); i < std::min<int>(res.sound.size(), int((to - zero) * kSoundRate)); ++i)
         if (std::abs(res.sound[i]) > 0.01)
             return {QString("part %1 has no sound, but the merge sounds at %2 s").arg(part).arg(fmt(zero + double(i) / kSoundRate))};
@@ -1371,8 +1384,8 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
         if (part.size() < kSoundRate / 20) {
             broken << "too little sound decodes";
         } else {
-            const double rel = rs->start - rf.start + 0.05;  // that sample, on the result's clock
-            const int expected = int(std::lround((c.start + rel + sf.start - ss->start) * kSoundRate));
+            const double rel = rs->firstSample - rf.start + 0.05;  // that sample, on the result's clock
+            const int expected = int(std::lround((c.start + rel + sf.start - ss->firstSample) * kSoundRate));
             const auto [at, corr] = locate(s.sound, part, expected, kSoundRate / 4);
             lead = double(at - expected) / kSoundRate;
             const double allowed = std::max(sf.packet, rf.packet) + 0.003;
@@ -1537,12 +1550,12 @@ QStringList Judge::judgeMerge(const Case& c, const Look& s, const QString& resul
             const int skip = kSoundRate / 20;
             const QVector<float> piece = p->sound.mid(skip, int(0.3 * kSoundRate));
             const Stream* ra = streamAt(rf, res.audioIndex);
-            const int expected = int(std::lround((offset - (ra->start - rf.start)) * kSoundRate)) + skip;
+            const int expected = int(std::lround((offset - (ra->firstSample - rf.start)) * kSoundRate)) + skip;
             const auto [at, corr] = locate(res.sound, piece, expected, kSoundRate / 2);
             if (corr < 0.6)
                 broken << QString("part %1's sound is not near %2 s (correlation %3)").arg(part).arg(fmt(offset)).arg(corr, 0, 'f', 2);
             else
-                soundAt = double(at - skip) / kSoundRate + ra->start - rf.start;
+                soundAt = double(at - skip) / kSoundRate + ra->firstSample - rf.start;
         } else if (res.audioIndex >= 0) {
             broken << partSilent(res, offset + 0.1, offset + p->length - 0.1, part);
         }

@@ -60,6 +60,9 @@ struct Stream {
     bool alpha = false;
     int width = 0, height = 0, sampleRate = 0, channels = 0;
     double start = 0, end = -1;  // seconds; end -1 when unknown
+    // Where the decoded sound begins: the start, or Opus's first decoded frame's time (in
+    // Matroska it is stamped from its pre-skip on, which the decoder leaves out).
+    double firstSample = 0;
     QJsonObject tags;
     // How the picture is seen: pixel shape, fields, colour; what the display matrix turns.
     double sar = 1;
@@ -119,7 +122,7 @@ struct Look {
     QString errors;
     int videoIndex = -1, audioIndex = -1;  // the first picture and sound streams
     QList<Picture> pictures;
-    QVector<float> sound;  // mono, 8 kHz, from the sound stream's start
+    QVector<float> sound;  // mono, 8 kHz, from the sound stream's first decoded sample
     double length = -1;    // from the first presented sample to the end of what decodes
 };
 

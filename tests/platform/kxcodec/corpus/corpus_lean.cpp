@@ -45,7 +45,9 @@ TEST(CorpusFloorLean, KeepWhatFfmpegKeeps) {
 }
 
 // Beside ffmpeg: HEVC copied off a key picture into Matroska (encoded again: its pictures once
-// stood still).
+// stood still), and WebM's Opus converted into Matroska (its sound placed after the pre-skip
+// the decoder leaves out).
 TEST(CorpusFloorHevcOpus, PicturesMoveAndSoundInPlace) {
-    corpus::checkAll({}, {Edit::CopyTrim}, {"hdr10.mp4/copytrim>mkv@0.5", "hdr10.mkv/copytrim@0.5"});
+    corpus::checkAll({}, {Edit::CopyTrim, Edit::Convert},
+                     {"hdr10.mp4/copytrim>mkv@0.5", "hdr10.mkv/copytrim@0.5", "matroska.webm/convert>mkv"});
 }

@@ -1099,7 +1099,7 @@ FLOOR_TAG_PLACES = {
     "id3": (["mp3"], []),
     "info": (["wav", "avi"], []),
 }
-FLOOR_TAG_TARGETS = {"mov": ["mp4"], "mp4": ["mov"], "mkv": ["mp4"], "avi": ["mp4"], "m4a": ["mp3"],
+FLOOR_TAG_TARGETS = {"mov": ["mp4"], "mp4": ["mov"], "mkv": ["mp4"], "webm": ["mkv"], "avi": ["mp4"], "m4a": ["mp3"],
                      "ogg": ["m4a"], "flac": ["mp3"], "mp3": ["m4a"], "wav": ["flac"]}
 FLOOR_COPY_INTO = {"mov": ["mp4"], "mp4": ["mov"], "mkv": ["mp4"], "m4a": ["mov"]}
 
