@@ -1405,6 +1405,16 @@ bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
             r.aDone = true;
         }
     }
+    // Blocks are placed by their times, measured from block to block, so that times rounded
+    // by the container do not add up to a shift. Sound whose times overlap what came before
+    // (a part of a joined file that begins inside the encoder padding of the one before it)
+    // goes on from where that ended.
+    const int64_t slack = std::max<int64_t>(2000, av_rescale(nb, 1000000, sr) / 2);
+    if (r.chainBuilt && r.soundReadEnd != INT64_MIN && r.soundReadEnd - (t0 + av_rescale(skip, 1000000, sr)) > slack) {
+        const int over = int(std::min<int64_t>(keep, av_rescale(r.soundReadEnd - t0, sr, 1000000) - skip));
+        skip += over;
+        keep -= over;
+    }
     if (keep <= 0) return true;
     progress(j, t0 - r.start + int64_t(keep) * 1000000 / sr);
     if (!r.chainBuilt) {
@@ -1425,12 +1435,9 @@ bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
     } else if (r.soundReadEnd != INT64_MIN) {
         // Sound the decoder could not give (a damaged or lost packet, junk between MP3
         // frames) leaves a gap in the blocks' times: silence fills it, so that the sound
-        // after it keeps its place beside the pictures. Gaps are measured from block to
-        // block, so that times rounded by the container do not add up to one.
-        const int64_t from = t0 + av_rescale(skip, 1000000, sr);
-        const int64_t gap = from - r.soundReadEnd;
-        const int64_t block = av_rescale(nb, 1000000, sr);
-        if (gap > std::max<int64_t>(2000, block / 2)) {
+        // after it keeps its place beside the pictures.
+        const int64_t gap = t0 + av_rescale(skip, 1000000, sr) - r.soundReadEnd;
+        if (gap > slack) {
             // A second at a time through the stages: a long gap is no large block.
             for (int64_t left = av_rescale(gap, sr, 1000000); left > 0; left -= sr)
                 if (!pushSilence(r, f, int(std::min<int64_t>(left, sr))) || !pullAudio(j, r)) return false;
