@@ -121,6 +121,12 @@ QList<Shape> load(const QString& group, const QStringList& only, QString* folder
         const QJsonObject fields = o["fields"].toObject(), tones = o["tones"].toObject();
         for (auto it = fields.begin(); it != fields.end(); ++it) s.fields[it.key()] = it.value().toString();
         for (auto it = tones.begin(); it != tones.end(); ++it) s.tones[it.key()] = it.value().toDouble();
+        s.floor = o["floor"].toBool();
+        for (const auto& w : o["ffmpeg_wrong"].toArray()) s.ffmpegWrong << w.toString();
+        const QJsonObject commands = o["ffmpeg"].toObject();
+        for (auto it = commands.begin(); it != commands.end(); ++it)
+            for (const auto& a : it.value().toArray()) s.ffmpeg[it.key()] << a.toString();
+        for (const auto& t : o["copy_into"].toArray()) s.copyInto << t.toString();
         shapes << s;
     }
     if (shapes.isEmpty()) *error = "the corpus lists no shapes";
@@ -229,8 +235,10 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
         st.matrix = stated(s["color_space"]);
         st.transfer = stated(s["color_transfer"]);
         st.primaries = stated(s["color_primaries"]);
-        for (const auto& sd : s["side_data_list"].toArray())
+        for (const auto& sd : s["side_data_list"].toArray()) {
             if (sd.toObject().contains("rotation")) st.rotation = (sd.toObject()["rotation"].toInt() % 360 + 360) % 360;
+            st.sideData << sd.toObject()["side_data_type"].toString();
+        }
         st.sampleRate = s["sample_rate"].toString().toInt();
         st.channels = s["channels"].toInt();
         st.layout = s["channel_layout"].toString();
@@ -1008,6 +1016,20 @@ QStringList sizeKept(const Judged& j, const Case& c, const QList<Stream>& sv, co
 
 }  // namespace
 
+// What CorpusFloor.cpp shares of the looks above.
+namespace inner {
+Look lookAt(const QString& path, int count, const QString& keep) { return look(path, count, keep); }
+double pictureDistance(const QByteArray& a, const QByteArray& b) { return distance(a, b); }
+QPair<int, double> soundAt(const QVector<float>& whole, const QVector<float>& part, int expected, int radius) {
+    return locate(whole, part, expected, radius);
+}
+bool writerTag(const QString& key) { return staleTag(key); }
+const Stream* stream(const Facts& f, int index) { return streamAt(f, index); }
+double lookAlike() { return kLookAlike; }
+double inSync() { return kInSync; }
+int soundRate() { return kSoundRate; }
+}  // namespace inner
+
 // ---- edits ----
 
 QString editName(Edit e) {
@@ -1039,6 +1061,8 @@ QList<Case> cases(const QList<Shape>& shapes, const QList<Edit>& edits) {
             if (e != Edit::Probe && !s.edits.contains(editName(e))) continue;
             if (e == Edit::CopyTrim || e == Edit::ConvTrim) {
                 for (const auto& t : e == Edit::CopyTrim ? s.trims : s.convTrims) out << Case{s, e, t.first, t.second, {}};
+                for (const QString& into : e == Edit::CopyTrim ? s.copyInto : QStringList())
+                    for (const auto& t : s.trims) out << Case{s, e, t.first, t.second, into};
             } else if (e == Edit::Snapshot) {
                 for (double at : s.snapshots) out << Case{s, e, at, 0, {}};
             } else if ((e == Edit::Merge || e == Edit::MergeCopy) && !s.mergeInto.isEmpty()) {
@@ -1063,6 +1087,7 @@ std::shared_ptr<Look> Judge::source(const QString& file) {
 }
 
 QStringList Judge::run(const Case& c, QString* log) {
+    m_result.reset();
     const auto s = source(c.shape.reference.isEmpty() ? c.shape.file : c.shape.reference);
     if (!s->facts.ok) return {"the source does not probe"};
     const QString input = m_corpus + "/" + c.shape.file;
@@ -1082,7 +1107,8 @@ QStringList Judge::run(const Case& c, QString* log) {
         r = zvtest::run(tool, {"snapshot", input, "--at", QString::number(c.start), bmp}, 120000);
         *log = QString::fromUtf8(r.out + r.err);
         if (!r.finished || r.exitCode != 0) return {"the snapshot fails (exit " + QString::number(r.exitCode) + ")"};
-        return judgeSnapshot(c, *s, bmp, *log);
+        QStringList broken = c.shape.floor ? judgeFloor(c, *s, bmp, false, *log, nullptr) : QStringList();
+        return broken << judgeSnapshot(c, *s, bmp, *log);
     }
     case Edit::TagWrite: {
         QFile::remove(result);
@@ -1130,7 +1156,17 @@ QStringList Judge::run(const Case& c, QString* log) {
         if (QFileInfo::exists(result)) broken << "the refusal left a file";
         return broken;
     }
-    if (r.exitCode != 0) return {"the edit failed (exit " + QString::number(r.exitCode) + ")"};
+    if (r.exitCode != 0) {
+        broken << "the edit failed (exit " + QString::number(r.exitCode) + ")";
+        if (c.shape.floor) {
+            // A refusal that names why is all that can be asked where ffmpeg makes no whole file.
+            bool excused = false;
+            const QStringList floor = judgeFloor(c, *s, result, true, *log, &excused);
+            if (excused) return QFileInfo::exists(result) ? QStringList{"the refusal left a file"} : QStringList();
+            broken << floor;
+        }
+        return broken;
+    }
     if (!QFileInfo::exists(result)) return {"no result file"};
     if (ext == "flac") {
         const auto t = zvtest::run("flac", {"-t", "-s", result});
@@ -1142,6 +1178,7 @@ QStringList Judge::run(const Case& c, QString* log) {
     case Edit::MergeCopy: broken << judgeMerge(c, *s, result); break;
     default: broken << judgeEdit(c, *s, result, *log); break;
     }
+    if (c.shape.floor) broken << judgeFloor(c, *s, result, false, *log, nullptr);
     if (broken.isEmpty()) QFile::remove(result);
     return broken;
 }
@@ -1153,7 +1190,8 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
     const Facts& sf = s.facts;
     const Judged j = judged(c.shape);
     // One picture a second: the first pictures, to place the first that starts in the range.
-    const Look res = look(result, j.lowRate ? 4 : 1);
+    // Every picture where the result is judged beside ffmpeg's too.
+    const Look res = c.shape.floor ? *(m_result = std::make_shared<Look>(look(result, 0))) : look(result, j.lowRate ? 4 : 1);
     const Facts& rf = res.facts;
     if (!rf.ok) return {"the result does not probe"};
     if (!res.errors.isEmpty() && s.errors.isEmpty()) broken << "the result does not decode cleanly: " + res.errors.left(300);
@@ -1563,7 +1601,14 @@ void checkAll(const QString& group, const QList<Edit>& edits, const QStringList&
     for (const char* p : {"ffmpeg", "ffprobe", "flac"})
         if (!zvtest::haveProgram(p)) GTEST_SKIP() << "no " << p;
     QString folder, error;
-    const QList<Shape> shapes = load(group, only, &folder, &error);
+    // A name with a slash names cases of a shape: those whose label starts with it.
+    QStringList names, labels;
+    for (const QString& o : only) {
+        if (o.contains('/')) labels << o;
+        const QString name = o.section('/', 0, 0);
+        if (!names.contains(name)) names << name;
+    }
+    const QList<Shape> shapes = load(group, names, &folder, &error);
     ASSERT_FALSE(shapes.isEmpty()) << error.toStdString();
     QTemporaryDir work(QDir::tempPath() + "/kxcorpus-XXXXXX");
     ASSERT_TRUE(work.isValid());
@@ -1572,6 +1617,10 @@ void checkAll(const QString& group, const QList<Edit>& edits, const QStringList&
     const QStringList narrow = qEnvironmentVariable("ZV_CORPUS_ONLY").split(',', Qt::SkipEmptyParts);
     for (const Case& c : cases(shapes, edits)) {
         if (!narrow.isEmpty() && !narrow.contains(c.shape.name)) continue;
+        const QString label = c.label();
+        if (!only.isEmpty() && !only.contains(c.shape.name) &&
+            std::none_of(labels.begin(), labels.end(), [&](const QString& l) { return label.startsWith(l); }))
+            continue;
         QString log;
         const QStringList broken = judge.run(c, &log);
         if (!broken.isEmpty())

@@ -74,3 +74,8 @@ TEST(CorpusLowRate, PicturesStayWithTheSound) { corpus::checkAll("lowrate", kEve
 TEST(CorpusBdav, WrittenAsBdav) { corpus::checkAll("bdav", kEveryEdit); }
 TEST(CorpusTimecodes, NameTheFirstPicture) { corpus::checkAll("timecodes", kEveryEdit); }
 TEST(CorpusOddSizes, KeptOrTold) { corpus::checkAll("oddsizes", kEveryEdit); }
+
+// Beside ffmpeg: shapes crossed from their dimensions (where tags live, side data, track
+// flags, rates, codecs in their containers, damage, clocks), each edit held to keeping at
+// least what the nearest ffmpeg command keeps (CorpusFloor.cpp).
+TEST(CorpusFloorTags, KeptAsFfmpegKeepsThem) { corpus::checkAll("floor-tags", {Edit::Probe, Edit::CopyTrim, Edit::Convert}); }

@@ -26,3 +26,11 @@ TEST(CorpusLean, ClocksPartsAndPictures) {
     corpus::checkAll({}, {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim, Edit::Merge, Edit::Snapshot},
                      {"joined.ts", "soundfirst.m4a", "late.mov", "slides.mp4"});
 }
+
+// Beside ffmpeg, the shapes of the faults it showed: each edit keeps at least what the nearest
+// ffmpeg command keeps (CorpusFloor.cpp). The crossed shapes they come from run in
+// test_kxcorpus_slow.
+TEST(CorpusFloorLean, KeepWhatFfmpegKeeps) {
+    corpus::checkAll({}, {Edit::CopyTrim, Edit::Convert},
+                     {"udta.mov/convert>mp4", "udta.mov/copytrim>mp4", "mdta.mov/convert>mp4", "mdta.mp4/copytrim@"});
+}

@@ -67,7 +67,7 @@ class Corpus:
 
     def shape(self, name, file, kind, features=(), trims=((1.1, 1.3),), edits=(TRIM, CONVTRIM, CONVERT),
               targets=(), merge_with=None, snapshots=(), carry=None, convtrims=None, fields=None, tones=None,
-              reference=None, merge_into=()):
+              reference=None, merge_into=(), floor=False, ffmpeg_wrong=(), ffmpeg=None, copy_into=()):
         """Records a shape; true when it is wanted, and the caller then makes its file.
 
         targets: further containers a conversion goes to (by extension); merge_with: the
@@ -79,7 +79,12 @@ class Corpus:
         sound plays (by FFmpeg's channel names), for telling where each channel went;
         reference: the file the results are judged against, where the shape's own file is
         read as a player reads it (ffmpeg's copy of it); merge_into: the containers merges
-        go to (else the shape's own)."""
+        go to (else the shape's own); floor: every edit is judged beside the nearest ffmpeg
+        command for the same ask too, ffmpeg_wrong naming what ffmpeg's result is not the
+        measure of for this shape ("length", "sync", "streams", "tags", "sidedata", "rate",
+        "track", "whole"), ffmpeg replacing an edit's command (by edit: a list of arguments
+        with {in}, {out}, {start}, {length}, {list}); copy_into: further containers a copy
+        trim goes to."""
         if not self.want(name):
             return False
         if snapshots and SNAPSHOT not in edits:
@@ -89,7 +94,8 @@ class Corpus:
                             "targets": list(targets), "merge_with": merge_with, "snapshots": list(snapshots),
                             "carry": carry or {}, "fields": fields or {}, "tones": tones or {},
                             "convtrims": [list(t) for t in (convtrims if convtrims is not None else trims[:1])],
-                            "reference": reference, "merge_into": list(merge_into)})
+                            "reference": reference, "merge_into": list(merge_into), "floor": floor,
+                            "ffmpeg_wrong": list(ffmpeg_wrong), "ffmpeg": ffmpeg or {}, "copy_into": list(copy_into)})
         return True
 
 
@@ -1020,6 +1026,94 @@ GROUPS.update({
     "bdav": [bdav_shapes],
     "timecodes": [timecode_shapes],
     "oddsizes": [odd_size_shapes],
+})
+
+
+# ---- the floor: shapes crossed from their dimensions, every edit judged beside ffmpeg's ----
+#
+# Each dimension (where tags live, side data, track flags, rates, codecs in their containers,
+# damage, clocks) is a function that crosses its values with the containers each value has a
+# place in: one shape per value and container, named "<value>.<ext>", in the group
+# "floor-<dimension>", made by cross(). Every edit of such a shape is also made by the
+# nearest ffmpeg command, and the result must keep at least what ffmpeg's keeps
+# (CorpusFloor.cpp). Files are short (two seconds) and small.
+
+FLOOR_SECONDS = 2
+FLOOR_TAGS = {"title": "Floor title", "artist": "Floor artist", "comment": "Floor comment"}
+# The codecs each container of the floor is written with: (kind, video, sound, sound rate).
+FLOOR_CODECS = {
+    "mp4": ("av", "h264", "aac", 48000), "mov": ("av", "h264", "aac", 48000), "mkv": ("av", "h264", "aac", 48000),
+    "webm": ("av", "vp9", "opus", 48000), "ts": ("av", "h264", "aac", 48000), "m2ts": ("av", "h264", "ac3", 48000),
+    "avi": ("av", "mpeg4", "mp3", 44100), "m4a": ("audio", None, "aac", 44100), "mp3": ("audio", None, "mp3", 44100),
+    "flac": ("audio", None, "flac", 44100), "wav": ("audio", None, "pcm16", 44100),
+    "ogg": ("audio", None, "vorbis", 44100), "caf": ("audio", None, "alac", 44100),
+}
+
+
+def floor_args(ext, seconds=FLOOR_SECONDS, video=None, audio=None, rate=None, chirp=CHIRP, size=SIZE, fps=RATE):
+    """ffmpeg's inputs and codecs for a file of the container: testsrc2 and a chirp."""
+    kind, v, a, r = FLOOR_CODECS[ext]
+    v, a, r = video or v, audio or a, rate or r
+    args = []
+    if kind == "av":
+        args += ["-f", "lavfi", "-t", str(seconds), "-i", "testsrc2=size=%s:rate=%s" % (size, fps)]
+    args += ["-f", "lavfi", "-t", str(seconds), "-i", "aevalsrc=%s|%s:s=%d" % (chirp, chirp, r)]
+    if kind == "av":
+        codec = list(VIDEO_CODECS[v])
+        if "-g" in codec:
+            codec[codec.index("-g") + 1] = str(fps)
+        args += codec
+    args += AUDIO_CODECS[a]
+    if ext == "m2ts":
+        args += ["-mpegts_m2ts_mode", "1"]
+    return args
+
+
+def cross(c, value, exts, make, options=None, **fixed):
+    """One shape of the current dimension's value in each container: make(c, file, ext) makes
+    its file; the shape's options (edits, targets, copy_into, ...) are `fixed`, and those a
+    function `options` of the container gives."""
+    for ext in exts:
+        name = "%s.%s" % (value, ext)
+        opts = dict(fixed, **(options(ext) if options else {}))
+        kind = opts.pop("kind", FLOOR_CODECS.get(ext, ("av",))[0])
+        features = opts.pop("features", [value])
+        if c.shape(name, name, kind, features, floor=True, **opts):
+            make(c, name, ext)
+
+
+# Where a container's own kind of tag lives, and the containers a conversion takes it to.
+FLOOR_TAG_PLACES = {
+    # QuickTime's text atoms (udta), and the keys of its metadata box (mdta).
+    "udta": (["mov"], []),
+    "mdta": (["mov", "mp4"], ["-movflags", "use_metadata_tags"]),
+    # The iTunes list, Matroska's tags, Vorbis comments, ID3v2, RIFF INFO.
+    "ilst": (["mp4", "m4a"], []),
+    "matroska": (["mkv", "webm"], []),
+    "vorbis": (["ogg", "flac"], []),
+    "id3": (["mp3"], []),
+    "info": (["wav", "avi"], []),
+}
+FLOOR_TAG_TARGETS = {"mov": ["mp4", "mkv"], "mp4": ["mov", "mkv"], "mkv": ["mp4", "webm"], "webm": ["mkv"],
+                     "avi": ["mp4"], "m4a": ["mp3", "flac"], "ogg": ["m4a"], "flac": ["m4a", "mp3"],
+                     "mp3": ["m4a", "flac"], "wav": ["flac"]}
+FLOOR_COPY_INTO = {"mov": ["mp4"], "mp4": ["mov"], "mkv": ["mp4"], "m4a": ["mov"]}
+
+
+def floor_tags(c):
+    # The title, artist and comment where each container keeps them, converted and copied
+    # into the containers of its family.
+    for place, (exts, extra) in FLOOR_TAG_PLACES.items():
+        def make(c, name, ext, extra=extra):
+            tags = sum((["-metadata", "%s=%s" % kv] for kv in FLOOR_TAGS.items()), [])
+            c.ffmpeg(floor_args(ext) + extra + tags, name)
+        cross(c, place, exts, make, lambda ext: {
+            "edits": [TRIM, CONVERT], "trims": [(0.5, 1.0)], "targets": FLOOR_TAG_TARGETS.get(ext, []),
+            "copy_into": FLOOR_COPY_INTO.get(ext, [])})
+
+
+GROUPS.update({
+    "floor-tags": [floor_tags],
 })
 
 
