@@ -218,6 +218,20 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
         releaseConverterSlot();
         return 0;
     }
+    // A transport stream whose sound changes codec on its PID is read as one codec throughout
+    // (FFmpeg's reader keeps the first): a range that reaches the change would declare one and
+    // hold the other, or decode the other with the wrong decoder. Refused before anything is
+    // written.
+    if (!s.isTracks() && s.ai >= 0 && s.soundChangeUs >= 0 &&
+        (s.durationUs == 0 || int64_t(s.startUs + s.durationUs) > s.soundChangeUs)) {
+        logError("Error: the sound of %s changes from %s at %.3f s, which cannot be read as one stream: only a range "
+                 "that ends by then can be kept",
+                 s.path.empty() ? "the source" : s.path.c_str(), s.soundChange.c_str(), double(s.soundChangeUs) / 1e6);
+        j->stopped = true;
+        j->holdsSlot = false;
+        releaseConverterSlot();
+        return 0;
+    }
     // A range that starts before the first picture (a picture that starts late) is read from
     // the file's start: a seek lands on that picture, past the sound before it.
     if (!s.isTracks() && s.vi >= 0 && s.startUs > 0 && s.picturesBeginAfter(int64_t(s.startUs))) s.seekUs = 0;
@@ -249,6 +263,13 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
             s.model = j->model;
             pictureNeutralModel(s.model);
             logNote("the sound of %s is encoded again past its first link", s.path.c_str());
+        }
+        // Pictures turned by the display matrix where the container holds no turn (Matroska,
+        // transport streams): copied, they would show on their side or upside down; encoded
+        // again, they are turned in their pixels.
+        if (!encodeAll && s.copyVideo && (s.rotation != 0 || s.flip) && !hasEditLists(j->container)) {
+            encodeAll = true;
+            logNote("Warning: the pictures are encoded again, turned: %s holds no turn of them", j->container.c_str());
         }
         if (encodeAll) {
             j->sourceFormat = true;

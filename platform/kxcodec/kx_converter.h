@@ -62,6 +62,10 @@ struct Source {
     int64_t firstLinkUs = 0;
     LinkClock linkClock;
     int rotation = 0, flip = 0;
+    // A transport stream whose sound changes codec on its PID (kx_ts_programs.h): where the
+    // packets of the new codec begin (µs from zeroUs; -1: no change), and what changes.
+    int64_t soundChangeUs = -1;
+    std::string soundChange;
     PictureDesc look;            // the pictures' shape, fields and colours, as stored
     // The pictures carry an alpha plane: in them, or beside them (VP8/VP9 in WebM, whose
     // alpha only a copy into Matroska keeps and only libvpx decodes).

@@ -176,8 +176,19 @@ double floorSkew(const Look& s, const Look& r, double offset, QString* where) {
 QStringList Judge::judgeFloor(const Case& c, const Look& s, const QString& result, bool refused, const QString& log,
                               bool* excused) {
     if (excused) *excused = false;
-    const QStringList& wrong = c.shape.ffmpegWrong;
-    if (c.edit == Edit::Probe || wrong.contains("whole")) return {};
+    // What ffmpeg's result is not the measure of: for every case, or ("whole:convert") for the
+    // cases whose label goes on so after the shape's name.
+    QStringList wrong;
+    const QString tail = c.label().mid(c.shape.name.size() + 1);
+    for (const QString& w : c.shape.ffmpegWrong)
+        if (!w.contains(':') || tail.startsWith(w.section(':', 1))) wrong << w.section(':', 0, 0);
+    if (c.edit == Edit::Probe) return {};
+    // ffmpeg misreads the source: no floor, and a refusal that names why is all that is asked.
+    if (wrong.contains("whole")) {
+        const bool named = log.contains("Error:");
+        if (refused && excused) *excused = named;
+        return !refused || named ? QStringList() : QStringList{"the refusal names no reason (no Error: line)"};
+    }
     const QString input = m_corpus + "/" + c.shape.file;
     // A merge's parts, as ffmpeg's concat list names them.
     const QString stem = QString("%1-%2%3").arg(c.shape.name, editName(c.edit), c.target.isEmpty() ? QString() : "-" + c.target);
@@ -327,6 +338,13 @@ QStringList Judge::judgeFloor(const Case& c, const Look& s, const QString& resul
         if (res.length < floorLength - tol)
             broken << said(QString("length %1 s, ffmpeg's result holds %2 s of the %3 s asked").arg(floorFmt(res.length),
                                                                                               floorFmt(ff->length), floorFmt(asked)));
+        // The length the file states (what readers show and seek by) is what it holds, as
+        // nearly as ffmpeg's states its own.
+        auto stated = [](const Look& l) { return l.facts.duration >= 0 ? std::abs(l.facts.duration - l.length) : 0.0; };
+        if (stated(res) > std::max(stated(*ff), tol))
+            broken << said(QString("the result states %1 s and holds %2 s (ffmpeg's states %3 s and holds %4 s)")
+                               .arg(floorFmt(res.facts.duration), floorFmt(res.length), floorFmt(ff->facts.duration),
+                                    floorFmt(ff->length)));
     }
 
     // Pictures and sound together at least as well as ffmpeg keeps them.

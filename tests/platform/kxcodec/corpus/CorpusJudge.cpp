@@ -168,7 +168,7 @@ constexpr int kPicW = 64, kPicH = 36, kPicSize = kPicW * kPicH * 3, kSoundRate =
 // data (every picture's with `allFrames`).
 QByteArray probeJson(const QString& path, bool allFrames) {
     QStringList args = {"-v", "error", "-show_format", "-show_streams", "-show_chapters", "-show_entries",
-                        "packet=stream_index,pts_time,duration_time:frame=stream_index,media_type,best_effort_timestamp_time:"
+                        "packet=stream_index,duration_time,pts_time:frame=stream_index,media_type,best_effort_timestamp_time:"
                         "frame_side_data=side_data_type",
                         "-of", "json"};
     // Enough packets for a decoder that holds pictures back (frame threads, reordering) to
@@ -200,15 +200,20 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes, bool allPack
     QJsonArray packets = o["packets"].toArray(), frames = o["frames"].toArray();
     for (const auto& v : o["packets_and_frames"].toArray())
         (v.toObject()["type"].toString() == "packet" ? packets : frames).append(v);
-    QMap<int, double> packetLength, packetsEnd;
+    QMap<int, double> packetLength, lastPts, ptsStep, packetsEnd;
     for (const auto& v : packets) {
         const QJsonObject p = v.toObject();
         const double d = number(p["duration_time"], 0);
         const int i = p["stream_index"].toInt();
         if (d > 0) packetLength[i] = std::max(packetLength.value(i), d);
-        const double at = number(p["pts_time"]);
-        if (at >= 0) packetsEnd[i] = std::max(packetsEnd.value(i, -1), at + std::max(d, 0.0));
+        // Where packets state no length (CAF), the step from one to the next.
+        const double pts = number(p["pts_time"], -1e9);
+        if (lastPts.contains(i) && pts > lastPts[i]) ptsStep[i] = std::max(ptsStep.value(i), pts - lastPts[i]);
+        if (pts > -1e9) lastPts[i] = pts;
+        if (pts >= 0) packetsEnd[i] = std::max(packetsEnd.value(i, -1), pts + std::max(d, 0.0));
     }
+    for (auto it = ptsStep.begin(); it != ptsStep.end(); ++it)
+        if (!packetLength.contains(it.key())) packetLength[it.key()] = it.value();
     int firstVideo = -1;
     for (const auto& v : o["streams"].toArray()) {
         const QJsonObject s = v.toObject();
@@ -291,6 +296,13 @@ int firstOf(const Facts& f, const QString& type) {
     for (const Stream& s : f.streams)
         if (s.type == type) return s.index;
     return -1;
+}
+
+// The sound a player takes: the first track flagged the default one, else the first.
+int soundOf(const Facts& f) {
+    for (const Stream& s : f.streams)
+        if (s.type == "audio" && s.isDefault) return s.index;
+    return firstOf(f, "audio");
 }
 
 const Stream* streamAt(const Facts& f, int index) {
@@ -471,7 +483,7 @@ Look look(const QString& path, int count, const QString& keep = {}) {
     l.facts = parseFacts(QJsonDocument::fromJson(json).object(), &times, count <= 0);
     if (!l.facts.ok) return l;
     l.videoIndex = firstOf(l.facts, "video");
-    l.audioIndex = firstOf(l.facts, "audio");
+    l.audioIndex = soundOf(l.facts);
     const Stream* v = streamAt(l.facts, l.videoIndex);
     const bool toneMap = v && hdr(*v) && count <= 0;
     Decoded d;
@@ -687,14 +699,18 @@ constexpr double kLookAlike = 9;
 // them; an encode carries them or changes the picture so it looks the same.
 QStringList pictureKept(const Judged& j, const Stream& s, const Stream& r, bool copy, const Facts& sf, const Facts& rf) {
     QStringList broken;
-    // A picture turned by its display matrix may be turned in its pixels instead.
-    const bool turned = !copy && s.rotation % 180 == 90 && r.rotation % 180 == 0;
+    // A picture turned by its display matrix may be turned in its pixels instead (a copy into
+    // a container that holds no turn encodes it again).
+    const bool turned = s.rotation % 180 == 90 && r.rotation % 180 == 0;
     const double want = turned ? 1 / s.dar() : s.dar();
     if (j.aspect && s.dar() > 0 && r.dar() > 0 && std::abs(r.dar() - want) > 0.02 * want)
         broken << QString("display aspect %1 (%2x%3, SAR %4), the source's %5 (%6x%7, SAR %8)")
                       .arg(r.dar(), 0, 'f', 3).arg(r.width).arg(r.height).arg(r.sar, 0, 'f', 3)
                       .arg(want, 0, 'f', 3).arg(s.width).arg(s.height).arg(s.sar, 0, 'f', 3);
-    if (j.details && s.rotation != r.rotation && !turned)
+    // A half turn may be made in the pixels where the container holds none: the pictures
+    // then look as the source's do (judged in judgeEdit).
+    const bool halfTurned = (s.rotation - r.rotation + 360) % 360 == 180;
+    if (j.details && s.rotation != r.rotation && !turned && !halfTurned)
         broken << QString("turned %1 degrees, the source %2").arg(r.rotation).arg(s.rotation);
     if (j.fieldOrder && !s.fieldOrder.isEmpty() && !r.fieldOrder.isEmpty() && s.fieldOrder != r.fieldOrder) {
         // Where the codec cannot code fields, progressive pictures are the way to keep the look.
@@ -753,6 +769,8 @@ QStringList rateKept(const Stream& s, const Stream& r) {
     for (int rate : rates)
         if (std::abs(rate - s.sampleRate) < std::abs(want - s.sampleRate) || !rates.contains(want)) want = rate;
     if (rates.isEmpty() && r.codec.startsWith("wmav")) want = std::min(want, 48000);
+    // libvorbis lists none and refuses rates above 192 kHz.
+    if (rates.isEmpty() && r.codec == "vorbis") want = std::min(want, 192000);
     if (r.codec == "opus") want = 48000;
     if (s.sampleRate > 0 && r.sampleRate != want)
         return {QString("%1 Hz %2 became %3 Hz %4, not %5 Hz").arg(s.sampleRate).arg(s.codec).arg(r.sampleRate).arg(r.codec).arg(want)};
@@ -1207,9 +1225,17 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
     // A conversion's encoder may add its priming and fill its last frame: two packets. The
     // source's own offset between its picture and sound streams (ASF's writer) comes on top,
     // unless the picture starting late is what is judged.
-    const QList<Stream> sv = sf.of("video"), sa = sf.of("audio"), rv = rf.of("video"), ra = rf.of("audio");
+    // A conversion takes the source's default sound track (Look::audioIndex): judged as its first.
+    auto chosenFirst = [&](QList<Stream> list, const QString& type) {
+        for (int k = 0; !copy && type == "audio" && k < list.size(); ++k)
+            if (list[k].index == s.audioIndex) list.move(k, 0);
+        return list;
+    };
+    const QList<Stream> sv = sf.of("video"), sa = chosenFirst(sf.of("audio"), "audio"), rv = rf.of("video"), ra = rf.of("audio");
     const double skew = !sv.isEmpty() && !sa.isEmpty() && !j.latePicture ? std::abs(sv[0].start - sa[0].start) : 0.0;
-    const double tol = sf.frame + (copy ? 1 : 2) * sf.packet + skew + 0.005;
+    // A copy of sound alone is exact to a packet at both ends: it may start a packet early and
+    // end a packet late.
+    const double tol = sf.frame + (copy && sv.isEmpty() ? 2 : copy ? 1 : 2) * sf.packet + skew + 0.005;
 
     // Streams and planes.
     for (const QString type : {"video", "audio", "subtitle", "attachment", "cover"}) {
@@ -1218,7 +1244,11 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
             QStringList d;
             for (const Stream& st : list) {
                 QString x = st.codec;
-                if (type == "video") x += QString(" %1 %2x%3%4").arg(st.pixFmt).arg(st.width).arg(st.height).arg(st.alpha ? " alpha" : "");
+                // At the size it is shown: turned in its pixels or by its display matrix alike.
+                const bool quarter = st.rotation % 180 == 90;
+                if (type == "video")
+                    x += QString(" %1 %2x%3%4").arg(st.pixFmt).arg(quarter ? st.height : st.width).arg(quarter ? st.width : st.height)
+                             .arg(st.alpha ? " alpha" : "");
                 if (type == "audio") x += QString(" %1Hz %2ch").arg(st.sampleRate).arg(st.channels);
                 d << x;
             }
@@ -1229,7 +1259,11 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
             if (describe(a) != describe(b))
                 broken << QString("%1 streams: source [%2], result [%3]").arg(type, describe(a), describe(b));
         } else if (type == "video" || type == "audio") {
-            if (!a.isEmpty() && b.size() != 1)
+            // A sound format's result has no pictures to keep.
+            const bool soundOnly = type == "video" && QStringList{"mp3", "m4a", "flac", "wav", "ogg", "opus", "wma", "mka",
+                                                                  "aac", "aiff", "ac3", "eac3", "mp2", "caf"}
+                                                          .contains(QFileInfo(result).suffix());
+            if (!a.isEmpty() && b.size() != 1 && !soundOnly)
                 broken << QString("%1 streams: %2 in the result").arg(type).arg(b.size());
             if (type == "video" && !a.isEmpty() && !b.isEmpty() && a[0].alpha && holdsAlpha(b[0].codec) && !b[0].alpha)
                 broken << "the alpha plane is lost though " + b[0].codec + " holds one";
@@ -1248,7 +1282,7 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
         for (const QString& b : frameRateKept(sv[0], rv[0])) broken << "video 0: " + b;
     if (sameContainer && j.details) {
         for (const QString type : {"video", "audio", "subtitle"}) {
-            const QList<Stream> a = sf.of(type), b = rf.of(type);
+            const QList<Stream> a = chosenFirst(sf.of(type), type), b = rf.of(type);
             for (int i = 0; i < a.size() && i < b.size() && (copy || i == 0); ++i)
                 broken << detailsKept(QString("%1 %2").arg(type).arg(i), a[i], b[i], copy);
         }
@@ -1395,10 +1429,12 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
             if (best != expect)
                 broken << QString("the first picture is the source's at %1 s, not %2 s").arg(fmt(s.pictures[best].time - sf.start),
                                                                                              fmt(s.pictures[expect].time - sf.start));
-            // Turned in its pixels, a picture is not compared with the source's as it is stored.
-            const bool turned = sv0->rotation != rv0->rotation;
+            // Turned a quarter in its pixels, a picture is not compared with the source's as it
+            // is stored; turned half, it looks as the source's does as shown (the decode turns both).
+            const bool turned = (sv0->rotation - rv0->rotation) % 180 != 0;
+            const bool halfTurned = sv0->rotation != rv0->rotation && !turned;
             const double d = distance(first, reference[best].rgb);
-            if (j.colour && !turned && d > kLookAlike)
+            if ((j.colour || halfTurned) && !turned && d > kLookAlike)
                 broken << QString("the first picture looks unlike the source's%1 (difference %2, at most %3)")
                               .arg(sdr ? " tone-mapped" : "").arg(d, 0, 'f', 1).arg(kLookAlike);
             // On the result's clock: where the source showed it after the start (a picture held

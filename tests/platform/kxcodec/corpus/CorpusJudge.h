@@ -37,8 +37,10 @@ struct Shape {
     QMap<QString, double> tones;         // the tone each channel plays (by FFmpeg's channel names)
     // Judged beside ffmpeg's nearest command too; `ffmpegWrong` names what ffmpeg's result is
     // not the measure of here ("length", "sync", "streams", "tags", "sidedata", "rate", "track",
-    // "whole": its result at all), `ffmpeg` replaces the command of an edit (by edit name:
-    // arguments with {in}, {out}, {start}, {length}, {list}).
+    // "whole": its result at all, and a refusal that names why passes), for every case or, as
+    // "whole:convert", for those whose label goes on so after the shape's name; `ffmpeg`
+    // replaces the command of an edit (by edit name: arguments with {in}, {out}, {start},
+    // {length}, {list}).
     bool floor = false;
     QStringList ffmpegWrong;
     QMap<QString, QStringList> ffmpeg;

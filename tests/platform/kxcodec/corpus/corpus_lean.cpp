@@ -31,8 +31,17 @@ TEST(CorpusLean, ClocksPartsAndPictures) {
 // ffmpeg command keeps (CorpusFloor.cpp). The crossed shapes they come from run in
 // test_kxcorpus_slow.
 TEST(CorpusFloorLean, KeepWhatFfmpegKeeps) {
-    corpus::checkAll({}, {Edit::CopyTrim, Edit::Convert},
-                     {"udta.mov/convert>mp4", "udta.mov/copytrim>mp4", "mdta.mov/convert>mp4", "mdta.mp4/copytrim@"});
+    corpus::checkAll({}, {Edit::CopyTrim, Edit::ConvTrim, Edit::Convert},
+                     {// MOV's text tags into MP4, from its udta atoms and its mdta keys
+                      "udta.mov/convert>mp4", "udta.mov/copytrim>mp4", "mdta.mov/convert>mp4", "mdta.mp4/copytrim@",
+                      // a turned picture copied into Matroska; HDR10's mastering display into MP4
+                      "turn180.mov/copytrim>mkv", "hdr10.mkv/copytrim>mp4",
+                      // the sound track flagged the default one
+                      "default2.mkv/convert>mp4", "default2.mkv/convtrim", "default2.mkv/convert>mp3",
+                      // 384 kHz into FLAC, Opus in CAF, a camera's data track
+                      "r384k.wav/convert>flac", "opus.caf/copytrim", "gpmd.mov/copytrim@",
+                      // a programme whose sound turns from AAC to AC-3: copied before, across and after
+                      "aac2ac3.ts/copytrim@"});
 }
 
 // The timing and damage faults beside ffmpeg: snapshots between pictures at 2 and 30 a second,

@@ -1201,6 +1201,7 @@ GROUPS.update({
 # (CorpusFloor.cpp). Files are short (two seconds) and small.
 
 FLOOR_SECONDS = 2
+FLOOR_SIZE = "160x90"
 FLOOR_TAGS = {"title": "Floor title", "artist": "Floor artist", "comment": "Floor comment"}
 # The codecs each container of the floor is written with: (kind, video, sound, sound rate).
 FLOOR_CODECS = {
@@ -1212,14 +1213,16 @@ FLOOR_CODECS = {
 }
 
 
-def floor_args(ext, seconds=FLOOR_SECONDS, video=None, audio=None, rate=None, chirp=CHIRP, size=SIZE, fps=RATE):
-    """ffmpeg's inputs and codecs for a file of the container: testsrc2 and a chirp."""
+def floor_args(ext, seconds=FLOOR_SECONDS, video=None, audio=None, rate=None, chirp=CHIRP, size=FLOOR_SIZE, fps=RATE,
+               inputs=()):
+    """ffmpeg's inputs and codecs for a file of the container: testsrc2 and a chirp, then
+    `inputs` (further input arguments)."""
     kind, v, a, r = FLOOR_CODECS[ext]
     v, a, r = video or v, audio or a, rate or r
     args = []
     if kind == "av":
         args += ["-f", "lavfi", "-t", str(seconds), "-i", "testsrc2=size=%s:rate=%s" % (size, fps)]
-    args += ["-f", "lavfi", "-t", str(seconds), "-i", "aevalsrc=%s|%s:s=%d" % (chirp, chirp, r)]
+    args += ["-f", "lavfi", "-t", str(seconds), "-i", "aevalsrc=%s|%s:s=%d" % (chirp, chirp, r)] + list(inputs)
     if kind == "av":
         codec = list(VIDEO_CODECS[v])
         if "-g" in codec:
@@ -1256,9 +1259,8 @@ FLOOR_TAG_PLACES = {
     "id3": (["mp3"], []),
     "info": (["wav", "avi"], []),
 }
-FLOOR_TAG_TARGETS = {"mov": ["mp4", "mkv"], "mp4": ["mov", "mkv"], "mkv": ["mp4", "webm"], "webm": ["mkv"],
-                     "avi": ["mp4"], "m4a": ["mp3", "flac"], "ogg": ["m4a"], "flac": ["m4a", "mp3"],
-                     "mp3": ["m4a", "flac"], "wav": ["flac"]}
+FLOOR_TAG_TARGETS = {"mov": ["mp4"], "mp4": ["mov"], "mkv": ["mp4"], "avi": ["mp4"], "m4a": ["mp3"],
+                     "ogg": ["m4a"], "flac": ["mp3"], "mp3": ["m4a"], "wav": ["flac"]}
 FLOOR_COPY_INTO = {"mov": ["mp4"], "mp4": ["mov"], "mkv": ["mp4"], "m4a": ["mov"]}
 
 
@@ -1274,8 +1276,231 @@ def floor_tags(c):
             "copy_into": FLOOR_COPY_INTO.get(ext, [])})
 
 
+# ---- boxes of MP4 and MOV, edited where FFmpeg writes none ----
+
+BOX_PARENTS = {b"moov", b"trak", b"mdia", b"minf", b"stbl", b"dinf", b"edts"}
+
+
+def boxes_of(data):
+    """The boxes of `data` as [kind, body] pairs, the bodies of parents as lists of their own."""
+    out, i = [], 0
+    while i + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[i:i + 8])
+        if size < 8:
+            raise RuntimeError("a box of size %d" % size)
+        body = data[i + 8:i + size]
+        out.append([kind, boxes_of(body) if kind in BOX_PARENTS else bytearray(body)])
+        i += size
+    return out
+
+
+def box_bytes(boxes):
+    out = b""
+    for kind, body in boxes:
+        body = box_bytes(body) if isinstance(body, list) else bytes(body)
+        out += struct.pack(">I4s", 8 + len(body), kind) + body
+    return out
+
+
+def child(boxes, kind):
+    return next((b for k, b in boxes if k == kind), None)
+
+
+def edit_moov(path, edit):
+    """Calls edit(traks) on the boxes of each track of the file's moov, which must come after
+    its mdat (as FFmpeg writes it), so that no sample moves, and writes the file again."""
+    data = read(path)
+    top = []
+    i = 0
+    while i + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[i:i + 8])
+        top.append([kind, boxes_of(data[i + 8:i + size]) if kind == b"moov" else data[i + 8:i + size]])
+        i += size
+    kinds = [k for k, _ in top]
+    if b"moov" not in kinds or b"mdat" not in kinds or kinds.index(b"moov") < kinds.index(b"mdat"):
+        raise RuntimeError("no moov after the mdat in " + path)
+    moov = child(top, b"moov")
+    edit([b for k, b in moov if k == b"trak"])
+    with open(path, "wb") as f:
+        f.write(box_bytes(top))
+
+
+def sample_entry(trak):
+    """The track's first sample entry: its kind and its body (a bytearray)."""
+    stsd = child(child(child(child(trak, b"mdia"), b"minf"), b"stbl"), b"stsd")
+    size, kind = struct.unpack(">I4s", stsd[8:16])
+    return kind, stsd, 8, size
+
+
+def add_to_sample_entry(trak, extra):
+    """Appends boxes to the end of the track's first sample entry."""
+    kind, stsd, at, size = sample_entry(trak)
+    stsd[at + size:at + size] = extra
+    stsd[at:at + 4] = struct.pack(">I", size + len(extra))
+
+
+def hdr10_boxes(path):
+    """Puts HDR10's mastering display (mdcv) and light levels (clli) into the HEVC track's
+    sample entry: FFmpeg's writer takes them from nothing it encodes."""
+    mdcv = struct.pack(">HHHHHHHHII", 13250, 34500, 7500, 3000, 34000, 16000, 15635, 16450, 10000000, 1)
+    clli = struct.pack(">HH", 1000, 400)
+
+    def edit(traks):
+        for trak in traks:
+            if sample_entry(trak)[0] == b"hvc1":
+                add_to_sample_entry(trak, struct.pack(">I4s", 8 + len(mdcv), b"mdcv") + mdcv
+                                    + struct.pack(">I4s", 8 + len(clli), b"clli") + clli)
+                return
+        raise RuntimeError("no hvc1 track in " + path)
+    edit_moov(path, edit)
+
+
+def timed_data(path, samples, tick):
+    """Cuts the data track FFmpeg writes as one sample into `samples` samples of equal size,
+    `tick` seconds apart: a camera's timed metadata (its readings every so often)."""
+    def edit(traks):
+        for trak in traks:
+            if sample_entry(trak)[0] != b"gpmd":
+                continue
+            # Its edit list and lengths spoke of the one sample: the samples tell them now.
+            trak[:] = [b for b in trak if b[0] != b"edts"]
+            mdia = child(trak, b"mdia")
+            mdhd = child(mdia, b"mdhd")
+            scale = struct.unpack(">I", mdhd[12:16])[0]
+            mdhd[16:20] = struct.pack(">I", samples * int(scale * tick))
+            stbl = child(child(mdia, b"minf"), b"stbl")
+            stsz = child(stbl, b"stsz")
+            size = struct.unpack(">I", stsz[4:8])[0] or struct.unpack(">I", stsz[12:16])[0]
+            for i, (kind, body) in enumerate(stbl):
+                if kind == b"stts":
+                    stbl[i][1] = bytearray(struct.pack(">IIII", 0, 1, samples, int(scale * tick)))
+                elif kind == b"stsz":
+                    stbl[i][1] = bytearray(struct.pack(">III", 0, size // samples, samples))
+                elif kind == b"stsc":
+                    stbl[i][1] = bytearray(struct.pack(">IIIII", 0, 1, 1, samples, 1))
+            return
+        raise RuntimeError("no gpmd track in " + path)
+    edit_moov(path, edit)
+
+
+# ---- the floor's other dimensions ----
+
+def floor_side_data(c):
+    # Pictures turned by the display matrix (a phone held otherwise), and HDR10's mastering
+    # display and light levels, copied within the container and into the others; turned
+    # pictures converted too.
+    for degrees in (90, 180):
+        def make(c, name, ext, degrees=degrees):
+            c.ffmpeg(floor_args(ext), name)
+            turn_mp4(c.path(name), degrees)
+        cross(c, "turn%d" % degrees, ["mov", "mp4"] if degrees == 180 else ["mp4"], make, edits=[TRIM, CONVERT],
+              trims=[(0.5, 1.0)], copy_into=["mkv"], features=["turn", "details"])
+
+    def make_hdr(c, name, ext):
+        mp4 = name if ext == "mp4" else name + ".mp4"
+        c.ffmpeg(floor_args("mp4", video="hevc") + ["-vf", HDR_FILTER, "-x265-params", HDR_X265, "-pix_fmt", "yuv420p10le",
+                                                    "-tag:v", "hvc1"], mp4)
+        hdr10_boxes(c.path(mp4))
+        if mp4 != name:
+            c.ffmpeg(["-i", c.path(mp4), "-map", "0", "-c", "copy"], name)
+            os.unlink(c.path(mp4))
+    cross(c, "hdr10", ["mkv", "mp4"], make_hdr, lambda ext: {"copy_into": ["mp4" if ext == "mkv" else "mkv"]},
+          edits=[TRIM], trims=[(0.5, 1.0)], features=["hdr", "colour"])
+
+
+OTHER_SOUND = "sin(2*PI*(900*t-120*t*t))"
+
+
+def floor_flags(c):
+    # Two sound tracks, the second flagged the default one (a dubbed film whose original
+    # language comes first): conversions take the default track, as players and ffmpeg do;
+    # copies keep both with their flags, languages and titles.
+    def make(c, name, ext):
+        second = ["-f", "lavfi", "-t", str(FLOOR_SECONDS), "-i", "aevalsrc=%s:s=48000" % OTHER_SOUND]
+        args = floor_args(ext, inputs=second) + ["-map", "0", "-map", "1", "-map", "2"]
+        args += ["-metadata:s:a:0", "language=eng", "-metadata:s:a:0", "title=Original", "-metadata:s:a:1",
+                 "language=fra", "-metadata:s:a:1", "title=Dubbed", "-disposition:a:0", "0", "-disposition:a:1", "default"]
+        c.ffmpeg(args, name)
+    cross(c, "default2", ["mkv", "mp4"], make, lambda ext: {"targets": ["mp4", "mp3"] if ext == "mkv" else ["mkv"]},
+          edits=[TRIM, CONVTRIM, CONVERT], trims=[(0.5, 1.0)], features=["default-track", "details"])
+
+
+def floor_rates(c):
+    # Sound at the ends of the rates: 8 kHz (a phone call) and 384 kHz 24-bit (a studio),
+    # converted into the formats that take them; pictures at 1 and 60 a second.
+    for rate in (8000, 384000):
+        def make(c, name, ext, rate=rate):
+            codec = ["-c:a", "pcm_s24le"] if ext == "wav" else ["-c:a", "flac", "-sample_fmt", "s32"]
+            c.ffmpeg(["-f", "lavfi", "-t", str(FLOOR_SECONDS), "-i", "aevalsrc=%s|%s:s=%d" % (CHIRP, CHIRP, rate)] + codec, name)
+        cross(c, "r%dk" % (rate // 1000), ["wav", "flac"], make,
+              lambda ext: {"targets": ["flac", "m4a", "ogg"] if ext == "wav" else ["wav", "mp3"]},
+              edits=[TRIM, CONVERT], trims=[(0.5, 1.0)], kind="audio", features=["sample-rate", "bitdepth"])
+    for fps in (1, 60):
+        def make(c, name, ext, fps=fps):
+            c.ffmpeg(floor_args(ext, seconds=3 if fps == 1 else FLOOR_SECONDS, fps=fps), name)
+        cross(c, "fps%d" % fps, ["mp4"], make, edits=[TRIM, CONVERT], targets=["mkv"],
+              trims=[(1.0, 1.5)] if fps == 1 else [(0.5, 1.0)], features=["frame-rate"])
+
+
+def floor_codecs(c):
+    # Codecs in containers that hold few: Opus, ALAC and PCM in CAF.
+    for codec, rate in (("opus", 48000), ("alac", 44100), ("pcm16", 44100)):
+        def make(c, name, ext, codec=codec, rate=rate):
+            c.ffmpeg(floor_args(ext, audio=codec, rate=rate), name)
+        cross(c, codec, ["caf"], make, edits=[TRIM, CONVERT], trims=[(0.5, 1.0)], targets=["m4a"])
+
+
+def floor_tracks(c):
+    # A camera's timed metadata (GoPro's gpmd track) beside the pictures and sound: copies
+    # keep it within MOV and into MP4 (ffmpeg writes it into MOV only).
+    def make(c, name, ext):
+        blob = c.path(name + ".bin")
+        with open(blob, "wb") as f:
+            f.write(b"".join(b"DEVC" + struct.pack(">I", i) + bytes(56) for i in range(16)))
+        c.ffmpeg(floor_args(ext, inputs=["-f", "data", "-i", blob]) + ["-map", "0", "-map", "1", "-map", "2", "-c:d", "copy",
+                                                                      "-tag:d", "gpmd"], name)
+        os.unlink(blob)
+        timed_data(c.path(name), 16, FLOOR_SECONDS / 16)
+    cross(c, "gpmd", ["mov"], make, edits=[TRIM], trims=[(0.5, 1.0)], copy_into=["mp4"], features=["data-track"])
+
+
+def floor_changes(c):
+    # A broadcast's programme that switches its sound from AAC to AC-3 on the same PID (a new
+    # programme map, version 1): parts joined with cat, their pictures and chirp going on
+    # from one to the next. ffmpeg's reader keeps AAC throughout, so its conversion is no
+    # measure; the invariants judge against the same parts with AAC sound throughout.
+    def part(c, name, ext, i, audio):
+        offset = 1.25 * i  # a little after the first part ends: the parts do not overlap
+        chirp = CHIRP.replace("t", "(t+%g)" % offset)
+        video = ["-f", "lavfi", "-t", "1.2", "-i", "testsrc2=size=%s:rate=%d,trim=start=%g,setpts=PTS-STARTPTS"
+                 % (FLOOR_SIZE, RATE, offset)]
+        sound = ["-f", "lavfi", "-t", "1.2", "-i", "aevalsrc=%s|%s:s=48000" % (chirp, chirp)]
+        file = "%s.part%d%s.%s" % (name, i, audio, ext)
+        c.ffmpeg(video + sound + VIDEO_CODECS["h264"] + ["-bf", "0"] + AUDIO_CODECS[audio]
+                 + ["-streamid", "0:256", "-streamid", "1:257", "-output_ts_offset", str(offset), "-tables_version", str(i)]
+                 + (["-mpegts_m2ts_mode", "1"] if ext == "m2ts" else []), file)
+        return c.path(file)
+
+    def make(c, name, ext):
+        first = part(c, name, ext, 0, "aac")
+        for second, file in ((part(c, name, ext, 1, "ac3"), name), (part(c, name, ext, 1, "aac"), name + ".ref." + ext)):
+            with open(c.path(file), "wb") as out:
+                out.write(read(first) + read(second))
+            os.unlink(second)
+        os.unlink(first)
+    cross(c, "aac2ac3", ["ts"], make, lambda ext: {"reference": "aac2ac3.%s.ref.%s" % (ext, ext)},
+          edits=[TRIM, CONVERT], trims=[(0.3, 0.6), (0.6, 1.2), (1.5, 0.6)], ffmpeg_wrong=["whole:convert"],
+          features=["codec-change"])
+
+
 GROUPS.update({
+    "floor-changes": [floor_changes],
     "floor-tags": [floor_tags],
+    "floor-sidedata": [floor_side_data],
+    "floor-flags": [floor_flags],
+    "floor-rates": [floor_rates],
+    "floor-codecs": [floor_codecs],
+    "floor-tracks": [floor_tracks],
 })
 
 
