@@ -1059,9 +1059,10 @@ def reference_name(name):
 
 def floor_frame_rates(c):
     # Two pictures a second and thirty: a snapshot between two pictures is the one on screen
-    # then, the last one at or before its time.
+    # then, the last one at or before its time. At the corpus's size: a snapshot of a smaller
+    # picture, scaled down to be compared, strays further from the decode scaled down.
     def made_at(fps):
-        return lambda c, name, ext: c.ffmpeg(floor_args(ext, fps=fps), name)
+        return lambda c, name, ext: c.ffmpeg(floor_args(ext, fps=fps, size=SIZE), name)
     cross(c, "fps2", ["mp4", "mkv"], made_at(2), edits=[], snapshots=[1.3, 1.45, 1.8])
     cross(c, "fps30", ["ts", "mkv", "webm", "mov"], made_at(30), edits=[], snapshots=[0.66, 1.02])
 
@@ -1108,8 +1109,8 @@ def floor_damage(c):
     cross(c, "junk", ["mp3"], junk, edits=[CONVERT, MERGE], targets=["m4a", "flac"], reference="junk.ref.mp3",
           merge_with=["junk.ref.mp3"])
 
-    # 5 % of an MP4's mdat zeroed, up to the key picture at 2 s (of 6): the pictures and sound
-    # after it stay together, as in the file before the damage.
+    # 5 % of an MP4's mdat zeroed, up to the key picture at 3 s (of 6): the pictures and sound
+    # after it stay together, as in the file before the damage, also in a trim across it.
     def zeroed(c, name, ext):
         ref = reference_name(name)
         c.ffmpeg(floor_args(ext, seconds=6), ref)
@@ -1118,12 +1119,12 @@ def floor_damage(c):
         probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time,pos,flags",
                                 "-of", "json", c.path(ref)], capture_output=True, text=True, check=True)
         key = min(int(p["pos"]) for p in json.loads(probe.stdout)["packets"]
-                  if "K" in p["flags"] and float(p["pts_time"]) >= 1.99)
+                  if "K" in p["flags"] and float(p["pts_time"]) >= 2.99)
         n = (end - begin) * 5 // 100
         data[key - n:key] = bytes(n)
         with open(c.path(name), "wb") as f:
             f.write(data)
-    cross(c, "zero5", ["mp4"], zeroed, edits=[CONVERT, CONVTRIM], targets=["mkv"], convtrims=[(2.5, 2.0)],
+    cross(c, "zero5", ["mp4"], zeroed, edits=[CONVERT, CONVTRIM], targets=["mkv"], convtrims=[(2.2, 2.0)],
           reference="zero5.ref.mp4")
 
     # A camera killed while writing its fragmented MP4: the last fragment's mdat cut at 40 %.
