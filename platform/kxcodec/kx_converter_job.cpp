@@ -264,6 +264,7 @@ struct Run {
     int hiddenPictures = 0;
     int64_t firstVideo = INT64_MIN;
     int64_t videoEnd = 0, audioEnd = 0;  // output µs
+    int64_t soundReadEnd = INT64_MIN;    // where the latest decoded block of sound ends, source µs
     int64_t readUntil = INT64_MIN;        // the end of the latest picture or sound read, source µs
     int64_t lastPictureAt = INT64_MIN;    // the latest picture encoded, source µs
     // A copy writes each picture once the next one is known, so that the last one before
@@ -1451,6 +1452,23 @@ bool padAudio(Job& j, int64_t untilUs, bool exact = false) {
     return true;
 }
 
+// `samples` of silence in the decoded sound's format, into the sound stages.
+bool pushSilence(Run& r, const AVFrame* like, int samples) {
+    AVFrame* quiet = av_frame_alloc();
+    if (!quiet) return false;
+    quiet->format = like->format;
+    quiet->sample_rate = like->sample_rate;
+    quiet->nb_samples = samples;
+    bool pushed = av_channel_layout_copy(&quiet->ch_layout, &like->ch_layout) >= 0 && av_frame_get_buffer(quiet, 0) >= 0;
+    if (pushed) {
+        av_samples_set_silence(quiet->extended_data, 0, samples, like->ch_layout.nb_channels, AVSampleFormat(like->format));
+        quiet->pts = AV_NOPTS_VALUE;
+        pushed = r.chain.push(quiet);
+    }
+    av_frame_free(&quiet);
+    return pushed;
+}
+
 // A decoded block of sound starting at source time t0.
 bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
     if (!j.out->aenc || r.aDone || r.chainFailed || f->nb_samples <= 0 || f->sample_rate <= 0) return true;
@@ -1469,6 +1487,16 @@ bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
             r.aDone = true;
         }
     }
+    // Blocks are placed by their times, measured from block to block, so that times rounded
+    // by the container do not add up to a shift. Sound whose times overlap what came before
+    // (a part of a joined file that begins inside the encoder padding of the one before it)
+    // goes on from where that ended.
+    const int64_t slack = std::max<int64_t>(2000, av_rescale(nb, 1000000, sr) / 2);
+    if (r.chainBuilt && r.soundReadEnd != INT64_MIN && r.soundReadEnd - (t0 + av_rescale(skip, 1000000, sr)) > slack) {
+        const int over = int(std::min<int64_t>(keep, av_rescale(r.soundReadEnd - t0, sr, 1000000) - skip));
+        skip += over;
+        keep -= over;
+    }
     if (keep <= 0) return true;
     progress(j, t0 - r.start + int64_t(keep) * 1000000 / sr);
     if (!r.chainBuilt) {
@@ -1485,22 +1513,19 @@ bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
         // Sound that begins after the start (a decoder that gives up its first frame, a
         // stream that starts late) keeps its place: silence comes first.
         const int lead = t0 > r.start + kEdgeUs ? int(std::min<int64_t>(av_rescale(t0 - r.start, sr, 1000000), 10 * sr)) : 0;
-        if (lead > 0) {
-            AVFrame* quiet = av_frame_alloc();
-            if (!quiet) return false;
-            quiet->format = f->format;
-            quiet->sample_rate = sr;
-            quiet->nb_samples = lead;
-            bool pushed = av_channel_layout_copy(&quiet->ch_layout, &f->ch_layout) >= 0 && av_frame_get_buffer(quiet, 0) >= 0;
-            if (pushed) {
-                av_samples_set_silence(quiet->extended_data, 0, lead, f->ch_layout.nb_channels, AVSampleFormat(f->format));
-                quiet->pts = AV_NOPTS_VALUE;
-                pushed = r.chain.push(quiet);
-            }
-            av_frame_free(&quiet);
-            if (!pushed) return false;
+        if (lead > 0 && !pushSilence(r, f, lead)) return false;
+    } else if (r.soundReadEnd != INT64_MIN) {
+        // Sound the decoder could not give (a damaged or lost packet, junk between MP3
+        // frames) leaves a gap in the blocks' times: silence fills it, so that the sound
+        // after it keeps its place beside the pictures.
+        const int64_t gap = t0 + av_rescale(skip, 1000000, sr) - r.soundReadEnd;
+        if (gap > slack) {
+            // A second at a time through the stages: a long gap is no large block.
+            for (int64_t left = av_rescale(gap, sr, 1000000); left > 0; left -= sr)
+                if (!pushSilence(r, f, int(std::min<int64_t>(left, sr))) || !pullAudio(j, r)) return false;
         }
     }
+    r.soundReadEnd = t0 + av_rescale(skip + keep, 1000000, sr);
     AVFrame* part = f;
     AVFrame* copy = nullptr;
     if (skip > 0 || keep < nb) {
@@ -2186,6 +2211,9 @@ int64_t Job::slackUs(const Source& s) {
 
 bool Job::heldWhatWasAsked(const Source& s) {
     if (!s.fmt || s.lengthUs <= 0) return true;
+    // A length guessed from the bit rate (an MP3 with junk between its frames and no
+    // header that counts them) is no promise: to the end is what the file holds.
+    if (s.fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE && !s.durationUs) return true;
     // Where what was asked for ends: the range's end, or the end of the streams written.
     int64_t extent = 0;
     for (const auto& [index, written] : {std::pair{s.vi, out->vst}, std::pair{s.ai, out->ast}}) {

@@ -50,7 +50,7 @@ struct TsClock {
     void apply(int64_t at, uint8_t* d, int64_t n) const;
 };
 // The parts of the transport stream `s` holds, found once per stream; null when its clock
-// never goes back (or it is no transport stream, or one still being written).
+// never goes back or jumps (or it is no transport stream, or one still being written).
 std::shared_ptr<const TsClock> tsClockOf(Stream* s);
 // Reads as Stream::readAt does, the times moved on as `c` says.
 int64_t readContinued(Stream* s, const TsClock& c, uint64_t at, uint8_t* buf, uint64_t n);

@@ -188,7 +188,7 @@ QString alphaMode(const QJsonObject& tags) {
     return {};
 }
 
-Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
+Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes, bool allPackets = false) {
     Facts f;
     if (!o.contains("format")) return f;
     f.ok = true;
@@ -202,7 +202,7 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
     QJsonArray packets = o["packets"].toArray(), frames = o["frames"].toArray();
     for (const auto& v : o["packets_and_frames"].toArray())
         (v.toObject()["type"].toString() == "packet" ? packets : frames).append(v);
-    QMap<int, double> packetLength, lastPts, ptsStep;
+    QMap<int, double> packetLength, lastPts, ptsStep, packetsEnd;
     for (const auto& v : packets) {
         const QJsonObject p = v.toObject();
         const double d = number(p["duration_time"], 0);
@@ -212,6 +212,7 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
         const double pts = number(p["pts_time"], -1e9);
         if (lastPts.contains(i) && pts > lastPts[i]) ptsStep[i] = std::max(ptsStep.value(i), pts - lastPts[i]);
         if (pts > -1e9) lastPts[i] = pts;
+        if (pts >= 0) packetsEnd[i] = std::max(packetsEnd.value(i, -1), pts + std::max(d, 0.0));
     }
     for (auto it = ptsStep.begin(); it != ptsStep.end(); ++it)
         if (!packetLength.contains(it.key())) packetLength[it.key()] = it.value();
@@ -261,6 +262,11 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
         // Matroska's per-stream DURATION tag is where the stream ends.
         for (auto it = st.tags.begin(); d < 0 && it != st.tags.end(); ++it)
             if (it.key().compare("duration", Qt::CaseInsensitive) == 0) st.end = clockTime(it.value().toString());
+        // An MP4 cut off (its last fragment) states more than its packets hold, each of which
+        // lasts its own length there: the stream ends where the packets read end. Only where
+        // every packet was read.
+        if (allPackets && f.format.startsWith("mov,") && packetsEnd.value(st.index, -1) >= 0 && st.end >= 0)
+            st.end = std::min(st.end, packetsEnd[st.index]);
         if (st.type == "video" && firstVideo < 0) {
             firstVideo = st.index;
             const double r = ratio(s["avg_frame_rate"].toString());
@@ -488,7 +494,7 @@ Look look(const QString& path, int count, const QString& keep = {}) {
     const bool have = !kept.isEmpty() && QFileInfo::exists(kept + ".done");
     const QByteArray json = have ? remembered("probe") : probeJson(path, count <= 0);
     QList<double> times;
-    l.facts = parseFacts(QJsonDocument::fromJson(json).object(), &times);
+    l.facts = parseFacts(QJsonDocument::fromJson(json).object(), &times, count <= 0);
     if (!l.facts.ok) return l;
     l.videoIndex = firstOf(l.facts, "video");
     l.audioIndex = soundOf(l.facts);
@@ -1492,9 +1498,7 @@ QStringList Judge::judgeSnapshot(const Case& c, const Look& s, const QString& bm
     const QList<Picture> reference = sdr ? toneMapped(s, m_corpus + "/looks", r.out, expect) : s.pictures;
     if (reference.size() != s.pictures.size()) return broken << "the source's tone-mapped pictures are missing";
     const int best = likest(reference, r.out, expect);
-    // A stream that starts a few milliseconds into the file may put the next picture less than
-    // half a frame after the time.
-    if (best == expect + 1 && s.pictures[best].time - at < s.facts.frame / 2) expect = best;
+    // The picture on screen: the next one, however soon it comes, is not shown yet.
     if (best != expect)
         broken << QString("the snapshot at %1 s is the picture at %2 s, not %3 s").arg(fmt(c.start))
                       .arg(fmt(s.pictures[best].time - s.facts.start), fmt(s.pictures[expect].time - s.facts.start));

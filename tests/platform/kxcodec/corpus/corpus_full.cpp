@@ -89,3 +89,18 @@ TEST(CorpusFloorRates, KeptAsFfmpegKeepsThem) { corpus::checkAll("floor-rates", 
 TEST(CorpusFloorCodecs, CopiedAndConverted) { corpus::checkAll("floor-codecs", kFloorEdits); }
 TEST(CorpusFloorTracks, DataTracksKept) { corpus::checkAll("floor-tracks", kFloorEdits); }
 TEST(CorpusFloorChanges, ReadAsTheProgrammeSays) { corpus::checkAll("floor-changes", kFloorEdits); }
+
+// Pictures and sound together in time: snapshots between pictures at low and high rates,
+// damaged files (junk between MP3 frames, zeroed spans, a cut last fragment), clocks that jump
+// forward, and a transport stream over 32 MiB whose clock goes back by less than its samples
+// are apart (made and read in a suite of its own).
+TEST(CorpusFloorFrameRates, SnapshotsShowThePictureOnScreen) { corpus::checkAll("floor-framerates", {Edit::Snapshot}); }
+TEST(CorpusFloorDamage, PicturesAndSoundStayTogether) {
+    corpus::checkAll("floor-damage", {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim, Edit::Convert, Edit::Merge});
+}
+TEST(CorpusFloorClocks, OneTimeline) {
+    corpus::checkAll("floor-clocks", {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim, Edit::Convert, Edit::Snapshot});
+}
+TEST(CorpusFloorBigClock, ReadOnWhereSamplesMissTheStepBack) {
+    corpus::checkAll("floor-bigclock", {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim, Edit::Snapshot});
+}

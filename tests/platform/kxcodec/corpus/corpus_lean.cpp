@@ -51,3 +51,13 @@ TEST(CorpusFloorHevcOpus, PicturesMoveAndSoundInPlace) {
     corpus::checkAll({}, {Edit::CopyTrim, Edit::Convert},
                      {"hdr10.mp4/copytrim>mkv@0.5", "hdr10.mkv/copytrim@0.5", "matroska.webm/convert>mkv"});
 }
+
+// The timing and damage faults beside ffmpeg: snapshots between pictures at 2 and 30 a second,
+// an MP3 with junk between its frames converted and merged, an MP4 with a span of zeros and
+// one whose last fragment is cut off, a transport stream whose clock jumps 100 s forward.
+TEST(CorpusFloorTiming, PicturesAndSoundStayTogether) {
+    corpus::checkAll({}, {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim, Edit::Convert, Edit::Merge, Edit::Snapshot},
+                     {"fps2.mp4/snapshot", "fps30.mkv/snapshot", "junk.mp3/convert>m4a", "junk.mp3/merge",
+                      "zero5.mp4/convert", "zero5.mp4/convtrim", "cutfrag.mp4/probe", "cutfrag.mp4/convert", "jump100.ts/probe",
+                      "jump100.ts/convert>mp4", "jump100.ts/copytrim"});
+}

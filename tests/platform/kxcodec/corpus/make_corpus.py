@@ -1031,6 +1031,169 @@ GROUPS.update({
 })
 
 
+# ---- the floor's timing and damage: pictures a second, damage, clocks ----
+#
+# Floor shapes (cross(), floor_args() and the judge beside ffmpeg are the floor's, below)
+# whose pictures and sound must stay together in time: snapshots between pictures at low
+# and high rates, files damaged as real ones are (junk between MP3 frames, a span of zeros,
+# a last fragment cut off) and transport streams whose clock jumps. A damaged file is judged
+# against the file before the damage (its `reference`): a decode of the damaged one runs the
+# sound on over what it lost.
+
+def timing_args(ext, seconds, fps=RATE, size=SIZE, start=0, chirp=CHIRP, rate=None, audio=None, bitrate=None):
+    """floor_args' inputs and codecs, the pictures from `start` s of testsrc2 on."""
+    _, v, a, r = FLOOR_CODECS[ext]
+    r, a = rate or r, audio or a
+    codec = list(VIDEO_CODECS[v])
+    codec[codec.index("-g") + 1] = str(fps)
+    sound = list(AUDIO_CODECS[a])
+    if bitrate:
+        sound[sound.index("-b:a") + 1] = bitrate
+    return (["-f", "lavfi", "-t", str(seconds), "-i",
+             "testsrc2=size=%s:rate=%s,trim=start=%g,setpts=PTS-STARTPTS" % (size, fps, start),
+             "-f", "lavfi", "-t", str(seconds), "-i", "aevalsrc=%s|%s:s=%d" % (chirp, chirp, r)] + codec + sound)
+
+
+def reference_name(name):
+    stem, ext = name.rsplit(".", 1)
+    return "%s.ref.%s" % (stem, ext)
+
+
+def floor_frame_rates(c):
+    # Two pictures a second and thirty: a snapshot between two pictures is the one on screen
+    # then, the last one at or before its time. At the corpus's size: a snapshot of a smaller
+    # picture, scaled down to be compared, strays further from the decode scaled down.
+    def made_at(fps):
+        return lambda c, name, ext: c.ffmpeg(floor_args(ext, fps=fps, size=SIZE), name)
+    cross(c, "fps2", ["mp4", "mkv"], made_at(2), edits=[], snapshots=[1.3, 1.45, 1.8])
+    cross(c, "fps30", ["ts", "mkv", "webm", "mov"], made_at(30), edits=[], snapshots=[0.66, 1.02])
+
+
+def mp3_frames(data):
+    """The offsets and sizes of an MPEG-1 Layer III file's frames, after its ID3v2 tag."""
+    at = 0
+    if data[:3] == b"ID3":
+        at = 10 + (data[6] << 21 | data[7] << 14 | data[8] << 7 | data[9])
+    rates = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
+    frames = []
+    while at + 4 <= len(data) and data[at] == 0xFF and (data[at + 1] & 0xE0) == 0xE0:
+        size = 144 * rates[data[at + 2] >> 4] * 1000 // [44100, 48000, 32000][(data[at + 2] >> 2) & 3] + ((data[at + 2] >> 1) & 1)
+        frames.append((at, size))
+        at += size
+    return frames
+
+
+def mdat_span(data):
+    """Where the first mdat box's payload begins and ends."""
+    at = 0
+    while at + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"mdat":
+            return at + 8, at + size
+        at += max(size, 8)
+    raise RuntimeError("no mdat")
+
+
+def floor_damage(c):
+    # Junk after every 30th frame of an MP3 (300 bytes, no sync in them): its header still
+    # counts the frames, the decoder refuses the one after each junk, the demuxer's times
+    # go on past it. Converted and merged with the whole file, the result holds the 4 s.
+    def junk(c, name, ext):
+        ref = reference_name(name)
+        c.ffmpeg(floor_args(ext, seconds=4), ref)
+        data = read(c.path(ref))
+        out = bytearray(data[:mp3_frames(data)[0][0]])
+        for k, (at, size) in enumerate(mp3_frames(data)):
+            out += data[at:at + size] + (b"junk" * 75 if k % 30 == 5 else b"")
+        out += data[at + size:]
+        with open(c.path(name), "wb") as f:
+            f.write(out)
+    cross(c, "junk", ["mp3"], junk, edits=[CONVERT, MERGE], targets=["m4a", "flac"], reference="junk.ref.mp3",
+          merge_with=["junk.ref.mp3"])
+
+    # 5 % of an MP4's mdat zeroed, up to the key picture at 3 s (of 6): the pictures and sound
+    # after it stay together, as in the file before the damage, also in a trim across it.
+    def zeroed(c, name, ext):
+        ref = reference_name(name)
+        c.ffmpeg(floor_args(ext, seconds=6), ref)
+        data = bytearray(read(c.path(ref)))
+        begin, end = mdat_span(data)
+        probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time,pos,flags",
+                                "-of", "json", c.path(ref)], capture_output=True, text=True, check=True)
+        key = min(int(p["pos"]) for p in json.loads(probe.stdout)["packets"]
+                  if "K" in p["flags"] and float(p["pts_time"]) >= 2.99)
+        n = (end - begin) * 5 // 100
+        data[key - n:key] = bytes(n)
+        with open(c.path(name), "wb") as f:
+            f.write(data)
+    cross(c, "zero5", ["mp4"], zeroed, edits=[CONVERT, CONVTRIM], targets=["mkv"], convtrims=[(2.2, 2.0)],
+          reference="zero5.ref.mp4")
+
+    # A camera killed while writing its fragmented MP4: the last fragment's mdat cut at 40 %.
+    # Its index names pictures and sound the bytes no longer hold: the length is what they hold.
+    def cut(c, name, ext):
+        whole = reference_name(name)
+        # No reordered pictures: a fragmented file of them starts its sound with a gap
+        # (FFmpeg's muxer), which a decode that runs the sound on does not show.
+        c.ffmpeg(floor_args(ext, seconds=6) + ["-bf", "0", "-movflags", "frag_keyframe+empty_moov+default_base_moof"], whole)
+        data = read(c.path(whole))
+        os.unlink(c.path(whole))
+        at, last = 0, None
+        while at + 8 <= len(data):
+            size, kind = struct.unpack(">I4s", data[at:at + 8])
+            if kind == b"mdat":
+                last = (at, size)
+            at += max(size, 8)
+        with open(c.path(name), "wb") as f:
+            f.write(data[:last[0] + last[1] * 4 // 10])
+    cross(c, "cutfrag", ["mp4"], cut, edits=[TRIM, CONVTRIM, CONVERT], trims=[(4.0, 0)], convtrims=[(4.0, 0)])
+
+
+def floor_clocks(c):
+    # Two parts of 4 s, the second's clock 100 s after the first's end (a recorder that lost
+    # its signal): read as one 8 s timeline, as ffmpeg's copy of it is, pictures and sound
+    # together. The second part's pictures and sound go on from the first's.
+    def jump(c, name, ext):
+        c.ffmpeg(timing_args(ext, 4), "jump.part1." + ext)
+        c.ffmpeg(timing_args(ext, 4, start=4, chirp=OTHER_CHIRP) + ["-output_ts_offset", "100"], "jump.part2." + ext)
+        with open(c.path(name), "wb") as out:
+            for part in ("jump.part1." + ext, "jump.part2." + ext):
+                out.write(read(c.path(part)))
+                os.unlink(c.path(part))
+        c.ffmpeg(["-i", c.path(name), "-map", "0", "-c", "copy"], reference_name(name))
+    cross(c, "jump100", ["ts"], jump, edits=[TRIM, CONVTRIM, CONVERT], trims=[(3.0, 2.0)], convtrims=[(3.0, 2.0)],
+          targets=["mp4"], snapshots=[5.5], reference="jump100.ref.ts")
+
+
+def floor_big_clock(c):
+    # Over 32 MiB (two parts of 700 s, small pictures twice a second, padded to a constant
+    # rate as broadcasts are), the second part's clock starting 5 s before the first's end:
+    # less than the clock moves between two of the samples a file this large is read at. Read
+    # on as ffmpeg's copy of it reads (a file small enough to be read through), so the probe
+    # says 1,400 s and the picture at 707 s is the second part's. Slow: its own group.
+    def back(c, name, ext):
+        args = ["-muxrate", "260k"]
+        c.ffmpeg(timing_args(ext, 700, fps=2, size="64x36", rate=8000, bitrate="16k") + args + ["-output_ts_offset", "10"],
+                 "back5.part1." + ext)
+        c.ffmpeg(timing_args(ext, 700, fps=2, size="64x36", rate=8000, bitrate="16k", start=700, chirp=OTHER_CHIRP) + args
+                 + ["-output_ts_offset", "705"], "back5.part2." + ext)
+        with open(c.path(name), "wb") as out:
+            for part in ("back5.part1." + ext, "back5.part2." + ext):
+                out.write(read(c.path(part)))
+                os.unlink(c.path(part))
+        c.ffmpeg(["-i", c.path(name), "-map", "0", "-c", "copy"], reference_name(name))
+    cross(c, "back5", ["ts"], back, edits=[TRIM, CONVTRIM], trims=[(706.0, 2.0)], convtrims=[(706.0, 2.0)],
+          snapshots=[707.0], reference="back5.ref.ts", ffmpeg_wrong=["whole"])
+
+
+GROUPS.update({
+    "floor-framerates": [floor_frame_rates],
+    "floor-damage": [floor_damage],
+    "floor-clocks": [floor_clocks],
+    "floor-bigclock": [floor_big_clock],
+})
+
+
 # ---- the floor: shapes crossed from their dimensions, every edit judged beside ffmpeg's ----
 #
 # Each dimension (where tags live, side data, track flags, rates, codecs in their containers,
