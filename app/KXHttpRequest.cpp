@@ -1,6 +1,7 @@
 #include "KXHttpRequest.h"
 
 #include "KXLogFile.h"
+#include "KXSafeWrite.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -325,14 +326,17 @@ void KXHttpRequest::onFinished(KXHttpTask* t)
     const bool ok = err == QNetworkReply::NoError && status >= 200 && status <= 299;
     if (t->kind == Download) {
         if (ok) {
-            QFile::remove(t->savePath);
             if (!t->part->exists() && !t->part->open(QIODevice::WriteOnly)) {
                 complete(t, false, status, "cannot create the file");
                 return;
             }
             t->part->close();
-            if (!t->part->rename(t->savePath)) {
-                complete(t, false, status, "cannot rename the downloaded file");
+            // On disk first, then one rename over the old file: a failure keeps the old one.
+            int why = 0;
+            if (!kxsafe::commitTemp(QFile::encodeName(t->part->fileName()).toStdString(), std::string(),
+                                    QFile::encodeName(t->savePath).toStdString(), &why)) {
+                complete(t, false, status,
+                         QString("cannot keep the downloaded file: %1").arg(QString::fromStdString(kxsafe::reasonText(why))));
                 return;
             }
         } else if (status != 0 && (status < 200 || status > 299)) {

@@ -1,6 +1,7 @@
 #include "QStatusbarObject.h"
 
 #include "KXLogFile.h"
+#include "ZvDevicePixels.h"
 #include "ZvGlobalMouseMonitor.h"
 #include "ZvX11Pointer.h"
 
@@ -145,7 +146,7 @@ void NSStatusBarView::OnShowPopover()
     if (!m_ShowPopover)
         return;
     ZvX11Pointer::State st;
-    const QPoint cursor = ZvX11Pointer::query(&st) ? st.pos : QCursor::pos();
+    const QPoint cursor = ZvX11Pointer::query(&st) ? zvpixels::fromNative(st.pos) : QCursor::pos();
     QScreen* s = QGuiApplication::screenAt(cursor);
     if (!s)
         s = QGuiApplication::primaryScreen();

@@ -4,6 +4,7 @@
 #include "KXLogFile.h"
 #include "QProjectConfig.h"
 #include "QUiCommonInterface.h"
+#include "ZvDevicePixels.h"
 #include "ZvPlist.h"
 #include "ZvSystemServices.h"
 #include "ZvX11Pointer.h"
@@ -196,7 +197,7 @@ QPoint ZvCommonInterface::getMousePoint()
 {
     ZvX11Pointer::State s;
     if (ZvX11Pointer::query(&s))
-        return s.pos;
+        return zvpixels::fromNative(s.pos);
     return QCursor::pos();
 }
 

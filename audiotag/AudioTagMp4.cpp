@@ -1,6 +1,7 @@
 #include "AudioTagMp4.h"
 #include "AudioTagBytes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -87,12 +88,18 @@ bool findChild(AudioTagStream* s, int64_t start, int64_t end, const char* type, 
     return false;
 }
 
-// The atoms of moov/udta/meta/ilst, each whole; false when one cannot be read.
+// The atoms of moov/udta/meta/ilst, each whole; false when one cannot be read. A meta box
+// of QuickTime's keys (handler mdta) names its atoms by the number of a key in its own
+// table: they are no iTunes atoms and none are given.
 bool ilstAtoms(AudioTagStream* s, int64_t udtaOffset, int64_t udtaSize, std::vector<std::vector<unsigned char>>& out)
 {
-    int64_t metaOffset = 0, metaSize = 0, ilstOffset = 0, ilstSize = 0;
+    int64_t metaOffset = 0, metaSize = 0, ilstOffset = 0, ilstSize = 0, hdlrOffset = 0, hdlrSize = 0;
     if (udtaSize <= 0 || !findChild(s, udtaOffset + 8, udtaOffset + udtaSize, "meta", metaOffset, metaSize) ||
         metaSize <= 12 || !findChild(s, metaOffset + 12, metaOffset + metaSize, "ilst", ilstOffset, ilstSize))
+        return true;
+    unsigned char handler[4];
+    if (findChild(s, metaOffset + 12, metaOffset + metaSize, "hdlr", hdlrOffset, hdlrSize) && hdlrSize >= 20 &&
+        StreamReadAt(s, hdlrOffset + 16, handler, 4) && std::memcmp(handler, "mdta", 4) == 0)
         return true;
     unsigned char h[8];
     for (int64_t pos = ilstOffset + 8; pos + 8 <= ilstOffset + ilstSize;) {
@@ -821,8 +828,28 @@ bool AudioTagMp4Block::Adopt(AudioTagBlock* source)
             atoms.push_back(std::move(a));
     if (atoms.empty() && from->m_items->Count() == 0)
         return false; // nothing of the source's own: this file's atoms stay as they are
+    // This file's own atoms stay where the source has none of that name: the writer made them
+    // from what the source keeps elsewhere (QuickTime's text atoms, its keys).
+    // An atom's name: its type, or a freeform atom's mean and name.
+    auto named = [](const std::vector<unsigned char>& a) {
+        if (a.size() < 8)
+            return std::string();
+        std::string name(&a[4], &a[8]);
+        for (size_t at = 8; std::memcmp(&a[4], "----", 4) == 0 && at + 8 <= a.size();) {
+            const size_t size = be32(&a[at]);
+            if (size < 8 || at + size > a.size())
+                break;
+            if (std::memcmp(&a[at + 4], "mean", 4) == 0 || std::memcmp(&a[at + 4], "name", 4) == 0)
+                name.append(a.begin() + long(at) + 8, a.begin() + long(at + size)).push_back('\n');
+            at += size;
+        }
+        return name;
+    };
+    std::vector<std::string> theirNames;
+    for (const std::vector<unsigned char>& a : atoms)
+        theirNames.push_back(named(a));
     for (std::vector<unsigned char>& a : own)
-        if (describesFile(a))
+        if (describesFile(a) || std::find(theirNames.begin(), theirNames.end(), named(a)) == theirNames.end())
             atoms.push_back(std::move(a));
     m_adopted = std::move(atoms);
     m_hasAdopted = true;

@@ -50,7 +50,7 @@ AudioTagFileStream::AudioTagFileStream(const wchar_t* path, int mode, int* resul
     std::string p = WideToUtf8(path);
     int flags = O_CLOEXEC;
     if (mode == 2)
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        flags |= O_RDWR | O_CREAT | O_EXCL;
     else
         flags |= O_RDONLY; // mode 1 writes through a copy, never into the file
     m_fd = ::open(p.c_str(), flags, 0666);

@@ -36,7 +36,8 @@ enum AudioTagFileError {
 const char* AudioTagErrorText(int error);
 
 // A file opened by a wide (UTF-32) path. Mode 0 read-only, 1 read with writes
-// through a copy, 2 read-write created and truncated (written in place).
+// through a copy, 2 read-write created new (a name that exists is refused, never
+// truncated).
 //
 // In mode 1 the file itself is only ever read: the first write or region
 // resize copies the file, in its new layout, to a temporary file beside it

@@ -2,6 +2,7 @@
 
 #include "QWindowEnumerator.h"
 #include "X11ScreenGrabber.h"
+#include "ZvDevicePixels.h"
 
 QBaseCapturer::QBaseCapturer(QObject* parent) : QObject(parent)
 {
@@ -59,7 +60,7 @@ bool QX11Capturer::SetWindowFilters(QList<unsigned long long> ids, bool flag)
         for (unsigned long long id : LeaveOutList())
             if (id && id <= 0xFFFFFFFFull)
                 leaveOut.append((uint32_t)id);
-        m_grabber->prepareLeavingOut(CaptureArea(), leaveOut);
+        m_grabber->prepareLeavingOut(zvpixels::toNative(CaptureArea()), leaveOut);
     }
     return true;
 }
@@ -85,7 +86,7 @@ QRect QX11Capturer::CaptureArea() const
 {
     QRect screen = m_rcScreen;
     if (!screen.isValid() && m_grabber)
-        screen = m_grabber->rootRect();
+        screen = zvpixels::fromNative(m_grabber->rootRect());
     const bool haveRect = m_rcWindow.right() >= m_rcWindow.left() && m_rcWindow.bottom() >= m_rcWindow.top();
     // Always clipped, so the picture keeps its size when a window starts or
     // stops being left out.
@@ -99,7 +100,7 @@ QRect QX11Capturer::RectMapToGlobal(unsigned long long id, QRect rect)
     QPoint pos;
     if (!m_grabber->connection().rootPosition((uint32_t)id, &pos))
         return rect;
-    return rect.translated(pos);
+    return rect.translated(zvpixels::fromNative(pos));
 }
 
 void QX11Capturer::SetTrackChanges(bool on)
@@ -137,7 +138,8 @@ QImage QX11Capturer::Capture()
         const bool haveRect = m_rcWindow.right() >= m_rcWindow.left() && m_rcWindow.bottom() >= m_rcWindow.top();
         return m_grabber->grabWindow((uint32_t)m_nWindowId, haveRect ? m_rcWindow : QRect());
     }
-    const QRect area = CaptureArea();
+    // The area shown in Qt's pixels, read at the screen's own.
+    const QRect area = zvpixels::toNative(CaptureArea());
     if (area.isEmpty())
         return QImage();
     const QList<unsigned long long> leaveOut = LeaveOutList();

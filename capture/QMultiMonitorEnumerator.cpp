@@ -1,7 +1,7 @@
 #include "QMultiMonitorEnumerator.h"
 
 #include "KXLogFile.h"
-#include "X11Monitors.h"
+#include "ZvDevicePixels.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -31,39 +31,26 @@ QMultiMonitorEnumerator::~QMultiMonitorEnumerator()
 
 QList<MonitorEntry*> QMultiMonitorEnumerator::ReadMonitors()
 {
+    // RandR's monitors (else Qt's screens), in Qt's coordinates like every
+    // window that is placed on them.
     QList<MonitorEntry*> out;
-    QList<zvx11::X11Monitor> monitors;
-    if (zvx11::queryMonitors(&monitors)) {
-        for (const zvx11::X11Monitor& m : monitors) {
-            MonitorEntry* e = new MonitorEntry;
-            e->name = m.name;
-            e->geometry = m.geometry;
-            e->main = m.primary;
-            KXLog("[UI] Screen Name:%s", e->name.toUtf8().constData());
-            out.append(e);
-        }
-        // A server may mark no monitor primary; the first one then is.
-        bool anyMain = false;
-        for (MonitorEntry* e : out)
-            anyMain = anyMain || e->main;
-        if (!anyMain && !out.isEmpty())
-            out.first()->main = true;
-        return out;
-    }
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (int i = 0; i < screens.size(); ++i) {
-        QScreen* s = screens[i];
-        if (!s)
-            continue;
+    const QList<zvpixels::Monitor> monitors = zvpixels::monitors();
+    for (int i = 0; i < monitors.size(); ++i) {
+        const zvpixels::Monitor& m = monitors[i];
         MonitorEntry* e = new MonitorEntry;
-        e->name = s->name();
-        if (e->name.isEmpty())
-            e->name = QObject::tr("Display %1").arg(i);
+        e->name = m.name.isEmpty() ? QObject::tr("Display %1").arg(i) : m.name;
+        e->geometry = m.geometry;
+        e->main = m.primary;
+        e->scale = zvpixels::ratioAt(m.geometry.topLeft());
         KXLog("[UI] Screen Name:%s", e->name.toUtf8().constData());
-        e->geometry = s->geometry();
-        e->main = (s == QGuiApplication::primaryScreen());
         out.append(e);
     }
+    // A server may mark no monitor primary; the first one then is.
+    bool anyMain = false;
+    for (MonitorEntry* e : out)
+        anyMain = anyMain || e->main;
+    if (!anyMain && !out.isEmpty())
+        out.first()->main = true;
     return out;
 }
 

@@ -4,9 +4,11 @@
 #include "MacAudioDevice.h"
 #include "PulseCaptureStream.h"
 #include "PulseConnection.h"
+#include "PulseDevices.h"
 #include "PulseSourceList.h"
 #include "PulseVirtualDevice.h"
 #include "QAudioFrameBuffer.h"
+#include "ZvSystemServices.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -152,22 +154,61 @@ void QRecordAudioObject::reportEnd(bool ran)
     wake();
 }
 
+bool QRecordAudioObject::findSource(std::string* source)
+{
+    source->clear(); // the default input
+    if (m_nType != TypeSystemSound)
+        return true;
+    MacAudioDevice devices;
+    for (int i = 0; i < devices.getDeviceCount(true); ++i) {
+        const char* name = devices.getDeviceName(true, i);
+        if (name && std::strcmp(name, zvaudio::kVirtualDeviceName) == 0) {
+            const char* uid = devices.getDeviceUID(true, i);
+            *source = uid ? uid : "";
+            break;
+        }
+    }
+    return !source->empty();
+}
+
+bool QRecordAudioObject::openStream(zvaudio::PulseCaptureStream& stream, const std::string& source)
+{
+    m_bBroken = false;
+    // A recording's stream says when it breaks; a meter's rests until its next start.
+    zvaudio::PulseCaptureStream::BreakHandler onBreak;
+    if (!m_bStreamLevelsOnly)
+        onBreak = [this] {
+            m_bBroken = true;
+            wake();
+        };
+    return stream.open(source, [this](const void* d, uint32_t n, uint64_t t) { processBlock(d, n, t); }, 3000,
+                       m_bStreamLevelsOnly ? kLevelsFragmentFrames : zvaudio::PulseCaptureStream::kFramesPerBlock,
+                       std::move(onBreak));
+}
+
+bool QRecordAudioObject::reopenStream(zvaudio::PulseCaptureStream& stream)
+{
+    // Made again by the program's own start-up steps on a server that came back.
+    if (!zvaudio::pulseServerAnswers(500)
+        || (m_nType == TypeSystemSound && !zvaudio::ensureVirtualDevice(2000)))
+        return false;
+    std::string source;
+    if (!findSource(&source))
+        return false;
+    if (m_nType == TypeSystemSound)
+        zvaudio::resumeVirtualDevice();
+    {
+        zvaudio::PulseConnection::Lock lock; // no block is handled meanwhile
+        m_bReanchorDue = true;
+    }
+    return openStream(stream, source);
+}
+
 bool QRecordAudioObject::capture()
 {
-    std::string source; // empty: the default input
-    if (m_nType == TypeSystemSound) {
-        MacAudioDevice devices;
-        for (int i = 0; i < devices.getDeviceCount(true); ++i) {
-            const char* name = devices.getDeviceName(true, i);
-            if (name && std::strcmp(name, zvaudio::kVirtualDeviceName) == 0) {
-                const char* uid = devices.getDeviceUID(true, i);
-                source = uid ? uid : "";
-                break;
-            }
-        }
-        if (source.empty())
-            return false;
-    }
+    std::string source;
+    if (!findSource(&source))
+        return false;
     m_nBytesPerFrame = zvaudio::PulseCaptureStream::kBytesPerFrame;
     m_nChannels = zvaudio::PulseCaptureStream::kChannels;
     m_nSampleRate = zvaudio::PulseCaptureStream::kSampleRate;
@@ -195,9 +236,11 @@ bool QRecordAudioObject::capture()
         zvaudio::resumeVirtualDevice();
     m_nLevelBlocks = 0;
     m_nLevelMax = 0;
+    m_bReanchorDue = false;
+    m_llLostStamp = 0;
+    m_llLastBlockAtUs = ZvClock::monotonicUs(); // the stream's time 0
     zvaudio::PulseCaptureStream stream;
-    if (!stream.open(source, [this](const void* d, uint32_t n, uint64_t t) { processBlock(d, n, t); },
-                     3000, m_bStreamLevelsOnly ? kLevelsFragmentFrames : zvaudio::PulseCaptureStream::kFramesPerBlock))
+    if (!openStream(stream, source))
         return false;
     // Meters only, on the system sound: while nothing plays into the device
     // it is silent, so the server need not send it (it would wake this
@@ -216,12 +259,38 @@ bool QRecordAudioObject::capture()
     wake();
     bool corked = false;
     bool silent = false;
+    bool lost = false; // the server went away; looked for again every kLookAgain
+    const std::chrono::milliseconds kLookAgain(500);
     for (;;) {
-        waitFor([this, &playersChanged, &corked, &silent] {
-            return m_bStop.load() || playersChanged.load() || (silent || m_bPaused.load()) != corked;
-        });
+        const auto due = [this, &playersChanged, &corked, &silent, &lost] {
+            return m_bStop.load() || m_bBroken.load() || playersChanged.load() ||
+                   (!lost && (silent || m_bPaused.load()) != corked);
+        };
+        if (lost)
+            waitFor(due, kLookAgain);
+        else
+            waitFor(due);
         if (m_bStop)
             break;
+        if (m_bBroken.exchange(false)) {
+            // The picture goes on; the sound is silent until a server records again.
+            {
+                zvaudio::PulseConnection::Lock lock;
+                m_llLostStamp = (long long)m_llNextTime + m_llShift;
+            }
+            stream.close();
+            lost = true;
+            corked = false;
+            KXLog("[UI] Error: %d: the sound server went away during the recording", m_nType);
+            emit emitSoundServerLost();
+        }
+        if (lost) {
+            if (!reopenStream(stream))
+                continue;
+            lost = false;
+            KXLog("[UI] %d: a sound server answers again: the recording has sound again", m_nType);
+            emit emitSoundServerBack();
+        }
         if (playersChanged.exchange(false))
             silent = zvaudio::virtualSinkPlayers() == 0;
         const bool cork = silent || m_bPaused;
@@ -301,10 +370,18 @@ void QRecordAudioObject::processBlock(const void* data, uint32_t bytes, uint64_t
     }
     const unsigned long long t = sampleTime * 1000000ull / uint64_t(m_nSampleRate);
     m_llNextTime = (sampleTime + bytes / m_nBytesPerFrame) * 1000000ull / uint64_t(m_nSampleRate);
-    if (m_bResumeStampDue) {
+    const long long now = ZvClock::monotonicUs();
+    if (m_bReanchorDue) {
+        // The first block from a server that came back ends now (pauses meanwhile
+        // included, as in every stamp).
+        m_llShift = m_llLostStamp + (now - m_llLastBlockAtUs) - (long long)m_llNextTime;
+        m_bReanchorDue = false;
+        m_bResumeStampDue = false;
+    } else if (m_bResumeStampDue) {
         m_llShift = m_llResumeStamp - (long long)t;
         m_bResumeStampDue = false;
     }
+    m_llLastBlockAtUs = now;
     const long long stamp = (long long)t + m_llShift;
     if (!m_bRecording)
         return;

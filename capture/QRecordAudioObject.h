@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,9 @@
 
 class QAudioFrameBuffer;
 class QMutex;
+namespace zvaudio {
+class PulseCaptureStream;
+}
 
 // Captures one sound source on a thread of its own: type 1 the system sound
 // through the virtual device "DOZozed Aruvud", type 2 the default input. With a
@@ -61,6 +65,10 @@ public slots:
 signals:
     void emitVolume(int nValue);
     void emitAudioRecordFail();
+    // A recording's capture lost its sound server (it went away), and later
+    // records again from a server that came back. Emitted on the capture thread.
+    void emitSoundServerLost();
+    void emitSoundServerBack();
     void sigAudioRecordObjectStart();
     void sigAudioRecordObjectFinished();
 
@@ -69,6 +77,13 @@ protected:
 
 private:
     bool capture();
+    // The server name of the source this object records ("" for the default input);
+    // false when the system-sound device is not there.
+    bool findSource(std::string* source);
+    bool openStream(zvaudio::PulseCaptureStream& stream, const std::string& source);
+    // After the server went away: records again when one answers (the system-sound
+    // device made again on it), its sound placed where the clock went on meanwhile.
+    bool reopenStream(zvaudio::PulseCaptureStream& stream);
     void processBlock(const void* data, uint32_t bytes, uint64_t sampleTime);
     void pushOldest();
     void emitLevel(int level);
@@ -81,6 +96,12 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_waitLock);
         m_wake.wait(lock, pred);
+    }
+    template <class Pred>
+    void waitFor(Pred pred, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(m_waitLock);
+        m_wake.wait_for(lock, timeout, pred);
     }
 
     uint32_t m_nBytesPerFrame = 8;
@@ -102,6 +123,12 @@ private:
     unsigned long long m_llNextTime = 0; // the stream's time at the end of the last block
     long long m_llResumeStamp = 0;       // the stamp the first block after the pause takes
     bool m_bResumeStampDue = false;
+    // A stream opened again after its server went away: its first block ends as long
+    // after the last block before as the clock went on since that one was handled.
+    long long m_llLastBlockAtUs = 0;     // monotonic time the last block was handled
+    long long m_llLostStamp = 0;         // the stamp at the end of the last block before
+    bool m_bReanchorDue = false;
+    std::atomic<bool> m_bBroken{false};  // the stream broke (its server went away)
     // Set before the stream opens, then used only by its block handler.
     bool m_bStreamLevelsOnly = false;
     int m_nLevelBlocks = 0;

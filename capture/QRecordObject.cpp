@@ -20,6 +20,7 @@
 #include "QWindowEnumerator.h"
 #include "QZVProjectSetting.h"
 #include "X11WindowList.h"
+#include "ZvDevicePixels.h"
 #include "ZvCursorImages.h"
 #include "ZvSafeFiles.h"
 #include "ZvSystemServices.h"
@@ -114,6 +115,19 @@ QRecordObject::QRecordObject(QObject* parent) : QObject(parent)
         a->setListend(true);
         connect(a, &QRecordAudioObject::emitAudioRecordFail, this, &QRecordObject::emitAudioRecordFail);
         connect(a, &QRecordAudioObject::emitVolume, this, &QRecordObject::emitAudioVolume);
+        // Both captures lose the one server: said once, and the gap noted once.
+        connect(a, &QRecordAudioObject::emitSoundServerLost, this, [this] {
+            if (!m_bSoundWatched || (!m_lstSoundGaps.isEmpty() && m_lstSoundGaps.last().second < 0))
+                return;
+            m_lstSoundGaps.append({qint64(KXCodec_RecorderGetRecordTime(m_hRecorder)), -1});
+            emit emitSoundServerLost();
+        });
+        connect(a, &QRecordAudioObject::emitSoundServerBack, this, [this] {
+            if (!m_bSoundWatched || m_lstSoundGaps.isEmpty() || m_lstSoundGaps.last().second >= 0)
+                return;
+            m_lstSoundGaps.last().second = qint64(KXCodec_RecorderGetRecordTime(m_hRecorder));
+            emit emitSoundServerBack();
+        });
     }
     m_pWatermarkPainter = new QWatermarkPainter(this);
     m_pCapturer = new QAutoCapturer(this);
@@ -330,6 +344,7 @@ bool QRecordObject::startRecorder(QString path, float volume, bool video)
 
 bool QRecordObject::prepareRecorder(QString path, float volume, bool video)
 {
+    m_lstSoundGaps.clear();
     if (m_bStopping) {
         m_strLastError = tr("The previous recording is still being saved.");
         return false;
@@ -478,6 +493,7 @@ bool QRecordObject::prepareRecorder(QString path, float volume, bool video)
     delete param;
     m_llClockStart = clockStart;
     m_bPrepared = true;
+    m_bSoundWatched = true;
     return true;
 }
 
@@ -552,6 +568,7 @@ void QRecordObject::stopRecorder()
     m_pCameraRecord->StopRecord();
     m_pSystemAudio->setStop();
     m_pMicAudio->setStop();
+    m_bSoundWatched = false;
     // The file ends with the screen as it is at the stop, not as the last tick left it
     // (a tick that waited behind a slow one, or behind the stop itself).
     if (m_nCaptureTimer) {
@@ -651,13 +668,22 @@ QSize QRecordObject::outputSize()
     QSize fallback;
     if (m_eRecordMode == RecordMode_Camera)
         fallback = m_pCameraRecord->GetCurrentSettings().GetResolution();
-    else if (const QProjectSetting* s = settings())
-        fallback = s->q_record.szRec;
+    else if (settings())
+        fallback = capturedSize();
     if (w == 0)
         w = fallback.width();
     if (h == 0)
         h = fallback.height();
     return QSize(w, h);
+}
+
+QSize QRecordObject::capturedSize()
+{
+    const QProjectSetting* s = settings();
+    if (!s)
+        return QSize(-1, -1);
+    const QRect monitor = QGlobalCurrentMonitorInfo::GetGeometry();
+    return zvpixels::toNative(QRect(s->q_record.posRec + monitor.topLeft(), s->q_record.szRec)).size();
 }
 
 unsigned QRecordObject::getVideoWidth()
@@ -1106,8 +1132,8 @@ void QRecordObject::ComposeCursor(QImage* picture, QPoint origin)
     PointerState ptr;
     if (!pointer(&ptr))
         return;
-    const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    const QPoint p(int((ptr.pos.x() - origin.x()) * ratio), int((ptr.pos.y() - origin.y()) * ratio));
+    // The pointer and the picture count the screen's pixels, the origin Qt's.
+    const QPoint p = ptr.pos - zvpixels::toNative(origin);
     const long long t = now();
     {
         // The painter starts only for effects: starting it on a picture the

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
@@ -104,7 +105,7 @@ public:
     // What the composition reads of the pointer and the clock; tests replace them.
     struct PointerState
     {
-        QPoint pos;
+        QPoint pos; // root, in the screen's own pixels
         bool left = false;
         bool right = false;
     };
@@ -124,6 +125,10 @@ public:
     // Why the last recording or start failed ("" when it did not): the system's text of
     // a write error, or what the free-space watch found.
     QString lastError() const { return m_strLastError; }
+    // Stretches of the last recording (microseconds of its time, as the toolbar
+    // counts it) that have no sound because the sound server was gone; an end of -1
+    // runs to the end of the recording.
+    QList<QPair<qint64, qint64>> soundGaps() const { return m_lstSoundGaps; }
     QString getRecordPath() const { return m_strRecordPath; }
     // Bytes a second the next recording is expected to write, from its bit rates.
     static qint64 expectedBytesPerSecond();
@@ -147,6 +152,10 @@ signals:
     void emitLowDiskSpace(QString folder);
     // A stop whose encoder still writes what was queued: on after a moment, off when done.
     void sigSaving(bool on);
+    // The sound server went away during the recording (the picture goes on, the sound
+    // is silent), and came back: the recording has sound again.
+    void emitSoundServerLost();
+    void emitSoundServerBack();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -171,6 +180,8 @@ private:
     void drawHighlight(QPainter& p, QPoint at);
     void drawPictureEffect(QPainter& p, const QPixmap& pix, int size, double degrees, double opacity, QPoint at);
     QSize outputSize();
+    // The record area at the screen's own pixels: the size of what the capture reads.
+    static QSize capturedSize();
     long long recordingTimeUs();
     long long slotAt(long long timeUs) const;
     long long currentSlot() { return slotAt(recordingTimeUs()); }
@@ -190,6 +201,8 @@ private:
     bool m_bSpaceWarned = false;
     bool m_bFailing = false;
     bool m_bStopping = false;
+    bool m_bSoundWatched = false; // from the prepare to the stop
+    QList<QPair<qint64, qint64>> m_lstSoundGaps;
     qint64 m_llBytesPerSecond = 0;
     KXCodecRecorderHandle m_hRecorder = nullptr;
     QRect m_rcRecord = QRect(0, 0, 100, 100);

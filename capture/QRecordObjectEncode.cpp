@@ -50,7 +50,7 @@ void QRecordObject::getEncodeParam(CAVEncodeParam* param)
 
     const bool camera = m_eRecordMode == RecordMode_Camera;
     const CameraSettings cam = m_pCameraRecord ? m_pCameraRecord->GetCurrentSettings() : CameraSettings();
-    const QSize rec = s ? s->q_record.szRec : QSize(-1, -1);
+    const QSize rec = s ? capturedSize() : QSize(-1, -1);
     VideoEncParam& v = param->VideoParam;
     v.nFormatID = a.bOnlyAudio ? -1 : a.nVideoCodecID;
     param->AudioParam.nFormatID = a.nAudioCodecID;

@@ -349,9 +349,10 @@ bool touch(const QString& path)
 {
     if (QFileInfo::exists(path))
         return true;
+    // Never one that came meanwhile: it would be cut.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return QFileInfo::exists(path);
     file.close();
     return true;
 }

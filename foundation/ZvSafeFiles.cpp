@@ -3,6 +3,7 @@
 
 #include "KXLogFile.h"
 #include "KXMadeFiles.h"
+#include "KXSafeWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace ZvSafeFiles {
@@ -26,10 +26,6 @@ namespace ZvSafeFiles {
 namespace {
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
-
-// The mark of an empty file that only holds an output's name, for a look from
-// outside: what lets a later start remove one left behind is its record.
-const char kReservationMark[] = "user.zenvora.reservation";
 
 // Where the name of a mkdtemp folder is kept: this user's own cache folder,
 // which no one else can write.
@@ -118,14 +114,14 @@ QString outputFolderProblem(const QString& path, qint64 minFreeBytes)
                 .arg(up, QString::fromLocal8Bit(std::strerror(EROFS)));
         fi = QFileInfo(up);
     } else {
-        // A file made and removed again: the only test that holds for every user and file system.
-        QByteArray probe = encoded(clean + "/.zvprobe-XXXXXX");
-        const int fd = ::mkstemp(probe.data());
+        // A file made and removed again: the only test that holds for every user and file
+        // system. Made as the write road makes its files (".zvprobe.XXXXXX").
+        std::string probe, key;
+        const int fd = kxsafe::openTemp(encoded(clean + "/zvprobe").toStdString(), &probe, &key);
         if (fd < 0)
             return QObject::tr("Files cannot be written there: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        kxmade::note(probe.constData(), kxmade::Kind::Temporary, fd);
         ::close(fd);
-        kxmade::remove(probe.constData());
+        kxsafe::removeTemp(probe, key);
     }
     if (minFreeBytes > 0) {
         const qint64 room = freeBytes(fi.absoluteFilePath());
@@ -147,18 +143,14 @@ qint64 freeBytes(const QString& path)
 
 bool reserveOutputName(const QString& path)
 {
-    // Recorded before it exists, so that a kill right after it was made leaves nothing under
-    // the output's name; then by its inode as a reservation (removed only while empty), at
-    // once, before anything may replace it.
-    const std::string pending = kxmade::notePending(encoded(path).toStdString());
+    // Nothing is recorded under the output's name before it is ours: a record made first
+    // would name whatever file took the name meanwhile. Once made it is recorded by its
+    // inode, with its mark, at once (removed only while empty and marked), before anything
+    // may replace it.
     const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        kxmade::forget(pending);
+    if (fd < 0)
         return false;
-    }
     kxmade::note(encoded(path).toStdString(), kxmade::Kind::Reservation, fd);
-    kxmade::forget(pending);
-    ::fsetxattr(fd, kReservationMark, "1", 1, 0); // not every file system keeps user marks
     ::close(fd);
     return true;
 }

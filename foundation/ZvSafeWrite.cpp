@@ -4,6 +4,7 @@
 #include "KXSafeWrite.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 
@@ -213,6 +214,12 @@ QSet<QString>& told()
     return s;
 }
 
+QHash<QString, QString>& lastFailures()
+{
+    static QHash<QString, QString> h;
+    return h;
+}
+
 } // namespace
 
 void setOwnFileFailureHandler(FailureHandler h)
@@ -228,6 +235,7 @@ void reportOwnFileFailure(const QString& path, const QString& reason)
     {
         QMutexLocker lock(&handlerMutex());
         KXLog("[UI] Error: cannot save %s: %s", path.toUtf8().constData(), reason.toUtf8().constData());
+        lastFailures().insert(path, reason);
         if (told().contains(path))
             return;
         told().insert(path);
@@ -241,6 +249,13 @@ void reportOwnFileSaved(const QString& path)
 {
     QMutexLocker lock(&handlerMutex());
     told().remove(path);
+    lastFailures().remove(path);
+}
+
+QString ownFileFailure(const QString& path)
+{
+    QMutexLocker lock(&handlerMutex());
+    return lastFailures().value(path);
 }
 
 } // namespace ZvSafeWrite

@@ -85,6 +85,9 @@ using FailureHandler = std::function<void(const QString& path, const QString& re
 void setOwnFileFailureHandler(FailureHandler handler);
 void reportOwnFileFailure(const QString& path, const QString& reason);
 void reportOwnFileSaved(const QString& path);
+// Why the last save of the application's own file `path` failed; "" once a save succeeded
+// (for a writer that must tell the user every time, not once).
+QString ownFileFailure(const QString& path);
 // `bytes` as the application's own file `target` (writeBytes), its failure reported.
 bool saveOwnFile(const QString& target, const QByteArray& bytes);
 

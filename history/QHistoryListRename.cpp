@@ -90,11 +90,45 @@ QString QHistoryListWgtEx::renameFile(const QModelIndex& index, QString newName)
     }
     // Never over a file that took the name meanwhile; the reason kept for the message.
     if (!ZvSafeWrite::renameNoReplace(oldPath, newPath, &m_renameReason)) {
+        // Renamed, but its folder could not be put on disk: the file takes its name back.
+        if (!QFile::exists(oldPath) && QFile::exists(newPath))
+            ZvSafeWrite::renameNoReplace(newPath, oldPath);
         emit emitChangeNameFailureToolTip(cellPoint(index), 2);
         return oldPath;
     }
+    // The new name is kept only together with the list that holds it: a list still naming
+    // the old file would drop the recording at the next start.
     record->SetValue(QStringLiteral("FilePath"), QNodeValue(newPath));
+    if (m_pHistoryManager->saveNow())
+        return newPath;
+    const QString why = m_pHistoryManager->lastSaveFailure();
+    if (ZvSafeWrite::renameNoReplace(newPath, oldPath)) {
+        record->SetValue(QStringLiteral("FilePath"), QNodeValue(oldPath));
+        m_renameReason = historyRenameTr("The list of files could not be saved, so the file keeps its name:") +
+                         QStringLiteral(" ") + why;
+        emit emitChangeNameFailureToolTip(cellPoint(index), 2);
+        return oldPath;
+    }
+    m_renameReason = historyRenameTr("The file is renamed, but the list of files could not be saved:") +
+                     QStringLiteral(" ") + why;
+    emit emitChangeNameFailureToolTip(cellPoint(index), 2);
     return newPath;
+}
+
+bool QHistoryListWgtEx::listSavedWithout(const QList<QHistoryChunk*>& records)
+{
+    // A removal is made only once the list without the records is on disk: files deleted
+    // while the list still names them, or rows that come back at the next start, are not
+    // what the user asked for.
+    if (m_pHistoryManager->saveWithout(records))
+        return true;
+    QZVMessageBox::ShowMessageLater(parentWidget(),
+                                    historyRenameTr("Delete failed.") + QStringLiteral("\n") +
+                                        historyRenameTr("The list of files could not be saved:") + QStringLiteral(" ") +
+                                        m_pHistoryManager->lastSaveFailure(),
+                                    QStringLiteral("Zenvora Screen Recorder"), QZVMessageBox::ErrorIcon,
+                                    QFlags<QZVMessageBox::ButtonStyle>(9));
+    return false;
 }
 
 void QHistoryListWgtEx::changeNameFailureToolTip(QPoint point, int reason)
@@ -160,12 +194,14 @@ void QHistoryListWgtEx::ActDeleteFile()
     QStringList paths;
     QList<QHistoryChunk*> records;
     for (const QModelIndex& index : rows) {
-        QHistoryChunk* record = recordOfProxyIndex(index);
-        if (!record)
-            continue;
+        if (QHistoryChunk* record = recordOfProxyIndex(index))
+            records << record;
+    }
+    if (!listSavedWithout(records))
+        return;
+    for (QHistoryChunk* record : records) {
         releaseChunk(record);
         paths << record->Value(QStringLiteral("FilePath")).toQString();
-        records << record;
     }
     removeRecords(records);
     m_historyModel.refresh();
@@ -184,12 +220,14 @@ void QHistoryListWgtEx::ActDeleteAll()
     QStringList paths;
     QList<QHistoryChunk*> records;
     for (int row = 0; row < m_pSortModel->rowCount(); ++row) {
-        QHistoryChunk* record = recordOfProxyIndex(m_pSortModel->index(row, 0));
-        if (!record)
-            continue;
+        if (QHistoryChunk* record = recordOfProxyIndex(m_pSortModel->index(row, 0)))
+            records << record;
+    }
+    if (!listSavedWithout(records))
+        return;
+    for (QHistoryChunk* record : records) {
         releaseChunk(record);
         paths << record->Value(QStringLiteral("FilePath")).toQString();
-        records << record;
     }
     removeRecords(records);
     disposeFile(paths, mode);
@@ -203,7 +241,7 @@ void QHistoryListWgtEx::OnDeleteFile(QModelIndex index)
     if (AskTipDlg(historyRenameTr("Are you sure to remove the selected file(s) from the list?"), &deleteLocal, 0, 0) != 1)
         return;
     QHistoryChunk* record = recordOfProxyIndex(index);
-    if (!record)
+    if (!record || !listSavedWithout({record}))
         return;
     const QString path = record->Value(QStringLiteral("FilePath")).toQString();
     releaseChunk(record);

@@ -188,6 +188,8 @@ private:
     void releaseChunk(QHistoryChunk* chunk);
     // Removes records through the manager after the release step.
     void removeRecords(const QList<QHistoryChunk*>& records);
+    // Whether the list was saved without `records`; the user is told why when it was not.
+    bool listSavedWithout(const QList<QHistoryChunk*>& records);
     // Frees edit settings that a plain record does not free itself.
     static void freeRowSettings(QHistoryChunk* chunk);
     static QVideoEditingSettings* settingsOf(QHistoryChunk* chunk);

@@ -7,6 +7,7 @@
 #include "QProjectConfig.h"
 #include "QXMLElement.h"
 #include "ZVXmlFiles.h"
+#include "ZvSafeWrite.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -168,17 +169,42 @@ void QHistoryManager::saveIfAuto()
         SaveHistory(m_strSavePath);
 }
 
+bool QHistoryManager::saveNow()
+{
+    return saveWithout({});
+}
+
+bool QHistoryManager::saveWithout(const QList<QHistoryChunk*>& records)
+{
+    if (!m_bSaveAuto || m_strSavePath.isEmpty())
+        return true;
+    QSet<const IBaseChunk*> leftOut;
+    for (QHistoryChunk* record : records)
+        leftOut.insert(record);
+    return save(m_strSavePath, leftOut);
+}
+
 bool QHistoryManager::SaveHistory(const QString& path)
+{
+    return save(path, {});
+}
+
+bool QHistoryManager::save(const QString& path, const QSet<const IBaseChunk*>& leftOut)
 {
     HistoryTree root(QXMLElement::CreateElementByName(QStringLiteral("ROOTITEM")));
     if (!root)
         return false;
     root->AddChild(QStringLiteral("VERSION"), QNodeValue(1));
     QSet<QString> held;
+    QSet<QString> removed = m_removedPaths;
     for (IBaseChunk* row : m_vecHistoryDatas) {
         QHistoryChunk* record = static_cast<QHistoryChunk*>(row);
         if (!record)
             continue;
+        if (leftOut.contains(row)) {
+            removed.insert(record->Value(QStringLiteral("FilePath")).toQString());
+            continue;
+        }
         if (QXMLElement* node = record->ToHistoryNode()) {
             root->AddChild(node, false);
             held.insert(record->Value(QStringLiteral("FilePath")).toQString());
@@ -196,7 +222,7 @@ bool QHistoryManager::SaveHistory(const QString& path)
                     continue;
                 QHistoryChunk other(child, false);
                 const QString otherPath = other.Value(QStringLiteral("FilePath")).toQString();
-                if (held.contains(otherPath) || m_removedPaths.contains(otherPath))
+                if (held.contains(otherPath) || removed.contains(otherPath))
                     continue;
                 if (QXMLElement* node = other.ToHistoryNode()) {
                     root->AddChild(node, false);
@@ -208,8 +234,12 @@ bool QHistoryManager::SaveHistory(const QString& path)
     const bool written = root->ExportXmlFile(path);
     if (!written) {
         KXLog("[UI] Error: cannot write the history file %s", path.toUtf8().constData());
+        m_lastSaveFailure = ZvSafeWrite::ownFileFailure(path);
+        if (m_lastSaveFailure.isEmpty())
+            m_lastSaveFailure = tr("The list of files could not be written.");
         return false;
     }
+    m_lastSaveFailure.clear();
     if (path == m_strSavePath)
         m_fileDigest = historyFileDigest(path);
     return true;

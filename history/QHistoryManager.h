@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -38,6 +39,14 @@ public:
     void SetSaveAuto(bool saveAuto) { m_bSaveAuto = saveAuto; }
     // Saves to the save path when changes are saved as they happen and a path is set.
     void saveIfAuto();
+    // The same, saying whether the list is on disk: true when saved, or when changes are
+    // not saved as they happen; false with lastSaveFailure() telling why.
+    bool saveNow();
+    // The list saved as it is without `records`, which stay held: a removal is made only
+    // once the list without them is on disk (see saveNow).
+    bool saveWithout(const QList<QHistoryChunk*>& records);
+    // Why the last save failed, in words for the user; "" after a save that succeeded.
+    QString lastSaveFailure() const { return m_lastSaveFailure; }
 
     // Without copy the manager owns the record from now on.
     bool AddHistoryItem(QHistoryChunk* record, bool copy);
@@ -63,6 +72,7 @@ signals:
 
 private:
     void afterRemoval(int categoriesBefore, const QString& removedPath);
+    bool save(const QString& path, const QSet<const IBaseChunk*>& leftOut);
 
     QString m_strSavePath;
     bool m_bSaveAuto = true;
@@ -72,4 +82,5 @@ private:
     // paths it removed since its read: a save merges another manager's adds.
     QByteArray m_fileDigest;
     QSet<QString> m_removedPaths;
+    QString m_lastSaveFailure;
 };

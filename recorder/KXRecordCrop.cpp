@@ -21,10 +21,10 @@ struct KXRecordCropWindows
 };
 
 namespace {
-int monitorHeight()
+int monitorHeight(const KXRecordCrop* crop)
 {
-    const QRect m = QGlobalCurrentMonitorInfo::GetGeometry();
-    return m.bottom() - m.top() + 1;
+    const QRect m = crop ? crop->monitor() : QRect();
+    return m.isValid() ? m.height() : QGlobalCurrentMonitorInfo::GetGeometry().height();
 }
 
 // The leading digits of a short piece of text, 0 when there are none.
@@ -45,7 +45,7 @@ void SelectAreaRectCallback(QRectF rect, void* object)
     if (!object)
         return;
     auto* self = static_cast<KXRecordCrop*>(object);
-    emit self->emitSelectAreaRect(KXRecordCrop::viewRectToQt(rect, monitorHeight()));
+    emit self->emitSelectAreaRect(KXRecordCrop::viewRectToQt(rect, monitorHeight(self)));
 }
 
 void SelectAreaCancelCallback(void* object)
@@ -59,7 +59,7 @@ void SelectRectChangeCallback(QRectF rect, void* object)
     if (!object)
         return;
     auto* self = static_cast<KXRecordCrop*>(object);
-    emit self->emitRecordRect(KXRecordCrop::viewRectToQt(rect, monitorHeight()));
+    emit self->emitRecordRect(KXRecordCrop::viewRectToQt(rect, monitorHeight(self)));
 }
 
 void SelectingAreaRectCallback(QRectF rect, void* object)
@@ -67,7 +67,7 @@ void SelectingAreaRectCallback(QRectF rect, void* object)
     if (!object)
         return;
     auto* self = static_cast<KXRecordCrop*>(object);
-    emit self->emitSelectingAreaRect(KXRecordCrop::viewRectToQt(rect, monitorHeight()));
+    emit self->emitSelectingAreaRect(KXRecordCrop::viewRectToQt(rect, monitorHeight(self)));
 }
 
 void CursorPostionCallback(QPointF pt, void* object)
@@ -75,7 +75,7 @@ void CursorPostionCallback(QPointF pt, void* object)
     if (!object)
         return;
     auto* self = static_cast<KXRecordCrop*>(object);
-    emit self->emitCursorPos(KXRecordCrop::viewPointToQt(pt, monitorHeight()));
+    emit self->emitCursorPos(KXRecordCrop::viewPointToQt(pt, monitorHeight(self)));
 }
 
 QRectF KXRecordCrop::qtRectToView(const QRect& r, int H)
@@ -338,7 +338,7 @@ void KXRecordCrop::setRecordRect(QPoint pt, QSize sz)
 
 void KXRecordCrop::setRecordRect(int x, int y, int w, int h)
 {
-    const QRectF v = qtRectToView(QRect(x, y, w, h), monitorHeight());
+    const QRectF v = qtRectToView(QRect(x, y, w, h), monitorHeight(this));
     for (ZvRecordAreaView* view : {m_pWindows->cropView, m_pWindows->recordingView})
         if (view)
             view->setRecordRect(v);
@@ -348,7 +348,7 @@ QRect KXRecordCrop::getRecordRect()
 {
     if (!m_pWindows->cropView)
         return QRect();
-    return viewRectToQt(m_pWindows->cropView->recordRect(), monitorHeight());
+    return viewRectToQt(m_pWindows->cropView->recordRect(), monitorHeight(this));
 }
 
 void KXRecordCrop::setKeepScale(bool keep)
@@ -416,7 +416,7 @@ void KXRecordCrop::SetMouseEvent(QMouseEvent* e)
     if (!v || !e)
         return;
     const QPoint local((int)std::round(e->localPos().x()), (int)std::round(e->localPos().y()));
-    const QPointF p = qtPointToView(local, monitorHeight());
+    const QPointF p = qtPointToView(local, monitorHeight(this));
     switch (e->type()) {
     case QEvent::MouseMove:
         // Picking reads the window under the last sampled pointer: sampled

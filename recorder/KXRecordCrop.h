@@ -62,8 +62,10 @@ public:
     void SetCursorImage(QString path);
     void setFrameColor(QColor color);
     QColor getFrameColor();
-    // Places the windows over a monitor given in global Qt coordinates.
+    // Places the windows over a monitor given in global Qt coordinates (the
+    // recording monitor's until then).
     void setGeometry(QRect monitor);
+    QRect monitor() const { return m_monitor; }
     // Feeds a mouse event of a widget that covers the monitor (positions
     // relative to the monitor) to the interactive view.
     void SetMouseEvent(QMouseEvent* e);

@@ -6,6 +6,7 @@
 #include "QZVCheckBox.h"
 
 #include <QCoreApplication>
+#include <QHideEvent>
 #include <QLabel>
 
 void Ui::QRecorderMessage::setupUi(QDialog* dialog)
@@ -85,6 +86,13 @@ void QRecorderMessage::resetControlLocation()
     m_labMsg->move(38, 50);
     m_btnOk->move(W - m_btnOk->width() - 28, H - m_btnOk->height() - 20);
     m_chkNote->move(28, m_btnOk->y() + (m_btnOk->height() - m_chkNote->height()) / 2);
+}
+
+void QRecorderMessage::hideEvent(QHideEvent* event)
+{
+    QZVDialogEx::hideEvent(event);
+    if (!event->spontaneous())
+        emit emitHidden();
 }
 
 #include "moc_QRecorderMessage.cpp"

@@ -20,7 +20,7 @@ public:
 } // namespace Ui
 
 // The notice that the recording toolbar went to the tray, with a
-// "Don't remind me" box. OK and the close button both hide it, which ends exec().
+// "Don't remind me" box. OK and the close button both hide it (emitHidden).
 class QRecorderMessage : public QZVDialogEx, public Ui::QRecorderMessage
 {
     Q_OBJECT
@@ -35,6 +35,10 @@ public:
     void Init();
     void InitBtn();
 
+signals:
+    void emitHidden();
+
 protected:
     void resetControlLocation() override;
+    void hideEvent(QHideEvent* event) override;
 };

@@ -218,8 +218,15 @@ void SelectRecordInputWgt::installAudioDevice()
 
 void SelectRecordInputWgt::lookForLateSoundServer()
 {
-    if (!m_bNoSoundServer || !zvaudio::pulseServerAnswers())
-        return;
+    if (m_bNoSoundServer) {
+        if (!zvaudio::pulseServerAnswers())
+            return;
+    } else {
+        // A server without the device went away and came back meanwhile.
+        const zvaudio::VirtualDeviceState device = zvaudio::queryVirtualDevice(1000);
+        if (!device.serverAnswered || device.sink)
+            return;
+    }
     m_bNoSoundServer = false;
     KXLog("[UI] A sound server answers now: the sound devices are set up");
     getOldOutputDevice();

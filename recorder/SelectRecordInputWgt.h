@@ -58,9 +58,12 @@ public:
     void InitDeviceLib();
     void DestroyDevLib();
     void InitProgress(QZVBaseProgress* progress);
-    // Built without a sound server: when one answers now, the routing and the
-    // microphone list are set up as at construction. Quick when none answers.
+    // Built without a sound server, or the server went away: when one answers now
+    // (without the system-sound device), the routing and the microphone list are set
+    // up as at construction. Quick when none answers.
     void lookForLateSoundServer();
+    // The server went away: the routing is set up again on the one that answers next.
+    void soundServerLost() { m_bNoSoundServer = true; }
 
     void resetControlLocation() override;
 
@@ -152,7 +155,7 @@ private:
     std::unique_ptr<zvaudio::VirtualDeviceKeeper> m_pDeviceKeeper;
     std::atomic<bool> m_bChangeQueued{false};
     bool m_bDevicesChanged = false;
-    bool m_bNoSoundServer = false;  // none answered when the routing was set up
+    bool m_bNoSoundServer = false;  // none answered when the routing was set up, or it went away
     bool m_bListening = false;
     bool m_bPausedByHide = false;  // listening stopped because the panel was hidden
     int m_nMeterTimer = 0;

@@ -490,13 +490,21 @@ void ZvRecordAreaView::updateBandRect()
     // Pointer positions are pixel centres counted from the bottom (y = H - 1
     // - Qt y); the band runs between pixel corners, as the Qt rectangle from
     // press to release does: its bottom is one row above the lower point.
+    // A band dragged past the monitor's edge (onto another monitor) is cut
+    // where the monitor ends, as it shows: the area, its fields and what is
+    // recorded are the same.
     if ((m_currentShotState == 1 || m_currentShotState == 2) && m_beginPoint != m_endPoint)
-        m_selectRect = getRect(m_beginPoint, m_endPoint).translated(0, 1);
+        m_selectRect = getRect(m_beginPoint, m_endPoint).translated(0, 1) & QRectF(0, 0, monitorW(), monitorH());
 }
 
 void ZvRecordAreaView::confirmPick()
 {
     const QRectF picked = m_selectRect;
+    // A band wholly off the monitor picks nothing: the pick ends as Escape ends it.
+    if (picked.isEmpty() && m_currentShotState == 2) {
+        keyCancel();
+        return;
+    }
     setRecordRect(picked);
     if (m_areaRectCallback)
         m_areaRectCallback(picked, m_pObject);

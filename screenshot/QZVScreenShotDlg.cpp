@@ -12,6 +12,7 @@
 #include "QZVScreenDrawManager.h"
 #include "QZVScreenDrawWidget.h"
 #include "ZvBackdrop.h"
+#include "ZvDevicePixels.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -197,19 +198,34 @@ void QZVScreenShotDlg::OnStartChangeBorder()
 
 void QZVScreenShotDlg::OnEndChangeBorder()
 {
-    const int W = width(), H = height();
+    // The dialog covers every monitor; the box goes on the one that holds
+    // most of the selection, as it would on that monitor alone.
+    QRect screen = rect();
+    QList<zvpixels::Monitor> monitors;
+    for (const zvpixels::Monitor& m : zvpixels::monitors()) {
+        if (m.geometry.intersects(geometry()))
+            monitors.append(m);
+    }
+    const int on = monitors.size() > 1 ? zvpixels::monitorFor(monitors, m_selectRect.translated(pos())) : -1;
+    if (on >= 0)
+        screen = monitors[on].geometry.translated(-pos()) & rect();
     const int w = m_toolBox->width();
     const int h2 = kShotToolBoxHeight / 2;
-    const int ty = m_selectRect.top(), by = m_selectRect.bottom(), rx = m_selectRect.right();
-    QPoint pos;
-    if ((H - 1) - by > h2 + 9)
-        pos = QPoint(rx - w - 2, by + 9);
-    else if (ty > h2 + 24)
-        pos = QPoint(rx - w - 2, ty - h2);
+    const int ty = m_selectRect.top(), by = m_selectRect.bottom(), rx = qMin(m_selectRect.right(), screen.right());
+    QPoint at;
+    if (screen.bottom() - by > h2 + 9)
+        at = QPoint(rx - w - 2, by + 9);
+    else if (ty - screen.top() > h2 + 24)
+        at = QPoint(rx - w - 2, ty - h2);
     else
-        pos = QPoint(W - w - 3, 30);
-    // Never clamped: near the left edge the box may stick out, and can be dragged.
-    m_toolBox->move(pos);
+        at = QPoint(screen.right() + 1 - w - 3, screen.top() + 30);
+    // Not clamped at the screen's edge: near the left edge the box may stick
+    // out, and can be dragged. It stays off a monitor beside this one.
+    if (screen.left() > 0)
+        at.setX(qMax(at.x(), screen.left()));
+    if (screen.right() < width() - 1)
+        at.setX(qMin(at.x(), screen.right() + 1 - w));
+    m_toolBox->move(at);
     m_toolBox->show();
     m_toolBox->raise();
 }

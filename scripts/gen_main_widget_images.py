@@ -135,8 +135,13 @@ def area_panel():
 
     # Monitor picker: a face and the item check; its corner button is the
     # camera panel's /image/btn_bottomright.png (gen_skin_images.py), sized 9 x 9.
-    c = Canvas(18, 18)
-    c.save("/image/cmb_screen.png")
+    # The face is a small monitor in the four button states, so the picker
+    # shows beside the area button.
+    def monitor(c, x, p, rgba):
+        c.frame(x + p * 0.05, p * 0.08, p * 0.9, p * 0.62, 1, p * 0.12, rgba)
+        c.line(x + p * 0.5, p * 0.7, x + p * 0.5, p * 0.88, p * 0.12, rgba)
+        c.line(x + p * 0.22, p * 0.9, x + p * 0.78, p * 0.9, p * 0.12, rgba)
+    glyph_button("/image/cmb_screen.png", 9, monitor, STATE_GREY)
     c = Canvas(24, 24)
     c.polyline([(4, 12), (10, 18), (20, 6)], 3, hexc(ACCENT))
     c.save("/image/check_monitor.png")

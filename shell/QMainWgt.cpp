@@ -58,6 +58,7 @@
 #include "QWndInfo.h"
 #include "X11WindowList.h"
 #include "ZvWindowHints.h"
+#include "ZvOnScreen.h"
 #include "ZvWindowShape.h"
 #include "ZVHelper.h"
 #include "ZvAfterFirstPaint.h"
@@ -599,6 +600,8 @@ void QMainWgt::InitRecordObj()
     connect(m_pRecordObj, &QRecordObject::emitAccidentStop, this, &QMainWgt::WndRecordStopAccidently);
     connect(m_pRecordObj, &QRecordObject::emitRecordFailed, this, &QMainWgt::OnRecordFailed, Qt::QueuedConnection);
     connect(m_pRecordObj, &QRecordObject::emitLowDiskSpace, this, &QMainWgt::OnLowDiskSpace);
+    connect(m_pRecordObj, &QRecordObject::emitSoundServerLost, this, &QMainWgt::OnSoundServerLost);
+    connect(m_pRecordObj, &QRecordObject::emitSoundServerBack, this, &QMainWgt::OnSoundServerBack);
     connect(m_pRecordObj, &QRecordObject::sigSaving, this, &QMainWgt::OnRecordSaving);
     // A scheduled start that falls due while a stop saves its file starts after it.
     if (m_pTaskCtrl)
@@ -2582,6 +2585,7 @@ void QMainWgt::StopRecord(bool bSuccess, bool bHistory)
     endTaskRecording();
     m_bAutoStopWgtShown = false;
     FinishRecordPreview(action == 0 && bHistory);
+    sayLostSound();
     AutoStopCompleteActionExec(action);
     if (wasTask) {
         // The task's one-off rule is spent: later recordings follow the user's own.
@@ -2816,6 +2820,44 @@ void QMainWgt::OnLowDiskSpace(QString folder)
                    10000);
 }
 
+void QMainWgt::OnSoundServerLost()
+{
+    if (m_pSelectRecordInputWgt)
+        m_pSelectRecordInputWgt->soundServerLost();
+    if (!IsRecording())
+        return;
+    KXLog("[UI] Error: the sound server went away; the recording goes on without sound");
+    showRecordingNotice(tr(kRoadTitle),
+                        tr("The sound server stopped: the recording goes on without sound until it is back."), 10000);
+}
+
+void QMainWgt::OnSoundServerBack()
+{
+    // The system sound is routed through the program's device on this server too.
+    if (m_pSelectRecordInputWgt)
+        m_pSelectRecordInputWgt->lookForLateSoundServer();
+    if (!IsRecording())
+        return;
+    showRecordingNotice(tr(kRoadTitle), tr("The sound server is back: the recording has sound again."), 10000);
+}
+
+void QMainWgt::sayLostSound()
+{
+    const QList<QPair<qint64, qint64>> gaps = m_pRecordObj ? m_pRecordObj->soundGaps() : QList<QPair<qint64, qint64>>();
+    if (gaps.isEmpty())
+        return;
+    QStringList stretches;
+    for (const auto& gap : gaps) {
+        const QString from = QRecordObject::converterTimer(quint64(gap.first));
+        stretches << (gap.second < 0 ? tr("from %1 on").arg(from)
+                                     : tr("from %1 to %2").arg(from, QRecordObject::converterTimer(quint64(gap.second))));
+    }
+    showRecordingNotice(tr(kRoadTitle),
+                        tr("The sound server stopped during the recording: it has no sound %1.")
+                            .arg(stretches.join(", ")),
+                        10000);
+}
+
 void QMainWgt::stopAbnormally(const QString& message, bool failed, const QString& path)
 {
     if (!IsRecording())
@@ -2853,6 +2895,7 @@ void QMainWgt::stopAbnormally(const QString& message, bool failed, const QString
     endTaskRecording();
     m_bAutoStopWgtShown = false;
     FinishRecordPreview(action == 0);
+    sayLostSound();
     AutoStopCompleteActionExec(action);
     if (wasTask) {
         QProjectSetting& settings = zvRecorderSettings();
@@ -2906,9 +2949,9 @@ void QMainWgt::showRecordingNotice(const QString& title, const QString& message,
             m_pNoticeBox = nullptr;
     });
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    // Read while the user goes on typing in their own window.
+    // It comes while the user works in another window: the keyboard stays there.
     box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
     if (window()->windowFlags() & Qt::WindowStaysOnTopHint)
         box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
     box->setTitle(title);
@@ -3438,10 +3481,11 @@ void QMainWgt::OnShowWindowList(QPoint pt, bool game)
 {
     if (!m_pWndSelectWgt)
         return;
-    // A point off every screen keeps the picker on the recording monitor.
+    // On the monitor of the point; a point off every screen keeps the picker
+    // on the recording monitor.
     QRect area = m_rcScreen;
-    if (QScreen* screen = QGuiApplication::screenAt(pt))
-        area = screen->availableGeometry();
+    if (QGuiApplication::screenAt(pt))
+        area = zvscreen::availableAreaFor(QRect(pt, QSize(1, 1)));
     else if (!area.isValid() && QGuiApplication::primaryScreen())
         area = QGuiApplication::primaryScreen()->availableGeometry();
     if (area.isValid())

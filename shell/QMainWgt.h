@@ -268,6 +268,9 @@ public slots:
     // with the reason and the file named.
     void OnRecordFailed();
     void OnLowDiskSpace(QString folder);
+    // The sound server went away during a recording, and came back.
+    void OnSoundServerLost();
+    void OnSoundServerBack();
     void OnRecordSaving(bool on);
     void OnAddSnapshotToXML(QString path);
 
@@ -355,6 +358,8 @@ private:
     // leaves the recording running.
     void showRecordingNotice(const QString& title, const QString& message, int ms);
     bool trayShowsNotices() const;
+    // After a recording that lost its sound server: which stretches have no sound.
+    void sayLostSound();
     void endTaskRecording();
     void restoreTaskBackupAtQuit();
     void showRecordError(const QString& text);

@@ -31,13 +31,16 @@
 
 #include "ZvBackdrop.h"
 #include "ZvX11Activate.h"
+#include "ZvDevicePixels.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
@@ -64,6 +67,14 @@ QString snapshotFormat()
 const char* shotBoolText(bool b)
 {
     return b ? "true" : "false";
+}
+
+// A screenshot covers every monitor: a rectangle may be drawn from one to
+// another, and the pick ends wherever the pointer is.
+QRect shotDesktop()
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->virtualGeometry() : QRect();
 }
 
 // The X11 top-level window of a widget, when it has one already; a window
@@ -214,7 +225,7 @@ void QMainWgt::OnBtnScreenShot()
     m_pShotGrab->start(id, [main] {
         if (main)
             main->hide();
-    }, m_rcScreen, filters);
+    }, shotDesktop(), filters);
 }
 
 void QMainWgt::OnShotPictureTaken(const QImage& image)
@@ -232,8 +243,9 @@ void QMainWgt::OnShotPictureTaken(const QImage& image)
         m_pScreenShotDlg = nullptr;
     }
     m_pScreenShotDlg = new QZVScreenShotDlg(this);
-    m_pScreenShotDlg->setGeometry(m_rcScreen);
-    m_pScreenShotDlg->setSelectRect(m_rcScreen);
+    const QRect desktop = shotDesktop();
+    m_pScreenShotDlg->setGeometry(desktop);
+    m_pScreenShotDlg->setSelectRect(desktop);
     m_pScreenShotDlg->setScreenImage(image);
     if (m_eProjectMode != ProjectMode_Screenshot) {
         connect(m_pScreenShotDlg, &QZVScreenShotDlg::emitCopyClipFinish, this, &QMainWgt::OnShotCopyToClip);
@@ -246,7 +258,7 @@ void QMainWgt::OnShotPictureTaken(const QImage& image)
         m_pShotCrop = new QRecordCropDlg(nullptr);
         m_pShotCrop->SetCursorImage(shotResource("/image/Cursors/draw.png"));
     }
-    m_pShotCrop->setGeometry(m_rcScreen);
+    m_pShotCrop->setGeometry(desktop);
     // The pick dims the picture being taken, which the dialog beneath shows;
     // wired first, so the label hears at once that nothing is on offer yet.
     m_pShotCrop->setPickPicture(image);
@@ -277,6 +289,13 @@ void QMainWgt::endShotPick()
 void QMainWgt::OnSelectShotRect(QRect rect)
 {
     endShotPick();
+    // Only what the picture holds can be drawn on and saved; nothing of it
+    // ends the screenshot as Escape does.
+    rect &= QRect(QPoint(0, 0), shotDesktop().size());
+    if (rect.isEmpty()) {
+        OnShotPickCancelled();
+        return;
+    }
     if (m_pScreenShotDlg)
         m_pScreenShotDlg->onStartShot(rect);
 }
@@ -395,9 +414,17 @@ void QMainWgt::followMagnifier(QZVColorPickerTool* magnifier, QPoint pt)
 {
     if (!magnifier)
         return;
-    const QPoint global(m_rcScreen.left() + pt.x(), m_rcScreen.top() + pt.y());
+    // The screenshot's pick covers every monitor, the record area's the recording one.
+    const QRect pick = magnifier == m_pShotMagnifier ? shotDesktop() : m_rcScreen;
+    const QPoint global = pick.topLeft() + pt;
     magnifier->setCursorPos(global, false);
-    const QPoint offset = MagnifierOffsetFor(m_rcScreen, global);
+    // Beside the pointer on the monitor it is on.
+    QRect screen = pick;
+    const QList<zvpixels::Monitor> monitors = zvpixels::monitors();
+    const int under = zvpixels::monitorAt(monitors, global);
+    if (under >= 0 && (monitors[under].geometry & pick).isValid())
+        screen = monitors[under].geometry & pick;
+    const QPoint offset = MagnifierOffsetFor(screen, global);
     if (offset != magnifier->drawPointOffset())
         magnifier->setDrawPointOffset(offset.x(), offset.y());
 }

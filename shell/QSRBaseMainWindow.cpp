@@ -7,6 +7,7 @@
 #include "QGASender.h"
 #include "QInitProject.h"
 #include "QMainWgt.h"
+#include "QMultiMonitorEnumerator.h"
 #include "QProjectConfig.h"
 #include "QShowCloseDlg.h"
 #include "QZVAppProjectSetting.h"
@@ -17,6 +18,7 @@
 #include "ZVHelper.h"
 #include "ZvCommonInterface.h"
 #include "ZvDeviceId.h"
+#include "ZvOnScreen.h"
 #include "ZvUpdater.h"
 #include "ZvWindowHints.h"
 #include "ZvWindowPlacement.h"
@@ -348,12 +350,14 @@ void QSRBaseMainWindow::placeAtStart()
         move(w.posMain); // kept on a screen when shown
         return;
     }
-    // A first start: where the record area's frame leaves it in sight.
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    // A first start: on the recording monitor (the pointer's), where the
+    // record area's frame leaves it in sight.
+    const QRect monitor = QGlobalCurrentMonitorInfo::GetGeometry();
+    const QRect area = zvscreen::availableAreaFor(monitor);
+    if (!area.isValid())
         return;
     const RecordSetting& rec = projectSetting()->q_record;
-    move(zvplace::firstStartPosition(screen->availableGeometry(), size(), QRect(rec.posRec, rec.szRec)));
+    move(zvplace::firstStartPosition(area, size(), QRect(rec.posRec + monitor.topLeft(), rec.szRec)));
 }
 
 void QSRBaseMainWindow::rememberPosition()

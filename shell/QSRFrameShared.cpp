@@ -3,6 +3,7 @@
 #include "KXLogFile.h"
 #include "QBaseDrawWidget.h"
 #include "QMainWgt.h"
+#include "QMultiMonitorEnumerator.h"
 #include "QProjectConfig.h"
 #include "QRecorderMessage.h"
 #include "QZVAppProjectSetting.h"
@@ -28,10 +29,26 @@ namespace {
 const char* const kFrameProductTitle = "Zenvora Screen Recorder";
 const char* const kVirtualDeviceName = "DOZozed Aruvud";
 
-QRect frameSharedPrimaryGeometry()
+// The monitor the recording shows: the toolbar goes there. The frame's own
+// screen follows only the monitor chosen in the picker.
+QRect frameSharedRecordingMonitor(QMainWgt* mainWgt, const QRect& screenRect)
 {
-    QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry() : QRect();
+    const QRect r = mainWgt ? mainWgt->recordScreen() : QRect();
+    return r.isValid() ? r : screenRect;
+}
+
+// Whether `monitor` is the primary monitor (the first one when none is
+// marked), not merely the Qt screen that holds it.
+bool frameSharedIsPrimary(const QRect& monitor)
+{
+    const QList<MonitorEntry*> monitors = QMultiMonitorEnumerator::ReadMonitors();
+    bool primary = false;
+    for (MonitorEntry* m : monitors) {
+        if (m->main)
+            primary = m->geometry == monitor;
+    }
+    qDeleteAll(monitors);
+    return primary;
 }
 } // namespace
 
@@ -202,16 +219,10 @@ void switchUI(const SwitchContext& ctx, bool record, Record_Mode mode)
             } else if (mode == RecordMode_Screen || mode == RecordMode_Window || mode == RecordMode_Game) {
                 w.resize(600, 44);
                 if (!ctx.placeToolbar()) {
-                    w.move(zvplace::centreOn(ctx.screenRect, w.size()));
+                    w.move(zvplace::centreOn(frameSharedRecordingMonitor(mainWgt, ctx.screenRect), w.size()));
                     const bool task = mainWgt && mainWgt->isRecorderTask();
-                    if (!task && mode != RecordMode_Window && settings->q_general.bWarningHideToolbar) {
-                        QRecorderMessage notice(nullptr);
-                        if (mode == RecordMode_Game || (w.windowFlags() & Qt::WindowStaysOnTopHint))
-                            notice.setWindowFlags(notice.windowFlags() | Qt::WindowStaysOnTopHint);
-                        d.CenterDlg(notice);
-                        notice.exec();
-                        settings->q_general.bWarningHideToolbar = notice.isShowThisDlg();
-                    }
+                    if (!task && mode != RecordMode_Window && settings->q_general.bWarningHideToolbar)
+                        showHiddenToolbarNotice(d, w, mode == RecordMode_Game);
                 }
             }
         }
@@ -220,6 +231,22 @@ void switchUI(const SwitchContext& ctx, bool record, Record_Mode mode)
     }
     CommonFunc::SetWidgetMinimizeBoxEnabled(&w, !record);
     setGridView(d, w, record);
+}
+
+void showHiddenToolbarNotice(QBaseDrawWidget& painter, const QWidget& frame, bool onTop)
+{
+    // Told, not asked: the recording starts meanwhile, so the hotkeys and the
+    // tray stop it as ever (a notice that held the start in its own event
+    // loop let a second F7 run the stop and the start into each other).
+    auto* notice = new QRecorderMessage(nullptr);
+    if (onTop || (frame.windowFlags() & Qt::WindowStaysOnTopHint))
+        notice->setWindowFlags(notice->windowFlags() | Qt::WindowStaysOnTopHint);
+    QObject::connect(notice, &QRecorderMessage::emitHidden, notice, [notice] {
+        projectSetting()->q_general.bWarningHideToolbar = notice->isShowThisDlg();
+        notice->deleteLater();
+    });
+    painter.CenterDlg(*notice);
+    notice->show();
 }
 
 void setGridView(QBaseDrawWidget& painter, QWidget& frame, bool record)
@@ -236,9 +263,10 @@ bool placeToolbar(QWidget& frame, QMainWgt* mainWgt, const QRect& screenRect)
     QZVAppProjectSetting* settings = projectSetting();
     const bool fromOrigin =
         settings->n_record_mode == RecordMode_Window || settings->n_record_mode == RecordMode_Game;
+    const QRect monitor = frameSharedRecordingMonitor(mainWgt, screenRect);
     const zvplace::ToolbarPlace p =
-        zvplace::toolbarPosition(screenRect, settings->q_record.posRec, settings->q_record.szRec, fromOrigin,
-                                 frame.size(), frameSharedPrimaryGeometry() == screenRect);
+        zvplace::toolbarPosition(monitor, settings->q_record.posRec, settings->q_record.szRec, fromOrigin,
+                                 frame.size(), frameSharedIsPrimary(monitor));
     if (!p.placed) {
         if (mainWgt)
             mainWgt->SetToolbarHasProperPosition(false);
@@ -268,9 +296,22 @@ void followScreen(QWidget& frame, QRect& screenRect, const QRect& rect)
 {
     if (rect == screenRect)
         return;
-    const QPoint p = zvplace::mapToScreen(screenRect, rect, frame.pos(), frame.size());
+    // From the monitor the frame stands on: the screen it knew is the whole
+    // Qt screen until a monitor is chosen, which may hold several.
+    QRect from = screenRect;
+    const QList<MonitorEntry*> monitors = QMultiMonitorEnumerator::ReadMonitors();
+    qint64 most = 0;
+    for (MonitorEntry* m : monitors) {
+        const QRect common = m->geometry & frame.frameGeometry();
+        if (!common.isEmpty() && qint64(common.width()) * common.height() > most) {
+            most = qint64(common.width()) * common.height();
+            from = m->geometry;
+        }
+    }
+    qDeleteAll(monitors);
     screenRect = rect;
-    frame.move(p);
+    if (from != rect)
+        frame.move(zvplace::mapToScreen(from, rect, frame.pos(), frame.size()));
 }
 
 void layoutFrame(QWidget* close, QWidget* min, QWidget* max, QWidget* restore, QMainWgt* mainWgt, int width,

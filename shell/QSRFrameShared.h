@@ -63,11 +63,15 @@ struct SwitchContext
 };
 void switchUI(const SwitchContext& ctx, bool record, Record_Mode mode);
 
+// Tells that the toolbar went to the tray, over `painter`'s window, without
+// holding the caller: "Don't remind me" is stored when it goes.
+void showHiddenToolbarNotice(QBaseDrawWidget& painter, const QWidget& frame, bool onTop);
+
 // The nine-grid corners: 30 in the normal form, none on the toolbar.
 void setGridView(QBaseDrawWidget& painter, QWidget& frame, bool record);
 
-// Puts the toolbar beside the record area; false when no place fits (the
-// caller hides its frame).
+// Puts the toolbar beside the record area, on the recording monitor; false
+// when no place fits (the caller hides its frame).
 bool placeToolbar(QWidget& frame, QMainWgt* mainWgt, const QRect& screenRect);
 
 // A dialog opened over an on-top frame stays on top too.
@@ -76,7 +80,8 @@ void inheritTopHint(const QWidget& frame, QWidget& dialog);
 // Keeps `widget` above other windows or not, and stores the choice.
 void setWindowTopHint(QWidget& widget, bool onTop, bool show);
 
-// Follows the frame to a new screen.
+// Follows the frame to a new screen: from the monitor it stands on to the
+// same place on `rect` (centred where it would not fit); one there stays.
 void followScreen(QWidget& frame, QRect& screenRect, const QRect& rect);
 
 // Title buttons at (13, 13), (33, 13), (53, 13), hidden while recording, and

@@ -23,7 +23,12 @@ QCheckboxCombobox::QCheckboxCombobox(QWidget* parent) : QZVComboBox(parent)
     connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &QCheckboxCombobox::selectChange);
 }
 
-QCheckboxCombobox::~QCheckboxCombobox() = default;
+QCheckboxCombobox::~QCheckboxCombobox()
+{
+    // The rows, and their boxes, go after this part of the object.
+    for (QComboboxCheckbox* b : qAsConst(m_boxes))
+        disconnect(b, &QObject::destroyed, this, nullptr);
+}
 
 void QCheckboxCombobox::setCheckImage(QString checkedPath, QString uncheckedPath)
 {
@@ -46,7 +51,7 @@ void QCheckboxCombobox::setCheckMode(bool multi)
     for (QComboboxCheckbox* b : qAsConst(m_boxes))
         b->setIgnoreClick(!multi);
     if (!multi) {
-        for (QComboboxCheckbox* b : qAsConst(m_boxes))
+        for (QComboboxCheckbox* b : rowBoxes())
             b->setChecked(false);
         if (QComboboxCheckbox* b = checkBox(currentIndex()))
             b->setChecked(true);
@@ -71,14 +76,32 @@ bool QCheckboxCombobox::itemCheckState(int index)
 
 void QCheckboxCombobox::setCheckState(int index, bool on)
 {
-    if (QComboboxCheckbox* b = checkBox(index))
-        b->setChecked(on);
+    QComboboxCheckbox* b = checkBox(index);
+    if (!b)
+        return;
+    // One tick in single-check mode, also when the current row was set with
+    // the signals blocked.
+    if (on && !m_multi) {
+        for (QComboboxCheckbox* other : rowBoxes())
+            if (other != b)
+                other->setChecked(false);
+    }
+    b->setChecked(on);
 }
 
 void QCheckboxCombobox::setCheckAll(bool on)
 {
-    for (QComboboxCheckbox* b : qAsConst(m_boxes))
+    for (QComboboxCheckbox* b : rowBoxes())
         b->setChecked(on);
+}
+
+QList<QComboboxCheckbox*> QCheckboxCombobox::rowBoxes()
+{
+    QList<QComboboxCheckbox*> out;
+    for (int i = 0; i < count(); ++i)
+        if (QComboboxCheckbox* b = checkBox(i))
+            out.append(b);
+    return out;
 }
 
 void QCheckboxCombobox::deleteAllItem()
@@ -92,8 +115,9 @@ void QCheckboxCombobox::clearItemWidgt()
     for (int i = 0; rowList() && i < rowList()->count(); ++i)
         if (QZVComboBoxItem* row = rowWidget(i))
             row->setWidgt(nullptr);
-    qDeleteAll(m_boxes);
+    const QList<QComboboxCheckbox*> boxes = m_boxes;
     m_boxes.clear();
+    qDeleteAll(boxes);
 }
 
 QString QCheckboxCombobox::getSelectItemText()
@@ -118,6 +142,8 @@ void QCheckboxCombobox::AddItemWidget(QZVComboBoxItem* row, int index)
     connect(box, &QComboboxCheckbox::emitClick, this, &QCheckboxCombobox::clickRadio);
     connect(box, &QCheckBox::stateChanged, this, &QCheckboxCombobox::slotStateChanged);
     m_boxes.insert(std::min(std::max(index, 0), m_boxes.size()), box);
+    // Rows go with the list's items (clear()): their boxes leave the list too.
+    connect(box, &QObject::destroyed, this, [this, box] { m_boxes.removeOne(box); });
     row->setWidgt(box);
     box->setVisible(m_shown);
     box->setIgnoreClick(!m_multi);
@@ -166,7 +192,7 @@ void QCheckboxCombobox::selectChange(int index)
 {
     if (m_multi)
         return;
-    for (QComboboxCheckbox* b : qAsConst(m_boxes))
+    for (QComboboxCheckbox* b : rowBoxes())
         b->setChecked(false);
     if (QComboboxCheckbox* b = checkBox(index))
         b->setChecked(true);

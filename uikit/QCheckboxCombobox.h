@@ -62,6 +62,8 @@ protected slots:
 
 private:
     int rowOf(QObject* checkBox);
+    // The boxes of the rows there are now (those of rows on their way out are not).
+    QList<QComboboxCheckbox*> rowBoxes();
     bool m_shown = true;
     QList<QComboboxCheckbox*> m_boxes;
     QImage m_checked;

@@ -1,5 +1,6 @@
 #include "ZvOnScreen.h"
 
+#include "ZvDevicePixels.h"
 #include "ZvNativeWindow.h"
 
 #include <QGuiApplication>
@@ -159,7 +160,29 @@ QRect availableAreaFor(const QRect& rect)
     }
     if (!best)
         best = nearest ? nearest : QGuiApplication::primaryScreen();
-    return best ? best->availableGeometry() : QRect();
+    if (!best)
+        return QRect();
+    // Qt 5 shows one X screen split into monitors (two side by side on one
+    // root) as one screen: the window stays on the monitor of it that holds
+    // most of it, within what the screen leaves to windows.
+    const QRect available = best->availableGeometry();
+    QList<zvpixels::Monitor> inside;
+    for (const zvpixels::Monitor& m : zvpixels::monitors()) {
+        if (best->geometry().intersects(m.geometry))
+            inside.append(m);
+    }
+    if (inside.size() < 2)
+        return available;
+    int i = -1;
+    if (rect.isNull()) {
+        for (int k = 0; k < inside.size() && i < 0; ++k)
+            if (inside[k].primary)
+                i = k;
+    }
+    if (i < 0)
+        i = zvpixels::monitorFor(inside, rect.isNull() ? QRect(available.topLeft(), QSize(1, 1)) : rect);
+    const QRect area = inside.value(i).geometry & available;
+    return area.isValid() ? area : available;
 }
 
 QMargins frameMargins(const QWidget* window)

@@ -18,7 +18,9 @@ namespace zvscreen {
 QRect fitInside(const QRect& frame, const QRect& area);
 
 // The available area of the screen that holds most of `rect`; the nearest
-// screen's when none does.
+// screen's when none does. Of a screen that holds several monitors (RandR),
+// the available part of the monitor that holds most of `rect` (of the
+// primary one for a null rectangle).
 QRect availableAreaFor(const QRect& rect);
 
 // The window manager's decorations around the top-level `window`: once the

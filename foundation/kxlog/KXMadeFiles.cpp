@@ -11,9 +11,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kxmade {
@@ -23,6 +25,8 @@ namespace {
 const char kHeader[] = "zenvora-made 1\n";
 const char kOwnFolder[] = "zenvora";
 const char kRecordFolder[] = "made-files";
+const char kFolderList[] = "made-in"; // the folders written into, one file each
+const char kFolderHeader[] = "zenvora-folder 1\n";
 
 struct Identity
 {
@@ -186,9 +190,10 @@ bool privateFolder(int fd)
     return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-// The record folder, opened without following links and checked to be this user's
-// alone; -1 when it is not.
-int openFolder(bool make)
+// A folder of ours under this user's zenvora state folder (`sub`: the records, or the
+// list of folders written into), opened without following links and checked to be this
+// user's alone; -1 when it is not.
+int openFolder(bool make, const char* sub = kRecordFolder)
 {
     const std::string base = stateHome();
     if (base.empty())
@@ -205,16 +210,20 @@ int openFolder(bool make)
         return -1;
     if (!privateFolder(ownFd)) {
         ::close(ownFd);
+        errno = EPERM;
         return -1;
     }
     if (make)
-        ::mkdirat(ownFd, kRecordFolder, 0700);
-    const int fd = ::openat(ownFd, kRecordFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::mkdirat(ownFd, sub, 0700);
+    const int fd = ::openat(ownFd, sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int why = errno;
     ::close(ownFd);
     if (fd >= 0 && !privateFolder(fd)) {
         ::close(fd);
+        errno = EPERM;
         return -1;
     }
+    errno = why;
     return fd;
 }
 
@@ -242,6 +251,43 @@ bool writeAll(int fd, const std::string& text)
     return true;
 }
 
+// `text` as the file `name` in the folder `dir`: written whole and on disk under a name of
+// its own, then renamed, then the folder's entry on disk. A record that names a file must
+// be there before the file is, also after a crash. False with errno set.
+bool putWhole(int dir, const std::string& name, const std::string& text)
+{
+    static std::atomic<unsigned> counter{0};
+    std::string tmp;
+    int out = -1;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        tmp = ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        out = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    if (out < 0)
+        return false;
+    bool ok = writeAll(out, text) && ::fsync(out) == 0;
+    int why = errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        why = errno;
+    }
+    if (ok && ::renameat(dir, tmp.c_str(), dir, name.c_str()) != 0) {
+        ok = false;
+        why = errno;
+    }
+    if (!ok) {
+        ::unlinkat(dir, tmp.c_str(), 0);
+        errno = why;
+        return false;
+    }
+    // Where a folder cannot be synced (EINVAL) its entries need not be.
+    if (::fsync(dir) != 0 && errno != EINVAL)
+        return false;
+    return true;
+}
+
 struct Record
 {
     Kind kind = Kind::Temporary;
@@ -252,7 +298,11 @@ struct Record
     long long header = -1; // a recording's header bytes; -1 while not written
     timespec since{};      // a pending file's: when its record was written
     std::string machine, boot, pid, started, path;
+    std::string target;    // the file a temporary one is a new version of, where known
 };
+
+// No recorder writes a header this long: a record that says so is not one of ours.
+constexpr long long kLongestHeader = 1 << 20;
 
 bool knownKind(char c)
 {
@@ -294,6 +344,20 @@ int readRecord(int dirfd, const char* name, Record& r)
         if (space == std::string::npos || end == std::string::npos)
             return 0;
         const std::string key = text.substr(at, space - at);
+        if (key == "target") {
+            // Its length first: a path may hold any byte but NUL.
+            const size_t sp = text.find(' ', space + 1);
+            if (sp == std::string::npos || !digits(text.substr(space + 1, sp - space - 1)))
+                return 0;
+            const size_t length = size_t(std::strtoull(text.c_str() + space + 1, nullptr, 10));
+            if (length == 0 || length > 8192 || sp + 1 + length >= text.size() || text[sp + 1 + length] != '\n')
+                return 0;
+            r.target = text.substr(sp + 1, length);
+            if (r.target[0] != '/' || r.target.find('\0') != std::string::npos)
+                return 0;
+            at = sp + 2 + length;
+            continue;
+        }
         if (key == "path") {
             // The rest: a path may hold any byte but NUL.
             if (text.back() != '\n')
@@ -345,6 +409,8 @@ int readRecord(int dirfd, const char* name, Record& r)
             if (!digits(value))
                 return 0;
             r.header = std::strtoll(value.c_str(), nullptr, 10);
+            if (r.header > kLongestHeader)
+                return 0;
         }
         at = end + 1;
     }
@@ -434,7 +500,7 @@ enum class Take { Removed, Held, Gone, Failed };
 // Removes a regular file as long as no process holds it open. A write lease is only
 // granted on a file no one else has open, whoever they are, so it sees what /proc may
 // not show; where the file system grants none, every process's descriptors are read.
-Take removeUnheld(int dirfd, const char* name, const Record& r)
+Take removeUnheld(int dirfd, const char* name, const Record& r, const Identity& seen)
 {
     const int fd = ::openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT)
@@ -442,8 +508,8 @@ Take removeUnheld(int dirfd, const char* name, const Record& r)
     if (fd < 0 && (errno == EWOULDBLOCK || errno == ELOOP))
         return errno == ELOOP ? Take::Gone : Take::Held;
     bool leased = false;
+    Identity now = seen; // a pending record knows no inode: the file's own
     if (fd >= 0) {
-        Identity now;
         if (!identify(fd, "", AT_EMPTY_PATH, now) || !sameFile(r, now)) {
             ::close(fd);
             return Take::Gone;
@@ -458,7 +524,7 @@ Take removeUnheld(int dirfd, const char* name, const Record& r)
             return Take::Held;
         }
     }
-    if (!leased && heldOpenByAnyProcess(r.dev, r.ino) != Held::No) {
+    if (!leased && heldOpenByAnyProcess(dev_t(now.dev), ino_t(now.ino)) != Held::No) {
         if (fd >= 0)
             ::close(fd);
         return Take::Held;
@@ -509,7 +575,97 @@ std::string absolutePath(const std::string& path)
     return absolute;
 }
 
-// Writes a record (`text` so far, the rest added here) under `key`.
+std::string folderPart(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string namePart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The letters of a name mkstemp and the write road make unique: ASCII letters and digits.
+bool lettersOrDigits(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::string birthLine(const Identity& id)
+{
+    return id.hasBirth ? "birth " + std::to_string(id.birthSec) + " " + std::to_string(id.birthNsec) + "\n"
+                       : std::string("birth -\n");
+}
+
+// What a look at a file or folder tells: Unknown when it cannot be looked at now (no
+// descriptor left, no access), and the file is looked at again at a later start.
+enum class Proof { No, Yes, Unknown };
+
+Proof unknownUnless(int error, std::initializer_list<int> no)
+{
+    return std::find(no.begin(), no.end(), error) != no.end() ? Proof::No : Proof::Unknown;
+}
+
+// Whether the list of folders written into holds the folder `folder` is now (its device,
+// inode and birth time).
+Proof listedFolder(int list, const Identity& folder)
+{
+    const std::string name = makeKey(folder.dev, folder.ino);
+    const int fd = ::openat(list, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return unknownUnless(errno, {ENOENT, ELOOP});
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n < 0)
+        return Proof::Unknown;
+    const std::string text(buf, size_t(n));
+    if (text.compare(0, sizeof kFolderHeader - 1, kFolderHeader) != 0)
+        return Proof::No;
+    const size_t at = text.find("\nbirth ");
+    if (at == std::string::npos)
+        return Proof::No;
+    const std::string birth = text.substr(at + 1, text.find('\n', at + 1) - at);
+    return birth == birthLine(folder) || (!folder.hasBirth && birth == "birth -\n") ? Proof::Yes : Proof::No;
+}
+
+// Adds the folder that holds `absolute` (links followed, as a write there follows them) to
+// the list of folders written into, unless it is there already.
+bool noteFolderOf(const std::string& absolute)
+{
+    const std::string folder = folderPart(absolute);
+    Identity id;
+    if (!identify(AT_FDCWD, folder.c_str(), 0, id) || !S_ISDIR(id.mode))
+        return false;
+    const int list = openFolder(true, kFolderList);
+    if (list < 0)
+        return false;
+    bool ok = listedFolder(list, id) == Proof::Yes;
+    if (!ok) {
+        std::string text = kFolderHeader;
+        text += birthLine(id) + "path " + folder + "\n";
+        ok = putWhole(list, makeKey(id.dev, id.ino), text);
+    }
+    ::close(list);
+    return ok;
+}
+
+// Whether the folder open as `parent` is one the program, its engine or its tools wrote into.
+Proof writtenInto(int parent)
+{
+    Identity id;
+    if (!identify(parent, "", AT_EMPTY_PATH, id))
+        return Proof::Unknown;
+    if (!S_ISDIR(id.mode))
+        return Proof::No;
+    const int list = openFolder(false, kFolderList);
+    if (list < 0)
+        return unknownUnless(errno, {ENOENT, EPERM});
+    const Proof listed = listedFolder(list, id);
+    ::close(list);
+    return listed;
+}
+
+// Writes a record (`text` so far, the rest added here) under `key`, once the folder of
+// `absolute` is on the list of folders written into.
 std::string writeRecord(std::string text, const std::string& absolute, const std::string& key)
 {
     const int dir = openFolder(true);
@@ -517,26 +673,19 @@ std::string writeRecord(std::string text, const std::string& absolute, const std
         cannotRecord("the folder cannot be made, or is not this user's alone");
         return std::string();
     }
+    if (!noteFolderOf(absolute)) {
+        const int why = errno;
+        ::close(dir);
+        cannotRecord(std::strerror(why));
+        return std::string();
+    }
     text += "machine " + machineId() + "\nboot " + bootId() + "\n";
     text += "pid " + std::to_string(::getpid()) + "\nstarted " + selfStart() + "\n";
     text += "path " + absolute + "\n";
-    // Written whole under a name of its own, then given the key: a record is never cut.
-    static std::atomic<unsigned> counter{0};
-    std::string tmp;
-    int out = -1;
-    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-        tmp = ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        out = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (out < 0 && errno != EEXIST)
-            break;
-    }
-    bool ok = out >= 0 && writeAll(out, text);
-    if (out >= 0)
-        ok = ::close(out) == 0 && ok;
-    ok = ok && ::renameat(dir, tmp.c_str(), dir, key.c_str()) == 0;
+    // Written whole and on disk under a name of its own, then given the key: a record is
+    // never cut, and is there before its file is.
+    const bool ok = putWhole(dir, key, text);
     const int why = errno;
-    if (!ok && out >= 0)
-        ::unlinkat(dir, tmp.c_str(), 0);
     ::close(dir);
     if (!ok) {
         cannotRecord(std::strerror(why));
@@ -558,6 +707,14 @@ std::string folder(bool make)
 
 std::string note(const std::string& path, Kind kind, int fd)
 {
+    // The mark of a file named as the user asks; not every file system keeps marks.
+    if (kind == Kind::Reservation || kind == Kind::Recording) {
+        const char* mark = kind == Kind::Reservation ? kReservationMark : kRecordingMark;
+        if (fd >= 0)
+            ::fsetxattr(fd, mark, "1", 1, 0);
+        else
+            ::lsetxattr(path.c_str(), mark, "1", 1, 0);
+    }
     Identity id;
     if (path.empty() || !(fd >= 0 ? identify(fd, "", AT_EMPTY_PATH, id)
                                   : identify(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, id)))
@@ -567,16 +724,15 @@ std::string note(const std::string& path, Kind kind, int fd)
         return std::string();
     std::string text = kHeader;
     text += std::string("kind ") + char(kind) + "\n";
-    text += "dev " + std::to_string(id.dev) + "\nino " + std::to_string(id.ino) + "\n";
-    text += id.hasBirth ? "birth " + std::to_string(id.birthSec) + " " + std::to_string(id.birthNsec) + "\n"
-                        : std::string("birth -\n");
+    text += "dev " + std::to_string(id.dev) + "\nino " + std::to_string(id.ino) + "\n" + birthLine(id);
     return writeRecord(text, absolute, makeKey(id.dev, id.ino));
 }
 
-std::string notePending(const std::string& path)
+std::string notePending(const std::string& path, const std::string& target)
 {
-    std::string absolute = absolutePath(path);
-    if (absolute.empty())
+    const std::string absolute = absolutePath(path);
+    const std::string absoluteTarget = absolutePath(target);
+    if (absolute.empty() || absoluteTarget.empty())
         return std::string();
     timespec now{};
     // The clock the kernel stamps files with: a file made after this is never stamped earlier.
@@ -587,7 +743,34 @@ std::string notePending(const std::string& path)
     std::string text = kHeader;
     text += std::string("kind ") + char(Kind::Pending) + "\n";
     text += "since " + std::to_string((long long)now.tv_sec) + " " + std::to_string(now.tv_nsec) + "\n";
+    text += "target " + std::to_string(absoluteTarget.size()) + " " + absoluteTarget + "\n";
     return writeRecord(text, absolute, key);
+}
+
+bool isRoadTempName(const std::string& name, const std::string& target)
+{
+    // "<stem>.XXXXXX": six letters or digits after the last dot.
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.' || name.find('/') != std::string::npos)
+        return false;
+    if (!std::all_of(name.end() - 6, name.end(), lettersOrDigits))
+        return false;
+    const std::string stem = name.substr(0, name.size() - 7);
+    if (target.empty())
+        return stem.size() > 1;
+    const std::string base = namePart(target);
+    const long limit = target.find('/') == std::string::npos ? -1 : ::pathconf(folderPart(target).c_str(), _PC_NAME_MAX);
+    for (const std::string prefix : {".", ".zvtag-"}) {
+        if (stem.size() <= prefix.size() || stem.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string cut = stem.substr(prefix.size());
+        if (cut == base)
+            return true;
+        // The name cut at a character's start to stay within the folder's limit.
+        if (cut.size() < base.size() && base.compare(0, cut.size(), cut) == 0 &&
+            name.size() + 8 >= size_t(limit > 32 ? limit : 255))
+            return true;
+    }
+    return false;
 }
 
 std::string keyOf(const std::string& path)
@@ -615,7 +798,7 @@ void forget(const std::string& key)
 
 bool noteHeader(const std::string& key, long long bytes)
 {
-    if (!validKey(key) || bytes < 0)
+    if (!validKey(key) || bytes < 0 || bytes > kLongestHeader)
         return false;
     const int dir = openFolder(false);
     if (dir < 0)
@@ -625,7 +808,7 @@ bool noteHeader(const std::string& key, long long bytes)
     std::string text;
     if (ok) {
         // The record as it is with the line added before its path, which ends it; written
-        // whole under a name of its own and renamed over it.
+        // whole and renamed over it.
         const int in = ::openat(dir, key.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         char buf[4096];
         for (ssize_t n; in >= 0 && (n = ::read(in, buf, sizeof buf)) > 0;)
@@ -637,16 +820,7 @@ bool noteHeader(const std::string& key, long long bytes)
         if (ok)
             text.insert(at + 1, "header " + std::to_string(bytes) + "\n");
     }
-    const std::string tmp = ".new-" + std::to_string(::getpid()) + "-" + key;
-    const int out = ok ? ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
-    if (ok) {
-        ok = out >= 0 && writeAll(out, text);
-        if (out >= 0)
-            ok = ::close(out) == 0 && ok;
-        ok = ok && ::renameat(dir, tmp.c_str(), dir, key.c_str()) == 0;
-        if (!ok)
-            ::unlinkat(dir, tmp.c_str(), 0);
-    }
+    ok = ok && putWhole(dir, key, text);
     ::close(dir);
     return ok;
 }
@@ -724,6 +898,86 @@ std::vector<std::string> recordNames(int dir, bool unfinished)
     return names;
 }
 
+Proof marked(const std::string& path, const char* mark)
+{
+    char value[8];
+    if (::lgetxattr(path.c_str(), mark, value, sizeof value) >= 0)
+        return Proof::Yes;
+    // A file system that keeps no marks: the record alone tells.
+    if (errno == ENOTSUP || errno == EOPNOTSUPP)
+        return Proof::Yes;
+    return unknownUnless(errno, {ENODATA, ENOENT, ENOTDIR});
+}
+
+// Whether `name` is one the maker of a file of the record's kind gives it, beside the file
+// it is a new version of where the record names one; a file named as the user asks
+// carries the maker's mark.
+Proof namedByItsMaker(const Record& r, const std::string& name)
+{
+    const bool beside = !r.target.empty() && folderPart(r.target) == folderPart(r.path);
+    const auto yes = [](bool b) { return b ? Proof::Yes : Proof::No; };
+    switch (r.kind) {
+    case Kind::Pending: return yes(beside && isRoadTempName(name, r.target));
+    case Kind::Temporary: return yes(r.target.empty() ? isRoadTempName(name) : beside && isRoadTempName(name, r.target));
+    case Kind::Reservation: return marked(r.path, kReservationMark);
+    case Kind::Recording: return marked(r.path, kRecordingMark);
+    case Kind::Folder: {
+        static const char prefix[] = "kxtool-";
+        if (name.size() != sizeof prefix - 1 + 6 || name.compare(0, sizeof prefix - 1, prefix) != 0)
+            return Proof::No;
+        return yes(std::all_of(name.begin() + (sizeof prefix - 1), name.end(), lettersOrDigits));
+    }
+    }
+    return Proof::No;
+}
+
+// Whether the record proves more than its file's identity: a name its maker gives, in a
+// folder written into.
+Proof provenOurs(const Record& r, const std::string& name, int parent)
+{
+    const Proof named = namedByItsMaker(r, name);
+    if (named != Proof::Yes)
+        return named;
+    return writtenInto(parent);
+}
+
+// Drops the folders that are gone, or are other folders now, from the list of folders
+// written into.
+void pruneFolderList(const timespec& before)
+{
+    const int list = openFolder(false, kFolderList);
+    if (list < 0)
+        return;
+    for (const std::string& name : recordNames(list, true)) {
+        if (name[0] == '.') {
+            struct stat st;
+            if (::fstatat(list, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && earlier(st.st_mtim, before))
+                ::unlinkat(list, name.c_str(), 0);
+            continue;
+        }
+        const int fd = ::openat(list, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buf[8192];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        ::close(fd);
+        const std::string text = n > 0 ? std::string(buf, size_t(n)) : std::string();
+        const size_t at = text.find("\npath ");
+        bool keep = false;
+        if (at != std::string::npos && text.size() > at + 7 && text.back() == '\n') {
+            Identity id;
+            const std::string folder = text.substr(at + 6, text.size() - at - 7);
+            if (identify(AT_FDCWD, folder.c_str(), 0, id))
+                keep = S_ISDIR(id.mode) && makeKey(id.dev, id.ino) == name && listedFolder(list, id) != Proof::No;
+            else
+                keep = errno != ENOENT && errno != ENOTDIR; // one that cannot be looked at now stays
+        }
+        if (!keep)
+            ::unlinkat(list, name.c_str(), 0);
+    }
+    ::close(list);
+}
+
 } // namespace
 
 std::vector<std::string> sweep(const timespec& before)
@@ -783,6 +1037,19 @@ std::vector<std::string> sweep(const timespec& before)
             ::close(parent);
             continue;
         }
+        // More than its identity: a name its maker gives, in a folder written into.
+        const Proof proof = provenOurs(r, name, parent);
+        if (proof == Proof::Unknown) {
+            ::close(parent);
+            continue; // looked at again at a later start
+        }
+        if (proof == Proof::No) {
+            KXLog("Error: a record names a file the program cannot prove it made; the record is dropped and the "
+                  "file kept: %s", r.path.c_str());
+            drop();
+            ::close(parent);
+            continue;
+        }
         bool take = earlier(now.mtime, before);
         if (take && r.kind == Kind::Reservation && now.size != 0) {
             drop(); // written into: a file, not a reservation
@@ -797,7 +1064,7 @@ std::vector<std::string> sweep(const timespec& before)
             take = false;
         }
         if (take) {
-            switch (removeUnheld(parent, name.c_str(), r)) {
+            switch (removeUnheld(parent, name.c_str(), r, now)) {
             case Take::Removed:
                 logRemoved(r.kind, r.path);
                 removed.push_back(r.path);
@@ -829,6 +1096,7 @@ std::vector<std::string> sweep(const timespec& before)
         ::close(parent);
     }
     ::close(dir);
+    pruneFolderList(before);
     return removed;
 }
 
@@ -850,7 +1118,8 @@ std::vector<LeftRecording> leftRecordings(const timespec& before)
         if (parent < 0)
             continue;
         Identity now;
-        const bool found = identify(parent, name.c_str(), AT_SYMLINK_NOFOLLOW, now);
+        const bool found =
+            identify(parent, name.c_str(), AT_SYMLINK_NOFOLLOW, now) && provenOurs(r, name, parent) == Proof::Yes;
         ::close(parent);
         if (!found || !sameFile(r, now) || now.uid != me || !earlier(now.mtime, before) || holdsNothingRecorded(r, now))
             continue;
@@ -885,7 +1154,8 @@ bool stillLeft(const LeftRecording& left)
     if (parent < 0)
         return false;
     Identity now;
-    const bool same = identify(parent, name.c_str(), AT_SYMLINK_NOFOLLOW, now) && sameFile(r, now) && now.uid == ::geteuid();
+    const bool same = identify(parent, name.c_str(), AT_SYMLINK_NOFOLLOW, now) && sameFile(r, now) &&
+                      now.uid == ::geteuid() && provenOurs(r, name, parent) == Proof::Yes;
     ::close(parent);
     return same;
 }

@@ -36,14 +36,19 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void syncFolder(const std::string& path)
+// Puts the entries of the folder that holds `path` on disk: a rename is only durable once
+// they are. 0, or the errno value of the failure.
+int syncFolder(const std::string& path)
 {
-    // The rename is only durable once the folder's entry is on disk.
     const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (dir < 0)
+        return errno;
+    int why = ::fsync(dir) == 0 ? 0 : errno;
+    // A file system whose folders take no sync (EINVAL) keeps its entries by itself.
+    if (why == EINVAL)
+        why = 0;
+    ::close(dir);
+    return why;
 }
 
 // A name for a temporary file beside `target`: "<prefix><name>.XXXXXX" (prefix "." by
@@ -78,7 +83,7 @@ int createTemp(const std::string& target, std::string& temp, std::string& key, c
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = tempName(target, prefix && *prefix ? prefix : ".");
-        key = kxmade::notePending(temp);
+        key = kxmade::notePending(temp, target);
         const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
             return fd;
@@ -262,11 +267,10 @@ bool Writer::commit()
     const mode_t mode = m_replaces ? m_mode : (m_mode & ~currentUmask() & 07777);
     if (!m_error && ::fsync(m_fd) != 0)
         fail(errno);
-    if (!m_error) {
-        ::fchmod(m_fd, mode);
-        if (m_replaces && (m_uid != ::geteuid() || m_gid != ::getegid()) && ::fchown(m_fd, m_uid, m_gid) != 0) {
-            // Another owner cannot be given away; the file becomes the writer's, as any new one.
-        }
+    if (!m_error && ::fchmod(m_fd, mode) != 0)
+        fail(errno);
+    if (!m_error && m_replaces && (m_uid != ::geteuid() || m_gid != ::getegid()) && ::fchown(m_fd, m_uid, m_gid) != 0) {
+        // Another owner cannot be given away; the file becomes the writer's, as any new one.
     }
     const int fd = m_fd;
     m_fd = -1;
@@ -289,7 +293,12 @@ bool Writer::commit()
     kxmade::forget(m_key);
     m_temp.clear();
     m_key.clear();
-    syncFolder(m_final);
+    // The new file has the name; until the folder is on disk a crash may give the old one back.
+    if (const int why = syncFolder(m_final)) {
+        fail(why);
+        KXLog("Error: %s is written but may not be on disk (%s)", m_target.c_str(), reasonText(why).c_str());
+        return false;
+    }
     return true;
 }
 
@@ -323,8 +332,13 @@ std::string makeTemp(const std::string& target, mode_t mode, std::string* key)
     const int fd = createTemp(resolveTarget(target), temp, k);
     if (fd < 0)
         return std::string();
-    if (mode != mode_t(-1))
-        ::fchmod(fd, mode & 07777);
+    if (mode != mode_t(-1) && ::fchmod(fd, mode & 07777) != 0) {
+        const int why = errno;
+        ::close(fd);
+        removeTemp(temp, k);
+        errno = why;
+        return std::string();
+    }
     ::close(fd);
     if (key)
         *key = k;
@@ -360,10 +374,10 @@ bool commitTemp(const std::string& temp, const std::string& key, const std::stri
         return false;
     }
     kxmade::forget(key);
-    syncFolder(final);
+    why = syncFolder(final);
     if (error)
-        *error = 0;
-    return true;
+        *error = why;
+    return why == 0;
 }
 
 void removeTemp(const std::string& temp, const std::string& key)
@@ -389,8 +403,11 @@ bool renameNoReplace(const std::string& from, const std::string& to, int* error)
             }
         }
     }
+    // Both folders' entries on disk: the new name, and the old one gone.
     if (!why)
-        syncFolder(to);
+        why = syncFolder(to);
+    if (!why && folderOf(from) != folderOf(to))
+        why = syncFolder(from);
     if (error)
         *error = why;
     return why == 0;

@@ -12,11 +12,12 @@
 //    leads there: the same path, a symbolic link or a hard link (device and inode).
 //  - Everything is written into a temporary file beside the target, ".<name>.XXXXXX" (a
 //    link is followed to the file it names), whose name is recorded before the file exists
-//    (kxmade::notePending), so the start-up sweep removes one that a kill leaves.
-//  - Only a file written whole (every write, fsync and close checked) takes the
-//    target's name, by one rename; on any failure the temporary file is removed and the
-//    old file stays as it was. The error (an errno value, or one of the codes below)
-//    tells why, and reasonText() words it for the user.
+//    (kxmade::notePending, on disk before the file is), so the start-up sweep removes one
+//    that a kill leaves.
+//  - Only a file written whole (every write, its permissions, fsync and close checked)
+//    takes the target's name, by one rename, whose folder is then synced; on any failure
+//    the temporary file is removed and the old file stays as it was. The error (an errno
+//    value, or one of the codes below) tells why, and reasonText() words it for the user.
 namespace kxsafe {
 
 // Errors of the road's own besides errno values.
@@ -73,8 +74,10 @@ public:
     // Marks the write failed with `error` (an errno value or a code above).
     void fail(int error);
 
-    // Puts the whole file on disk and gives it the target's name. False (the temporary
-    // file removed, the old file untouched) on any failure, now or earlier.
+    // Puts the whole file on disk and gives it the target's name, then the folder's entry.
+    // False (the temporary file removed, the old file untouched) on any failure, now or
+    // earlier; also false, with the new file under the name, when the folder's entry
+    // could not be put on disk.
     bool commit();
 
     // Removes the temporary file; the old file stays.
@@ -111,14 +114,16 @@ int openTemp(const std::string& target, std::string* temp, std::string* key, con
 
 // Gives the temporary file `temp` (written whole by its maker) the name `target`: its
 // contents on disk first, then one rename, then the folder's entry. On failure the
-// temporary file is removed. False with *error set.
+// temporary file is removed. False with *error set (also when only the folder's entry
+// could not be put on disk: the file has the name then).
 bool commitTemp(const std::string& temp, const std::string& key, const std::string& target, int* error = nullptr);
 
 // Removes a temporary file of makeTemp and its record.
 void removeTemp(const std::string& temp, const std::string& key);
 
-// Renames `from` to `to` without ever replacing a file already called `to` (EEXIST).
-// False with *error set.
+// Renames `from` to `to` without ever replacing a file already called `to` (EEXIST), then
+// puts both folders' entries on disk. False with *error set (also when only a folder's
+// entries could not be put on disk: the file has its new name then).
 bool renameNoReplace(const std::string& from, const std::string& to, int* error = nullptr);
 
 } // namespace kxsafe

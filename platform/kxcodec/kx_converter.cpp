@@ -39,6 +39,7 @@ int openJob(Converter* c, std::unique_ptr<Source> src, const std::string& dest, 
     if (!format || (dest.empty() && !destStream)) return 0;
     auto job = std::make_unique<Job>(c->copy);
     if (auto* cfg = as<Config>(cfgHandle, FamConfig)) job->model = cfg->model;
+    if (!destStream && writesOntoAnInput(job->model, dest)) return 0;
     job->container = format;
     job->destPath = dest;
     job->destStream = destStream ? streamRef(destStream) : nullptr;
@@ -109,6 +110,19 @@ bool sameFile(const char* a, const std::string& b) {
     struct stat sa, sb;
     return a && !b.empty() && ::stat(a, &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+bool writesOntoAnInput(const EditModel& m, const std::string& dest) {
+    std::vector<std::pair<std::string, const char*>> inputs{{m.get(field::SubtlFile), "subtitles"}};
+    for (const Slot& slot : m.watermarks) inputs.emplace_back(slot.get(field::ImageFile), "watermark picture");
+    for (const Slot& slot : m.backgrounds) inputs.emplace_back(slot.get(field::BackgroundFile), "background sound");
+    for (const auto& [path, what] : inputs) {
+        if (!path.empty() && sameFile(path.c_str(), dest)) {
+            logError("the output would overwrite its own %s %s", what, path.c_str());
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace kx
@@ -218,6 +232,20 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
         releaseConverterSlot();
         return 0;
     }
+    // A transport stream whose sound changes codec on its PID is read as one codec throughout
+    // (FFmpeg's reader keeps the first): a range that reaches the change would declare one and
+    // hold the other, or decode the other with the wrong decoder. Refused before anything is
+    // written.
+    if (!s.isTracks() && s.ai >= 0 && s.soundChangeUs >= 0 &&
+        (s.durationUs == 0 || int64_t(s.startUs + s.durationUs) > s.soundChangeUs)) {
+        logError("Error: the sound of %s changes from %s at %.3f s, which cannot be read as one stream: only a range "
+                 "that ends by then can be kept",
+                 s.path.empty() ? "the source" : s.path.c_str(), s.soundChange.c_str(), double(s.soundChangeUs) / 1e6);
+        j->stopped = true;
+        j->holdsSlot = false;
+        releaseConverterSlot();
+        return 0;
+    }
     // A range that starts before the first picture (a picture that starts late) is read from
     // the file's start: a seek lands on that picture, past the sound before it.
     if (!s.isTracks() && s.vi >= 0 && s.startUs > 0 && s.picturesBeginAfter(int64_t(s.startUs))) s.seekUs = 0;
@@ -249,6 +277,13 @@ int kxreal::ConverterStart(KXCodecConverterHandle h) {
             s.model = j->model;
             pictureNeutralModel(s.model);
             logNote("the sound of %s is encoded again past its first link", s.path.c_str());
+        }
+        // Pictures turned by the display matrix where the container holds no turn (Matroska,
+        // transport streams): copied, they would show on their side or upside down; encoded
+        // again, they are turned in their pixels.
+        if (!encodeAll && s.copyVideo && (s.rotation != 0 || s.flip) && !hasEditLists(j->container)) {
+            encodeAll = true;
+            logNote("Warning: the pictures are encoded again, turned: %s holds no turn of them", j->container.c_str());
         }
         if (encodeAll) {
             j->sourceFormat = true;

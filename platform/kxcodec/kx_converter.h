@@ -62,6 +62,10 @@ struct Source {
     int64_t firstLinkUs = 0;
     LinkClock linkClock;
     int rotation = 0, flip = 0;
+    // A transport stream whose sound changes codec on its PID (kx_ts_programs.h): where the
+    // packets of the new codec begin (µs from zeroUs; -1: no change), and what changes.
+    int64_t soundChangeUs = -1;
+    std::string soundChange;
     PictureDesc look;            // the pictures' shape, fields and colours, as stored
     // The pictures carry an alpha plane: in them, or beside them (VP8/VP9 in WebM, whose
     // alpha only a copy into Matroska keeps and only libvpx decodes).
@@ -344,6 +348,10 @@ inline bool hasEditLists(const std::string& container) {
 
 // True when both paths name one file (through links too): a job never writes onto its source.
 bool sameFile(const char* a, const std::string& b);
+
+// Whether `dest` is one of the files a job of `m` reads besides its sources (a watermark
+// picture, the subtitles, a background sound), by any name; the refusal is logged.
+bool writesOntoAnInput(const EditModel& m, const std::string& dest);
 
 // The bound on converter jobs running at once (0: none). A start waits for a
 // free slot; it gives up only when `abort` is raised.

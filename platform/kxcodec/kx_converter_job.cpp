@@ -7,6 +7,7 @@
 #include "kx_speakers.h"
 #include "kx_subtitles.h"
 #include "kx_tables.h"
+#include "kx_ts_programs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -263,6 +264,7 @@ struct Run {
     int hiddenPictures = 0;
     int64_t firstVideo = INT64_MIN;
     int64_t videoEnd = 0, audioEnd = 0;  // output µs
+    int64_t soundReadEnd = INT64_MIN;    // where the latest decoded block of sound ends, source µs
     int64_t readUntil = INT64_MIN;        // the end of the latest picture or sound read, source µs
     int64_t lastPictureAt = INT64_MIN;    // the latest picture encoded, source µs
     // A copy writes each picture once the next one is known, so that the last one before
@@ -308,6 +310,30 @@ bool isOneOfMuxers(const char* name, std::initializer_list<const char*> names) {
 
 // ---- Source ----
 
+namespace {
+
+// Where the sound of a transport stream changes codec on its PID: the first packet after the
+// programme map that changes it, on the reader's clock.
+void findSoundChange(Source& s) {
+    const TsTypeChange c = tsStreamTypeChange(s.stream->fd, s.fmt->streams[s.ai]->id);
+    if (c.offset < 0) return;
+    const AVStream* st = s.fmt->streams[s.ai];
+    AVPacket* pkt = av_packet_alloc();
+    if (pkt && av_seek_frame(s.fmt, -1, c.offset, AVSEEK_FLAG_BYTE) >= 0) {
+        for (int n = 0; n < 100000 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
+            const bool found = pkt->stream_index == s.ai && pkt->pos >= c.offset && pkt->pts != AV_NOPTS_VALUE;
+            if (found) s.soundChangeUs = std::max<int64_t>(0, toUs(pkt->pts, st->time_base) - s.zeroUs);
+            av_packet_unref(pkt);
+            if (found) break;
+        }
+    }
+    av_packet_free(&pkt);
+    av_seek_frame(s.fmt, -1, 0, AVSEEK_FLAG_BYTE);
+    if (s.soundChangeUs >= 0) s.soundChange = tsTypeName(c.from) + " to " + tsTypeName(c.to);
+}
+
+}  // namespace
+
 Source::~Source() {
     avcodec_free_context(&vdec);
     avcodec_free_context(&adec);
@@ -335,13 +361,21 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
     }
     int audioSeen = 0;
     const int64_t audioIndex = m.get(field::AudioIndex);
+    // A sound track named by its number; else the first the source flags as its default, the
+    // one players take, or its first. A copy keeps every track in the source's order.
+    const bool named = m.has(field::AudioIndex.key) || copying;
+    int firstSound = -1, defaultSound = -1;
     for (int i : allowed) {
         if (i < 0 || unsigned(i) >= fmt->nb_streams) continue;
         const AVStream* st = fmt->streams[i];
         if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && vi < 0)
             vi = i;
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && audioSeen++ == audioIndex) ai = i;
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        if (audioSeen++ == audioIndex && named) ai = i;
+        if (firstSound < 0) firstSound = i;
+        if (defaultSound < 0 && (st->disposition & AV_DISPOSITION_DEFAULT)) defaultSound = i;
     }
+    if (!named) ai = defaultSound >= 0 ? defaultSound : firstSound;
     // The source's default sound when asked for, or when the index names none.
     const int64_t selectKind = m.get(field::StreamSelectKind), selectIndex = m.get(field::StreamSelectIndex);
     if ((selectKind == 2 || selectKind == 3) && selectIndex == -1) ai = -1;
@@ -368,6 +402,7 @@ bool Source::open(Stream* s, const char* name, std::atomic<bool>* abort, const E
     chained = all > 0;
     if (chained) linkClock.start(fmt, fmt->nb_streams);
     lengthUs = chained ? all : playableLengthUs(fmt, stream, name);
+    if (ai >= 0 && stream->kind == Stream::File && std::strcmp(fmt->iformat->name, "mpegts") == 0) findSoundChange(*this);
     struct stat st;
     if (stream->kind == Stream::File && stream->fd >= 0 && ::fstat(stream->fd, &st) == 0 && S_ISREG(st.st_mode)) {
         openSize = int64_t(st.st_size);
@@ -448,12 +483,20 @@ void sourceParameters(Source& s, EditModel& m) {
         const AVStream* st = s.fmt->streams[s.vi];
         const int32_t id = engineCodecId(st->codecpar->codec_id, st->codecpar->codec_tag);
         m.set(Key::ConfigSetVideoCodec, Args{int64_t(id ? id : 0)});
-        m.set(Key::ConfigSetVideoSize, Args{int64_t(st->codecpar->width), int64_t(st->codecpar->height)});
+        // The size as shown: pictures encoded again are turned in their pixels.
+        const bool quarter = s.rotation == 90 || s.rotation == 270;
+        m.set(Key::ConfigSetVideoSize, Args{int64_t(quarter ? st->codecpar->height : st->codecpar->width),
+                                            int64_t(quarter ? st->codecpar->width : st->codecpar->height)});
         const AVRational r = s.frameRate();
         m.set(Key::ConfigSetFrameRate, Args{int64_t(r.num), int64_t(r.den)});
         int64_t br = st->codecpar->bit_rate;
         if (br <= 0 && s.fmt->bit_rate > 0) br = s.fmt->bit_rate * 9 / 10;
-        if (br > 0) m.set(Key::ConfigSetVideoBitrate, Args{br});
+        // x265 held to the source's average rate starves a short range's first pictures
+        // (B pictures at QP 40, skipped whole: the picture stands still for a third of a
+        // second), where x264 and libvpx do not. It takes a constant quality instead: crf 23,
+        // on its scale what the crf 18 of the heads x264 encodes again is on x264's.
+        if (st->codecpar->codec_id == AV_CODEC_ID_HEVC) m.set(Key::ConfigSetVideoQuality, Args{int64_t(83)});
+        else if (br > 0) m.set(Key::ConfigSetVideoBitrate, Args{br});
         m.set(Key::ConfigSetVideoEncodeOption, Args{int64_t(1)});
     }
     if (s.ai >= 0) {
@@ -603,6 +646,38 @@ void keepAlphaPlane(Output& o, const PictureDesc& look) {
         logNote("Warning: the alpha plane of the pictures is left out: %s holds none", c->name);
 }
 
+// The frames (at 48 kHz) of an Opus packet, from its table of contents: each frame's
+// length by the coding mode, times the frames it holds; 0 where it does not read.
+int opusPacketFrames(const uint8_t* data, int size) {
+    if (!data || size < 1) return 0;
+    const int config = data[0] >> 3;
+    // Tenths of a millisecond: SILK 10-60 ms, hybrid 10-20 ms, CELT 2.5-20 ms.
+    static const int silk[] = {100, 200, 400, 600}, hybrid[] = {100, 200}, celt[] = {25, 50, 100, 200};
+    const int tenths = config < 12 ? silk[config % 4] : config < 16 ? hybrid[config % 2] : celt[config % 4];
+    const int code = data[0] & 3;
+    const int frames = code == 0 ? 1 : code < 3 ? 2 : size > 1 ? data[1] & 0x3F : 0;
+    return tenths * 48 / 10 * frames;
+}
+
+// CAF states in its header how many frames each packet holds. Opus's parameters state none,
+// and the muxer would work it out at the end from a stream length a copy does not have (a
+// number no reader makes sense of): the source's first packet tells it.
+void statePacketFrames(Source& s, AVCodecParameters* par) {
+    if (par->codec_id != AV_CODEC_ID_OPUS || par->frame_size > 0 || !s.fmt || s.ai < 0 || !s.fmt->pb ||
+        !(s.fmt->pb->seekable & AVIO_SEEKABLE_NORMAL))
+        return;
+    const AVStream* st = s.fmt->streams[s.ai];
+    AVPacket* pkt = av_packet_alloc();
+    for (int n = 0; pkt && n < 200 && av_read_frame(s.fmt, pkt) >= 0; ++n) {
+        const bool mine = pkt->stream_index == s.ai;
+        if (mine) par->frame_size = opusPacketFrames(pkt->data, pkt->size);
+        av_packet_unref(pkt);
+        if (mine) break;
+    }
+    av_packet_free(&pkt);
+    av_seek_frame(s.fmt, s.ai, st->start_time != AV_NOPTS_VALUE ? st->start_time : 0, AVSEEK_FLAG_BACKWARD);
+}
+
 }  // namespace
 
 Job::~Job() {
@@ -669,11 +744,18 @@ bool Job::prepare(Source& first) {
                     logError("Error: the video codec cannot be copied into %s", container.c_str());
                     return false;
                 }
-                // A copy keeps how the pictures are turned, as the re-encoding path does.
-                size_t matrixSize = 0;
-                if (const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
-                    if (uint8_t* d = av_stream_new_side_data(o.vst, AV_PKT_DATA_DISPLAYMATRIX, matrixSize))
-                        std::memcpy(d, matrix, matrixSize);
+                // A copy keeps how the pictures are turned, as the re-encoding path does, and
+                // what else the stream tells of how they look (HDR10's mastering display and
+                // light levels, 3D, 360 degrees, Dolby Vision). Not how it was coded: a
+                // muxer schedules its packets by the coded buffer's size (MPEG-PS).
+                for (int k = 0; k < st->nb_side_data; ++k) {
+                    const AVPacketSideData& sd = st->side_data[k];
+                    const bool look = sd.type == AV_PKT_DATA_DISPLAYMATRIX || sd.type == AV_PKT_DATA_MASTERING_DISPLAY_METADATA ||
+                                      sd.type == AV_PKT_DATA_CONTENT_LIGHT_LEVEL || sd.type == AV_PKT_DATA_STEREO3D ||
+                                      sd.type == AV_PKT_DATA_SPHERICAL || sd.type == AV_PKT_DATA_DOVI_CONF ||
+                                      sd.type == AV_PKT_DATA_ICC_PROFILE;
+                    if (uint8_t* d = look ? av_stream_new_side_data(o.vst, sd.type, sd.size) : nullptr)
+                        std::memcpy(d, sd.data, sd.size);
                 }
                 if (const AVDictionaryEntry* e = av_dict_get(st->metadata, "rotate", nullptr, 0))
                     av_dict_set(&o.vst->metadata, "rotate", e->value, 0);
@@ -770,6 +852,7 @@ bool Job::prepare(Source& first) {
                     logError("the audio codec cannot be copied into %s", container.c_str());
                     return false;
                 }
+                if (container == "caf") statePacketFrames(first, o.ast->codecpar);
             }
         } else {
             uint32_t tag = 0;
@@ -1369,6 +1452,23 @@ bool padAudio(Job& j, int64_t untilUs, bool exact = false) {
     return true;
 }
 
+// `samples` of silence in the decoded sound's format, into the sound stages.
+bool pushSilence(Run& r, const AVFrame* like, int samples) {
+    AVFrame* quiet = av_frame_alloc();
+    if (!quiet) return false;
+    quiet->format = like->format;
+    quiet->sample_rate = like->sample_rate;
+    quiet->nb_samples = samples;
+    bool pushed = av_channel_layout_copy(&quiet->ch_layout, &like->ch_layout) >= 0 && av_frame_get_buffer(quiet, 0) >= 0;
+    if (pushed) {
+        av_samples_set_silence(quiet->extended_data, 0, samples, like->ch_layout.nb_channels, AVSampleFormat(like->format));
+        quiet->pts = AV_NOPTS_VALUE;
+        pushed = r.chain.push(quiet);
+    }
+    av_frame_free(&quiet);
+    return pushed;
+}
+
 // A decoded block of sound starting at source time t0.
 bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
     if (!j.out->aenc || r.aDone || r.chainFailed || f->nb_samples <= 0 || f->sample_rate <= 0) return true;
@@ -1387,6 +1487,16 @@ bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
             r.aDone = true;
         }
     }
+    // Blocks are placed by their times, measured from block to block, so that times rounded
+    // by the container do not add up to a shift. Sound whose times overlap what came before
+    // (a part of a joined file that begins inside the encoder padding of the one before it)
+    // goes on from where that ended.
+    const int64_t slack = std::max<int64_t>(2000, av_rescale(nb, 1000000, sr) / 2);
+    if (r.chainBuilt && r.soundReadEnd != INT64_MIN && r.soundReadEnd - (t0 + av_rescale(skip, 1000000, sr)) > slack) {
+        const int over = int(std::min<int64_t>(keep, av_rescale(r.soundReadEnd - t0, sr, 1000000) - skip));
+        skip += over;
+        keep -= over;
+    }
     if (keep <= 0) return true;
     progress(j, t0 - r.start + int64_t(keep) * 1000000 / sr);
     if (!r.chainBuilt) {
@@ -1403,22 +1513,19 @@ bool audioFrame(Job& j, Run& r, AVFrame* f, int64_t t0) {
         // Sound that begins after the start (a decoder that gives up its first frame, a
         // stream that starts late) keeps its place: silence comes first.
         const int lead = t0 > r.start + kEdgeUs ? int(std::min<int64_t>(av_rescale(t0 - r.start, sr, 1000000), 10 * sr)) : 0;
-        if (lead > 0) {
-            AVFrame* quiet = av_frame_alloc();
-            if (!quiet) return false;
-            quiet->format = f->format;
-            quiet->sample_rate = sr;
-            quiet->nb_samples = lead;
-            bool pushed = av_channel_layout_copy(&quiet->ch_layout, &f->ch_layout) >= 0 && av_frame_get_buffer(quiet, 0) >= 0;
-            if (pushed) {
-                av_samples_set_silence(quiet->extended_data, 0, lead, f->ch_layout.nb_channels, AVSampleFormat(f->format));
-                quiet->pts = AV_NOPTS_VALUE;
-                pushed = r.chain.push(quiet);
-            }
-            av_frame_free(&quiet);
-            if (!pushed) return false;
+        if (lead > 0 && !pushSilence(r, f, lead)) return false;
+    } else if (r.soundReadEnd != INT64_MIN) {
+        // Sound the decoder could not give (a damaged or lost packet, junk between MP3
+        // frames) leaves a gap in the blocks' times: silence fills it, so that the sound
+        // after it keeps its place beside the pictures.
+        const int64_t gap = t0 + av_rescale(skip, 1000000, sr) - r.soundReadEnd;
+        if (gap > slack) {
+            // A second at a time through the stages: a long gap is no large block.
+            for (int64_t left = av_rescale(gap, sr, 1000000); left > 0; left -= sr)
+                if (!pushSilence(r, f, int(std::min<int64_t>(left, sr))) || !pullAudio(j, r)) return false;
         }
     }
+    r.soundReadEnd = t0 + av_rescale(skip + keep, 1000000, sr);
     AVFrame* part = f;
     AVFrame* copy = nullptr;
     if (skip > 0 || keep < nb) {
@@ -2104,6 +2211,9 @@ int64_t Job::slackUs(const Source& s) {
 
 bool Job::heldWhatWasAsked(const Source& s) {
     if (!s.fmt || s.lengthUs <= 0) return true;
+    // A length guessed from the bit rate (an MP3 with junk between its frames and no
+    // header that counts them) is no promise: to the end is what the file holds.
+    if (s.fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE && !s.durationUs) return true;
     // Where what was asked for ends: the range's end, or the end of the streams written.
     int64_t extent = 0;
     for (const auto& [index, written] : {std::pair{s.vi, out->vst}, std::pair{s.ai, out->ast}}) {

@@ -289,7 +289,10 @@ AVCodecContext* openAudioEncoder(AVFormatContext* fmt, AVStream** st, const AVCo
     if (ch <= 0) ch = channelsDefault;
     if (sr <= 0) sr = rateDefault;
     const int channels = int(std::clamp<int64_t>(ch, 1, 8));
-    int rate = int(std::clamp<int64_t>(sr, 8000, 192000));
+    // Up to what the format holds: FLAC 655,350 Hz, ALAC 384 kHz, PCM any studio rate.
+    const bool pcm = c->id >= AV_CODEC_ID_FIRST_AUDIO && c->id < AV_CODEC_ID_ADPCM_IMA_QT;
+    const int top = c->id == AV_CODEC_ID_FLAC ? 655350 : c->id == AV_CODEC_ID_ALAC ? 384000 : pcm ? 768000 : 192000;
+    int rate = int(std::clamp<int64_t>(sr, 8000, top));
     if (std::strcmp(muxer, "dv") == 0) rate = 48000;
     const bool vcd = std::strcmp(muxer, "vcd") == 0;
     if (vcd) rate = 44100;
@@ -379,11 +382,15 @@ bool Output::addAudioEncoder(const AVCodec* c, const EditModel& m, int channelsD
 }
 
 AVStream* Output::addCopy(const AVCodecParameters* par, AVRational timeBase, AVRational frameRate, AVRational sar) {
-    if (avformat_query_codec(fmt->oformat, par->codec_id, FF_COMPLIANCE_NORMAL) == 0) return nullptr;
+    // MOV writes a camera's timed metadata (GoPro's gpmd) as a track of its own, as MP4 does,
+    // though its list of codecs names none for it.
+    const bool cameraData = par->codec_type == AVMEDIA_TYPE_DATA && par->codec_tag == MKTAG('g', 'p', 'm', 'd') &&
+                            std::strcmp(fmt->oformat->name, "mov") == 0;
+    if (!cameraData && avformat_query_codec(fmt->oformat, par->codec_id, FF_COMPLIANCE_NORMAL) == 0) return nullptr;
     AVStream* st = avformat_new_stream(fmt, nullptr);
     if (!st || avcodec_parameters_copy(st->codecpar, par) < 0) return nullptr;
     // A tag that belongs to another container would be refused by this muxer.
-    if (st->codecpar->codec_tag && fmt->oformat->codec_tag &&
+    if (st->codecpar->codec_tag && fmt->oformat->codec_tag && !cameraData &&
         av_codec_get_id(fmt->oformat->codec_tag, st->codecpar->codec_tag) != st->codecpar->codec_id)
         st->codecpar->codec_tag = 0;
     else if (!fmt->oformat->codec_tag)
@@ -424,7 +431,7 @@ bool Output::attach(const std::string& destPath, Stream* destStream) {
             }
             created = !exists;
         }
-        s = static_cast<Stream*>(kxreal::StreamOpenFile(file.c_str(), 1));
+        s = openFileStream(file.c_str(), true, file != destPath);
         if (!s) {
             logError("cannot create %s", file.c_str());
             if (file != destPath) kxmade::remove(file);

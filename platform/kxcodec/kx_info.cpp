@@ -291,6 +291,54 @@ int64_t packetsEndUs(Stream* s, const char* name, int64_t from) {
     return end;
 }
 
+// An MP4 or MOV cut off (a killed camera's last fragment) indexes samples past the end
+// of its bytes. Where the samples it holds whole end, in microseconds; INT64_MIN when its
+// index reaches no further than its bytes.
+int64_t cutMovEndUs(const AVFormatContext* fmt, Stream* s, const char* name) {
+    if (!fmt->iformat || std::strncmp(fmt->iformat->name, "mov,", 4) != 0 || !s) return INT64_MIN;
+    const int64_t size = s->size();
+    if (size <= 0) return INT64_MIN;
+    // The earliest sample the bytes do not hold.
+    int64_t cutUs = INT64_MAX;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        AVStream* st = fmt->streams[i];
+        if (!countsForLength(st)) continue;
+        const int n = avformat_index_get_entries_count(st);
+        for (int k = n - 1; k >= 0; --k) {
+            const AVIndexEntry* e = avformat_index_get_entry(st, k);
+            if (!e || e->pos + e->size <= size) break;
+            cutUs = std::min(cutUs, av_rescale_q(e->timestamp, st->time_base, AV_TIME_BASE_Q));
+        }
+    }
+    if (cutUs == INT64_MAX) return INT64_MIN;
+    AVIOContext* io = nullptr;
+    AVFormatContext* in = openInput(s, name, &io, false);
+    if (!in) return INT64_MIN;
+    // From a key picture a little before it: samples presented after it are decoded before.
+    int64_t end = INT64_MIN;
+    if (cutUs < 2000000 || av_seek_frame(in, -1, cutUs - 2000000, AVSEEK_FLAG_BACKWARD) >= 0) {
+        AVPacket* pkt = av_packet_alloc();
+        while (pkt && av_read_frame(in, pkt) >= 0) {
+            const AVStream* st = in->streams[pkt->stream_index];
+            const int64_t at = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            // The last sample the reader gets may be cut short: it is whole when the index
+            // states its size.
+            const int k = pkt->dts != AV_NOPTS_VALUE
+                              ? av_index_search_timestamp(const_cast<AVStream*>(st), pkt->dts, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD)
+                              : -1;
+            const AVIndexEntry* e = k >= 0 ? avformat_index_get_entry(const_cast<AVStream*>(st), k) : nullptr;
+            const bool whole = pkt->pos < 0 || !e || e->pos != pkt->pos || pkt->size >= e->size;
+            if (at != AV_NOPTS_VALUE && countsForLength(st) && whole && !(pkt->flags & AV_PKT_FLAG_CORRUPT))
+                end = std::max(end, av_rescale_q(at + std::max<int64_t>(0, pkt->duration), st->time_base, AV_TIME_BASE_Q));
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+    }
+    avformat_close_input(&in);
+    closeStreamIO(&io);
+    return end;
+}
+
 }  // namespace
 
 int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name) {
@@ -306,6 +354,8 @@ int64_t playableLengthUs(const AVFormatContext* fmt, Stream* s, const char* name
             const int64_t chained = chainedOggLengthUs(s);
             if (chained > 0) return chained;
         }
+        if (const int64_t cut = cutMovEndUs(fmt, s, name); cut != INT64_MIN)
+            return std::max<int64_t>(0, cut - std::max<int64_t>(0, first));
         if (mp3StatesMoreThanItHolds(fmt, s)) {
             // Counted from the frames as they decode: the padding is dropped by frame count too.
             const int64_t end = packetsEndUs(s, name, 0);

@@ -84,6 +84,7 @@ int kxreal::MergerOpen(KXCodecMergerHandle h, const char* dest, const char* form
     job->reason = &mg->reason;
     job->keepOpen = true;
     if (auto* cfg = as<Config>(cfgHandle, FamConfig)) job->model = cfg->model;
+    if (writesOntoAnInput(job->model, dest)) return 0;
     job->container = format;
     job->destPath = dest;
     // The container and the encoders it needs must exist now; the streams are set up
@@ -133,10 +134,15 @@ int kxreal::MergerAddFile(KXCodecMergerHandle h, const char* path, uint64_t star
         j->cv.notify_all();
         return 0;
     }
+    auto* cfg = as<Config>(cfgHandle, FamConfig);
+    if (cfg && writesOntoAnInput(cfg->model, j->destPath)) {
+        j->abortFlag = true;
+        j->cv.notify_all();
+        return 0;
+    }
     Stream* s = openLocalFile(path);
     if (!s) return 0;
     auto src = std::make_unique<Source>();
-    auto* cfg = as<Config>(cfgHandle, FamConfig);
     src->model = cfg ? cfg->model : j->model;
     const bool opened = src->open(s, path, &j->abortFlag, src->model, false, mg->copy);
     streamUnref(s);

@@ -50,7 +50,7 @@ struct TsClock {
     void apply(int64_t at, uint8_t* d, int64_t n) const;
 };
 // The parts of the transport stream `s` holds, found once per stream; null when its clock
-// never goes back (or it is no transport stream, or one still being written).
+// never goes back or jumps (or it is no transport stream, or one still being written).
 std::shared_ptr<const TsClock> tsClockOf(Stream* s);
 // Reads as Stream::readAt does, the times moved on as `c` says.
 int64_t readContinued(Stream* s, const TsClock& c, uint64_t at, uint8_t* buf, uint64_t n);
@@ -87,6 +87,10 @@ struct Stream : Object {
 };
 Stream* streamRef(Stream* s);
 void streamUnref(Stream* s);
+// A File stream on `path`: read, or written into a new file (never one that exists, so
+// nothing of anyone's is cut), or with `existing` written into the file that is there
+// (a temporary file its maker just made).
+Stream* openFileStream(const char* path, bool write, bool existing = false);
 // Removes the regular file a File stream was opened on, emptied first, while its path
 // still names that same file; false when there is none to remove.
 bool removeStreamFile(Stream* s);

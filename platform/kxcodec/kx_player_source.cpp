@@ -177,8 +177,8 @@ void setCurrent(Player* p, AVFrame* f) {
     p->srcH = f ? (turned ? shownW : f->height) : 0;
 }
 
-// Seeks and decodes the picture at the target: mode 0 the first picture at or after
-// it (or the last one before the end), mode 1 the key frame at or before it.
+// Seeks and decodes the picture at the target: mode 0 the picture shown at it (or the last
+// one before the end), mode 1 the key frame at or before it.
 void doSeek(Player* p, int64_t target, int mode) {
     if (!hasSource(p)) return;
     Source& s = p->src;
@@ -222,14 +222,18 @@ void doSeek(Player* p, int64_t target, int mode) {
         setClock(p, target);
         return;
     }
+    // Mode 0 shows the picture on screen at the target: the last one at or before it (a
+    // millisecond clock's rounding spared), the first one where all come after it.
+    constexpr int64_t kRoundingUs = 500;
     AVFrame* chosen = nullptr;
     while (fillVideoQueue(p)) {
         AVFrame* f = s.videoQueue.front();
-        s.videoQueue.pop_front();
         const int64_t t = framePts(p, f, true);
+        if (mode == 0 && chosen && t != INT64_MIN && t > target + kRoundingUs) break;
+        s.videoQueue.pop_front();
         av_frame_free(&chosen);
         chosen = f;
-        if (mode != 0 || t == INT64_MIN || t + p->frameDur / 2 >= target) break;
+        if (mode != 0 || t == INT64_MIN || t + kRoundingUs >= target) break;
     }
     if (chosen) setCurrent(p, chosen);
     // Sound before the picture is not played; a picture that only comes after the target

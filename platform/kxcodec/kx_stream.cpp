@@ -254,16 +254,23 @@ void closeStreamIO(AVIOContext** ctx) {
 
 using namespace kx;
 
-KXCodecStreamHandle kxreal::StreamOpenFile(const char* utf8Path, int mode) {
+Stream* kx::openFileStream(const char* utf8Path, bool write, bool existing) {
     if (!utf8Path || !*utf8Path) return nullptr;
-    const bool write = mode == 1;
     // Non-blocking open so that a pipe or device never hangs the caller; only regular
-    // files are accepted.
-    int fd = write ? ::open(utf8Path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644)
-                   : ::open(utf8Path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // files are accepted. A write never truncates: it makes a new file, or writes into the
+    // one its maker just made.
+    int fd = !write ? ::open(utf8Path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)
+             : existing ? ::open(utf8Path, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)
+                        : ::open(utf8Path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         const int err = errno;
-        logError("cannot open %s: %s", utf8Path, std::strerror(err));
+        struct stat there;
+        if (write && !existing && err == EEXIST && ::stat(utf8Path, &there) == 0 && !S_ISREG(there.st_mode))
+            logError("not a regular file: %s", utf8Path);
+        else if (write && !existing && err == EEXIST)
+            logError("cannot open %s: a file of that name exists already; it is not written over", utf8Path);
+        else
+            logError("cannot open %s: %s", utf8Path, std::strerror(err));
         return nullptr;
     }
     struct stat st;
@@ -279,6 +286,10 @@ KXCodecStreamHandle kxreal::StreamOpenFile(const char* utf8Path, int mode) {
     s->path = utf8Path;
     s->writable = write;
     return s;
+}
+
+KXCodecStreamHandle kxreal::StreamOpenFile(const char* utf8Path, int mode) {
+    return openFileStream(utf8Path, mode == 1);
 }
 
 KXCodecStreamHandle kxreal::StreamCreateMemory(const void* data, uint64_t size, int copy) {

@@ -1,6 +1,6 @@
-// A transport stream whose clock goes back (parts joined with `cat`, a recorder restarted
-// in the middle of a broadcast) is read as players read it: the times of each part go on
-// from where the part before ended. The reader sees the file's own bytes with the PCR,
+// A transport stream whose clock goes back or jumps far forward (parts joined with `cat`, a
+// recorder restarted in the middle of a broadcast) is read as players read it: the times of
+// each part go on from where the part before ended. The reader sees the file's own bytes with the PCR,
 // PTS and DTS fields of the later parts moved on, so that every reader of the engine
 // (probe, player, converter, their seeks) finds one clock that never goes back.
 #include "kx_objects.h"
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace kx {
 
@@ -18,6 +19,7 @@ namespace {
 constexpr int kTsSize = 188;
 constexpr int64_t kTsWrap = int64_t(1) << 33;  // PCR bases, PTS and DTS count 90 kHz ticks modulo this
 constexpr int64_t kTsBack = 45000;             // a clock that goes back by more than 0.5 s starts a new part
+constexpr int64_t kTsJump = 900000;            // and so does one that jumps forward by more than 10 s
 constexpr int64_t kTsSecond = 90000;
 // Files up to this size are read through to find their parts; larger ones are sampled
 // and only the places where the clock goes back between two samples are read through.
@@ -25,6 +27,7 @@ std::atomic<int64_t> gTsWholeScanBytes{int64_t(32) << 20};
 constexpr int kTsSamples = 128;
 constexpr int64_t kTsReadingBytes = 1 << 20;  // how far a sample looks for the clock
 constexpr int64_t kTsNarrowBytes = 4 << 20;   // a drop between samples this close is read through
+constexpr int kTsSuspects = 8;                 // stretches whose clock moved unlike the rest that are looked into
 
 // a - b on the 33-bit clock, between -2^32 and 2^32.
 int64_t tickDiff(int64_t a, int64_t b) {
@@ -151,6 +154,7 @@ public:
     void scan(int64_t from, int64_t to, std::vector<Drop>& drops) {
         clocks_.clear();
         open_ = -1;
+        pending_.reset();
         std::vector<uint8_t> buf(size_t(stride_) * 8192);
         int64_t pos = from;
         while (pos < to) {
@@ -179,39 +183,68 @@ private:
         // The programme's clock, or the times of its pictures or sound (a private stream's, as
         // teletext's, need not rise).
         const int64_t time = t.dtsAt >= 0 ? readTime(p + t.dtsAt) : t.ptsAt >= 0 ? readTime(p + t.ptsAt) : -1;
-        const bool back = goesBack(t.pid | 0x10000, t.pcrAt >= 0 ? readPcr(p + t.pcrAt) : -1) ||
-                          (t.kind <= 2 && goesBack(t.pid, time));
-        if (back) {
-            Drop d;
-            d.pos = at;
-            for (const auto& [id, c] : clocks_)
-                if (id < 0x10000 && c.maxPts >= 0) {
-                    d.endOf[id] = c.maxPts + c.step;
-                    d.kinds[id] = c.kind;
-                }
-            drops.push_back(d);
+        const int64_t pcr = t.pcrAt >= 0 ? readPcr(p + t.pcrAt) : -1;
+        const bool back = goesBack(t.pid | 0x10000, pcr) || (t.kind <= 2 && goesBack(t.pid, time));
+        // A clock that jumps forward: the programme's, which comes at least ten times a second.
+        // Pictures or sound that jump first (they may come before the clock where a part
+        // begins) start the part only once the clock jumps too: alone they are a stream
+        // that paused (a slide show, sound that stopped).
+        const bool clockJumps = jumps(t.pid | 0x10000, pcr);
+        if (back || (clockJumps && !pending_)) {
+            drops.push_back(dropAt(at));
             open_ = int(drops.size()) - 1;
+            pending_.reset();
             clocks_.clear();
+        } else if (clockJumps) {
+            drops.push_back(*pending_);
+            open_ = int(drops.size()) - 1;
+            pending_.reset();
+            clocks_.clear();
+        } else if (pcr >= 0) {
+            pending_.reset();
+        } else if (!pending_ && t.kind <= 2 && jumps(t.pid, time)) {
+            pending_ = dropAt(at);
         }
-        if (t.pcrAt >= 0) note(t.pid | 0x10000, readPcr(p + t.pcrAt), -1, 0);
+        if (pcr >= 0) note(t.pid | 0x10000, pcr, -1, 0);
         if (t.ptsAt >= 0) {
             const int64_t pts = readTime(p + t.ptsAt);
             note(t.pid, time, pts, t.kind);
             // The new part's first presentation times, over its first second.
-            if (open_ >= 0) {
-                Drop& d = drops[size_t(open_)];
-                auto it = d.startOf.find(t.pid);
-                if (it == d.startOf.end()) d.startOf[t.pid] = pts;
-                else if (tickDiff(pts, it->second) < 0) it->second = pts;
-                if (tickDiff(clocks_[t.pid].last, d.startOf[t.pid]) > kTsSecond) open_ = -1;
-            }
+            if (pending_) noteStart(*pending_, t.pid, pts);
+            if (open_ >= 0 && !noteStart(drops[size_t(open_)], t.pid, pts)) open_ = -1;
         }
+    }
+
+    // A new part from `at` on, where each stream read so far ends.
+    Drop dropAt(int64_t at) const {
+        Drop d;
+        d.pos = at;
+        for (const auto& [id, c] : clocks_)
+            if (id < 0x10000 && c.maxPts >= 0) {
+                d.endOf[id] = c.maxPts + c.step;
+                d.kinds[id] = c.kind;
+            }
+        return d;
+    }
+
+    // Notes a presentation time of the new part; false once a second of it has been read.
+    bool noteStart(Drop& d, int pid, int64_t pts) {
+        auto it = d.startOf.find(pid);
+        if (it == d.startOf.end()) d.startOf[pid] = pts;
+        else if (tickDiff(pts, it->second) < 0) it->second = pts;
+        return tickDiff(clocks_[pid].last, d.startOf[pid]) <= kTsSecond;
     }
 
     bool goesBack(int id, int64_t time) const {
         if (time < 0) return false;
         const auto it = clocks_.find(id);
         return it != clocks_.end() && it->second.last >= 0 && tickDiff(time, it->second.last) < -kTsBack;
+    }
+
+    bool jumps(int id, int64_t time) const {
+        if (time < 0) return false;
+        const auto it = clocks_.find(id);
+        return it != clocks_.end() && it->second.last >= 0 && tickDiff(time, it->second.last) > kTsJump;
     }
 
     void note(int id, int64_t time, int64_t pts, int kind) {
@@ -229,6 +262,7 @@ private:
     int stride_;
     std::map<int, Clock> clocks_;
     int open_ = -1;  // the drop whose new part is still read for its first times
+    std::optional<Drop> pending_;  // where pictures or sound jumped forward, until the clock does
 };
 
 // The first PCR at or after `at` on the stream `pid` (-1: the first stream that carries one,
@@ -256,7 +290,9 @@ int64_t clockAt(Stream* s, int stride, int64_t at, int* pid) {
     return clock;
 }
 
-// The stretches of a large file that hold the places where the clock goes back: a sample of
+std::vector<std::pair<int64_t, int64_t>> mergeWindows(std::vector<std::pair<int64_t, int64_t>> windows);
+
+// The stretches of a large file that hold the places where the clock goes back or jumps: a sample of
 // the clock every so often, narrowed down between two samples where it went back.
 std::vector<std::pair<int64_t, int64_t>> dropWindows(Stream* s, int stride, int64_t first, int64_t size) {
     struct Reading {
@@ -285,7 +321,61 @@ std::vector<std::pair<int64_t, int64_t>> dropWindows(Stream* s, int stride, int6
     };
     for (size_t k = 1; k < samples.size(); ++k)
         if (tickDiff(samples[k].clock, samples[k - 1].clock) < -kTsBack) narrow(samples[k - 1], samples[k]);
-    // Overlapping stretches are read once.
+
+    // A clock that goes back by less than the time between two samples (the clock still
+    // rises from one to the next), or that jumps forward, shows in how far it moved for the
+    // bytes between them: too little or too much against the file's own pace. The stretches
+    // most unlike it are halved towards the half least like it, then read through.
+    std::vector<double> paces;  // clock ticks per byte where the clock rose
+    for (size_t k = 1; k < samples.size(); ++k) {
+        const int64_t d = tickDiff(samples[k].clock, samples[k - 1].clock);
+        if (d > 0) paces.push_back(double(d) / double(samples[k].at - samples[k - 1].at));
+    }
+    if (paces.size() < 4) return mergeWindows(windows);
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double pace = median(paces);
+    std::vector<double> apart;
+    for (double p : paces) apart.push_back(std::abs(p / pace - 1));
+    // How far a stretch may be from the pace: a tenth, more in a file whose rate varies.
+    const double spread = std::max(0.1, 4 * median(apart));
+    // How unlike the pace the clock moved over a stretch, in ticks (0: within its spread).
+    auto unlike = [&](const Reading& a, const Reading& b) -> double {
+        const double expected = pace * double(b.at - a.at);
+        const double moved = double(tickDiff(b.clock, a.clock));
+        if (expected - moved > std::max<double>(kTsBack, spread * expected)) return expected - moved;
+        if (moved - expected > kTsJump + spread * expected) return moved - expected;
+        return 0;
+    };
+    std::function<void(Reading, Reading)> hunt = [&](Reading a, Reading b) {
+        if (b.at - a.at <= kTsNarrowBytes) return window(a.at, b.at);
+        const int64_t mid = (a.at + (b.at - a.at) / 2) / stride * stride;
+        const int64_t c = clockAt(s, stride, mid, &pid);
+        if (c < 0) return window(a.at, b.at);
+        const Reading m{mid, c};
+        const bool backBefore = tickDiff(m.clock, a.clock) < -kTsBack, backAfter = tickDiff(b.clock, m.clock) < -kTsBack;
+        if (backBefore) narrow(a, m);
+        if (backAfter) narrow(m, b);
+        if (backBefore || backAfter) return;
+        const double before = std::abs(pace * double(m.at - a.at) - double(tickDiff(m.clock, a.clock)));
+        const double after = std::abs(pace * double(b.at - m.at) - double(tickDiff(b.clock, m.clock)));
+        before >= after ? hunt(a, m) : hunt(m, b);
+    };
+    std::vector<std::pair<double, size_t>> suspects;
+    for (size_t k = 1; k < samples.size(); ++k)
+        if (tickDiff(samples[k].clock, samples[k - 1].clock) >= -kTsBack)
+            if (const double u = unlike(samples[k - 1], samples[k]); u > 0) suspects.emplace_back(u, k);
+    // The most unlike first, and only a few: a file whose rate swings is not read whole.
+    std::sort(suspects.rbegin(), suspects.rend());
+    if (suspects.size() > size_t(kTsSuspects)) suspects.resize(size_t(kTsSuspects));
+    for (const auto& [u, k] : suspects) hunt(samples[k - 1], samples[k]);
+    return mergeWindows(windows);
+}
+
+// Overlapping stretches are read once.
+std::vector<std::pair<int64_t, int64_t>> mergeWindows(std::vector<std::pair<int64_t, int64_t>> windows) {
     std::sort(windows.begin(), windows.end());
     std::vector<std::pair<int64_t, int64_t>> merged;
     for (const auto& w : windows) {
@@ -337,7 +427,7 @@ std::shared_ptr<const TsClock> tsClockOf(Stream* s) {
         clock->parts.push_back({d.pos, shift});
     }
     s->tsClock = clock;
-    logNote("the clock of %s goes back %zu %s, where parts begin: they are read one after another",
+    logNote("the clock of %s goes back or jumps %zu %s, where parts begin: they are read one after another",
              s->path.empty() ? "a transport stream" : s->path.c_str(), drops.size(), drops.size() == 1 ? "time" : "times");
     return clock;
 }

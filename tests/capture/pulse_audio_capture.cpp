@@ -6,6 +6,7 @@
 #include "PulseSourceList.h"
 #include "PulseVirtualDevice.h"
 #include "QRecordAudioObject.h"
+#include "ZvSystemServices.h"
 #include "ZvTestSupport.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -376,4 +378,75 @@ TEST(QRecordAudioObject, WithoutTheVirtualDeviceTheStartEndsAtOnce)
     audio.setStop();
     EXPECT_TRUE(log.text().contains("[UI] 1:AudioObject::OnExecute in--->"));
     EXPECT_TRUE(log.text().contains("[UI] 1:AudioObject::OnExecute end--->"));
+}
+
+// The sound server goes away during a recording and comes back: the capture says
+// both, records from the server again (the system-sound device made there anew), and
+// places the sound after the gap as far on as the clock went between the last block
+// before and the first after.
+TEST(QRecordAudioObject, ASoundServerThatComesBackIsRecordedAgainInItsTime)
+{
+    ZV_REQUIRE_PROGRAM("pulseaudio");
+    zvtest::PrivateSoundServer server;
+    ASSERT_TRUE(server.start());
+    struct ServerForThisTest {
+        QByteArray saved = qgetenv("PULSE_SERVER");
+        explicit ServerForThisTest(const QString& address) { qputenv("PULSE_SERVER", address.toUtf8()); }
+        ~ServerForThisTest() { qputenv("PULSE_SERVER", saved); }
+    } onIt(server.address());
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+    kxfake::FakeEngine fake;
+    void* recorder = KXCodec_RecorderCreate(0);
+    // Each block's arrival, on the capture's clock, as its level goes out.
+    std::mutex lock;
+    std::vector<qint64> before, after;
+    int lost = 0, back = 0;
+    {
+        QRecordAudioObject audio(QRecordAudioObject::TypeSystemSound);
+        QObject::connect(&audio, &QRecordAudioObject::emitVolume, &audio, [&](int level) {
+            std::lock_guard<std::mutex> g(lock);
+            if (level >= 0)
+                (lost ? after : before).push_back(ZvClock::monotonicUs());
+        }, Qt::DirectConnection);
+        QObject::connect(&audio, &QRecordAudioObject::emitSoundServerLost, &audio, [&] {
+            std::lock_guard<std::mutex> g(lock);
+            ++lost;
+        }, Qt::DirectConnection);
+        QObject::connect(&audio, &QRecordAudioObject::emitSoundServerBack, &audio, [&] {
+            std::lock_guard<std::mutex> g(lock);
+            ++back;
+        }, Qt::DirectConnection);
+        const auto locked = [&](const std::function<bool()>& f) {
+            std::lock_guard<std::mutex> g(lock);
+            return f();
+        };
+        audio.setRecorder(recorder);
+        audio.setListend(true);
+        audio.setStart();
+        audio.setStartRecorder(true);
+        int blocks = 0;
+        ASSERT_TRUE(waitUntil([&] { return pushes(fake, "RecorderPushAudioFrame", &blocks).size() >= 8; }));
+        server.kill();
+        ASSERT_TRUE(waitUntil([&] { return locked([&] { return lost == 1; }); }));
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(waitUntil([&] { return locked([&] { return back == 1 && after.size() >= 8; }); }, 20000));
+        audio.setStop();
+    }
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(back, 1);
+    int blocks = 0;
+    const std::vector<Push> p = pushes(fake, "RecorderPushAudioFrame", &blocks);
+    // One gap between two blocks; every other block follows the one before.
+    const int64_t block = int64_t(blockTime(1));
+    std::vector<int64_t> gaps;
+    for (size_t i = 1; i < p.size(); ++i)
+        if (std::llabs(p[i].time - p[i - 1].time - block) > 1)
+            gaps.push_back(p[i].time - p[i - 1].time - block);
+    ASSERT_EQ(gaps.size(), 1u);
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    // The new block ends as it arrives: the gap is the time between the two
+    // arrivals less the new block (the clock is read a moment after each level).
+    EXPECT_NEAR(double(gaps[0]), double(after.front() - before.back() - block), 50000.0);
+    KXCodec_RecorderRelease(recorder);
 }

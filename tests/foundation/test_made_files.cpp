@@ -8,12 +8,14 @@
 #include <QThread>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 
 #include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -104,23 +106,29 @@ TEST_F(MadeFiles, ALaterStartTakesOnlyWhatARecordProvesAnEndedRunMade)
         {".gone.mp4.Go12ne", 't', false},    // removed meanwhile: only its record goes
         {"export.mp4", 'r', true},           // a reservation left empty
         {"written.mp4", 'r', false},         // a reservation someone wrote into
+        {"unmarked.mp4", 'r', false},        // an empty file without a reservation's mark
         {"kxtool-Ab12Cd", 'd', true},        // a temporary folder with only its own file
-        {"kxtool-Ab12Cd/click.wav", 't', true},
+        {"kxtool-Ab12Cd/.click.wav.Ab12Cd", 't', true},
         {"kxtool-Cd34Ef", 'd', false},       // one that holds a file of the user's
         {"kxtool-Cd34Ef/mine.txt", 0, false},
+        // Records with a file's true identity that prove nothing more: named as the user
+        // names files, or a folder the tool never names so.
+        {"notes.txt", 't', false},
+        {"Clips", 'd', false},
         // Recordings: only one that holds no byte past its header goes, whether it opens or not.
         {"REC_header.webm", 'c', true, "head", 4},
         {"REC_nothing.mp4", 'c', true, ""},  // killed before its header was written
         {"REC_more.mp4", 'c', false, "head and more", 4},
         {"REC_unnoted.mkv", 'c', false},     // its header's size never noted: kept
+        {"REC_unmarked.mp4", 'c', false, ""}, // empty, but without a recording's mark
     };
     // More folders with their own file: whichever record the sweep meets first,
     // emptying a folder must not make it look used since.
-    static const char* const more[][2] = {{"kxtool-Gh56Ij", "kxtool-Gh56Ij/click.wav"},
-                                          {"kxtool-Kl78Mn", "kxtool-Kl78Mn/click.wav"},
-                                          {"kxtool-Op90Qr", "kxtool-Op90Qr/click.wav"},
-                                          {"kxtool-St12Uv", "kxtool-St12Uv/click.wav"},
-                                          {"kxtool-Wx34Yz", "kxtool-Wx34Yz/click.wav"}};
+    static const char* const more[][2] = {{"kxtool-Gh56Ij", "kxtool-Gh56Ij/.click.wav.Gh56Ij"},
+                                          {"kxtool-Kl78Mn", "kxtool-Kl78Mn/.click.wav.Kl78Mn"},
+                                          {"kxtool-Op90Qr", "kxtool-Op90Qr/.click.wav.Op90Qr"},
+                                          {"kxtool-St12Uv", "kxtool-St12Uv/.click.wav.St12Uv"},
+                                          {"kxtool-Wx34Yz", "kxtool-Wx34Yz/.click.wav.Wx34Yz"}};
     for (const auto& m : more)
         rows << Row{m[0], 'd', true} << Row{m[1], 't', true};
     if (root) {
@@ -138,6 +146,9 @@ TEST_F(MadeFiles, ALaterStartTakesOnlyWhatARecordProvesAnEndedRunMade)
             recorded << qMakePair(QString(QChar(r.kind)) + (r.header >= 0 ? QString::number(r.header) : QString()), path);
     }
     ASSERT_TRUE(recordByEndedRun(recorded));
+    for (const char* unmarked : {"unmarked.mp4", "REC_unmarked.mp4"})
+        ::removexattr(QFile::encodeName(at(unmarked)).constData(),
+                      unmarked[0] == 'R' ? kxmade::kRecordingMark : kxmade::kReservationMark);
     // One this very process made: its maker runs, whatever its age.
     const QString ours = at(".ours.mp4.Ou12rs");
     ASSERT_TRUE(zvtest::writeFile(ours, "this run's"));
@@ -249,6 +260,61 @@ TEST_F(MadeFiles, NothingIsRecordedOrTakenWhereAnotherUserCouldWrite)
     EXPECT_EQ(".left.mp4.Le12ft", listed(removedBy(madeNow()))) << "the record itself was good";
     EXPECT_FALSE(QFileInfo::exists(records + "/1-2"));
     EXPECT_TRUE(QFileInfo::exists(spare));
+}
+
+// Records that name files of the user's (stale, damaged, or written by another program)
+// with nothing more than a path, or with the files' true identity: none proves a name
+// its maker gives, in a folder the program wrote into, so none takes a file.
+TEST_F(MadeFiles, RecordsProvingNoMoreThanAPathOrAnIdentityTakeNothing)
+{
+    const QString elsewhere = homePath() + "/Work";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const auto in = [&](const char* name) { return elsewhere + "/" + name; };
+    // A real leftover in `out` puts it on the list of folders written into.
+    const QString left = at(".left.mp4.Le12ft");
+    ASSERT_TRUE(recordByEndedRun({{"p", left}}));
+    struct Forged
+    {
+        const char* kind;
+        QString path;
+        QString target;
+    };
+    const QList<Forged> forged = {
+        {"p", at("thesis.txt"), {}},                   // a path, nothing more
+        {"p", at("REC_1.mp4"), at("REC_1.mp4")},       // not a name the road gives
+        {"p", at(".thesis.txt.Ab12Cd"), at("other.txt")}, // the road's name for another file
+        {"p", in(".notes.txt.Zz99Yy"), in("notes.txt")}, // in a folder never written into
+        {"t", at("thesis.txt"), {}},                   // the file's true identity
+        {"t", in(".x.mp4.Ab12Cd"), {}},
+        {"r", at("empty.txt"), {}},                    // no reservation's mark
+        {"c999", at("REC_1.mp4"), {}},                 // no recording's mark
+        {"d", at("Clips"), {}},                        // not a name the tool gives its folders
+        {"d", in("kxtool-Ab12Cd"), {}},
+    };
+    QMap<QString, QByteArray> files;
+    for (const QString& f : {at("thesis.txt"), at("REC_1.mp4"), at(".thesis.txt.Ab12Cd"), in(".notes.txt.Zz99Yy"),
+                             in("notes.txt"), in(".x.mp4.Ab12Cd")})
+        files.insert(f, "the user's " + QFileInfo(f).fileName().toUtf8());
+    files.insert(at("empty.txt"), QByteArray());
+    for (auto it = files.begin(); it != files.end(); ++it)
+        ASSERT_TRUE(zvtest::writeFile(it.key(), it.value()));
+    for (const QString& f : {at("Clips"), in("kxtool-Ab12Cd")})
+        ASSERT_TRUE(QDir().mkpath(f));
+    for (const Forged& f : forged) {
+        QStringList args = {"--forge", f.kind, f.path};
+        if (!f.target.isEmpty())
+            args << f.target;
+        ASSERT_EQ(0, zvtest::run(zvtest::binDir() + "/zv_made_file_maker", args).exitCode) << f.path.toStdString();
+    }
+    for (const QString& f : QStringList(files.keys()) + QStringList{left, at("Clips"), in("kxtool-Ab12Cd")})
+        ASSERT_TRUE(aged(f)) << f.toStdString();
+
+    EXPECT_EQ(".left.mp4.Le12ft", listed(removedBy(madeNow())));
+    for (auto it = files.begin(); it != files.end(); ++it)
+        EXPECT_TRUE(zvtest::readBytes(it.key()) == it.value()) << it.key().toStdString();
+    EXPECT_TRUE(QFileInfo(at("Clips")).isDir());
+    EXPECT_TRUE(QFileInfo(in("kxtool-Ab12Cd")).isDir());
+    EXPECT_TRUE(recordKeys().isEmpty()) << "records that prove nothing stay: " << listed(recordKeys());
 }
 
 // The write road records its temporary file before the file exists: one a kill left at

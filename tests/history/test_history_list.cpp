@@ -423,6 +423,64 @@ TEST_F(HistoryListTest, DeleteRemovesRowsAndOnlyTickedFiles)
     EXPECT_EQ(rowPaths(list), QStringList({a}));
 }
 
+namespace {
+
+// The message boxes the list showed without waiting: their texts, and closed.
+QString historyListShownMessages()
+{
+    QString text;
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QZVMessageBox*>(w); box && box->isVisible()) {
+            text += box->getMessage() + "\n";
+            box->close();
+        }
+    }
+    QCoreApplication::processEvents();
+    return text;
+}
+
+}  // namespace
+
+// A rename or a removal stands only together with the list that holds it: when the list
+// cannot be saved the file keeps its name and its row, and the user is told why, each time.
+TEST_F(HistoryListTest, ARenameOrARemovalIsKeptOnlyWithItsList)
+{
+    const QString a = clip("a.mp4"), b = clip("b.mp4");
+    writeRecordHistory({{a, "Video", 2}, {b, "Video", 1}});
+    QHistoryListWgtEx list;
+    list.SetSortMode(QHistorySortModelEx::SortByTime, false);
+    // The list's folder is gone: no save of it can succeed.
+    list.historyManager()->SetSavePath(media + "/gone/RecordHistory.xml");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        list.ItemNameChange(sourceIndexOf(list, a), "holiday");
+        EXPECT_TRUE(QFile::exists(a));
+        EXPECT_FALSE(QFile::exists(media + "/holiday.mp4"));
+        EXPECT_EQ(rowPaths(list), QStringList({a, b}));
+        const QString told = historyListShownMessages();
+        EXPECT_TRUE(told.contains("could not be saved") && told.contains("The folder does not exist."))
+            << told.toStdString();
+    }
+    list.historyView()->selectRow(rowOf(list, b));
+    zvtest::answerNextModal<QAskTipDlg>([](QAskTipDlg* box) {
+        box->askCheckBox()->click();
+        box->done(1);
+    });
+    list.ActDeleteFile();
+    EXPECT_TRUE(QFile::exists(b));
+    EXPECT_EQ(rowPaths(list), QStringList({a, b}));
+    const QString told = historyListShownMessages();
+    EXPECT_TRUE(told.contains("Delete failed") && told.contains("The folder does not exist.")) << told.toStdString();
+
+    // Once the list can be saved again, both are made.
+    list.historyManager()->SetSavePath(QHistoryManager::defaultPath());
+    list.ItemNameChange(sourceIndexOf(list, a), "holiday");
+    EXPECT_TRUE(QFile::exists(media + "/holiday.mp4"));
+    EXPECT_TRUE(zvtest::readFile(QHistoryManager::defaultPath()).contains("holiday.mp4"));
+    EXPECT_EQ(historyListShownMessages(), "");
+}
+
 TEST_F(HistoryListTest, DeleteAllTakesOnlyTheShownRows)
 {
     const QString song = tone("song.mp3"), talk = tone("talk.mp3"), video = clip("song.mp4");

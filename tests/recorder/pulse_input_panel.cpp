@@ -153,3 +153,27 @@ TEST_F(InputPanelPulse, ServerThatCameLaterIsSetUpOnTheNextLook)
     panel.reset();
     EXPECT_EQ(m_speaker, pactlText({"get-default-sink"}));
 }
+
+// The sound server went away and came back while the panel lived (no recording
+// ran to say so): the next look, as a recording starts, finds the server without
+// the system-sound device and sets everything up again there.
+TEST_F(InputPanelPulse, ServerThatCameBackIsSetUpOnTheNextLook)
+{
+    ZV_REQUIRE_PROGRAM("pulseaudio");
+    zvtest::PrivateSoundServer server;
+    ASSERT_TRUE(server.start());
+    const QString on = "--server=" + server.address();
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", server.address().toUtf8());
+    {
+        SelectRecordInputWgt panel(nullptr);
+        EXPECT_EQ("zv_dozozed_aruvud", pactlText({on, "get-default-sink"}));
+        server.kill();
+        ASSERT_TRUE(server.start());
+        EXPECT_EQ("zv_test_sink", pactlText({on, "get-default-sink"}));
+        panel.lookForLateSoundServer();
+        EXPECT_EQ("zv_dozozed_aruvud", pactlText({on, "get-default-sink"}));
+    }
+    EXPECT_EQ("zv_test_sink", pactlText({on, "get-default-sink"})) << "the panel's end gives the output back";
+    qputenv("PULSE_SERVER", saved);
+}

@@ -127,6 +127,10 @@ public:
         for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
                               "QT_QPA_PLATFORM"})
             e.remove(v);
+        if (!m_soundServer.isEmpty()) {
+            e.insert("PULSE_SERVER", m_soundServer);
+            e.remove("PULSE_RUNTIME_PATH");
+        }
         if (m_noSoundServer) {
             // A server named where none listens; the runtime folder holds no socket either.
             e.insert("PULSE_SERVER", "unix:" + m_dir.path() + "/run/pulse/no-sound-server");
@@ -136,6 +140,8 @@ public:
     }
     // Later starts find no sound server.
     void withoutSoundServer() { m_noSoundServer = true; }
+    // Later starts use that sound server (a zvtest::PrivateSoundServer's address).
+    void useSoundServer(const QString& address) { m_soundServer = address; }
 
     static QString program() { return zvtest::binDir() + "/zenvora-screen-recorder"; }
     // Runs another copy of the program (one with its own folder around it).
@@ -256,6 +262,7 @@ private:
     QString m_program;
     QProcess m_proc;
     bool m_noSoundServer = false;
+    QString m_soundServer;
 };
 
 } // namespace zvprogram

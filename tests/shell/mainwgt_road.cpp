@@ -365,6 +365,11 @@ TEST_F(RoadTest, RecordingNoticesShowInTheProgramWithoutANotificationArea)
         {"sound device", [&] { QMetaObject::invokeMethod(m_widget->recordObject(), "emitAudioRecordFail"); },
          "There's a problem with your audio device. You cannot operate recording properly!",
          "[UI] Error: the audio device failed"},
+        {"sound server gone", [&] { QMetaObject::invokeMethod(m_widget->recordObject(), "emitSoundServerLost"); },
+         "The sound server stopped: the recording goes on without sound until it is back.",
+         "[UI] Error: the sound server went away"},
+        {"sound server back", [&] { QMetaObject::invokeMethod(m_widget->recordObject(), "emitSoundServerBack"); },
+         "The sound server is back: the recording has sound again.", QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,7 +394,7 @@ TEST_F(RoadTest, RecordingNoticesShowInTheProgramWithoutANotificationArea)
                 box->close();
         }
     }
-    EXPECT_EQ(2, historyEntries());
+    EXPECT_EQ(4, historyEntries());
 }
 
 // A recording that cannot go on names the place of what it recorded only while

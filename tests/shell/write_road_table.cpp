@@ -84,6 +84,10 @@ struct Road
     // The file the road writes in `folder` (for own files, it exists with old content).
     QString fileName;
     std::function<RoadOutcome(const QString& folder, const QString& target, const QString& source)> write;
+    // The source of the source rows, copied into the row's folder (a video by default), and
+    // whether the road takes part in the source rows only.
+    QString (*source)() = nullptr;
+    bool onlySourceRows = false;
 };
 
 // The folder's files (hidden ones too) and their bytes.
@@ -219,6 +223,33 @@ protected:
                 "ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "2",
                            "-pix_fmt", "yuv420p", path});
             if (r.exitCode == 0)
+                made = path;
+        }
+        return made;
+    }
+
+    // A 64 × 64 picture, as a watermark or a cover.
+    static QString picture()
+    {
+        static QString made;
+        if (made.isEmpty()) {
+            static QTemporaryDir media("/tmp/zvroad-png-XXXXXX");
+            const QString path = media.path() + "/logo.png";
+            const zvtest::RunResult r = zvtest::run(
+                "ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x64", "-frames:v", "1", path});
+            if (r.exitCode == 0)
+                made = path;
+        }
+        return made;
+    }
+
+    static QString subtitles()
+    {
+        static QString made;
+        if (made.isEmpty()) {
+            static QTemporaryDir media("/tmp/zvroad-srt-XXXXXX");
+            const QString path = media.path() + "/s.srt";
+            if (zvtest::writeFile(path, "1\n00:00:00,000 --> 00:00:01,500\nRoad\n\n"))
                 made = path;
         }
         return made;
@@ -377,6 +408,32 @@ std::vector<Road> WriteRoadTable::roads()
                                         source.isEmpty() ? folder + "/t.bmp" : target, "--at", "1"},
                                        source.isEmpty() && m_fullByLimit);
                     }});
+    // The cipher reads its input whole and writes the output by the road.
+    for (const char* verb : {"cipher", "decipher"}) {
+        list.push_back({verb == std::string("cipher") ? "kxtool cipher" : "kxtool decipher", true, false, "c.bin",
+                        [this, verb](const QString& folder, const QString& target, const QString& source) {
+                            return runTool("kxtool",
+                                           {verb, "--key", "7", source.isEmpty() ? video() : source,
+                                            source.isEmpty() ? folder + "/c.bin" : target},
+                                           source.isEmpty() && m_fullByLimit);
+                        }});
+    }
+    // A conversion reads more than its main input: never onto one of those either (its
+    // source rows are onto the picture or the subtitles it reads).
+    const auto convertRoad = [](const char* name, const char* option, QString (*input)(), const char* suffix) {
+        return Road{name, true, false, "c.mp4",
+                    [option, input, suffix](const QString& folder, const QString& target, const QString& source) {
+                        const QString read = source.isEmpty() ? input() : source;
+                        return runTool("kxtool",
+                                       {"convert", video(), source.isEmpty() ? folder + "/c.mp4" : target, "--format",
+                                        "mp4", "--size", "160x120", option, read + suffix},
+                                       false);
+                    },
+                    input, true};
+    };
+    list.push_back(convertRoad("kxtool convert onto its watermark", "--watermark", &WriteRoadTable::picture, "@0,0,32,32"));
+    list.push_back(convertRoad("kxtool convert onto its cover", "--cover", &WriteRoadTable::picture, ""));
+    list.push_back(convertRoad("kxtool convert onto its subtitles", "--subtitles", &WriteRoadTable::subtitles, ""));
     // A tag write changes its own file: only the full and read-only rows (its source rows
     // are the file itself, by design). The tag library words a read-only disk "not permitted".
     list.push_back({"audiotag set", false, false, "tone.wav",
@@ -418,14 +475,16 @@ void WriteRoadTable::runRow(const Road& road, Place place)
     if (road.fileName == "REC_2.mp4")
         ASSERT_TRUE(zvtest::writeFile(target, "recording"));
     if (sourceRow) {
-        ASSERT_FALSE(video().isEmpty()) << "ffmpeg made no video";
-        source = folder + "/v.mp4";
-        ASSERT_TRUE(QFile::copy(video(), source));
+        const QString original = road.source ? road.source() : video();
+        ASSERT_FALSE(original.isEmpty()) << "ffmpeg made no source";
+        const QString sourceName = QFileInfo(original).fileName();
+        source = folder + "/" + sourceName;
+        ASSERT_TRUE(QFile::copy(original, source));
         if (place == Place::SamePath) {
             target = source;
         } else if (place == Place::Symlink) {
             target = folder + "/l.bmp";
-            ASSERT_TRUE(QFile::link("v.mp4", target));
+            ASSERT_TRUE(QFile::link(sourceName, target));
         } else {
             target = folder + "/h.bmp";
             ASSERT_EQ(0, ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()));
@@ -492,7 +551,8 @@ TEST_F(WriteRoadTable, EveryRoadRefusesItsSourceAndFailsWholeOnAFullOrReadOnlyDi
     }
     for (const Road& road : roads()) {
         for (Place place : {Place::SamePath, Place::Symlink, Place::HardLink, Place::Full, Place::ReadOnly}) {
-            if (!road.hasSource && (place == Place::SamePath || place == Place::Symlink || place == Place::HardLink))
+            const bool sourceRow = place == Place::SamePath || place == Place::Symlink || place == Place::HardLink;
+            if (sourceRow ? !road.hasSource : road.onlySourceRows)
                 continue;
             // A rename takes no room: only the read-only folder stops it.
             if (place == Place::Full && QString(road.name).contains("rename"))

@@ -116,6 +116,99 @@ protected:
                                 QString::number(box.geometry.bottom() - 32), "click", "1"});
     }
 
+    // A first run writes the settings and hotkeys; History lists one real recording, `video`.
+    static void listOneRecording(Program& p, QString& video)
+    {
+        p.writeSettings("<bc_show_logs>1</bc_show_logs>", "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
+        p.start();
+        ASSERT_FALSE(p.mainWindow().id.isEmpty());
+        p.stop();
+        const QString videos = p.home() + "/Videos";
+        ASSERT_TRUE(QDir().mkpath(videos));
+        video = videos + "/REC_20261217120000000.mp4";
+        ASSERT_EQ(0, zvtest::run("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                            "testsrc=size=320x240:rate=25", "-t", "2", "-pix_fmt", "yuv420p", video})
+                         .exitCode);
+        ASSERT_TRUE(zvtest::writeFile(
+            p.dataDir() + "/RecordHistory.xml",
+            QString("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<ROOTITEM VERSION=\"1\">\n    <HISTORY_ITEM "
+                    "FilePath=\"%1\" MediaType=\"Video\" FormatType=\"mp4\" Width=\"320\" Height=\"240\" "
+                    "Duration=\"2000000\" FileSize=\"%2\" CreateTime=\"1797508800\" IsNewFile=\"0\"/>\n</ROOTITEM>\n")
+                .arg(video)
+                .arg(QFileInfo(video).size())
+                .toUtf8()));
+    }
+
+    // Whether a popup menu of the program shows.
+    static bool menuShown(Program& p)
+    {
+        const QByteArray pid = QByteArray::number(p.process().processId());
+        const zvtest::RunResult r =
+            zvtest::run("xdotool", {"search", "--onlyvisible", "--classname", "^zenvora-screen-recorder$"});
+        for (const QByteArray& id : r.out.split('\n')) {
+            if (id.trimmed().isEmpty())
+                continue;
+            const QByteArray props = zvtest::run("xprop", {"-id", QString::fromLatin1(id.trimmed()),
+                                                           "_NET_WM_WINDOW_TYPE", "_NET_WM_PID"})
+                                         .out;
+            if (props.contains("_NET_WM_WINDOW_TYPE_POPUP_MENU") && props.contains("= " + pid))
+                return true;
+        }
+        return false;
+    }
+
+    // History's window once it shows.
+    static WinInfo historyWindow()
+    {
+        for (const WinInfo& h : windowsNamed(kTitle))
+            if (h.viewable && h.geometry.size() == QSize(1052, 512))
+                return h;
+        return WinInfo();
+    }
+
+    // Opens History from the main window `w`: its button left of the settings button, top
+    // right of the main widget.
+    static WinInfo openHistory(const WinInfo& w)
+    {
+        WinInfo h;
+        for (int attempt = 0; attempt < 3 && h.id.isEmpty(); ++attempt) {
+            zvtest::run("xdotool", {"windowactivate", "--sync", w.id});
+            pause(300);
+            zvtest::run("xdotool", {"mousemove", QString::number(w.geometry.x() + 8 + 810),
+                                    QString::number(w.geometry.y() + 30 + 27)});
+            pause(300);
+            zvtest::run("xdotool", {"click", "1"});
+            waitFor([&] { return !(h = historyWindow()).id.isEmpty(); }, 15000);
+        }
+        return h;
+    }
+
+    // Answers every message box of the program until none is left.
+    static bool dismissAll(Program& p)
+    {
+        return waitFor([&] {
+            const QList<WinInfo> now = boxes(p);
+            for (const WinInfo& box : now)
+                dismiss(box);
+            return now.isEmpty();
+        }, 20000);
+    }
+
+    // Ends the program by SIGTERM, answering the boxes its quit shows.
+    static void quit(Program& p)
+    {
+        p.process().terminate();
+        waitFor([&] {
+            if (p.process().state() == QProcess::NotRunning)
+                return true;
+            for (const WinInfo& box : boxes(p))
+                dismiss(box);
+            return false;
+        }, 30000);
+        if (p.process().state() != QProcess::NotRunning)
+            p.stop();
+    }
+
     QString m_mounted;
 };
 
@@ -136,26 +229,9 @@ TEST_F(FullDataFolderTest, HistoryAndQuitKeepTheListAndTheSettingsWholeAndTellTh
             folder.clear();
         }
     } unmount{m_mounted};
-    // A first run writes the settings and hotkeys; History lists one real recording.
-    p.writeSettings("<bc_show_logs>1</bc_show_logs>", "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
-    p.start();
-    ASSERT_FALSE(p.mainWindow().id.isEmpty());
-    p.stop();
-    const QString videos = p.home() + "/Videos";
-    ASSERT_TRUE(QDir().mkpath(videos));
-    const QString video = videos + "/REC_20261217120000000.mp4";
-    ASSERT_EQ(0, zvtest::run("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
-                                        "-t", "2", "-pix_fmt", "yuv420p", video})
-                     .exitCode);
+    QString video;
+    ASSERT_NO_FATAL_FAILURE(listOneRecording(p, video));
     const QString data = p.dataDir();
-    ASSERT_TRUE(zvtest::writeFile(
-        data + "/RecordHistory.xml",
-        QString("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<ROOTITEM VERSION=\"1\">\n    <HISTORY_ITEM FilePath=\"%1\" "
-                "MediaType=\"Video\" FormatType=\"mp4\" Width=\"320\" Height=\"240\" Duration=\"2000000\" "
-                "FileSize=\"%2\" CreateTime=\"1797508800\" IsNewFile=\"0\"/>\n</ROOTITEM>\n")
-            .arg(video)
-            .arg(QFileInfo(video).size())
-            .toUtf8()));
     // The hotkeys' file too where the first run wrote one.
     QStringList kept = {"ProjectDatas.xml", "RecordHistory.xml"};
     for (const QString& name : kept)
@@ -174,23 +250,7 @@ TEST_F(FullDataFolderTest, HistoryAndQuitKeepTheListAndTheSettingsWholeAndTellTh
     // Filled once the program runs: what it writes from here on finds no room.
     fill(data);
 
-    // History: its button left of the settings button, top right of the main widget.
-    auto historyWindow = [&] {
-        for (const WinInfo& h : windowsNamed(kTitle))
-            if (h.viewable && h.geometry.size() == QSize(1052, 512))
-                return h;
-        return WinInfo();
-    };
-    WinInfo h;
-    for (int attempt = 0; attempt < 3 && h.id.isEmpty(); ++attempt) {
-        zvtest::run("xdotool", {"windowactivate", "--sync", w.id});
-        pause(300);
-        zvtest::run("xdotool", {"mousemove", QString::number(w.geometry.x() + 8 + 810),
-                                QString::number(w.geometry.y() + 30 + 27)});
-        pause(300);
-        zvtest::run("xdotool", {"click", "1"});
-        waitFor([&] { return !(h = historyWindow()).id.isEmpty(); }, 15000);
-    }
+    const WinInfo h = openHistory(w);
     ASSERT_FALSE(h.id.isEmpty()) << "History did not open: "
                                  << (p.process().waitForReadyRead(100), p.process().readAllStandardError().constData());
     pause(1500);
@@ -207,15 +267,7 @@ TEST_F(FullDataFolderTest, HistoryAndQuitKeepTheListAndTheSettingsWholeAndTellTh
     QList<WinInfo> shown;
     EXPECT_TRUE(waitFor([&] { return !(shown = boxes(p)).isEmpty(); }, 20000)) << "no message on the screen";
     // Closing History waits for the box: it is answered first.
-    auto dismissAll = [&] {
-        return waitFor([&] {
-            const QList<WinInfo> now = boxes(p);
-            for (const WinInfo& box : now)
-                dismiss(box);
-            return now.isEmpty();
-        }, 20000);
-    };
-    EXPECT_TRUE(dismissAll()) << "the message did not close";
+    EXPECT_TRUE(dismissAll(p)) << "the message did not close";
     EXPECT_TRUE(parses(data + "/RecordHistory.xml"));
     EXPECT_EQ(before.value("RecordHistory.xml"), digests(data, {"RecordHistory.xml"}).value("RecordHistory.xml"));
 
@@ -224,7 +276,7 @@ TEST_F(FullDataFolderTest, HistoryAndQuitKeepTheListAndTheSettingsWholeAndTellTh
                             "click", "1"});
     ASSERT_TRUE(waitFor([&] { return historyWindow().id.isEmpty(); }, 30000)) << "History did not close";
     pause(1000);
-    EXPECT_TRUE(dismissAll()) << "a message did not close";
+    EXPECT_TRUE(dismissAll(p)) << "a message did not close";
     EXPECT_TRUE(parses(data + "/RecordHistory.xml"));
     EXPECT_EQ(before.value("RecordHistory.xml"), digests(data, {"RecordHistory.xml"}).value("RecordHistory.xml"));
 
@@ -265,4 +317,80 @@ TEST_F(FullDataFolderTest, HistoryAndQuitKeepTheListAndTheSettingsWholeAndTellTh
     EXPECT_EQ("1", p.xpath("//bc_show_logs"));
     p.stop();
     EXPECT_TRUE(zvtest::readFile(data + "/RecordHistory.xml").contains(video));
+}
+
+// A rename in History while the list cannot be saved: the file keeps its name, the user is
+// told why each time, and after room is made and the program started again History still
+// lists the recording (a rename kept without its list lost it from History for good).
+TEST_F(FullDataFolderTest, ARenameWhoseListCannotBeSavedKeepsTheRecordingListed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system for the data folder needs root";
+    Program p;
+    struct Unmount
+    {
+        QString& folder;
+        ~Unmount()
+        {
+            if (!folder.isEmpty())
+                ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+            folder.clear();
+        }
+    } unmount{m_mounted};
+    QString video;
+    ASSERT_NO_FATAL_FAILURE(listOneRecording(p, video));
+    const QString data = p.dataDir();
+    if (!mountDataFolder(data))
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (a sandbox without the right to mount)";
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    fill(data);
+    const WinInfo h = openHistory(w);
+    ASSERT_FALSE(h.id.isEmpty()) << "History did not open";
+    // The list's own save fails as History opens: that notice is answered first.
+    QByteArray err;
+    EXPECT_TRUE(waitFor([&] {
+        p.process().waitForReadyRead(100);
+        err += p.process().readAllStandardError();
+        return err.contains("RecordHistory.xml could not be saved");
+    }, 20000)) << err.right(2000).constData();
+    EXPECT_TRUE(dismissAll(p));
+
+    const QString renamed = QFileInfo(video).absolutePath() + "/Holiday.mp4";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        // The row's menu (its first row, right of the player), "Rename", a new name into the
+        // name's editor, which the menu's end opens.
+        zvtest::run("xdotool", {"mousemove", QString::number(h.geometry.x() + 900),
+                                QString::number(h.geometry.y() + 103), "click", "3"});
+        ASSERT_TRUE(waitFor([&] { return menuShown(p); }, 20000)) << "the row's menu did not open";
+        zvtest::run("xdotool", {"key", "Down", "Down", "Return"});
+        ASSERT_TRUE(waitFor([&] { return !menuShown(p); }, 20000)) << "the row's menu did not close";
+        zvtest::run("xdotool", {"key", "ctrl+a"});
+        zvtest::run("xdotool", {"type", "Holiday"});
+        zvtest::run("xdotool", {"key", "Return"});
+        // Told, every time, in a box of its own.
+        QList<WinInfo> shown;
+        EXPECT_TRUE(waitFor([&] { return !(shown = boxes(p)).isEmpty(); }, 20000)) << "no message on the screen";
+        EXPECT_TRUE(dismissAll(p));
+        EXPECT_TRUE(QFileInfo::exists(video)) << "the file did not keep its name";
+        EXPECT_FALSE(QFileInfo::exists(renamed));
+    }
+    zvtest::run("xdotool", {"mousemove", QString::number(h.geometry.x() + 15), QString::number(h.geometry.y() + 12),
+                            "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return historyWindow().id.isEmpty(); }, 30000)) << "History did not close";
+    quit(p);
+
+    // Room again: the next start's History lists the recording, and keeps it listed.
+    QFile::remove(data + "/filler");
+    p.start();
+    const WinInfo again = p.mainWindow();
+    ASSERT_FALSE(again.id.isEmpty());
+    // History reads the list as it opens, and drops what it lists that is gone.
+    ASSERT_FALSE(openHistory(again).id.isEmpty()) << "History did not open after the restart";
+    p.stop();
+    EXPECT_TRUE(QFileInfo::exists(video));
+    EXPECT_TRUE(zvtest::readFile(data + "/RecordHistory.xml").contains(video))
+        << zvtest::readFile(data + "/RecordHistory.xml").toStdString();
 }

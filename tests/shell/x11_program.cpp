@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRect>
 #include <QSize>
 #include <QElapsedTimer>
@@ -863,4 +864,106 @@ TEST_F(ProgramTest, HistoryShowsRecordingsOfChangingSizesOneAfterAnother)
                                        .out)
                      .trimmed();
     EXPECT_EQ(QStringList({"600x400", "1920x1080", "600x400", "1920x1080"}), sizes);
+}
+
+// Records of made files that name the user's files, as a stale or damaged record or one
+// another program wrote would: pending records with nothing but a path (a dead maker, any
+// boot), and records holding a file's true device, inode and birth time, of every kind,
+// for files in the program's own data folder, in the output folder it wrote into, in a
+// folder of the user's and outside the home. A start removes none of them, and still
+// removes what a killed run of the program itself left there.
+TEST_F(ProgramTest, PlantedRecordsRemoveNoFileOfTheUsers)
+{
+    ZV_REQUIRE_PROGRAM("ffmpeg");
+    for (const char* helper : {"zv_made_file_maker", "zv_killed_run"})
+        if (!QFileInfo::exists(zvtest::binDir() + "/" + helper))
+            GTEST_SKIP() << helper << " is not built";
+    Program p;
+    QTemporaryDir outside("/tmp/zvplant-XXXXXX");
+    ASSERT_TRUE(outside.isValid());
+    // Its own state folder: what other tests' runs recorded is not in the way.
+    QProcessEnvironment env = p.env();
+    const QString records = p.home() + "/.local/state/zenvora/made-files";
+    env.insert("XDG_STATE_HOME", p.home() + "/.local/state");
+    const auto runWith = [&](const QString& program, const QStringList& args) {
+        QProcess helper;
+        helper.setProcessEnvironment(env);
+        helper.start(program, args);
+        helper.waitForFinished(60000);
+        return helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
+    };
+    // A first run writes its data folder.
+    p.writeSettings("<bc_show_logs>1</bc_show_logs>", "<q_general.bOpenHistory>0</q_general.bOpenHistory>");
+    p.process().setProcessEnvironment(env);
+    p.startWithEnvironment();
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    p.stop();
+
+    const QString videos = p.home() + "/Videos", work = p.home() + "/Work", data = p.dataDir();
+    for (const QString& f : {videos, work, videos + "/Clips", work + "/kxtool-Ab12Cd"})
+        ASSERT_TRUE(QDir().mkpath(f));
+    // A killed export of the program's own: its reservation and its conversion in Videos.
+    const QString source = p.home() + "/source.mp4";
+    ASSERT_EQ(0, zvtest::run("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25",
+                                        "-t", "2", "-pix_fmt", "yuv420p", source})
+                     .exitCode);
+    const int killed = runWith(zvtest::binDir() + "/zv_killed_run", {"export", source, videos + "/export.mp4"});
+    ASSERT_EQ(-1, killed) << "the export was not killed half way";
+    const auto leftOfTheExport = [&] {
+        return QDir(videos).entryList({"export.mp4", ".export.mp4.*"}, QDir::Files | QDir::Hidden);
+    };
+    ASSERT_EQ(2, leftOfTheExport().size());
+
+    // The user's files, each with bytes of its own (the empty ones as empty files).
+    const QString rec1 = videos + "/REC_20260101090000001.mp4", rec2 = videos + "/REC_20260101090000002.mp4",
+                  rec3 = videos + "/REC_20260101090000003.mp4";
+    QMap<QString, QByteArray> files;
+    for (const QString& f : {rec1, rec2, rec3, data + "/notes.txt", work + "/thesis.txt", work + "/.thesis.txt.Ab12Cd",
+                             outside.path() + "/notes.txt", outside.path() + "/.notes.txt.Zz99Yy"})
+        files.insert(f, "the user's " + QFile::encodeName(f));
+    files.insert(videos + "/REC_empty.mp4", QByteArray());
+    files.insert(work + "/empty.txt", QByteArray());
+    for (auto it = files.begin(); it != files.end(); ++it)
+        ASSERT_TRUE(zvtest::writeFile(it.key(), it.value()));
+    const QList<QStringList> forged = {
+        // Nothing but a path.
+        {"p", work + "/thesis.txt"},
+        {"p", outside.path() + "/notes.txt"},
+        {"p", rec1},
+        {"p", rec2},
+        {"p", rec3},
+        {"p", data + "/notes.txt"},
+        // The road's name beside the file it names, in folders the program never wrote into.
+        {"p", work + "/.thesis.txt.Ab12Cd", work + "/thesis.txt"},
+        {"p", outside.path() + "/.notes.txt.Zz99Yy", outside.path() + "/notes.txt"},
+        // A file's true identity.
+        {"t", work + "/thesis.txt"},
+        {"t", rec2},
+        {"t", data + "/notes.txt"},
+        {"t", outside.path() + "/.notes.txt.Zz99Yy"},
+        {"r", work + "/empty.txt"},
+        {"r", videos + "/REC_empty.mp4"},
+        {"c999999", rec3},
+        {"d", work + "/kxtool-Ab12Cd"},
+        {"d", videos + "/Clips"},
+    };
+    for (const QStringList& f : forged)
+        ASSERT_EQ(0, runWith(zvtest::binDir() + "/zv_made_file_maker", QStringList{"--forge"} + f)) << f.join(' ').toStdString();
+
+    p.process().setProcessEnvironment(env);
+    p.startWithEnvironment();
+    ASSERT_FALSE(p.mainWindow().id.isEmpty());
+    // The start's sweep has run once the export's leftovers are gone and every record that
+    // proves nothing is dropped.
+    EXPECT_TRUE(waitFor([&] { return leftOfTheExport().isEmpty(); }, 60000)) << leftOfTheExport().join(' ').toStdString();
+    EXPECT_TRUE(waitFor([&] { return QDir(records).entryList(QDir::Files | QDir::Hidden).isEmpty(); }, 60000))
+        << QDir(records).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    p.stop();
+
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        EXPECT_TRUE(QFileInfo::exists(it.key())) << it.key().toStdString() << " was removed";
+        EXPECT_TRUE(zvtest::readBytes(it.key()) == it.value()) << it.key().toStdString() << " changed";
+    }
+    for (const QString& folder : {videos + "/Clips", work + "/kxtool-Ab12Cd"})
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString() << " was removed";
 }

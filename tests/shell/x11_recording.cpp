@@ -3,6 +3,7 @@
 // saved file read back with ffprobe and the history with xmllint.
 #include "ProgramFixture.h"
 #include "PulseVirtualDevice.h"
+#include "ZvSoundPattern.h"
 #include "ZvTestSupport.h"
 
 #include <QDir>
@@ -41,6 +42,26 @@ Probe probe(const QString& file)
     }
     p.duration = root.value("format").toObject().value("duration").toString().toDouble();
     return p;
+}
+
+// The loudness (RMS, dB) of a file's sound between two times; -1000 for silence.
+double recordedSoundDb(const QString& file, double from, double to)
+{
+    const zvtest::RunResult r =
+        zvtest::run("ffmpeg", {"-v", "info", "-ss", QString::number(from), "-to", QString::number(to), "-i", file, "-map",
+                               "0:a", "-af", "astats", "-f", "null", "-"}, 60000);
+    const QRegularExpressionMatch m =
+        QRegularExpression("Overall.*?RMS level dB: (-?[0-9.]+|-inf)", QRegularExpression::DotMatchesEverythingOption)
+            .match(QString::fromUtf8(r.err));
+    return m.hasMatch() && m.captured(1) != "-inf" ? m.captured(1).toDouble() : -1000.0;
+}
+
+// The file's sound as s16le stereo at 44.1 kHz.
+QByteArray recordedSound(const QString& file)
+{
+    return zvtest::run("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a", "-ac", "2", "-ar", "44100", "-f", "s16le", "-"},
+                       60000)
+        .out;
 }
 
 QString xmlQuery(const QString& file, const QString& xpath)
@@ -278,4 +299,147 @@ TEST_F(RecordingProgramTest, StartKeyDoesNothingWhereTheRecordButtonIsGreyedOut)
     EXPECT_TRUE(recordings().isEmpty()) << recordings().join(", ").toStdString();
     EXPECT_FALSE(QFileInfo::exists(history)) << zvtest::readFile(history).toStdString();
     EXPECT_FALSE(zvtest::readFile(p.logFile()).contains("timer Start"));
+}
+
+// The sound server goes away 'kill -9' during a recording: the program says so at
+// once, in a box over the recording that leaves the keyboard where it was; the
+// picture goes on; a server that comes back is taken up again (the system sound goes
+// through the program's device there too); the stop says which part has no sound,
+// and the file is whole. The server is the test's own.
+TEST_F(RecordingProgramTest, ASoundServerLostDuringTheRecordingIsSaidAndTakenUpAgain)
+{
+    for (const char* tool : {"pulseaudio", "pactl", "paplay", "ffmpeg"})
+        ZV_REQUIRE_PROGRAM(tool);
+    zvtest::PrivateSoundServer server;
+    ASSERT_TRUE(server.start());
+    const QString on = "--server=" + server.address();
+    QTemporaryDir toneDir;
+    const QString tone = toneDir.filePath("tone.wav");
+    ASSERT_TRUE(zvtest::writeToneWav(tone, 440, 48000, 30));
+
+    Program p;
+    p.useSoundServer(server.address());
+    p.writeSettings("<bc_show_logs>1</bc_show_logs>");
+    prepare(p, 15000, 0);
+    QFile::remove(p.logFile());
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    clickRecord(w);
+    ASSERT_TRUE(waitFor([&] { return winInfo(w.id).geometry.size() == QSize(600, 44); }, 15000))
+        << "the recording did not start";
+    // Recording once the program's sound streams run on the server.
+    ASSERT_TRUE(waitFor([&] {
+        for (const zvtest::PulseStream& s : zvtest::pulseStreamsOf(p.process().processId(), "source-outputs", server.address()))
+            if (s.corked == "no")
+                return true;
+        return false;
+    }, 20000));
+    const QString active = QString::fromUtf8(zvtest::run("xdotool", {"getactivewindow"}).out).trimmed();
+
+    server.kill();
+    const QString notice = "[UI] Notice: Zenvora Screen Recorder | ";
+    const QString lost = notice + "The sound server stopped: the recording goes on without sound until it is back.";
+    ASSERT_TRUE(waitFor([&] { return zvtest::readFile(p.logFile()).contains(lost); }, 20000))
+        << zvtest::readFile(p.logFile()).right(3000).toStdString();
+    WinInfo box;
+    ASSERT_TRUE(waitFor([&] {
+        for (const WinInfo& o : windowsNamed(kTitle)) {
+            if (o.viewable && o.id != w.id) {
+                box = o;
+                return true;
+            }
+        }
+        return false;
+    }, 20000)) << "no box on the screen";
+    EXPECT_EQ(active, QString::fromUtf8(zvtest::run("xdotool", {"getactivewindow"}).out).trimmed())
+        << "the box took the keyboard";
+    EXPECT_EQ(QSize(600, 44), winInfo(w.id).geometry.size()) << "the recording goes on";
+
+    // Back: the program records from it again, the system sound through its device.
+    ASSERT_TRUE(server.start());
+    const QString back = notice + "The sound server is back: the recording has sound again.";
+    ASSERT_TRUE(waitFor([&] { return zvtest::readFile(p.logFile()).contains(back); }, 20000))
+        << zvtest::readFile(p.logFile()).right(3000).toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return QString::fromUtf8(zvtest::run("pactl", {on, "get-default-sink"}).out).trimmed() == zvaudio::kVirtualSinkName;
+    }, 20000));
+    QProcess player;
+    player.start("paplay", {on, tone});
+    ASSERT_TRUE(player.waitForStarted(5000));
+
+    const QString history = p.dataDir() + "/RecordHistory.xml";
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(history); }, 60000)) << "no history after the rule's stop";
+    player.kill();
+    player.waitForFinished(5000);
+    const QRegularExpression said(QRegularExpression::escape(notice) +
+                                  "The sound server stopped during the recording: it has no sound from "
+                                  "(\\d\\d):(\\d\\d):(\\d\\d) to (\\d\\d):(\\d\\d):(\\d\\d)\\.");
+    QRegularExpressionMatch gap;
+    ASSERT_TRUE(waitFor([&] { return (gap = said.match(zvtest::readFile(p.logFile()))).hasMatch(); }, 20000))
+        << zvtest::readFile(p.logFile()).right(3000).toStdString();
+    const auto seconds = [&](int at) {
+        return gap.captured(at).toInt() * 3600 + gap.captured(at + 1).toInt() * 60 + gap.captured(at + 2).toInt();
+    };
+    const int lostAt = seconds(1), backAt = seconds(4);
+    EXPECT_LE(lostAt, backAt);
+
+    // Whole: both tracks, the length the rule gave, and every frame decodes.
+    const QStringList files = recordings();
+    ASSERT_EQ(1, files.size()) << files.join(", ").toStdString();
+    const QString file = m_out.path() + "/" + files[0];
+    const Probe probed = probe(file);
+    EXPECT_EQ((QStringList{"h264", "aac"}), probed.codecs);
+    EXPECT_NEAR(15.0, probed.duration, 0.5);
+    const zvtest::RunResult decoded = zvtest::run("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"}, 60000);
+    EXPECT_EQ(0, decoded.exitCode);
+    EXPECT_TRUE(decoded.err.trimmed().isEmpty()) << decoded.err.constData();
+    // The tone played after the server came back is in it.
+    EXPECT_GT(recordedSoundDb(file, backAt + 2, probed.duration), -40.0) << "back at " << backAt << " s";
+    p.stop();
+}
+
+// The program's system-sound device rests while nothing plays; a 48 kHz sound that
+// then starts (what browsers and most videos play) moves it to that rate. A
+// recording made then holds the sound at the pitch it was played. The server is
+// the test's own, without module-suspend-on-idle, as the harness's.
+TEST_F(RecordingProgramTest, SystemSoundAfterTheDeviceRestedKeepsItsPitch)
+{
+    for (const char* tool : {"pulseaudio", "pactl", "paplay", "ffmpeg"})
+        ZV_REQUIRE_PROGRAM(tool);
+    zvtest::PrivateSoundServer server;
+    ASSERT_TRUE(server.start());
+    const QString on = "--server=" + server.address();
+    const auto deviceState = [&] {
+        for (const QString& l : QString::fromUtf8(zvtest::run("pactl", {on, "list", "short", "sinks"}).out).split('\n'))
+            if (l.section('\t', 1, 1) == zvaudio::kVirtualSinkName)
+                return l.section('\t', 4, 4).trimmed();
+        return QString();
+    };
+    QTemporaryDir toneDir;
+    const QString tone = toneDir.filePath("tone.wav");
+    ASSERT_TRUE(zvtest::writeToneWav(tone, 440, 48000, 60));
+
+    Program p;
+    p.useSoundServer(server.address());
+    prepare(p, 4000, 0);
+    p.start();
+    const WinInfo w = p.mainWindow();
+    ASSERT_FALSE(w.id.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return deviceState() == "SUSPENDED"; }, 60000)) << "the device did not rest";
+    // Into the default output, which is the program's device while it runs.
+    QProcess player;
+    player.start("paplay", {on, tone});
+    ASSERT_TRUE(player.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return deviceState() == "RUNNING"; }, 20000));
+
+    clickRecord(w);
+    const QString history = p.dataDir() + "/RecordHistory.xml";
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(history); }, 60000)) << "no history after the rule's stop";
+    player.kill();
+    player.waitForFinished(5000);
+    const QStringList files = recordings();
+    ASSERT_EQ(1, files.size()) << files.join(", ").toStdString();
+    EXPECT_NEAR(440.0, zvtest::toneHz(recordedSound(m_out.path() + "/" + files[0]), 44100), 4.4);
+    p.stop();
 }

@@ -202,22 +202,21 @@ TEST_F(MainWgtShotTest, SavedScreenshotGoesToTheFolderTheHistoryAndTheHint)
     EXPECT_FALSE(badge->haveHint());
 }
 
-// The monitor chosen for recording is gone (unplugged): nothing of it can be
-// read. The screenshot says so, opens no picture, and the main window comes
-// back for the next one.
-TEST_F(MainWgtShotTest, ScreenshotOfAScreenThatCannotBeReadSaysSo)
+// The monitor chosen for recording is gone (unplugged): a screenshot covers
+// the screens there are, whatever monitor records, and picks and saves from
+// them; the main window comes back for the next one. (A screen that cannot be
+// read at all is told in the main widget's test without a display.)
+TEST_F(MainWgtShotTest, ScreenshotWhenTheRecordingMonitorIsGoneCoversTheScreens)
 {
     build(ProjectMode_Full);
     m_widget->OnScreenChanged(0, QRect(5000, 0, 1280, 720));
-    QString message;
-    zvtest::answerNextModal<QZVMessageBox>([&](QZVMessageBox* box) {
-        message = box->getMessage();
-        box->closeButton()->click();
-    });
-    m_widget->OnBtnScreenShot();
-    ZV_WAIT_TRUE(!message.isEmpty() || m_widget->screenShotDlg());
-    EXPECT_EQ(message, "The screenshot could not be taken: the screen could not be read.");
-    EXPECT_EQ(m_widget->screenShotDlg(), nullptr) << "a picture of nothing opened";
+    QZVScreenShotDlg* dlg = shoot(QRect(150, 150, 200, 100));
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg->geometry(), QGuiApplication::primaryScreen()->virtualGeometry());
+    QImage picture;
+    dlg->getScreenShot(picture);
+    EXPECT_EQ(picture.size(), QSize(200, 100));
+    dlg->emitScreenShotFinished();
     ZV_WAIT_TRUE(shotShellExposed(m_host));
     EXPECT_TRUE(m_widget->isScreenShotReady());
 }

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -33,9 +34,10 @@ QByteArray soundPattern(double seconds)
     return raw;
 }
 
-bool writeSoundPatternWav(const QString& path, double seconds)
+namespace {
+// Samples in s16le stereo as a WAV file.
+bool writeWav(const QString& path, const QByteArray& data, int rate)
 {
-    const QByteArray data = soundPattern(seconds);
     QByteArray wav("RIFF");
     const auto u32 = [&](quint32 x) { x = qToLittleEndian(x); wav.append(reinterpret_cast<const char*>(&x), 4); };
     const auto u16 = [&](quint16 x) { x = qToLittleEndian(x); wav.append(reinterpret_cast<const char*>(&x), 2); };
@@ -44,13 +46,58 @@ bool writeSoundPatternWav(const QString& path, double seconds)
     u32(16);
     u16(1); // PCM
     u16(2);
-    u32(kPatternRate);
-    u32(kPatternRate * 4);
+    u32(quint32(rate));
+    u32(quint32(rate) * 4);
     u16(4);
     u16(16);
     wav.append("data");
     u32(quint32(data.size()));
     return writeFile(path, wav + data);
+}
+} // namespace
+
+bool writeSoundPatternWav(const QString& path, double seconds)
+{
+    return writeWav(path, soundPattern(seconds), kPatternRate);
+}
+
+bool writeToneWav(const QString& path, double hz, int rate, double seconds)
+{
+    const int frames = int(seconds * rate);
+    QByteArray raw(frames * 4, Qt::Uninitialized);
+    auto* v = reinterpret_cast<qint16*>(raw.data());
+    for (int i = 0; i < frames; ++i) {
+        const qint16 s = qint16(std::lround(16000.0 * std::sin(2.0 * M_PI * hz * i / rate)));
+        v[2 * i] = v[2 * i + 1] = qToLittleEndian(s);
+    }
+    return writeWav(path, raw, rate);
+}
+
+double toneHz(const QByteArray& recording, int rate)
+{
+    const int n = recording.size() / 4;
+    const auto* v = reinterpret_cast<const qint16*>(recording.constData());
+    const auto left = [&](int i) { return double(qFromLittleEndian(v[2 * i])); };
+    // Rising crossings in loud stretches (256 samples that reach an eighth of full
+    // scale), each placed between its two samples.
+    constexpr int kStretch = 256;
+    std::vector<bool> loud(size_t(n / kStretch + 1), false);
+    for (int i = 0; i < n; ++i)
+        if (std::abs(left(i)) >= 4096)
+            loud[size_t(i / kStretch)] = true;
+    std::vector<double> crossings;
+    for (int i = 1; i < n; ++i) {
+        const double a = left(i - 1), b = left(i);
+        if (a < 0 && b >= 0 && loud[size_t(i / kStretch)])
+            crossings.push_back(i - 1 + (-a) / (b - a));
+    }
+    std::vector<double> periods;
+    for (size_t k = 1; k < crossings.size(); ++k)
+        periods.push_back(crossings[k] - crossings[k - 1]);
+    if (periods.empty() || crossings.back() - crossings.front() < rate / 10)
+        return 0;
+    std::nth_element(periods.begin(), periods.begin() + long(periods.size() / 2), periods.end());
+    return rate / periods[periods.size() / 2];
 }
 
 PatternHeard patternHeard(const QByteArray& recording, double seconds)

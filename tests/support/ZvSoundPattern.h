@@ -18,6 +18,13 @@ constexpr int kPatternRate = 44100; // s16le stereo, the test server's own forma
 QByteArray soundPattern(double seconds);
 bool writeSoundPatternWav(const QString& path, double seconds);
 
+// A sine of `hz` at `rate` frames a second, s16le stereo, as a WAV file.
+bool writeToneWav(const QString& path, double hz, int rate, double seconds);
+// The pitch in Hz of a tone in a recording (s16le stereo at `rate`): the median
+// period between the rising zero crossings of its loud part, so a gap or a click
+// does not move it; 0 when less than a tenth of a second is loud.
+double toneHz(const QByteArray& recording, int rate);
+
 // What of a pattern of `seconds` a recording (raw, in the pattern's format) holds.
 struct PatternHeard
 {

@@ -439,12 +439,15 @@ bool havePulse()
     return r.finished && r.exitCode == 0;
 }
 
-QList<PulseStream> pulseStreamsOf(qint64 pid, const QString& kind)
+QList<PulseStream> pulseStreamsOf(qint64 pid, const QString& kind, const QString& server)
 {
     qputenv("LC_ALL", "C");
     const QString mine = "application.process.id = \"" + QString::number(pid) + "\"";
     QList<PulseStream> streams;
-    for (const QString& s : QString::fromUtf8(run("pactl", {"list", kind}).out).split("\n\n")) {
+    QStringList args = {"list", kind};
+    if (!server.isEmpty())
+        args.prepend("--server=" + server);
+    for (const QString& s : QString::fromUtf8(run("pactl", args).out).split("\n\n")) {
         if (!s.contains(mine))
             continue;
         const auto value = [&](const QString& key) {
@@ -455,6 +458,44 @@ QList<PulseStream> pulseStreamsOf(qint64 pid, const QString& kind)
         streams << PulseStream{value("Corked"), value(kind == "sink-inputs" ? "Sink" : "Source"), index};
     }
     return streams;
+}
+
+bool PrivateSoundServer::start()
+{
+    kill();
+    if (!m_dir.isValid() || !haveProgram("pulseaudio"))
+        return false;
+    const QString dir = m_dir.path();
+    QDir().mkpath(dir + "/pulse");
+    QDir().mkpath(dir + "/home");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir + "/home");
+    env.insert("XDG_RUNTIME_DIR", dir);
+    env.insert("PULSE_RUNTIME_PATH", dir + "/pulse");
+    for (const char* v : {"PULSE_SERVER", "DISPLAY"})
+        env.remove(v);
+    m_server = std::make_unique<QProcess>();
+    m_server->setProcessEnvironment(env);
+    m_server->setProcessChannelMode(QProcess::MergedChannels);
+    m_server->setStandardOutputFile(QProcess::nullDevice());
+    m_server->start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                                   "--use-pid-file=no",
+                                   "--load=module-native-protocol-unix socket=" + dir + "/pulse/native auth-anonymous=1",
+                                   "--load=module-null-sink sink_name=zv_test_sink", "--load=module-always-sink"});
+    if (!m_server->waitForStarted(10000))
+        return false;
+    return QTest::qWaitFor([&] {
+        return m_server->state() == QProcess::Running && run("pactl", {"--server=" + address(), "info"}, 5000).exitCode == 0;
+    }, 20000);
+}
+
+void PrivateSoundServer::kill()
+{
+    if (!m_server)
+        return;
+    m_server->kill();
+    m_server->waitForFinished(10000);
+    m_server.reset();
 }
 
 } // namespace zvtest

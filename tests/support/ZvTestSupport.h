@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDomDocument>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
@@ -161,7 +162,29 @@ struct PulseStream
 {
     QString corked, device, index;
 };
-QList<PulseStream> pulseStreamsOf(qint64 pid, const QString& kind);
+// `server` names another sound server than the test's (PrivateSoundServer::address()).
+QList<PulseStream> pulseStreamsOf(qint64 pid, const QString& kind, const QString& server = QString());
+
+// A sound server of the test's own, as scripts/test starts one (a null sink,
+// anonymous access), in a short temporary folder: for a test that kills it, never
+// the harness's. Tools reach it with --server=address(), programs with PULSE_SERVER.
+class PrivateSoundServer
+{
+public:
+    PrivateSoundServer() = default;
+    ~PrivateSoundServer() { kill(); }
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+    // Starts it (again, on the same socket); true once it answers.
+    bool start();
+    // Ends it at once (SIGKILL), as a crash does; returns once it is gone.
+    void kill();
+    QString address() const { return "unix:" + m_dir.path() + "/pulse/native"; }
+
+private:
+    QTemporaryDir m_dir{"/tmp/zvpa-XXXXXX"};
+    std::unique_ptr<QProcess> m_server;
+};
 // How many times the run's load exceeds what a test plans for (ZV_TIMEOUT_SCALE: a
 // stress run's busy loops leave each test a third of a core); 1 otherwise. Figures a
 // test measures on busy cores of its own widen by it.

@@ -201,6 +201,23 @@ TEST(CheckCombo, SingleCheckFollowsCurrentRow)
     for (int i = 0; i < 3; ++i)
         ticked += box.itemCheckState(i) ? 1 : 0;
     EXPECT_EQ(1, ticked);
+    // The current row set with the signals blocked, then ticked, as the
+    // monitor picker follows the monitor of the main window: still one tick.
+    const bool blocked = box.blockSignals(true);
+    box.setCurrentIndex(1);
+    box.blockSignals(blocked);
+    box.setCheckState(1, true);
+    EXPECT_FALSE(box.itemCheckState(0));
+    EXPECT_TRUE(box.itemCheckState(1));
+    // Filled again as the monitor picker is when the monitors change: the rows
+    // gone took their boxes along.
+    const bool quiet = box.blockSignals(true);
+    box.clear();
+    box.addItems({"D", "E"});
+    box.blockSignals(quiet);
+    box.setCurrentIndex(1);
+    EXPECT_FALSE(box.itemCheckState(0));
+    EXPECT_TRUE(box.itemCheckState(1));
 }
 
 TEST(CheckCombo, HiddenBoxesAndDeletion)

@@ -8,6 +8,7 @@
 #include "KXSafeWrite.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cinttypes>
@@ -143,37 +144,35 @@ int thumb(int argc, char** argv) {
     return rc;
 }
 
-// Copies IN to OUT through engine streams; the key sits on the writing or the reading side.
-int cipher(int argc, char** argv, bool encipher) {
+// Copies IN to OUT through an engine stream that reads IN with the key: the cipher is its
+// own inverse, so the same read enciphers plain bytes and deciphers enciphered ones. OUT
+// goes the one write road: never onto IN by any name, whole under its name or not at all.
+int cipher(int argc, char** argv) {
     if (argc != 4 || std::strcmp(argv[0], "--key") != 0) return usage();
     const uint32_t key = uint32_t(std::strtoul(argv[1], nullptr, 0));
+    kxsafe::Writer out;
+    if (!out.open(argv[3], {argv[2]})) {
+        std::fprintf(stderr, "Error: cannot write %s: %s\n", argv[3], out.reason().c_str());
+        return 1;
+    }
     KXCodecStreamHandle in = KXCodec_StreamOpenFile(argv[2], 0);
     if (!in) {
         std::fprintf(stderr, "Error: cannot read %s\n", argv[2]);
         return 1;
     }
-    KXCodecStreamHandle out = KXCodec_StreamOpenFile(argv[3], 1);
-    if (!out) {
-        std::fprintf(stderr, "Error: cannot write %s\n", argv[3]);
-        KXCodec_StreamRelease(in);
-        return 1;
-    }
-    KXCodec_StreamSetCryptKey(encipher ? out : in, key);
+    KXCodec_StreamSetCryptKey(in, key);
     std::vector<unsigned char> buf(1 << 16);
-    int rc = 0;
     for (;;) {
-        int64_t got = KXCodec_StreamRead(in, buf.data(), buf.size());
-        if (got < 0) rc = 1;
-        if (got <= 0) break;
-        if (KXCodec_StreamWrite(out, buf.data(), uint64_t(got)) != got) {
-            rc = 1;
-            break;
-        }
+        const int64_t got = KXCodec_StreamRead(in, buf.data(), buf.size());
+        if (got < 0) out.fail(EIO);
+        if (got <= 0 || !out.write(buf.data(), size_t(got))) break;
     }
     KXCodec_StreamRelease(in);
-    KXCodec_StreamRelease(out);
-    if (rc) std::fprintf(stderr, "Error: copy failed\n");
-    return rc;
+    if (!out.commit()) {
+        std::fprintf(stderr, "Error: cannot write %s: %s\n", argv[3], out.reason().c_str());
+        return 1;
+    }
+    return 0;
 }
 
 int devices() {
@@ -356,8 +355,7 @@ int main(int argc, char** argv) {
     const std::string cmd = argv[1];
     if (cmd == "probe" && argc == 3) return probe(argv[2]);
     if (cmd == "thumb") return thumb(argc - 2, argv + 2);
-    if (cmd == "cipher") return cipher(argc - 2, argv + 2, true);
-    if (cmd == "decipher") return cipher(argc - 2, argv + 2, false);
+    if (cmd == "cipher" || cmd == "decipher") return cipher(argc - 2, argv + 2);
     if (cmd == "devices") return devices();
     if (cmd == "play") return play(argc - 2, argv + 2);
     if (cmd == "snapshot") return snapshot(argc - 2, argv + 2);

@@ -1,6 +1,8 @@
 // kxtool convert / merge: conversion and merging jobs driven from the command line.
 #include "kxcodec.h"
 
+#include "KXSafeWrite.h"
+
 #include <QGuiApplication>
 
 #include <chrono>
@@ -28,6 +30,19 @@ int usage() {
                  "              [--stop-after S]   (S seconds after the start, once something was converted)\n"
                  "       kxtool merge SRC... DST [--format NAME] [--copy]\n");
     return 2;
+}
+
+// Refuses, before any work, an output that is one of the files the job reads (its
+// sources, watermark pictures, cover, subtitles), by any name.
+bool outputIsAnInput(const std::vector<std::string>& inputs, const std::string& out) {
+    for (const std::string& in : inputs) {
+        if (kxsafe::sameFile(in, out)) {
+            std::fprintf(stderr, "Error: cannot write %s: %s (%s)\n", out.c_str(),
+                         kxsafe::reasonText(kxsafe::IsSource).c_str(), in.c_str());
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string formatFor(const std::string& path) {
@@ -77,6 +92,7 @@ int kxtoolConvert(const std::string& cmd, int argc, char** argv) {
         if (files.size() < 2) return usage();
         const std::string dst = files.back();
         files.pop_back();
+        if (outputIsAnInput(files, dst)) return 1;
         if (format.empty()) format = formatFor(dst);
         KXCodecMergerHandle m = copy ? KXCodec_MergerCreateS(-1) : KXCodec_MergerCreate(-1);
         KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
@@ -118,6 +134,7 @@ int kxtoolConvert(const std::string& cmd, int argc, char** argv) {
     double rangeStart = 0, rangeLen = 0, stopAfter = 0;
     KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
     std::vector<KXCodecPicture> pictures;
+    std::vector<std::string> inputs{src};
     int slot = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -166,6 +183,7 @@ int kxtoolConvert(const std::string& cmd, int argc, char** argv) {
                 if (a == "--watermark") {
                     if (n != 4) return usage();
                     KXCodec_ConfigSetWatermarkImageFile(cfg, spec.c_str());
+                    inputs.push_back(spec);
                     KXCodec_ConfigSetWatermarkImagePosition(cfg, x, y);
                     KXCodec_ConfigSetWatermarkImageSize(cfg, w, h);
                 } else {
@@ -181,6 +199,7 @@ int kxtoolConvert(const std::string& cmd, int argc, char** argv) {
                 if (eq == std::string::npos) return usage();
                 KXCodec_ConfigSetMetaData(cfg, kv.substr(0, eq).c_str(), kv.c_str() + eq + 1);
             } else if (a == "--cover") {
+                inputs.push_back(v);
                 std::ifstream in(v, std::ios::binary);
                 std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
                 KXCodecPicture p = KXCodec_PictureCreate(bytes.data(), int32_t(bytes.size()));
@@ -191,12 +210,19 @@ int kxtoolConvert(const std::string& cmd, int argc, char** argv) {
                 char title[256] = "";
                 if (std::sscanf(v, "%lf:%lf:%255[^\n]", &s, &l, title) < 2) return usage();
                 KXCodec_ConfigAddChapter(cfg, uint64_t(s * 1e6), uint64_t(l * 1e6), title);
-            } else if (a == "--subtitles") KXCodec_ConfigSetSubtlFile(cfg, v);
+            } else if (a == "--subtitles") {
+                KXCodec_ConfigSetSubtlFile(cfg, v);
+                inputs.push_back(v);
+            }
             else if (a == "--stop-after") stopAfter = std::atof(v);
             else return usage();
         }
     }
     for (KXCodecPicture p : pictures) KXCodec_PictureRelease(p);
+    if (outputIsAnInput(inputs, dst)) {
+        KXCodec_ConfigRelease(cfg);
+        return 1;
+    }
     // Text is drawn with Qt's fonts, which need a GUI application (any platform).
     std::unique_ptr<QGuiApplication> app;
     static int qargc = 1;

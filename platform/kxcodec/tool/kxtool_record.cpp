@@ -4,6 +4,7 @@
 #include "kxcodec_testing.h"
 #include "kx_recorder_testing.h"
 #include "KXMadeFiles.h"
+#include "KXSafeWrite.h"
 
 #include <algorithm>
 #include <atomic>
@@ -84,17 +85,13 @@ bool privateFolder(const char* dir) {
 // folder made for it (0700) under the temporary folder. Created new, never through a
 // link. `made` names the folder made, removed with the file.
 std::string writePrivateClick(std::string& made) {
-    const std::string name = "kxtool-click-" + std::to_string(getpid()) + ".wav";
     auto create = [&](const std::string& dir) -> std::string {
-        const std::string path = dir + "/" + name;
-        // Recorded before it exists (and then by its inode), as its folder is, so that a later
-        // start removes what a kill leaves at any point.
-        const std::string pending = kxmade::notePending(path);
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            kxmade::forget(pending);
-            return {};
-        }
+        // A temporary file of the write road's (".kxtool-click.wav.XXXXXX"), recorded before
+        // it exists (and then by its inode), as its folder is, so that a later start removes
+        // what a kill leaves at any point.
+        std::string path, pending;
+        const int fd = kxsafe::openTemp(dir + "/kxtool-click.wav", &path, &pending);
+        if (fd < 0) return {};
         kxmade::note(path, kxmade::Kind::Temporary, fd);
         kxmade::forget(pending);
         if (!writeClick(fd)) {

@@ -13,7 +13,14 @@ PulseCaptureStream::~PulseCaptureStream() { close(); }
 
 void PulseCaptureStream::onState(pa_stream* s, void* user) {
     auto* self = static_cast<PulseCaptureStream*>(user);
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s))) self->m_failed = true;
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s))) {
+        self->m_failed = true;
+        if (self->m_onBreak) {
+            BreakHandler onBreak = std::move(self->m_onBreak);
+            self->m_onBreak = nullptr;
+            onBreak();
+        }
+    }
     PulseConnection::instance().signal();
 }
 
@@ -50,7 +57,7 @@ void PulseCaptureStream::take(const uint8_t* data, size_t bytes) {
 }
 
 bool PulseCaptureStream::open(const std::string& sourceUid, BlockHandler handler, int timeoutMs,
-                              int fragmentFrames) {
+                              int fragmentFrames, BreakHandler onBreak) {
     close();
     PulseConnection::Lock lock;
     pa_context* ctx = lock.context(timeoutMs);
@@ -88,6 +95,7 @@ bool PulseCaptureStream::open(const std::string& sourceUid, BlockHandler handler
         return false;
     }
     m_failed = false;
+    m_onBreak = std::move(onBreak);
     return true;
 }
 
@@ -111,6 +119,7 @@ void PulseCaptureStream::close() {
         if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream))) pa_stream_disconnect(m_stream);
         pa_stream_unref(m_stream);
         m_stream = nullptr;
+        m_onBreak = nullptr;
     }
     m_handler = nullptr;
 }

@@ -26,6 +26,10 @@ public:
     // kBlockBytes bytes, and the block's sample time (frames since the stream
     // started). The handler must not use the connection (PulseConnection::Lock).
     using BlockHandler = std::function<void(const void* data, uint32_t bytes, uint64_t sampleTime)>;
+    // Called on the sound server's thread, once, when the open stream breaks
+    // (e.g. the server went away); like the block handler it must not use the
+    // connection, only hand the news on.
+    using BreakHandler = std::function<void()>;
 
     PulseCaptureStream() = default;
     ~PulseCaptureStream();
@@ -35,7 +39,7 @@ public:
     // Connects to the source of that server name (empty: the default source)
     // and returns once it records; false when it does not within timeoutMs.
     bool open(const std::string& sourceUid, BlockHandler handler, int timeoutMs = 3000,
-              int fragmentFrames = kFramesPerBlock);
+              int fragmentFrames = kFramesPerBlock, BreakHandler onBreak = nullptr);
     // Disconnects; no handler call runs or follows once it returns.
     void close();
     bool isOpen() const { return m_stream != nullptr; }
@@ -53,6 +57,7 @@ private:
 
     pa_stream* m_stream = nullptr;
     BlockHandler m_handler;
+    BreakHandler m_onBreak;  // set once the stream records
     std::vector<uint8_t> m_block;
     size_t m_fill = 0;
     uint64_t m_frames = 0;

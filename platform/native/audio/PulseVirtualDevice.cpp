@@ -136,10 +136,14 @@ bool snapshot(PulseSession& s, Snapshot* snap) {
 
 std::string monitorName() { return std::string(kVirtualSinkName) + ".monitor"; }
 
+bool isDeviceLoopback(const Module& m) {
+    return m.name == "module-loopback" &&
+           (" " + m.argument + " ").find(" source=" + monitorName() + " ") != std::string::npos;
+}
+
 bool hasLoopback(const Snapshot& snap) {
-    const std::string arg = "source=" + monitorName();
     for (const Module& m : snap.modules)
-        if (m.name == "module-loopback" && mentions(m, arg.c_str())) return true;
+        if (isDeviceLoopback(m)) return true;
     return false;
 }
 
@@ -159,9 +163,25 @@ struct Outcome {
     }
 };
 
-bool resumeSink(PulseSession& s) {
-    Outcome o;
-    return s.finish(pa_context_suspend_sink_by_name(s.ctx(), kVirtualSinkName, 0, &Outcome::take, &o), o.done) && o.ok;
+// The device rests and runs as one. While its sink rests, the server moves it
+// to the rate of a sound that starts into it, and the sink's monitor follows only
+// while nothing records from the monitor. The remapped source records from it
+// unless the source rests too (nothing suspends an idle source on a server
+// without module-suspend-on-idle): the monitor then stays at the old rate and
+// hands the sink's sound on at the wrong speed and pitch. So the source rests
+// before the sink and runs again before it (the sink's first sound then reaches
+// it), both asked at once.
+bool suspendDevice(PulseSession& s, bool suspend) {
+    Outcome source, sink;
+    pa_operation* first =
+        pa_context_suspend_source_by_name(s.ctx(), kVirtualSourceName, suspend, &Outcome::take, &source);
+    pa_operation* second = pa_context_suspend_sink_by_name(s.ctx(), kVirtualSinkName, suspend, &Outcome::take, &sink);
+    const bool sourceOk = s.finish(first, source.done) && source.ok;
+    const bool sinkOk = s.finish(second, sink.done) && sink.ok;
+    if (!sourceOk || !sinkOk)
+        KXLog("Error: [Audio] the virtual device could not be %s: %s", suspend ? "suspended" : "resumed",
+              s.lastError().c_str());
+    return sinkOk;
 }
 
 bool unloadModule(PulseSession& s, uint32_t index) {
@@ -229,20 +249,21 @@ bool ensureVirtualDevice(int timeoutMs) {
         !loadModule(s, "module-null-sink",
                     std::string("sink_name=") + kVirtualSinkName + " sink_properties=" + describedAs()))
         return false;
-    // A keeper that was killed may have left it suspended: what plays into it would wait.
-    if (snap.sinkExists) resumeSink(s);
     if (!snap.sourceExists &&
         !loadModule(s, "module-remap-source",
                     "master=" + monitorName() + " source_name=" + kVirtualSourceName +
                         " source_properties=" + describedAs()))
         return false;
     Snapshot after;
-    return snapshot(s, &after) && after.sinkExists && after.sourceExists;
+    if (!snapshot(s, &after) || !after.sinkExists || !after.sourceExists) return false;
+    // A keeper that was killed may have left it suspended: what plays into it would wait.
+    if (snap.sinkExists) suspendDevice(s, false);
+    return true;
 }
 
 bool resumeVirtualDevice(int timeoutMs) {
     PulseSession s(timeoutMs);
-    return s.connect() && resumeSink(s);
+    return s.connect() && suspendDevice(s, false);
 }
 
 int virtualSinkPlayers(int timeoutMs) {
@@ -275,7 +296,9 @@ namespace {
 // Who uses the device now.
 struct DeviceUse {
     bool sinkExists = false;
-    bool suspended = false;
+    bool suspended = false;           // the sink
+    bool sourceExists = false;
+    bool sourceSuspended = false;
     int players = 0;                  // streams playing into the sink, not paused
     std::vector<uint32_t> inputs;     // every stream into the sink
     int recorders = 0;                // programs' streams recording its monitor or its source, not paused
@@ -309,17 +332,23 @@ bool deviceUse(PulseSession& s, DeviceUse* use) {
     struct Source {
         bool done = false;
         uint32_t index = PA_INVALID_INDEX;
+        bool suspended = false;
     } source;
     if (!s.finish(pa_context_get_source_info_by_name(
                       s.ctx(), kVirtualSourceName,
                       [](pa_context*, const pa_source_info* i, int eol, void* u) {
                           auto* k = static_cast<Source*>(u);
-                          if (eol == 0 && i) k->index = i->index;
+                          if (eol == 0 && i) {
+                              k->index = i->index;
+                              k->suspended = i->state == PA_SOURCE_SUSPENDED;
+                          }
                           if (eol != 0) k->done = true;
                       },
                       &source),
                   source.done))
         return false;
+    use->sourceExists = source.index != PA_INVALID_INDEX;
+    use->sourceSuspended = source.suspended;
     struct Streams {
         bool done = false;
         uint32_t sink, monitor, source;
@@ -360,9 +389,8 @@ bool deviceUse(PulseSession& s, DeviceUse* use) {
         return false;
     Snapshot snap;
     if (!snapshot(s, &snap)) return false;
-    const std::string from = "source=" + monitorName();
     for (const Module& m : snap.modules) {
-        if (m.name != "module-loopback" || !mentions(m, from.c_str())) continue;
+        if (!isDeviceLoopback(m)) continue;
         if (use->loopbacks.empty()) {
             const size_t at = m.argument.find("sink=");
             if (at != std::string::npos)
@@ -373,27 +401,15 @@ bool deviceUse(PulseSession& s, DeviceUse* use) {
     return true;
 }
 
-bool suspendSink(PulseSession& s, bool suspend) {
-    Outcome o;
-    const bool ok = s.finish(pa_context_suspend_sink_by_name(s.ctx(), kVirtualSinkName, suspend, &Outcome::take, &o),
-                             o.done) &&
-                    o.ok;
-    if (!ok)
-        KXLog("Error: [Audio] the virtual device could not be %s: %s", suspend ? "suspended" : "resumed",
-              s.lastError().c_str());
-    return ok;
-}
-
 // Until its output has taken from it twice, a loopback keeps no more than its
 // latency of what arrives and drops the rest, so the device's first sound must not
 // reach a new loopback before the real output reads at the loopback's pace. An
 // output that nothing asked for a short latency has rendered up to two seconds
 // ahead; once the loopback's stream is on it, what it rendered ahead runs out.
 // Returns when the output reads at its configured latency, rests (it wakes with
-// the loopback's first sound), is gone, `timeoutMs` have passed or `stopped` says
-// so. The shared connection is free between the looks.
-void waitForLoopbackPace(const std::string& output, int timeoutMs, const std::function<bool()>& stopped) {
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+// the loopback's first sound), is gone or `until` has come, or false as soon as
+// `stopped` says so. The shared connection is free between the looks.
+bool waitForLoopbackPace(const std::string& output, Clock::time_point until, const std::function<bool()>& stopped) {
     for (;;) {
         struct Pace {
             bool done = false;
@@ -414,9 +430,10 @@ void waitForLoopbackPace(const std::string& output, int timeoutMs, const std::fu
                               &pace),
                           pace.done) ||
                 pace.ready)
-                return;
+                return true;
         }
-        if (Clock::now() + std::chrono::milliseconds(10) >= until || stopped()) return;
+        if (stopped()) return false;
+        if (Clock::now() + std::chrono::milliseconds(10) >= until) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -472,6 +489,14 @@ void VirtualDeviceKeeper::run() {
             idle = false;
         } else if (use.players > 0 || use.recorders > 0) {
             idle = false;
+            const bool resting = use.suspended || use.sourceSuspended;
+            // A recording alone (or a sink that runs): nothing waits to be heard, so the
+            // device runs at once, before a loopback records its monitor (see below).
+            const bool held = use.suspended && use.players > 0;
+            if (resting && !held) {
+                PulseSession s(2000);
+                if (s.connect()) suspendDevice(s, false);
+            }
             // The loopback first, running on the real output: the sink's first sound goes to it.
             std::string realOutput = use.loopbackSink;
             if (use.loopbacks.empty()) {
@@ -481,29 +506,53 @@ void VirtualDeviceKeeper::run() {
                 PulseSession s(2000);
                 if (!realOutput.empty() && s.connect()) loadModule(s, "module-loopback", loopbackCommand(realOutput));
             }
-            if (use.suspended) {
-                if (!realOutput.empty())
-                    waitForLoopbackPace(realOutput, 2500, [this] {
-                        std::lock_guard<std::mutex> stopping(m_lock);
-                        return m_stop;
-                    });
-                PulseSession s(2000);
-                if (s.connect()) suspendSink(s, false);
-            }
-        } else if (!use.suspended || !use.loopbacks.empty()) {
-            if (!idle) {
-                idle = true;
-                idleSince = Clock::now();
-            } else if (Clock::now() - idleSince >= std::chrono::milliseconds(m_idleMs)) {
-                idle = false;
-                // Suspended first: a stream starting meanwhile waits rather than
-                // playing into a sink nobody hears.
-                PulseSession s(2000);
-                if (s.connect() && suspendSink(s, true))
-                    for (uint32_t m : use.loopbacks) unloadModule(s, m);
+            if (held) {
+                // While the loopback records the monitor of the resting sink, only the
+                // sounds waiting in the sink keep the server from moving the sink to
+                // another rate without its monitor: on news the keeper looks whether
+                // they still wait, and rests on (the loopback goes, below) when none does.
+                const Clock::time_point until = Clock::now() + std::chrono::milliseconds(2500);
+                bool waiting = true;
+                while (waiting && !realOutput.empty() && !waitForLoopbackPace(realOutput, until, [this] {
+                           std::lock_guard<std::mutex> stopping(m_lock);
+                           return m_stop || m_news;
+                       })) {
+                    {
+                        std::lock_guard<std::mutex> looking(m_lock);
+                        if (m_stop) break;
+                        m_news = false;
+                    }
+                    DeviceUse now;
+                    PulseSession s(2000);
+                    waiting = s.connect() && deviceUse(s, &now) && now.players > 0;
+                }
+                if (waiting) {
+                    PulseSession s(2000);
+                    if (s.connect()) suspendDevice(s, false);
+                } else {
+                    std::lock_guard<std::mutex> looking(m_lock);
+                    m_news = true;
+                }
             }
         } else {
-            idle = false;
+            // Nothing uses the device. A loopback on a resting sink goes at once (it
+            // records the monitor, see above). A working device rests after `m_idleMs`,
+            // its loopback gone first: a stream starting in between plays a moment
+            // unheard, then waits in the resting sink.
+            const bool resting = use.suspended && (!use.sourceExists || use.sourceSuspended);
+            if (resting && use.loopbacks.empty()) {
+                idle = false;
+            } else if (resting || (idle && Clock::now() - idleSince >= std::chrono::milliseconds(m_idleMs))) {
+                idle = false;
+                PulseSession s(2000);
+                if (s.connect()) {
+                    for (uint32_t m : use.loopbacks) unloadModule(s, m);
+                    if (!resting) suspendDevice(s, true);
+                }
+            } else if (!idle) {
+                idle = true;
+                idleSince = Clock::now();
+            }
         }
         lock.lock();
     }
@@ -538,7 +587,7 @@ void VirtualDeviceKeeper::run() {
         }
     }
     for (uint32_t m : use.loopbacks) unloadModule(s, m);
-    if (use.suspended) suspendSink(s, false);
+    if (use.suspended || use.sourceSuspended) suspendDevice(s, false);
 }
 
 bool removeVirtualDevice(int timeoutMs) {
@@ -549,8 +598,8 @@ bool removeVirtualDevice(int timeoutMs) {
     // Dependents first: the loopback and the remapped source, then the sink.
     for (int pass = 0; pass < 2; ++pass) {
         for (const Module& m : snap.modules) {
-            const bool dependent = (m.name == "module-loopback" || m.name == "module-remap-source") &&
-                                   mentions(m, monitorName().c_str());
+            const bool dependent =
+                isDeviceLoopback(m) || (m.name == "module-remap-source" && mentions(m, monitorName().c_str()));
             const bool sink = m.name == "module-null-sink" &&
                               mentions(m, (std::string("sink_name=") + kVirtualSinkName).c_str());
             if ((pass == 0 && !dependent) || (pass == 1 && !sink)) continue;

@@ -28,13 +28,14 @@ struct VirtualDeviceState {
 VirtualDeviceState queryVirtualDevice(int timeoutMs = 2000);
 
 // Loads the sink and the source when they are missing (the loopback comes
-// with a VirtualDeviceKeeper), and lets a sink that a killed keeper left
+// with a VirtualDeviceKeeper), and lets a device that a killed keeper left
 // suspended run again. True when both exist afterwards; failures log an
 // "Error:" line.
 bool ensureVirtualDevice(int timeoutMs = 5000);
 
-// Lets a sink that a keeper suspended run now, for a recording about to start:
-// it then records from its first block on, not from when the keeper sees it.
+// Lets the device that a keeper suspended run now, for a recording about to
+// start: it then records from its first block on, not from when the keeper
+// sees it.
 bool resumeVirtualDevice(int timeoutMs = 2000);
 
 // How many streams are playing (not paused) into the device's sink now; -1
@@ -49,8 +50,9 @@ bool removeVirtualDevice(int timeoutMs = 2000);
 // silent null sink keeps the sink and the real output busy for nothing (about
 // 2 % of a core in the server) and the output from suspending, so: while a
 // stream plays into the sink or records from the device, the loopback is loaded
-// and the sink runs; once neither has happened for `idleMs`, the loopback is
-// unloaded and the sink suspended. A stream that starts into the suspended sink
+// and the sink and the source run; once neither has happened for `idleMs`, the
+// loopback is unloaded and the source and the sink suspended (together: a sink
+// that rests alone may come back at another rate than its monitor's). A stream that starts into the suspended sink
 // waits there (nothing of it is lost) until the sink runs again, which follows
 // on the server's stream events, on a thread of its own, as soon as the loopback
 // is loaded and the real output reads at its pace (at once, or within the up to

@@ -15,15 +15,20 @@ bool queryMonitors(QList<X11Monitor>* out, const char* displayName)
         return false;
     out->clear();
     X11Connection x(displayName);
-    if (!x.isOpen())
+    return x.isOpen() && queryMonitors(out, x.conn(), x.root());
+}
+
+bool queryMonitors(QList<X11Monitor>* out, xcb_connection_t* c, uint32_t root)
+{
+    if (!out || !c)
         return false;
-    xcb_connection_t* c = x.conn();
+    out->clear();
     xcb_randr_query_version_reply_t* v = xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
     const bool ok = v && (v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5));
     free(v);
     if (!ok)
         return false;
-    xcb_randr_get_monitors_reply_t* r = xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, x.root(), 1), nullptr);
+    xcb_randr_get_monitors_reply_t* r = xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr);
     if (!r)
         return false;
     QList<xcb_get_atom_name_cookie_t> names;

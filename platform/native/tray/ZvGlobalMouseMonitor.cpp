@@ -1,6 +1,7 @@
 #include "ZvGlobalMouseMonitor.h"
 
 #include "X11Connection.h"
+#include "ZvDevicePixels.h"
 #include "ZvX11Pointer.h"
 
 #include <QSocketNotifier>
@@ -77,7 +78,7 @@ void ZvGlobalMouseMonitor::readEvents()
                     ZvX11Pointer::State st;
                     ZvX11Pointer::query(&st);
                     const bool own = windowBelongsToProcess(st.child, int(getpid()));
-                    emit pressed(button, st.pos, own);
+                    emit pressed(button, zvpixels::fromNative(st.pos), own);
                 }
             }
         }

@@ -24,7 +24,7 @@ public:
 
 signals:
     // button: 1 left, 2 middle, 3 right.
-    void pressed(int button, QPoint globalPos, bool ownWindow);
+    void pressed(int button, QPoint globalPos, bool ownWindow); // Qt's coordinates
 
 private:
     void readEvents();

@@ -2,6 +2,7 @@
 
 #include "X11ScreenGrabber.h"
 #include "ZvCompositor.h"
+#include "ZvDevicePixels.h"
 #include "ZvNativeWindow.h"
 
 #include <QElapsedTimer>
@@ -188,24 +189,35 @@ bool ZvBackdrop::grab(const QRect& area, const QList<quintptr>& leftOut)
     zvx11::X11ScreenGrabber grabber;
     if (!grabber.isOpen())
         return false;
-    const QRect clipped = area & grabber.rootRect();
+    // Read at the screen's own pixels.
+    const QRect clipped = zvpixels::toNative(area) & grabber.rootRect();
     // Those hidden a moment ago may still show, in the manager's frame, or
     // with the windows beneath not drawn again yet: the picture waits for
     // the screen as it is without them. A program beneath that does not
     // draw is waited for only so long.
     const QList<uint32_t> hidden = hiddenToWaitFor(leftOut);
     const bool drawn = grabber.waitUntilGone(hidden, clipped, kHiddenWaitMs);
-    m_image = pictureWithout(grabber, clipped, leftOut, hidden, drawn);
-    if (m_image.isNull())
+    const QImage picture = pictureWithout(grabber, clipped, leftOut, hidden, drawn);
+    if (picture.isNull())
         return false;
-    m_area = QRect(clipped.topLeft(), m_image.size());
+    set(screenPicture(picture, clipped), zvpixels::fromNative(clipped));
     return true;
 }
 
 void ZvBackdrop::set(const QImage& picture, const QRect& area)
 {
     m_image = opaque(picture);
-    m_area = m_image.isNull() ? QRect() : QRect(area.topLeft(), m_image.size());
+    m_image.setDevicePixelRatio(picture.devicePixelRatio());
+    m_area = m_image.isNull() ? QRect() : QRect(area.topLeft(), m_image.size() / m_image.devicePixelRatio());
+}
+
+QImage ZvBackdrop::screenPicture(const QImage& picture, const QRect& nativeArea)
+{
+    QImage out = picture;
+    const QRect logical = zvpixels::fromNative(nativeArea);
+    if (!out.isNull() && logical.width() > 0)
+        out.setDevicePixelRatio(zvpixels::ratioAt(logical.topLeft()));
+    return out;
 }
 
 void ZvBackdrop::clear()
@@ -221,9 +233,13 @@ void ZvBackdrop::paint(QPainter& painter, const QRect& target, const QPoint& win
     const QRect global = target.translated(windowPos) & m_area;
     if (global.isEmpty())
         return;
+    // The picture holds the screen's pixels, the painter counts Qt's.
+    const qreal f = m_image.devicePixelRatio();
+    const QRect part = global.translated(-m_area.topLeft());
+    const QRectF source(part.x() * f, part.y() * f, part.width() * f, part.height() * f);
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(global.topLeft() - windowPos, m_image, global.translated(-m_area.topLeft()));
+    painter.drawImage(QRectF(global.translated(-windowPos)), m_image, source);
     painter.restore();
 }
 
@@ -237,6 +253,7 @@ QImage ZvBackdrop::opaque(const QImage& picture)
         for (int x = 0; x < out.width(); ++x)
             line[x] |= 0xff000000u;
     }
+    out.setDevicePixelRatio(picture.devicePixelRatio());
     return out;
 }
 
@@ -280,7 +297,7 @@ void ZvBackdropShot::start(quintptr window, const std::function<void()>& hide, c
         QTimer::singleShot(0, this, [this] { emit taken(QImage()); });
         return;
     }
-    m_area = area & m_grabber->rootRect();
+    m_area = zvpixels::toNative(area) & m_grabber->rootRect();
     m_leftOut = leftOut;
     // The window with its mark on the screen's drawing, and the program's
     // windows hidden a moment before, all in one wait.
@@ -317,8 +334,10 @@ void ZvBackdropShot::step()
     delete m_notifier;
     m_notifier = nullptr;
     m_grabber->endLeaving();
-    const QImage picture = m_area.isEmpty() ? QImage()
-                                            : pictureWithout(*m_grabber, m_area, m_leftOut, m_waitedFor, drawn);
+    const QImage picture =
+        m_area.isEmpty() ? QImage()
+                         : ZvBackdrop::screenPicture(pictureWithout(*m_grabber, m_area, m_leftOut, m_waitedFor, drawn),
+                                                     m_area);
     m_grabber.reset();
     emit taken(picture);
 }

@@ -24,7 +24,10 @@ class X11ScreenGrabber;
 class ZvBackdrop
 {
 public:
-    // Takes the picture of `area` (root coordinates) when no compositor
+    // Areas and positions are Qt's (logical pixels, root origin); pictures
+    // hold the screen's own pixels, their device pixel ratio set
+    // (ZvDevicePixels).
+    // Takes the picture of `area` when no compositor
     // runs, and drops any older one otherwise; true when a picture is held.
     // The windows in `leftOut` (any window id of theirs) are not in it: where
     // they lie, the picture shows what is beneath them.
@@ -34,8 +37,12 @@ public:
     // once the screen has been drawn again without them (for a short while
     // at most, when a program beneath does not draw).
     bool grab(const QRect& area, const QList<quintptr>& leftOut = {});
-    // Holds a picture taken elsewhere, of `area` (root coordinates).
+    // Holds a picture taken elsewhere, of `area` (its size the picture's over
+    // its device pixel ratio).
     void set(const QImage& picture, const QRect& area);
+    // A picture of the screen's `nativeArea` (X's pixels) with the device pixel
+    // ratio of the screen it shows.
+    static QImage screenPicture(const QImage& picture, const QRect& nativeArea);
     // This program's top-level windows on the screen now.
     static QList<quintptr> ownWindows();
     // This program's top-level windows that are hidden (or were just hidden).
@@ -51,7 +58,7 @@ public:
     const QImage& image() const { return m_image; }
     QRect area() const { return m_area; }
     // Paints the part under `target` (window coordinates) of a window whose
-    // top-left corner is at `windowPos` (root coordinates), replacing what
+    // top-left corner is at `windowPos`, replacing what
     // was there (alpha included), so nothing under it stays see-through.
     void paint(QPainter& painter, const QRect& target, const QPoint& windowPos) const;
     // A screen picture with every pixel's alpha set: X leaves the unused byte
@@ -74,7 +81,7 @@ public:
     explicit ZvBackdropShot(QObject* parent = nullptr);
     ~ZvBackdropShot() override;
     // Hides `window`, one of this program's top-level windows (0: none), with
-    // `hide`, and takes the picture of `area` (root coordinates) without the
+    // `hide`, and takes the picture of `area` (logical) without the
     // windows in `leftOut` once the screen has been drawn again without it and
     // without the windows hidden a moment before, or ZvBackdrop::kHiddenWaitMs
     // passed. taken() follows from the event loop, with a null picture when

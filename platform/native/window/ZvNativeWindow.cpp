@@ -1,5 +1,7 @@
 #include "ZvNativeWindow.h"
 
+#include "ZvDevicePixels.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QX11Info>
@@ -25,6 +27,38 @@ bool isMapped(Display* d, Window w)
         return false;
     return a.map_state != IsUnmapped;
 }
+
+// _NET_FRAME_EXTENTS as the manager set them, in X's pixels.
+QMargins nativeExtents(Display* d, Window w, bool* known)
+{
+    if (known)
+        *known = false;
+    long left = 0, right = 0, top = 0, bottom = 0;
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, atom(d, "_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+                           &data) == Success && data) {
+        if (n == 4 && format == 32) {
+            long* v = reinterpret_cast<long*>(data);
+            left = v[0]; right = v[1]; top = v[2]; bottom = v[3];
+            if (known)
+                *known = true;
+        }
+        XFree(data);
+    }
+    return QMargins(int(left), int(top), int(right), int(bottom));
+}
+
+// The window's top-left on the root, in X's pixels.
+QPoint nativeOrigin(Display* d, Window w)
+{
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return QPoint(x, y);
+}
 } // namespace
 
 bool ZvNativeWindow::haveX11() { return dpy() != nullptr; }
@@ -39,7 +73,7 @@ QPoint ZvNativeWindow::cursorPos()
     unsigned int mask = 0;
     if (!XQueryPointer(d, root, &rootRet, &childRet, &rx, &ry, &wx, &wy, &mask))
         return QCursor::pos();
-    return QPoint(rx, ry);
+    return zvpixels::fromNative(QPoint(rx, ry));
 }
 
 QRect ZvNativeWindow::frameGeometry(quintptr wid)
@@ -55,8 +89,9 @@ QRect ZvNativeWindow::frameGeometry(quintptr wid)
     Window child;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
     // The window manager's decorations, when it reports them.
-    const QMargins m = frameExtents(wid);
-    return QRect(x - m.left(), y - m.top(), a.width + m.left() + m.right(), a.height + m.top() + m.bottom());
+    const QMargins m = nativeExtents(d, w, nullptr);
+    return zvpixels::fromNative(
+        QRect(x - m.left(), y - m.top(), a.width + m.left() + m.right(), a.height + m.top() + m.bottom()));
 }
 
 QMargins ZvNativeWindow::frameExtents(quintptr wid, bool* known)
@@ -66,33 +101,24 @@ QMargins ZvNativeWindow::frameExtents(quintptr wid, bool* known)
     Display* d = dpy();
     if (!d || !wid)
         return QMargins();
-    long left = 0, right = 0, top = 0, bottom = 0;
-    Atom type;
-    int format;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, Window(wid), atom(d, "_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &type,
-                           &format, &n, &after, &data) == Success && data) {
-        if (n == 4 && format == 32) {
-            long* v = reinterpret_cast<long*>(data);
-            left = v[0]; right = v[1]; top = v[2]; bottom = v[3];
-            if (known)
-                *known = true;
-        }
-        XFree(data);
-    }
-    return QMargins(int(left), int(top), int(right), int(bottom));
+    return zvpixels::fromNative(nativeExtents(d, Window(wid), known), nativeOrigin(d, Window(wid)));
 }
 
 QMargins ZvNativeWindow::decorations(quintptr wid, bool* known)
 {
-    bool reported = false;
-    const QMargins extents = frameExtents(wid, &reported);
     if (known)
-        *known = reported;
+        *known = false;
     Display* d = dpy();
-    if (reported || !d || !wid)
-        return extents;
+    if (!d || !wid)
+        return QMargins();
+    bool reported = false;
+    const QMargins extents = nativeExtents(d, Window(wid), &reported);
+    const QPoint origin = nativeOrigin(d, Window(wid));
+    if (reported) {
+        if (known)
+            *known = true;
+        return zvpixels::fromNative(extents, origin);
+    }
     // The manager's frame: the window's ancestor just below the root.
     const Window client = Window(wid);
     const Window frame = Window(topLevelOf(wid));
@@ -110,7 +136,7 @@ QMargins ZvNativeWindow::decorations(quintptr wid, bool* known)
         return QMargins();
     if (known)
         *known = true;
-    return m;
+    return zvpixels::fromNative(m, origin);
 }
 
 quintptr ZvNativeWindow::topLevelOf(quintptr wid)

@@ -6,8 +6,9 @@
 #include <QRect>
 #include <QtGlobal>
 
-// X11 operations on one top-level window, by its native id. All positions are
-// in X's root coordinates (origin top-left of the virtual screen). Without an
+// X11 operations on one top-level window, by its native id. All positions and
+// sizes are Qt's (logical pixels, origin top-left of the virtual screen),
+// converted from X's by ZvDevicePixels. Without an
 // X display every call is a no-op and queries return empty values.
 class ZvNativeWindow
 {

@@ -2,6 +2,7 @@
 
 #include "ZvNativeWindow.h"
 #include "ZvX11Activate.h"
+#include "ZvDevicePixels.h"
 
 #include <QImage>
 #include <QScreen>
@@ -257,7 +258,7 @@ bool ZvWindowHints::fixedSizeHint(quintptr wid, QSize* size)
     if (hints.min_width != hints.max_width || hints.min_height != hints.max_height)
         return false;
     if (size)
-        *size = QSize(hints.min_width, hints.min_height);
+        *size = zvpixels::fromNative(QSize(hints.min_width, hints.min_height), rootPosition(wid));
     return true;
 }
 
@@ -309,7 +310,7 @@ QPoint ZvWindowHints::rootPosition(quintptr wid)
     int x = 0, y = 0;
     Window child;
     XTranslateCoordinates(d, Window(wid), DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    return QPoint(x, y);
+    return zvpixels::fromNative(QPoint(x, y));
 }
 
 QSize ZvWindowHints::windowSize(quintptr wid)
@@ -320,7 +321,10 @@ QSize ZvWindowHints::windowSize(quintptr wid)
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, Window(wid), &a))
         return QSize();
-    return QSize(a.width, a.height);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, Window(wid), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return zvpixels::fromNative(QSize(a.width, a.height), QPoint(x, y));
 }
 
 namespace {
@@ -389,8 +393,10 @@ bool ZvWindowHints::setUnpaintedPicture(QWidget* window, const QImage& picture)
             all = false;
             continue;
         }
-        // Each native child shows its own part of the picture.
-        const QRect part(w == window ? QPoint(0, 0) : w->mapTo(window, QPoint(0, 0)), QSize(a.width, a.height));
+        // Each native child shows its own part of the picture, in X's
+        // pixels: a picture as the window paints itself has as many.
+        const QPoint at = w == window ? QPoint(0, 0) : w->mapTo(window, QPoint(0, 0)) * picture.devicePixelRatio();
+        const QRect part(at, QSize(a.width, a.height));
         QImage img = picture.copy(part).convertToFormat(a.depth == 32 ? QImage::Format_ARGB32_Premultiplied
                                                                         : QImage::Format_RGB32);
         const Pixmap pix = XCreatePixmap(d, wid, unsigned(img.width()), unsigned(img.height()), unsigned(a.depth));
@@ -428,10 +434,11 @@ void hintsAsk(quintptr wid, const QRect& rect, bool place)
     Display* d = hintsDisplay();
     if (!d || !wid || rect.isEmpty())
         return;
+    const QRect native = zvpixels::toNative(rect);
     if (place)
-        XMoveResizeWindow(d, Window(wid), rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()));
+        XMoveResizeWindow(d, Window(wid), native.x(), native.y(), unsigned(native.width()), unsigned(native.height()));
     else
-        XResizeWindow(d, Window(wid), unsigned(rect.width()), unsigned(rect.height()));
+        XResizeWindow(d, Window(wid), unsigned(native.width()), unsigned(native.height()));
     XFlush(d);
 }
 

@@ -48,7 +48,8 @@ public:
     // Whether the running window manager lays windows out in tiles (i3):
     // there a full-screen window hides the workspace's other windows.
     static bool managerTiles();
-    // Where the window's content lies on the root window, and its size.
+    // Where the window's content lies on the root window, and its size, in
+    // Qt's logical pixels as every position here (ZvDevicePixels).
     static QPoint rootPosition(quintptr wid);
     static QSize windowSize(quintptr wid);
     // Asks the window manager to place a mapped window's content at a root rectangle.
@@ -59,8 +60,9 @@ public:
     // mapped, which a window manager's later move carries along. The window
     // must exist natively.
     static void setUnpaintedColour(QWidget* window, const QColor& colour);
-    // The same with a picture of the window (its size, as the program will
-    // paint it): the window shows whole from the moment it maps. False when
+    // The same with a picture of the window (as the program will paint it,
+    // at the screen's pixels, as QWidget::grab gives it): the window shows
+    // whole from the moment it maps. False when
     // it cannot be set (the colour is then the one to use).
     static bool setUnpaintedPicture(QWidget* window, const QImage& picture);
 

@@ -1,6 +1,7 @@
 #include "ZvWindowShape.h"
 
 #include "ZvCompositor.h"
+#include "ZvDevicePixels.h"
 
 #include <QByteArray>
 #include <QX11Info>
@@ -25,8 +26,13 @@ bool haveShape(Display* d)
     return XShapeQueryExtension(d, &ev, &err);
 }
 
-void combine(Display* d, Window w, int kind, const QVector<QRect>& rects)
+void combine(Display* d, Window w, int kind, const QVector<QRect>& logical)
 {
+    // In X's pixels, at the scale of the screen the window lies on.
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    const QVector<QRect> rects = zvpixels::toNative(logical, zvpixels::fromNative(QPoint(x, y)));
     std::vector<XRectangle> xr;
     xr.reserve(rects.size());
     for (const QRect& r : rects) {

@@ -6,7 +6,7 @@
 
 // Shapes of an override-redirect overlay window (X SHAPE extension): which
 // parts take the pointer and which parts show at all. Rectangles are in the
-// window's own coordinates. Without an X display every call is a no-op.
+// window's own coordinates, Qt's logical pixels. Without an X display every call is a no-op.
 class ZvWindowShape
 {
 public:

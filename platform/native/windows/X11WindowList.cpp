@@ -1,5 +1,7 @@
 #include "X11WindowList.h"
 
+#include "ZvDevicePixels.h"
+
 #include "X11Connection.h"
 
 #include <QFileInfo>
@@ -101,7 +103,7 @@ void X11WindowList::describe(const QList<uint32_t>& ids, bool managed, QList<X11
         xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, p[i].attr, nullptr);
         const bool exists = g && t && a;
         if (exists)
-            e.bounds = QRect(t->dst_x, t->dst_y, g->width, g->height);
+            e.bounds = zvpixels::fromNative(QRect(t->dst_x, t->dst_y, g->width, g->height));
         const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
         const bool inputOnly = a && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
         free(g);

@@ -16,7 +16,7 @@ class X11Connection;
 struct X11WindowEntry
 {
     uint32_t id = 0;
-    QRect bounds;           // content area, root coordinates, top-left origin
+    QRect bounds;           // content area on the root, Qt's logical pixels (ZvDevicePixels)
     QString name;           // _NET_WM_NAME, else WM_NAME
     QString className;      // WM_CLASS class ("XTerm")
     QString instanceName;   // WM_CLASS instance ("xterm")

@@ -704,6 +704,31 @@ TEST_F(Converter, RefusedJobsCreateNothing) {
     EXPECT_EQ(KXCodec_ConverterOpenFile(c, sample.constData(), sample.constData(), "mp4", nullptr), 0);
     EXPECT_EQ(QFileInfo(kxtest::sampleMp4()).size(), before);
     EXPECT_EQ(KXCodec_ConverterGetError(c), "converter refuses to write onto its source " + sample.toStdString());
+    // Nor onto any other file it reads, through a link too; a merge neither.
+    const QString read = out("read.png"), readLink = out("read-link.mp4");
+    ASSERT_TRUE(zvtest::writeFile(read, "a picture, subtitles or a sound"));
+    ASSERT_TRUE(QFile::link(read, readLink));
+    const struct {
+        const char* what;
+        std::function<void(KXCodecConfigHandle, const char*)> set;
+    } inputs[] = {
+        {"watermark picture", [](KXCodecConfigHandle cfg, const char* f) { KXCodec_ConfigSetWatermarkImageFile(cfg, f); }},
+        {"subtitles", [](KXCodecConfigHandle cfg, const char* f) { KXCodec_ConfigSetSubtlFile(cfg, f); }},
+        {"background sound", [](KXCodecConfigHandle cfg, const char* f) { KXCodec_ConfigSetAudioBackgroundFile(cfg, f); }},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.what);
+        KXCodecConfigHandle cfg = KXCodec_ConfigCreate();
+        input.set(cfg, read.toUtf8().constData());
+        EXPECT_EQ(KXCodec_ConverterOpenFile(c, sample.constData(), readLink.toUtf8().constData(), "mp4", cfg), 0);
+        EXPECT_EQ(KXCodec_ConverterGetError(c), "the output would overwrite its own " + std::string(input.what) + " " +
+                                                    read.toStdString());
+        KXCodecMergerHandle m = KXCodec_MergerCreate(-1);
+        EXPECT_EQ(KXCodec_MergerOpen(m, read.toUtf8().constData(), "mp4", cfg), 0);
+        KXCodec_MergerRelease(m);
+        KXCodec_ConfigRelease(cfg);
+        EXPECT_EQ(zvtest::readFile(read), "a picture, subtitles or a sound");
+    }
     // An open that goes well forgets the reason of the one before.
     EXPECT_EQ(KXCodec_ConverterOpenFile(c, sample.constData(), dst.toUtf8().constData(), "mp4", nullptr), 1);
     EXPECT_STREQ(KXCodec_ConverterGetError(c), "");

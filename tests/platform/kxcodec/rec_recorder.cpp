@@ -679,7 +679,8 @@ TEST_F(RecorderTest, TextWatermarkIsDrawnWhereItIsPlaced) {
 }
 
 // A recording's file is synced to the disk once at its end; a copy trim is only
-// closed (syncing every converted file made copies several times slower).
+// closed (syncing every converted file made copies several times slower). The small
+// records of what is made are synced, in their own folder.
 TEST_F(RecorderTest, OnlyTheRecordingIsSynced) {
     ZV_REQUIRE_PROGRAM("strace");
 #if defined(__SANITIZE_ADDRESS__)
@@ -688,21 +689,22 @@ TEST_F(RecorderTest, OnlyTheRecordingIsSynced) {
     qputenv("ASAN_OPTIONS", asanOptions + ":detect_leaks=0");
     const auto restore = qScopeGuard([&] { qputenv("ASAN_OPTIONS", asanOptions); });
 #endif
-    const auto fsyncs = [](const QString& log) {
+    // Syncs of a file whose name holds `name` (strace -y names each descriptor's file).
+    const auto fsyncs = [](const QString& log, const QString& name) {
         int n = 0;
         for (const QString& line : zvtest::readLines(log))
-            n += line.contains("fsync(") || line.contains("fdatasync(") ? 1 : 0;
+            n += (line.contains("fsync(") || line.contains("fdatasync(")) && line.contains(name) ? 1 : 0;
         return n;
     };
     const QString recorded = file("synced.mp4"), recLog = file("rec.strace");
-    auto r = zvtest::run("strace", {"-f", "-e", "trace=fsync,fdatasync", "-o", recLog, kxtool(), "record", "--seconds",
-                                    "1", "--fps", "25", "--size", "320x240", "--format", "mp4", recorded});
+    auto r = zvtest::run("strace", {"-f", "-y", "-e", "trace=fsync,fdatasync", "-o", recLog, kxtool(), "record",
+                                    "--seconds", "1", "--fps", "25", "--size", "320x240", "--format", "mp4", recorded});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_GE(fsyncs(recLog), 1);
+    EXPECT_GE(fsyncs(recLog, "synced.mp4"), 1);
     const QString trimmed = file("trim.mp4"), trimLog = file("trim.strace");
-    r = zvtest::run("strace", {"-f", "-e", "trace=fsync,fdatasync", "-o", trimLog, kxtool(), "convert", kxtest::sampleMp4(),
-                               trimmed, "--format", "mp4", "--copy", "--range", "0.5:1"});
+    r = zvtest::run("strace", {"-f", "-y", "-e", "trace=fsync,fdatasync", "-o", trimLog, kxtool(), "convert",
+                               kxtest::sampleMp4(), trimmed, "--format", "mp4", "--copy", "--range", "0.5:1"});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_EQ(fsyncs(trimLog), 0);
+    EXPECT_EQ(fsyncs(trimLog, "trim.mp4"), 0);
     EXPECT_GT(QFileInfo(trimmed).size(), 0);
 }

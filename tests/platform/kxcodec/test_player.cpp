@@ -135,14 +135,16 @@ TEST_F(PlayerFixture, SeeksStepsAndSnapshots) {
     Seen seen;
     KXCodec_PlayerSetVideoFrameHandle(p, record, &seen);
     ASSERT_EQ(KXCodec_PlayerOpenFile(p, kxtest::sampleMp4().toUtf8().constData(), 0, 0, 0, 0), 1);
-    struct Case { uint64_t target; int64_t expected; } cases[] = {{2000000, 2000000}, {1010000, 1000000}, {2990000, 2960000}, {0, 0}};
+    // The picture on screen at the time: the last one at or before it (25 a second here).
+    struct Case { uint64_t target; int64_t expected; } cases[] = {
+        {2000000, 2000000}, {1010000, 1000000}, {1030000, 1000000}, {2990000, 2960000}, {0, 0}};
     for (const auto& c : cases) {
         const int before = seen.calls.load();
         EXPECT_EQ(KXCodec_PlayerSeek(p, c.target), 1);
         KXCodec_PlayerShowVideoFrame(p);
         ASSERT_TRUE(waitFor([&] { return seen.calls.load() > before; }));
         std::lock_guard<std::mutex> lock(seen.m);
-        EXPECT_NEAR(double(seen.times.back()), double(c.expected), 40000) << c.target;
+        EXPECT_NEAR(double(seen.times.back()), double(c.expected), 1000) << c.target;
         EXPECT_EQ(seen.sizes.back(), QSize(640, 360));
     }
     KXCodec_PlayerSeek(p, 1000000);

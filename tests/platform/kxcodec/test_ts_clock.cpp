@@ -1,6 +1,6 @@
-// Transport streams whose clock goes back where parts were joined: the probe counts every
-// part, whether the file is read through or sampled (as a large one is), in 188-byte
-// packets and in BDAV's 192-byte ones.
+// Transport streams whose clock goes back or jumps far forward where parts were joined: the
+// probe counts every part, whether the file is read through or sampled (as a large one is),
+// in 188-byte packets and in BDAV's 192-byte ones.
 #include "KxTestMedia.h"
 #include "ZvTestSupport.h"
 #include "kxcodec.h"
@@ -47,6 +47,37 @@ TEST(KxTsClock, JoinedPartsCountWhetherReadThroughOrSampled) {
             const double seconds = double(KXCodec_InfoGetDuration(h)) / 1e6;
             EXPECT_NEAR(seconds, 3.0, 0.1) << (bdav ? "192-byte packets" : "188-byte packets")
                                            << (limit ? ", sampled" : ", read through");
+            KXCodec_InfoRelease(h);
+        }
+    }
+}
+
+// Parts of 150 s at a constant rate (as broadcasts are), the second's clock starting 1.5 s
+// before the first's ends, which is less than the clock moves between two of the samples a
+// large file is read at (its clock still rises from sample to sample), or 100 s after it.
+// Sampled or read through, the probe counts both parts whole, one after the other.
+TEST(KxTsClock, SmallStepsBackAndJumpsForwardCountSampledAsReadThrough) {
+    KX_REQUIRE_FFMPEG();
+    QTemporaryDir dir;
+    auto part = [](double offset) {
+        return zvtest::readBytes(kxtest::media(
+            QString("tsclock-paced-%1.ts").arg(offset),
+            {"-f", "lavfi", "-i", "testsrc2=size=32x18:rate=2", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000",
+             "-t", "150", "-c:v", "libx264", "-preset", "ultrafast", "-g", "4", "-c:a", "aac", "-b:a", "12k",
+             "-muxrate", "64k", "-output_ts_offset", QString::number(offset)}));
+    };
+    // The first part's clock runs from 11.4 s to 161.4 s (the muxer's delay added).
+    for (const auto& [what, second] : {std::pair{"back 1.5 s", 158.5}, std::pair{"forward 100 s", 260.0}}) {
+        const QString path = dir.path() + "/paced.ts";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.write(part(10) + part(second)) > 0);
+        f.close();
+        for (int64_t limit : {int64_t(0), int64_t(1)}) {
+            WholeScanLimit scan(limit);
+            KXCodecInfoHandle h = KXCodec_InfoCreate(-1);
+            ASSERT_EQ(KXCodec_InfoOpen(h, path.toUtf8().constData()), 1);
+            EXPECT_NEAR(double(KXCodec_InfoGetDuration(h)) / 1e6, 300.0, 0.5) << what << (limit ? ", sampled" : ", read through");
             KXCodec_InfoRelease(h);
         }
     }

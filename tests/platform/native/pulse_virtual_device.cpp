@@ -4,6 +4,7 @@
 #include "ZvSoundPattern.h"
 #include "ZvTestSupport.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,6 +233,102 @@ TEST(PulseVirtualDevice, SoundStartingWhileTheDeviceRestsIsHeardWhole)
         EXPECT_LE(heard.firstMs, 30) << heard.describe().toStdString();
         EXPECT_LE(heard.missingMs, 40) << heard.describe().toStdString();
         EXPECT_GE(heard.lastMs, seconds * 1000 - 30) << heard.describe().toStdString();
+    }
+    EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
+}
+
+namespace {
+
+// What the device's input records (in the capture's rate) while it lives.
+struct DeviceInputRecording
+{
+    QTemporaryDir dir;
+    QProcess parec;
+    bool start()
+    {
+        parec.setStandardOutputFile(dir.filePath("heard.raw"));
+        parec.start("parec", {"--raw", "--format=s16le", "--rate=44100", "--channels=2", "-d",
+                              zvaudio::kVirtualSourceName});
+        return parec.waitForStarted(5000) &&
+               QTest::qWaitFor([&] { return !zvtest::pulseStreamsOf(parec.processId(), "source-outputs").isEmpty(); },
+                               20000);
+    }
+    QByteArray heard() const { return zvtest::readBytes(dir.filePath("heard.raw")); }
+    // Ends it once it holds `seconds` of the tone.
+    QByteArray finish(double seconds)
+    {
+        const bool held = QTest::qWaitFor([&] {
+            const QByteArray h = heard();
+            return zvtest::toneHz(h, 44100) > 0 && h.size() >= int(seconds * 44100 * 4);
+        }, 20000);
+        Q_UNUSED(held); // the caller judges what it holds
+        parec.terminate();
+        parec.waitForFinished(5000);
+        return heard();
+    }
+    ~DeviceInputRecording()
+    {
+        if (parec.state() != QProcess::NotRunning) {
+            parec.kill();
+            parec.waitForFinished(5000);
+        }
+    }
+};
+
+} // namespace
+
+// While the device rests, the server moves its sink to the rate of a sound that
+// starts into it. What the device records follows: a tone keeps its pitch (and so
+// its speed) whatever its rate and whenever it starts, and so does every sound
+// after it.
+TEST(PulseVirtualDevice, SoundKeepsItsPitchWhateverRateWakesTheDevice)
+{
+    ZV_REQUIRE_PULSE();
+    ZV_REQUIRE_PROGRAM("paplay");
+    ZV_REQUIRE_PROGRAM("parec");
+    zvaudio::removeVirtualDevice(20000);
+    ASSERT_TRUE(zvaudio::ensureVirtualDevice(20000));
+    const QString device = zvaudio::kVirtualSinkName;
+    QTemporaryDir dir;
+    struct Case
+    {
+        int rate;
+        bool rested;          // the device rests when the tone starts
+        bool recordingFirst;  // the recording starts before the tone
+    };
+    const Case cases[] = {
+        {48000, true, false},  {44100, false, false}, {96000, true, false},
+        {44100, true, false},  {48000, true, true},
+    };
+    {
+        // Rests a moment after sound stops, long enough for the case after a
+        // case without a rest to start before it.
+        zvaudio::VirtualDeviceKeeper keeper(2000);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QString("a %1 Hz tone%2%3").arg(c.rate).arg(c.rested ? " after a rest" : "")
+                             .arg(c.recordingFirst ? " into a recording" : "").toStdString());
+            const QString wav = dir.filePath(QString("tone%1.wav").arg(c.rate));
+            ASSERT_TRUE(QFileInfo::exists(wav) || zvtest::writeToneWav(wav, 440, c.rate, 20));
+            if (c.rested) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return sinkState(device) == "SUSPENDED" && deviceLoopbacks().isEmpty(); },
+                                            20000));
+            }
+            DeviceInputRecording recording;
+            if (c.recordingFirst) {
+                ASSERT_TRUE(recording.start());
+            }
+            QProcess player;
+            player.start("paplay", {"--device=" + device, wav});
+            ASSERT_TRUE(player.waitForStarted(5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sinkState(device) == "RUNNING"; }, 20000));
+            if (!c.recordingFirst) {
+                ASSERT_TRUE(recording.start());
+            }
+            const QByteArray heard = recording.finish(1.5);
+            player.kill();
+            player.waitForFinished(5000);
+            EXPECT_NEAR(zvtest::toneHz(heard, 44100), 440.0, 4.4);
+        }
     }
     EXPECT_TRUE(zvaudio::removeVirtualDevice(20000));
 }

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -121,6 +122,13 @@ QList<Shape> load(const QString& group, const QStringList& only, QString* folder
         const QJsonObject fields = o["fields"].toObject(), tones = o["tones"].toObject();
         for (auto it = fields.begin(); it != fields.end(); ++it) s.fields[it.key()] = it.value().toString();
         for (auto it = tones.begin(); it != tones.end(); ++it) s.tones[it.key()] = it.value().toDouble();
+        s.floor = o["floor"].toBool();
+        for (const auto& w : o["ffmpeg_wrong"].toArray()) s.ffmpegWrong << w.toString();
+        const QJsonObject commands = o["ffmpeg"].toObject();
+        for (auto it = commands.begin(); it != commands.end(); ++it)
+            for (const auto& a : it.value().toArray()) s.ffmpeg[it.key()] << a.toString();
+        for (const auto& t : o["copy_into"].toArray()) s.copyInto << t.toString();
+        s.convertOwn = !o.contains("convert_own") || o["convert_own"].toBool();
         shapes << s;
     }
     if (shapes.isEmpty()) *error = "the corpus lists no shapes";
@@ -162,7 +170,7 @@ constexpr int kPicW = 64, kPicH = 36, kPicSize = kPicW * kPicH * 3, kSoundRate =
 // data (every picture's with `allFrames`).
 QByteArray probeJson(const QString& path, bool allFrames) {
     QStringList args = {"-v", "error", "-show_format", "-show_streams", "-show_chapters", "-show_entries",
-                        "packet=stream_index,duration_time:frame=stream_index,media_type,best_effort_timestamp_time:"
+                        "packet=stream_index,duration_time,pts_time:frame=stream_index,media_type,best_effort_timestamp_time:"
                         "frame_side_data=side_data_type",
                         "-of", "json"};
     // Enough packets for a decoder that holds pictures back (frame threads, reordering) to
@@ -180,7 +188,7 @@ QString alphaMode(const QJsonObject& tags) {
     return {};
 }
 
-Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
+Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes, bool allPackets = false) {
     Facts f;
     if (!o.contains("format")) return f;
     f.ok = true;
@@ -194,13 +202,20 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
     QJsonArray packets = o["packets"].toArray(), frames = o["frames"].toArray();
     for (const auto& v : o["packets_and_frames"].toArray())
         (v.toObject()["type"].toString() == "packet" ? packets : frames).append(v);
-    QMap<int, double> packetLength;
+    QMap<int, double> packetLength, lastPts, ptsStep, packetsEnd;
     for (const auto& v : packets) {
         const QJsonObject p = v.toObject();
         const double d = number(p["duration_time"], 0);
         const int i = p["stream_index"].toInt();
         if (d > 0) packetLength[i] = std::max(packetLength.value(i), d);
+        // Where packets state no length (CAF), the step from one to the next.
+        const double pts = number(p["pts_time"], -1e9);
+        if (lastPts.contains(i) && pts > lastPts[i]) ptsStep[i] = std::max(ptsStep.value(i), pts - lastPts[i]);
+        if (pts > -1e9) lastPts[i] = pts;
+        if (pts >= 0) packetsEnd[i] = std::max(packetsEnd.value(i, -1), pts + std::max(d, 0.0));
     }
+    for (auto it = ptsStep.begin(); it != ptsStep.end(); ++it)
+        if (!packetLength.contains(it.key())) packetLength[it.key()] = it.value();
     int firstVideo = -1;
     for (const auto& v : o["streams"].toArray()) {
         const QJsonObject s = v.toObject();
@@ -229,8 +244,10 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
         st.matrix = stated(s["color_space"]);
         st.transfer = stated(s["color_transfer"]);
         st.primaries = stated(s["color_primaries"]);
-        for (const auto& sd : s["side_data_list"].toArray())
+        for (const auto& sd : s["side_data_list"].toArray()) {
             if (sd.toObject().contains("rotation")) st.rotation = (sd.toObject()["rotation"].toInt() % 360 + 360) % 360;
+            st.sideData << sd.toObject()["side_data_type"].toString();
+        }
         st.sampleRate = s["sample_rate"].toString().toInt();
         st.channels = s["channels"].toInt();
         st.layout = s["channel_layout"].toString();
@@ -239,12 +256,17 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
             if (st.bits <= 0) st.bits = s["bits_per_sample"].toInt();
             st.floating = st.codec.startsWith("pcm_f");
         }
-        st.start = number(s["start_time"], f.start);
+        st.start = st.firstSample = number(s["start_time"], f.start);
         const double d = number(s["duration"]);
         st.end = d >= 0 ? st.start + d : -1;
         // Matroska's per-stream DURATION tag is where the stream ends.
         for (auto it = st.tags.begin(); d < 0 && it != st.tags.end(); ++it)
             if (it.key().compare("duration", Qt::CaseInsensitive) == 0) st.end = clockTime(it.value().toString());
+        // An MP4 cut off (its last fragment) states more than its packets hold, each of which
+        // lasts its own length there: the stream ends where the packets read end. Only where
+        // every packet was read.
+        if (allPackets && f.format.startsWith("mov,") && packetsEnd.value(st.index, -1) >= 0 && st.end >= 0)
+            st.end = std::min(st.end, packetsEnd[st.index]);
         if (st.type == "video" && firstVideo < 0) {
             firstVideo = st.index;
             const double r = ratio(s["avg_frame_rate"].toString());
@@ -259,6 +281,18 @@ Facts parseFacts(const QJsonObject& o, QList<double>* pictureTimes) {
     for (const auto& v : o["chapters"].toArray()) {
         const QJsonObject c = v.toObject();
         f.chapters << Chapter{number(c["start_time"], 0), number(c["end_time"], 0), c["tags"].toObject()["title"].toString()};
+    }
+    // Opus's decoder leaves out the pre-skip its first packets are stamped from (Matroska) and
+    // stamps its first frame after it. (Others stamp their first frame with the packet that
+    // gave it: WMA's a frame late.)
+    QSet<int> placed;
+    for (const auto& v : frames) {
+        const QJsonObject fr = v.toObject();
+        const int i = fr["stream_index"].toInt();
+        if (fr["media_type"].toString() != "audio" || placed.contains(i)) continue;
+        placed << i;
+        for (Stream& st : f.streams)
+            if (st.index == i && st.codec == "opus") st.firstSample = number(fr["best_effort_timestamp_time"], st.start);
     }
     bool first = true;
     for (const auto& v : frames) {
@@ -276,6 +310,13 @@ int firstOf(const Facts& f, const QString& type) {
     for (const Stream& s : f.streams)
         if (s.type == type) return s.index;
     return -1;
+}
+
+// The sound a player takes: the first track flagged the default one, else the first.
+int soundOf(const Facts& f) {
+    for (const Stream& s : f.streams)
+        if (s.type == "audio" && s.isDefault) return s.index;
+    return firstOf(f, "audio");
 }
 
 const Stream* streamAt(const Facts& f, int index) {
@@ -348,7 +389,7 @@ QVector<float> soundFrom(const QByteArray& raw) {
 // counts encoder delay and padding in (MP3) and only the first link of a chained Ogg.
 double soundEnd(const Facts& f, int index, const QVector<float>& sound) {
     const Stream* a = streamAt(f, index);
-    return a && !sound.isEmpty() ? a->start - f.start + double(sound.size()) / kSoundRate : -1;
+    return a && !sound.isEmpty() ? a->firstSample - f.start + double(sound.size()) / kSoundRate : -1;
 }
 
 // What a file holds, from its first presented sample to the end of its last picture or sound.
@@ -453,10 +494,10 @@ Look look(const QString& path, int count, const QString& keep = {}) {
     const bool have = !kept.isEmpty() && QFileInfo::exists(kept + ".done");
     const QByteArray json = have ? remembered("probe") : probeJson(path, count <= 0);
     QList<double> times;
-    l.facts = parseFacts(QJsonDocument::fromJson(json).object(), &times);
+    l.facts = parseFacts(QJsonDocument::fromJson(json).object(), &times, count <= 0);
     if (!l.facts.ok) return l;
     l.videoIndex = firstOf(l.facts, "video");
-    l.audioIndex = firstOf(l.facts, "audio");
+    l.audioIndex = soundOf(l.facts);
     const Stream* v = streamAt(l.facts, l.videoIndex);
     const bool toneMap = v && hdr(*v) && count <= 0;
     Decoded d;
@@ -672,14 +713,18 @@ constexpr double kLookAlike = 9;
 // them; an encode carries them or changes the picture so it looks the same.
 QStringList pictureKept(const Judged& j, const Stream& s, const Stream& r, bool copy, const Facts& sf, const Facts& rf) {
     QStringList broken;
-    // A picture turned by its display matrix may be turned in its pixels instead.
-    const bool turned = !copy && s.rotation % 180 == 90 && r.rotation % 180 == 0;
+    // A picture turned by its display matrix may be turned in its pixels instead (a copy into
+    // a container that holds no turn encodes it again).
+    const bool turned = s.rotation % 180 == 90 && r.rotation % 180 == 0;
     const double want = turned ? 1 / s.dar() : s.dar();
     if (j.aspect && s.dar() > 0 && r.dar() > 0 && std::abs(r.dar() - want) > 0.02 * want)
         broken << QString("display aspect %1 (%2x%3, SAR %4), the source's %5 (%6x%7, SAR %8)")
                       .arg(r.dar(), 0, 'f', 3).arg(r.width).arg(r.height).arg(r.sar, 0, 'f', 3)
                       .arg(want, 0, 'f', 3).arg(s.width).arg(s.height).arg(s.sar, 0, 'f', 3);
-    if (j.details && s.rotation != r.rotation && !turned)
+    // A half turn may be made in the pixels where the container holds none: the pictures
+    // then look as the source's do (judged in judgeEdit).
+    const bool halfTurned = (s.rotation - r.rotation + 360) % 360 == 180;
+    if (j.details && s.rotation != r.rotation && !turned && !halfTurned)
         broken << QString("turned %1 degrees, the source %2").arg(r.rotation).arg(s.rotation);
     if (j.fieldOrder && !s.fieldOrder.isEmpty() && !r.fieldOrder.isEmpty() && s.fieldOrder != r.fieldOrder) {
         // Where the codec cannot code fields, progressive pictures are the way to keep the look.
@@ -738,6 +783,8 @@ QStringList rateKept(const Stream& s, const Stream& r) {
     for (int rate : rates)
         if (std::abs(rate - s.sampleRate) < std::abs(want - s.sampleRate) || !rates.contains(want)) want = rate;
     if (rates.isEmpty() && r.codec.startsWith("wmav")) want = std::min(want, 48000);
+    // libvorbis lists none and refuses rates above 192 kHz.
+    if (rates.isEmpty() && r.codec == "vorbis") want = std::min(want, 192000);
     if (r.codec == "opus") want = 48000;
     if (s.sampleRate > 0 && r.sampleRate != want)
         return {QString("%1 Hz %2 became %3 Hz %4, not %5 Hz").arg(s.sampleRate).arg(s.codec).arg(r.sampleRate).arg(r.codec).arg(want)};
@@ -952,7 +999,7 @@ QStringList partBlack(const Look& res, double from, double to, int part) {
 // A merged part without sound is silent from `from` to `to`.
 QStringList partSilent(const Look& res, double from, double to, int part) {
     const Stream* a = streamAt(res.facts, res.audioIndex);
-    const double zero = a ? a->start - res.facts.start : 0;
+    const double zero = a ? a->firstSample - res.facts.start : 0;
     for (int i = std::max(0, int((from - zero) * kSoundRate)); i < std::min<int>(res.sound.size(), int((to - zero) * kSoundRate)); ++i)
         if (std::abs(res.sound[i]) > 0.01)
             return {QString("part %1 has no sound, but the merge sounds at %2 s").arg(part).arg(fmt(zero + double(i) / kSoundRate))};
@@ -1008,6 +1055,20 @@ QStringList sizeKept(const Judged& j, const Case& c, const QList<Stream>& sv, co
 
 }  // namespace
 
+// What CorpusFloor.cpp shares of the looks above.
+namespace inner {
+Look lookAt(const QString& path, int count, const QString& keep) { return look(path, count, keep); }
+double pictureDistance(const QByteArray& a, const QByteArray& b) { return distance(a, b); }
+QPair<int, double> soundAt(const QVector<float>& whole, const QVector<float>& part, int expected, int radius) {
+    return locate(whole, part, expected, radius);
+}
+bool writerTag(const QString& key) { return staleTag(key); }
+const Stream* stream(const Facts& f, int index) { return streamAt(f, index); }
+double lookAlike() { return kLookAlike; }
+double inSync() { return kInSync; }
+int soundRate() { return kSoundRate; }
+}  // namespace inner
+
 // ---- edits ----
 
 QString editName(Edit e) {
@@ -1039,12 +1100,14 @@ QList<Case> cases(const QList<Shape>& shapes, const QList<Edit>& edits) {
             if (e != Edit::Probe && !s.edits.contains(editName(e))) continue;
             if (e == Edit::CopyTrim || e == Edit::ConvTrim) {
                 for (const auto& t : e == Edit::CopyTrim ? s.trims : s.convTrims) out << Case{s, e, t.first, t.second, {}};
+                for (const QString& into : e == Edit::CopyTrim ? s.copyInto : QStringList())
+                    for (const auto& t : s.trims) out << Case{s, e, t.first, t.second, into};
             } else if (e == Edit::Snapshot) {
                 for (double at : s.snapshots) out << Case{s, e, at, 0, {}};
             } else if ((e == Edit::Merge || e == Edit::MergeCopy) && !s.mergeInto.isEmpty()) {
                 for (const QString& t : s.mergeInto) out << Case{s, e, 0, 0, t};
             } else {
-                out << Case{s, e, 0, 0, {}};
+                if (e != Edit::Convert || s.convertOwn) out << Case{s, e, 0, 0, {}};
                 if (e == Edit::Convert)
                     for (const QString& t : s.targets) out << Case{s, e, 0, 0, t};
             }
@@ -1063,6 +1126,7 @@ std::shared_ptr<Look> Judge::source(const QString& file) {
 }
 
 QStringList Judge::run(const Case& c, QString* log) {
+    m_result.reset();
     const auto s = source(c.shape.reference.isEmpty() ? c.shape.file : c.shape.reference);
     if (!s->facts.ok) return {"the source does not probe"};
     const QString input = m_corpus + "/" + c.shape.file;
@@ -1082,7 +1146,8 @@ QStringList Judge::run(const Case& c, QString* log) {
         r = zvtest::run(tool, {"snapshot", input, "--at", QString::number(c.start), bmp}, 120000);
         *log = QString::fromUtf8(r.out + r.err);
         if (!r.finished || r.exitCode != 0) return {"the snapshot fails (exit " + QString::number(r.exitCode) + ")"};
-        return judgeSnapshot(c, *s, bmp, *log);
+        QStringList broken = c.shape.floor ? judgeFloor(c, *s, bmp, false, *log, nullptr) : QStringList();
+        return broken << judgeSnapshot(c, *s, bmp, *log);
     }
     case Edit::TagWrite: {
         QFile::remove(result);
@@ -1130,7 +1195,17 @@ QStringList Judge::run(const Case& c, QString* log) {
         if (QFileInfo::exists(result)) broken << "the refusal left a file";
         return broken;
     }
-    if (r.exitCode != 0) return {"the edit failed (exit " + QString::number(r.exitCode) + ")"};
+    if (r.exitCode != 0) {
+        broken << "the edit failed (exit " + QString::number(r.exitCode) + ")";
+        if (c.shape.floor) {
+            // A refusal that names why is all that can be asked where ffmpeg makes no whole file.
+            bool excused = false;
+            const QStringList floor = judgeFloor(c, *s, result, true, *log, &excused);
+            if (excused) return QFileInfo::exists(result) ? QStringList{"the refusal left a file"} : QStringList();
+            broken << floor;
+        }
+        return broken;
+    }
     if (!QFileInfo::exists(result)) return {"no result file"};
     if (ext == "flac") {
         const auto t = zvtest::run("flac", {"-t", "-s", result});
@@ -1142,6 +1217,7 @@ QStringList Judge::run(const Case& c, QString* log) {
     case Edit::MergeCopy: broken << judgeMerge(c, *s, result); break;
     default: broken << judgeEdit(c, *s, result, *log); break;
     }
+    if (c.shape.floor) broken << judgeFloor(c, *s, result, false, *log, nullptr);
     if (broken.isEmpty()) QFile::remove(result);
     return broken;
 }
@@ -1153,7 +1229,8 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
     const Facts& sf = s.facts;
     const Judged j = judged(c.shape);
     // One picture a second: the first pictures, to place the first that starts in the range.
-    const Look res = look(result, j.lowRate ? 4 : 1);
+    // Every picture where the result is judged beside ffmpeg's too.
+    const Look res = c.shape.floor ? *(m_result = std::make_shared<Look>(look(result, 0))) : look(result, j.lowRate ? 4 : 1);
     const Facts& rf = res.facts;
     if (!rf.ok) return {"the result does not probe"};
     if (!res.errors.isEmpty() && s.errors.isEmpty()) broken << "the result does not decode cleanly: " + res.errors.left(300);
@@ -1162,9 +1239,17 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
     // A conversion's encoder may add its priming and fill its last frame: two packets. The
     // source's own offset between its picture and sound streams (ASF's writer) comes on top,
     // unless the picture starting late is what is judged.
-    const QList<Stream> sv = sf.of("video"), sa = sf.of("audio"), rv = rf.of("video"), ra = rf.of("audio");
+    // A conversion takes the source's default sound track (Look::audioIndex): judged as its first.
+    auto chosenFirst = [&](QList<Stream> list, const QString& type) {
+        for (int k = 0; !copy && type == "audio" && k < list.size(); ++k)
+            if (list[k].index == s.audioIndex) list.move(k, 0);
+        return list;
+    };
+    const QList<Stream> sv = sf.of("video"), sa = chosenFirst(sf.of("audio"), "audio"), rv = rf.of("video"), ra = rf.of("audio");
     const double skew = !sv.isEmpty() && !sa.isEmpty() && !j.latePicture ? std::abs(sv[0].start - sa[0].start) : 0.0;
-    const double tol = sf.frame + (copy ? 1 : 2) * sf.packet + skew + 0.005;
+    // A copy of sound alone is exact to a packet at both ends: it may start a packet early and
+    // end a packet late.
+    const double tol = sf.frame + (copy && sv.isEmpty() ? 2 : copy ? 1 : 2) * sf.packet + skew + 0.005;
 
     // Streams and planes.
     for (const QString type : {"video", "audio", "subtitle", "attachment", "cover"}) {
@@ -1173,7 +1258,11 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
             QStringList d;
             for (const Stream& st : list) {
                 QString x = st.codec;
-                if (type == "video") x += QString(" %1 %2x%3%4").arg(st.pixFmt).arg(st.width).arg(st.height).arg(st.alpha ? " alpha" : "");
+                // At the size it is shown: turned in its pixels or by its display matrix alike.
+                const bool quarter = st.rotation % 180 == 90;
+                if (type == "video")
+                    x += QString(" %1 %2x%3%4").arg(st.pixFmt).arg(quarter ? st.height : st.width).arg(quarter ? st.width : st.height)
+                             .arg(st.alpha ? " alpha" : "");
                 if (type == "audio") x += QString(" %1Hz %2ch").arg(st.sampleRate).arg(st.channels);
                 d << x;
             }
@@ -1184,7 +1273,11 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
             if (describe(a) != describe(b))
                 broken << QString("%1 streams: source [%2], result [%3]").arg(type, describe(a), describe(b));
         } else if (type == "video" || type == "audio") {
-            if (!a.isEmpty() && b.size() != 1)
+            // A sound format's result has no pictures to keep.
+            const bool soundOnly = type == "video" && QStringList{"mp3", "m4a", "flac", "wav", "ogg", "opus", "wma", "mka",
+                                                                  "aac", "aiff", "ac3", "eac3", "mp2", "caf"}
+                                                          .contains(QFileInfo(result).suffix());
+            if (!a.isEmpty() && b.size() != 1 && !soundOnly)
                 broken << QString("%1 streams: %2 in the result").arg(type).arg(b.size());
             if (type == "video" && !a.isEmpty() && !b.isEmpty() && a[0].alpha && holdsAlpha(b[0].codec) && !b[0].alpha)
                 broken << "the alpha plane is lost though " + b[0].codec + " holds one";
@@ -1203,7 +1296,7 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
         for (const QString& b : frameRateKept(sv[0], rv[0])) broken << "video 0: " + b;
     if (sameContainer && j.details) {
         for (const QString type : {"video", "audio", "subtitle"}) {
-            const QList<Stream> a = sf.of(type), b = rf.of(type);
+            const QList<Stream> a = chosenFirst(sf.of(type), type), b = rf.of(type);
             for (int i = 0; i < a.size() && i < b.size() && (copy || i == 0); ++i)
                 broken << detailsKept(QString("%1 %2").arg(type).arg(i), a[i], b[i], copy);
         }
@@ -1297,8 +1390,8 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
         if (part.size() < kSoundRate / 20) {
             broken << "too little sound decodes";
         } else {
-            const double rel = rs->start - rf.start + 0.05;  // that sample, on the result's clock
-            const int expected = int(std::lround((c.start + rel + sf.start - ss->start) * kSoundRate));
+            const double rel = rs->firstSample - rf.start + 0.05;  // that sample, on the result's clock
+            const int expected = int(std::lround((c.start + rel + sf.start - ss->firstSample) * kSoundRate));
             const auto [at, corr] = locate(s.sound, part, expected, kSoundRate / 4);
             lead = double(at - expected) / kSoundRate;
             const double allowed = std::max(sf.packet, rf.packet) + 0.003;
@@ -1350,10 +1443,12 @@ QStringList Judge::judgeEdit(const Case& c, const Look& s, const QString& result
             if (best != expect)
                 broken << QString("the first picture is the source's at %1 s, not %2 s").arg(fmt(s.pictures[best].time - sf.start),
                                                                                              fmt(s.pictures[expect].time - sf.start));
-            // Turned in its pixels, a picture is not compared with the source's as it is stored.
-            const bool turned = sv0->rotation != rv0->rotation;
+            // Turned a quarter in its pixels, a picture is not compared with the source's as it
+            // is stored; turned half, it looks as the source's does as shown (the decode turns both).
+            const bool turned = (sv0->rotation - rv0->rotation) % 180 != 0;
+            const bool halfTurned = sv0->rotation != rv0->rotation && !turned;
             const double d = distance(first, reference[best].rgb);
-            if (j.colour && !turned && d > kLookAlike)
+            if ((j.colour || halfTurned) && !turned && d > kLookAlike)
                 broken << QString("the first picture looks unlike the source's%1 (difference %2, at most %3)")
                               .arg(sdr ? " tone-mapped" : "").arg(d, 0, 'f', 1).arg(kLookAlike);
             // On the result's clock: where the source showed it after the start (a picture held
@@ -1403,9 +1498,7 @@ QStringList Judge::judgeSnapshot(const Case& c, const Look& s, const QString& bm
     const QList<Picture> reference = sdr ? toneMapped(s, m_corpus + "/looks", r.out, expect) : s.pictures;
     if (reference.size() != s.pictures.size()) return broken << "the source's tone-mapped pictures are missing";
     const int best = likest(reference, r.out, expect);
-    // A stream that starts a few milliseconds into the file may put the next picture less than
-    // half a frame after the time.
-    if (best == expect + 1 && s.pictures[best].time - at < s.facts.frame / 2) expect = best;
+    // The picture on screen: the next one, however soon it comes, is not shown yet.
     if (best != expect)
         broken << QString("the snapshot at %1 s is the picture at %2 s, not %3 s").arg(fmt(c.start))
                       .arg(fmt(s.pictures[best].time - s.facts.start), fmt(s.pictures[expect].time - s.facts.start));
@@ -1461,12 +1554,12 @@ QStringList Judge::judgeMerge(const Case& c, const Look& s, const QString& resul
             const int skip = kSoundRate / 20;
             const QVector<float> piece = p->sound.mid(skip, int(0.3 * kSoundRate));
             const Stream* ra = streamAt(rf, res.audioIndex);
-            const int expected = int(std::lround((offset - (ra->start - rf.start)) * kSoundRate)) + skip;
+            const int expected = int(std::lround((offset - (ra->firstSample - rf.start)) * kSoundRate)) + skip;
             const auto [at, corr] = locate(res.sound, piece, expected, kSoundRate / 2);
             if (corr < 0.6)
                 broken << QString("part %1's sound is not near %2 s (correlation %3)").arg(part).arg(fmt(offset)).arg(corr, 0, 'f', 2);
             else
-                soundAt = double(at - skip) / kSoundRate + ra->start - rf.start;
+                soundAt = double(at - skip) / kSoundRate + ra->firstSample - rf.start;
         } else if (res.audioIndex >= 0) {
             broken << partSilent(res, offset + 0.1, offset + p->length - 0.1, part);
         }
@@ -1563,7 +1656,14 @@ void checkAll(const QString& group, const QList<Edit>& edits, const QStringList&
     for (const char* p : {"ffmpeg", "ffprobe", "flac"})
         if (!zvtest::haveProgram(p)) GTEST_SKIP() << "no " << p;
     QString folder, error;
-    const QList<Shape> shapes = load(group, only, &folder, &error);
+    // A name with a slash names cases of a shape: those whose label starts with it.
+    QStringList names, labels;
+    for (const QString& o : only) {
+        if (o.contains('/')) labels << o;
+        const QString name = o.section('/', 0, 0);
+        if (!names.contains(name)) names << name;
+    }
+    const QList<Shape> shapes = load(group, names, &folder, &error);
     ASSERT_FALSE(shapes.isEmpty()) << error.toStdString();
     QTemporaryDir work(QDir::tempPath() + "/kxcorpus-XXXXXX");
     ASSERT_TRUE(work.isValid());
@@ -1572,6 +1672,10 @@ void checkAll(const QString& group, const QList<Edit>& edits, const QStringList&
     const QStringList narrow = qEnvironmentVariable("ZV_CORPUS_ONLY").split(',', Qt::SkipEmptyParts);
     for (const Case& c : cases(shapes, edits)) {
         if (!narrow.isEmpty() && !narrow.contains(c.shape.name)) continue;
+        const QString label = c.label();
+        if (!only.isEmpty() && !only.contains(c.shape.name) &&
+            std::none_of(labels.begin(), labels.end(), [&](const QString& l) { return label.startsWith(l); }))
+            continue;
         QString log;
         const QStringList broken = judge.run(c, &log);
         if (!broken.isEmpty())

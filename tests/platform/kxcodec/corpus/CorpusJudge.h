@@ -3,6 +3,9 @@
 // decode, mutagen (corpus_tags.py) and `flac -t` against the invariants every edit keeps.
 // Each file is looked at once (one probe, one decode) and every invariant reads that look;
 // a source's look is kept beside the corpus for every process that judges edits of it.
+// Shapes marked `floor` are also edited by the nearest ffmpeg command for the same ask, and
+// each result must keep at least what ffmpeg's keeps, or be refused with a reason
+// (CorpusFloor.cpp).
 #pragma once
 
 #include <QJsonArray>
@@ -32,6 +35,17 @@ struct Shape {
     QMap<QString, QString> carry;        // format tags every edit keeps
     QMap<QString, QString> fields;       // tag fields ("lyrics", custom ones) every edit keeps under the result's name
     QMap<QString, double> tones;         // the tone each channel plays (by FFmpeg's channel names)
+    // Judged beside ffmpeg's nearest command too; `ffmpegWrong` names what ffmpeg's result is
+    // not the measure of here ("length", "sync", "streams", "tags", "sidedata", "rate", "track",
+    // "whole": its result at all, and a refusal that names why passes), for every case or, as
+    // "whole:convert", for those whose label goes on so after the shape's name; `ffmpeg`
+    // replaces the command of an edit (by edit name: arguments with {in}, {out}, {start},
+    // {length}, {list}).
+    bool floor = false;
+    QStringList ffmpegWrong;
+    QMap<QString, QStringList> ffmpeg;
+    QStringList copyInto;  // further containers a copy trim goes to
+    bool convertOwn = true;  // a conversion into the shape's own container too (else the targets only)
     QString ext() const { return file.section('.', -1); }
 };
 
@@ -46,6 +60,9 @@ struct Stream {
     bool alpha = false;
     int width = 0, height = 0, sampleRate = 0, channels = 0;
     double start = 0, end = -1;  // seconds; end -1 when unknown
+    // Where the decoded sound begins: the start, or Opus's first decoded frame's time (in
+    // Matroska it is stamped from its pre-skip on, which the decoder leaves out).
+    double firstSample = 0;
     QJsonObject tags;
     // How the picture is seen: pixel shape, fields, colour; what the display matrix turns.
     double sar = 1;
@@ -58,6 +75,7 @@ struct Stream {
     bool floating = false;
     QString layout;
     bool isDefault = false, forced = false;
+    QStringList sideData;  // the stream's side data types (display matrix, mastering display, ...)
     double dar() const { return height > 0 ? width * sar / height : 0; }
 };
 
@@ -104,7 +122,7 @@ struct Look {
     QString errors;
     int videoIndex = -1, audioIndex = -1;  // the first picture and sound streams
     QList<Picture> pictures;
-    QVector<float> sound;  // mono, 8 kHz, from the sound stream's start
+    QVector<float> sound;  // mono, 8 kHz, from the sound stream's first decoded sample
     double length = -1;    // from the first presented sample to the end of what decodes
 };
 
@@ -139,13 +157,20 @@ private:
     QStringList judgeTagWrite(const Case& c, const Look& s, const QString& result);
     QStringList judgeSnapshot(const Case& c, const Look& s, const QString& bmp, const QString& out);
     QStringList judgeProbe(const Look& s, const QString& out);
+    // Beside ffmpeg (CorpusFloor.cpp): what ffmpeg's nearest command keeps that the result
+    // lacks. `refused`: the edit failed; `*excused` is then set where a refusal that names
+    // why is all that can be asked (ffmpeg makes no whole file either).
+    QStringList judgeFloor(const Case& c, const Look& s, const QString& result, bool refused, const QString& log,
+                           bool* excused);
     QString m_corpus, m_work;
     QMap<QString, std::shared_ptr<Look>> m_sources;
+    std::shared_ptr<Look> m_result;  // a floor case's result, looked at once for both judges
     int m_counter = 0;
 };
 
 // Runs every case of the group's shapes (all of them when `only` is empty) with the edits
-// given and reports each broken invariant as a failure naming the case.
+// given and reports each broken invariant as a failure naming the case. An entry of `only`
+// with a slash names cases of a shape by the start of their label ("udta.mov/convert>mp4").
 void checkAll(const QString& group, const QList<Edit>& edits, const QStringList& only = {});
 
 }  // namespace corpus

@@ -74,3 +74,33 @@ TEST(CorpusLowRate, PicturesStayWithTheSound) { corpus::checkAll("lowrate", kEve
 TEST(CorpusBdav, WrittenAsBdav) { corpus::checkAll("bdav", kEveryEdit); }
 TEST(CorpusTimecodes, NameTheFirstPicture) { corpus::checkAll("timecodes", kEveryEdit); }
 TEST(CorpusOddSizes, KeptOrTold) { corpus::checkAll("oddsizes", kEveryEdit); }
+
+// Beside ffmpeg: shapes crossed from their dimensions (where tags live, side data, track
+// flags, rates, codecs in their containers, damage, clocks), each edit held to keeping at
+// least what the nearest ffmpeg command keeps (CorpusFloor.cpp).
+namespace {
+const QList<Edit> kFloorEdits = {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim, Edit::Convert};
+}  // namespace
+
+TEST(CorpusFloorTags, KeptAsFfmpegKeepsThem) { corpus::checkAll("floor-tags", kFloorEdits); }
+TEST(CorpusFloorSideData, TurnsAndHdrKept) { corpus::checkAll("floor-sidedata", kFloorEdits); }
+TEST(CorpusFloorFlags, TheDefaultTrackTaken) { corpus::checkAll("floor-flags", kFloorEdits); }
+TEST(CorpusFloorRates, KeptAsFfmpegKeepsThem) { corpus::checkAll("floor-rates", kFloorEdits); }
+TEST(CorpusFloorCodecs, CopiedAndConverted) { corpus::checkAll("floor-codecs", kFloorEdits); }
+TEST(CorpusFloorTracks, DataTracksKept) { corpus::checkAll("floor-tracks", kFloorEdits); }
+TEST(CorpusFloorChanges, ReadAsTheProgrammeSays) { corpus::checkAll("floor-changes", kFloorEdits); }
+
+// Pictures and sound together in time: snapshots between pictures at low and high rates,
+// damaged files (junk between MP3 frames, zeroed spans, a cut last fragment), clocks that jump
+// forward, and a transport stream over 32 MiB whose clock goes back by less than its samples
+// are apart (made and read in a suite of its own).
+TEST(CorpusFloorFrameRates, SnapshotsShowThePictureOnScreen) { corpus::checkAll("floor-framerates", {Edit::Snapshot}); }
+TEST(CorpusFloorDamage, PicturesAndSoundStayTogether) {
+    corpus::checkAll("floor-damage", {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim, Edit::Convert, Edit::Merge});
+}
+TEST(CorpusFloorClocks, OneTimeline) {
+    corpus::checkAll("floor-clocks", {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim, Edit::Convert, Edit::Snapshot});
+}
+TEST(CorpusFloorBigClock, ReadOnWhereSamplesMissTheStepBack) {
+    corpus::checkAll("floor-bigclock", {Edit::Probe, Edit::CopyTrim, Edit::ConvTrim, Edit::Snapshot});
+}

@@ -67,7 +67,9 @@ def id3_fields(tags, out, pics):
 
 def mp4_fields(tags, out, pics):
     for key, values in tags.items():
-        if key in STALE:
+        # The numbered atoms of a QuickTime keys box name no field of their own (ffprobe reads
+        # them by their keys).
+        if key in STALE or key.startswith("\x00"):
             continue
         if key == "covr":
             for v in values:

@@ -67,7 +67,7 @@ class Corpus:
 
     def shape(self, name, file, kind, features=(), trims=((1.1, 1.3),), edits=(TRIM, CONVTRIM, CONVERT),
               targets=(), merge_with=None, snapshots=(), carry=None, convtrims=None, fields=None, tones=None,
-              reference=None, merge_into=()):
+              reference=None, merge_into=(), floor=False, ffmpeg_wrong=(), ffmpeg=None, copy_into=(), convert_own=True):
         """Records a shape; true when it is wanted, and the caller then makes its file.
 
         targets: further containers a conversion goes to (by extension); merge_with: the
@@ -79,7 +79,13 @@ class Corpus:
         sound plays (by FFmpeg's channel names), for telling where each channel went;
         reference: the file the results are judged against, where the shape's own file is
         read as a player reads it (ffmpeg's copy of it); merge_into: the containers merges
-        go to (else the shape's own)."""
+        go to (else the shape's own); floor: every edit is judged beside the nearest ffmpeg
+        command for the same ask too, ffmpeg_wrong naming what ffmpeg's result is not the
+        measure of for this shape ("length", "sync", "streams", "tags", "sidedata", "rate",
+        "track", "whole"), ffmpeg replacing an edit's command (by edit: a list of arguments
+        with {in}, {out}, {start}, {length}, {list}); copy_into: further containers a copy
+        trim goes to; convert_own: a conversion into the shape's own container too (else into
+        the targets only)."""
         if not self.want(name):
             return False
         if snapshots and SNAPSHOT not in edits:
@@ -89,7 +95,9 @@ class Corpus:
                             "targets": list(targets), "merge_with": merge_with, "snapshots": list(snapshots),
                             "carry": carry or {}, "fields": fields or {}, "tones": tones or {},
                             "convtrims": [list(t) for t in (convtrims if convtrims is not None else trims[:1])],
-                            "reference": reference, "merge_into": list(merge_into)})
+                            "reference": reference, "merge_into": list(merge_into), "floor": floor,
+                            "ffmpeg_wrong": list(ffmpeg_wrong), "ffmpeg": ffmpeg or {}, "copy_into": list(copy_into),
+                            "convert_own": convert_own})
         return True
 
 
@@ -1020,6 +1028,486 @@ GROUPS.update({
     "bdav": [bdav_shapes],
     "timecodes": [timecode_shapes],
     "oddsizes": [odd_size_shapes],
+})
+
+
+# ---- the floor's timing and damage: pictures a second, damage, clocks ----
+#
+# Floor shapes (cross(), floor_args() and the judge beside ffmpeg are the floor's, below)
+# whose pictures and sound must stay together in time: snapshots between pictures at low
+# and high rates, files damaged as real ones are (junk between MP3 frames, a span of zeros,
+# a last fragment cut off) and transport streams whose clock jumps. A damaged file is judged
+# against the file before the damage (its `reference`): a decode of the damaged one runs the
+# sound on over what it lost.
+
+def timing_args(ext, seconds, fps=RATE, size=SIZE, start=0, chirp=CHIRP, rate=None, audio=None, bitrate=None):
+    """floor_args' inputs and codecs, the pictures from `start` s of testsrc2 on."""
+    _, v, a, r = FLOOR_CODECS[ext]
+    r, a = rate or r, audio or a
+    codec = list(VIDEO_CODECS[v])
+    codec[codec.index("-g") + 1] = str(fps)
+    sound = list(AUDIO_CODECS[a])
+    if bitrate:
+        sound[sound.index("-b:a") + 1] = bitrate
+    return (["-f", "lavfi", "-t", str(seconds), "-i",
+             "testsrc2=size=%s:rate=%s,trim=start=%g,setpts=PTS-STARTPTS" % (size, fps, start),
+             "-f", "lavfi", "-t", str(seconds), "-i", "aevalsrc=%s|%s:s=%d" % (chirp, chirp, r)] + codec + sound)
+
+
+def reference_name(name):
+    stem, ext = name.rsplit(".", 1)
+    return "%s.ref.%s" % (stem, ext)
+
+
+def floor_frame_rates(c):
+    # Two pictures a second and thirty: a snapshot between two pictures is the one on screen
+    # then, the last one at or before its time. At the corpus's size: a snapshot of a smaller
+    # picture, scaled down to be compared, strays further from the decode scaled down.
+    def made_at(fps):
+        return lambda c, name, ext: c.ffmpeg(floor_args(ext, fps=fps, size=SIZE), name)
+    cross(c, "fps2", ["mp4", "mkv"], made_at(2), edits=[], snapshots=[1.3, 1.45, 1.8])
+    cross(c, "fps30", ["ts", "mkv", "webm", "mov"], made_at(30), edits=[], snapshots=[0.66, 1.02])
+
+
+def mp3_frames(data):
+    """The offsets and sizes of an MPEG-1 Layer III file's frames, after its ID3v2 tag."""
+    at = 0
+    if data[:3] == b"ID3":
+        at = 10 + (data[6] << 21 | data[7] << 14 | data[8] << 7 | data[9])
+    rates = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
+    frames = []
+    while at + 4 <= len(data) and data[at] == 0xFF and (data[at + 1] & 0xE0) == 0xE0:
+        size = 144 * rates[data[at + 2] >> 4] * 1000 // [44100, 48000, 32000][(data[at + 2] >> 2) & 3] + ((data[at + 2] >> 1) & 1)
+        frames.append((at, size))
+        at += size
+    return frames
+
+
+def mdat_span(data):
+    """Where the first mdat box's payload begins and ends."""
+    at = 0
+    while at + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"mdat":
+            return at + 8, at + size
+        at += max(size, 8)
+    raise RuntimeError("no mdat")
+
+
+def floor_damage(c):
+    # Junk after every 30th frame of an MP3 (300 bytes, no sync in them): its header still
+    # counts the frames, the decoder refuses the one after each junk, the demuxer's times
+    # go on past it. Converted and merged with the whole file, the result holds the 4 s.
+    def junk(c, name, ext):
+        ref = reference_name(name)
+        c.ffmpeg(floor_args(ext, seconds=4), ref)
+        data = read(c.path(ref))
+        out = bytearray(data[:mp3_frames(data)[0][0]])
+        for k, (at, size) in enumerate(mp3_frames(data)):
+            out += data[at:at + size] + (b"junk" * 75 if k % 30 == 5 else b"")
+        out += data[at + size:]
+        with open(c.path(name), "wb") as f:
+            f.write(out)
+    cross(c, "junk", ["mp3"], junk, edits=[CONVERT, MERGE], targets=["m4a", "flac"], reference="junk.ref.mp3",
+          merge_with=["junk.ref.mp3"])
+
+    # 5 % of an MP4's mdat zeroed, up to the key picture at 3 s (of 6): the pictures and sound
+    # after it stay together, as in the file before the damage, also in a trim across it.
+    def zeroed(c, name, ext):
+        ref = reference_name(name)
+        c.ffmpeg(floor_args(ext, seconds=6), ref)
+        data = bytearray(read(c.path(ref)))
+        begin, end = mdat_span(data)
+        probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time,pos,flags",
+                                "-of", "json", c.path(ref)], capture_output=True, text=True, check=True)
+        key = min(int(p["pos"]) for p in json.loads(probe.stdout)["packets"]
+                  if "K" in p["flags"] and float(p["pts_time"]) >= 2.99)
+        n = (end - begin) * 5 // 100
+        data[key - n:key] = bytes(n)
+        with open(c.path(name), "wb") as f:
+            f.write(data)
+    cross(c, "zero5", ["mp4"], zeroed, edits=[CONVERT, CONVTRIM], targets=["mkv"], convtrims=[(2.2, 2.0)],
+          reference="zero5.ref.mp4")
+
+    # A camera killed while writing its fragmented MP4: the last fragment's mdat cut at 40 %.
+    # Its index names pictures and sound the bytes no longer hold: the length is what they hold.
+    def cut(c, name, ext):
+        whole = reference_name(name)
+        # No reordered pictures: a fragmented file of them starts its sound with a gap
+        # (FFmpeg's muxer), which a decode that runs the sound on does not show.
+        c.ffmpeg(floor_args(ext, seconds=6) + ["-bf", "0", "-movflags", "frag_keyframe+empty_moov+default_base_moof"], whole)
+        data = read(c.path(whole))
+        os.unlink(c.path(whole))
+        at, last = 0, None
+        while at + 8 <= len(data):
+            size, kind = struct.unpack(">I4s", data[at:at + 8])
+            if kind == b"mdat":
+                last = (at, size)
+            at += max(size, 8)
+        with open(c.path(name), "wb") as f:
+            f.write(data[:last[0] + last[1] * 4 // 10])
+    cross(c, "cutfrag", ["mp4"], cut, edits=[TRIM, CONVTRIM, CONVERT], trims=[(4.0, 0)], convtrims=[(4.0, 0)])
+
+
+def floor_clocks(c):
+    # Two parts of 4 s, the second's clock 100 s after the first's end (a recorder that lost
+    # its signal): read as one 8 s timeline, as ffmpeg's copy of it is, pictures and sound
+    # together. The second part's pictures and sound go on from the first's.
+    def jump(c, name, ext):
+        c.ffmpeg(timing_args(ext, 4), "jump.part1." + ext)
+        c.ffmpeg(timing_args(ext, 4, start=4, chirp=OTHER_CHIRP) + ["-output_ts_offset", "100"], "jump.part2." + ext)
+        with open(c.path(name), "wb") as out:
+            for part in ("jump.part1." + ext, "jump.part2." + ext):
+                out.write(read(c.path(part)))
+                os.unlink(c.path(part))
+        c.ffmpeg(["-i", c.path(name), "-map", "0", "-c", "copy"], reference_name(name))
+    cross(c, "jump100", ["ts"], jump, edits=[TRIM, CONVTRIM, CONVERT], trims=[(3.0, 2.0)], convtrims=[(3.0, 2.0)],
+          targets=["mp4"], snapshots=[5.5], reference="jump100.ref.ts")
+
+
+def floor_big_clock(c):
+    # Over 32 MiB (two parts of 700 s, small pictures twice a second, padded to a constant
+    # rate as broadcasts are), the second part's clock starting 5 s before the first's end:
+    # less than the clock moves between two of the samples a file this large is read at. Read
+    # on as ffmpeg's copy of it reads (a file small enough to be read through), so the probe
+    # says 1,400 s and the picture at 707 s is the second part's. Slow: its own group.
+    def back(c, name, ext):
+        args = ["-muxrate", "260k"]
+        c.ffmpeg(timing_args(ext, 700, fps=2, size="64x36", rate=8000, bitrate="16k") + args + ["-output_ts_offset", "10"],
+                 "back5.part1." + ext)
+        c.ffmpeg(timing_args(ext, 700, fps=2, size="64x36", rate=8000, bitrate="16k", start=700, chirp=OTHER_CHIRP) + args
+                 + ["-output_ts_offset", "705"], "back5.part2." + ext)
+        with open(c.path(name), "wb") as out:
+            for part in ("back5.part1." + ext, "back5.part2." + ext):
+                out.write(read(c.path(part)))
+                os.unlink(c.path(part))
+        c.ffmpeg(["-i", c.path(name), "-map", "0", "-c", "copy"], reference_name(name))
+    cross(c, "back5", ["ts"], back, edits=[TRIM, CONVTRIM], trims=[(706.0, 2.0)], convtrims=[(706.0, 2.0)],
+          snapshots=[707.0], reference="back5.ref.ts", ffmpeg_wrong=["whole"])
+
+
+GROUPS.update({
+    "floor-framerates": [floor_frame_rates],
+    "floor-damage": [floor_damage],
+    "floor-clocks": [floor_clocks],
+    "floor-bigclock": [floor_big_clock],
+})
+
+
+# ---- the floor: shapes crossed from their dimensions, every edit judged beside ffmpeg's ----
+#
+# Each dimension (where tags live, side data, track flags, rates, codecs in their containers,
+# damage, clocks) is a function that crosses its values with the containers each value has a
+# place in: one shape per value and container, named "<value>.<ext>", in the group
+# "floor-<dimension>", made by cross(). Every edit of such a shape is also made by the
+# nearest ffmpeg command, and the result must keep at least what ffmpeg's keeps
+# (CorpusFloor.cpp). Files are short (two seconds) and small.
+
+FLOOR_SECONDS = 2
+FLOOR_SIZE = "160x90"
+FLOOR_TAGS = {"title": "Floor title", "artist": "Floor artist", "comment": "Floor comment"}
+# The codecs each container of the floor is written with: (kind, video, sound, sound rate).
+FLOOR_CODECS = {
+    "mp4": ("av", "h264", "aac", 48000), "mov": ("av", "h264", "aac", 48000), "mkv": ("av", "h264", "aac", 48000),
+    "webm": ("av", "vp9", "opus", 48000), "ts": ("av", "h264", "aac", 48000), "m2ts": ("av", "h264", "ac3", 48000),
+    "avi": ("av", "mpeg4", "mp3", 44100), "m4a": ("audio", None, "aac", 44100), "mp3": ("audio", None, "mp3", 44100),
+    "flac": ("audio", None, "flac", 44100), "wav": ("audio", None, "pcm16", 44100),
+    "ogg": ("audio", None, "vorbis", 44100), "caf": ("audio", None, "alac", 44100),
+}
+
+
+def floor_args(ext, seconds=FLOOR_SECONDS, video=None, audio=None, rate=None, chirp=CHIRP, size=FLOOR_SIZE, fps=RATE,
+               inputs=()):
+    """ffmpeg's inputs and codecs for a file of the container: testsrc2 and a chirp, then
+    `inputs` (further input arguments)."""
+    kind, v, a, r = FLOOR_CODECS[ext]
+    v, a, r = video or v, audio or a, rate or r
+    args = []
+    if kind == "av":
+        args += ["-f", "lavfi", "-t", str(seconds), "-i", "testsrc2=size=%s:rate=%s" % (size, fps)]
+    args += ["-f", "lavfi", "-t", str(seconds), "-i", "aevalsrc=%s|%s:s=%d" % (chirp, chirp, r)] + list(inputs)
+    if kind == "av":
+        codec = list(VIDEO_CODECS[v])
+        if "-g" in codec:
+            codec[codec.index("-g") + 1] = str(fps)
+        args += codec
+    args += AUDIO_CODECS[a]
+    if ext == "m2ts":
+        args += ["-mpegts_m2ts_mode", "1"]
+    return args
+
+
+def cross(c, value, exts, make, options=None, **fixed):
+    """One shape of the current dimension's value in each container: make(c, file, ext) makes
+    its file; the shape's options (edits, targets, copy_into, ...) are `fixed`, and those a
+    function `options` of the container gives."""
+    for ext in exts:
+        name = "%s.%s" % (value, ext)
+        opts = dict(fixed, **(options(ext) if options else {}))
+        kind = opts.pop("kind", FLOOR_CODECS.get(ext, ("av",))[0])
+        features = opts.pop("features", [value])
+        if c.shape(name, name, kind, features, floor=True, **opts):
+            make(c, name, ext)
+
+
+# Where a container's own kind of tag lives, and the containers a conversion takes it to.
+FLOOR_TAG_PLACES = {
+    # QuickTime's text atoms (udta), and the keys of its metadata box (mdta).
+    "udta": (["mov"], []),
+    "mdta": (["mov", "mp4"], ["-movflags", "use_metadata_tags"]),
+    # The iTunes list, Matroska's tags, Vorbis comments, ID3v2, RIFF INFO.
+    "ilst": (["mp4", "m4a"], []),
+    "matroska": (["mkv", "webm"], []),
+    "vorbis": (["ogg", "flac"], []),
+    "id3": (["mp3"], []),
+    "info": (["wav", "avi"], []),
+}
+FLOOR_TAG_TARGETS = {"mov": ["mp4"], "mp4": ["mov"], "mkv": ["mp4"], "webm": ["mkv"], "avi": ["mp4"], "m4a": ["mp3"],
+                     "ogg": ["m4a"], "flac": ["mp3"], "mp3": ["m4a"], "wav": ["flac"]}
+FLOOR_COPY_INTO = {"mov": ["mp4"], "mp4": ["mov"], "mkv": ["mp4"], "m4a": ["mov"]}
+
+
+def floor_tags(c):
+    # The title, artist and comment where each container keeps them, converted and copied
+    # into the containers of its family.
+    for place, (exts, extra) in FLOOR_TAG_PLACES.items():
+        def make(c, name, ext, extra=extra):
+            tags = sum((["-metadata", "%s=%s" % kv] for kv in FLOOR_TAGS.items()), [])
+            c.ffmpeg(floor_args(ext) + extra + tags, name)
+        cross(c, place, exts, make, lambda ext: {
+            "edits": [TRIM, CONVERT], "trims": [(0.5, 1.0)], "targets": FLOOR_TAG_TARGETS.get(ext, []),
+            "copy_into": FLOOR_COPY_INTO.get(ext, []), "convert_own": False})
+
+
+# ---- boxes of MP4 and MOV, edited where FFmpeg writes none ----
+
+BOX_PARENTS = {b"moov", b"trak", b"mdia", b"minf", b"stbl", b"dinf", b"edts"}
+
+
+def boxes_of(data):
+    """The boxes of `data` as [kind, body] pairs, the bodies of parents as lists of their own."""
+    out, i = [], 0
+    while i + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[i:i + 8])
+        if size < 8:
+            raise RuntimeError("a box of size %d" % size)
+        body = data[i + 8:i + size]
+        out.append([kind, boxes_of(body) if kind in BOX_PARENTS else bytearray(body)])
+        i += size
+    return out
+
+
+def box_bytes(boxes):
+    out = b""
+    for kind, body in boxes:
+        body = box_bytes(body) if isinstance(body, list) else bytes(body)
+        out += struct.pack(">I4s", 8 + len(body), kind) + body
+    return out
+
+
+def child(boxes, kind):
+    return next((b for k, b in boxes if k == kind), None)
+
+
+def edit_moov(path, edit):
+    """Calls edit(traks) on the boxes of each track of the file's moov, which must come after
+    its mdat (as FFmpeg writes it), so that no sample moves, and writes the file again."""
+    data = read(path)
+    top = []
+    i = 0
+    while i + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[i:i + 8])
+        top.append([kind, boxes_of(data[i + 8:i + size]) if kind == b"moov" else data[i + 8:i + size]])
+        i += size
+    kinds = [k for k, _ in top]
+    if b"moov" not in kinds or b"mdat" not in kinds or kinds.index(b"moov") < kinds.index(b"mdat"):
+        raise RuntimeError("no moov after the mdat in " + path)
+    moov = child(top, b"moov")
+    edit([b for k, b in moov if k == b"trak"])
+    with open(path, "wb") as f:
+        f.write(box_bytes(top))
+
+
+def sample_entry(trak):
+    """The track's first sample entry: its kind and its body (a bytearray)."""
+    stsd = child(child(child(child(trak, b"mdia"), b"minf"), b"stbl"), b"stsd")
+    size, kind = struct.unpack(">I4s", stsd[8:16])
+    return kind, stsd, 8, size
+
+
+def add_to_sample_entry(trak, extra):
+    """Appends boxes to the end of the track's first sample entry."""
+    kind, stsd, at, size = sample_entry(trak)
+    stsd[at + size:at + size] = extra
+    stsd[at:at + 4] = struct.pack(">I", size + len(extra))
+
+
+def hdr10_boxes(path):
+    """Puts HDR10's mastering display (mdcv) and light levels (clli) into the HEVC track's
+    sample entry: FFmpeg's writer takes them from nothing it encodes."""
+    mdcv = struct.pack(">HHHHHHHHII", 13250, 34500, 7500, 3000, 34000, 16000, 15635, 16450, 10000000, 1)
+    clli = struct.pack(">HH", 1000, 400)
+
+    def edit(traks):
+        for trak in traks:
+            if sample_entry(trak)[0] == b"hvc1":
+                add_to_sample_entry(trak, struct.pack(">I4s", 8 + len(mdcv), b"mdcv") + mdcv
+                                    + struct.pack(">I4s", 8 + len(clli), b"clli") + clli)
+                return
+        raise RuntimeError("no hvc1 track in " + path)
+    edit_moov(path, edit)
+
+
+def timed_data(path, samples, tick):
+    """Cuts the data track FFmpeg writes as one sample into `samples` samples of equal size,
+    `tick` seconds apart: a camera's timed metadata (its readings every so often)."""
+    def edit(traks):
+        for trak in traks:
+            if sample_entry(trak)[0] != b"gpmd":
+                continue
+            # Its edit list and lengths spoke of the one sample: the samples tell them now.
+            trak[:] = [b for b in trak if b[0] != b"edts"]
+            mdia = child(trak, b"mdia")
+            mdhd = child(mdia, b"mdhd")
+            scale = struct.unpack(">I", mdhd[12:16])[0]
+            mdhd[16:20] = struct.pack(">I", samples * int(scale * tick))
+            stbl = child(child(mdia, b"minf"), b"stbl")
+            stsz = child(stbl, b"stsz")
+            size = struct.unpack(">I", stsz[4:8])[0] or struct.unpack(">I", stsz[12:16])[0]
+            for i, (kind, body) in enumerate(stbl):
+                if kind == b"stts":
+                    stbl[i][1] = bytearray(struct.pack(">IIII", 0, 1, samples, int(scale * tick)))
+                elif kind == b"stsz":
+                    stbl[i][1] = bytearray(struct.pack(">III", 0, size // samples, samples))
+                elif kind == b"stsc":
+                    stbl[i][1] = bytearray(struct.pack(">IIIII", 0, 1, 1, samples, 1))
+            return
+        raise RuntimeError("no gpmd track in " + path)
+    edit_moov(path, edit)
+
+
+# ---- the floor's other dimensions ----
+
+def floor_side_data(c):
+    # Pictures turned by the display matrix (a phone held otherwise), and HDR10's mastering
+    # display and light levels, copied within the container and into the others; turned
+    # pictures converted too.
+    for degrees in (90, 180):
+        def make(c, name, ext, degrees=degrees):
+            c.ffmpeg(floor_args(ext), name)
+            turn_mp4(c.path(name), degrees)
+        cross(c, "turn%d" % degrees, ["mov", "mp4"] if degrees == 180 else ["mp4"], make, edits=[TRIM, CONVERT],
+              trims=[(0.5, 1.0)], copy_into=["mkv"], features=["turn", "details"])
+
+    def make_hdr(c, name, ext):
+        mp4 = name if ext == "mp4" else name + ".mp4"
+        c.ffmpeg(floor_args("mp4", video="hevc") + ["-vf", HDR_FILTER, "-x265-params", HDR_X265, "-pix_fmt", "yuv420p10le",
+                                                    "-tag:v", "hvc1"], mp4)
+        hdr10_boxes(c.path(mp4))
+        if mp4 != name:
+            c.ffmpeg(["-i", c.path(mp4), "-map", "0", "-c", "copy"], name)
+            os.unlink(c.path(mp4))
+    # Off a key picture (into Matroska, which has no edit list, the range is encoded again with
+    # the source's codec) and from one to the end (copied whole).
+    cross(c, "hdr10", ["mkv", "mp4"], make_hdr, lambda ext: {"copy_into": ["mp4" if ext == "mkv" else "mkv"]},
+          edits=[TRIM], trims=[(0.5, 1.0), (1.0, 0)], features=["hdr", "colour"])
+
+
+OTHER_SOUND = "sin(2*PI*(900*t-120*t*t))"
+
+
+def floor_flags(c):
+    # Two sound tracks, the second flagged the default one (a dubbed film whose original
+    # language comes first): conversions take the default track, as players and ffmpeg do;
+    # copies keep both with their flags, languages and titles.
+    def make(c, name, ext):
+        second = ["-f", "lavfi", "-t", str(FLOOR_SECONDS), "-i", "aevalsrc=%s:s=48000" % OTHER_SOUND]
+        args = floor_args(ext, inputs=second) + ["-map", "0", "-map", "1", "-map", "2"]
+        args += ["-metadata:s:a:0", "language=eng", "-metadata:s:a:0", "title=Original", "-metadata:s:a:1",
+                 "language=fra", "-metadata:s:a:1", "title=Dubbed", "-disposition:a:0", "0", "-disposition:a:1", "default"]
+        c.ffmpeg(args, name)
+    cross(c, "default2", ["mkv", "mp4"], make, lambda ext: {"targets": ["mp4", "mp3"] if ext == "mkv" else ["mkv"]},
+          edits=[TRIM, CONVTRIM, CONVERT], trims=[(0.5, 1.0)], features=["default-track", "details"])
+
+
+def floor_rates(c):
+    # Sound at the ends of the rates: 8 kHz (a phone call) and 384 kHz 24-bit (a studio),
+    # converted into the formats that take them; pictures at 1 and 60 a second.
+    for rate in (8000, 384000):
+        def make(c, name, ext, rate=rate):
+            codec = ["-c:a", "pcm_s24le"] if ext == "wav" else ["-c:a", "flac", "-sample_fmt", "s32"]
+            c.ffmpeg(["-f", "lavfi", "-t", str(FLOOR_SECONDS), "-i", "aevalsrc=%s|%s:s=%d" % (CHIRP, CHIRP, rate)] + codec, name)
+        cross(c, "r%dk" % (rate // 1000), ["wav", "flac"], make,
+              lambda ext, rate=rate: {"targets": (["flac", "m4a"] + (["ogg"] if rate > 48000 else [])) if ext == "wav"
+                                      else ["wav" if rate > 48000 else "mp3"]},
+              edits=[TRIM, CONVERT], trims=[(0.5, 1.0)], kind="audio", features=["sample-rate", "bitdepth"],
+              convert_own=False)
+    for fps in (1, 60):
+        def make(c, name, ext, fps=fps):
+            c.ffmpeg(floor_args(ext, seconds=3 if fps == 1 else FLOOR_SECONDS, fps=fps), name)
+        cross(c, "fps%d" % fps, ["mp4"], make, edits=[TRIM, CONVERT], targets=["mkv"],
+              trims=[(1.0, 1.5)] if fps == 1 else [(0.5, 1.0)], features=["frame-rate"])
+
+
+def floor_codecs(c):
+    # Codecs in containers that hold few: Opus, ALAC and PCM in CAF.
+    for codec, rate in (("opus", 48000), ("alac", 44100), ("pcm16", 44100)):
+        def make(c, name, ext, codec=codec, rate=rate):
+            c.ffmpeg(floor_args(ext, audio=codec, rate=rate), name)
+        cross(c, codec, ["caf"], make, edits=[TRIM, CONVERT], trims=[(0.5, 1.0)], targets=["m4a"], convert_own=False)
+
+
+def floor_tracks(c):
+    # A camera's timed metadata (GoPro's gpmd track) beside the pictures and sound: copies
+    # keep it within MOV and into MP4 (ffmpeg writes it into MOV only).
+    def make(c, name, ext):
+        blob = c.path(name + ".bin")
+        with open(blob, "wb") as f:
+            f.write(b"".join(b"DEVC" + struct.pack(">I", i) + bytes(56) for i in range(16)))
+        c.ffmpeg(floor_args(ext, inputs=["-f", "data", "-i", blob]) + ["-map", "0", "-map", "1", "-map", "2", "-c:d", "copy",
+                                                                      "-tag:d", "gpmd"], name)
+        os.unlink(blob)
+        timed_data(c.path(name), 16, FLOOR_SECONDS / 16)
+    cross(c, "gpmd", ["mov"], make, edits=[TRIM], trims=[(0.5, 1.0)], copy_into=["mp4"], features=["data-track"])
+
+
+def floor_changes(c):
+    # A broadcast's programme that switches its sound from AAC to AC-3 on the same PID (a new
+    # programme map, version 1): parts joined with cat, their pictures and chirp going on
+    # from one to the next. ffmpeg's reader keeps AAC throughout, so its conversion is no
+    # measure; the invariants judge against the same parts with AAC sound throughout.
+    def part(c, name, ext, i, audio):
+        offset = 1.25 * i  # a little after the first part ends: the parts do not overlap
+        chirp = CHIRP.replace("t", "(t+%g)" % offset)
+        video = ["-f", "lavfi", "-t", "1.2", "-i", "testsrc2=size=%s:rate=%d,trim=start=%g,setpts=PTS-STARTPTS"
+                 % (FLOOR_SIZE, RATE, offset)]
+        sound = ["-f", "lavfi", "-t", "1.2", "-i", "aevalsrc=%s|%s:s=48000" % (chirp, chirp)]
+        file = "%s.part%d%s.%s" % (name, i, audio, ext)
+        c.ffmpeg(video + sound + VIDEO_CODECS["h264"] + ["-bf", "0"] + AUDIO_CODECS[audio]
+                 + ["-streamid", "0:256", "-streamid", "1:257", "-output_ts_offset", str(offset), "-tables_version", str(i)]
+                 + (["-mpegts_m2ts_mode", "1"] if ext == "m2ts" else []), file)
+        return c.path(file)
+
+    def make(c, name, ext):
+        first = part(c, name, ext, 0, "aac")
+        for second, file in ((part(c, name, ext, 1, "ac3"), name), (part(c, name, ext, 1, "aac"), name + ".ref." + ext)):
+            with open(c.path(file), "wb") as out:
+                out.write(read(first) + read(second))
+            os.unlink(second)
+        os.unlink(first)
+    cross(c, "aac2ac3", ["ts"], make, lambda ext: {"reference": "aac2ac3.%s.ref.%s" % (ext, ext)},
+          edits=[TRIM, CONVERT], trims=[(0.3, 0.6), (0.6, 1.2), (1.5, 0.6)], ffmpeg_wrong=["whole:convert"],
+          features=["codec-change"])
+
+
+GROUPS.update({
+    "floor-changes": [floor_changes],
+    "floor-tags": [floor_tags],
+    "floor-sidedata": [floor_side_data],
+    "floor-flags": [floor_flags],
+    "floor-rates": [floor_rates],
+    "floor-codecs": [floor_codecs],
+    "floor-tracks": [floor_tracks],
 })
 
 
