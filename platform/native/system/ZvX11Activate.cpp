@@ -45,6 +45,21 @@ bool exists(xcb_connection_t* c, uint32_t w)
     free(a);
     return true;
 }
+
+// Asks the manager to activate the window, as a pager does for the user.
+void requestActive(zvx11::X11Connection& x, uint32_t window)
+{
+    xcb_client_message_event_t ev;
+    memset(&ev, 0, sizeof ev);
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = x.atom("_NET_ACTIVE_WINDOW");
+    ev.data.data32[0] = 2; // source: a pager-like tool acting for the user
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x.conn(), 0, x.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+}
 } // namespace
 
 namespace ZvX11Activate {
@@ -57,18 +72,7 @@ bool activateWindow(uint32_t window)
     if (!x || !exists(x->conn(), window))
         return false;
     xcb_connection_t* c = x->conn();
-    xcb_client_message_event_t ev;
-    memset(&ev, 0, sizeof ev);
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = x->atom("_NET_ACTIVE_WINDOW");
-    ev.data.data32[0] = 2; // source: a pager-like tool acting for the user
-    ev.data.data32[1] = XCB_CURRENT_TIME;
-    ev.data.data32[2] = 0;
-    xcb_send_event(c, 0, x->root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
+    requestActive(*x, window);
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -99,18 +103,8 @@ bool giveFocus(uint32_t window)
     if (!x || !x->isViewable(window))
         return false;
     xcb_connection_t* c = x->conn();
-    if (managed(*x)) {
-        xcb_client_message_event_t ev;
-        memset(&ev, 0, sizeof ev);
-        ev.response_type = XCB_CLIENT_MESSAGE;
-        ev.format = 32;
-        ev.window = window;
-        ev.type = x->atom("_NET_ACTIVE_WINDOW");
-        ev.data.data32[0] = 2; // the user's choice, as a pager passes it on
-        ev.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(c, 0, x->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&ev));
-    }
+    if (managed(*x))
+        requestActive(*x, window);
     // A manager that still holds the window for the active one (xfwm4 does
     // not see an unmanaged window take the focus) does nothing on that
     // request, and the focus would stay on the root where the unmanaged
