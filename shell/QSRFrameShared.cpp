@@ -239,6 +239,8 @@ void showHiddenToolbarNotice(QBaseDrawWidget& painter, const QWidget& frame, boo
     // tray stop it as ever (a notice that held the start in its own event
     // loop let a second F7 run the stop and the start into each other).
     auto* notice = new QRecorderMessage(nullptr);
+    // Read beside the user's own window, which keeps the keyboard.
+    notice->setAttribute(Qt::WA_ShowWithoutActivating);
     if (onTop || (frame.windowFlags() & Qt::WindowStaysOnTopHint))
         notice->setWindowFlags(notice->windowFlags() | Qt::WindowStaysOnTopHint);
     QObject::connect(notice, &QRecorderMessage::emitHidden, notice, [notice] {
