@@ -280,7 +280,7 @@ protected:
             zvtest::writeFile(p.settingsFile(),
                               QString("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root_Item>\n<WINDOW>"
                                       "<b_main_pos_saved>1</b_main_pos_saved><pos_main>%1,%2</pos_main>"
-                                      "</WINDOW>\n</Root_Item>\n")
+                                      "</WINDOW>\n<COMMON><bc_show_logs>1</bc_show_logs></COMMON>\n</Root_Item>\n")
                                   .arg(mainAt.x())
                                   .arg(mainAt.y())
                                   .toUtf8());
@@ -456,9 +456,14 @@ TEST_F(ScreensTest, TwoMonitorsScreenshotOnTheOtherMonitor)
         const QImage s = screensGrab(m_dir.path());
         return !s.isNull() && qGray(s.pixel(probe)) < qGray(m_pattern.pixel(probe)) * 3 / 4;
     };
+    const auto picks = [&] { return !winInfo(w.id).viewable && dimmed({3000, 200}); };
+    const auto logTail = [&] { return zvtest::readFile(p.logFile()).right(3000).toStdString(); };
     zvtest::run("xdotool", {"mousemove", "600", "300"});
     screensKey("F6");
-    ASSERT_TRUE(screensWaitFor([&] { return !winInfo(w.id).viewable && dimmed({3000, 200}); })) << "F6 showed no pick";
+    // A key the program never heard of (its log names every F6 it gets) is pressed again.
+    if (!screensWaitFor(picks, 15000) && !zvtest::readFile(p.logFile()).contains("OnHotkeyScreenshot"))
+        screensKey("F6");
+    ASSERT_TRUE(screensWaitFor(picks, 60000)) << "F6 showed no pick; the program's log ends:\n" << logTail();
     // The pick takes the keyboard once its magnifier shows: Escape until it has.
     ASSERT_TRUE(screensWaitFor([&] {
         screensKey("Escape");
@@ -467,7 +472,7 @@ TEST_F(ScreensTest, TwoMonitorsScreenshotOnTheOtherMonitor)
 
     zvtest::run("xdotool", {"mousemove", "600", "300"});
     screensKey("F6");
-    ASSERT_TRUE(screensWaitFor([&] { return !winInfo(w.id).viewable && dimmed({3000, 200}); })) << "F6 showed no pick";
+    ASSERT_TRUE(screensWaitFor(picks, 60000)) << "F6 showed no pick; the program's log ends:\n" << logTail();
     const QRect drawn(QPoint(1700, 300), QPoint(2199, 599));
     screensDrag(drawn.topLeft(), drawn.bottomRight() + QPoint(1, 1));
 
@@ -553,6 +558,7 @@ TEST_F(ScreensTest, TwoMonitorsFullScreenNoticeLeavesTheRecordingToF7)
     // The monitor picker (beside the area panel's add button), LEFT and then RIGHT:
     // the recording monitor chosen, the main window with it.
     const auto choose = [&](int row, const QRect& monitor) {
+        w = winInfo(w.id);
         const QPoint picker = w.geometry.topLeft() + QPoint(139, 130);
         zvtest::run("xdotool", {"mousemove", QString::number(picker.x()), QString::number(picker.y())});
         pause(200);
@@ -563,9 +569,10 @@ TEST_F(ScreensTest, TwoMonitorsFullScreenNoticeLeavesTheRecordingToF7)
         zvtest::run("xdotool", {"mousemove", QString::number(item.x()), QString::number(item.y())});
         pause(200);
         zvtest::run("xdotool", {"click", "1"});
-        return screensWaitFor([&] { return monitor.contains((w = winInfo(w.id)).geometry); }, 10000);
+        return screensWaitFor([&] { return monitor.contains((w = winInfo(w.id)).geometry); });
     };
-    ASSERT_TRUE(choose(0, kLeft)) << "LEFT was not chosen";
+    ASSERT_TRUE(choose(0, kLeft)) << "LEFT was not chosen; the program's log ends:\n"
+                                  << zvtest::readFile(p.logFile()).right(3000).toStdString();
     ASSERT_TRUE(choose(1, kRight)) << "RIGHT was not chosen";
     // Full Screen: the size menu's first entry.
     const QPoint button = w.geometry.topLeft() + QPoint(8 + 15 + 80, 30 + 55 + 132 - 13 - 11);
