@@ -30,7 +30,12 @@ QString tone2s() {
 bool waitForSound(const std::function<bool()>& cond) {
     QElapsedTimer t;
     t.start();
-    while (!cond() && t.elapsed() < 20000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // What was seen once counts: a look again may find a measure that moves (how
+    // far ahead a sink renders) on the other side of its mark.
+    while (t.elapsed() < 20000) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return cond();
 }
 
