@@ -274,11 +274,11 @@ bool ZvWindowHints::fullScreenState(quintptr wid)
 
 namespace {
 
-// A window manager says it runs: its check window on the root.
-bool managerRuns(Display* d)
+// The check window a running window manager puts on the root; 0: none runs.
+Window managerCheckWindow(Display* d)
 {
     const HintsProperty check = readProperty(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
-    return check.format == 32 && check.count == 1 && check.item(0);
+    return check.format == 32 && check.count == 1 ? Window(check.item(0)) : Window(0);
 }
 
 } // namespace
@@ -288,11 +288,10 @@ bool ZvWindowHints::managerTiles()
     Display* d = hintsDisplay();
     if (!d)
         return false;
-    const HintsProperty check = readProperty(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
-    if (check.format != 32 || check.count != 1 || !check.item(0))
+    const Window manager = managerCheckWindow(d);
+    if (!manager)
         return false;
-    const HintsProperty name =
-        readProperty(d, Window(check.item(0)), "_NET_WM_NAME", XInternAtom(d, "UTF8_STRING", False), 64);
+    const HintsProperty name = readProperty(d, manager, "_NET_WM_NAME", XInternAtom(d, "UTF8_STRING", False), 64);
     if (!name.found)
         return false;
     static const char* const tiling[] = {"i3", "bspwm", "xmonad", "herbstluftwm", "dwm", "spectrwm", "qtile"};
@@ -539,7 +538,7 @@ void ZvWindowHints::showFullScreen(QWidget* window)
     window->showFullScreen();
     // Without a window manager nobody grants the state: the window covers its
     // screen itself (showNormal puts it back).
-    if (d && !managerRuns(d)) {
+    if (d && !managerCheckWindow(d)) {
         // Through the native window: a widget's own new geometry would end its
         // full-screen state.
         QWindow* handle = window->windowHandle();
